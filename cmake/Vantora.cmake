@@ -1,0 +1,92 @@
+# Helpers shared by every folder: deliverables, tests, fuzz targets.
+include(GenerateExportHeader)
+
+set(VT_EXPORT_DIR ${CMAKE_BINARY_DIR}/exports)
+set(VT_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
+
+# Warnings and include paths of our own code (not of third-party code).
+function(vt_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${VT_EXPORT_DIR})
+endfunction()
+
+# vt_add_deliverable(<target> SHARED|STATIC|MODULE|EXECUTABLE [SOURCES ...] [LINKS ...])
+# A library gets <target>_export.h with <TARGET>_EXPORT. A target without sources yet
+# is built from an empty generated source, so that the link graph exists from the start.
+function(vt_add_deliverable target kind)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  set(sources ${ARG_SOURCES})
+  if(NOT sources)
+    set(empty ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
+    if(NOT EXISTS ${empty})
+      file(WRITE ${empty} "// ${target} has no code yet.\n")
+    endif()
+    set(sources ${empty})
+  endif()
+  if(kind STREQUAL "EXECUTABLE")
+    add_executable(${target} ${sources})
+  else()
+    add_library(${target} ${kind} ${sources})
+    string(TOUPPER ${target} upper)
+    string(TOLOWER ${target} lower)
+    generate_export_header(${target} BASE_NAME ${upper}
+                           EXPORT_FILE_NAME ${VT_EXPORT_DIR}/${lower}_export.h)
+  endif()
+  vt_defaults(${target})
+  if(ARG_LINKS)
+    target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+  endif()
+endfunction()
+
+# vt_add_test(<name> LABEL core|gui SOURCES ... [LINKS ...])
+# One test binary per deliverable or folder; every test case runs in its own process
+# with its own program folder (see testsupport/TestMain.cpp).
+function(vt_add_test name)
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LINKS" ${ARGN})
+  if(NOT ARG_LABEL MATCHES "^(core|gui)$")
+    message(FATAL_ERROR "vt_add_test(${name}): LABEL must be core or gui")
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  vt_defaults(${name})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VT_TEST_DIR})
+  target_link_libraries(${name} PRIVATE vt_testmain ${ARG_LINKS})
+  set(env "TZ=Asia/Shanghai")
+  if(ARG_LABEL STREQUAL "gui")
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 30
+    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}" TIMEOUT 60)
+  if(ARG_LABEL STREQUAL "core")
+    set_property(GLOBAL APPEND PROPERTY VT_CORE_CHECKS ${name})
+  endif()
+endfunction()
+
+# vt_add_fuzzer(<name> SOURCES ... LINKS ... CORPUS <dir>)
+# Built only with VT_FUZZ; test.sh runs each over its seed corpus, then on new inputs.
+function(vt_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LINKS" ${ARGN})
+  if(NOT VT_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  vt_defaults(${name})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+  set_property(GLOBAL APPEND PROPERTY VT_CORE_CHECKS ${name})
+  set_property(GLOBAL APPEND PROPERTY VT_FUZZERS
+               "$<TARGET_FILE:${name}> ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS}")
+endfunction()
+
+# The target `core_checks` builds what the sanitizer run needs; fuzzers.txt lists
+# "binary corpus" per fuzz target for test.sh.
+function(vt_finish_checks)
+  get_property(checks GLOBAL PROPERTY VT_CORE_CHECKS)
+  add_custom_target(core_checks DEPENDS ${checks})
+  get_property(fuzzers GLOBAL PROPERTY VT_FUZZERS)
+  string(REPLACE ";" "\n" lines "${fuzzers}")
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzzers.txt CONTENT "${lines}\n")
+endfunction()

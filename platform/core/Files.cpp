@@ -1,0 +1,161 @@
+#include "platform/core/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+bool WriteAll(int fd, const void* bytes, size_t size) {
+  auto* p = static_cast<const uint8_t*>(bytes);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes a completed rename durable.
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateDirectories(const std::string& path) {
+  if (path.empty()) return false;
+  if (DirectoryExists(path)) return true;
+  const size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !CreateDirectories(path.substr(0, slash))) return false;
+  return ::mkdir(path.c_str(), 0755) == 0 || (errno == EEXIST && DirectoryExists(path));
+}
+
+bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+int64_t GetFileSize(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out) {
+  out.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  uint8_t buffer[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    out.insert(out.end(), buffer, buffer + n);
+  }
+  ::close(fd);
+  if (!ok) out.clear();
+  return ok;
+}
+
+CAtomicFileWriter::~CAtomicFileWriter() { Abandon(); }
+
+bool CAtomicFileWriter::Open(const std::string& path) {
+  Abandon();
+  m_path = path;
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  // A hidden name beside the target, so the rename stays inside one file system.
+  std::string pattern = folder + "." + name + ".tmp-XXXXXX";
+  m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (m_fd < 0) return false;
+  ::fchmod(m_fd, 0644);
+  m_tempPath = pattern;
+  m_failed = false;
+  return true;
+}
+
+bool CAtomicFileWriter::Write(const void* bytes, size_t size) {
+  if (m_fd < 0 || m_failed) return false;
+  if (!WriteAll(m_fd, bytes, size)) m_failed = true;
+  return !m_failed;
+}
+
+bool CAtomicFileWriter::Commit() {
+  if (m_fd < 0 || m_failed) {
+    Abandon();
+    return false;
+  }
+  const bool synced = ::fsync(m_fd) == 0;
+  const bool closed = ::close(m_fd) == 0;
+  m_fd = -1;
+  if (!synced || !closed || ::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
+    Abandon();
+    return false;
+  }
+  m_tempPath.clear();
+  SyncFolder(FolderOf(m_path));
+  return true;
+}
+
+void CAtomicFileWriter::Abandon() {
+  if (m_fd >= 0) {
+    ::close(m_fd);
+    m_fd = -1;
+  }
+  if (!m_tempPath.empty()) {
+    ::unlink(m_tempPath.c_str());
+    m_tempPath.clear();
+  }
+}
+
+bool ReplaceFileAtomically(const std::string& path, const void* bytes, size_t size) {
+  CAtomicFileWriter writer;
+  return writer.Open(path) && writer.Write(bytes, size) && writer.Commit();
+}
+
+bool AppendUtf16Text(const std::string& path, std::u16string_view text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool fresh = ::fstat(fd, &st) == 0 && st.st_size == 0;
+  std::string bytes;
+  bytes.reserve(2 + text.size() * 2);
+  if (fresh) bytes += "\xFF\xFE";
+  for (char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  const bool ok = WriteAll(fd, bytes.data(), bytes.size());
+  return ::close(fd) == 0 && ok;
+}

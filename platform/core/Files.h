@@ -1,0 +1,60 @@
+// Binary file helpers. Paths are UTF-8. Every save goes through ReplaceFileAtomically,
+// so a crash in the middle of a save leaves the old file whole.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform_core_export.h"
+
+PLATFORM_CORE_EXPORT bool FileExists(const std::string& path);
+PLATFORM_CORE_EXPORT bool DirectoryExists(const std::string& path);
+// Makes the folder and any missing parents; true when it exists afterwards.
+PLATFORM_CORE_EXPORT bool CreateDirectories(const std::string& path);
+PLATFORM_CORE_EXPORT bool DeleteFile(const std::string& path);
+// -1 when the file does not exist or is not a regular file.
+PLATFORM_CORE_EXPORT int64_t GetFileSize(const std::string& path);
+
+// Reads the whole file; false (and `out` empty) when it cannot be read.
+PLATFORM_CORE_EXPORT bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out);
+
+// Writes `bytes` to a temporary file beside `path`, flushes it to disk, and renames it
+// over `path`. On failure `path` is untouched and the temporary file removed.
+PLATFORM_CORE_EXPORT bool ReplaceFileAtomically(const std::string& path, const void* bytes, size_t size);
+inline bool ReplaceFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+  return ReplaceFileAtomically(path, bytes.data(), bytes.size());
+}
+
+// The steps of ReplaceFileAtomically, for a save written in pieces: Open makes the
+// temporary file, Write appends to it, Commit flushes and renames it over the target.
+// Destroying an uncommitted writer removes the temporary file; the target is untouched
+// until Commit.
+class PLATFORM_CORE_EXPORT CAtomicFileWriter {
+ public:
+  CAtomicFileWriter() = default;
+  ~CAtomicFileWriter();
+  CAtomicFileWriter(const CAtomicFileWriter&) = delete;
+  CAtomicFileWriter& operator=(const CAtomicFileWriter&) = delete;
+
+  bool Open(const std::string& path);
+  bool Write(const void* bytes, size_t size);
+  bool Commit();
+  // Removes the temporary file; the target stays as it was.
+  void Abandon();
+
+  const std::string& TempPath() const { return m_tempPath; }
+
+ private:
+  std::string m_path;
+  std::string m_tempPath;
+  int m_fd = -1;
+  bool m_failed = false;
+};
+
+// Appends UTF-16LE text to a file, creating it when missing; a file that is empty when
+// opened first gets the byte-order mark FF FE. The bytes go out in one append, so lines
+// of writers that do not share a lock still do not interleave. False when the file
+// cannot be opened or written.
+PLATFORM_CORE_EXPORT bool AppendUtf16Text(const std::string& path, std::u16string_view text);

@@ -1,0 +1,27 @@
+// Helpers for tests. Every test process runs with TZ=Asia/Shanghai and its own program
+// folder (VANTORA_HOME), made by the test main and removed when the process ends.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vt::test {
+
+// The program folder of this test process (UTF-8, no trailing slash).
+const std::string& HomeDir();
+
+// The whole file, empty when it cannot be read.
+std::vector<uint8_t> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// A file's bytes read as UTF-16LE code units (an odd last byte is ignored).
+std::u16string ReadUtf16(const std::string& path);
+
+// Polls `condition` until it holds or `timeout` passes; returns its last answer. For
+// waiting on another thread without sleeping a fixed time.
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+}  // namespace vt::test
