@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,7 +19,8 @@ class FormatArg {
   template <class T>
     requires(std::is_integral_v<T> || std::is_enum_v<T>)
   FormatArg(T value) {  // NOLINT: implicit by design
-    using U = std::conditional_t<std::is_enum_v<T>, std::underlying_type_t<T>, T>;
+    // Lazily: underlying_type of a non-enum has no type.
+    using U = typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
     if constexpr (std::is_same_v<U, char16_t> || std::is_same_v<U, char32_t> || std::is_unsigned_v<U>) {
       m_kind = Kind::Unsigned;
       m_unsigned = static_cast<uint64_t>(static_cast<U>(value));
@@ -78,7 +80,13 @@ inline int64_t FormatArg::AsSigned() const {
   switch (m_kind) {
     case Kind::Signed: return m_signed;
     case Kind::Unsigned: return static_cast<int64_t>(m_unsigned);
-    case Kind::Double: return static_cast<int64_t>(m_double);
+    case Kind::Double:
+      // Truncated; NaN gives 0 and a value out of range the nearest limit (a plain cast
+      // of those would be undefined).
+      if (m_double != m_double) return 0;
+      if (m_double >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+      if (m_double < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+      return static_cast<int64_t>(m_double);
     default: return static_cast<int64_t>(reinterpret_cast<uintptr_t>(m_pointer));
   }
 }
@@ -95,13 +103,16 @@ inline double FormatArg::AsDouble() const {
 // Formats `format` with `args` by the rules of the Windows wide printf family:
 //  - conversions d i u o x X c C s S f F e E g G a A p and %%; flags - + space # 0;
 //    width and precision as numbers or *;
-//  - size prefixes h hh l (32-bit, as Windows long) ll I64 I32 I z t j L w;
+//  - size prefixes h hh l (32-bit, as Windows long) ll I64 I32 I z t j on integers,
+//    l L on floating conversions, h l w on texts and characters;
 //  - in a wide format %s and %c take wide texts and characters, %S and %C narrow ones
 //    (GBK, converted); in a narrow format the other way round; %hs/%hc are always narrow,
 //    %ls/%lc/%ws/%wc always wide;
 //  - integers are cut to the width their prefix names (plain %d/%x: 32 bits).
-// Writes the text to `out` (replaced) and returns the number of code units, or -1 for an
-// invalid format: an unknown conversion, %n, too few arguments, or a text conversion
-// given a number (or the reverse). Never reads a value of another type than was passed.
+// Writes the text to `out` (replaced) and returns the number of code units, or -1 (and
+// `out` empty) for an invalid format: an unknown conversion, %n, a prefix the conversion
+// does not take, a format that ends inside a conversion, too few arguments, a text
+// conversion given a number (or the reverse), or a wide text where a narrow one belongs
+// (or the reverse). Never reads a value of another type than was passed.
 int FormatTextImpl(const char16_t* format, FormatArgList args, std::u16string& out);
 int FormatTextImpl(const char* format, FormatArgList args, std::string& out);

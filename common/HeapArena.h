@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 class CHeapArena {
@@ -25,8 +26,20 @@ class CHeapArena {
   template <class T>
   T* NewArray(size_t n) {
     static_assert(alignof(T) <= 8, "the arena aligns to 8");
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
     T* items = static_cast<T*>(Alloc(n * sizeof(T)));
-    for (size_t i = 0; i < n; ++i) new (items + i) T();
+    // Room for the record first, so that no constructed array goes unrecorded; a
+    // constructor that throws leaves no half-built array behind.
+    if constexpr (!std::is_trivially_destructible_v<T>) {
+      if (m_destructors.size() == m_destructors.capacity()) m_destructors.reserve(2 * m_destructors.size() + 8);
+    }
+    size_t built = 0;
+    try {
+      for (; built < n; ++built) new (items + built) T();
+    } catch (...) {
+      while (built > 0) items[--built].~T();
+      throw;
+    }
     if constexpr (!std::is_trivially_destructible_v<T>) {
       m_destructors.push_back({items, n, sizeof(T), [](void* item) { static_cast<T*>(item)->~T(); }});
     }

@@ -30,6 +30,15 @@ class VT_SHARED_TYPE CXStringBasic : public std::basic_string<CharT, std::char_t
   explicit CXStringBasic(const std::basic_string<CharT, std::char_traits<CharT>, Alloc>& other)
       : Base(other.data(), other.size()) {}
 
+  // A Base (the result of operator+ on two strings) is taken as it stands.
+  CXStringBasic& operator=(const Base& other) {
+    Base::operator=(other);
+    return *this;
+  }
+  CXStringBasic& operator=(Base&& other) noexcept {
+    Base::operator=(std::move(other));
+    return *this;
+  }
   CXStringBasic& operator=(const CharT* text) {
     Base::operator=(text);
     return *this;

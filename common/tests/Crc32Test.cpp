@@ -1,1 +1,32 @@
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "common/Crc32.h"
+
+namespace {
+
+TEST(Crc32, KnownChecksums) {
+  EXPECT_EQ(CCrc32::Of("123456789", 9), 0xCBF43926u);  // the standard check value
+  const char* fox = "The quick brown fox jumps over the lazy dog";
+  EXPECT_EQ(CCrc32::Of(fox, std::strlen(fox)), 0x414FA339u);
+  EXPECT_EQ(CCrc32::Of("", 0), 0u);
+
+  // Every byte value once: every entry of the table takes part.
+  std::vector<uint8_t> all(256);
+  for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<uint8_t>(i);
+  EXPECT_EQ(CCrc32::Of(all.data(), all.size()), 0x29058C73u);
+}
+
+TEST(Crc32, PiecesGiveTheWholeChecksum) {
+  CCrc32 crc;
+  EXPECT_EQ(crc.m_state, 0xFFFFFFFFu);
+  EXPECT_EQ(crc.Update("1234", 4), 4u);
+  EXPECT_EQ(crc.Update("", 0), 0u);
+  EXPECT_EQ(crc.Update("56789", 5), 5u);
+  EXPECT_EQ(crc.Value(), 0xCBF43926u);
+  EXPECT_EQ(~crc.m_state, 0xCBF43926u);
+}
+
+}  // namespace

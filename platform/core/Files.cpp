@@ -1,6 +1,7 @@
 #include "platform/core/Files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,6 +148,9 @@ bool ReplaceFileAtomically(const std::string& path, const void* bytes, size_t si
 bool AppendUtf16Text(const std::string& path, std::u16string_view text) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;
+  // Writers of other deliverables (or processes) share the file but not our locks: the
+  // file lock keeps two of them from both finding it empty and both writing the mark.
+  ::flock(fd, LOCK_EX);
   struct stat st {};
   const bool fresh = ::fstat(fd, &st) == 0 && st.st_size == 0;
   std::string bytes;
@@ -157,5 +161,5 @@ bool AppendUtf16Text(const std::string& path, std::u16string_view text) {
     bytes += static_cast<char>(unit >> 8);
   }
   const bool ok = WriteAll(fd, bytes.data(), bytes.size());
-  return ::close(fd) == 0 && ok;
+  return ::close(fd) == 0 && ok;  // closing releases the file lock
 }

@@ -54,7 +54,8 @@ class PLATFORM_CORE_EXPORT CAtomicFileWriter {
 };
 
 // Appends UTF-16LE text to a file, creating it when missing; a file that is empty when
-// opened first gets the byte-order mark FF FE. The bytes go out in one append, so lines
-// of writers that do not share a lock still do not interleave. False when the file
-// cannot be opened or written.
+// opened first gets the byte-order mark FF FE. The bytes go out in one append under a
+// file lock, so lines of writers that share no other lock (other deliverables, other
+// processes) neither interleave nor double the mark. False when the file cannot be
+// opened or written.
 PLATFORM_CORE_EXPORT bool AppendUtf16Text(const std::string& path, std::u16string_view text);

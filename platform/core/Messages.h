@@ -29,9 +29,12 @@ PLATFORM_CORE_EXPORT DWORD GetTickCount();
 // live window, whose destruction then destroys this one too.
 PLATFORM_CORE_EXPORT HWND CreateCoreWindow(WNDPROC proc, HWND parent = 0, LPARAM createParam = 0);
 
-// Destroys a window of the calling thread: its children first go the same way, then it
-// receives WM_DESTROY and WM_NCDESTROY, its timers stop and its handle dies. False for a
-// dead handle or a window of another thread (as Win32 refuses that).
+// Destroys a window of the calling thread: it receives WM_DESTROY, its children go the
+// same way (a child of another thread on that thread), then it receives WM_NCDESTROY and
+// its handle dies. As in Win32, the children still exist while it handles WM_DESTROY and
+// are gone by WM_NCDESTROY. Its timers stop, sends still waiting for it complete with 0,
+// and its queued posted messages are dropped at dispatch. False for a dead handle or a
+// window of another thread (as Win32 refuses that).
 PLATFORM_CORE_EXPORT bool DestroyWindow(HWND hwnd);
 
 PLATFORM_CORE_EXPORT bool IsWindow(HWND hwnd);
@@ -66,27 +69,34 @@ PLATFORM_CORE_EXPORT bool InSendMessage();
 // Takes the next message of the calling thread: first the pending sent messages are
 // handled (they are never returned), then posted messages in order, then WM_QUIT, then a
 // due timer. Blocks until one is there. A filter window (0 = any) and a message range
-// (0, 0 = all) select what is taken. Returns false only for WM_QUIT.
+// (0, 0 = all) select what is taken; WM_QUIT passes any filter. Returns false only for
+// WM_QUIT.
 PLATFORM_CORE_EXPORT bool GetMessage(MSG* msg, HWND hwndFilter = 0, UINT filterMin = 0, UINT filterMax = 0);
 // The same without blocking; false when nothing matched. PM_REMOVE takes the message.
 PLATFORM_CORE_EXPORT bool PeekMessage(MSG* msg, HWND hwndFilter = 0, UINT filterMin = 0, UINT filterMax = 0,
                                       UINT removeFlags = PM_REMOVE);
 // Blocks until a message (posted, sent, quit or due timer) is there for the calling
-// thread, or until `timeoutMs` passes (-1: no limit). Sent messages are handled.
+// thread, or until `timeoutMs` passes (-1: no limit); returns at once when one is already
+// there. Sent messages are handled.
 PLATFORM_CORE_EXPORT void WaitMessage(int timeoutMs = -1);
 // Calls the procedure of msg->hwnd; thread messages and messages to dead windows are
 // dropped (result 0).
 PLATFORM_CORE_EXPORT LRESULT DispatchMessage(const MSG* msg);
 
-// A timer of a window of the calling thread: WM_TIMER (wParam = id) comes through the
-// queue every `elapseMs` once the queue has nothing else. At most one WM_TIMER per timer
-// is pending; an existing id is re-armed. Returns id, or 0 for a dead window.
+// A timer of a window: WM_TIMER (wParam = id) comes through the owner thread's queue
+// every `elapseMs` (clamped to 10 ms .. 0x7FFFFFFF, as in Win32) once the queue has no
+// posted message or quit. At most one WM_TIMER per timer is pending, and the next period
+// counts from when it is taken; an existing id is re-armed. Returns id, or 0 for a dead
+// window.
 PLATFORM_CORE_EXPORT UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs);
 PLATFORM_CORE_EXPORT bool KillTimer(HWND hwnd, UINT_PTR id);
 
 // For a foreign event loop (Qt's) that drains the calling thread's queue with
-// PeekMessage: `handler` is called, from whichever thread, whenever something arrives for
-// this queue (a post, a send, a quit or a timer change). An empty handler removes it.
+// PeekMessage: `handler` is called, from whichever thread and with no lock held, whenever
+// something arrives for this queue (a post, a send, a quit or a timer change). It is not
+// called when a timer falls due: the loop arms its own timer from NextTimerDueMs after
+// each drain. An empty handler removes it; a call already under way on another thread may
+// still finish after that. The handler goes when the thread ends.
 PLATFORM_CORE_EXPORT void SetQueueWakeHandler(std::function<void()> handler);
 // Milliseconds until the calling thread's next timer is due (0 when one is due now), or
 // -1 when it has no timer.

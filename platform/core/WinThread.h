@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "platform/core/Messages.h"
@@ -18,10 +19,11 @@ class PLATFORM_CORE_EXPORT CWinThread {
   virtual ~CWinThread();
 
   // Starts the thread and returns once InitInstance has finished on it: true when it
-  // succeeded and the loop runs, false when it failed (the thread has then ended).
+  // succeeded and the loop runs, false when it failed (the thread has then ended) or the
+  // thread is already running.
   bool CreateThread();
 
-  // Posts WM_QUIT to the thread's loop.
+  // Posts WM_QUIT to the thread's loop, after the messages already posted to it.
   void Quit(int exitCode = 0);
   // Waits until the thread has ended; returns ExitInstance's result (-1 if never run).
   int Join();
@@ -33,7 +35,8 @@ class PLATFORM_CORE_EXPORT CWinThread {
   HWND m_pMainWnd = 0;
 
  protected:
-  // Runs on the new thread before the loop; false ends the thread at once.
+  // Runs on the new thread before the loop; false ends the thread at once (no loop, no
+  // ExitInstance; m_pMainWnd, if it was made, is still destroyed).
   virtual bool InitInstance() = 0;
   // Runs on the thread after the loop; the result is the thread's exit code.
   virtual int ExitInstance(int loopExitCode) { return loopExitCode; }
@@ -41,7 +44,7 @@ class PLATFORM_CORE_EXPORT CWinThread {
   virtual int Run();
 
  private:
-  void ThreadMain();
+  void ThreadMain(std::promise<bool>& started);
 
   std::thread m_thread;
   std::atomic<int> m_exitCode{-1};

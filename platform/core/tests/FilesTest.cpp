@@ -1,1 +1,114 @@
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/core/Files.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+size_t FilesIn(const std::string& folder) {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++n;
+  return n;
+}
+
+TEST(Files, ReplaceFileAtomicallyCreatesAndReplaces) {
+  const std::string folder = vt::test::HomeDir() + "/Data";
+  ASSERT_TRUE(CreateDirectories(folder + "/Day"));
+  EXPECT_TRUE(DirectoryExists(folder));
+  const std::string path = folder + "/Market.Dat";
+
+  ASSERT_TRUE(ReplaceFileAtomically(path, Bytes("first")));
+  EXPECT_EQ(vt::test::ReadBytes(path), Bytes("first"));
+  ASSERT_TRUE(ReplaceFileAtomically(path, Bytes("second, longer")));
+  EXPECT_EQ(GetFileSize(path), 14);
+  std::vector<uint8_t> read;
+  ASSERT_TRUE(ReadFileBytes(path, read));
+  EXPECT_EQ(read, Bytes("second, longer"));
+  ASSERT_TRUE(ReplaceFileAtomically(path, {}));
+  EXPECT_EQ(GetFileSize(path), 0);
+
+  EXPECT_EQ(FilesIn(folder), 2u) << "no temporary file is left behind";
+}
+
+TEST(Files, FailuresLeaveNothingBehind) {
+  const std::string missing = vt::test::HomeDir() + "/no/such/folder/file.Dat";
+  EXPECT_FALSE(ReplaceFileAtomically(missing, Bytes("x")));
+  EXPECT_FALSE(FileExists(missing));
+
+  std::vector<uint8_t> read = Bytes("stale");
+  EXPECT_FALSE(ReadFileBytes(missing, read));
+  EXPECT_TRUE(read.empty());
+  EXPECT_EQ(GetFileSize(missing), -1);
+  EXPECT_EQ(GetFileSize(vt::test::HomeDir()), -1) << "a folder is not a file";
+  EXPECT_FALSE(DeleteFile(missing));
+
+  // A writer given up before Commit removes its temporary file and leaves the target.
+  const std::string folder = vt::test::HomeDir() + "/abandoned";
+  ASSERT_TRUE(CreateDirectories(folder));
+  const std::string path = folder + "/kept.Dat";
+  ASSERT_TRUE(ReplaceFileAtomically(path, Bytes("kept")));
+  {
+    CAtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(path));
+    ASSERT_TRUE(writer.Write("lost", 4));
+    EXPECT_TRUE(FileExists(writer.TempPath()));
+  }
+  EXPECT_EQ(vt::test::ReadBytes(path), Bytes("kept"));
+  EXPECT_EQ(FilesIn(folder), 1u);
+}
+
+TEST(Files, WriterKilledBetweenWriteAndRenameLeavesTheOldFileIntact) {
+  const std::string path = vt::test::HomeDir() + "/SystemSetting.Dat";
+  const std::vector<uint8_t> old = Bytes("the old setting");
+  ASSERT_TRUE(ReplaceFileAtomically(path, old));
+
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The writer: everything written and flushed, then killed before the rename.
+    CAtomicFileWriter writer;
+    const std::vector<uint8_t> fresh(1 << 20, 0xAB);
+    const bool written = writer.Open(path) && writer.Write(fresh.data(), fresh.size());
+    const char report = written ? 'w' : 'f';
+    if (::write(ready[1], &report, 1) != 1) _exit(3);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char report = 0;
+  ASSERT_EQ(::read(ready[0], &report, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(report, 'w') << "the writer could not write its temporary file";
+
+  EXPECT_EQ(vt::test::ReadBytes(path), old);
+
+  // The next save goes through, whatever the dead writer left.
+  ASSERT_TRUE(ReplaceFileAtomically(path, Bytes("new")));
+  EXPECT_EQ(vt::test::ReadBytes(path), Bytes("new"));
+}
+
+TEST(Files, AppendUtf16TextWritesTheByteOrderMarkOnlyIntoAnEmptyFile) {
+  const std::string path = vt::test::HomeDir() + "/AppLog.txt";
+  DeleteFile(path);
+  ASSERT_TRUE(AppendUtf16Text(path, u"中a"));
+  ASSERT_TRUE(AppendUtf16Text(path, u"b\r\n"));
+  EXPECT_EQ(vt::test::ReadBytes(path),
+            (std::vector<uint8_t>{0xFF, 0xFE, 0x2D, 0x4E, 'a', 0, 'b', 0, '\r', 0, '\n', 0}));
+
+  EXPECT_FALSE(AppendUtf16Text(vt::test::HomeDir() + "/missing/AppLog.txt", u"x"));
+}
+
+}  // namespace
