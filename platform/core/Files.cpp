@@ -90,7 +90,7 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out) {
 
 CAtomicFileWriter::~CAtomicFileWriter() { Abandon(); }
 
-bool CAtomicFileWriter::Open(const std::string& path) {
+bool CAtomicFileWriter::Open(const std::string& path, unsigned mode) {
   Abandon();
   m_path = path;
   const size_t slash = path.rfind('/');
@@ -100,7 +100,7 @@ bool CAtomicFileWriter::Open(const std::string& path) {
   std::string pattern = folder + "." + name + ".tmp-XXXXXX";
   m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (m_fd < 0) return false;
-  ::fchmod(m_fd, 0644);
+  ::fchmod(m_fd, static_cast<mode_t>(mode));
   m_tempPath = pattern;
   m_failed = false;
   return true;
@@ -140,9 +140,9 @@ void CAtomicFileWriter::Abandon() {
   }
 }
 
-bool ReplaceFileAtomically(const std::string& path, const void* bytes, size_t size) {
+bool ReplaceFileAtomically(const std::string& path, const void* bytes, size_t size, unsigned mode) {
   CAtomicFileWriter writer;
-  return writer.Open(path) && writer.Write(bytes, size) && writer.Commit();
+  return writer.Open(path, mode) && writer.Write(bytes, size) && writer.Commit();
 }
 
 bool AppendUtf16Text(const std::string& path, std::u16string_view text) {

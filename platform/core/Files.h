@@ -21,10 +21,12 @@ PLATFORM_CORE_EXPORT int64_t GetFileSize(const std::string& path);
 PLATFORM_CORE_EXPORT bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out);
 
 // Writes `bytes` to a temporary file beside `path`, flushes it to disk, and renames it
-// over `path`. On failure `path` is untouched and the temporary file removed.
-PLATFORM_CORE_EXPORT bool ReplaceFileAtomically(const std::string& path, const void* bytes, size_t size);
-inline bool ReplaceFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-  return ReplaceFileAtomically(path, bytes.data(), bytes.size());
+// over `path`. On failure `path` is untouched and the temporary file removed. The file
+// gets `mode` (0600 for files that hold secrets), whatever the umask.
+PLATFORM_CORE_EXPORT bool ReplaceFileAtomically(const std::string& path, const void* bytes, size_t size,
+                                                unsigned mode = 0644);
+inline bool ReplaceFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, unsigned mode = 0644) {
+  return ReplaceFileAtomically(path, bytes.data(), bytes.size(), mode);
 }
 
 // The steps of ReplaceFileAtomically, for a save written in pieces: Open makes the
@@ -38,7 +40,8 @@ class PLATFORM_CORE_EXPORT CAtomicFileWriter {
   CAtomicFileWriter(const CAtomicFileWriter&) = delete;
   CAtomicFileWriter& operator=(const CAtomicFileWriter&) = delete;
 
-  bool Open(const std::string& path);
+  // The temporary file is created with `mode`, which the target has after Commit.
+  bool Open(const std::string& path, unsigned mode = 0644);
   bool Write(const void* bytes, size_t size);
   bool Commit();
   // Removes the temporary file; the target stays as it was.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,6 +99,28 @@ TEST(Files, WriterKilledBetweenWriteAndRenameLeavesTheOldFileIntact) {
   // The next save goes through, whatever the dead writer left.
   ASSERT_TRUE(ReplaceFileAtomically(path, Bytes("new")));
   EXPECT_EQ(vt::test::ReadBytes(path), Bytes("new"));
+}
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// A file that holds a secret is never readable by others, not even as its temporary.
+TEST(Files, ReplacedFileTakesTheModeGiven) {
+  const std::string path = vt::test::HomeDir() + "/SettingKey.Dat";
+  ASSERT_TRUE(ReplaceFileAtomically(path, Bytes("open")));
+  EXPECT_EQ(ModeOf(path), 0644u) << "the default";
+  {
+    CAtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(path, 0600));
+    EXPECT_EQ(ModeOf(writer.TempPath()), 0600u);
+    ASSERT_TRUE(writer.Write("key", 3));
+    ASSERT_TRUE(writer.Commit());
+  }
+  EXPECT_EQ(ModeOf(path), 0600u) << "replacing a 0644 file";
+  ASSERT_TRUE(ReplaceFileAtomically(path, Bytes("again"), 0600));
+  EXPECT_EQ(ModeOf(path), 0600u);
 }
 
 TEST(Files, AppendUtf16TextWritesTheByteOrderMarkOnlyIntoAnEmptyFile) {

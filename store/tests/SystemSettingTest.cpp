@@ -1,0 +1,269 @@
+// The system setting: its file, its defaults, the band order, and a password that is
+// never on disk in the clear.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/ModuleDirectory.h"
+#include "platform/core/Files.h"
+#include "store/flatfile/DatFile.h"
+#include "store/setting/SystemSetting.h"
+#include "store/tests/TestRecords.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+using store_test::ImageOf;
+using Bytes = std::vector<uint8_t>;
+using Db = CStockSystemSettingMemoryDb;
+
+class SystemSetting : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(CreateDirectories(Data()));
+    DeleteFile(SettingFile());
+    DeleteFile(KeyFile());
+    Db::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
+  }
+  void TearDown() override { Db::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT()); }
+
+  static std::string Data() { return vt::test::HomeDir() + "/Data"; }
+  static std::string SettingFile() { return Data() + "/SystemSetting.Dat"; }
+  static std::string KeyFile() { return Data() + "/SettingKey.Dat"; }
+  static unsigned ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+  }
+  // The record as the file holds it, password field as stored.
+  static tag_STOCK_SYSTEMSETTING_STRUCT Stored() {
+    tag_STOCK_SYSTEMSETTING_STRUCT stored;
+    EXPECT_TRUE(LoadDatFile(FromUtf8(SettingFile()), stored));
+    return stored;
+  }
+  static void Store(const tag_STOCK_SYSTEMSETTING_STRUCT& record) {
+    ASSERT_TRUE(SaveDatFile(FromUtf8(SettingFile()), record));
+  }
+  static bool FileHolds(const std::string& path, const CXStringT& text) {
+    const Bytes file = vt::test::ReadBytes(path);
+    Bytes needle;
+    for (char16_t unit : text) {
+      needle.push_back(static_cast<uint8_t>(unit));
+      needle.push_back(static_cast<uint8_t>(unit >> 8));
+    }
+    return std::search(file.begin(), file.end(), needle.begin(), needle.end()) != file.end();
+  }
+};
+
+TEST_F(SystemSetting, DefaultsAre166BytesAndComeBackFromAMissingFile) {
+  CStockDbSystemSetting::Save();
+  EXPECT_EQ(GetFileSize(SettingFile()), 170);
+  CByteArchive payload;
+  ASSERT_TRUE(ReadDatFile(FromUtf8(SettingFile()), payload));
+  EXPECT_EQ(payload.Size(), 166u);
+  EXPECT_FALSE(FileExists(KeyFile())) << "an empty password needs no key";
+
+  // Change everything, then load with no file: exactly the defaults.
+  tag_STOCK_SYSTEMSETTING_STRUCT& record = Db::GetSettingRecord();
+  record.m_nCurTemplateID = 3;
+  record.m_bUseJhjj = false;
+  record.m_strLoginAccount = u"someone";
+  record.m_CostWndDefault.m_FireBands.clear();
+  DeleteFile(SettingFile());
+  CStockDbSystemSetting::Load();
+
+  const tag_STOCK_SYSTEMSETTING_STRUCT& loaded = Db::GetSettingRecord();
+  EXPECT_EQ(loaded.m_nCurTemplateID, -1);
+  EXPECT_EQ(loaded.m_nCurPageID, -1);
+  EXPECT_EQ(loaded.m_nDefaultStockID, -1);
+  EXPECT_TRUE(loaded.m_bUseJhjj);
+  EXPECT_TRUE(loaded.m_bGradientFst);
+  EXPECT_TRUE(loaded.m_bExtendWndFst);
+  EXPECT_TRUE(loaded.m_bExtendWndKLine);
+  EXPECT_EQ(loaded.m_nGapMode, 0);
+  for (int mode = 0; mode < 3; ++mode) EXPECT_EQ(loaded.m_nExtendWndDefaultButtonID[mode], -1);
+  EXPECT_FALSE(loaded.m_bRememberLogin);
+  EXPECT_TRUE(loaded.m_strLoginAccount.empty());
+  EXPECT_TRUE(loaded.m_strLoginPassword.empty());
+  const CAdvDateTime unset;
+  EXPECT_EQ(unset, CAdvDateTime(1971, 1, 1));
+  EXPECT_EQ(loaded.m_LastDownloadMarketDate, unset);
+  EXPECT_EQ(loaded.m_LastDownloadQxDate, unset);
+  EXPECT_EQ(loaded.m_LastDownloadFinanceDate, unset);
+  EXPECT_EQ(loaded.m_LastDownloadStockNameHistoryDate, unset);
+  const tag_COSTWND_DEFAULT_STRUCT& cost = loaded.m_CostWndDefault;
+  EXPECT_EQ(cost.m_nDistribution, 0);
+  EXPECT_EQ(cost.m_fDecay, 1.0f);
+  EXPECT_EQ(cost.m_fBoldLimit, 10.0f);
+  EXPECT_EQ(cost.m_nNoCapitalDays, 100);
+  EXPECT_FALSE(cost.m_bFine);
+  EXPECT_EQ(cost.m_FireBands, (CostBandList{{5, 0x0000FF}, {30, 0x0055FF}, {60, 0x00AAFF}, {120, 0x00FFFF}}));
+  EXPECT_EQ(cost.m_ActiveBands, (CostBandList{{120, 0x00FF00}, {60, 0x55AA00}, {30, 0xAA5500}, {5, 0xFF0000}}));
+}
+
+TEST_F(SystemSetting, EveryFieldRoundTripsAndADamagedFileGivesTheDefaults) {
+  tag_STOCK_SYSTEMSETTING_STRUCT& record = Db::GetSettingRecord();
+  record.m_nCurTemplateID = 4;
+  record.m_nCurPageID = 5;
+  record.m_CostWndDefault.m_nDistribution = 1;
+  record.m_CostWndDefault.m_fDecay = 2.5f;
+  record.m_CostWndDefault.m_fBoldLimit = 45.0f;
+  record.m_CostWndDefault.m_nNoCapitalDays = 250;
+  record.m_CostWndDefault.m_bFine = true;
+  record.m_bUseJhjj = false;
+  record.m_nDefaultStockID = 808333328;
+  record.m_bRememberLogin = true;
+  record.m_strLoginAccount = u"账户01";
+  record.m_LastDownloadMarketDate = CAdvDateTime(2024, 3, 15, 9, 0, 0);
+  record.m_LastDownloadQxDate = CAdvDateTime(2024, 3, 14);
+  record.m_LastDownloadFinanceDate = CAdvDateTime(2024, 3, 13);
+  record.m_LastDownloadStockNameHistoryDate = CAdvDateTime(2024, 2, 1);
+  record.m_bGradientFst = false;
+  record.m_bExtendWndFst = false;
+  record.m_bExtendWndKLine = false;
+  record.m_nGapMode = 3;
+  Db::SetGraphicExtendWndDefaultButtonIDByChecked(KLINE_MODE_FST, 1007);
+  const Bytes saved = ImageOf(record);
+
+  CStockDbSystemSetting::Save();
+  Db::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
+  CStockDbSystemSetting::Load();
+  EXPECT_EQ(ImageOf(Db::GetSettingRecord()), saved);
+  EXPECT_EQ(Db::GetGraphicExtendWndDefaultButtonIDByChecked(KLINE_MODE_FST), 1007);
+
+  // One byte changed: the checksum fails and the load gives exactly the defaults.
+  Bytes file = vt::test::ReadBytes(SettingFile());
+  file[20] ^= 0x40;
+  vt::test::WriteBytes(SettingFile(), file);
+  CStockDbSystemSetting::Load();
+  EXPECT_EQ(ImageOf(Db::GetSettingRecord()), ImageOf(tag_STOCK_SYSTEMSETTING_STRUCT()));
+}
+
+TEST_F(SystemSetting, BandsComeBackInTheirListsOrder) {
+  tag_COSTWND_DEFAULT_STRUCT& cost = Db::GetCostInitialization();
+  cost.m_FireBands = {{30, 0x111111}, {5, 0x222222}};
+  cost.m_ActiveBands = {{5, 0x333333}, {60, 0x444444}};
+  CStockDbSystemSetting::Save();
+  CStockDbSystemSetting::Load();
+  EXPECT_EQ(Db::GetCostInitialization().m_FireBands, (CostBandList{{5, 0x222222}, {30, 0x111111}}));
+  EXPECT_EQ(Db::GetCostInitialization().m_ActiveBands, (CostBandList{{60, 0x444444}, {5, 0x333333}}));
+
+  tag_STOCK_SYSTEMSETTING_STRUCT unsorted;
+  unsorted.m_CostWndDefault.m_FireBands = {{120, 1}, {5, 2}, {60, 3}};
+  unsorted.m_CostWndDefault.m_ActiveBands = {{5, 1}, {120, 2}, {30, 3}};
+  Db::SetSettingRecord(unsorted);
+  EXPECT_EQ(Db::GetCostInitialization().m_FireBands, (CostBandList{{5, 2}, {60, 3}, {120, 1}}));
+  EXPECT_EQ(Db::GetCostInitialization().m_ActiveBands, (CostBandList{{120, 2}, {30, 3}, {5, 1}}));
+}
+
+TEST_F(SystemSetting, ExtensionButtonsOutsideTheThreeModesAreNeitherReadNorWritten) {
+  Db::SetGraphicExtendWndDefaultButtonIDByChecked(KLINE_MODE_NONE, 10);
+  Db::SetGraphicExtendWndDefaultButtonIDByChecked(KLINE_MODE_KLINE, 11);
+  Db::SetGraphicExtendWndDefaultButtonIDByChecked(static_cast<KLINE_MODE>(3), 12);
+  Db::SetGraphicExtendWndDefaultButtonIDByChecked(static_cast<KLINE_MODE>(-1), 13);
+  const int32_t* ids = Db::GetSettingRecord().m_nExtendWndDefaultButtonID;
+  EXPECT_EQ(std::vector<int32_t>(ids, ids + 3), (std::vector<int32_t>{10, 11, -1}));
+  EXPECT_EQ(Db::GetGraphicExtendWndDefaultButtonIDByChecked(static_cast<KLINE_MODE>(3)), -1);
+  EXPECT_EQ(Db::GetGraphicExtendWndDefaultButtonIDByChecked(static_cast<KLINE_MODE>(-1)), -1);
+}
+
+TEST_F(SystemSetting, PasswordIsSealedOnDiskAndOpensWithTheKey) {
+  const CXStringT password = u"秘密Pass-123";
+  Db::GetSettingRecord().m_bRememberLogin = true;
+  Db::GetSettingRecord().m_strLoginAccount = u"trader";
+  Db::GetSettingRecord().m_strLoginPassword = password;
+  CStockDbSystemSetting::Save();
+
+  EXPECT_FALSE(FileHolds(SettingFile(), password));
+  EXPECT_TRUE(FileHolds(SettingFile(), u"trader"));
+  EXPECT_TRUE(Stored().m_strLoginPassword.View().starts_with(u"enc1:"));
+  EXPECT_EQ(GetFileSize(KeyFile()), 32);
+  EXPECT_EQ(ModeOf(KeyFile()), 0600u);
+  EXPECT_EQ(ModeOf(SettingFile()), 0600u);
+  EXPECT_EQ(Db::GetSettingRecord().m_strLoginPassword, password) << "memory keeps the clear password";
+
+  Db::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
+  CStockDbSystemSetting::Load();
+  EXPECT_EQ(Db::GetSettingRecord().m_strLoginPassword, password);
+  EXPECT_TRUE(Db::GetSettingRecord().m_bRememberLogin);
+
+  // Each save seals afresh; the key stays.
+  const Bytes key = vt::test::ReadBytes(KeyFile());
+  const CXStringT firstText = Stored().m_strLoginPassword;
+  CStockDbSystemSetting::Save();
+  EXPECT_NE(Stored().m_strLoginPassword, firstText) << "a fresh nonce per save";
+  EXPECT_EQ(vt::test::ReadBytes(KeyFile()), key);
+}
+
+// Whatever is wrong with the key or the sealed text, the password loads empty and the
+// rest of the record loads as saved.
+TEST_F(SystemSetting, PasswordThatCannotBeOpenedLoadsEmpty) {
+  Db::GetSettingRecord().m_strLoginAccount = u"trader";
+  Db::GetSettingRecord().m_strLoginPassword = u"secret";
+  CStockDbSystemSetting::Save();
+  const Bytes key = vt::test::ReadBytes(KeyFile());
+  const tag_STOCK_SYSTEMSETTING_STRUCT stored = Stored();
+  const CXStringT sealed = stored.m_strLoginPassword;
+
+  auto withText = [&](const CXStringT& text) {
+    tag_STOCK_SYSTEMSETTING_STRUCT changed = stored;
+    changed.m_strLoginPassword = text;
+    Store(changed);
+  };
+  CXStringT flipped = sealed;
+  flipped.back() = flipped.back() == u'0' ? u'1' : u'0';
+  Bytes otherKey = key;
+  otherKey[0] ^= 0xFF;
+
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+  };
+  const Case cases[] = {
+      {"key file missing", [&] { DeleteFile(KeyFile()); }},
+      {"another key", [&] { vt::test::WriteBytes(KeyFile(), otherKey); }},
+      {"key file cut short", [&] { vt::test::WriteBytes(KeyFile(), Bytes(key.begin(), key.begin() + 31)); }},
+      {"one hex digit changed", [&] { withText(flipped); }},
+      {"not hex", [&] { withText(u"enc1:zz"); }},
+      {"shorter than a nonce and a tag", [&] { withText(sealed.Left(5 + 2 * 27)); }},
+      {"odd number of digits", [&] { withText(sealed.Left(sealed.size() - 1)); }},
+  };
+  for (const Case& c : cases) {
+    Store(stored);
+    vt::test::WriteBytes(KeyFile(), key);
+    c.damage();
+    Db::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
+    CStockDbSystemSetting::Load();
+    EXPECT_TRUE(Db::GetSettingRecord().m_strLoginPassword.empty()) << c.name;
+    EXPECT_EQ(Db::GetSettingRecord().m_strLoginAccount, u"trader") << c.name;
+  }
+
+  // With the key gone for good, the next save with a password makes a new key.
+  DeleteFile(KeyFile());
+  Db::GetSettingRecord().m_strLoginPassword = u"again";
+  CStockDbSystemSetting::Save();
+  EXPECT_EQ(GetFileSize(KeyFile()), 32);
+  Db::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
+  CStockDbSystemSetting::Load();
+  EXPECT_EQ(Db::GetSettingRecord().m_strLoginPassword, u"again");
+}
+
+TEST_F(SystemSetting, ClearPasswordOfAnOlderFileLoadsAndIsSealedAtTheNextSave) {
+  tag_STOCK_SYSTEMSETTING_STRUCT older;
+  older.m_strLoginAccount = u"trader";
+  older.m_strLoginPassword = u"plain-old";
+  Store(older);
+  ASSERT_TRUE(FileHolds(SettingFile(), u"plain-old"));
+
+  CStockDbSystemSetting::Load();
+  EXPECT_EQ(Db::GetSettingRecord().m_strLoginPassword, u"plain-old");
+  CStockDbSystemSetting::Save();
+  EXPECT_FALSE(FileHolds(SettingFile(), u"plain-old"));
+  CStockDbSystemSetting::Load();
+  EXPECT_EQ(Db::GetSettingRecord().m_strLoginPassword, u"plain-old");
+}
+
+}  // namespace
