@@ -3,7 +3,9 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -37,22 +39,61 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
   }
 }
 
-// One conversion descriptor per thread and direction: iconv_t is not thread safe, and
-// opening one per call is slow.
-class Converter {
+// Conversion descriptors are kept in a pool: iconv_t is not thread safe and opening one
+// per call is slow. The pool is never destroyed, so conversions still work while static
+// objects and thread-locals are being torn down at exit.
+class ConverterPool {
  public:
-  Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {
-    if (m_cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv cannot convert code page 936");
+  ConverterPool(const char* to, const char* from) : m_to(to), m_from(from) {}
+
+  iconv_t Take() {
+    {
+      std::lock_guard lock(m_mutex);
+      if (!m_free.empty()) {
+        iconv_t cd = m_free.back();
+        m_free.pop_back();
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+        return cd;
+      }
+    }
+    iconv_t cd = iconv_open(m_to, m_from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv cannot convert code page 936");
+    return cd;
   }
-  ~Converter() { iconv_close(m_cd); }
-  iconv_t get() {
-    iconv(m_cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
-    return m_cd;
+  void Give(iconv_t cd) {
+    std::lock_guard lock(m_mutex);
+    m_free.push_back(cd);
   }
 
  private:
+  const char* m_to;
+  const char* m_from;
+  std::mutex m_mutex;
+  std::vector<iconv_t> m_free;
+};
+
+class Converter {
+ public:
+  explicit Converter(ConverterPool& pool) : m_pool(pool), m_cd(pool.Take()) {}
+  ~Converter() { m_pool.Give(m_cd); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  iconv_t get() const { return m_cd; }
+
+ private:
+  ConverterPool& m_pool;
   iconv_t m_cd;
 };
+
+ConverterPool& GbkDecoders() {
+  static auto* pool = new ConverterPool("UTF-16LE", "CP936");
+  return *pool;
+}
+
+ConverterPool& GbkEncoders() {
+  static auto* pool = new ConverterPool("CP936", "UTF-16LE");
+  return *pool;
+}
 
 }  // namespace
 
@@ -115,7 +156,7 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 }
 
 bool GbkToUtf16(std::string_view text, std::u16string& out) {
-  thread_local Converter converter("UTF-16LE", "CP936");
+  Converter converter(GbkDecoders());
   out.clear();
   iconv_t cd = converter.get();
   bool clean = true;
@@ -142,7 +183,7 @@ bool GbkToUtf16(std::string_view text, std::u16string& out) {
 }
 
 bool Utf16ToGbk(std::u16string_view text, std::string& out) {
-  thread_local Converter converter("CP936", "UTF-16LE");
+  Converter converter(GbkEncoders());
   out.clear();
   iconv_t cd = converter.get();
   bool clean = true;
