@@ -1,0 +1,108 @@
+// The compiler's front end: the operations that the parser's rule actions call to build the
+// syntax tree and to check it as it grows. Every variable, array, INPUT parameter and label
+// is entered in a table when it is declared and looked up when it is used, so source order
+// matters: a variable must be assigned or declared before a statement reads it. Each failed
+// check throws CCompilerException "错误(Line n): ..." with the lexer's current line, which is
+// the line of the token after the construct (the parser reduces only when that arrives).
+//
+// REQUIRES: one thread at a time; part of the process-wide compile state.
+#pragma once
+
+#include <map>
+
+#include "common/XString.h"
+#include "formula/compiler/SyntaxNode.h"
+
+// The refusals that keep the compiler and the formula machine within bounds.
+inline constexpr const char16_t* kNestingTooDeep = u"语句或表达式嵌套太深，请简化公式！";
+inline constexpr const char16_t* kStackTooDeep = u"表达式太复杂，计算它需要的运算栈超过了%d层，请把它拆分成几个语句！";
+
+// One entry of the variable table.
+struct VARIABLE_INFO {
+  int DataType = 1;  // DATATYPE; fixed by the first assignment
+  int Slot = 0;      // 0, 1, 2 ... in order of entry
+  int Size = 1;      // 1 for a scalar, n >= 2 for an array
+  bool IsOutput = false;
+  CXStringT InitialValue;  // VARIABLE: the initial constant's text; INPUT: the default's text
+  bool IsInput = false;
+  int ParameterNumber = -1;  // INPUT: 0, 1, 2 ... in order of declaration
+  CXStringT Maximum;         // INPUT
+  CXStringT Minimum;         // INPUT
+};
+
+class CFormulaFrontEnd {
+ public:
+  // A subtree deeper than this is refused: the code generator walks trees recursively.
+  static constexpr int kMaxNesting = 500;
+
+  // Empties the tables and their counters.
+  void Reset();
+
+  // ---- Node makers (each returns the node it made, or the folded constant).
+  SYNTAX_NODE* NewNode();
+  SYNTAX_NODE* AppendToList(SYNTAX_NODE* head, SYNTAX_NODE* node);
+  SYNTAX_NODE* MakeNumber(const char16_t* text);
+  SYNTAX_NODE* MakeString(const char16_t* text);
+  SYNTAX_NODE* MakeAttribute(int attributeKind, int value);
+  SYNTAX_NODE* MakeVariableRef(const char16_t* name);
+  SYNTAX_NODE* MakeArrayElementRef(const char16_t* name, SYNTAX_NODE* index);
+  SYNTAX_NODE* MakeOperation(int kind, SYNTAX_NODE* left, SYNTAX_NODE* right);
+  SYNTAX_NODE* MakeUnary(int kind, SYNTAX_NODE* operand);
+  SYNTAX_NODE* MakeLogical(int kind, SYNTAX_NODE* left, SYNTAX_NODE* right);  // OR, AND
+  SYNTAX_NODE* MakeAssignment(SYNTAX_NODE* target, SYNTAX_NODE* value);
+  SYNTAX_NODE* MakeNamedOutput(SYNTAX_NODE* target, SYNTAX_NODE* value, SYNTAX_NODE* attributes);
+  SYNTAX_NODE* MakeJumpStatement(int kind);  // LOOP, BREAK
+  SYNTAX_NODE* MakeIfExpression(SYNTAX_NODE* test, SYNTAX_NODE* whenTrue, SYNTAX_NODE* whenFalse);
+  SYNTAX_NODE* MakeIf(SYNTAX_NODE* test, SYNTAX_NODE* thenPart, SYNTAX_NODE* elsePart);
+  SYNTAX_NODE* MakeWhile(SYNTAX_NODE* test, SYNTAX_NODE* body);
+  SYNTAX_NODE* MakeDoWhile(SYNTAX_NODE* body, SYNTAX_NODE* test);
+  SYNTAX_NODE* MakeFor(SYNTAX_NODE* start, SYNTAX_NODE* test, SYNTAX_NODE* step, SYNTAX_NODE* body);
+  SYNTAX_NODE* MakeFunctionCall(const char16_t* name, SYNTAX_NODE* arguments);
+  SYNTAX_NODE* MakeFormulaCall(const char16_t* formula, const char16_t* output, SYNTAX_NODE* arguments);
+  SYNTAX_NODE* MakeRefLine(SYNTAX_NODE* values);
+  SYNTAX_NODE* MakeLabelledAttributes(const char16_t* label, SYNTAX_NODE* attributes);
+  SYNTAX_NODE* DeclareInput(const char16_t* name, SYNTAX_NODE* defaultValue, SYNTAX_NODE* maximum,
+                            SYNTAX_NODE* minimum);
+  SYNTAX_NODE* DeclareVariable(SYNTAX_NODE* reference, SYNTAX_NODE* initialValue);
+  // An output statement: MakeOutput(node), then the attributes (may be null).
+  SYNTAX_NODE* MakeOutputStatement(SYNTAX_NODE* node, SYNTAX_NODE* attributes);
+  // A further argument; a list whose first place is empty is a syntax error.
+  SYNTAX_NODE* AppendArgument(SYNTAX_NODE* list, SYNTAX_NODE* argument);
+
+  // ---- Table operations.
+  VARIABLE_INFO& FindVariable(const CXStringT& name);
+  const VARIABLE_INFO* LookupVariable(const CXStringT& name) const;
+  void AddUntypedVariable(const CXStringT& name);
+  void AddVariable(const CXStringT& name, int size, int dataType, const CXStringT& initialValue);
+  void AddInputParameter(const CXStringT& name, const CXStringT& defaultText, const CXStringT& maximumText,
+                         const CXStringT& minimumText);
+  void DefineLabel(const char16_t* label, SYNTAX_NODE* node);
+  SYNTAX_NODE* FindLabel(const char16_t* label);
+  void ResolveReference(SYNTAX_NODE* node, bool asTarget);
+  void ResolveVariable(SYNTAX_NODE* node, bool asTarget);
+  void ResolveArrayElement(SYNTAX_NODE* node, bool asTarget);
+  void CheckTypes(SYNTAX_NODE* node);
+  void MakeOutput(SYNTAX_NODE* node);
+
+  // ---- The errors the parser raises itself.
+  [[noreturn]] void RejectLabelledAssignment(const char16_t* label);
+  [[noreturn]] void RejectUntypedVariable(SYNTAX_NODE* reference);
+  [[noreturn]] void RejectAssignmentAttributes();
+  [[noreturn]] void RejectSyntax();
+
+  const std::map<CXStringT, VARIABLE_INFO>& Variables() const { return m_variables; }
+  int SlotCount() const { return m_slotCount; }
+  int InputCount() const { return m_inputCount; }
+
+ private:
+  int Line() const;
+  // Sets the node's height and stack need from its parts; refuses what is too deep.
+  SYNTAX_NODE* Measure(SYNTAX_NODE* node);
+  SYNTAX_NODE* FoldedNumber(double value);
+  void CheckCondition(const SYNTAX_NODE* test);
+
+  std::map<CXStringT, VARIABLE_INFO> m_variables;  // VariableTable
+  std::map<CXStringT, SYNTAX_NODE*> m_labels;      // LabelTable
+  int m_slotCount = 0;
+  int m_inputCount = 0;
+};

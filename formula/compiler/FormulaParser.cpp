@@ -1,0 +1,48 @@
+#include "formula/compiler/FormulaParser.h"
+
+#include <new>
+
+#include "formula/compiler/CompileState.h"
+#include "formula/compiler/CompilerException.h"
+#include "formula/compiler/FormulaGrammar.hpp"
+#include "formula/compiler/FormulaTokens.h"
+
+// The parser's terminals are the lexer's token codes.
+constexpr bool SameCode(int terminal, int token) { return terminal == token; }
+static_assert(SameCode(TOK_IF, TOKEN_IF) && SameCode(TOK_END, TOKEN_ENDBLOCK) && SameCode(TOK_REFLINE, TOKEN_REFLINE));
+static_assert(SameCode(TOK_COMMA, TOKEN_COMMA) && SameCode(TOK_NOTEQUAL, TOKEN_NOTEQUAL));
+static_assert(SameCode(TOK_LESSEQUAL, TOKEN_LESSEQUAL) && SameCode(TOK_NOT, TOKEN_NOT));
+static_assert(SameCode(TOK_NOTITLE, TOKEN_NOTITLE) && SameCode(TOK_COLORBLACK, TOKEN_COLORBLACK));
+static_assert(SameCode(TOK_COLORYELLOW, TOKEN_COLORYELLOW) && SameCode(TOK_COLORHEX, TOKEN_COLORHEX));
+static_assert(SameCode(TOK_NODRAW, TOKEN_NODRAW) && SameCode(TOK_STICK3D, TOKEN_STICK3D));
+static_assert(SameCode(TOK_PRECISION, TOKEN_PRECISION) && SameCode(TOK_LABEL, TOKEN_LABEL));
+
+CFormulaParser::~CFormulaParser() {
+  if (m_state != nullptr) formula_pstate_delete(m_state);
+}
+
+void CFormulaParser::Reset() {
+  // A parse that a check interrupted leaves the old state mid-rule: start a new one.
+  if (m_state != nullptr) formula_pstate_delete(m_state);
+  m_state = formula_pstate_new();
+  if (m_state == nullptr) throw std::bad_alloc();
+  m_accepted = false;
+}
+
+void CFormulaParser::Parse(int token, const char16_t* text, int value) {
+  if (m_state == nullptr || m_accepted) Reset();
+  FORMULA_STYPE lookahead{text, value, nullptr};
+  const int status = formula_push_parse(m_state, token, &lookahead);
+  switch (status) {
+    case YYPUSH_MORE:
+      return;
+    case 0:
+      m_accepted = true;
+      return;
+    case 2:
+      // The parser's stack is full: brackets or statements nested past any real formula.
+      throw CCompilerException::AtLine(CurrentSourceLine(), kNestingTooDeep);
+    default:
+      throw CCompilerException::AtLine(CurrentSourceLine(), u"语法错误");
+  }
+}
