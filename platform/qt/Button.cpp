@@ -1,0 +1,114 @@
+#include "platform/qt/Button.h"
+
+BOOL CButton::Create(const char16_t* caption, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+  m_tracking = m_spaceDown = m_pushed = false;
+  // Buttons see a fast second click as another click, not a double click.
+  return CreateEx(0, AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW), caption, style | WS_CHILD, rect, parent, id);
+}
+
+LRESULT CButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+  if (message == WM_SETTEXT || message == WM_SETFONT) Invalidate();
+  return result;
+}
+
+void CButton::OnPaint() {
+  CPaintDC dc(this);
+  CRect client;
+  GetClientRect(&client);
+  const bool enabled = IsWindowEnabled() != FALSE;
+  const bool isDefault = GetButtonStyle() == BS_DEFPUSHBUTTON || CWnd::GetFocus() == this;
+  // The flat look of current Windows push buttons.
+  const COLORREF face = !enabled ? RGB(204, 204, 204) : (m_pushed ? RGB(204, 228, 247) : RGB(225, 225, 225));
+  const COLORREF frame = !enabled ? RGB(191, 191, 191)
+                                  : (m_pushed ? RGB(0, 84, 153) : (isDefault ? RGB(0, 120, 215) : RGB(173, 173, 173)));
+  dc.FillSolidRect(&client, face);
+  dc.Draw3dRect(&client, frame, frame);
+  if (isDefault && enabled && !m_pushed) {
+    CRect inner = client;
+    inner.DeflateRect(1, 1);
+    dc.Draw3dRect(&inner, frame, frame);
+  }
+  CXStringT caption;
+  GetWindowText(caption);
+  CFont* font = GetFont();
+  CFont* oldFont = dc.SelectObject(font != nullptr ? font : CFont::FromHandle(GetStockObject(DEFAULT_GUI_FONT)));
+  dc.SetBkMode(TRANSPARENT);
+  dc.SetTextColor(enabled ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT));
+  dc.DrawText(caption.View(), &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  dc.SelectObject(oldFont);
+}
+
+void CButton::SetPushed(bool pushed) {
+  if (m_pushed == pushed) return;
+  m_pushed = pushed;
+  Invalidate();
+}
+
+void CButton::Click() {
+  const HWND self = m_hWnd;
+  const HWND parent = ::GetParent(self);
+  if (parent != 0) ::SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), BN_CLICKED), static_cast<LPARAM>(self));
+}
+
+void CButton::OnLButtonDown(UINT, CPoint) {
+  SetFocus();
+  m_tracking = true;
+  SetCapture();
+  SetPushed(true);
+}
+
+void CButton::OnLButtonDblClk(UINT flags, CPoint point) { OnLButtonDown(flags, point); }
+
+void CButton::OnMouseMove(UINT, CPoint point) {
+  if (!m_tracking) return;
+  CRect client;
+  GetClientRect(&client);
+  SetPushed(client.PtInRect(point));
+}
+
+void CButton::OnLButtonUp(UINT, CPoint point) {
+  if (!m_tracking) return;
+  m_tracking = false;
+  CRect client;
+  GetClientRect(&client);
+  const bool inside = client.PtInRect(point);
+  SetPushed(false);
+  if (CWnd::GetCapture() == this) ReleaseCapture();
+  if (inside) Click();
+}
+
+void CButton::OnCaptureChanged(CWnd*) {
+  // Losing the mouse to another window cancels the press.
+  if (m_tracking) {
+    m_tracking = false;
+    SetPushed(false);
+  }
+}
+
+void CButton::OnKeyDown(UINT nChar, UINT repeatCount, UINT flags) {
+  if (nChar == VK_SPACE) {
+    m_spaceDown = true;
+    SetPushed(true);
+    return;
+  }
+  CWnd::OnKeyDown(nChar, repeatCount, flags);
+}
+
+void CButton::OnKeyUp(UINT nChar, UINT repeatCount, UINT flags) {
+  if (nChar == VK_SPACE && m_spaceDown) {
+    m_spaceDown = false;
+    SetPushed(false);
+    Click();
+    return;
+  }
+  CWnd::OnKeyUp(nChar, repeatCount, flags);
+}
+
+void CButton::OnSetFocus(CWnd*) { Invalidate(); }
+
+void CButton::OnKillFocus(CWnd*) {
+  m_spaceDown = false;
+  SetPushed(m_tracking && m_pushed);
+  Invalidate();
+}

@@ -1,0 +1,1089 @@
+#include "platform/qt/Dc.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <unordered_set>
+
+#include "platform/core/Messages.h"
+#include "platform/qt/FontMetrics.h"
+#include "platform/qt/Wnd.h"
+#include "platform/qt/detail/GdiState.h"
+#include "platform/qt/detail/WindowInternals.h"
+
+using qtlayer::GdiKind;
+using qtlayer::GdiPtr;
+
+// ---------------------------------------------------------------- DcState
+
+QImage* DcState::Target() const {
+  if (surface) return &surface->image;
+  return bitmap ? &bitmap->image : nullptr;
+}
+
+QRect DcState::Bounds() const {
+  const QImage* target = Target();
+  return target != nullptr ? target->rect() : QRect();
+}
+
+QRegion DcState::Visible() const {
+  QRegion visible(Bounds());
+  if (systemClip) visible &= *systemClip;
+  if (appClip) visible &= *appClip;
+  return visible;
+}
+
+void DcState::Touched(const QRect& device) const {
+  if (surface) surface->Show(device & Bounds());
+}
+
+namespace {
+
+// Live device contexts, so that FromHandle never answers for a dead one.
+std::mutex g_dcMutex;
+std::unordered_set<const DcState*> g_liveDcs;
+
+DcState* StateOf(HDC hdc) { return reinterpret_cast<DcState*>(hdc); }
+
+QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+COLORREF FromQRgb(QRgb rgb) { return RGB(qRed(rgb), qGreen(rgb), qBlue(rgb)); }
+
+QRect DeviceRect(const DcState& s, int left, int top, int right, int bottom) {
+  return QRect(QPoint(left - s.windowOrg.x(), top - s.windowOrg.y()),
+               QPoint(right - 1 - s.windowOrg.x(), bottom - 1 - s.windowOrg.y()));
+}
+
+QPoint DevicePoint(const DcState& s, int x, int y) { return QPoint(x - s.windowOrg.x(), y - s.windowOrg.y()); }
+
+// How a pen or brush colour mixes with the target under a ROP2 mode. R2_NOP draws
+// nothing; R2_BLACK and R2_WHITE replace the colour.
+struct Mix {
+  bool draws = true;
+  QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+  std::optional<QColor> fixed;
+};
+
+Mix MixOf(int rop2) {
+  Mix mix;
+  switch (rop2) {
+    case R2_BLACK: mix.fixed = QColor(Qt::black); break;
+    case R2_WHITE: mix.fixed = QColor(Qt::white); break;
+    case R2_NOP: mix.draws = false; break;
+    case R2_NOT: mix.mode = QPainter::RasterOp_NotDestination; break;
+    case R2_XORPEN: mix.mode = QPainter::RasterOp_SourceXorDestination; break;
+    case R2_NOTXORPEN: mix.mode = QPainter::RasterOp_NotSourceXorDestination; break;
+    case R2_MASKPEN: mix.mode = QPainter::RasterOp_SourceAndDestination; break;
+    case R2_MERGEPEN: mix.mode = QPainter::RasterOp_SourceOrDestination; break;
+    case R2_NOTCOPYPEN: mix.mode = QPainter::RasterOp_NotSource; break;
+    case R2_NOTMASKPEN: mix.mode = QPainter::RasterOp_NotSourceOrNotDestination; break;
+    case R2_NOTMERGEPEN: mix.mode = QPainter::RasterOp_NotSourceAndNotDestination; break;
+    case R2_MASKNOTPEN: mix.mode = QPainter::RasterOp_NotSourceAndDestination; break;
+    case R2_MASKPENNOT: mix.mode = QPainter::RasterOp_SourceAndNotDestination; break;
+    case R2_MERGENOTPEN: mix.mode = QPainter::RasterOp_NotSourceOrDestination; break;
+    case R2_MERGEPENNOT: mix.mode = QPainter::RasterOp_SourceOrNotDestination; break;
+    default: break;  // R2_COPYPEN
+  }
+  return mix;
+}
+
+// A painter on the DC's target, clipped to where drawing lands, aliased as GDI is.
+class DcPainter {
+ public:
+  explicit DcPainter(const DcState& s) {
+    QImage* target = s.Target();
+    if (target == nullptr || target->isNull()) return;
+    const QRegion visible = s.Visible();
+    if (visible.isEmpty()) return;
+    if (!m_painter.begin(target)) return;
+    m_painter.setClipRegion(visible);
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+    m_active = true;
+  }
+  bool Active() const { return m_active; }
+  QPainter& operator*() { return m_painter; }
+  QPainter* operator->() { return &m_painter; }
+
+ private:
+  QPainter m_painter;
+  bool m_active = false;
+};
+
+bool IsNullPen(const GdiPtr& pen) { return !pen || (pen->pen.lopnStyle & PS_STYLE_MASK) == PS_NULL; }
+bool IsNullBrush(const GdiPtr& brush) { return !brush || brush->brush.lbStyle == BS_NULL; }
+int PenWidth(const GdiPtr& pen) { return pen ? std::max<int>(1, pen->pen.lopnWidth.x) : 1; }
+bool IsCosmetic(const GdiPtr& pen) { return PenWidth(pen) <= 1; }
+
+// The on/off runs of the styled one-pixel pens, in pixels.
+std::vector<int> StylePattern(UINT style) {
+  switch (style & PS_STYLE_MASK) {
+    case PS_DASH: return {18, 6};
+    case PS_DOT: return {3, 3};
+    case PS_DASHDOT: return {9, 6, 3, 6};
+    case PS_DASHDOTDOT: return {9, 3, 3, 3, 3, 3};
+    default: return {};
+  }
+}
+
+// A pixel of a styled line and its place along the line (for the dash pattern).
+struct LinePixel {
+  QPoint point;
+  int64_t step;
+};
+
+// Rounds a / b (b > 0) to the nearest whole number, halves upwards.
+int64_t RoundDiv(int64_t a, int64_t b) {
+  const int64_t twice = 2 * a + b;
+  const int64_t d = 2 * b;
+  return twice >= 0 ? twice / d : -((-twice + d - 1) / d);
+}
+
+// The pixels of a one-pixel line from `from` towards `to`, without `to` itself, that
+// fall within `bounds` along the line's main axis: a line far outside the surface costs
+// only what shows. `step` counts the pixels of connected lines for the dash pattern.
+void LinePixels(QPoint from, QPoint to, const QRect& bounds, std::vector<LinePixel>& out, int64_t& step) {
+  const int64_t dx = static_cast<int64_t>(to.x()) - from.x();
+  const int64_t dy = static_cast<int64_t>(to.y()) - from.y();
+  const bool xMajor = std::abs(dx) >= std::abs(dy);
+  const int64_t n = std::max(std::abs(dx), std::abs(dy));
+  if (n == 0) return;
+  const int64_t major0 = xMajor ? from.x() : from.y();
+  const int64_t minor0 = xMajor ? from.y() : from.x();
+  const int64_t majorSign = (xMajor ? dx : dy) > 0 ? 1 : -1;
+  const int64_t minorDelta = xMajor ? dy : dx;
+  const int64_t lo = xMajor ? bounds.left() : bounds.top();
+  const int64_t hi = xMajor ? bounds.right() : bounds.bottom();
+  const int64_t first = std::max<int64_t>(0, majorSign > 0 ? lo - major0 : major0 - hi);
+  const int64_t last = std::min<int64_t>(n - 1, majorSign > 0 ? hi - major0 : major0 - lo);
+  for (int64_t i = first; i <= last; ++i) {
+    const int64_t major = major0 + majorSign * i;
+    const int64_t minor = minor0 + RoundDiv(i * minorDelta, n);
+    const QPoint p = xMajor ? QPoint(static_cast<int>(major), static_cast<int>(minor))
+                            : QPoint(static_cast<int>(minor), static_cast<int>(major));
+    out.push_back({p, step + i});
+  }
+  step += n;
+}
+
+// Draws connected one-pixel segments (device points) with the pen's style: each segment
+// leaves out its end point, so a closed figure draws every pixel once.
+void DrawCosmeticSegments(DcPainter& painter, const DcState& s, const std::vector<QPoint>& vertices, bool closed) {
+  const Mix mix = MixOf(s.rop2);
+  if (!mix.draws) return;
+  const QRect bounds = s.Bounds();
+  std::vector<LinePixel> pixels;
+  int64_t step = 0;
+  for (size_t i = 0; i + 1 < vertices.size(); ++i) LinePixels(vertices[i], vertices[i + 1], bounds, pixels, step);
+  if (closed && vertices.size() > 1) LinePixels(vertices.back(), vertices.front(), bounds, pixels, step);
+  if (pixels.empty()) return;
+
+  const std::vector<int> pattern = StylePattern(s.pen->pen.lopnStyle);
+  int period = 0;
+  for (int run : pattern) period += run;
+  std::vector<QPoint> on;
+  std::vector<QPoint> off;
+  for (const LinePixel& pixel : pixels) {
+    bool lit = true;
+    if (period > 0) {
+      int at = static_cast<int>(pixel.step % period);
+      size_t run = 0;
+      while (at >= pattern[run]) at -= pattern[run++];
+      lit = run % 2 == 0;
+    }
+    (lit ? on : off).push_back(pixel.point);
+  }
+  painter->setCompositionMode(mix.mode);
+  const auto draw = [&](const std::vector<QPoint>& points, COLORREF color) {
+    if (points.empty()) return;
+    painter->setPen(QPen(mix.fixed.value_or(ToQColor(color)), 0));
+    painter->drawPoints(points.data(), static_cast<int>(points.size()));
+  };
+  draw(on, s.pen->pen.lopnColor);
+  // The gaps of a styled line take the background colour in OPAQUE mode.
+  if (s.bkMode == OPAQUE) draw(off, s.bkColor);
+}
+
+QPen WidePen(const DcState& s, const Mix& mix) {
+  QPen pen(mix.fixed.value_or(ToQColor(s.pen->pen.lopnColor)), PenWidth(s.pen));
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  return pen;
+}
+
+// Fills a device rectangle with the brush under the ROP2 mode.
+void FillWithBrush(DcPainter& painter, const DcState& s, const QRect& rect) {
+  if (IsNullBrush(s.brush) || rect.isEmpty()) return;
+  const Mix mix = MixOf(s.rop2);
+  if (!mix.draws) return;
+  painter->setCompositionMode(mix.mode);
+  painter->fillRect(rect, mix.fixed.value_or(ToQColor(s.brush->brush.lbColor)));
+}
+
+// Text lines of DrawText: explicit breaks only.
+std::vector<std::u16string_view> SplitLines(std::u16string_view text) {
+  std::vector<std::u16string_view> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r' || text[i] == u'\n') {
+      lines.push_back(text.substr(start, i - start));
+      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      start = i + 1;
+    }
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+// Drops the mnemonic markers: '&' before a character goes, "&&" is one '&'.
+std::u16string StripPrefix(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&') {
+      if (i + 1 < text.size() && text[i + 1] == u'&') {
+        out.push_back(u'&');
+        ++i;
+      }
+      continue;
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+void qtlayer::WindowSurface::Show(const QRect& rect) const {
+  if (widget && !rect.isEmpty()) widget->update(rect.translated(clientOffset));
+}
+
+// ---------------------------------------------------------------- CDC
+
+namespace {
+
+DcState& NewState(CDC* owner) {
+  auto* s = new DcState;
+  s->owner = owner;
+  s->pen = qtlayer::Stock(BLACK_PEN);
+  s->brush = qtlayer::Stock(WHITE_BRUSH);
+  s->font = qtlayer::Stock(SYSTEM_FONT);
+  std::lock_guard lock(g_dcMutex);
+  g_liveDcs.insert(s);
+  return *s;
+}
+
+void Record(const DcState& s, CDrawRecord&& record) {
+  if (s.records == nullptr) return;
+  if (s.pen) {
+    record.penColor = s.pen->pen.lopnColor;
+    record.penStyle = s.pen->pen.lopnStyle;
+    record.penWidth = s.pen->pen.lopnWidth.x;
+  }
+  if (s.brush) {
+    record.brushColor = s.brush->brush.lbColor;
+    record.brushStyle = s.brush->brush.lbStyle;
+  }
+  record.textColor = s.textColor;
+  record.bkColor = s.bkColor;
+  record.bkMode = s.bkMode;
+  record.rop2 = s.rop2;
+  if (s.font) {
+    const LOGFONT& font = s.font->font;
+    size_t n = 0;
+    while (n < LF_FACESIZE && font.lfFaceName[n] != 0) ++n;
+    record.fontFace = CXStringT(std::u16string_view(font.lfFaceName, n));
+    record.fontHeight = font.lfHeight;
+    record.fontWeight = font.lfWeight;
+  }
+  record.windowOrg = CPoint(s.windowOrg.x(), s.windowOrg.y());
+  s.records->push_back(std::move(record));
+}
+
+CDrawRecord MakeRecord(const char* op) {
+  CDrawRecord record;
+  record.op = op;
+  return record;
+}
+
+}  // namespace
+
+CDC::~CDC() { DeleteDC(); }
+
+CDC* CDC::FromHandle(HDC hdc) {
+  std::lock_guard lock(g_dcMutex);
+  const auto it = g_liveDcs.find(StateOf(hdc));
+  return it == g_liveDcs.end() ? nullptr : (*it)->owner;
+}
+
+bool CDC::CreateCompatibleDC(CDC*) {
+  if (m_hDC != nullptr) return false;
+  DcState& s = NewState(this);
+  s.bitmap = qtlayer::DefaultBitmap();
+  m_hDC = reinterpret_cast<HDC>(&s);
+  return true;
+}
+
+bool CDC::AttachWindow(HWND hwnd) {
+  auto surface = qtlayer::SurfaceOf(hwnd);
+  if (!surface || m_hDC != nullptr) return false;
+  DcState& s = NewState(this);
+  s.surface = std::move(surface);
+  s.records = qtlayer::DrawRecorderOf(hwnd);
+  m_hDC = reinterpret_cast<HDC>(&s);
+  return true;
+}
+
+bool CDC::DeleteDC() {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr) return false;
+  {
+    std::lock_guard lock(g_dcMutex);
+    g_liveDcs.erase(s);
+  }
+  if (s->bitmap && s->bitmap->selectedIn == s) s->bitmap->selectedIn = nullptr;
+  delete s;
+  m_hDC = nullptr;
+  return true;
+}
+
+HGDIOBJ CDC::SelectObject(HGDIOBJ handle) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr) return nullptr;
+  GdiPtr data = qtlayer::Lookup(handle);
+  if (!data) {
+    // An object deleted while selected here, selected back (what SelectObject returned).
+    const auto kept = std::find_if(s->keepAlive.begin(), s->keepAlive.end(),
+                                   [&](const GdiPtr& k) { return qtlayer::HandleOf(k.get()) == handle; });
+    if (kept == s->keepAlive.end()) return nullptr;
+    data = *kept;
+  }
+  GdiPtr* slot = nullptr;
+  switch (data->kind) {
+    case GdiKind::Pen: slot = &s->pen; break;
+    case GdiKind::Brush: slot = &s->brush; break;
+    case GdiKind::Font: slot = &s->font; break;
+    case GdiKind::Bitmap:
+      if (s->surface || (data->selectedIn != nullptr && data->selectedIn != s)) return nullptr;
+      slot = &s->bitmap;
+      break;
+    case GdiKind::Region: return nullptr;  // a clip region goes through SelectClipRgn
+  }
+  GdiPtr previous = std::exchange(*slot, data);
+  if (data->kind == GdiKind::Bitmap) {
+    if (previous && previous->selectedIn == s) previous->selectedIn = nullptr;
+    if (!data->stock) data->selectedIn = s;
+  }
+  if (!previous) return nullptr;
+  // A deleted object stays with the DC, so what is returned can be selected back.
+  if (!qtlayer::Lookup(qtlayer::HandleOf(previous.get()))) s->keepAlive.push_back(previous);
+  return qtlayer::HandleOf(previous.get());
+}
+
+namespace {
+template <class T>
+T* SelectTyped(CDC& dc, CGdiObject* object) {
+  if (object == nullptr || dc.m_hDC == nullptr) return nullptr;
+  const HGDIOBJ previous = dc.SelectObject(object->m_hObject);
+  if (previous == nullptr) return nullptr;
+  // The previous handle may already be deleted (kept alive by the DC): its stand-in.
+  DcState* s = reinterpret_cast<DcState*>(dc.m_hDC);
+  for (const GdiPtr& kept : s->keepAlive) {
+    if (qtlayer::HandleOf(kept.get()) == previous) return static_cast<T*>(qtlayer::ObjectFor(kept));
+  }
+  return static_cast<T*>(CGdiObject::FromHandle(previous));
+}
+}  // namespace
+
+CPen* CDC::SelectObject(CPen* pen) { return SelectTyped<CPen>(*this, pen); }
+CBrush* CDC::SelectObject(CBrush* brush) { return SelectTyped<CBrush>(*this, brush); }
+CFont* CDC::SelectObject(CFont* font) { return SelectTyped<CFont>(*this, font); }
+CBitmap* CDC::SelectObject(CBitmap* bitmap) { return SelectTyped<CBitmap>(*this, bitmap); }
+CGdiObject* CDC::SelectObject(CGdiObject* object) { return SelectTyped<CGdiObject>(*this, object); }
+
+CGdiObject* CDC::SelectStockObject(int index) {
+  const HGDIOBJ stock = GetStockObject(index);
+  if (stock == nullptr) return nullptr;
+  return SelectTyped<CGdiObject>(*this, CGdiObject::FromHandle(stock));
+}
+
+CPen* CDC::GetCurrentPen() const {
+  const DcState* s = StateOf(m_hDC);
+  return s ? static_cast<CPen*>(qtlayer::ObjectFor(s->pen)) : nullptr;
+}
+CBrush* CDC::GetCurrentBrush() const {
+  const DcState* s = StateOf(m_hDC);
+  return s ? static_cast<CBrush*>(qtlayer::ObjectFor(s->brush)) : nullptr;
+}
+CFont* CDC::GetCurrentFont() const {
+  const DcState* s = StateOf(m_hDC);
+  return s ? static_cast<CFont*>(qtlayer::ObjectFor(s->font)) : nullptr;
+}
+CBitmap* CDC::GetCurrentBitmap() const {
+  const DcState* s = StateOf(m_hDC);
+  return s && s->bitmap ? static_cast<CBitmap*>(qtlayer::ObjectFor(s->bitmap)) : nullptr;
+}
+
+#define VT_DC_SETTER(Name, Type, field, invalid)     \
+  Type CDC::Set##Name(Type value) {                  \
+    DcState* s = StateOf(m_hDC);                     \
+    return s ? std::exchange(s->field, value) : invalid; \
+  }                                                  \
+  Type CDC::Get##Name() const {                      \
+    const DcState* s = StateOf(m_hDC);               \
+    return s ? s->field : invalid;                   \
+  }
+VT_DC_SETTER(TextColor, COLORREF, textColor, CLR_INVALID)
+VT_DC_SETTER(BkColor, COLORREF, bkColor, CLR_INVALID)
+VT_DC_SETTER(PolyFillMode, int, polyFillMode, 0)
+VT_DC_SETTER(StretchBltMode, int, stretchMode, 0)
+#undef VT_DC_SETTER
+
+int CDC::SetBkMode(int mode) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+  return std::exchange(s->bkMode, mode);
+}
+int CDC::GetBkMode() const {
+  const DcState* s = StateOf(m_hDC);
+  return s ? s->bkMode : 0;
+}
+int CDC::SetROP2(int mode) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr || mode < R2_BLACK || mode > R2_WHITE) return 0;
+  return std::exchange(s->rop2, mode);
+}
+int CDC::GetROP2() const {
+  const DcState* s = StateOf(m_hDC);
+  return s ? s->rop2 : 0;
+}
+
+int CDC::GetDeviceCaps(int index) const {
+  if (index == LOGPIXELSX || index == LOGPIXELSY) return kScreenDpi;
+  return 0;
+}
+
+CPoint CDC::SetWindowOrg(int x, int y) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr) return CPoint();
+  const QPoint previous = std::exchange(s->windowOrg, QPoint(x, y));
+  return CPoint(previous.x(), previous.y());
+}
+
+CPoint CDC::OffsetWindowOrg(int dx, int dy) {
+  const CPoint org = GetWindowOrg();
+  return SetWindowOrg(org.x + dx, org.y + dy);
+}
+
+CPoint CDC::GetWindowOrg() const {
+  const DcState* s = StateOf(m_hDC);
+  return s ? CPoint(s->windowOrg.x(), s->windowOrg.y()) : CPoint();
+}
+
+namespace {
+int ClipKind(const DcState& s) {
+  const QRegion visible = s.Visible();
+  if (visible.isEmpty()) return NULLREGION;
+  return visible.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+}  // namespace
+
+int CDC::IntersectClipRect(int left, int top, int right, int bottom) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr) return ERROR;
+  const QRegion rect = right > left && bottom > top ? QRegion(DeviceRect(*s, left, top, right, bottom)) : QRegion();
+  s->appClip = s->appClip ? *s->appClip & rect : rect;
+  return ClipKind(*s);
+}
+
+int CDC::ExcludeClipRect(int left, int top, int right, int bottom) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr) return ERROR;
+  const QRegion base = s->appClip ? *s->appClip : QRegion(s->Bounds());
+  s->appClip = right > left && bottom > top ? base.subtracted(DeviceRect(*s, left, top, right, bottom)) : base;
+  return ClipKind(*s);
+}
+
+int CDC::SelectClipRgn(CRgn* region) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr) return ERROR;
+  if (region == nullptr) {
+    s->appClip.reset();
+    return ClipKind(*s);
+  }
+  const GdiPtr data = qtlayer::Lookup(region->m_hObject);
+  if (!data || data->kind != GdiKind::Region) return ERROR;
+  s->appClip = data->region;
+  return ClipKind(*s);
+}
+
+int CDC::GetClipBox(LPRECT rect) const {
+  const DcState* s = StateOf(m_hDC);
+  if (s == nullptr || rect == nullptr) return ERROR;
+  const QRegion visible = s->Visible();
+  if (visible.isEmpty()) {
+    *rect = RECT{};
+    return NULLREGION;
+  }
+  const QRect box = visible.boundingRect().translated(s->windowOrg);
+  *rect = RECT{box.left(), box.top(), box.right() + 1, box.bottom() + 1};
+  return ClipKind(*s);
+}
+
+CPoint CDC::MoveTo(int x, int y) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr) return CPoint();
+  const QPoint previous = std::exchange(s->position, QPoint(x, y));
+  return CPoint(previous.x(), previous.y());
+}
+
+CPoint CDC::GetCurrentPosition() const {
+  const DcState* s = StateOf(m_hDC);
+  return s ? CPoint(s->position.x(), s->position.y()) : CPoint();
+}
+
+bool CDC::LineTo(int x, int y) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr) return false;
+  const QPoint from = s->position;
+  s->position = QPoint(x, y);
+  CDrawRecord record = MakeRecord("LineTo");
+  record.points = {CPoint(from.x(), from.y()), CPoint(x, y)};
+  Record(*s, std::move(record));
+  if (IsNullPen(s->pen)) return true;
+  DcPainter painter(*s);
+  if (!painter.Active()) return true;
+  const QPoint a = DevicePoint(*s, from.x(), from.y());
+  const QPoint b = DevicePoint(*s, x, y);
+  if (IsCosmetic(s->pen)) {
+    DrawCosmeticSegments(painter, *s, {a, b}, false);
+  } else {
+    const Mix mix = MixOf(s->rop2);
+    if (!mix.draws) return true;
+    painter->setCompositionMode(mix.mode);
+    painter->setPen(WidePen(*s, mix));
+    painter->drawLine(a, b);  // aliased Qt drawing is centred on whole coordinates
+  }
+  const int grow = PenWidth(s->pen);
+  s->Touched(QRect(a, b).normalized().adjusted(-grow, -grow, grow, grow));
+  return true;
+}
+
+namespace {
+
+std::vector<QPoint> DevicePoints(const DcState& s, const POINT* points, int count) {
+  std::vector<QPoint> out;
+  out.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) out.push_back(DevicePoint(s, points[i].x, points[i].y));
+  return out;
+}
+
+QRect BoundsOf(const std::vector<QPoint>& points, int grow) {
+  if (points.empty()) return {};
+  QRect bounds(points.front(), points.front());
+  for (const QPoint& p : points) bounds |= QRect(p, p);
+  return bounds.adjusted(-grow, -grow, grow, grow);
+}
+
+std::vector<CPoint> LogicalPoints(const POINT* points, int count) {
+  std::vector<CPoint> out;
+  for (int i = 0; i < count; ++i) out.emplace_back(points[i]);
+  return out;
+}
+
+}  // namespace
+
+bool CDC::Polyline(const POINT* points, int count) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr || points == nullptr || count < 2) return false;
+  CDrawRecord record = MakeRecord("Polyline");
+  record.points = LogicalPoints(points, count);
+  Record(*s, std::move(record));
+  if (IsNullPen(s->pen)) return true;
+  DcPainter painter(*s);
+  if (!painter.Active()) return true;
+  const std::vector<QPoint> device = DevicePoints(*s, points, count);
+  if (IsCosmetic(s->pen)) {
+    DrawCosmeticSegments(painter, *s, device, false);
+  } else {
+    const Mix mix = MixOf(s->rop2);
+    if (!mix.draws) return true;
+    painter->setCompositionMode(mix.mode);
+    painter->setPen(WidePen(*s, mix));
+    painter->drawPolyline(device.data(), static_cast<int>(device.size()));
+  }
+  s->Touched(BoundsOf(device, PenWidth(s->pen)));
+  return true;
+}
+
+bool CDC::Polygon(const POINT* points, int count) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr || points == nullptr || count < 2) return false;
+  CDrawRecord record = MakeRecord("Polygon");
+  record.points = LogicalPoints(points, count);
+  Record(*s, std::move(record));
+  DcPainter painter(*s);
+  if (!painter.Active()) return true;
+  const std::vector<QPoint> device = DevicePoints(*s, points, count);
+  const Mix mix = MixOf(s->rop2);
+  if (!mix.draws) return true;
+  if (!IsNullBrush(s->brush)) {
+    painter->setCompositionMode(mix.mode);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(mix.fixed.value_or(ToQColor(s->brush->brush.lbColor)));
+    QPolygon polygon(static_cast<int>(device.size()));
+    for (size_t i = 0; i < device.size(); ++i) polygon[static_cast<int>(i)] = device[i];
+    painter->drawPolygon(polygon, s->polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+  }
+  if (!IsNullPen(s->pen)) {
+    if (IsCosmetic(s->pen)) {
+      DrawCosmeticSegments(painter, *s, device, true);
+    } else {
+      painter->setCompositionMode(mix.mode);
+      painter->setBrush(Qt::NoBrush);
+      painter->setPen(WidePen(*s, mix));
+      painter->drawPolygon(device.data(), static_cast<int>(device.size()));
+    }
+  }
+  s->Touched(BoundsOf(device, PenWidth(s->pen)));
+  return true;
+}
+
+bool CDC::Rectangle(int left, int top, int right, int bottom) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr) return false;
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  CDrawRecord record = MakeRecord("Rectangle");
+  record.rect = CRect(left, top, right, bottom);
+  Record(*s, std::move(record));
+  if (right - left < 1 || bottom - top < 1) return true;
+  DcPainter painter(*s);
+  if (!painter.Active()) return true;
+  const QRect outer = DeviceRect(*s, left, top, right, bottom);
+  if (IsNullPen(s->pen)) {
+    // Without a pen GDI fills one pixel less to the right and the bottom.
+    FillWithBrush(painter, *s, outer.adjusted(0, 0, -1, -1));
+  } else if (IsCosmetic(s->pen)) {
+    FillWithBrush(painter, *s, outer.adjusted(1, 1, -1, -1));
+    if (outer.width() <= 2 || outer.height() <= 2) {
+      // All border: one pass over the block, so that a mixing mode touches each pixel once.
+      const Mix mix = MixOf(s->rop2);
+      if (mix.draws) {
+        painter->setCompositionMode(mix.mode);
+        painter->fillRect(outer, mix.fixed.value_or(ToQColor(s->pen->pen.lopnColor)));
+      }
+    } else {
+      DrawCosmeticSegments(
+          painter, *s, {outer.topLeft(), outer.topRight(), outer.bottomRight(), outer.bottomLeft()}, true);
+    }
+  } else {
+    const int width = PenWidth(s->pen);
+    const bool inside = (s->pen->pen.lopnStyle & PS_STYLE_MASK) == PS_INSIDEFRAME;
+    // A wide pen is centred on the outline pixels, or kept inside the rectangle with
+    // PS_INSIDEFRAME; the brush fills what the pen leaves inside.
+    const qreal inset = inside ? (width - 1) / 2.0 : 0.0;
+    const QRectF path(QPointF(outer.left() + inset, outer.top() + inset),
+                      QPointF(outer.right() - inset, outer.bottom() - inset));
+    const int reach = inside ? width : (width + 1) / 2;
+    FillWithBrush(painter, *s, outer.adjusted(reach, reach, -reach, -reach));
+    const Mix mix = MixOf(s->rop2);
+    if (mix.draws) {
+      painter->setCompositionMode(mix.mode);
+      QPen pen = WidePen(*s, mix);
+      pen.setJoinStyle(Qt::MiterJoin);
+      painter->setPen(pen);
+      painter->setBrush(Qt::NoBrush);
+      painter->drawRect(path);
+    }
+  }
+  s->Touched(outer.adjusted(-PenWidth(s->pen), -PenWidth(s->pen), PenWidth(s->pen), PenWidth(s->pen)));
+  return true;
+}
+
+bool CDC::Ellipse(int left, int top, int right, int bottom) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr) return false;
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  CDrawRecord record = MakeRecord("Ellipse");
+  record.rect = CRect(left, top, right, bottom);
+  Record(*s, std::move(record));
+  if (right - left < 2 || bottom - top < 2) return true;
+  DcPainter painter(*s);
+  if (!painter.Active()) return true;
+  const Mix mix = MixOf(s->rop2);
+  if (!mix.draws) return true;
+  const QRect outer = DeviceRect(*s, left, top, right, bottom);
+  painter->setCompositionMode(mix.mode);
+  painter->setBrush(IsNullBrush(s->brush) ? QBrush(Qt::NoBrush)
+                                           : QBrush(mix.fixed.value_or(ToQColor(s->brush->brush.lbColor))));
+  if (IsNullPen(s->pen)) {
+    painter->setPen(Qt::NoPen);
+    painter->drawEllipse(QRectF(outer.adjusted(0, 0, -1, -1)));
+  } else {
+    // The bounding box is half-open: the outline's rightmost pixels are at right - 1.
+    QPen pen = IsCosmetic(s->pen) ? QPen(mix.fixed.value_or(ToQColor(s->pen->pen.lopnColor)), 0) : WidePen(*s, mix);
+    painter->setPen(pen);
+    painter->drawEllipse(QRect(outer.left(), outer.top(), outer.width() - 1, outer.height() - 1));
+  }
+  s->Touched(outer.adjusted(-PenWidth(s->pen), -PenWidth(s->pen), PenWidth(s->pen), PenWidth(s->pen)));
+  return true;
+}
+
+namespace {
+
+// A plain copy of a colour into a device rectangle: no ROP2, no brush.
+void FillPlain(const DcState& s, const QRect& device, COLORREF color) {
+  if (device.isEmpty()) return;
+  DcPainter painter(s);
+  if (!painter.Active()) return;
+  painter->setCompositionMode(QPainter::CompositionMode_Source);
+  painter->fillRect(device, ToQColor(color));
+  s.Touched(device);
+}
+
+QRect NormalizedDeviceRect(const DcState& s, int x, int y, int cx, int cy) {
+  int left = x;
+  int right = x + cx;
+  int top = y;
+  int bottom = y + cy;
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  if (left == right || top == bottom) return {};
+  return DeviceRect(s, left, top, right, bottom);
+}
+
+}  // namespace
+
+void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr) return;
+  s->bkColor = color;
+  CDrawRecord record = MakeRecord("FillSolidRect");
+  record.rect = CRect(x, y, x + cx, y + cy);
+  record.rect.NormalizeRect();
+  record.color = color;
+  Record(*s, std::move(record));
+  FillPlain(*s, NormalizedDeviceRect(*s, x, y, cx, cy), color);
+}
+
+void CDC::FillSolidRect(LPCRECT rect, COLORREF color) {
+  if (rect != nullptr) FillSolidRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, color);
+}
+
+void CDC::FillRect(LPCRECT rect, CBrush* brush) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr || rect == nullptr || brush == nullptr) return;
+  const GdiPtr data = qtlayer::Lookup(brush->m_hObject);
+  if (!data || data->kind != GdiKind::Brush) return;
+  CDrawRecord record = MakeRecord("FillRect");
+  record.rect = CRect(*rect);
+  record.color = data->brush.lbColor;
+  Record(*s, std::move(record));
+  if (data->brush.lbStyle == BS_NULL || rect->right <= rect->left || rect->bottom <= rect->top) return;
+  FillPlain(*s, DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom), data->brush.lbColor);
+}
+
+void CDC::FrameRect(LPCRECT rect, CBrush* brush) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr || rect == nullptr || brush == nullptr) return;
+  const GdiPtr data = qtlayer::Lookup(brush->m_hObject);
+  if (!data || data->kind != GdiKind::Brush) return;
+  CDrawRecord record = MakeRecord("FrameRect");
+  record.rect = CRect(*rect);
+  record.color = data->brush.lbColor;
+  Record(*s, std::move(record));
+  if (data->brush.lbStyle == BS_NULL || rect->right <= rect->left || rect->bottom <= rect->top) return;
+  const QRect outer = DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom);
+  QRegion frame(outer);
+  frame -= QRegion(outer.adjusted(1, 1, -1, -1));
+  for (const QRect& part : frame) FillPlain(*s, part, data->brush.lbColor);
+}
+
+void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr) return;
+  CDrawRecord record = MakeRecord("Draw3dRect");
+  record.rect = CRect(x, y, x + cx, y + cy);
+  record.color = topLeft;
+  record.color2 = bottomRight;
+  Record(*s, std::move(record));
+  // The four sides as MFC draws them, each a FillSolidRect (so the background colour
+  // ends as bottomRight): top and left without the far corner, right and bottom whole.
+  FillPlain(*s, NormalizedDeviceRect(*s, x, y, cx - 1, 1), topLeft);
+  FillPlain(*s, NormalizedDeviceRect(*s, x, y, 1, cy - 1), topLeft);
+  FillPlain(*s, NormalizedDeviceRect(*s, x + cx, y, -1, cy), bottomRight);
+  FillPlain(*s, NormalizedDeviceRect(*s, x, y + cy, cx, -1), bottomRight);
+  s->bkColor = bottomRight;
+}
+
+void CDC::Draw3dRect(LPCRECT rect, COLORREF topLeft, COLORREF bottomRight) {
+  if (rect != nullptr) {
+    Draw3dRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, topLeft, bottomRight);
+  }
+}
+
+COLORREF CDC::SetPixel(int x, int y, COLORREF color) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr) return CLR_INVALID;
+  CDrawRecord record = MakeRecord("SetPixel");
+  record.points = {CPoint(x, y)};
+  record.color = color;
+  Record(*s, std::move(record));
+  const QPoint p = DevicePoint(*s, x, y);
+  if (!s->Visible().contains(p)) return CLR_INVALID;
+  s->Target()->setPixel(p, 0xFF000000u | ToQColor(color).rgb());
+  s->Touched(QRect(p, p));
+  return color & 0xFFFFFF;
+}
+
+COLORREF CDC::GetPixel(int x, int y) const {
+  const DcState* s = StateOf(m_hDC);
+  if (s == nullptr) return CLR_INVALID;
+  const QPoint p = DevicePoint(*s, x, y);
+  if (!s->Visible().contains(p)) return CLR_INVALID;
+  return FromQRgb(s->Target()->pixel(p));
+}
+
+// ---------------------------------------------------------------- text
+
+namespace {
+
+const LOGFONT& FontOf(const DcState& s) {
+  static const LOGFONT empty;
+  return s.font ? s.font->font : empty;
+}
+
+// Draws one line with its cell's top-left at a device point; the cell is filled first in
+// OPAQUE mode. `clip` (device) limits it further when set.
+void DrawLine(DcState& s, QPoint topLeft, std::u16string_view text, const std::optional<QRect>& clip) {
+  if (text.empty()) return;
+  const CFontMetricsProvider& metrics = GetFontMetricsProvider();
+  const TEXTMETRIC tm = metrics.GetMetrics(FontOf(s));
+  const int width = metrics.GetTextWidth(FontOf(s), text);
+  const QRect cell(topLeft, QSize(width, tm.tmHeight));
+  DcPainter painter(s);
+  if (!painter.Active()) return;
+  if (clip) painter->setClipRect(*clip, Qt::IntersectClip);
+  if (s.bkMode == OPAQUE) {
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    painter->fillRect(cell, ToQColor(s.bkColor));
+  }
+  painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  painter->setRenderHint(QPainter::TextAntialiasing, true);
+  painter->setFont(s.font ? s.font->Font() : QFont());
+  painter->setPen(ToQColor(s.textColor));
+  painter->drawText(QPointF(topLeft.x(), topLeft.y() + tm.tmAscent),
+                    QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+  // Glyphs may reach a little past their advance (italics, overhangs).
+  QRect shown = cell.adjusted(-2, 0, tm.tmAveCharWidth, 0);
+  if (clip) shown &= *clip;
+  s.Touched(shown);
+}
+
+}  // namespace
+
+bool CDC::TextOut(int x, int y, const char16_t* text, int count) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr || (text == nullptr && count != 0) || count < 0) return false;
+  const std::u16string_view view(text == nullptr ? u"" : text, static_cast<size_t>(count));
+  CDrawRecord record = MakeRecord("TextOut");
+  record.points = {CPoint(x, y)};
+  record.text = CXStringT(view);
+  Record(*s, std::move(record));
+  DrawLine(*s, DevicePoint(*s, x, y), view, std::nullopt);
+  return true;
+}
+
+int CDC::DrawText(const char16_t* text, int count, LPRECT rect, UINT format) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr || rect == nullptr || (text == nullptr && count != 0)) return 0;
+  if (count < 0) count = text == nullptr ? 0 : static_cast<int>(std::char_traits<char16_t>::length(text));
+  const std::u16string_view given(text == nullptr ? u"" : text, static_cast<size_t>(count));
+  const std::u16string shown = (format & DT_NOPREFIX) != 0 ? std::u16string(given) : StripPrefix(given);
+
+  const CFontMetricsProvider& metrics = GetFontMetricsProvider();
+  const TEXTMETRIC tm = metrics.GetMetrics(FontOf(*s));
+  const int lineHeight = tm.tmHeight + ((format & DT_EXTERNALLEADING) != 0 ? tm.tmExternalLeading : 0);
+  const bool single = (format & DT_SINGLELINE) != 0;
+  const std::vector<std::u16string_view> lines =
+      single ? std::vector<std::u16string_view>{shown} : SplitLines(shown);
+  int widest = 0;
+  for (std::u16string_view line : lines) widest = std::max(widest, metrics.GetTextWidth(FontOf(*s), line));
+  const int height = lineHeight * static_cast<int>(lines.size());
+
+  if ((format & DT_CALCRECT) != 0) {
+    rect->right = rect->left + widest;
+    rect->bottom = rect->top + height;
+    return height;
+  }
+
+  CDrawRecord record = MakeRecord("DrawText");
+  record.rect = CRect(*rect);
+  record.text = CXStringT(given);
+  record.format = format;
+  Record(*s, std::move(record));
+
+  int top = rect->top;
+  if (single && (format & DT_VCENTER) != 0) {
+    top = (rect->top + rect->bottom - lineHeight) / 2;
+  } else if (single && (format & DT_BOTTOM) != 0) {
+    top = rect->bottom - lineHeight;
+  }
+  std::optional<QRect> clip;
+  if ((format & DT_NOCLIP) == 0) {
+    if (rect->right <= rect->left || rect->bottom <= rect->top) return height;
+    clip = DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom);
+  }
+  int y = top;
+  for (std::u16string_view line : lines) {
+    const int width = metrics.GetTextWidth(FontOf(*s), line);
+    int x = rect->left;
+    if ((format & DT_CENTER) != 0) {
+      x = (rect->left + rect->right - width) / 2;
+    } else if ((format & DT_RIGHT) != 0) {
+      x = rect->right - width;
+    }
+    DrawLine(*s, DevicePoint(*s, x, y), line, clip);
+    y += lineHeight;
+  }
+  if (single && (format & (DT_VCENTER | DT_BOTTOM)) != 0) return top + lineHeight - rect->top;
+  return height;
+}
+
+CSize CDC::GetTextExtent(const char16_t* text, int count) const {
+  const DcState* s = StateOf(m_hDC);
+  if (s == nullptr || count < 0 || (text == nullptr && count != 0)) return CSize();
+  const CFontMetricsProvider& metrics = GetFontMetricsProvider();
+  const std::u16string_view view(text == nullptr ? u"" : text, static_cast<size_t>(count));
+  return CSize(metrics.GetTextWidth(FontOf(*s), view), metrics.GetMetrics(FontOf(*s)).tmHeight);
+}
+
+bool CDC::GetTextMetrics(TEXTMETRIC* metrics) const {
+  const DcState* s = StateOf(m_hDC);
+  if (s == nullptr || metrics == nullptr) return false;
+  *metrics = GetFontMetricsProvider().GetMetrics(FontOf(*s));
+  return true;
+}
+
+// ---------------------------------------------------------------- blits
+
+namespace {
+
+enum class BlitKind { Source, Fill };
+
+struct BlitOp {
+  BlitKind kind = BlitKind::Source;
+  QPainter::CompositionMode mode = QPainter::CompositionMode_Source;
+  std::optional<QColor> fill;  // for fills; empty: the brush colour
+};
+
+std::optional<BlitOp> BlitOf(DWORD rop) {
+  switch (rop) {
+    case SRCCOPY: return BlitOp{BlitKind::Source, QPainter::CompositionMode_Source, std::nullopt};
+    case SRCPAINT: return BlitOp{BlitKind::Source, QPainter::RasterOp_SourceOrDestination, std::nullopt};
+    case SRCAND: return BlitOp{BlitKind::Source, QPainter::RasterOp_SourceAndDestination, std::nullopt};
+    case SRCINVERT: return BlitOp{BlitKind::Source, QPainter::RasterOp_SourceXorDestination, std::nullopt};
+    case NOTSRCCOPY: return BlitOp{BlitKind::Source, QPainter::RasterOp_NotSource, std::nullopt};
+    case DSTINVERT: return BlitOp{BlitKind::Fill, QPainter::RasterOp_NotDestination, QColor(Qt::black)};
+    case BLACKNESS: return BlitOp{BlitKind::Fill, QPainter::CompositionMode_Source, QColor(Qt::black)};
+    case WHITENESS: return BlitOp{BlitKind::Fill, QPainter::CompositionMode_Source, QColor(Qt::white)};
+    case PATCOPY: return BlitOp{BlitKind::Fill, QPainter::CompositionMode_Source, std::nullopt};
+    case PATINVERT: return BlitOp{BlitKind::Fill, QPainter::RasterOp_SourceXorDestination, std::nullopt};
+    default: return std::nullopt;
+  }
+}
+
+bool Blit(CDC& dc, const char* name, int x, int y, int width, int height, CDC* source, int xs, int ys, int ws,
+          int hs, DWORD rop) {
+  DcState* s = reinterpret_cast<DcState*>(dc.m_hDC);
+  const std::optional<BlitOp> op = BlitOf(rop);
+  if (s == nullptr || !op) return false;
+  const DcState* src = source != nullptr ? reinterpret_cast<DcState*>(source->m_hDC) : nullptr;
+  if (op->kind == BlitKind::Source && (src == nullptr || src->Target() == nullptr)) return false;
+
+  CDrawRecord record = MakeRecord(name);
+  record.rect = CRect(x, y, x + width, y + height);
+  record.points = {CPoint(xs, ys), CPoint(xs + ws, ys + hs)};
+  record.format = rop;
+  Record(*s, std::move(record));
+
+  // Negative extents mirror, as in StretchBlt.
+  const bool mirrorX = (width < 0) != (ws < 0);
+  const bool mirrorY = (height < 0) != (hs < 0);
+  const QRect dest = NormalizedDeviceRect(*s, x, y, width, height);
+  if (dest.isEmpty()) return true;
+  DcPainter painter(*s);
+  if (!painter.Active()) return true;
+  painter->setCompositionMode(op->mode);
+  if (op->kind == BlitKind::Fill) {
+    if (!op->fill && IsNullBrush(s->brush)) return true;
+    painter->fillRect(dest, op->fill.value_or(ToQColor(s->brush ? s->brush->brush.lbColor : 0)));
+    s->Touched(dest);
+    return true;
+  }
+  // Only what lies within the source is copied (a copy, as the source may be the target
+  // itself); the part of the destination it maps to is what changes.
+  const QRect from = NormalizedDeviceRect(*src, xs, ys, ws, hs);
+  const QRect inside = from & src->Bounds();
+  if (from.isEmpty() || inside.isEmpty()) return true;
+  const auto map = [](int edge, int start, int extent, bool mirror, int destStart, int destExtent) {
+    const double t = static_cast<double>(edge - start) / extent;
+    return destStart + (mirror ? 1.0 - t : t) * destExtent;
+  };
+  const double x0 = map(inside.left(), from.left(), from.width(), mirrorX, dest.left(), dest.width());
+  const double x1 = map(inside.left() + inside.width(), from.left(), from.width(), mirrorX, dest.left(), dest.width());
+  const double y0 = map(inside.top(), from.top(), from.height(), mirrorY, dest.top(), dest.height());
+  const double y1 = map(inside.top() + inside.height(), from.top(), from.height(), mirrorY, dest.top(), dest.height());
+  const QRectF target(QPointF(std::min(x0, x1), std::min(y0, y1)), QPointF(std::max(x0, x1), std::max(y0, y1)));
+  QImage pixels = src->Target()->copy(inside);
+  if (mirrorX || mirrorY) pixels = pixels.mirrored(mirrorX, mirrorY);
+  painter->setRenderHint(QPainter::SmoothPixmapTransform, s->stretchMode == HALFTONE);
+  painter->drawImage(target, pixels);
+  s->Touched(target.toAlignedRect());
+  return true;
+}
+
+}  // namespace
+
+bool CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSource, int ySource, DWORD rop) {
+  return Blit(*this, "BitBlt", x, y, width, height, source, xSource, ySource, width, height, rop);
+}
+
+bool CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSource, int ySource, int widthSource,
+                     int heightSource, DWORD rop) {
+  return Blit(*this, "StretchBlt", x, y, width, height, source, xSource, ySource, widthSource, heightSource, rop);
+}
+
+// ---------------------------------------------------------------- window DCs
+
+CPaintDC::CPaintDC(CWnd* wnd) {
+  m_hWnd = wnd != nullptr ? wnd->GetSafeHwnd() : 0;
+  if (!AttachWindow(m_hWnd)) return;
+  QRegion region;
+  bool erase = false;
+  qtlayer::TakeUpdateRegion(m_hWnd, region, erase);
+  DcState* s = reinterpret_cast<DcState*>(m_hDC);
+  s->systemClip = region;
+  const QRect bounds = region.boundingRect();
+  m_ps.hdc = m_hDC;
+  m_ps.rcPaint = region.isEmpty() ? RECT{} : RECT{bounds.left(), bounds.top(), bounds.right() + 1, bounds.bottom() + 1};
+  if (erase && !region.isEmpty()) {
+    m_ps.fErase = ::SendMessage(m_hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(m_hDC), 0) == 0;
+  }
+}
+
+CPaintDC::~CPaintDC() {
+  // EndPaint: what was painted shows on screen.
+  if (const DcState* s = reinterpret_cast<DcState*>(m_hDC); s != nullptr && s->systemClip) {
+    s->Touched(s->systemClip->boundingRect());
+  }
+}
+
+CClientDC::CClientDC(CWnd* wnd) {
+  m_hWnd = wnd != nullptr ? wnd->GetSafeHwnd() : 0;
+  AttachWindow(m_hWnd);
+}

@@ -1,0 +1,164 @@
+// Device contexts with GDI semantics over QPainter.
+//
+// A window DC (CPaintDC, CClientDC) draws into the window's backing image and shows what it
+// drew on screen; a memory DC draws into the bitmap selected into it. Coordinates are
+// logical: device = logical - window origin. GDI rules kept here:
+// - SelectObject returns what was selected before (null on failure); a fresh DC has the
+//   black pen, the white brush, the system font and, for a memory DC, a 1 × 1 bitmap.
+// - Colours are COLORREF 0x00BBGGRR. Pens and brush fills mix with the target by the
+//   ROP2 mode (R2_XORPEN twice restores the picture); text, FillSolidRect, FillRect and
+//   blits do not.
+// - LineTo and Polyline leave out the end point; Rectangle and Ellipse are half-open (a
+//   one-pixel pen draws the outline on the left and top edges and on right - 1 and
+//   bottom - 1); without a pen Rectangle fills one pixel less to the right and bottom.
+// - Text in OPAQUE mode fills its cell with the background colour first.
+// - FillSolidRect sets the background colour and leaves it set, as MFC's does.
+// The DC itself is used on the thread that made it.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "common/XString.h"
+#include "platform/qt/GdiObjects.h"
+#include "platform/qt/Geometry.h"
+#include "platform_qt_export.h"
+
+class CWnd;
+
+struct PAINTSTRUCT {
+  HDC hdc = nullptr;
+  bool fErase = false;  // the background still needs erasing (WM_ERASEBKGND answered 0)
+  RECT rcPaint;         // bounds of the region being painted, client coordinates
+};
+
+class PLATFORM_QT_EXPORT CDC {
+ public:
+  CDC() = default;
+  virtual ~CDC();
+  CDC(const CDC&) = delete;
+  CDC& operator=(const CDC&) = delete;
+
+  HDC m_hDC = nullptr;
+  HDC GetSafeHdc() const { return m_hDC; }
+  operator HDC() const { return m_hDC; }
+  // The CDC that made a live handle, null otherwise.
+  static CDC* FromHandle(HDC hdc);
+
+  // A memory DC (the other DC only matters to GDI; every bitmap here is in colour).
+  bool CreateCompatibleDC(CDC* dc);
+  bool DeleteDC();
+
+  // Selection: each returns what was selected before, null on failure (a bitmap selected
+  // in another DC, a bitmap into a window DC, a dead handle).
+  CPen* SelectObject(CPen* pen);
+  CBrush* SelectObject(CBrush* brush);
+  CFont* SelectObject(CFont* font);
+  CBitmap* SelectObject(CBitmap* bitmap);
+  CGdiObject* SelectObject(CGdiObject* object);
+  HGDIOBJ SelectObject(HGDIOBJ handle);
+  CGdiObject* SelectStockObject(int index);
+  CPen* GetCurrentPen() const;
+  CBrush* GetCurrentBrush() const;
+  CFont* GetCurrentFont() const;
+  CBitmap* GetCurrentBitmap() const;
+
+  COLORREF SetTextColor(COLORREF color);
+  COLORREF GetTextColor() const;
+  COLORREF SetBkColor(COLORREF color);
+  COLORREF GetBkColor() const;
+  int SetBkMode(int mode);
+  int GetBkMode() const;
+  int SetROP2(int mode);
+  int GetROP2() const;
+  int SetPolyFillMode(int mode);
+  int GetPolyFillMode() const;
+  int SetStretchBltMode(int mode);
+  int GetStretchBltMode() const;
+  int GetDeviceCaps(int index) const;
+
+  CPoint SetWindowOrg(int x, int y);
+  CPoint SetWindowOrg(const POINT& p) { return SetWindowOrg(p.x, p.y); }
+  CPoint OffsetWindowOrg(int dx, int dy);
+  CPoint GetWindowOrg() const;
+
+  // Clipping, logical coordinates. Each returns the kind of the resulting clip region.
+  int IntersectClipRect(int left, int top, int right, int bottom);
+  int IntersectClipRect(LPCRECT rect) { return IntersectClipRect(rect->left, rect->top, rect->right, rect->bottom); }
+  int ExcludeClipRect(int left, int top, int right, int bottom);
+  int ExcludeClipRect(LPCRECT rect) { return ExcludeClipRect(rect->left, rect->top, rect->right, rect->bottom); }
+  // The region (device coordinates, as in GDI) replaces the application clip; null removes
+  // it. A paint DC stays limited to its update region either way.
+  int SelectClipRgn(CRgn* region);
+  // Bounds of where drawing lands, logical coordinates.
+  int GetClipBox(LPRECT rect) const;
+
+  CPoint MoveTo(int x, int y);
+  CPoint MoveTo(const POINT& p) { return MoveTo(p.x, p.y); }
+  bool LineTo(int x, int y);
+  bool LineTo(const POINT& p) { return LineTo(p.x, p.y); }
+  CPoint GetCurrentPosition() const;
+  bool Polyline(const POINT* points, int count);
+  bool Polygon(const POINT* points, int count);
+  bool Rectangle(int left, int top, int right, int bottom);
+  bool Rectangle(LPCRECT rect) { return Rectangle(rect->left, rect->top, rect->right, rect->bottom); }
+  bool Ellipse(int left, int top, int right, int bottom);
+  bool Ellipse(LPCRECT rect) { return Ellipse(rect->left, rect->top, rect->right, rect->bottom); }
+
+  void FillSolidRect(LPCRECT rect, COLORREF color);
+  void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
+  void FillRect(LPCRECT rect, CBrush* brush);
+  void FrameRect(LPCRECT rect, CBrush* brush);
+  // Top and left sides in one colour, right and bottom in the other, each one pixel.
+  void Draw3dRect(LPCRECT rect, COLORREF topLeft, COLORREF bottomRight);
+  void Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight);
+  // Returns the colour set, CLR_INVALID outside the surface or clip.
+  COLORREF SetPixel(int x, int y, COLORREF color);
+  COLORREF GetPixel(int x, int y) const;
+
+  // Text is drawn with its top-left corner at (x, y).
+  bool TextOut(int x, int y, const char16_t* text, int count);
+  bool TextOut(int x, int y, std::u16string_view text) { return TextOut(x, y, text.data(), static_cast<int>(text.size())); }
+  // Formats: DT_LEFT/CENTER/RIGHT, DT_TOP/VCENTER/BOTTOM (one line only), DT_SINGLELINE,
+  // DT_NOCLIP, DT_EXTERNALLEADING, DT_CALCRECT (measures, draws nothing, sets the
+  // rectangle's right and bottom), DT_NOPREFIX (else '&' is dropped and "&&" is '&').
+  // Without DT_SINGLELINE only explicit line breaks start a new line. A count of -1 means
+  // up to the terminating zero. Returns the height of the text, or, with DT_VCENTER or
+  // DT_BOTTOM, the offset from the rectangle's top to the bottom of the text.
+  int DrawText(const char16_t* text, int count, LPRECT rect, UINT format);
+  int DrawText(std::u16string_view text, LPRECT rect, UINT format) {
+    return DrawText(text.data(), static_cast<int>(text.size()), rect, format);
+  }
+  CSize GetTextExtent(const char16_t* text, int count) const;
+  CSize GetTextExtent(std::u16string_view text) const { return GetTextExtent(text.data(), static_cast<int>(text.size())); }
+  bool GetTextMetrics(TEXTMETRIC* metrics) const;
+
+  // Copies a block from another DC (or this one), both in their logical coordinates; the
+  // raster operations are SRCCOPY, SRCPAINT, SRCAND, SRCINVERT, NOTSRCCOPY, DSTINVERT,
+  // PATCOPY, PATINVERT, BLACKNESS and WHITENESS.
+  bool BitBlt(int x, int y, int width, int height, CDC* source, int xSource, int ySource, DWORD rop);
+  bool StretchBlt(int x, int y, int width, int height, CDC* source, int xSource, int ySource, int widthSource,
+                  int heightSource, DWORD rop);
+
+ protected:
+  // For the window DCs: a DC on the window's backing image.
+  bool AttachWindow(HWND hwnd);
+};
+
+// The DC of WM_PAINT: takes the window's update region (sending WM_ERASEBKGND first when
+// the region asks for erasing), draws only inside it, and shows it when destroyed.
+class PLATFORM_QT_EXPORT CPaintDC : public CDC {
+ public:
+  explicit CPaintDC(CWnd* wnd);
+  ~CPaintDC() override;
+  PAINTSTRUCT m_ps;
+  HWND m_hWnd = 0;
+};
+
+// A DC on a window's whole client area outside WM_PAINT; what it draws shows at once
+// (with the next turn of the event loop), and a paint already pending still happens.
+class PLATFORM_QT_EXPORT CClientDC : public CDC {
+ public:
+  explicit CClientDC(CWnd* wnd);
+  HWND m_hWnd = 0;
+};

@@ -1,0 +1,517 @@
+#include "platform/qt/ListCtrl.h"
+
+#include <QScrollBar>
+#include <algorithm>
+
+#include "platform/qt/FontMetrics.h"
+#include "platform/qt/detail/WindowInternals.h"
+#include "platform/qt/detail/WndWidget.h"
+
+namespace {
+constexpr int kScrollBarSize = 17;  // the Windows scroll bar at 96 dots per inch
+constexpr int kCellMargin = 6;      // text inset within a cell
+constexpr int kWheelLines = 3;      // rows per wheel notch
+}  // namespace
+
+CListCtrl::CListCtrl() = default;
+CListCtrl::~CListCtrl() = default;
+
+BOOL CListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+  return CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW), nullptr, style | WS_CHILD, rect,
+                  parent, id);
+}
+
+int CListCtrl::OnCreate(LPCREATESTRUCT createStruct) {
+  if (CWnd::OnCreate(createStruct) == -1) return -1;
+  QWidget* widget = qtlayer::WidgetOf(m_hWnd);
+  m_vertical = new QScrollBar(Qt::Vertical, widget);
+  m_horizontal = new QScrollBar(Qt::Horizontal, widget);
+  m_vertical->hide();
+  m_horizontal->hide();
+  QObject::connect(m_vertical, &QScrollBar::valueChanged, widget, [this](int value) {
+    if (value != m_topIndex) ScrollTo(value);
+  });
+  QObject::connect(m_horizontal, &QScrollBar::valueChanged, widget, [this](int value) {
+    if (value != m_scrollX) {
+      m_scrollX = value;
+      Invalidate(FALSE);
+    }
+  });
+  return 0;
+}
+
+void CListCtrl::OnDestroy() {
+  // The scroll bars go with the widget; nothing may reach this object through them now.
+  delete m_vertical;
+  delete m_horizontal;
+  m_vertical = m_horizontal = nullptr;
+  CWnd::OnDestroy();
+}
+
+void CListCtrl::OnNcDestroy() {
+  m_columns.clear();
+  m_items.clear();
+  m_selectionMark = -1;
+  m_topIndex = m_scrollX = 0;
+  m_clickPending = false;
+  CWnd::OnNcDestroy();
+}
+
+TEXTMETRIC CListCtrl::Metrics() const {
+  CFont* font = GetFont();
+  LOGFONT logFont;
+  if (font == nullptr || font->GetLogFont(&logFont) == 0) ::GetObject(GetStockObject(DEFAULT_GUI_FONT), sizeof(logFont), &logFont);
+  return GetFontMetricsProvider().GetMetrics(logFont);
+}
+
+int CListCtrl::HeaderHeight() const {
+  if ((GetStyle() & LVS_NOCOLUMNHEADER) != 0) return 0;
+  return Metrics().tmHeight + 8;
+}
+
+int CListCtrl::RowHeight() const { return Metrics().tmHeight + 4; }
+
+int CListCtrl::TotalWidth() const {
+  int width = 0;
+  for (const Column& column : m_columns) width += column.width;
+  return width;
+}
+
+CRect CListCtrl::RowsArea() const {
+  CRect area;
+  GetClientRect(&area);
+  area.top += HeaderHeight();
+  if (m_vertical != nullptr && m_vertical->isVisible()) area.right -= kScrollBarSize;
+  if (m_horizontal != nullptr && m_horizontal->isVisible()) area.bottom -= kScrollBarSize;
+  if (area.bottom < area.top) area.bottom = area.top;
+  return area;
+}
+
+int CListCtrl::GetCountPerPage() const {
+  const int height = RowsArea().Height();
+  return std::max(0, height / RowHeight());
+}
+
+void CListCtrl::UpdateScrollBars() {
+  if (m_hWnd == 0 || m_vertical == nullptr) return;
+  CRect client;
+  GetClientRect(&client);
+  const int header = HeaderHeight();
+  const int rows = static_cast<int>(m_items.size());
+  const int rowHeight = RowHeight();
+  // Each bar takes room from the other's axis, so decide twice.
+  bool needVertical = false;
+  bool needHorizontal = false;
+  for (int pass = 0; pass < 2; ++pass) {
+    const int width = client.Width() - (needVertical ? kScrollBarSize : 0);
+    const int height = client.Height() - header - (needHorizontal ? kScrollBarSize : 0);
+    needHorizontal = TotalWidth() > width;
+    needVertical = rows * rowHeight > height;
+  }
+  const QPoint offset = qtlayer::SurfaceOf(m_hWnd)->clientOffset;
+  const int width = client.Width() - (needVertical ? kScrollBarSize : 0);
+  const int height = client.Height() - (needHorizontal ? kScrollBarSize : 0);
+  const int perPage = std::max(1, (height - header) / rowHeight);
+  m_vertical->setVisible(needVertical);
+  m_horizontal->setVisible(needHorizontal);
+  m_vertical->setGeometry(offset.x() + width, offset.y(), kScrollBarSize, height);
+  m_horizontal->setGeometry(offset.x(), offset.y() + height, width, kScrollBarSize);
+  const QSignalBlocker blockVertical(m_vertical);
+  const QSignalBlocker blockHorizontal(m_horizontal);
+  m_vertical->setRange(0, std::max(0, rows - perPage));
+  m_vertical->setPageStep(perPage);
+  m_horizontal->setRange(0, std::max(0, TotalWidth() - width));
+  m_horizontal->setPageStep(std::max(1, width));
+  m_horizontal->setSingleStep(std::max(1, Metrics().tmAveCharWidth));
+  m_topIndex = std::clamp(m_topIndex, 0, m_vertical->maximum());
+  m_scrollX = std::clamp(m_scrollX, 0, m_horizontal->maximum());
+  m_vertical->setValue(m_topIndex);
+  m_horizontal->setValue(m_scrollX);
+}
+
+void CListCtrl::ScrollTo(int top) {
+  if (m_vertical != nullptr) top = std::clamp(top, 0, m_vertical->maximum());
+  if (top == m_topIndex) return;
+  m_topIndex = top;
+  if (m_vertical != nullptr) {
+    const QSignalBlocker block(m_vertical);
+    m_vertical->setValue(top);
+  }
+  Invalidate(FALSE);
+}
+
+// ---------------------------------------------------------------- columns and items
+
+int CListCtrl::InsertColumn(int column, const char16_t* heading, int format, int width, int) {
+  if (m_hWnd == 0 || column < 0) return -1;
+  Column entry;
+  entry.heading = heading != nullptr ? CXStringT(heading) : CXStringT();
+  entry.format = format & (LVCFMT_RIGHT | LVCFMT_CENTER);
+  if (width < 0) {
+    CClientDC dc(this);
+    CFont* font = GetFont();
+    if (font != nullptr) dc.SelectObject(font);
+    width = dc.GetTextExtent(entry.heading.View()).cx + 2 * kCellMargin;
+  }
+  entry.width = width;
+  column = std::min(column, GetColumnCount());
+  m_columns.insert(m_columns.begin() + column, std::move(entry));
+  // Existing items keep their texts with their columns.
+  for (Item& item : m_items) {
+    if (static_cast<size_t>(column) <= item.texts.size()) item.texts.insert(item.texts.begin() + column, CXStringT());
+  }
+  UpdateScrollBars();
+  Invalidate();
+  return column;
+}
+
+int CListCtrl::GetColumnWidth(int column) const {
+  return column >= 0 && column < GetColumnCount() ? m_columns[static_cast<size_t>(column)].width : 0;
+}
+
+BOOL CListCtrl::SetColumnWidth(int column, int width) {
+  if (column < 0 || column >= GetColumnCount() || width < 0) return FALSE;
+  m_columns[static_cast<size_t>(column)].width = width;
+  UpdateScrollBars();
+  Invalidate();
+  return TRUE;
+}
+
+int CListCtrl::InsertItem(int item, const char16_t* text) {
+  if (m_hWnd == 0) return -1;
+  item = std::clamp(item, 0, GetItemCount());
+  Item entry;
+  entry.texts.emplace_back(text != nullptr ? CXStringT(text) : CXStringT());
+  m_items.insert(m_items.begin() + item, std::move(entry));
+  if (m_selectionMark >= item) ++m_selectionMark;
+  UpdateScrollBars();
+  Invalidate();
+  return item;
+}
+
+BOOL CListCtrl::DeleteItem(int item) {
+  if (!Valid(item)) return FALSE;
+  m_items.erase(m_items.begin() + item);
+  if (m_selectionMark == item) {
+    m_selectionMark = -1;
+  } else if (m_selectionMark > item) {
+    --m_selectionMark;
+  }
+  UpdateScrollBars();
+  Invalidate();
+  return TRUE;
+}
+
+BOOL CListCtrl::DeleteAllItems() {
+  if (m_hWnd == 0) return FALSE;
+  m_items.clear();
+  m_selectionMark = -1;
+  m_topIndex = 0;
+  UpdateScrollBars();
+  Invalidate();
+  return TRUE;
+}
+
+BOOL CListCtrl::SetItemText(int item, int subItem, const char16_t* text) {
+  if (!Valid(item) || subItem < 0 || subItem >= std::max(1, GetColumnCount())) return FALSE;
+  auto& texts = m_items[static_cast<size_t>(item)].texts;
+  if (texts.size() <= static_cast<size_t>(subItem)) texts.resize(static_cast<size_t>(subItem) + 1);
+  texts[static_cast<size_t>(subItem)] = text != nullptr ? CXStringT(text) : CXStringT();
+  Invalidate();
+  return TRUE;
+}
+
+CXStringT CListCtrl::GetItemText(int item, int subItem) const {
+  if (!Valid(item) || subItem < 0) return CXStringT();
+  const auto& texts = m_items[static_cast<size_t>(item)].texts;
+  return static_cast<size_t>(subItem) < texts.size() ? texts[static_cast<size_t>(subItem)] : CXStringT();
+}
+
+BOOL CListCtrl::SetItemData(int item, DWORD_PTR data) {
+  if (!Valid(item)) return FALSE;
+  m_items[static_cast<size_t>(item)].data = data;
+  return TRUE;
+}
+
+DWORD_PTR CListCtrl::GetItemData(int item) const { return Valid(item) ? m_items[static_cast<size_t>(item)].data : 0; }
+
+// ---------------------------------------------------------------- state
+
+BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
+  if (item != -1 && !Valid(item)) return FALSE;
+  const bool singleSel = (GetStyle() & LVS_SINGLESEL) != 0;
+  for (int i = 0; i < GetItemCount(); ++i) {
+    UINT& current = m_items[static_cast<size_t>(i)].state;
+    if (i == item || item == -1) {
+      current = (current & ~mask) | (state & mask);
+    } else {
+      // One focused item, and one selected item in a single-selection list.
+      if ((mask & state & LVIS_FOCUSED) != 0) current &= ~LVIS_FOCUSED;
+      if (singleSel && (mask & state & LVIS_SELECTED) != 0) current &= ~LVIS_SELECTED;
+    }
+  }
+  if (item == -1 && singleSel && (mask & state & LVIS_SELECTED) != 0) {
+    bool first = true;  // a single-selection list keeps only the first
+    for (Item& entry : m_items) {
+      if ((entry.state & LVIS_SELECTED) != 0 && !std::exchange(first, false)) entry.state &= ~LVIS_SELECTED;
+    }
+  }
+  Invalidate(FALSE);
+  return TRUE;
+}
+
+UINT CListCtrl::GetItemState(int item, UINT mask) const {
+  return Valid(item) ? m_items[static_cast<size_t>(item)].state & mask : 0;
+}
+
+BOOL CListCtrl::SetCheck(int item, BOOL check) {
+  return SetItemState(item, INDEXTOSTATEIMAGEMASK(check ? 2 : 1), LVIS_STATEIMAGEMASK);
+}
+
+BOOL CListCtrl::GetCheck(int item) const {
+  return ((GetItemState(item, LVIS_STATEIMAGEMASK) >> 12) == 2) ? TRUE : FALSE;
+}
+
+int CListCtrl::GetSelectedCount() const {
+  return static_cast<int>(
+      std::count_if(m_items.begin(), m_items.end(), [](const Item& i) { return (i.state & LVIS_SELECTED) != 0; }));
+}
+
+int CListCtrl::GetNextItem(int start, int flags) const {
+  UINT wanted = 0;
+  if ((flags & LVNI_FOCUSED) != 0) wanted |= LVIS_FOCUSED;
+  if ((flags & LVNI_SELECTED) != 0) wanted |= LVIS_SELECTED;
+  for (int i = std::max(start + 1, 0); i < GetItemCount(); ++i) {
+    if ((m_items[static_cast<size_t>(i)].state & wanted) == wanted) return i;
+  }
+  return -1;
+}
+
+POSITION CListCtrl::GetFirstSelectedItemPosition() const {
+  const int first = GetNextItem(-1, LVNI_SELECTED);
+  return first < 0 ? nullptr : reinterpret_cast<POSITION>(static_cast<uintptr_t>(first) + 1);
+}
+
+int CListCtrl::GetNextSelectedItem(POSITION& position) const {
+  const int item = static_cast<int>(reinterpret_cast<uintptr_t>(position)) - 1;
+  const int next = GetNextItem(item, LVNI_SELECTED);
+  position = next < 0 ? nullptr : reinterpret_cast<POSITION>(static_cast<uintptr_t>(next) + 1);
+  return item;
+}
+
+int CListCtrl::SetSelectionMark(int item) {
+  const int previous = m_selectionMark;
+  m_selectionMark = Valid(item) ? item : -1;
+  return previous;
+}
+
+DWORD CListCtrl::SetExtendedStyle(DWORD exStyle) {
+  const DWORD previous = std::exchange(m_extendedStyle, exStyle);
+  Invalidate();
+  return previous;
+}
+
+// ---------------------------------------------------------------- geometry
+
+BOOL CListCtrl::EnsureVisible(int item, BOOL partialOk) {
+  if (!Valid(item)) return FALSE;
+  const int perPage = std::max(1, GetCountPerPage());
+  if (item < m_topIndex) {
+    ScrollTo(item);
+  } else if (item >= m_topIndex + perPage) {
+    // A partly shown last row is enough when allowed.
+    const int rowsBottom = RowsArea().top + (item - m_topIndex) * RowHeight();
+    if (!(partialOk && rowsBottom < RowsArea().bottom)) ScrollTo(item - perPage + 1);
+  }
+  return TRUE;
+}
+
+BOOL CListCtrl::GetItemRect(int item, LPRECT rect, UINT code) const {
+  if (!Valid(item) || rect == nullptr) return FALSE;
+  const CRect area = RowsArea();
+  const int top = area.top + (item - m_topIndex) * RowHeight();
+  const int left = -m_scrollX;
+  const int right = code == LVIR_LABEL ? left + GetColumnWidth(0) : left + TotalWidth();
+  *rect = RECT{left, top, right, top + RowHeight()};
+  return TRUE;
+}
+
+int CListCtrl::HitTest(CPoint point, UINT* flags) const {
+  if (flags != nullptr) *flags = LVHT_NOWHERE;
+  const CRect area = RowsArea();
+  if (!area.PtInRect(point)) return -1;
+  const int item = m_topIndex + (point.y - area.top) / RowHeight();
+  if (!Valid(item)) return -1;
+  // Without full-row selection only the first column's label is the item.
+  const int right = (m_extendedStyle & LVS_EX_FULLROWSELECT) != 0 ? TotalWidth() : GetColumnWidth(0);
+  if (point.x + m_scrollX >= right) return -1;
+  if (flags != nullptr) *flags = LVHT_ONITEMLABEL;
+  return item;
+}
+
+// ---------------------------------------------------------------- painting
+
+BOOL CListCtrl::OnEraseBkgnd(CDC*) { return TRUE; }  // OnPaint covers everything
+
+void CListCtrl::OnPaint() {
+  CPaintDC dc(this);
+  CRect client;
+  GetClientRect(&client);
+  dc.FillSolidRect(&client, GetSysColor(COLOR_WINDOW));
+  CFont* font = GetFont();
+  CFont* oldFont = dc.SelectObject(font != nullptr ? font : CFont::FromHandle(GetStockObject(DEFAULT_GUI_FONT)));
+  dc.SetBkMode(TRANSPARENT);
+
+  const CRect area = RowsArea();
+  const int rowHeight = RowHeight();
+  const bool focused = CWnd::GetFocus() == this;
+  const bool showSelection = focused || (GetStyle() & LVS_SHOWSELALWAYS) != 0;
+  const bool fullRow = (m_extendedStyle & LVS_EX_FULLROWSELECT) != 0;
+  dc.IntersectClipRect(area.left, area.top, area.right, area.bottom);
+  for (int i = m_topIndex; i < GetItemCount(); ++i) {
+    const int top = area.top + (i - m_topIndex) * rowHeight;
+    if (top >= area.bottom) break;
+    const Item& item = m_items[static_cast<size_t>(i)];
+    const bool selected = showSelection && (item.state & LVIS_SELECTED) != 0;
+    const COLORREF text = selected && focused ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT);
+    if (selected) {
+      const int right = fullRow ? TotalWidth() - m_scrollX : GetColumnWidth(0) - m_scrollX;
+      dc.FillSolidRect(-m_scrollX, top, right + m_scrollX, rowHeight,
+                       focused ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_BTNFACE));
+    }
+    int x = -m_scrollX;
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+      const Column& column = m_columns[c];
+      const CXStringT cell = c < item.texts.size() ? item.texts[c] : CXStringT();
+      CRect cellRect(x + kCellMargin, top, x + column.width - kCellMargin, top + rowHeight);
+      // Only the first column shows the selection colours without full-row selection.
+      dc.SetTextColor(c == 0 || fullRow ? text : GetSysColor(COLOR_WINDOWTEXT));
+      UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
+      if (column.format == LVCFMT_RIGHT) format |= DT_RIGHT;
+      if (column.format == LVCFMT_CENTER) format |= DT_CENTER;
+      if (!cell.empty() && cellRect.right > cellRect.left) dc.DrawText(cell.View(), &cellRect, format);
+      x += column.width;
+    }
+  }
+  dc.SelectClipRgn(nullptr);
+
+  const int header = HeaderHeight();
+  if (header > 0) {
+    CRect headerRect(client.left, client.top, area.right, client.top + header);
+    dc.FillSolidRect(&headerRect, GetSysColor(COLOR_WINDOW));
+    dc.FillSolidRect(headerRect.left, headerRect.bottom - 1, headerRect.Width(), 1, RGB(229, 229, 229));
+    dc.IntersectClipRect(&headerRect);
+    dc.SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+    int x = -m_scrollX;
+    for (const Column& column : m_columns) {
+      CRect cell(x + kCellMargin, headerRect.top, x + column.width - kCellMargin, headerRect.bottom - 1);
+      if (cell.right > cell.left) dc.DrawText(column.heading.View(), &cell, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+      dc.FillSolidRect(x + column.width - 1, headerRect.top, 1, headerRect.Height() - 1, RGB(229, 229, 229));
+      x += column.width;
+    }
+    dc.SelectClipRgn(nullptr);
+  }
+  dc.SelectObject(oldFont);
+}
+
+void CListCtrl::OnSize(UINT type, int cx, int cy) {
+  CWnd::OnSize(type, cx, cy);
+  UpdateScrollBars();
+}
+
+// ---------------------------------------------------------------- input
+
+void CListCtrl::SelectOnly(int item) {
+  SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+  if (!Valid(item)) return;
+  SetItemState(item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  m_selectionMark = item;
+  EnsureVisible(item, FALSE);
+}
+
+void CListCtrl::Notify(UINT code, int item, CPoint point) {
+  const HWND self = m_hWnd;
+  const HWND parent = ::GetParent(self);
+  if (parent == 0) return;
+  NMITEMACTIVATE notify;
+  notify.hdr.hwndFrom = self;
+  notify.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
+  notify.hdr.code = code;
+  notify.iItem = item;
+  notify.ptAction = point;
+  ::SendMessage(parent, WM_NOTIFY, notify.hdr.idFrom, reinterpret_cast<LPARAM>(&notify));
+}
+
+void CListCtrl::OnLButtonDown(UINT flags, CPoint point) {
+  SetFocus();
+  const int item = HitTest(point);
+  if (item < 0) {
+    if (RowsArea().PtInRect(point)) SetItemState(-1, 0, LVIS_SELECTED);  // a click on nothing
+  } else if ((flags & MK_CONTROL) != 0 && (GetStyle() & LVS_SINGLESEL) == 0) {
+    SetItemState(item, (GetItemState(item, LVIS_SELECTED) ^ LVIS_SELECTED) | LVIS_FOCUSED,
+                 LVIS_SELECTED | LVIS_FOCUSED);
+    m_selectionMark = item;
+  } else {
+    SelectOnly(item);
+  }
+  m_clickPending = RowsArea().PtInRect(point);
+}
+
+void CListCtrl::OnLButtonUp(UINT, CPoint point) {
+  if (!std::exchange(m_clickPending, false)) return;
+  Notify(NM_CLICK, HitTest(point), point);
+}
+
+void CListCtrl::OnLButtonDblClk(UINT, CPoint point) {
+  m_clickPending = false;
+  SetFocus();
+  const int item = HitTest(point);
+  if (item >= 0) SelectOnly(item);
+  if (RowsArea().PtInRect(point)) Notify(NM_DBLCLK, item, point);
+}
+
+void CListCtrl::OnMouseMove(UINT flags, CPoint point) {
+  // The hover that selects comes when the mouse rests; each move asks for it again.
+  if ((m_extendedStyle & LVS_EX_TRACKSELECT) != 0 && (flags & (MK_LBUTTON | MK_RBUTTON)) == 0) {
+    TRACKMOUSEEVENT track;
+    track.dwFlags = TME_HOVER;
+    track.hwndTrack = m_hWnd;
+    track.dwHoverTime = HOVER_DEFAULT;
+    ::TrackMouseEvent(&track);
+  }
+  CWnd::OnMouseMove(flags, point);
+}
+
+void CListCtrl::OnMouseHover(UINT flags, CPoint point) {
+  if ((m_extendedStyle & LVS_EX_TRACKSELECT) != 0) {
+    const int item = HitTest(point);
+    if (item >= 0 && GetItemState(item, LVIS_SELECTED) == 0) SelectOnly(item);
+  }
+  CWnd::OnMouseHover(flags, point);
+}
+
+BOOL CListCtrl::OnMouseWheel(UINT, short delta, CPoint) {
+  ScrollTo(m_topIndex - delta * kWheelLines / WHEEL_DELTA);
+  return TRUE;
+}
+
+void CListCtrl::OnKeyDown(UINT nChar, UINT repeatCount, UINT flags) {
+  const int count = GetItemCount();
+  const int focus = GetNextItem(-1, LVNI_FOCUSED);
+  const int perPage = std::max(1, GetCountPerPage());
+  int target = -1;
+  switch (nChar) {
+    case VK_UP: target = focus < 0 ? 0 : focus - 1; break;
+    case VK_DOWN: target = focus < 0 ? 0 : focus + 1; break;
+    case VK_HOME: target = 0; break;
+    case VK_END: target = count - 1; break;
+    case VK_PRIOR: target = focus < 0 ? 0 : focus - perPage; break;
+    case VK_NEXT: target = focus < 0 ? 0 : focus + perPage; break;
+    default: CWnd::OnKeyDown(nChar, repeatCount, flags); return;
+  }
+  if (count == 0) return;
+  SelectOnly(std::clamp(target, 0, count - 1));
+}
+
+void CListCtrl::OnSetFocus(CWnd*) { Invalidate(FALSE); }
+void CListCtrl::OnKillFocus(CWnd*) { Invalidate(FALSE); }

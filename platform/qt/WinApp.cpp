@@ -1,0 +1,79 @@
+#include "platform/qt/WinApp.h"
+
+#include <QApplication>
+#include <atomic>
+
+#include "platform/core/Messages.h"
+#include "platform/qt/QtMessageBox.h"
+#include "platform/qt/Wnd.h"
+#include "platform/qt/detail/QueuePump.h"
+
+namespace {
+std::atomic<CWinApp*> g_app{nullptr};
+}
+
+struct CWinApp::Impl {
+  std::unique_ptr<QApplication> application;
+  std::unique_ptr<qtlayer::QueuePump> pump;
+  MessageBoxPresenter previousPresenter;
+  bool presenterInstalled = false;
+};
+
+CWinApp::CWinApp(const char16_t* appName)
+    : m_strAppName(appName != nullptr ? CXStringT(appName) : CXStringT()), m_impl(std::make_unique<Impl>()) {}
+
+CWinApp::~CWinApp() {
+  if (g_app.load() != this) return;
+  m_impl->pump.reset();
+  if (m_impl->presenterInstalled) SetMessageBoxPresenter(std::move(m_impl->previousPresenter));
+  m_impl->application.reset();
+  g_app = nullptr;
+}
+
+bool CWinApp::InitApplication(int& argc, char** argv) {
+  CWinApp* expected = nullptr;
+  if (!g_app.compare_exchange_strong(expected, this)) return false;
+  m_nThreadID = GetCurrentThreadId();
+  if (QCoreApplication::instance() == nullptr) m_impl->application = std::make_unique<QApplication>(argc, argv);
+  // The program ends by WM_QUIT (the main window's destruction), not by Qt's rule.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  m_impl->pump = std::make_unique<qtlayer::QueuePump>([this](MSG* msg) { return PreTranslateMessage(msg) != FALSE; });
+  m_impl->previousPresenter = SetMessageBoxPresenter(MakeQtMessageBoxPresenter(m_nThreadID));
+  m_impl->presenterInstalled = true;
+  return true;
+}
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+
+int CWinApp::ExitInstance() { return m_nExitCode; }
+
+int CWinApp::Run() {
+  if (!m_impl->pump) return ExitInstance();
+  qtlayer::QueuePump& pump = *m_impl->pump;
+  pump.Drain();  // a WM_QUIT already queued, or taken before the run, ends it at once
+  if (!pump.QuitTaken()) {
+    pump.SetRunning(true);  // drains happen only inside exec from here on
+    QCoreApplication::exec();
+    pump.SetRunning(false);
+  }
+  m_nExitCode = pump.QuitCode();
+  pump.ForgetQuit();
+  return ExitInstance();
+}
+
+BOOL CWinApp::PreTranslateMessage(MSG* msg) { return CWnd::WalkPreTranslateTree(msg); }
+
+void CWinApp::PumpMessages() {
+  if (m_impl->pump) m_impl->pump->Drain();
+}
+
+CWinApp* AfxGetApp() { return g_app.load(); }
+
+int AfxWinMain(CWinApp& app, int& argc, char** argv) {
+  if (!app.InitApplication(argc, argv)) return -1;
+  if (!app.InitInstance()) {
+    if (app.m_pMainWnd != nullptr) app.m_pMainWnd->DestroyWindow();
+    return app.ExitInstance();
+  }
+  return app.Run();
+}

@@ -1,0 +1,27 @@
+// Inside the layer only: what device contexts, dialogs and test support need of a window
+// beyond the public CWnd interface. UI thread only. The exported ones are for the test
+// support library; no other code outside the layer uses them.
+#pragma once
+
+#include <QRegion>
+#include <memory>
+
+#include "platform/qt/DrawRecord.h"
+#include "platform/qt/detail/GdiState.h"
+#include "platform_qt_export.h"
+
+class CWnd;
+class QWidget;
+
+namespace qtlayer {
+
+// Null for a window that is not one of this layer's.
+PLATFORM_QT_EXPORT std::shared_ptr<WindowSurface> SurfaceOf(HWND hwnd);
+// What BeginPaint does with the update region: hands it over (client coordinates) with
+// its erase flag, and leaves the window valid.
+void TakeUpdateRegion(HWND hwnd, QRegion& region, bool& erase);
+CDrawRecordList* DrawRecorderOf(HWND hwnd);
+PLATFORM_QT_EXPORT QWidget* WidgetOf(HWND hwnd);
+PLATFORM_QT_EXPORT CWnd* WndOfWidget(const QWidget* widget);
+
+}  // namespace qtlayer

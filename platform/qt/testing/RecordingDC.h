@@ -1,0 +1,44 @@
+// Recording device contexts for tests: every drawing call made through them is kept as a
+// CDrawRecord (the call, its points, rectangle, text, colours and the DC state it drew
+// with), and they still draw, so measuring and pixels behave as in any DC.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "platform/qt/Dc.h"
+#include "platform/qt/DrawRecord.h"
+#include "platform/qt/Wnd.h"
+
+// A memory DC over a white bitmap of the given size.
+class CRecordingDC : public CDC {
+ public:
+  explicit CRecordingDC(int width = 200, int height = 200);
+  ~CRecordingDC() override;
+
+  const CDrawRecordList& Records() const { return m_records; }
+  // The records of one call, in order.
+  std::vector<CDrawRecord> Find(std::string_view op) const;
+  void Clear() { m_records.clear(); }
+
+ private:
+  CBitmap m_bitmap;
+  CDrawRecordList m_records;
+};
+
+// Records what a window's own DCs (WM_PAINT, client DCs) draw while it lives.
+class CWindowDrawRecorder {
+ public:
+  explicit CWindowDrawRecorder(CWnd& wnd);
+  ~CWindowDrawRecorder();
+  CWindowDrawRecorder(const CWindowDrawRecorder&) = delete;
+  CWindowDrawRecorder& operator=(const CWindowDrawRecorder&) = delete;
+
+  const CDrawRecordList& Records() const { return m_records; }
+  std::vector<CDrawRecord> Find(std::string_view op) const;
+  void Clear() { m_records.clear(); }
+
+ private:
+  HWND m_hwnd;
+  CDrawRecordList m_records;
+};

@@ -1,0 +1,126 @@
+// The Qt MessageBox presenter: a modal box on the UI thread, never a blocked data thread.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <thread>
+
+#include "platform/core/MessageBox.h"
+#include "platform/qt/tests/TestWindow.h"
+
+namespace {
+
+using vt::test::PumpUntil;
+
+class MessageBoxTest : public QtTest {
+ protected:
+  // Runs `script` on the box once it shows, inside the box's own loop.
+  static void WhenShown(std::function<void(QMessageBox&)> script) {
+    QTimer::singleShot(0, [script = std::move(script)] {
+      QMessageBox* box = nullptr;
+      ASSERT_TRUE(PumpUntil([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); }));
+      script(*box);
+    });
+  }
+  static QAbstractButton* ButtonOf(QMessageBox& box, const QString& text) {
+    for (QAbstractButton* button : box.buttons()) {
+      if (button->text() == text) return button;
+    }
+    return nullptr;
+  }
+  static QMessageBox* ShownModeless() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      if (box != nullptr && box->isVisible() && !box->isModal()) return box;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(MessageBoxTest, OnTheUiThreadTheBoxIsModalAndAnswersTheChosenButton) {
+  QString text;
+  QString title;
+  QString defaultButton;
+  WhenShown([&](QMessageBox& box) {
+    text = box.text();
+    title = box.windowTitle();
+    defaultButton = box.defaultButton() != nullptr ? box.defaultButton()->text() : QString();
+    ButtonOf(box, QString::fromUtf8("是"))->click();
+  });
+  const int answer = MessageBox(0, u"请选择一个接口", u"Vantora", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+  EXPECT_EQ(answer, IDYES);
+  EXPECT_EQ(text, QString::fromUtf8("请选择一个接口"));
+  EXPECT_EQ(title, QString::fromUtf8("Vantora"));
+  EXPECT_EQ(defaultButton, QString::fromUtf8("否"));
+}
+
+TEST_F(MessageBoxTest, EscapeAnswersCancelAndDoesNothingOnABoxWithoutOne) {
+  WhenShown([](QMessageBox& box) {
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&box, &escape);
+  });
+  EXPECT_EQ(MessageBox(0, u"x", u"", MB_OKCANCEL), IDCANCEL);
+  WhenShown([](QMessageBox& box) {
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&box, &escape);
+  });
+  EXPECT_EQ(MessageBox(0, u"x", u"", MB_OK), IDOK);
+
+  bool stillShown = false;
+  WhenShown([&](QMessageBox& box) {
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&box, &escape);
+    box.close();
+    stillShown = box.isVisible();
+    ButtonOf(box, QString::fromUtf8("否"))->click();
+  });
+  EXPECT_EQ(MessageBox(0, u"x", u"", MB_YESNO), IDNO);
+  EXPECT_TRUE(stillShown);
+}
+
+TEST_F(MessageBoxTest, TheQueueKeepsMovingWhileABoxIsUp) {
+  CTestWnd wnd;
+  ASSERT_TRUE(wnd.Make(nullptr, CRect(0, 0, 10, 10)));
+  const HWND hwnd = wnd.m_hWnd;
+  bool arrivedWhileShown = false;
+  WhenShown([&](QMessageBox& box) {
+    std::thread([hwnd] { PostMessage(hwnd, WM_APP + 5, 0, 0); }).join();
+    arrivedWhileShown = PumpUntil([&] { return !wnd.Of(WM_APP + 5).empty(); });
+    ButtonOf(box, QString::fromUtf8("确定"))->click();
+  });
+  MessageBox(hwnd, u"x", u"", MB_OK);
+  EXPECT_TRUE(arrivedWhileShown);
+}
+
+TEST_F(MessageBoxTest, AnotherThreadGetsTheDefaultAnswerAtOnceAndTheBoxShowsWithoutBlocking) {
+  int answer = 0;
+  // The UI thread does not turn its loop while the worker asks: the worker must not wait.
+  std::thread([&] { answer = MessageBox(0, u"链接到服务器失败！", u"Vantora", MB_YESNO | MB_DEFBUTTON2); }).join();
+  EXPECT_EQ(answer, IDNO);
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (box = ShownModeless()) != nullptr; }));
+  EXPECT_EQ(box->text(), QString::fromUtf8("链接到服务器失败！"));
+  ButtonOf(*box, QString::fromUtf8("否"))->click();  // a yes/no box cannot just be closed
+  EXPECT_TRUE(PumpUntil([] { return ShownModeless() == nullptr; }));
+}
+
+TEST_F(MessageBoxTest, ARecorderAnswersInsteadOfTheQtBoxWhileItLives) {
+  {
+    CMessageBoxRecorder recorder;
+    recorder.QueueAnswer(IDRETRY);
+    EXPECT_EQ(MessageBox(0, u"a", u"b", MB_RETRYCANCEL), IDRETRY);
+    ASSERT_EQ(recorder.Texts().size(), 1u);
+    EXPECT_EQ(recorder.Texts()[0], u"a");
+    vt::test::PumpPending();
+    EXPECT_EQ(ShownModeless(), nullptr);
+  }
+  // The Qt presenter is back.
+  std::thread([] { MessageBox(0, u"back", u"", MB_OK); }).join();
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (box = ShownModeless()) != nullptr; }));
+  box->close();
+}
+
+}  // namespace

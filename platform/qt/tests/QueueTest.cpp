@@ -1,0 +1,151 @@
+// The UI thread's core queue drained from Qt's loop: posts and sends from worker threads,
+// timers, and the end of the loop.
+#include <QEventLoop>
+#include <QTimer>
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "platform/qt/tests/TestWindow.h"
+
+namespace {
+
+using vt::test::PumpUntil;
+
+constexpr UINT kNumber = WM_APP + 1;
+constexpr UINT kAsk = WM_APP + 2;
+constexpr UINT kAskBack = WM_APP + 3;
+
+class QueueTest : public QtTest {};
+
+TEST_F(QueueTest, PostsFromAWorkerArriveOnTheUiThreadInOrder) {
+  CTestWnd wnd;
+  ASSERT_TRUE(wnd.Make(nullptr, CRect(0, 0, 10, 10)));
+  std::vector<WPARAM> received;
+  std::vector<DWORD> threads;
+  wnd.hook = [&](UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+    if (message == kNumber) {
+      received.push_back(wParam);
+      threads.push_back(GetCurrentThreadId());
+    }
+    return std::nullopt;
+  };
+  const HWND hwnd = wnd.m_hWnd;
+  std::thread worker([hwnd] {
+    for (WPARAM i = 0; i < 200; ++i) PostMessage(hwnd, kNumber, i, 0);
+  });
+  worker.join();
+  ASSERT_TRUE(PumpUntil([&] { return received.size() == 200; }));
+  for (WPARAM i = 0; i < 200; ++i) ASSERT_EQ(received[i], i);
+  EXPECT_TRUE(std::all_of(threads.begin(), threads.end(), [](DWORD t) { return t == GetCurrentThreadId(); }));
+}
+
+TEST_F(QueueTest, ABlockingSendFromAWorkerIsHandledOnTheUiThreadWhileTheWorkerWaits) {
+  CTestWnd wnd;
+  ASSERT_TRUE(wnd.Make(nullptr, CRect(0, 0, 10, 10)));
+  DWORD handledOn = 0;
+  wnd.hook = [&](UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+    if (message != kAsk) return std::nullopt;
+    handledOn = GetCurrentThreadId();
+    return static_cast<LRESULT>(wParam * 2);
+  };
+  const HWND hwnd = wnd.m_hWnd;
+  std::atomic<bool> done{false};
+  LRESULT answer = 0;
+  std::thread worker([&] {
+    answer = SendMessage(hwnd, kAsk, 21, 0);
+    done = true;
+  });
+  ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+  worker.join();
+  EXPECT_EQ(answer, 42);
+  EXPECT_EQ(handledOn, GetCurrentThreadId());
+}
+
+TEST_F(QueueTest, AUiHandlerThatSendsBackToTheWaitingWorkerDoesNotDeadlock) {
+  CTestWnd wnd;
+  ASSERT_TRUE(wnd.Make(nullptr, CRect(0, 0, 10, 10)));
+  std::promise<HWND> workerWindow;
+  std::shared_future<HWND> workerHwnd = workerWindow.get_future().share();
+  wnd.hook = [&](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message != kAsk) return std::nullopt;
+    // Back to the worker's own window while the worker waits for this answer.
+    return SendMessage(workerHwnd.get(), kAskBack, 0, 0) + 1;
+  };
+  const HWND hwnd = wnd.m_hWnd;
+  std::atomic<bool> done{false};
+  LRESULT answer = 0;
+  DWORD backOn = 0;
+  std::thread worker([&] {
+    workerWindow.set_value(CreateCoreWindow([&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+      if (message != kAskBack) return 0;
+      backOn = GetCurrentThreadId();
+      return 10;
+    }));
+    answer = SendMessage(hwnd, kAsk, 0, 0);
+    DestroyWindow(workerHwnd.get());
+    done = true;
+  });
+  ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+  worker.join();
+  EXPECT_EQ(answer, 11);
+  EXPECT_NE(backOn, GetCurrentThreadId()) << "the reply ran on the worker, inside its wait";
+}
+
+TEST_F(QueueTest, TimersArriveByIdUntilKilled) {
+  CTestWnd wnd;
+  ASSERT_TRUE(wnd.Make(nullptr, CRect(0, 0, 10, 10)));
+  ASSERT_EQ(wnd.SetTimer(7, 10), 7u);
+  ASSERT_EQ(wnd.SetTimer(8, 15), 8u);
+  const auto ticks = [&](WPARAM id) {
+    const auto timers = wnd.Of(WM_TIMER);
+    return std::count_if(timers.begin(), timers.end(), [&](const LoggedMessage& m) { return m.wParam == id; });
+  };
+  ASSERT_TRUE(PumpUntil([&] { return ticks(7) >= 2 && ticks(8) >= 2; }));
+  EXPECT_TRUE(wnd.KillTimer(7));
+  EXPECT_FALSE(wnd.KillTimer(7));
+  // After the kill no WM_TIMER 7 is pending or comes: timer 8 runs on meanwhile.
+  const auto sevens = ticks(7);
+  const auto eights = ticks(8);
+  ASSERT_TRUE(PumpUntil([&] { return ticks(8) >= eights + 3; }));
+  EXPECT_EQ(ticks(7), sevens);
+}
+
+TEST_F(QueueTest, ATimerSetFromAWorkerRunsOnTheUiThread) {
+  CTestWnd wnd;
+  ASSERT_TRUE(wnd.Make(nullptr, CRect(0, 0, 10, 10)));
+  const HWND hwnd = wnd.m_hWnd;
+  std::thread([hwnd] { SetTimer(hwnd, 3, 10); }).join();
+  ASSERT_TRUE(PumpUntil([&] { return !wnd.Of(WM_TIMER).empty(); }));
+  wnd.KillTimer(3);
+}
+
+TEST_F(QueueTest, RunEndsWithTheQuitCodeAndQtLoopsStillRunAfterwards) {
+  CTestWnd wnd;
+  ASSERT_TRUE(wnd.Make(nullptr, CRect(0, 0, 10, 10)));
+  std::vector<WPARAM> received;
+  wnd.hook = [&](UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+    if (message == kNumber) received.push_back(wParam);
+    if (message == WM_TIMER) {  // inside the running loop
+      wnd.KillTimer(1);
+      PostQuitMessage(3);
+    }
+    return std::nullopt;
+  };
+  const HWND hwnd = wnd.m_hWnd;
+  std::thread([hwnd] {
+    for (WPARAM i = 0; i < 5; ++i) PostMessage(hwnd, kNumber, i, 0);
+  }).join();
+  wnd.SetTimer(1, 10);
+  EXPECT_EQ(vt::test::QtApp().Run(), 3);
+  EXPECT_EQ(received.size(), 5u);
+
+  PostQuitMessage(4);  // already queued when the run starts
+  EXPECT_EQ(vt::test::QtApp().Run(), 4);
+
+  QEventLoop loop;
+  QTimer::singleShot(0, &loop, [&] { loop.exit(9); });
+  EXPECT_EQ(loop.exec(), 9) << "a quit must not end the loops that come after it";
+}
+
+}  // namespace
