@@ -5,19 +5,21 @@
 
 #include "common/ModuleDirectory.h"
 #include "platform/core/Files.h"
+#include "drivers/loader/LoaderMessage.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Module.h"
 
 std::vector<tag_DRIVER_ENTRY_STRUCT> CStockDriverInterFace::m_DriverTable;
 int32_t CStockDriverInterFace::m_nCurrentDriverIndex = -1;
 
+void ShowLoaderMessage(const char16_t* text, HWND owner) { MessageBox(owner, text, u"Vantora", MB_OK); }
+
 namespace {
 
-constexpr const char16_t* kCaption = u"Vantora";
 constexpr const char16_t* kConnectFailed = u"链接到服务器失败！";
 constexpr std::u16string_view kAlreadyOpen = u"错误：<%s>已经打开";
 
-void ShowMessage(const CXStringT& text) { MessageBox(0, text.c_str(), kCaption, MB_OK); }
+void ShowMessage(const CXStringT& text) { ShowLoaderMessage(text.c_str()); }
 
 // The name is data from the driver: it is put in place of %s, never used as a format.
 CXStringT AlreadyOpenText(const CXStringT& name) {

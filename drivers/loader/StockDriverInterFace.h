@@ -59,6 +59,8 @@ class FEEDMOUNT_EXPORT CStockDriverInterFace {
   // True when `index` is a table position whose driver is loaded and reports itself
   // connected.
   static bool IsDriverConnected(int index);
+  // Runs the driver selection dialog modally (UI thread).
+  static void OpenDriverSelector();
   static void QuitStockDriver();
 
   // Forwarders to the current driver. Each drops the request silently unless there is a

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drivers/loader/StockDriverInterFace.h"
+#include "drivers/loader/tests/DriverLoaderFixture.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
 #include "testsupport/TestSupport.h"
@@ -53,59 +54,8 @@ bool IsClosed(const tag_DRIVER_ENTRY_STRUCT& e) {
          e.m_pfnBlockAsk_DUV_WeiTuoPan == nullptr;
 }
 
-// Each case (and each step that needs a clean driver) runs in a program folder of its
-// own: a library that the loader forgets stays loaded, and the dynamic loader would hand
-// it out again for the same path.
-class DriverLoader : public testing::Test {
+class DriverLoader : public DriverLoaderFixture {
  protected:
-  void SetUp() override {
-    for (const char* name : {"TEST_DRIVER_ID", "TEST_DRIVER_REFUSE", "TEST_DRIVER_OFFLINE"}) unsetenv(name);
-    Driver::m_DriverTable.clear();
-    Driver::m_nCurrentDriverIndex = -1;
-    UseNewProgramFolder();
-  }
-
-  void TearDown() override {
-    // Lets a connected driver close and unload; nothing of this case outlives it.
-    for (const char* name : {"TEST_DRIVER_ID", "TEST_DRIVER_REFUSE", "TEST_DRIVER_OFFLINE"}) unsetenv(name);
-    Driver::QuitStockDriver();
-    Driver::m_DriverTable.clear();
-    Driver::m_nCurrentDriverIndex = -1;
-    setenv("VANTORA_HOME", vt::test::HomeDir().c_str(), 1);
-  }
-
-  void UseNewProgramFolder() {
-    static int folders = 0;
-    m_home = vt::test::HomeDir() + "/program" + std::to_string(++folders);
-    ASSERT_TRUE(CreateDirectories(m_home));
-    setenv("VANTORA_HOME", m_home.c_str(), 1);
-  }
-
-  // Copies a driver build into the program folder under `relativePath`.
-  void Install(const char* build, const std::string& relativePath = "driver/Twinfeed.drv") {
-    const std::string path = m_home + "/" + relativePath;
-    ASSERT_TRUE(CreateDirectories(path.substr(0, path.rfind('/'))));
-    ASSERT_TRUE(ReplaceFileAtomically(path, vt::test::ReadBytes(build)));
-  }
-
-  // A fresh program folder with `build` connected at position 0; the call log is empty.
-  void Connect(const char* build) {
-    UseNewProgramFolder();
-    Install(build);
-    Driver::LoadDriverTable();
-    Driver::ConnectLYDriverDirectly();
-    ASSERT_TRUE(Driver::IsDriverConnected(0));
-    ClearCalls();
-  }
-
-  std::vector<std::string> Calls() const {
-    std::vector<std::string> lines;
-    std::ifstream in(m_home + "/driver-calls.log");
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-  void ClearCalls() const { DeleteFile(m_home + "/driver-calls.log"); }
-
   // Runs every forwarder and returns the lines of those that reached the driver.
   std::vector<std::string> AskEverything() const {
     std::vector<std::string> reached;
@@ -117,7 +67,6 @@ class DriverLoader : public testing::Test {
     return reached;
   }
 
-  std::string m_home;
 };
 
 using Lines = std::vector<std::string>;
