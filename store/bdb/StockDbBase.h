@@ -1,0 +1,65 @@
+// CStockDbBase: the one Berkeley DB environment of the storage core, in the program's
+// Data folder, and the routines through which the table stores open their tables.
+//
+// The environment is private to the process (DB_CREATE | DB_THREAD | DB_INIT_MPOOL |
+// DB_PRIVATE, a 4 MiB cache, mode 0644; no locking, logging or transactions), so nothing
+// but the table files is written to Data. Every table operation opens its table, works
+// and closes it before it returns; only the environment stays open.
+//
+// Who opens and closes it: the program calls OpenDb at start-up, once Data exists, and
+// CloseDb at exit; tests do the same in their fixtures. Nothing opens it implicitly.
+//
+// Failures: Berkeley DB's DbException reaches the caller of OpenDb and of every table
+// operation (the export reader alone catches it). While no environment is open a table
+// operation finds no table and does nothing.
+//
+// Threading: the environment has no locking subsystem, so two threads must never work in
+// one table at once. The table stores therefore run every operation under one lock of
+// their own (LockTables), which also covers OpenDb and CloseDb.
+#pragma once
+
+#include <functional>
+#include <mutex>
+
+#include "common/XString.h"
+#include "datavault_export.h"
+
+class Db;
+class DbEnv;
+
+class DATAVAULT_EXPORT CStockDbBase {
+ public:
+  // Opens the environment in GetModuleDirectory() + "/Data"; nothing when one is open.
+  // Throws DbException (and leaves none open) when it cannot be opened, for instance
+  // when Data does not exist: the folder is the program's to create.
+  static void OpenDb();
+  // Closes the environment and forgets it; nothing when none is open. A failed close
+  // still forgets it and then throws DbException.
+  static void CloseDb();
+
+ protected:
+  // The open environment, null while none is open. REQUIRES: LockTables() held.
+  static DbEnv* pDbEnv;
+
+  // Every table operation holds this for its whole length.
+  static std::unique_lock<std::mutex> LockTables();
+
+  // The UTF-8 form of the text up to its first zero unit; empty when the text holds a
+  // lone surrogate.
+  static CXStringA Unicode_To_UTF8(const CXStringT& text);
+
+  // Open the named file of pDbEnv's home as a table: DB_RECNO with DB_RENUMBER, or a
+  // DB_BTREE with Berkeley DB's byte-wise key order. Null when no environment is open.
+  // The caller owns the handle and gives it back to CloseTable. REQUIRES: LockTables().
+  static Db* OpenTableVector(const CXStringA& name);
+  static Db* OpenTableMap(const CXStringA& name);
+  // Flushes the table to its file and releases the handle; ignores null. Throws
+  // DbException when the flush fails (the handle is released all the same).
+  static void CloseTable(Db* table);
+
+  // Replaces the whole B-tree table `name` by a new one that `fill` writes. The new table
+  // is completed beside the old one before it takes the old one's place, so a failure or
+  // a crash part-way leaves the old table whole. False, and nothing written, while no
+  // environment is open. REQUIRES: LockTables(), and the table not open.
+  static bool RewriteTableMap(const CXStringA& name, const std::function<void(Db*)>& fill);
+};

@@ -1,0 +1,58 @@
+#include "store/f10/StockDbF10.h"
+
+#include <utility>
+
+#include "common/Coding.h"
+#include "store/bdb/DbTable.h"
+
+namespace {
+
+constexpr char kTableName[] = "F10.dat";
+
+// The update stamp is the last field of a stored image.
+bool StoredStamp(const CByteArchive& image, uint32_t& stamp) {
+  if (image.Size() < 4) return false;
+  stamp = DecodeFixed32(image.Data() + image.Size() - 4);
+  return true;
+}
+
+}  // namespace
+
+bool CStockDbF10::AddF10(const TAG_F10_STRUCT* record) {
+  if (record == nullptr) return false;
+  CByteArchive image;
+  image << *record;
+  const CByteArchive key = bdb_detail::IntKey(record->StockID);
+  const auto lock = LockTables();
+  bdb_detail::CTableHandle table(OpenTableMap(kTableName));
+  if (!table) return false;
+  CByteArchive stored;
+  uint32_t stamp = 0;
+  if (!bdb_detail::GetValue(table.get(), key, stored)) {
+    bdb_detail::PutValue(table.get(), key, image);
+  } else if (!StoredStamp(stored, stamp) || stamp != record->UpdateStamp) {
+    bdb_detail::PutValue(table.get(), key, image);
+  }
+  table.Close();
+  return true;
+}
+
+bool CStockDbF10::GetF10DetailRecord(int stockId, unsigned long& stamp, tag_F10_DETAIL_STRUCT& detail) {
+  CByteArchive stored;
+  {
+    const auto lock = LockTables();
+    bdb_detail::CTableHandle table(OpenTableMap(kTableName));
+    if (!table) return false;
+    const bool found = bdb_detail::GetValue(table.get(), bdb_detail::IntKey(stockId), stored);
+    table.Close();
+    if (!found) return false;
+  }
+  TAG_F10_STRUCT record;
+  tag_F10_DETAIL_STRUCT unpacked;
+  if (!bdb_detail::DecodeRecord(stored.Data(), stored.Size(), record) || !UnpackF10Detail(record, unpacked)) {
+    return false;
+  }
+  stamp = record.UpdateStamp;
+  detail = std::move(unpacked);
+  return true;
+}

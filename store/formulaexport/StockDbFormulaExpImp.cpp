@@ -1,0 +1,75 @@
+#include "store/formulaexport/StockDbFormulaExpImp.h"
+
+#include <atomic>
+#include <string>
+#include <utility>
+
+#include "platform/core/Files.h"
+#include "store/bdb/DbTable.h"
+#include "store/formulalib/MachineCheck.h"
+
+namespace {
+
+std::atomic<FormulaCompileHook> g_compileHook{nullptr};
+
+std::string Narrow(const CXStringA& text) { return std::string(text.data(), text.size()); }
+
+// Whether an imported record may be handed on, with its compiled code replaced by a fresh
+// compile when a compiler is installed.
+bool AcceptImported(tag_STOCK_FORMULALIBRARY_STRUCT& record) {
+  if (record._FormulaType < FORMULA_TYPE_NONE || record._FormulaType > FORMULA_TYPE_COLORK) return false;
+  const FormulaCompileHook compile = g_compileHook.load();
+  if (compile != nullptr && !record._IsDirectory && !record._IsEncrypted) {
+    MACHINE_TYPE machine;
+    if (!compile(record._FormulaType, record._Name, record._Source, machine)) return false;
+    record._Machine = std::move(machine);
+    return true;
+  }
+  return IsMachineConsistent(record._Machine);
+}
+
+}  // namespace
+
+void CStockDbFormulaExpImp::SetCompileHook(FormulaCompileHook hook) { g_compileHook.store(hook); }
+
+// File names are UTF-8 on this system, for the table as for the folder, so that the
+// deletion and existence checks and Berkeley DB name the same file.
+void CStockDbFormulaExpImp::SaveToFile(const CXStringT& folder, const CXStringT& fileName,
+                                       const FormulaPtrVector& records) {
+  const std::string home = Narrow(Unicode_To_UTF8(folder));
+  const std::string name = Narrow(Unicode_To_UTF8(fileName));
+  if (FileExists(home + name)) DeleteFile(home + name);
+  bdb_detail::CEnvHandle env(bdb_detail::OpenEnvironment(home));
+  bdb_detail::CTableHandle table(bdb_detail::OpenTable(env.get(), name, true));
+  CByteArchive image;
+  for (FormulaRecordPtr record : records) {
+    if (record == nullptr) continue;
+    bdb_detail::EncodeRecord(*record, image);
+    bdb_detail::AppendValue(table.get(), image);
+  }
+  table.Close();
+  env.Close();
+}
+
+void CStockDbFormulaExpImp::LoadToFile(const CXStringT& folder, const CXStringT& fileName,
+                                       std::vector<tag_STOCK_FORMULALIBRARY_STRUCT>& records) {
+  const std::string home = Narrow(Unicode_To_UTF8(folder));
+  const std::string name = Narrow(Unicode_To_UTF8(fileName));
+  if (name.empty() || !FileExists(home + name)) return;
+  bdb_detail::CEnvHandle env(bdb_detail::OpenEnvironment(home));
+  try {
+    // Berkeley DB reads its own pages trustingly; its verifier looks at every page of a
+    // file before the table is opened.
+    Db verifier(env.get(), 0);
+    verifier.verify(name.c_str(), nullptr, nullptr, 0);
+    bdb_detail::CTableHandle table(bdb_detail::OpenTable(env.get(), name, true));
+    bdb_detail::ForEachValue(table.get(), [&records](const uint8_t*, uint32_t, const uint8_t* value, uint32_t size) {
+      tag_STOCK_FORMULALIBRARY_STRUCT record;
+      if (bdb_detail::DecodeRecord(value, size, record) && AcceptImported(record)) records.push_back(std::move(record));
+    });
+    table.Close();
+  } catch (const DbException&) {
+    return;  // the environment closes with `env`
+  }
+  env.Close();
+}

@@ -1,0 +1,127 @@
+#include "store/kline/KLineRecord.h"
+
+#include <algorithm>
+#include <cfloat>
+
+#include "store/finance/TdxFinanceMemoryDb.h"
+#include "store/frame/FloatToInt.h"
+#include "store/market/MarketMemoryDb.h"
+#include "store/realtime/RealtimeMemoryDb.h"
+
+namespace {
+
+constexpr const char16_t* kCaptions[] = {
+    u"分笔", u"分时图", u"1分钟", u"5分钟", u"15分钟", u"30分钟", u"60分钟",
+    u"日线", u"周线",   u"月线",  u"季线",  u"半年线", u"年线",
+};
+static_assert(std::size(kCaptions) == kKLineTypeCount);
+
+constexpr float kPriceCeiling = 200000.0f;
+constexpr float kPriceFloor = 0.001f;
+
+// Shares in units of 10,000 times 100 gives hands; a capital below this is taken as a
+// figure that cannot be right for the series.
+constexpr float kMinCapital = 10000.0f;
+constexpr size_t kCapitalBars = 100;
+
+float VolumeOfFirstBars(const tag_KLINE_STRUCT::BaseVector& bars) {
+  float sum = 0;
+  const size_t n = std::min(bars.size(), kCapitalBars);
+  for (size_t i = 0; i < n; ++i) sum += bars[i].m_fVolume;
+  return sum;
+}
+
+float GridScale(float range) {
+  if (range < 10) return 200;
+  if (range < 20) return 100;
+  if (range < 40) return 50;
+  if (range < 100) return 25;
+  if (range < 200) return 12;
+  if (range < 500) return 5;
+  if (range < 1000) return 2.5f;
+  return 0.01f;
+}
+
+}  // namespace
+
+const char16_t* GetKLineTypeCaption(int32_t type) {
+  return type >= 0 && type < kKLineTypeCount ? kCaptions[type] : u"未知类型";
+}
+
+void tag_KLINE_STRUCT::KLBaseType::Serialize(CByteArchive& ar) {
+  if (ar.IsStoring()) {
+    ar.WriteTime(m_Time).WriteFloat(m_fOpen).WriteFloat(m_fHigh).WriteFloat(m_fLow).WriteFloat(m_fClose);
+    ar.WriteFloat(m_fVolume).WriteFloat(m_fAmount).WriteFloat(m_fLastClose);
+    ar.WriteInt16(m_wReserved1).WriteInt16(m_wReserved2).WriteFloat(m_fTotalVolume).WriteFloat(m_fTotalAmount);
+  } else {
+    ar.ReadFloat(m_fTotalAmount).ReadFloat(m_fTotalVolume).ReadInt16(m_wReserved2).ReadInt16(m_wReserved1);
+    ar.ReadFloat(m_fLastClose).ReadFloat(m_fAmount).ReadFloat(m_fVolume);
+    ar.ReadFloat(m_fClose).ReadFloat(m_fLow).ReadFloat(m_fHigh).ReadFloat(m_fOpen).ReadTime(m_Time);
+  }
+}
+
+void tag_KLINE_STRUCT::ExtKLType::Serialize(CByteArchive& ar) {
+  if (ar.IsStoring()) {
+    ar.WriteInt32(m_nReserved).WriteRaw(m_fBuyPrice).WriteRaw(m_fBuyVolume).WriteRaw(m_fSellPrice);
+    ar.WriteRaw(m_fSellVolume).WriteRaw(m_fExt).WriteInt32(m_nTradeSide);
+  } else {
+    ar.ReadInt32(m_nTradeSide).ReadRaw(m_fExt).ReadRaw(m_fSellVolume).ReadRaw(m_fSellPrice);
+    ar.ReadRaw(m_fBuyVolume).ReadRaw(m_fBuyPrice).ReadInt32(m_nReserved);
+  }
+}
+
+void tag_KLINE_STRUCT::CalcPriceRange() {
+  m_fMaxPrice = -FLT_MAX;
+  m_fMinPrice = FLT_MAX;
+  for (const KLBaseType& bar : m_BaseVector) {
+    if (bar.m_fHigh > m_fMaxPrice) m_fMaxPrice = bar.m_fHigh;
+    if (bar.m_fLow < m_fMinPrice) m_fMinPrice = bar.m_fLow;
+  }
+  if (m_fMaxPrice > kPriceCeiling) m_fMaxPrice = kPriceCeiling;
+  if (m_fMinPrice < kPriceFloor) m_fMinPrice = kPriceFloor;
+  // An empty series keeps the extremes: -FLT_MAX is not above the ceiling and FLT_MAX
+  // not below the floor.
+}
+
+void tag_KLINE_STRUCT::UpdateStatistics() {
+  CalcPriceRange();
+
+  if (m_pMarket != nullptr && m_pFinance != nullptr) {
+    const bool bShares = m_pMarket->StockType == 3 || m_pMarket->StockType == 16;
+    const float capital = m_pFinance->Values[bShares ? 5 : 7] * 100.0f;
+    m_fCapital = capital >= kMinCapital ? capital : VolumeOfFirstBars(m_BaseVector);
+  } else {
+    m_fCapital = 10.0f * VolumeOfFirstBars(m_BaseVector);
+  }
+
+  const float range = m_fMaxPrice - m_fMinPrice;
+  m_fGridScale = GridScale(range);
+  // Without bars the range is -infinity and so is the product; such a series has no
+  // grid, which INT32_MIN has always meant to the painters.
+  m_nGridCount = TruncateToInt32(static_cast<double>(range * m_fGridScale + 10.0f));
+}
+
+tag_ALL_PERIOD_KLSTRUCT::tag_ALL_PERIOD_KLSTRUCT(int32_t stockId) {
+  const tag_REALTIME_STRUCT* realtime = CRealtimeMemoryDb::GetRealTime(stockId);
+  const tag_DUV_FINANCE_STRUCT* finance = CTDX_FinanceMemoryDb::GetFinance(stockId);
+  const tag_STOCK_MARKET_STRUCT* market = CMarketMemoryDb::GetMarketFromStockID(stockId);
+  auto makeSeries = [&] {
+    auto series = std::make_shared<tag_KLINE_STRUCT>();
+    series->m_pRealtime = realtime;
+    series->m_pFinance = finance;
+    series->m_pMarket = market;
+    series->m_pOwner = this;
+    return series;
+  };
+  for (auto& slot : m_spKLine) slot = makeSeries();
+  m_spDayNoPower = makeSeries();
+
+  m_spPower = std::make_shared<PowerVector>();
+  tag_POWERSTRUCT power;
+  if (CPowerMemoryDb::GetPower(stockId, power)) {
+    for (const tag_POWER_RECORD_STRUCT& record : power.Records) {
+      if (record.Kind == 1) m_spPower->push_back(record);
+    }
+  }
+  m_spKLine[KLINE_TYPE_FENSHI]->m_BaseVector.reserve(300);
+}

@@ -1,0 +1,21 @@
+// CStockDbHxtj: the statistics library's table, "Hxtj.dat" in the storage core's
+// environment: each definition's image under the archive string of its name. Same rules
+// as the other table stores: DbException reaches the caller, nothing happens while no
+// environment is open, the table lock is taken here.
+#pragma once
+
+#include "common/XString.h"
+#include "datavault_export.h"
+#include "store/bdb/StockDbBase.h"
+#include "store/stat/HxtjRecord.h"
+
+class DATAVAULT_EXPORT CStockDbHxtj : public CStockDbBase {
+ public:
+  // Stores the definition under its name, inserting or replacing.
+  static void AddOrReplaceRecord(const tag_ZBHXTJ_LIBRARY_STRUCT& record);
+  static void DeleteRecord(const CXStringT& name);
+  // Hands every stored definition, in the table's key order, to
+  // CHXTJMemoryDb::AddOrReplaceRecord (so it replaces one of the same name in memory);
+  // the library is not cleared first. A value that does not decode is skipped.
+  static void Load();
+};

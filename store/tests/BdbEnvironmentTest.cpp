@@ -1,0 +1,117 @@
+// The storage core's environment: where it lives, what opening and closing it do, what the
+// tables do without it, the order of integer keys, and how Berkeley DB's failures reach
+// the callers.
+#include <db_cxx.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "store/f10/StockDbF10.h"
+#include "store/formulalib/StockDbFormula.h"
+#include "store/tests/BdbTestSupport.h"
+
+namespace {
+
+using bdb_test::BdbTest;
+using bdb_test::DataDir;
+using bdb_test::DataFile;
+using bdb_test::DbAccess;
+namespace fs = std::filesystem;
+
+std::set<std::string> FilesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+using Environment = BdbTest;
+
+TEST_F(Environment, LivesInDataOfTheProgramFolderAndWritesOnlyTables) {
+  DbEnv* first = DbAccess::pDbEnv;
+  ASSERT_NE(first, nullptr);
+  CStockDbBase::OpenDb();
+  EXPECT_EQ(DbAccess::pDbEnv, first) << "a second open keeps the handle";
+
+  const char* home = nullptr;
+  first->get_home(&home);
+  EXPECT_EQ(std::string(home), vt::test::HomeDir() + "/Data");
+
+  // The first operation on a missing table creates it empty; the private environment
+  // leaves no region files beside it.
+  CStockDbFormula::Load();
+  EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), 0);
+  EXPECT_EQ(FilesIn(DataDir()), std::set<std::string>{"FormulaLib.dat"});
+
+  CStockDbBase::CloseDb();
+  EXPECT_EQ(DbAccess::pDbEnv, nullptr);
+  CStockDbBase::CloseDb();  // nothing open: nothing to do
+  EXPECT_EQ(DbAccess::pDbEnv, nullptr);
+}
+
+TEST_F(Environment, WithoutTheDataFolderOpeningFailsAndTablesDoNothing) {
+  CStockDbBase::CloseDb();
+  fs::remove_all(DataDir());
+  EXPECT_THROW(CStockDbBase::OpenDb(), DbException);
+  EXPECT_EQ(DbAccess::pDbEnv, nullptr);
+
+  // With no environment every table operation finds no table.
+  const tag_STOCK_FORMULALIBRARY_STRUCT formula = bdb_test::SampleFormula(3030, u"MA");
+  CStockDbFormula::AddRecord(&formula);
+  CStockDbFormula::Load();
+  EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), 0);
+  TAG_F10_STRUCT f10;
+  EXPECT_FALSE(CStockDbF10::AddF10(&f10));
+  EXPECT_FALSE(fs::exists(DataDir()));
+
+  // The program creates the folder; then the environment opens.
+  fs::create_directories(DataDir());
+  CStockDbBase::OpenDb();
+  EXPECT_NE(DbAccess::pDbEnv, nullptr);
+}
+
+TEST_F(Environment, IntegerKeysAreVisitedInTheOrderOfTheirBytes) {
+  for (int32_t id : {1, 256, 2}) {
+    const tag_STOCK_FORMULALIBRARY_STRUCT record = bdb_test::Directory(id, u"D" + CXStringT(1, u'0' + id % 10));
+    CStockDbFormula::AddRecord(&record);
+  }
+  const auto stored = bdb_test::TableContents("FormulaLib.dat");
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[0].key, (std::vector<uint8_t>{0x00, 0x01, 0x00, 0x00}));  // 256
+  EXPECT_EQ(stored[1].key, (std::vector<uint8_t>{0x01, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(stored[2].key, (std::vector<uint8_t>{0x02, 0x00, 0x00, 0x00}));
+}
+
+TEST_F(Environment, FailuresOfATableReachTheCaller) {
+  // A table file that Berkeley DB cannot read.
+  vt::test::WriteBytes(DataFile("FormulaLib.dat"), std::vector<uint8_t>(4096, 0x5A));
+  EXPECT_THROW(CStockDbFormula::Load(), DbException);
+  const tag_STOCK_FORMULALIBRARY_STRUCT record = bdb_test::Directory(3025, u"技术指标");
+  EXPECT_THROW(CStockDbFormula::AddRecord(&record), DbException);
+  // The environment stays usable for the other tables.
+  TAG_F10_STRUCT f10;
+  EXPECT_TRUE(CStockDbF10::AddF10(&f10));
+}
+
+TEST(Unicode_To_UTF8, ConvertsUpToTheFirstZeroAndRefusesLoneSurrogates) {
+  struct Case {
+    CXStringT text;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {u"/opt/app/Data", "/opt/app/Data"},
+      {u"数据", "\xE6\x95\xB0\xE6\x8D\xAE"},
+      {CXStringT(u"ab\0cd", 5), "ab"},
+      {u"\U0001F600", "\xF0\x9F\x98\x80"},
+      {CXStringT(1, char16_t(0xD800)) + u"x", ""},
+      {u"x" + CXStringT(1, char16_t(0xDC00)), ""},
+      {u"", ""},
+  };
+  for (const Case& c : cases) {
+    const CXStringA utf8 = DbAccess::Unicode_To_UTF8(c.text);
+    EXPECT_EQ(std::string(utf8.data(), utf8.size()), c.utf8);
+  }
+}
+
+}  // namespace
