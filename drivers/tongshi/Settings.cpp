@@ -196,6 +196,18 @@ void CStkSettings::Serialize(TiXmlElement* element, bool saving) {
       ReadText(connect, "QuoteServer", m_strQuoteServer);
       ReadText(connect, "DumpFolder", m_strDumpFolder);
     }
+    if (const TiXmlElement* drivers = element->FirstChildElement("Drivers")) {
+      if (const TiXmlElement* sc = drivers->FirstChildElement("Sc")) {
+        m_vendors.bSc = true;
+        ReadText(sc, "SCPath", m_vendors.strScPath);
+        ReadText(sc, "ScDriver", m_vendors.strScDriver);
+      }
+      if (const TiXmlElement* yj = drivers->FirstChildElement("Yj")) {
+        ReadText(yj, "Provider", m_vendors.strYjProvider);
+        ReadText(yj, "Version", m_vendors.strYjVersion);
+        ReadText(yj, "InstallPath", m_vendors.strYjInstallPath);
+      }
+    }
     if (m_servers.empty()) m_servers = BuiltinServers();
     return;
   }
@@ -230,6 +242,27 @@ void CStkSettings::Serialize(TiXmlElement* element, bool saving) {
     }
   }
   m_servers.clear();
+
+  // The vendor installations go back as they came.
+  const tag_VENDOR_SETTINGS_STRUCT& v = m_vendors;
+  const bool yj = !v.strYjProvider.empty() || !v.strYjVersion.empty() || !v.strYjInstallPath.empty();
+  if (v.bSc || yj) {
+    TiXmlElement* drivers = FindOrCreate(element, "Drivers");
+    auto setIf = [](TiXmlElement* node, const char* name, const std::string& value) {
+      if (!value.empty()) node->SetAttribute(name, value);
+    };
+    if (v.bSc) {
+      TiXmlElement* sc = FindOrCreate(drivers, "Sc");
+      setIf(sc, "SCPath", v.strScPath);
+      setIf(sc, "ScDriver", v.strScDriver);
+    }
+    if (yj) {
+      TiXmlElement* node = FindOrCreate(drivers, "Yj");
+      setIf(node, "Provider", v.strYjProvider);
+      setIf(node, "Version", v.strYjVersion);
+      setIf(node, "InstallPath", v.strYjInstallPath);
+    }
+  }
 }
 
 tag_DUV_ENDPOINT_STRUCT CStkSettings::GetLinkServer() const { return EndpointOr(m_strLinkServer, BuiltinServers()[0]); }

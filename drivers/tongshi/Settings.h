@@ -1,6 +1,7 @@
 // Stock.xml: the library's small settings file, read with TinyXML when the library is
-// attached and written back when it goes. Only the quote-server client's endpoints and
-// its dump folder are used by the library; the other values are kept and written back.
+// attached and written back when it goes. Only the quote-server client's endpoints, its
+// dump folder and the vendor installations are used by the library; the other values are
+// kept and written back.
 // REQUIRES: external synchronization (the library touches it on attach and detach only).
 #pragma once
 
@@ -22,6 +23,18 @@ struct tag_SERVER_ENTRY_STRUCT {
 
 inline constexpr int kSettingsServerBrand = 1;
 inline constexpr int kSettingsServerDuv = 2;
+
+// The vendor installations that the file names, in its "Drivers" element, as the file
+// gives them (GBK). Vendor libraries are looked for there and under the library's own
+// folder, nowhere else.
+struct tag_VENDOR_SETTINGS_STRUCT {
+  std::string strScPath;         // "Sc" "SCPath": folder of the SC library
+  std::string strScDriver;       // "Sc" "ScDriver": the SC library itself
+  bool bSc = false;              // whether there is an "Sc" element
+  std::string strYjProvider;     // "Yj" "Provider"
+  std::string strYjVersion;      // "Yj" "Version"
+  std::string strYjInstallPath;  // "Yj" "InstallPath": folder of the 银江网络 client
+};
 
 // An endpoint of the quote-server client.
 struct tag_DUV_ENDPOINT_STRUCT {
@@ -73,6 +86,8 @@ class CStkSettings : public CSettings {
   // "Connect", UTF-8 for the file system); empty, the default, means no dumps.
   std::string GetDumpFolder() const;
 
+  const tag_VENDOR_SETTINGS_STRUCT& GetVendors() const { return m_vendors; }
+
   int GetNewCodelist() const { return m_nNewCodelist; }
   int GetMakeCodelist() const { return m_nMakeCodelist; }
   int GetTickTimeUTC() const { return m_nTickTimeUTC; }
@@ -89,6 +104,7 @@ class CStkSettings : public CSettings {
   std::string m_strLinkServer;
   std::string m_strQuoteServer;
   std::string m_strDumpFolder;
+  tag_VENDOR_SETTINGS_STRUCT m_vendors;
 };
 
 // "address:port" with an IPv4 address and a port 1..65535; false for anything else.

@@ -3,13 +3,14 @@
 #include <map>
 #include <memory>
 
+#include "drivers/tongshi/FoxDriver.h"
+#include "drivers/tongshi/ScDriver.h"
 #include "drivers/tongshi/StockLibrary.h"
+#include "drivers/tongshi/WjfDriver.h"
+#include "drivers/tongshi/YjDriver.h"
 #include "platform/core/Messages.h"
 
 namespace {
-
-// Data from another program arrives as a copy-data message.
-constexpr UINT kCopyDataMessage = 0x004A;
 
 using DriverTable = std::map<STKDriverMode, std::unique_ptr<CStkDriver>>;
 
@@ -18,12 +19,26 @@ DriverTable& Drivers() {
   return drivers;
 }
 
+// The driver class of each mode; a mode without a source of its own gets a plain driver.
 std::unique_ptr<CStkDriver> MakeDriver(STKDriverMode mode, CStkReceiver* receiver) {
-  return std::make_unique<CStkDriver>(mode, receiver);
+  switch (mode) {
+    case 0:
+    case 3:
+    case 255:
+      return std::make_unique<CFoxDriver>(mode, receiver);
+    case 4:
+      return std::make_unique<CYjDriver>(mode, receiver);
+    case 5:
+      return std::make_unique<CScDriver>(mode, receiver);
+    case 6:
+      return std::make_unique<CWjfDriver>(mode, receiver);
+    default:
+      return std::make_unique<CStkDriver>(mode, receiver);
+  }
 }
 
 LRESULT ReceiverWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_RT_DATA || message == kCopyDataMessage) {
+  if (message == WM_RT_DATA || message == kCopyDataMessage || message == GetScReplyMessage()) {
     STKReceiver()->OnStkReceiveData(window, message, wParam, lParam);
   }
   return 0;
@@ -107,7 +122,9 @@ int CStkReceiver::IsStarted(STKDriverMode mode) { return GetDriver(mode)->IsStar
 
 int CStkReceiver::InstallDriver(STKDriverMode) { return 0; }
 
-void CStkReceiver::OnStkReceiveData(HWND window, UINT, WPARAM wParam, LPARAM lParam) {
-  // A message for a window that belongs to no driver is dropped.
-  if (CStkDriver* driver = GetDriver(window)) driver->OnStkReceiveData(wParam, lParam);
+void CStkReceiver::OnStkReceiveData(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // A message for a window that belongs to no driver is dropped, and so is one that its
+  // driver's source does not send: its lParam would be read as the wrong record.
+  CStkDriver* driver = GetDriver(window);
+  if (driver != nullptr && message == driver->GetDataMessage()) driver->OnStkReceiveData(wParam, lParam);
 }

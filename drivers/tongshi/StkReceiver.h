@@ -34,7 +34,8 @@ class STOCK_EXPORT CStkReceiver {
   int IsInstall(STKDriverMode mode);
   int IsStarted(STKDriverMode mode);
   int InstallDriver(STKDriverMode mode);
-  // Hands wParam and lParam to the driver that owns `window`.
+  // Hands wParam and lParam to the driver that owns `window`, when `message` is the one
+  // that driver's source sends its data under.
   void OnStkReceiveData(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   static CStkReceiver* g_pInstance;

@@ -1,15 +1,18 @@
 #include "drivers/tongshi/StockLibrary.h"
 
 #include "common/ModuleDirectory.h"
+#include "platform/core/Messages.h"
 
 namespace {
 
 struct CStockLibrary {
+  CXStringT folder;
+  UINT scReplyMessage = 0;
   CStkSettings settings;
   CDuvStock client;
 
-  CStockLibrary() {
-    settings.SetPath(CXStringT(GetModuleDirectory() + u"/Stock.xml"));
+  CStockLibrary() : folder(GetModuleDirectory()), scReplyMessage(RegisterWindowMessage(u"SCDemo Reply Message")) {
+    settings.SetPath(CXStringT(folder + u"/Stock.xml"));
     settings.Load();
     client.SetServers(settings.GetLinkServer(), settings.GetQuoteServer());
     client.SetDumpFolder(settings.GetDumpFolder());
@@ -32,3 +35,7 @@ void AttachStockLibrary() { Library(); }
 CStkSettings& GetStkSettings() { return Library().settings; }
 
 CDuvStock& GetDuvStock() { return Library().client; }
+
+const CXStringT& GetStockFolder() { return Library().folder; }
+
+UINT GetScReplyMessage() { return Library().scReplyMessage; }

@@ -6,7 +6,14 @@
 
 #include "drivers/tongshi/DuvStock.h"
 #include "drivers/tongshi/Settings.h"
+#include "platform/core/WinTypes.h"
 
 void AttachStockLibrary();
 CStkSettings& GetStkSettings();
 CDuvStock& GetDuvStock();
+// The library's own folder, kept when it was attached: Stock.xml is there, and the
+// vendor programs and libraries that the drivers look for beside it.
+const CXStringT& GetStockFolder();
+// The message the SC library answers under ("SCDemo Reply Message"), registered when
+// the library is attached.
+UINT GetScReplyMessage();

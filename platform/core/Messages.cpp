@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -650,6 +651,26 @@ int NextTimerDueMs() {
   // Rounded up, so that a loop which waits this long finds the timer due.
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(timer->due - Clock::now()).count();
   return static_cast<int>(std::clamp<int64_t>(left, 0, INT_MAX));
+}
+
+UINT RegisterWindowMessage(std::u16string_view name) {
+  constexpr UINT kFirstRegistered = 0xC000;
+  constexpr UINT kLastRegistered = 0xFFFF;
+  if (name.empty()) return 0;
+  std::u16string key(name);
+  for (char16_t& c : key) {
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  }
+  // Never destroyed, like the window table: a library may ask while the process ends.
+  static auto* names = new std::unordered_map<std::u16string, UINT>;
+  static auto* mutex = new std::mutex;
+  std::lock_guard lock(*mutex);
+  const auto found = names->find(key);
+  if (found != names->end()) return found->second;
+  const UINT next = kFirstRegistered + static_cast<UINT>(names->size());
+  if (next > kLastRegistered) return 0;
+  names->emplace(std::move(key), next);
+  return next;
 }
 
 int RunMessageLoop() {

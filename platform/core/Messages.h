@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 #include "platform/core/WinTypes.h"
 #include "platform_core_export.h"
@@ -101,6 +102,12 @@ PLATFORM_CORE_EXPORT void SetQueueWakeHandler(std::function<void()> handler);
 // Milliseconds until the calling thread's next timer is due (0 when one is due now), or
 // -1 when it has no timer.
 PLATFORM_CORE_EXPORT int NextTimerDueMs();
+
+// A message number that every caller passing the same name gets, for messages that two
+// libraries agree on by name. Names compare ASCII case-insensitively, as in Win32. The
+// numbers run from 0xC000 up and last for the process; 0 for an empty name or when the
+// range 0xC000..0xFFFF is spent.
+PLATFORM_CORE_EXPORT UINT RegisterWindowMessage(std::u16string_view name);
 
 // Runs GetMessage/DispatchMessage until WM_QUIT and returns its exit code.
 PLATFORM_CORE_EXPORT int RunMessageLoop();

@@ -9,6 +9,7 @@
 
 #include "drivers/tongshi/StockApi.h"
 #include "drivers/tongshi/tests/FakeQuoteServer.h"
+#include "drivers/tongshi/tests/StockHarness.h"
 #include "platform/core/Files.h"
 #include "platform/core/Messages.h"
 #include "platform/core/Module.h"
@@ -131,6 +132,8 @@ TEST(StockEntryPoints, StartAndStopThroughTheTongShiInterface) {
   EXPECT_EQ(stock.stockQuit(window), -1);
   EXPECT_TRUE(WaitUntil([&] { return server.OpenConnections() == 0; }));
 
+  // Mode 3 is the FoxTrader driver: it starts its host program from System/.
+  vt::test::PlaceFake(FAKE_HOST_PROGRAM, "System/ftstkdrv.exe");
   EXPECT_EQ(stock.stockInit(window, WM_USER + 7, 12345), 1);
   ASSERT_TRUE(WaitUntil([&] { return server.QuoteConnections() == 2 && server.OpenConnections() == 2; }));
   EXPECT_EQ(stock.stockQuit(window), 1);

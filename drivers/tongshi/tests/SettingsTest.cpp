@@ -5,6 +5,7 @@
 #include <string>
 
 #include "drivers/tongshi/Settings.h"
+#include "drivers/tongshi/VendorPaths.h"
 #include "platform/core/Encoding.h"
 
 namespace {
@@ -141,6 +142,51 @@ TEST(StkSettings, NamesTheClientsServersAndDumpFolder) {
     CStkSettings bad;
     ASSERT_TRUE(bad.LoadFromText(File("", std::string("<Connect QuoteServer=\"") + text + "\"/>")));
     EXPECT_EQ(bad.GetQuoteServer().strAddress, CStkSettings::BuiltinServers()[1].strIp) << "the built-in server";
+  }
+}
+
+TEST(StkSettings, NamesVendorLibrariesOnlyByAbsolutePaths) {
+  struct Case {
+    const char* name;
+    std::string drivers;  // the Drivers element
+    const char16_t* sc;   // the SC library found, null for none
+    const char16_t* yj;   // the 银江网络 library found, null for none
+  };
+  const std::string provider = Gbk(u"银江网络");
+  const Case cases[] = {
+      {"nothing named", "", nullptr, nullptr},
+      {"the SC folder", "<Drivers><Sc SCPath=\"/opt/sc\"/></Drivers>", u"/opt/sc/SCStock.dll", nullptr},
+      {"the SC library itself", "<Drivers><Sc SCPath=\"/opt/sc\" ScDriver=\"/opt/other/SC.so\"/></Drivers>",
+       u"/opt/other/SC.so", nullptr},
+      {"an SC element naming nothing", "<Drivers><Sc/></Drivers>", nullptr, nullptr},
+      {"a relative SC folder", "<Drivers><Sc SCPath=\"opt/sc\"/></Drivers>", nullptr, nullptr},
+      {"a relative SC library", "<Drivers><Sc ScDriver=\"SC.so\"/></Drivers>", nullptr, nullptr},
+      {"the 银江网络 client",
+       "<Drivers><Yj Provider=\"" + provider + "\" Version=\"3.1\" InstallPath=\"/opt/" + provider + "\"/></Drivers>",
+       nullptr, u"/opt/银江网络/Stock.dll"},
+      {"the 银江网络 client without a version", "<Drivers><Yj Provider=\"YJ\" InstallPath=\"/opt/yj\"/></Drivers>",
+       nullptr, nullptr},
+      {"a relative 银江网络 folder", "<Drivers><Yj Provider=\"YJ\" Version=\"1\" InstallPath=\"yj\"/></Drivers>",
+       nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CStkSettings loaded;
+    ASSERT_TRUE(loaded.LoadFromText(File("", c.drivers)));
+    // What the file names survives a save and a load.
+    CStkSettings settings;
+    ASSERT_TRUE(settings.LoadFromText(loaded.SaveToText()));
+    tag_STK_VENDOR_STRUCT vendor;
+    ASSERT_EQ(ResolveScVendor(settings.GetVendors(), vendor), c.sc != nullptr);
+    if (c.sc != nullptr) {
+      EXPECT_EQ(vendor.strPath, CXStringT(c.sc));
+    }
+    ASSERT_EQ(ResolveYjVendor(settings.GetVendors(), vendor), c.yj != nullptr);
+    if (c.yj != nullptr) {
+      EXPECT_EQ(vendor.strPath, CXStringT(c.yj));
+      EXPECT_EQ(vendor.strName, CXStringT(u"银江网络"));
+      EXPECT_EQ(vendor.strVersion, CXStringT(u"3.1"));
+    }
   }
 }
 

@@ -637,4 +637,21 @@ TEST_F(MessagesTest, AForeignLoopDrainsTheQueueWithPeekMessage) {
   owner.join();
 }
 
+TEST_F(MessagesTest, RegisteredMessagesAreSharedByName) {
+  const UINT first = RegisterWindowMessage(u"Registered Test Message One");
+  const UINT second = RegisterWindowMessage(u"Registered Test Message Two");
+  EXPECT_GE(first, 0xC000u);
+  EXPECT_LE(first, 0xFFFFu);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(RegisterWindowMessage(u"Registered Test Message One"), first);
+  EXPECT_EQ(RegisterWindowMessage(u"REGISTERED test MESSAGE one"), first) << "names ignore ASCII case";
+  EXPECT_EQ(RegisterWindowMessage(u""), 0u);
+
+  // Another thread gets the same number for the same name.
+  UINT fromThread = 0;
+  std::thread other([&] { fromThread = RegisterWindowMessage(u"Registered Test Message Two"); });
+  other.join();
+  EXPECT_EQ(fromThread, second);
+}
+
 }  // namespace
