@@ -1,6 +1,6 @@
 // The formula compiler over a library of 500 formulas of typical size, as the terminal
 // compiles them when it builds its formula library from a formula text. The reference is
-// the lexer alone over the same sources (the part of a compile no implementation avoids).
+// the lexer alone over the same sources (the share of a compile no implementation avoids).
 // Target: under 0.2 ms per formula, median over the library: the counters "median_us" (each
 // formula compiled and timed once more after the run) and "target_us" state both, in microseconds.
 #include <algorithm>

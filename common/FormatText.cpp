@@ -34,7 +34,7 @@ class CCLocaleScope {
 
 enum class Size { None, hh, h, l, ll, I32, I64, I, z, t, j, L, w };
 
-struct Spec {
+struct Directive {
   bool left = false;
   bool plus = false;
   bool space = false;
@@ -122,13 +122,13 @@ class CFormatter {
   }
 
   bool Conversion(const CharT*& p) {
-    Spec spec;
+    Directive directive;
     for (;; ++p) {
-      if (*p == CharT('-')) spec.left = true;
-      else if (*p == CharT('+')) spec.plus = true;
-      else if (*p == CharT(' ')) spec.space = true;
-      else if (*p == CharT('#')) spec.alternate = true;
-      else if (*p == CharT('0')) spec.zero = true;
+      if (*p == CharT('-')) directive.left = true;
+      else if (*p == CharT('+')) directive.plus = true;
+      else if (*p == CharT(' ')) directive.space = true;
+      else if (*p == CharT('#')) directive.alternate = true;
+      else if (*p == CharT('0')) directive.zero = true;
       else break;
     }
     if (*p == CharT('*')) {
@@ -137,11 +137,11 @@ class CFormatter {
       if (!StarArg(width)) return false;
       if (width < 0) {
         if (width == INT_MIN) return false;
-        spec.left = true;
+        directive.left = true;
         width = -width;
       }
-      spec.width = width;
-    } else if (!ParseNumber(p, spec.width)) {
+      directive.width = width;
+    } else if (!ParseNumber(p, directive.width)) {
       return false;
     }
     if (*p == CharT('.')) {
@@ -150,33 +150,33 @@ class CFormatter {
         ++p;
         int precision;
         if (!StarArg(precision)) return false;
-        spec.precision = precision < 0 ? -1 : precision;
-      } else if (!ParseNumber(p, spec.precision)) {
+        directive.precision = precision < 0 ? -1 : precision;
+      } else if (!ParseNumber(p, directive.precision)) {
         return false;
       }
     }
     switch (*p) {
       case CharT('h'):
         ++p;
-        spec.size = Size::h;
-        if (*p == CharT('h')) ++p, spec.size = Size::hh;
+        directive.size = Size::h;
+        if (*p == CharT('h')) ++p, directive.size = Size::hh;
         break;
       case CharT('l'):
         ++p;
-        spec.size = Size::l;
-        if (*p == CharT('l')) ++p, spec.size = Size::ll;
+        directive.size = Size::l;
+        if (*p == CharT('l')) ++p, directive.size = Size::ll;
         break;
       case CharT('I'):
         ++p;
-        spec.size = Size::I;
-        if (p[0] == CharT('6') && p[1] == CharT('4')) p += 2, spec.size = Size::I64;
-        else if (p[0] == CharT('3') && p[1] == CharT('2')) p += 2, spec.size = Size::I32;
+        directive.size = Size::I;
+        if (p[0] == CharT('6') && p[1] == CharT('4')) p += 2, directive.size = Size::I64;
+        else if (p[0] == CharT('3') && p[1] == CharT('2')) p += 2, directive.size = Size::I32;
         break;
-      case CharT('z'): ++p, spec.size = Size::z; break;
-      case CharT('t'): ++p, spec.size = Size::t; break;
-      case CharT('j'): ++p, spec.size = Size::j; break;
-      case CharT('L'): ++p, spec.size = Size::L; break;
-      case CharT('w'): ++p, spec.size = Size::w; break;
+      case CharT('z'): ++p, directive.size = Size::z; break;
+      case CharT('t'): ++p, directive.size = Size::t; break;
+      case CharT('j'): ++p, directive.size = Size::j; break;
+      case CharT('L'): ++p, directive.size = Size::L; break;
+      case CharT('w'): ++p, directive.size = Size::w; break;
       default: break;
     }
     const CharT conversion = *p;
@@ -189,7 +189,7 @@ class CFormatter {
       case CharT('o'):
       case CharT('x'):
       case CharT('X'):
-        return Integer(spec, static_cast<char>(conversion));
+        return Integer(directive, static_cast<char>(conversion));
       case CharT('f'):
       case CharT('F'):
       case CharT('e'):
@@ -198,13 +198,13 @@ class CFormatter {
       case CharT('G'):
       case CharT('a'):
       case CharT('A'):
-        return Floating(spec, static_cast<char>(conversion));
+        return Floating(directive, static_cast<char>(conversion));
       case CharT('c'):
       case CharT('C'):
       case CharT('s'):
       case CharT('S'): {
         bool wide;
-        switch (spec.size) {
+        switch (directive.size) {
           case Size::None:
             // The lower-case letter takes the format's own width, the capital the other.
             wide = (conversion == CharT('c') || conversion == CharT('s')) == kWideFormat;
@@ -214,10 +214,10 @@ class CFormatter {
           case Size::w: wide = true; break;
           default: return false;
         }
-        return conversion == CharT('c') || conversion == CharT('C') ? Character(spec, wide) : Text(spec, wide);
+        return conversion == CharT('c') || conversion == CharT('C') ? Character(directive, wide) : Text(directive, wide);
       }
       case CharT('p'):
-        return spec.size == Size::None && Pointer(spec);
+        return directive.size == Size::None && Pointer(directive);
       default:
         return false;  // %n and unknown conversions
     }
@@ -251,22 +251,22 @@ class CFormatter {
   }
 
   // "%" + flags + "*.*" + `length` + `conversion`, for snprintf.
-  static std::string Pattern(const Spec& spec, const char* length, char conversion) {
+  static std::string Pattern(const Directive& directive, const char* length, char conversion) {
     std::string pattern = "%";
-    if (spec.left) pattern += '-';
-    if (spec.plus) pattern += '+';
-    if (spec.space) pattern += ' ';
-    if (spec.alternate) pattern += '#';
-    if (spec.zero) pattern += '0';
+    if (directive.left) pattern += '-';
+    if (directive.plus) pattern += '+';
+    if (directive.space) pattern += ' ';
+    if (directive.alternate) pattern += '#';
+    if (directive.zero) pattern += '0';
     pattern += "*.*";
     pattern += length;
     pattern += conversion;
     return pattern;
   }
 
-  bool Integer(const Spec& spec, char conversion) {
+  bool Integer(const Directive& directive, char conversion) {
     int bits;
-    switch (spec.size) {
+    switch (directive.size) {
       case Size::hh: bits = 8; break;
       case Size::h: bits = 16; break;
       case Size::None:
@@ -286,25 +286,25 @@ class CFormatter {
     if (a->kind() == FormatArg::Kind::WideText || a->kind() == FormatArg::Kind::NarrowText) return false;
     uint64_t value = a->AsUnsigned();
     if (bits < 64) value &= (uint64_t{1} << bits) - 1;
-    const std::string pattern = Pattern(spec, "ll", conversion);
+    const std::string pattern = Pattern(directive, "ll", conversion);
     if (conversion == 'd' || conversion == 'i') {
       int64_t signedValue = static_cast<int64_t>(value);
       if (bits < 64 && (value >> (bits - 1)) != 0) signedValue = static_cast<int64_t>(value | ~((uint64_t{1} << bits) - 1));
-      return AppendNumber(pattern.c_str(), spec.width, spec.precision, static_cast<long long>(signedValue));
+      return AppendNumber(pattern.c_str(), directive.width, directive.precision, static_cast<long long>(signedValue));
     }
-    return AppendNumber(pattern.c_str(), spec.width, spec.precision, static_cast<unsigned long long>(value));
+    return AppendNumber(pattern.c_str(), directive.width, directive.precision, static_cast<unsigned long long>(value));
   }
 
-  bool Floating(const Spec& spec, char conversion) {
-    if (spec.size != Size::None && spec.size != Size::l && spec.size != Size::L) return false;
+  bool Floating(const Directive& directive, char conversion) {
+    if (directive.size != Size::None && directive.size != Size::l && directive.size != Size::L) return false;
     const FormatArg* a = NextArg();
     if (a == nullptr) return false;
     if (!IsInteger(*a) && a->kind() != FormatArg::Kind::Double) return false;
     // A Windows long double is a double.
-    return AppendNumber(Pattern(spec, "", conversion).c_str(), spec.width, spec.precision, a->AsDouble());
+    return AppendNumber(Pattern(directive, "", conversion).c_str(), directive.width, directive.precision, a->AsDouble());
   }
 
-  bool Pointer(const Spec& spec) {
+  bool Pointer(const Directive& directive) {
     const FormatArg* a = NextArg();
     if (a == nullptr) return false;
     uint64_t value;
@@ -315,24 +315,24 @@ class CFormatter {
       default: value = a->AsUnsigned(); break;
     }
     // As Windows: all the hexadecimal digits of an address, in capitals, without 0x.
-    Spec pointerSpec;
-    pointerSpec.left = spec.left;
-    pointerSpec.width = spec.width;
+    Directive pointerSpec;
+    pointerSpec.left = directive.left;
+    pointerSpec.width = directive.width;
     pointerSpec.precision = static_cast<int>(2 * sizeof(void*));
     return AppendNumber(Pattern(pointerSpec, "ll", 'X').c_str(), pointerSpec.width, pointerSpec.precision,
                         static_cast<unsigned long long>(value));
   }
 
   // Appends `piece` padded to the width. As Windows, the 0 flag pads texts with zeros too.
-  void AppendPadded(const Spec& spec, std::basic_string_view<CharT> piece) {
-    const size_t width = static_cast<size_t>(spec.width);
+  void AppendPadded(const Directive& directive, std::basic_string_view<CharT> piece) {
+    const size_t width = static_cast<size_t>(directive.width);
     const size_t padding = width > piece.size() ? width - piece.size() : 0;
-    if (!spec.left) m_out.append(padding, spec.zero ? CharT('0') : CharT(' '));
+    if (!directive.left) m_out.append(padding, directive.zero ? CharT('0') : CharT(' '));
     m_out.append(piece.data(), piece.size());
-    if (spec.left) m_out.append(padding, CharT(' '));
+    if (directive.left) m_out.append(padding, CharT(' '));
   }
 
-  bool Character(const Spec& spec, bool wide) {
+  bool Character(const Directive& directive, bool wide) {
     const FormatArg* a = NextArg();
     if (a == nullptr || !IsInteger(*a)) return false;
     const uint64_t value = a->AsUnsigned();
@@ -356,27 +356,27 @@ class CFormatter {
         GbkToUtf16(std::string_view(&byte, 1), piece);
       }
     }
-    AppendPadded(spec, piece);
+    AppendPadded(directive, piece);
     return true;
   }
 
-  bool Text(const Spec& spec, bool wide) {
+  bool Text(const Directive& directive, bool wide) {
     const FormatArg* a = NextArg();
     if (a == nullptr) return false;
-    const size_t precision = spec.precision < 0 ? FormatArg::npos : static_cast<size_t>(spec.precision);
+    const size_t precision = directive.precision < 0 ? FormatArg::npos : static_cast<size_t>(directive.precision);
     const bool isNull = (a->kind() == FormatArg::Kind::Pointer && a->Pointer() == nullptr) ||
                         (a->kind() == FormatArg::Kind::WideText && a->Wide() == nullptr) ||
                         (a->kind() == FormatArg::Kind::NarrowText && a->Narrow() == nullptr);
     if (isNull) {
       static constexpr CharT kNull[] = {'(', 'n', 'u', 'l', 'l', ')'};
-      AppendPadded(spec, std::basic_string_view<CharT>(kNull, std::min<size_t>(6, precision)));
+      AppendPadded(directive, std::basic_string_view<CharT>(kNull, std::min<size_t>(6, precision)));
       return true;
     }
     if (a->kind() != (wide ? FormatArg::Kind::WideText : FormatArg::Kind::NarrowText)) return false;
 
     if (wide) {
       if constexpr (kWideFormat) {
-        AppendPadded(spec, std::u16string_view(a->Wide(), TextLength(a->Wide(), a->Length(), precision)));
+        AppendPadded(directive, std::u16string_view(a->Wide(), TextLength(a->Wide(), a->Length(), precision)));
       } else {
         // The precision counts the bytes written; a character never gives fewer than one
         // byte for two units, so twice as many units are enough to read.
@@ -384,7 +384,7 @@ class CFormatter {
         std::string gbk;
         Utf16ToGbk(std::u16string_view(a->Wide(), TextLength(a->Wide(), a->Length(), bound)), gbk);
         if (precision != FormatArg::npos) gbk.resize(GbkCut(gbk, precision));
-        AppendPadded(spec, gbk);
+        AppendPadded(directive, gbk);
       }
     } else {
       const std::string_view bytes(a->Narrow(), TextLength(a->Narrow(), a->Length(), precision));
@@ -393,9 +393,9 @@ class CFormatter {
         std::u16string wideText;
         GbkToUtf16(bytes.substr(0, precision == FormatArg::npos ? bytes.size() : GbkCut(bytes, precision)),
                    wideText);
-        AppendPadded(spec, wideText);
+        AppendPadded(directive, wideText);
       } else {
-        AppendPadded(spec, bytes);
+        AppendPadded(directive, bytes);
       }
     }
     return true;

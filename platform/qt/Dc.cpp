@@ -1026,7 +1026,7 @@ bool Blit(CDC& dc, const char* name, int x, int y, int width, int height, CDC* s
     return true;
   }
   // Only what lies within the source is copied (a copy, as the source may be the target
-  // itself); the part of the destination it maps to is what changes.
+  // itself); the region of the destination it maps to is what changes.
   const QRect from = NormalizedDeviceRect(*src, xs, ys, ws, hs);
   const QRect inside = from & src->Bounds();
   if (from.isEmpty() || inside.isEmpty()) return true;
