@@ -111,6 +111,24 @@ bool DecodeRecord(const uint8_t* bytes, uint32_t size, Record& record) {
   }
 }
 
+// Stores a record's image under `key`, replacing any value there.
+template <class Record>
+void PutRecord(Db* table, const CByteArchive& key, const Record& record) {
+  CByteArchive image;
+  EncodeRecord(record, image);
+  PutValue(table, key, image);
+}
+
+// Every value of the table decoded as a Record and handed to `use`, in key order; values
+// that do not decode are skipped.
+template <class Record, class Use>
+void ForEachRecord(Db* table, Use use) {
+  ForEachValue(table, [&use](const uint8_t*, uint32_t, const uint8_t* value, uint32_t size) {
+    Record record;
+    if (DecodeRecord(value, size, record)) use(record);
+  });
+}
+
 // Replaces the B-tree table `name` of `home` by a new table that `fill` writes. The new
 // table is built beside the old one, as name + ".new", in a scratch environment of its
 // own, flushed and closed, and only then renamed over the old file: a failure or a crash

@@ -68,6 +68,15 @@ Db* CStockDbBase::OpenTableMap(const CXStringA& name) {
 
 void CStockDbBase::CloseTable(Db* table) { bdb_detail::CloseTable(table); }
 
+bool CStockDbBase::WithTableMap(const CXStringA& name, const std::function<void(Db*)>& work) {
+  const auto lock = LockTables();
+  bdb_detail::CTableHandle table(OpenTableMap(name));
+  if (!table) return false;
+  work(table.get());
+  table.Close();
+  return true;
+}
+
 bool CStockDbBase::RewriteTableMap(const CXStringA& name, const std::function<void(Db*)>& fill) {
   if (pDbEnv == nullptr) return false;
   const char* home = nullptr;

@@ -57,6 +57,10 @@ class DATAVAULT_EXPORT CStockDbBase {
   // DbException when the flush fails (the handle is released all the same).
   static void CloseTable(Db* table);
 
+  // Runs `work` on the B-tree table `name` under LockTables, the table open only for the
+  // call; false (and `work` not run) while no environment is open.
+  static bool WithTableMap(const CXStringA& name, const std::function<void(Db*)>& work);
+
   // Replaces the whole B-tree table `name` by a new one that `fill` writes. The new table
   // is completed beside the old one before it takes the old one's place, so a failure or
   // a crash part-way leaves the old table whole. False, and nothing written, while no

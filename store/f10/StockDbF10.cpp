@@ -23,30 +23,22 @@ bool CStockDbF10::AddF10(const TAG_F10_STRUCT* record) {
   CByteArchive image;
   image << *record;
   const CByteArchive key = bdb_detail::IntKey(record->StockID);
-  const auto lock = LockTables();
-  bdb_detail::CTableHandle table(OpenTableMap(kTableName));
-  if (!table) return false;
-  CByteArchive stored;
-  uint32_t stamp = 0;
-  if (!bdb_detail::GetValue(table.get(), key, stored)) {
-    bdb_detail::PutValue(table.get(), key, image);
-  } else if (!StoredStamp(stored, stamp) || stamp != record->UpdateStamp) {
-    bdb_detail::PutValue(table.get(), key, image);
-  }
-  table.Close();
-  return true;
+  return WithTableMap(kTableName, [&](Db* table) {
+    // An equal stamp means the stored text is already this one.
+    CByteArchive stored;
+    uint32_t stamp = 0;
+    if (!bdb_detail::GetValue(table, key, stored) || !StoredStamp(stored, stamp) || stamp != record->UpdateStamp) {
+      bdb_detail::PutValue(table, key, image);
+    }
+  });
 }
 
 bool CStockDbF10::GetF10DetailRecord(int stockId, unsigned long& stamp, tag_F10_DETAIL_STRUCT& detail) {
   CByteArchive stored;
-  {
-    const auto lock = LockTables();
-    bdb_detail::CTableHandle table(OpenTableMap(kTableName));
-    if (!table) return false;
-    const bool found = bdb_detail::GetValue(table.get(), bdb_detail::IntKey(stockId), stored);
-    table.Close();
-    if (!found) return false;
-  }
+  bool found = false;
+  WithTableMap(kTableName,
+               [&](Db* table) { found = bdb_detail::GetValue(table, bdb_detail::IntKey(stockId), stored); });
+  if (!found) return false;
   TAG_F10_STRUCT record;
   tag_F10_DETAIL_STRUCT unpacked;
   if (!bdb_detail::DecodeRecord(stored.Data(), stored.Size(), record) || !UnpackF10Detail(record, unpacked)) {
