@@ -1,0 +1,185 @@
+#include "store/extended/ExtendedMemoryDb.h"
+
+#include <boost/multi_index/member.hpp>
+#include <boost/multi_index/ordered_index.hpp>
+#include <boost/multi_index_container.hpp>
+
+#include <map>
+
+#include "store/extended/ExtendedDetail.h"
+#include "store/frame/KeyedRecordMap.h"
+
+namespace {
+
+namespace bmi = boost::multi_index;
+
+CKeyedRecordMap<tag_DDX_INFO>& Ddx() {
+  static CKeyedRecordMap<tag_DDX_INFO> map;
+  return map;
+}
+
+CKeyedRecordMap<tag_YJDQ_STRUCT>& Yjdq() {
+  static CKeyedRecordMap<tag_YJDQ_STRUCT> map;
+  return map;
+}
+
+// Records by stock id, each behind a shared pointer that a new record replaces.
+template <class Record>
+struct SharedRecords {
+  std::shared_mutex lock;
+  std::map<int32_t, std::shared_ptr<const Record>> map;
+
+  void Put(int32_t stockId, const Record& record) {
+    auto copy = std::make_shared<const Record>(record);
+    std::unique_lock<std::shared_mutex> guard(lock);
+    map[stockId] = std::move(copy);
+  }
+  std::shared_ptr<const Record> Get(int32_t stockId) {
+    std::shared_lock<std::shared_mutex> guard(lock);
+    const auto it = map.find(stockId);
+    return it == map.end() ? nullptr : it->second;
+  }
+  int32_t Size() {
+    std::shared_lock<std::shared_mutex> guard(lock);
+    return static_cast<int32_t>(map.size());
+  }
+  void Clear() {
+    std::unique_lock<std::shared_mutex> guard(lock);
+    map.clear();
+  }
+};
+
+SharedRecords<tag_THS_ZG_STOCKINFO_STRUCT>& Nxzg() {
+  static SharedRecords<tag_THS_ZG_STOCKINFO_STRUCT> records;
+  return records;
+}
+
+SharedRecords<tag_UPCHINA_SDFX_REPORT_INDUCE_STRUCT>& Induce() {
+  static SharedRecords<tag_UPCHINA_SDFX_REPORT_INDUCE_STRUCT> records;
+  return records;
+}
+
+struct ReportSlot {
+  int32_t reportId;
+  int32_t stockId;
+  CTHS_StockYBZXReportMemoryDb::ReportPtr report;
+};
+
+// Unique by report id; by stock id, a new slot after those of its stock.
+using ReportTable = bmi::multi_index_container<
+    ReportSlot, bmi::indexed_by<bmi::ordered_unique<bmi::member<ReportSlot, int32_t, &ReportSlot::reportId>>,
+                                bmi::ordered_non_unique<bmi::member<ReportSlot, int32_t, &ReportSlot::stockId>>>>;
+
+struct Reports {
+  std::shared_mutex lock;
+  ReportTable table;
+};
+
+Reports& Ybzx() {
+  static Reports reports;
+  return reports;
+}
+
+}  // namespace
+
+std::shared_lock<std::shared_mutex> CDDXMemoryDb::ReadLock() { return Ddx().ReadLock(); }
+
+const tag_DDX_INFO* CDDXMemoryDb::AddRecord(const tag_DDX_INFO& record) { return Ddx().Put(record.StockID, record); }
+
+std::vector<const tag_DDX_INFO*> CDDXMemoryDb::AddRecords(const std::vector<tag_DDX_INFO>& records) {
+  std::vector<const tag_DDX_INFO*> stored;
+  stored.reserve(records.size());
+  for (const tag_DDX_INFO& record : records) stored.push_back(AddRecord(record));
+  return stored;
+}
+
+const tag_DDX_INFO* CDDXMemoryDb::GetRecord(int32_t stockId) { return Ddx().Find(stockId); }
+
+unsigned CDDXMemoryDb::size() { return static_cast<unsigned>(Ddx().Size()); }
+
+void CTHS_NXZG_MemoryDb::AddNXZGInfos(int32_t stockId, const tag_THS_ZG_STOCKINFO_STRUCT& record) {
+  Nxzg().Put(stockId, record);
+}
+
+CTHS_NXZG_MemoryDb::InfoPtr CTHS_NXZG_MemoryDb::GetNXZGInfo(int32_t stockId) { return Nxzg().Get(stockId); }
+
+int32_t CTHS_NXZG_MemoryDb::Size() { return Nxzg().Size(); }
+
+void CTHS_StockYBZXReportMemoryDb::AddReports(const std::vector<tag_THS_YBZX_REPORT_STRUCT>& reports) {
+  std::vector<ReportSlot> slots;
+  slots.reserve(reports.size());
+  for (const tag_THS_YBZX_REPORT_STRUCT& report : reports) {
+    slots.push_back({report.ReportID, report.StockID, std::make_shared<const tag_THS_YBZX_REPORT_STRUCT>(report)});
+  }
+  Reports& store = Ybzx();
+  std::unique_lock<std::shared_mutex> lock(store.lock);
+  for (ReportSlot& slot : slots) {
+    const auto [it, inserted] = store.table.insert(slot);
+    if (!inserted) store.table.replace(it, slot);
+  }
+}
+
+bool CTHS_StockYBZXReportMemoryDb::GetReportByStockID(int32_t stockId, std::vector<ReportPtr>& reports) {
+  reports.clear();
+  Reports& store = Ybzx();
+  std::shared_lock<std::shared_mutex> lock(store.lock);
+  const auto [first, last] = store.table.get<1>().equal_range(stockId);
+  for (auto it = first; it != last; ++it) reports.push_back(it->report);
+  return !reports.empty();
+}
+
+bool CTHS_StockYBZXReportMemoryDb::ExistReportByStockID(int32_t stockId) {
+  Reports& store = Ybzx();
+  std::shared_lock<std::shared_mutex> lock(store.lock);
+  return store.table.get<1>().count(stockId) != 0;
+}
+
+void CTHS_StockYBZXReportMemoryDb::SetReportContent(int32_t reportId, const CXStringT& text) {
+  Reports& store = Ybzx();
+  std::unique_lock<std::shared_mutex> lock(store.lock);
+  const auto it = store.table.find(reportId);
+  if (it == store.table.end()) return;
+  auto copy = std::make_shared<tag_THS_YBZX_REPORT_STRUCT>(*it->report);
+  copy->ReportContent = text;
+  ReportSlot slot = *it;
+  slot.report = std::move(copy);
+  store.table.replace(it, slot);
+}
+
+int32_t CTHS_StockYBZXReportMemoryDb::Size() {
+  Reports& store = Ybzx();
+  std::shared_lock<std::shared_mutex> lock(store.lock);
+  return static_cast<int32_t>(store.table.size());
+}
+
+void CUPCHINA_SDFX_Report_Induce_MemoryDb::AddInduceInfo(const tag_UPCHINA_SDFX_REPORT_INDUCE_STRUCT& record) {
+  Induce().Put(record.StockID, record);
+}
+
+CUPCHINA_SDFX_Report_Induce_MemoryDb::InducePtr CUPCHINA_SDFX_Report_Induce_MemoryDb::GetInduceInfo(int32_t stockId) {
+  return Induce().Get(stockId);
+}
+
+int32_t CUPCHINA_SDFX_Report_Induce_MemoryDb::Size() { return Induce().Size(); }
+
+const tag_YJDQ_STRUCT* CYjdqMemoryDb::AddRecord(const tag_YJDQ_STRUCT& record) {
+  return Yjdq().Insert(record.StockID, record);
+}
+
+const tag_YJDQ_STRUCT* CYjdqMemoryDb::GetRecord(int32_t stockId) { return Yjdq().Find(stockId); }
+
+unsigned CYjdqMemoryDb::size() { return static_cast<unsigned>(Yjdq().Size()); }
+
+namespace extended_detail {
+
+void ResetForTests() {
+  Ddx().Clear();
+  Yjdq().Clear();
+  Nxzg().Clear();
+  Induce().Clear();
+  Reports& store = Ybzx();
+  std::unique_lock<std::shared_mutex> lock(store.lock);
+  store.table.clear();
+}
+
+}  // namespace extended_detail

@@ -1,0 +1,571 @@
+#include "store/klstore/KLMemoryDb.h"
+
+#include <map>
+#include <optional>
+
+#include "common/StockId.h"
+#include "drivers/loader/StockDriverInterFace.h"
+#include "store/finance/TdxFinanceMemoryDb.h"
+#include "store/kladjust/KLAdjust.h"
+#include "store/klfile/KLFileDetail.h"
+#include "store/klfile/StockDbKL.h"
+#include "store/klfold/KLFold.h"
+#include "store/klperiod/KLPeriod.h"
+#include "store/klstore/KLMerge.h"
+#include "store/klstore/KLStoreDetail.h"
+#include "store/market/MarketMemoryDb.h"
+#include "store/power/PowerMemoryDb.h"
+#include "store/realtime/RealtimeMemoryDb.h"
+#include "store/timeaxis/KFruZidido.h"
+
+namespace {
+
+using Record = tag_ALL_PERIOD_KLSTRUCT;
+using SeriesPtr = CKLMemoryDb::SeriesPtr;
+using Bars = tag_KLINE_STRUCT::BaseVector;
+using Exclusive = std::unique_lock<std::shared_mutex>;
+using Shared = std::shared_lock<std::shared_mutex>;
+
+// Records are owned through pointers: every series of a record points back at it.
+using Cache = std::map<int32_t, std::unique_ptr<Record>>;
+
+constexpr size_t kIntradayRoom = 300;
+
+struct Store {
+  std::shared_mutex mutex;
+  Cache chart;
+  Cache search;
+  // The composite indexes of Shanghai and Shenzhen; 0 until first needed.
+  int32_t shanghaiIndex = 0;
+  int32_t shenzhenIndex = 0;
+  // The Shanghai composite's quote, whose time a stock that has not traded today takes.
+  const tag_REALTIME_STRUCT* reference = nullptr;
+};
+
+Store& TheStore() {
+  static Store store;
+  return store;
+}
+
+bool ValidType(int32_t type) { return type >= 0 && type < kKLineTypeCount; }
+
+Record& FindOrCreate(Cache& cache, int32_t stockId) {
+  auto it = cache.find(stockId);
+  if (it == cache.end()) it = cache.emplace(stockId, std::make_unique<Record>(stockId)).first;
+  return *it->second;
+}
+
+Record* Find(Cache& cache, int32_t stockId) {
+  auto it = cache.find(stockId);
+  return it == cache.end() ? nullptr : it->second.get();
+}
+
+Record& FindOrCreateSearch(Store& store, int32_t stockId) {
+  auto it = store.search.find(stockId);
+  if (it == store.search.end()) {
+    it = store.search.emplace(stockId, std::make_unique<Record>(stockId)).first;
+    it->second->m_bActivated = 1;
+    it->second->m_bActive = 1;
+  }
+  return *it->second;
+}
+
+void EnsureIndexIds(Store& store) {
+  if (store.shanghaiIndex == 0) store.shanghaiIndex = CalcStockId(u"1A0001SH");
+  if (store.shenzhenIndex == 0) store.shenzhenIndex = CalcStockId(u"399001SZ");
+}
+
+// Whether the series' market record is of Shanghai; nullopt without a market record.
+std::optional<bool> IsShanghai(const tag_KLINE_STRUCT& series) {
+  if (series.m_pMarket == nullptr) return std::nullopt;
+  Shared lock = CMarketMemoryDb::ReadLock();
+  const char* letters = series.m_pMarket->MarketID.Market;
+  return letters[0] == 'S' && letters[1] == 'H';
+}
+
+std::optional<CAdvDateTime> ReferenceTime(Store& store) {
+  if (store.reference == nullptr) {
+    store.reference = CRealtimeMemoryDb::ExistRealTime(CMarketMemoryDb::GetUserfulStockID(USERFUL_STOCK_1A0001SH));
+    if (store.reference == nullptr) return std::nullopt;
+  }
+  CAdvDateTime time;
+  {
+    Shared lock = CRealtimeMemoryDb::ReadLock();
+    time = store.reference->m_Time;
+  }
+  // A record made before any quote of the index arrived has no time of its own.
+  if (time == CAdvDateTime()) return std::nullopt;
+  return time;
+}
+
+SeriesPtr CopyOf(const SeriesPtr& series) { return std::make_shared<tag_KLINE_STRUCT>(*series); }
+
+// ---- Rebuilding the derived series (all under the store's lock).
+
+void RebuildMinutePeriods(Record& r) {
+  const tag_KLINE_STRUCT& min5 = *r.m_spKLine[KLINE_TYPE_MIN5];
+  r.m_spKLine[KLINE_TYPE_MIN15] = klperiod::BuildMin15Series(min5);
+  r.m_spKLine[KLINE_TYPE_MIN30] = klperiod::BuildMin30Series(min5);
+  r.m_spKLine[KLINE_TYPE_MIN60] = klperiod::BuildMin60Series(min5);
+}
+
+// The intraday grid, 1 minute and the day of the 5-minute series from the ticks, then
+// 15 to 60 minutes.
+void RebuildFromTicks(Record& r) {
+  const tag_KLINE_STRUCT& ticks = *r.m_spKLine[KLINE_TYPE_PK];
+  r.m_spKLine[KLINE_TYPE_FENSHI] = klperiod::BuildIntradaySeries(ticks);
+  r.m_spKLine[KLINE_TYPE_MIN1] = klperiod::BuildMin1Series(ticks);
+  if (SeriesPtr min5 = klperiod::MergeTodayMin5(*r.m_spKLine[KLINE_TYPE_MIN5], *r.m_spKLine[KLINE_TYPE_MIN1])) {
+    r.m_spKLine[KLINE_TYPE_MIN5] = std::move(min5);
+  }
+  RebuildMinutePeriods(r);
+}
+
+// Week to year: each from the period before it (`chained`), or each from the day series.
+void RebuildLongPeriods(Record& r, bool chained) {
+  SeriesPtr* slots = r.m_spKLine;
+  auto source = [&](int type) -> const tag_KLINE_STRUCT& { return *slots[chained ? type - 1 : KLINE_TYPE_DAY]; };
+  slots[KLINE_TYPE_WEEK] = klperiod::BuildWeekSeries(*slots[KLINE_TYPE_DAY]);
+  slots[KLINE_TYPE_MONTH] = klperiod::BuildMonthSeries(source(KLINE_TYPE_MONTH));
+  slots[KLINE_TYPE_QUARTER] = klperiod::BuildQuarterSeries(source(KLINE_TYPE_QUARTER));
+  slots[KLINE_TYPE_HALFYEAR] = klperiod::BuildHalfYearSeries(source(KLINE_TYPE_HALFYEAR));
+  slots[KLINE_TYPE_YEAR] = klperiod::BuildYearSeries(source(KLINE_TYPE_YEAR));
+}
+
+void RestoreDaySeries(Record& r, bool chained) {
+  CKLMemoryDb::RestorePower(r);
+  r.m_spKLine[KLINE_TYPE_DAY]->UpdateStatistics();
+  RebuildLongPeriods(r, chained);
+}
+
+void MergeMinutes(Record& r, const Bars& bars, bool fromFile) {
+  SeriesPtr min5 = CopyOf(r.m_spKLine[KLINE_TYPE_MIN5]);
+  klmerge::MergeMinuteBars(*min5, bars);
+  if (!fromFile) r.m_bMin5Ready = 1;
+  min5->UpdateStatistics();
+  r.m_spKLine[KLINE_TYPE_MIN5] = std::move(min5);
+  RebuildMinutePeriods(r);
+}
+
+// A new empty series with the old one's links.
+SeriesPtr EmptyLike(const tag_KLINE_STRUCT& old) {
+  auto series = std::make_shared<tag_KLINE_STRUCT>();
+  series->m_pRealtime = old.m_pRealtime;
+  series->m_pFinance = old.m_pFinance;
+  series->m_pMarket = old.m_pMarket;
+  series->m_spIndex = old.m_spIndex;
+  return series;
+}
+
+void ClearSeries(Record& r) {
+  for (int type = KLINE_TYPE_FENSHI; type < kKLineTypeCount; ++type) r.m_spKLine[type] = EmptyLike(*r.m_spKLine[type]);
+  r.m_spKLine[KLINE_TYPE_FENSHI]->m_BaseVector.reserve(kIntradayRoom);
+  r.m_spDayNoPower = EmptyLike(*r.m_spDayNoPower);
+}
+
+// The stock's quote, when it has one of its own (a record made before any quote arrived
+// has the unset time), copied under the real-time store's lock.
+std::optional<tag_REALTIME_STRUCT> QuoteOf(int32_t stockId) {
+  const tag_REALTIME_STRUCT* record = CRealtimeMemoryDb::ExistRealTime(stockId);
+  if (record == nullptr) return std::nullopt;
+  Shared lock = CRealtimeMemoryDb::ReadLock();
+  if (record->m_Time == CAdvDateTime()) return std::nullopt;
+  return *record;
+}
+
+}  // namespace
+
+namespace klstore_detail {
+
+bool CopyTicks(int32_t stockId, tag_KLINE_STRUCT& out) {
+  Store& store = TheStore();
+  Shared lock(store.mutex);
+  const Record* r = Find(store.chart, stockId);
+  if (r == nullptr) return false;
+  out.m_BaseVector = r->m_spKLine[KLINE_TYPE_PK]->m_BaseVector;
+  out.m_ExtVector = r->m_spKLine[KLINE_TYPE_PK]->m_ExtVector;
+  return true;
+}
+
+void ResetForTests() {
+  Store& store = TheStore();
+  Exclusive lock(store.mutex);
+  store.chart.clear();
+  store.search.clear();
+  store.shanghaiIndex = 0;
+  store.shenzhenIndex = 0;
+  store.reference = nullptr;
+}
+
+}  // namespace klstore_detail
+
+std::shared_lock<std::shared_mutex> CKLMemoryDb::ReadLock() { return Shared(TheStore().mutex); }
+
+CKLMemoryDb::SeriesPtr CKLMemoryDb::GetKlData(int32_t stockId, int32_t type) {
+  if (!ValidType(type)) return nullptr;
+  Store& store = TheStore();
+  Exclusive lock(store.mutex);
+  SeriesPtr series = FindOrCreate(store.chart, stockId).m_spKLine[type];
+  EnsureIndexIds(store);
+  if (const std::optional<bool> shanghai = IsShanghai(*series)) {
+    const int32_t index = *shanghai ? store.shanghaiIndex : store.shenzhenIndex;
+    // An index's own series is its index; a link to itself would keep every replaced
+    // series of the index alive for good.
+    if (index != stockId) series->m_spIndex = FindOrCreate(store.chart, index).m_spKLine[type];
+  }
+  return series;
+}
+
+CKLMemoryDb::SeriesPtr CKLMemoryDb::GetMin5KLData(int32_t stockId) { return GetKlData(stockId, KLINE_TYPE_MIN5); }
+CKLMemoryDb::SeriesPtr CKLMemoryDb::GetMin15KLData(int32_t stockId) { return GetKlData(stockId, KLINE_TYPE_MIN15); }
+CKLMemoryDb::SeriesPtr CKLMemoryDb::GetMin30KLData(int32_t stockId) { return GetKlData(stockId, KLINE_TYPE_MIN30); }
+CKLMemoryDb::SeriesPtr CKLMemoryDb::GetMin60KLData(int32_t stockId) { return GetKlData(stockId, KLINE_TYPE_MIN60); }
+CKLMemoryDb::SeriesPtr CKLMemoryDb::GetDayKLData(int32_t stockId) { return GetKlData(stockId, KLINE_TYPE_DAY); }
+CKLMemoryDb::SeriesPtr CKLMemoryDb::GetWeekKLData(int32_t stockId) { return GetKlData(stockId, KLINE_TYPE_WEEK); }
+CKLMemoryDb::SeriesPtr CKLMemoryDb::GetMonthKLData(int32_t stockId) { return GetKlData(stockId, KLINE_TYPE_MONTH); }
+CKLMemoryDb::SeriesPtr CKLMemoryDb::GetQuarterKLData(int32_t stockId) {
+  return GetKlData(stockId, KLINE_TYPE_QUARTER);
+}
+CKLMemoryDb::SeriesPtr CKLMemoryDb::GetHalfYearKLData(int32_t stockId) {
+  return GetKlData(stockId, KLINE_TYPE_HALFYEAR);
+}
+CKLMemoryDb::SeriesPtr CKLMemoryDb::GetYearKLData(int32_t stockId) { return GetKlData(stockId, KLINE_TYPE_YEAR); }
+
+CKLMemoryDb::SeriesPtr CKLMemoryDb::GetDayKLRecordNoPower(int32_t stockId) {
+  Store& store = TheStore();
+  Exclusive lock(store.mutex);
+  return FindOrCreate(store.chart, stockId).m_spDayNoPower;
+}
+
+void CKLMemoryDb::GetStockIDVector(std::vector<int32_t>& stockIds) {
+  stockIds.clear();
+  Store& store = TheStore();
+  Shared lock(store.mutex);
+  stockIds.reserve(store.chart.size());
+  for (const auto& [stockId, record] : store.chart) stockIds.push_back(stockId);
+}
+
+bool CKLMemoryDb::UpdateKLineDays(int32_t stockId, BaseVector& bars, bool fromFile) {
+  if (bars.empty()) return false;
+  Store& store = TheStore();
+  {
+    Exclusive lock(store.mutex);
+    if (!FindOrCreate(store.chart, stockId).m_bActive) return false;
+  }
+  // The file is merged and written without the store's lock; the store then goes on
+  // with the file's whole merged series.
+  if (!fromFile) CStockDbKL::SaveDay(stockId, bars);
+
+  Exclusive lock(store.mutex);
+  Record& r = FindOrCreate(store.chart, stockId);
+  if (!r.m_bActive) return false;
+  SeriesPtr day = CopyOf(r.m_spDayNoPower);
+  klmerge::MergeDayBars(*day, bars, !r.m_bDayReady);
+  r.m_spDayNoPower = std::move(day);
+  if (!fromFile) r.m_bDayReady = 1;
+  RestoreDaySeries(r, true);
+  return true;
+}
+
+bool CKLMemoryDb::UpdateKLineMins(int32_t stockId, const BaseVector& bars, bool fromFile) {
+  if (bars.empty()) return false;
+  Store& store = TheStore();
+  if (fromFile) {
+    Exclusive lock(store.mutex);
+    Record& r = FindOrCreate(store.chart, stockId);
+    if (!r.m_bActive) return false;
+    MergeMinutes(r, bars, true);
+    return true;
+  }
+
+  {
+    Exclusive lock(store.mutex);
+    if (!FindOrCreate(store.chart, stockId).m_bActive) return false;
+  }
+  // The delivery is merged into the file's history first, so that saving the store's
+  // series never drops stored bars the store did not hold; the files' lock keeps another
+  // delivery out until the merged series is written.
+  std::lock_guard<CShareSection> files(klfile_detail::FileLock());
+  BaseVector merged = bars;
+  CStockDbKL::MergeMinFile(stockId, merged);
+  BaseVector whole;
+  {
+    Exclusive lock(store.mutex);
+    Record& r = FindOrCreate(store.chart, stockId);
+    if (!r.m_bActive) return false;
+    MergeMinutes(r, merged, false);
+    whole = r.m_spKLine[KLINE_TYPE_MIN5]->m_BaseVector;
+  }
+  CStockDbKL::SaveMin(stockId, whole);
+  return true;
+}
+
+bool CKLMemoryDb::UpdatePK(int32_t stockId, tag_KLINE_STRUCT& ticks, bool fromFile) {
+  if (ticks.m_BaseVector.empty()) return false;
+  Store& store = TheStore();
+  Exclusive lock(store.mutex);
+  Record& r = FindOrCreate(store.chart, stockId);
+  if (!r.m_bActive) return false;
+  if (!fromFile) r.m_bPKReady = 1;
+  SeriesPtr copy = CopyOf(r.m_spKLine[KLINE_TYPE_PK]);
+  klmerge::MergeTicks(*copy, ticks);
+  copy->UpdateStatistics();
+  r.m_spKLine[KLINE_TYPE_PK] = std::move(copy);
+  RebuildFromTicks(r);
+  return true;
+}
+
+void CKLMemoryDb::UpdateRealtime(int32_t stockId, const tag_REALTIME_STRUCT& quote) {
+  Store& store = TheStore();
+  Exclusive lock(store.mutex);
+  Record* r = Find(store.chart, stockId);
+  if (r == nullptr) return;
+  klfold::FoldQuote(*r, quote, ReferenceTime(store));
+}
+
+void CKLMemoryDb::UpdateFinance(int32_t stockId) {
+  const tag_DUV_FINANCE_STRUCT* finance = CTDX_FinanceMemoryDb::GetFinance(stockId);
+  Store& store = TheStore();
+  Exclusive lock(store.mutex);
+  for (SeriesPtr& series : FindOrCreate(store.chart, stockId).m_spKLine) series->m_pFinance = finance;
+}
+
+bool CKLMemoryDb::UpdatePower(int32_t stockId, std::vector<tag_POWER_RECORD_STRUCT>& events, bool fromFile) {
+  if (events.empty()) return false;
+  Store& store = TheStore();
+  Exclusive lock(store.mutex);
+  Record& r = FindOrCreate(store.chart, stockId);
+  if (!r.m_bActive) return false;
+  if (!fromFile) r.m_bPowerReady = 1;
+  const tag_ALL_PERIOD_KLSTRUCT::PowerVector& held = *r.m_spPower;
+  if (events.size() == held.size() && events.back().Date == held.back().Date) return false;
+  r.m_spPower = std::make_shared<tag_ALL_PERIOD_KLSTRUCT::PowerVector>(std::move(events));
+  events.clear();
+  if (!r.m_bUsePower) return false;
+  RestoreDaySeries(r, false);
+  return true;
+}
+
+bool CKLMemoryDb::UsedPowerChanged(int32_t stockId, bool on) {
+  Store& store = TheStore();
+  Exclusive lock(store.mutex);
+  Record& r = FindOrCreate(store.chart, stockId);
+  if (static_cast<bool>(r.m_bUsePower) == on) return false;
+  r.m_bUsePower = on ? 1 : 0;
+  RestoreDaySeries(r, true);
+  return true;
+}
+
+void CKLMemoryDb::RestorePower(tag_ALL_PERIOD_KLSTRUCT& record) {
+  const std::shared_ptr<tag_ALL_PERIOD_KLSTRUCT::PowerVector> events = record.m_spPower;
+  const SeriesPtr delivered = record.m_spDayNoPower;
+  SeriesPtr day = CopyOf(delivered);
+  if (!day->m_BaseVector.empty() && record.m_bUsePower && events && !events->empty()) {
+    kladjust::AdjustForPower(day->m_BaseVector, *events);
+  }
+  record.m_spKLine[KLINE_TYPE_DAY] = std::move(day);
+}
+
+bool CKLMemoryDb::UsedJhjjChanged(int32_t stockId, bool useJhjj) {
+  Store& store = TheStore();
+  Exclusive lock(store.mutex);
+  if (CKFruZidido::GetIsUseJhjj() == useJhjj) return false;
+  CKFruZidido::SetIsUseJhjj(useJhjj);
+  FindOrCreate(store.chart, stockId);
+  // The grid is process-wide, so every cached intraday series moves to it at once.
+  for (auto& [id, r] : store.chart) {
+    r->m_spKLine[KLINE_TYPE_FENSHI] = klperiod::BuildIntradaySeries(*r->m_spKLine[KLINE_TYPE_PK]);
+  }
+  for (auto& [id, r] : store.search) {
+    if (r->m_spKLine[KLINE_TYPE_FENSHI]->m_BaseVector.empty()) continue;  // built when asked for
+    r->m_spKLine[KLINE_TYPE_FENSHI] = klperiod::BuildIntradaySeries(*r->m_spKLine[KLINE_TYPE_PK]);
+  }
+  return true;
+}
+
+void CKLMemoryDb::CheckCacheReady(int32_t stockId) {
+  bool ticks, days, minutes;
+  {
+    Store& store = TheStore();
+    Exclusive lock(store.mutex);
+    const Record& r = FindOrCreate(store.chart, stockId);
+    ticks = r.m_bPKReady;
+    days = r.m_bDayReady;
+    minutes = r.m_bMin5Ready;
+  }
+  if (!ticks) CStockDriverInterFace::AskPanKou(stockId);
+  if (!days) CStockDriverInterFace::AskKline_Day(stockId);
+  if (!minutes) CStockDriverInterFace::AskKline_5Min(stockId);
+}
+
+bool CKLMemoryDb::SetActived(int32_t stockId) {
+  Store& store = TheStore();
+  bool first = false;
+  {
+    Exclusive lock(store.mutex);
+    Record& r = FindOrCreate(store.chart, stockId);
+    if (r.m_bActive) return false;
+    r.m_bActive = 1;
+    first = !r.m_bActivated;
+  }
+  // The files show the stock's history before the driver delivers anything; its ticks
+  // are read the first time only (deactivation keeps them).
+  CStockDbKL::Load(stockId, first);
+  if (first) {
+    tag_POWERSTRUCT power;
+    if (CPowerMemoryDb::GetPower(stockId, power)) UpdatePower(stockId, power.Records, false);
+  }
+
+  Exclusive lock(store.mutex);
+  Record& r = FindOrCreate(store.chart, stockId);
+  r.m_bActivated = 1;
+  RebuildFromTicks(r);
+  RebuildLongPeriods(r, false);
+  return true;
+}
+
+void CKLMemoryDb::SetInActived(int32_t stockId) {
+  Store& store = TheStore();
+  Exclusive lock(store.mutex);
+  EnsureIndexIds(store);
+  if (stockId == store.shanghaiIndex || stockId == CMarketMemoryDb::GetUserfulStockID(USERFUL_STOCK_399001SZ)) return;
+  Record& r = FindOrCreate(store.chart, stockId);
+  if (!r.m_bActive) return;
+  r.m_bActive = 0;
+  ClearSeries(r);
+}
+
+void CKLMemoryDb::ClearCache(int32_t stockId) {
+  Store& store = TheStore();
+  Exclusive lock(store.mutex);
+  if (Record* r = Find(store.chart, stockId)) ClearSeries(*r);
+}
+
+tag_ALL_PERIOD_KLSTRUCT* CKLMemoryDb::GetArrayRecordForSearch(int32_t stockId) {
+  Store& store = TheStore();
+  Exclusive lock(store.mutex);
+  return &FindOrCreateSearch(store, stockId);
+}
+
+CKLMemoryDb::SeriesPtr CKLMemoryDb::GetKLDataForSearch(int32_t stockId, int32_t type, bool usePower) {
+  if (!ValidType(type)) return nullptr;
+  Store& store = TheStore();
+  bool needTicks = false, needMinutes = false, needDays = false;
+  {
+    Exclusive lock(store.mutex);
+    const Record& r = FindOrCreateSearch(store, stockId);
+    needTicks = type <= KLINE_TYPE_MIN1 && !r.m_bPKReady;
+    needMinutes = type >= KLINE_TYPE_MIN5 && type <= KLINE_TYPE_MIN60 && !r.m_bMin5Ready;
+    needDays = type >= KLINE_TYPE_DAY && !r.m_bDayReady;
+  }
+
+  // The files are read without the store's lock.
+  tag_KLINE_STRUCT ticks;
+  bool ticksRead = false;
+  if (needTicks) {
+    CStockDbKL::LoadPKForSearch(stockId, ticks);
+    ticksRead = !ticks.m_BaseVector.empty() || !ticks.m_ExtVector.empty();
+  }
+  Bars bars;
+  if (needMinutes) CStockDbKL::LoadMinForSearch(stockId, bars);
+  std::vector<tag_POWER_RECORD_STRUCT> events;
+  if (needDays) {
+    CStockDbKL::LoadDayForSearch(stockId, bars);
+    for (tag_KLINE_STRUCT::KLBaseType& bar : bars) bar.m_Time = bar.m_Time.GetDate();
+    tag_POWERSTRUCT power;
+    if (usePower && CPowerMemoryDb::GetPower(stockId, power)) events = std::move(power.Records);
+  }
+  const std::optional<tag_REALTIME_STRUCT> quote = QuoteOf(stockId);
+
+  Exclusive lock(store.mutex);
+  Record& r = FindOrCreateSearch(store, stockId);
+  SeriesPtr* slots = r.m_spKLine;
+  if (needTicks && !r.m_bPKReady) {
+    if (ticksRead) {
+      SeriesPtr copy = CopyOf(slots[KLINE_TYPE_PK]);
+      copy->m_BaseVector.swap(ticks.m_BaseVector);
+      copy->m_ExtVector.swap(ticks.m_ExtVector);
+      copy->m_ExtVector.resize(copy->m_BaseVector.size());  // one extension per tick
+      slots[KLINE_TYPE_PK] = std::move(copy);
+    }
+    r.m_bPKReady = 1;
+  }
+  if (needMinutes && !r.m_bMin5Ready) {
+    if (!bars.empty()) {
+      SeriesPtr copy = CopyOf(slots[KLINE_TYPE_MIN5]);
+      klmerge::MergeMinuteBars(*copy, bars);
+      slots[KLINE_TYPE_MIN5] = std::move(copy);
+    }
+    r.m_bMin5Ready = 1;
+  }
+  if (needDays && !r.m_bDayReady) {
+    SeriesPtr copy = CopyOf(r.m_spDayNoPower);
+    klmerge::MergeDayBars(*copy, bars, true);
+    r.m_spDayNoPower = std::move(copy);
+    r.m_bDayReady = 1;
+    if (usePower) {
+      r.m_spPower = std::make_shared<tag_ALL_PERIOD_KLSTRUCT::PowerVector>(std::move(events));
+      r.m_bUsePower = 1;
+    }
+    RestorePower(r);
+    slots[KLINE_TYPE_DAY]->UpdateStatistics();
+  }
+
+  // Derived series are built when first asked for.
+  if (slots[type]->m_BaseVector.empty()) {
+    const tag_KLINE_STRUCT& ticksHeld = *slots[KLINE_TYPE_PK];
+    const tag_KLINE_STRUCT& min5 = *slots[KLINE_TYPE_MIN5];
+    const tag_KLINE_STRUCT& day = *slots[KLINE_TYPE_DAY];
+    switch (type) {
+      case KLINE_TYPE_FENSHI:
+        if (!ticksHeld.m_BaseVector.empty()) slots[type] = klperiod::BuildIntradaySeries(ticksHeld);
+        break;
+      case KLINE_TYPE_MIN1:
+        if (!ticksHeld.m_BaseVector.empty()) slots[type] = klperiod::BuildMin1Series(ticksHeld);
+        break;
+      case KLINE_TYPE_MIN15:
+        if (!min5.m_BaseVector.empty()) slots[type] = klperiod::BuildMin15Series(min5);
+        break;
+      case KLINE_TYPE_MIN30:
+        if (!min5.m_BaseVector.empty()) slots[type] = klperiod::BuildMin30Series(min5);
+        break;
+      case KLINE_TYPE_MIN60:
+        if (!min5.m_BaseVector.empty()) slots[type] = klperiod::BuildMin60Series(min5);
+        break;
+      case KLINE_TYPE_WEEK:
+        if (!day.m_BaseVector.empty()) slots[type] = klperiod::BuildWeekSeries(day);
+        break;
+      case KLINE_TYPE_MONTH:
+        if (!day.m_BaseVector.empty()) slots[type] = klperiod::BuildMonthSeries(day);
+        break;
+      case KLINE_TYPE_QUARTER:
+        if (!day.m_BaseVector.empty()) slots[type] = klperiod::BuildQuarterSeries(day);
+        break;
+      case KLINE_TYPE_HALFYEAR:
+        if (!day.m_BaseVector.empty()) slots[type] = klperiod::BuildHalfYearSeries(day);
+        break;
+      case KLINE_TYPE_YEAR:
+        if (!day.m_BaseVector.empty()) slots[type] = klperiod::BuildYearSeries(day);
+        break;
+      default:
+        break;
+    }
+  }
+
+  tag_KLINE_STRUCT& series = *slots[type];
+  if (!series.m_spIndex || series.m_spIndex->m_BaseVector.empty()) {
+    if (const std::optional<bool> shanghai = IsShanghai(series)) {
+      const int32_t index =
+          CMarketMemoryDb::GetUserfulStockID(*shanghai ? USERFUL_STOCK_1A0001SH : USERFUL_STOCK_399001SZ);
+      series.m_spIndex = FindOrCreate(store.chart, index).m_spKLine[type];
+    }
+  }
+  if (quote) klfold::FoldQuote(r, *quote, ReferenceTime(store));
+  return slots[type];
+}
+
+void CKLMemoryDb::ClearSearchData(int32_t stockId) {
+  Store& store = TheStore();
+  Exclusive lock(store.mutex);
+  store.search.erase(stockId);
+}

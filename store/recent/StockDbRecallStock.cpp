@@ -1,0 +1,24 @@
+#include "store/recent/StockDbRecallStock.h"
+
+#include <vector>
+
+#include "common/ModuleDirectory.h"
+#include "store/flatfile/DatFile.h"
+#include "store/recent/RecallStockMemoryDb.h"
+
+namespace {
+
+CXStringT FilePath() { return GetModuleDirectory() + u"/Data/RecallStock.Dat"; }
+
+}  // namespace
+
+void CStockDbRecallStock::Save() { SaveDatFile(FilePath(), CRecallStockMemoryDb::LoadRecallStockForSave()); }
+
+void CStockDbRecallStock::Load() {
+  std::vector<tag_RECALLSTOCK_STRUCT> entries;
+  if (!LoadDatFile(FilePath(), entries)) return;
+  for (const tag_RECALLSTOCK_STRUCT& entry : entries) {
+    CRecallStockMemoryDb::AddRecallStock(entry._StockId, true);
+    if (entry._IsLocked) CRecallStockMemoryDb::LockStock(entry._StockId);
+  }
+}
