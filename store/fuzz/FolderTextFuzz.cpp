@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/MessageBox.h"
+#include "store/fuzz/FuzzSupport.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/selection/SearchResultMemoryDb.h"
 #include "store/selection/SelectionDetail.h"
@@ -21,19 +21,8 @@ namespace {
 // Message boxes are answered at once instead of going to the log.
 void Setup() {
   static const bool ready = [] {
-    SetMessageBoxPresenter([](const MessageBoxRequest&) { return IDOK; });
-    std::vector<tag_STOCK_MARKET_STRUCT> list;
-    const char16_t* codes[] = {u"600000", u"600036", u"000001", u"300750"};
-    for (int i = 0; i < 4; ++i) {
-      tag_STOCK_MARKET_STRUCT record;
-      record.MarketID.Market[0] = 'S';
-      record.MarketID.Market[1] = i < 2 ? 'H' : 'Z';
-      record.MarketID.Index = static_cast<int16_t>(i);
-      record.StockCode = codes[i];
-      record.StockName = u"名称";
-      list.push_back(record);
-    }
-    CMarketMemoryDb::AddRecords(list, true);
+    fuzz_support::AnswerMessageBoxesAtOnce();
+    fuzz_support::AddSmallStockList();
     return true;
   }();
   (void)ready;

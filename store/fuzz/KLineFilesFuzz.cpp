@@ -16,6 +16,7 @@
 #include "common/Crc32.h"
 #include "common/StockId.h"
 #include "platform/core/Files.h"
+#include "store/fuzz/FuzzSupport.h"
 #include "store/klfile/KLFileDetail.h"
 #include "store/klfile/StockDbKL.h"
 #include "store/klstore/KLMemoryDb.h"
@@ -33,15 +34,7 @@ void Setup() {
   static const bool ready = [] {
     setenv("TZ", "Asia/Shanghai", 1);
     tzset();
-    char pattern[] = "/tmp/vantora-klfuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    g_home = pattern;
-    setenv("VANTORA_HOME", pattern, 1);
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(std::getenv("VANTORA_HOME"), ignored);
-    });
-    for (const char* folder : {"/Data/Day", "/Data/Min5", "/Data/Pankou"}) CreateDirectories(g_home + folder);
+    g_home = fuzz_support::MakeProgramFolder({"Data/Day", "Data/Min5", "Data/Pankou"});
 
     std::vector<tag_STOCK_MARKET_STRUCT> list(2);
     const char16_t* codes[] = {u"600000", u"1A0001"};

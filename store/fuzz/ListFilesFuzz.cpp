@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "common/Crc32.h"
-#include "platform/core/MessageBox.h"
+#include "store/fuzz/FuzzSupport.h"
 #include "store/flatfile/DatFile.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/recent/RecallStockMemoryDb.h"
@@ -43,30 +43,10 @@ std::string g_data;
 // A program folder of this run's own, message boxes answered at once, a small stock list.
 void Setup() {
   static const bool ready = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string home = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vantora-fuzz-XXXXXX";
-    if (mkdtemp(home.data()) == nullptr) std::abort();
-    setenv("VANTORA_HOME", home.c_str(), 1);
-    g_home = home;
-    g_data = home + "/Data/";
-    if (mkdir(g_data.c_str(), 0700) != 0) std::abort();
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(g_home, ignored);
-    });
-    SetMessageBoxPresenter([](const MessageBoxRequest&) { return IDOK; });
-    std::vector<tag_STOCK_MARKET_STRUCT> list;
-    const char16_t* codes[] = {u"600000", u"600036", u"000001", u"300750"};
-    for (int i = 0; i < 4; ++i) {
-      tag_STOCK_MARKET_STRUCT record;
-      record.MarketID.Market[0] = 'S';
-      record.MarketID.Market[1] = i < 2 ? 'H' : 'Z';
-      record.MarketID.Index = static_cast<int16_t>(i);
-      record.StockCode = codes[i];
-      record.StockName = u"名称";
-      list.push_back(record);
-    }
-    CMarketMemoryDb::AddRecords(list, true);
+    g_home = fuzz_support::MakeProgramFolder({"Data"});
+    g_data = g_home + "/Data/";
+    fuzz_support::AnswerMessageBoxesAtOnce();
+    fuzz_support::AddSmallStockList();
     return true;
   }();
   (void)ready;
