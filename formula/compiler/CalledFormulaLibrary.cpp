@@ -2,20 +2,63 @@
 
 #include <map>
 
+#include "store/formulalib/FormulaLibraryMemoryDb.h"
+
 namespace {
 
-std::map<CXStringT, MACHINE_TYPE>& Library() {
-  static std::map<CXStringT, MACHINE_TYPE> library;
-  return library;
+// The ids Put stored, by name.
+std::map<CXStringT, int>& PutIds() {
+  static std::map<CXStringT, int> ids;
+  return ids;
+}
+
+CXStringT CallKey(const CXStringT& name) {
+  CXStringT key = name;
+  key.Trim();
+  for (char16_t& c : key) {
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  }
+  return key;
 }
 
 }  // namespace
 
-const MACHINE_TYPE* CCalledFormulaLibrary::GetCompiledForm(const CXStringT& name) {
-  const auto it = Library().find(name);
-  return it == Library().end() ? nullptr : &it->second;
+const tag_STOCK_FORMULALIBRARY_STRUCT* CCalledFormulaLibrary::FindRecord(const CXStringT& name) {
+  if (const tag_STOCK_FORMULALIBRARY_STRUCT* exact = CFormulaLibraryMemoryDb::GetFormulaByName(name)) return exact;
+  const CXStringT key = CallKey(name);
+  FormulaPtrVector all;
+  CFormulaLibraryMemoryDb::GetAll(all);
+  for (const tag_STOCK_FORMULALIBRARY_STRUCT* record : all) {
+    if (!record->_IsDirectory && CallKey(record->_Name) == key) return record;
+  }
+  return nullptr;
 }
 
-void CCalledFormulaLibrary::Put(const CXStringT& name, const MACHINE_TYPE& form) { Library()[name] = form; }
+const MACHINE_TYPE* CCalledFormulaLibrary::GetCompiledForm(const CXStringT& name) {
+  const tag_STOCK_FORMULALIBRARY_STRUCT* record = FindRecord(name);
+  return record != nullptr ? &record->_Machine : nullptr;
+}
 
-void CCalledFormulaLibrary::Clear() { Library().clear(); }
+void CCalledFormulaLibrary::Put(const CXStringT& name, const MACHINE_TYPE& form) {
+  auto& ids = PutIds();
+  const auto it = ids.find(name);
+  if (it != ids.end()) {
+    CFormulaLibraryMemoryDb::Delete(it->second);
+    ids.erase(it);
+  }
+  tag_STOCK_FORMULALIBRARY_STRUCT record;
+  record._Id = CFormulaLibraryMemoryDb::NewID();
+  record._ParentId = 0;
+  record._Name = name;
+  record._IsDirectory = false;
+  record._IsSystem = false;
+  record._FormulaType = FORMULA_TYPE_INDICATOR;
+  record._Machine = form;
+  CFormulaLibraryMemoryDb::AddRecord(record);
+  ids[name] = record._Id;
+}
+
+void CCalledFormulaLibrary::Clear() {
+  for (const auto& [name, id] : PutIds()) CFormulaLibraryMemoryDb::Delete(id);
+  PutIds().clear();
+}

@@ -1,23 +1,30 @@
-// What the compiler asks of the formula library: the stored compiled form of another
-// formula, when a formula calls one of its outputs. Stand-in: the formula library lives in
-// the storage core (Datavault) and lands with the Berkeley DB libraries; until then this
-// small in-memory library answers, and Find's body becomes a call of
-// CFormulaLibraryMemoryDb::GetFormulaByName then.
+// What the compiler and the formula runtime ask of the formula library when a formula
+// calls another formula's output: the called formula's record, found by name in
+// CFormulaLibraryMemoryDb.
 //
-// REQUIRES: one thread at a time (compiles run one at a time).
+// Names: the compiler passes a called name with blanks stripped and upper-cased, while the
+// library keeps names as their authors wrote them. A name is looked up exactly first; when
+// no formula has exactly that name, the formula (not a directory) with the lowest id whose
+// name, stripped of blanks at both ends and upper-cased (ASCII), equals it answers.
+//
+// Threading: the library's own rules: lookups are safe while nobody changes it.
 #pragma once
 
 #include "common/CompiledFormula.h"
 #include "common/XString.h"
 #include "reckoner_export.h"
+#include "store/formulalib/FormulaRecord.h"
 
 class RECKONER_EXPORT CCalledFormulaLibrary {
  public:
-  // The compiled form of the formula stored under exactly this name; null when there is
-  // none. The compiler passes the name with blanks stripped and upper-cased.
+  // The formula record of that name, or null when there is none (or only a directory).
+  static const tag_STOCK_FORMULALIBRARY_STRUCT* FindRecord(const CXStringT& name);
+  // The stored compiled form of that formula; null when there is none.
   static const MACHINE_TYPE* GetCompiledForm(const CXStringT& name);
 
-  // The in-memory library: put or replace a formula, or forget them all.
+  // For tests and tools that need a formula to call: stores an indicator formula of that
+  // name with that compiled form in the formula library (replacing one Put stored under the
+  // name before), and removes every formula Put stored.
   static void Put(const CXStringT& name, const MACHINE_TYPE& form);
   static void Clear();
 };

@@ -1,0 +1,411 @@
+#include "formula/runtime/FormulaRunner.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "formula/compiler/CalledFormulaLibrary.h"
+#include "formula/runtime/BarMarks.h"
+#include "formula/runtime/MachineState.h"
+#include "store/formulalib/FormulaLibraryMemoryDb.h"
+
+namespace {
+
+std::atomic<int64_t> g_loopLimit{1000000};
+
+// The formulas this thread is running, outermost first, by their call keys: a formula that
+// is already on the chain may not be called again (a cycle would never end).
+struct CallChain {
+  const CXStringT* keys[kMaxFormulaCallDepth + 1];
+  int depth = 0;
+};
+thread_local CallChain t_chain;
+
+// A called name as the library matches it: blanks stripped, upper-cased.
+CXStringT CallKey(const CXStringT& name) {
+  CXStringT key = name;
+  key.Trim();
+  for (char16_t& c : key) {
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  }
+  return key;
+}
+
+// Keeps `key` (which outlives the guard) on the chain while a formula runs.
+class ChainGuard {
+ public:
+  explicit ChainGuard(const CXStringT& key) {
+    if (t_chain.depth > kMaxFormulaCallDepth) {
+      throw CMachineException::Plain(u"运行时错误：公式之间的调用层数超过了%d层，拒绝运行！", kMaxFormulaCallDepth);
+    }
+    t_chain.keys[t_chain.depth++] = &key;
+  }
+  ~ChainGuard() { --t_chain.depth; }
+  ChainGuard(const ChainGuard&) = delete;
+  ChainGuard& operator=(const ChainGuard&) = delete;
+};
+
+bool OnChain(const CXStringT& key) {
+  for (int i = 0; i < t_chain.depth; ++i) {
+    if (*t_chain.keys[i] == key) return true;
+  }
+  return false;
+}
+
+// Decoded programs by library record, kept while the record's compiled form is unchanged.
+std::mutex g_programLock;
+std::map<const void*, std::shared_ptr<const CFormulaProgram>> g_programs;
+constexpr size_t kMaxCachedPrograms = 1024;
+
+bool SameProgram(const std::shared_ptr<const CFormulaProgram>& a, const std::shared_ptr<const CFormulaProgram>& b) {
+  return a == b || (a != nullptr && b != nullptr && a->Machine() == b->Machine());
+}
+
+void ClearTradeMarks(tag_KLINE_STRUCT& series, int first, int end) {
+  for (int bar = first; bar < end; ++bar) SetBarTradeMark(series.m_BaseVector[static_cast<size_t>(bar)], 0);
+}
+
+}  // namespace
+
+void SetFormulaLoopLimit(int64_t limit) { g_loopLimit.store(limit > 0 ? limit : 0); }
+int64_t GetFormulaLoopLimit() { return g_loopLimit.load(); }
+
+std::shared_ptr<const CFormulaProgram> GetFormulaProgram(const tag_STOCK_FORMULALIBRARY_STRUCT& record) {
+  {
+    std::lock_guard<std::mutex> guard(g_programLock);
+    const auto it = g_programs.find(&record);
+    if (it != g_programs.end() && it->second->Machine() == record._Machine) return it->second;
+  }
+  std::shared_ptr<const CFormulaProgram> program = CFormulaProgram::Decode(record._Machine);
+  std::lock_guard<std::mutex> guard(g_programLock);
+  if (g_programs.size() >= kMaxCachedPrograms) g_programs.clear();
+  g_programs[&record] = program;
+  return program;
+}
+
+// ---- FormulaRunner
+
+FormulaRunner::FormulaRunner() : m_run(std::make_unique<tag_MACHINE_RUN>()) { m_run->Runner = this; }
+FormulaRunner::~FormulaRunner() = default;
+
+void FormulaRunner::CheckPeriod(KLINE_TYPE type, const bool periodEnabled[kKLineTypeCount]) const {
+  if (type < 0 || type >= kKLineTypeCount) {
+    throw CMachineException::Plain(u"当前的k线周期类型错误，无法运行任何公式!");
+  }
+  if (periodEnabled[type]) return;
+  CXStringT list;
+  for (int k = 0; k < kKLineTypeCount; ++k) {
+    if (periodEnabled[k]) list += CXStringT(u"<") + GetKLineTypeCaption(k) + u">";
+  }
+  if (list.empty()) {
+    throw CMachineException::Plain(u"该公式被错误的设定为不支持任何周期类型，请联系该公式的作者!");
+  }
+  throw CMachineException::Plain(u"该公式只支持 %s 周期类型", list);
+}
+
+void FormulaRunner::PrepareVariables(const CFormulaProgram& program, const std::vector<double>* parameters) {
+  m_numberInit = program.NumberInit();
+  m_numberValidInit.assign(m_numberInit.size(), 1);
+  m_texts = program.TextInit();
+  m_textValid.assign(m_texts.size(), 1);
+  for (const tag_VARIABLE_LAYOUT& var : program.Variables()) {
+    if (var.IsText || var.InputNumber < 0 || parameters == nullptr) continue;
+    if (static_cast<size_t>(var.InputNumber) >= parameters->size()) continue;
+    const double value = (*parameters)[static_cast<size_t>(var.InputNumber)];
+    for (int e = 0; e < var.Size; ++e) {
+      m_numberInit[static_cast<size_t>(var.Offset + e)] = value;
+      m_numberValidInit[static_cast<size_t>(var.Offset + e)] = std::isfinite(value);
+    }
+  }
+  // Elements no instruction writes keep their values for the whole run; a NaN initial value
+  // is not a value.
+  for (size_t k = 0; k < m_numberInit.size(); ++k) {
+    if (!std::isfinite(m_numberInit[k])) m_numberValidInit[k] = 0;
+  }
+  m_numbers = m_numberInit;
+  m_numberValid = m_numberValidInit;
+  tag_MACHINE_RUN& run = *m_run;
+  run.Numbers = m_numbers.data();
+  run.NumberValid = m_numberValid.data();
+  run.TextVariables = m_texts.data();
+  run.TextValid = m_textValid.data();
+}
+
+void FormulaRunner::RunBars(int firstBar, int endBar) {
+  tag_MACHINE_RUN& run = *m_run;
+  const CFormulaProgram& program = *run.Program;
+  const int n = static_cast<int>(program.Code().size());
+  const size_t writtenNumbers = static_cast<size_t>(program.WrittenNumbers());
+  const size_t writtenTexts = static_cast<size_t>(program.WrittenTexts());
+  const std::vector<CXStringT>& textInit = program.TextInit();
+  CFormulaResult& result = *run.Result;
+  const int64_t loopLimit = GetFormulaLoopLimit();
+  for (int bar = firstBar; bar < endBar; ++bar) {
+    run.Bar = bar;
+    // Variables start every bar from their initial values.
+    if (writtenNumbers > 0) {
+      std::memcpy(m_numbers.data(), m_numberInit.data(), writtenNumbers * sizeof(double));
+      std::memcpy(m_numberValid.data(), m_numberValidInit.data(), writtenNumbers);
+    }
+    for (size_t k = 0; k < writtenTexts; ++k) {
+      m_texts[k] = textInit[k];
+      m_textValid[k] = 1;
+    }
+    run.Depth = 0;
+    run.LoopBudget = loopLimit;
+    if (bar == endBar - 1 && run.Mode != 2) {
+      // The state the last bar starts from: a last-bar run repeats that bar from here.
+      result.m_tradeBeforeLast = result.m_trade;
+      result.m_explainBeforeLast = result.m_explain;
+      result.m_signalsBeforeLast = result.m_signals;
+    }
+    for (int pc = 0; pc < n;) pc = ExecuteMachine(run, pc) + 1;
+  }
+}
+
+bool FormulaRunner::BackWritesSettled(int endBar) {
+  for (const tag_BACKWRITE_SITE& site : m_backWrites) {
+    for (int bar = 0; bar < endBar; ++bar) {
+      const auto b = static_cast<size_t>(bar);
+      if (site.ReturnedValid[b] != site.FinalValid[b]) return false;
+      if (site.FinalValid[b] && site.Returned[b] != site.Final[b]) return false;
+    }
+  }
+  return true;
+}
+
+void FormulaRunner::Run(KLINE_TYPE type, const MACHINE_TYPE& machine, const bool periodEnabled[kKLineTypeCount],
+                        tag_KLINE_STRUCT& series, int firstBar, int endBar,
+                        const std::shared_ptr<CFormulaResult>& result, int mode,
+                        const std::vector<double>* parameters) {
+  Run(type, CFormulaProgram::Decode(machine), periodEnabled, series, firstBar, endBar, result, mode, parameters);
+}
+
+void FormulaRunner::Run(KLINE_TYPE type, const std::shared_ptr<const CFormulaProgram>& program,
+                        const bool periodEnabled[kKLineTypeCount], tag_KLINE_STRUCT& series, int firstBar, int endBar,
+                        const std::shared_ptr<CFormulaResult>& result, int mode,
+                        const std::vector<double>* parameters) {
+  if (program == nullptr || result == nullptr) return;
+  CheckPeriod(type, periodEnabled);
+  CFormulaResult& r = *result;
+  const int barCount = static_cast<int>(std::min<size_t>(series.m_BaseVector.size(), INT32_MAX - 1));
+  endBar = std::clamp(endBar, 0, barCount);
+  firstBar = std::clamp(firstBar, 0, endBar);
+
+  // A run continues a result only where it holds the bars before: the same program, and a
+  // run that ended at firstBar (or, repeating the last bar, at endBar). Anything else runs
+  // from bar 0.
+  const bool repeatLast = r.m_runEnd == endBar && endBar == firstBar + 1;
+  bool fresh = firstBar == 0 || !SameProgram(r.m_program, program) || !(r.m_runEnd == firstBar || repeatLast);
+  if (fresh) firstBar = 0;
+  if (mode == 1 && fresh) mode = 0;
+
+  tag_MACHINE_RUN& run = *m_run;
+  run.Program = program.get();
+  run.Series = &series;
+  run.Bars = series.m_BaseVector.data();
+  run.BarCount = barCount;
+  run.Type = type;
+  run.Mode = mode;
+  run.EndBar = endBar;
+  run.Result = &r;
+  run.References = &r.m_references;
+  run.BackWrites = nullptr;
+  run.Pass = 1;
+  PrepareVariables(*program, parameters);
+  const MACHINE_TYPE& m = program->Machine();
+  auto initialize = [&] {
+    r.InitializeForAllPeriod(type, barCount, m.OutputLineCount, m.ValuelessOutputCount, endBar, m.ReferenceCallCount,
+                             m.DrawLineCallCount, m.FormulaCallCount, m.RefLines, m.Strings);
+  };
+  // The trade marks of the bars run belong to this run.
+  const bool marks = program->UsesTrade() && mode != 2;
+
+  if (fresh) {
+    r.ResetRunState();
+    initialize();
+    if (marks) ClearTradeMarks(series, 0, endBar);
+    if (mode == 0 && program->BackWriteSites() > 0) {
+      // Run until every value that a later bar changed has been used as changed.
+      m_backWrites.resize(static_cast<size_t>(program->BackWriteSites()));
+      for (tag_BACKWRITE_SITE& site : m_backWrites) {
+        site.Previous.assign(static_cast<size_t>(endBar), 0.0);
+        site.PreviousValid.assign(static_cast<size_t>(endBar), 0);
+      }
+      run.BackWrites = m_backWrites.data();
+      for (int pass = 1;; ++pass) {
+        run.Pass = pass;
+        for (tag_BACKWRITE_SITE& site : m_backWrites) {
+          site.Final.assign(static_cast<size_t>(endBar), 0.0);
+          site.FinalValid.assign(static_cast<size_t>(endBar), 0);
+          site.Returned.assign(static_cast<size_t>(endBar), 0.0);
+          site.ReturnedValid.assign(static_cast<size_t>(endBar), 0);
+        }
+        if (pass > 1) {
+          r.ResetRunState();
+          initialize();
+          if (marks) ClearTradeMarks(series, 0, endBar);
+        }
+        RunBars(0, endBar);
+        if (BackWritesSettled(endBar) || pass > program->BackWriteSites()) break;
+        for (tag_BACKWRITE_SITE& site : m_backWrites) {
+          site.Previous.swap(site.Final);
+          site.PreviousValid.swap(site.FinalValid);
+        }
+      }
+      run.BackWrites = nullptr;
+    } else {
+      RunBars(0, endBar);
+    }
+  } else if (mode == 2) {
+    // A called formula continues where it stopped: its history stays, nothing is rebuilt.
+    r.m_references.Resize(m.ReferenceCallCount, m.DrawLineCallCount, endBar);
+    for (ResultRecordType& line : r.m_lines) {
+      if (line.Runners.size() < static_cast<size_t>(endBar)) line.Runners.resize(static_cast<size_t>(endBar));
+    }
+    if (r.m_explains.size() < static_cast<size_t>(endBar)) r.m_explains.resize(static_cast<size_t>(endBar));
+    r.m_flagPeriods = std::max(r.m_flagPeriods, endBar);
+    RunBars(firstBar, endBar);
+  } else {
+    if (repeatLast) {
+      r.m_trade = r.m_tradeBeforeLast;
+      r.m_explain = r.m_explainBeforeLast;
+      r.m_signals = r.m_signalsBeforeLast;
+    }
+    initialize();
+    for (int bar = firstBar; bar < endBar; ++bar) r.ClearPeriod(bar);
+    if (marks) ClearTradeMarks(series, firstBar, endBar);
+    RunBars(firstBar, endBar);
+  }
+  r.m_runEnd = endBar;
+  r.m_program = program;
+}
+
+// ---- Called formulas
+
+CalledFormulaSlot::CalledFormulaSlot() : Result(std::make_shared<CFormulaResult>()) { PeriodEnabled.fill(true); }
+
+CalledFormulaSlot::CalledFormulaSlot(const CalledFormulaSlot& other)
+    : LastComputedBar(other.LastComputedBar),
+      Loaded(other.Loaded),
+      Result(other.Result),
+      PeriodEnabled(other.PeriodEnabled),
+      Program(other.Program),
+      Key(other.Key) {}
+
+CalledFormulaSlot::~CalledFormulaSlot() = default;
+
+bool CBeCallFormulaManager::CallFormula(int slotIndex, const CXStringT& name, tag_KLINE_STRUCT& series, int bar,
+                                        const std::vector<double>& arguments, const CXStringT& output, double& value) {
+  CalledFormulaSlot& slot = Slot(static_cast<size_t>(slotIndex));
+  if (!slot.Loaded) {
+    const tag_STOCK_FORMULALIBRARY_STRUCT* record = CCalledFormulaLibrary::FindRecord(name);
+    if (record == nullptr) throw CMachineException::Plain(u"引用的公式<%s>不存在，可能已经被删除", name);
+    if (record->_FormulaType != FORMULA_TYPE_INDICATOR) {
+      throw CMachineException::Plain(u"公式<%s>不属于技术指标分析类型，不允许被调用！", name);
+    }
+    slot.Key = CallKey(name);
+    if (OnChain(slot.Key)) throw CMachineException::Plain(u"运行时错误：公式<%s>被循环调用，拒绝运行！", name);
+    slot.Program = GetFormulaProgram(*record);
+    std::copy(std::begin(record->_PeriodEnabled), std::end(record->_PeriodEnabled), slot.PeriodEnabled.begin());
+    slot.LastComputedBar = -1;
+    slot.Result = std::make_shared<CFormulaResult>();
+    slot.Loaded = true;
+  }
+  if (slot.Runner == nullptr) slot.Runner = std::make_unique<FormulaRunner>();
+  if (bar > slot.LastComputedBar) {
+    ChainGuard guard(slot.Key);
+    slot.Runner->Run(KType, slot.Program, slot.PeriodEnabled.data(), series, slot.LastComputedBar + 1, bar + 1,
+                     slot.Result, 2, &arguments);
+    slot.LastComputedBar = bar;
+  }
+  for (int line = 0; line < slot.Result->GetOutputLineCount(); ++line) {
+    const ResultRecordType& record = slot.Result->GetLineResult(line);
+    if (record.Name != output) continue;
+    if (static_cast<size_t>(bar) >= record.Runners.size()) return false;
+    const CRunnerBase* runner = record.Runners.get(static_cast<size_t>(bar));
+    if (runner == nullptr) return false;
+    value = runner->GetValue();
+    return true;
+  }
+  return false;
+}
+
+void CallFormulaBuiltin(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& instruction) {
+  const int count = instruction.ArgumentCount;
+  const tag_MACHINE_CELL* args = &run.Cells[run.Depth - count];
+  std::vector<double>& values = run.Runner->m_callArguments;
+  values.clear();
+  bool valid = true;
+  for (int k = 0; k < count; ++k) {
+    valid = valid && args[k].Valid;
+    values.push_back(args[k].Number);
+  }
+  double value = 0;
+  if (valid) {
+    const tag_MACHINE_CODE_STRUCT& code = *instruction.Code;
+    valid = run.Result->GetBeCallFormulaManager().CallFormula(instruction.A, code.Text3, *run.Series, run.Bar, values,
+                                                              code.Text4, value);
+  }
+  machine::Result(run, instruction, value, valid);
+}
+
+// ---- Run entries
+
+std::shared_ptr<CFormulaResult> RunFormula(int formulaId, KLINE_TYPE type, tag_KLINE_STRUCT& series,
+                                           const std::vector<double>* parameters) {
+  const tag_STOCK_FORMULALIBRARY_STRUCT* record = CFormulaLibraryMemoryDb::GetRecordByID(formulaId);
+  if (record == nullptr || record->_IsDirectory) return nullptr;
+  auto result = std::make_shared<CFormulaResult>();
+  result->SetFormulaID(formulaId);
+  result->SetFormulaName(record->_Name);
+  result->SetRunParameters(parameters);
+  try {
+    const std::shared_ptr<const CFormulaProgram> program = GetFormulaProgram(*record);
+    // The parameter defaults by INPUT number, copied: the record may change or go.
+    const MACHINE_TYPE& machine = program->Machine();
+    std::vector<double>& defaults = result->GetInitValVector();
+    defaults.assign(static_cast<size_t>(machine.InputCount), 0.0);
+    for (const auto& [name, var] : machine.Variables) {
+      if (var.IsInput) defaults[static_cast<size_t>(var.InputNumber)] = var.InputDefault;
+    }
+    if (series.m_BaseVector.empty()) {
+      result->EmptyResult();
+    } else {
+      FormulaRunner runner;
+      const CXStringT key = CallKey(record->_Name);
+      ChainGuard guard(key);
+      runner.Run(type, program, record->_PeriodEnabled, series, 0, static_cast<int>(series.m_BaseVector.size()), result,
+                 0, parameters);
+    }
+  } catch (const CMachineException& error) {
+    result->ErrorOccur(error.GetText());
+  }
+  return result;
+}
+
+std::shared_ptr<CFormulaResult> RunFormulaLastBar(KLINE_TYPE type, tag_KLINE_STRUCT& series,
+                                                  const std::shared_ptr<CFormulaResult>& result, int formulaId) {
+  const tag_STOCK_FORMULALIBRARY_STRUCT* record = CFormulaLibraryMemoryDb::GetRecordByID(formulaId);
+  if (record == nullptr || record->_IsDirectory || result == nullptr) return nullptr;
+  try {
+    const std::shared_ptr<const CFormulaProgram> program = GetFormulaProgram(*record);
+    const int n = static_cast<int>(series.m_BaseVector.size());
+    if (n == 0) {
+      result->EmptyResult();
+      return result;
+    }
+    // The run goes on with the parameter values the result was made with.
+    const std::vector<double>* parameters = result->GetRunParameters();
+    const int first = program->NeedsFullRunForLastBar() ? 0 : n - 1;
+    FormulaRunner runner;
+    const CXStringT key = CallKey(record->_Name);
+    ChainGuard guard(key);
+    runner.Run(type, program, record->_PeriodEnabled, series, first, n, result, first == 0 ? 0 : 1, parameters);
+  } catch (const CMachineException& error) {
+    result->ErrorOccur(error.GetText());
+  }
+  return result;
+}

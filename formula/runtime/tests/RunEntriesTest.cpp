@@ -1,0 +1,307 @@
+// The run entries: a last-bar run gives what a full run gives, called formulas give what a
+// direct run gives, and the errors that end a run are stored in its result.
+#include <gtest/gtest.h>
+
+#include <typeinfo>
+
+#include "formula/compiler/CalledFormulaLibrary.h"
+#include "formula/runtime/BarMarks.h"
+#include "formula/runtime/tests/RuntimeTestSupport.h"
+#include "store/stat/HXTJMemoryDb.h"
+
+using namespace runtime_test;
+
+namespace {
+
+const auto none = std::nullopt;
+
+// Everything a result shows, as text, bar by bar.
+std::string Describe(const CFormulaResult& r, const tag_KLINE_STRUCT& series) {
+  std::string out = r.GetHasError() ? "error " + ToUtf8(r.GetErrorText()) + "\n" : "";
+  for (int line = 0; line < r.GetOutputLineCount(); ++line) {
+    const ResultRecordType& record = r.GetLineResult(line);
+    out += "line " + ToUtf8(record.Name) + " style " + std::to_string(record.Style) + ":";
+    for (size_t p = 0; p < record.Runners.size(); ++p) {
+      const CRunnerBase* runner = record.Runners.get(p);
+      char value[64];
+      std::snprintf(value, sizeof(value), " %.9g", runner != nullptr ? runner->GetValue() : 0.0);
+      out += runner == nullptr ? std::string(" -") : std::string(" ") + typeid(*runner).name() + value;
+    }
+    out += "\n";
+  }
+  CFormulaResult& mutableResult = const_cast<CFormulaResult&>(r);
+  for (const CDrawLineRunner* line : mutableResult.GetDrawLineList()) {
+    out += "drawline " + std::to_string(line->GetBar1()) + "-" + std::to_string(line->GetBar2()) + "\n";
+  }
+  for (int p = 0; p < r.GetExplainOutputCount(); ++p) {
+    auto texts = r.GetPeriodExplainContainer(p);
+    if (texts == nullptr) continue;
+    for (const CExplainRunnerBase* runner : *texts) {
+      auto text = dynamic_cast<const CExplainTextRunner*>(runner);
+      out += "explain " + std::to_string(p) + " " + ToUtf8(text->GetText()) + " " + ToUtf8(text->GetFontName()) + "\n";
+    }
+    if (!mutableResult.GetDrawFlagHtmlText(p).empty()) {
+      out += "flag " + std::to_string(p) + " " + ToUtf8(mutableResult.GetDrawFlagHtmlText(p)) + "\n";
+    }
+  }
+  out += "marks";
+  for (const auto& bar : series.m_BaseVector) out += " " + std::to_string(GetBarTradeMark(bar));
+  return out;
+}
+
+std::vector<BarData> Bars(int n, unsigned seed) {
+  std::vector<BarData> rows;
+  unsigned x = seed;
+  double price = 10;
+  for (int i = 0; i < n; ++i) {
+    x = x * 1103515245u + 12345u;
+    price = std::max(5.0, price + (int((x >> 16) % 61) - 30) / 100.0);
+    const double spread = 0.05 + (x >> 8) % 20 / 100.0;
+    rows.push_back({price - spread / 2, price + spread, price - spread, price, 1000.0 + (x >> 4) % 3000});
+  }
+  return rows;
+}
+
+tag_KLINE_STRUCT ChipReady(tag_KLINE_STRUCT series) {
+  series.CalcPriceRange();
+  series.m_fCapital = 200000;
+  series.m_fGridScale = 100;
+  series.m_nGridCount = static_cast<int32_t>((series.m_fMaxPrice - series.m_fMinPrice) * 100) + 1;
+  return series;
+}
+
+struct Formula {
+  const char* what;
+  std::u16string source;
+  FORMULA_TYPE type = FORMULA_TYPE_INDICATOR;
+};
+
+std::vector<Formula> Formulas() {
+  return {
+      {"MACD", u"DIF: EMA(CLOSE(),12)-EMA(CLOSE(),26); DEA: EMA(DIF,9); MACD: (DIF-DEA)*2, COLORSTICK;"},
+      {"KDJ", u"RSV:=(CLOSE()-LLV(LOW(),9))/(HHV(HIGH(),9)-LLV(LOW(),9))*100; K: SMA(RSV,3,1); D: SMA(K,3,1);"},
+      {"history", u"A: LLVBARS(LOW(),5)+HHVBARS(HIGH(),0); B: BARSLAST(CLOSE()>OPEN()); C: COUNT(CLOSE()>10,0);"},
+      {"zigzag", u"Z: ZIG(3,2); P: PEAKBARS(3,2,1);"},
+      {"sar", u"S: SAR(4,2,20);"},
+      {"chips", u"C: COST(50); W: WINNER(CLOSE());"},
+      {"backset", u"B: BACKSET(CLOSE()>REF(CLOSE(),1),3); F: FILTER(CLOSE()>OPEN(),2);"},
+      {"lines",
+       u"DRAWLINE(CLOSE()>OPEN(),LOW(),CLOSE()<OPEN(),HIGH(),0); V: DRAWLINEVAL(CLOSE()>OPEN(),LOW(),"
+       u"CLOSE()<OPEN(),HIGH());"},
+      {"drawing",
+       u"DRAWTEXT(CLOSE()>OPEN(),HIGH(),'B'); DRAWBAND(OPEN(),255,CLOSE(),65280); "
+       u"DRAWFLAGHTMLTEXT(CLOSE()>OPEN(),'up');"},
+      {"explain",
+       u"IF CLOSE()>OPEN() THEN SETEXPLAINFONT('黑体'); ELSE SETEXPLAINFONT('楷体'); "
+       u"EXPLAINTEXT(NUMTOSTR(CLOSE(),2)); X: 1;"},
+      {"signals", u"IF CLOSE()>OPEN() THEN SINGALSET(0,CLOSE()); S: SINGALGET(0); P: SINGALPOS(0);"},
+      {"calls", u"A: LASTBARMA.MA1(4); B: LASTBARMA.MA1;"},
+      {"trading", u"IF CLOSE()>REF(CLOSE(),1) THEN BUY(); IF CLOSE()<REF(CLOSE(),1) THEN SELL();", FORMULA_TYPE_TRADE},
+  };
+}
+
+class LastBar : public ::testing::Test {
+ protected:
+  void SetUp() override { AddFormula(u"LASTBARMA", u"INPUT: N(5,100,1); MA1: MA(CLOSE(),N);"); }
+};
+
+// The newest bar appended, then changed twice by ticks, then another bar appended: each
+// last-bar run gives what a full run over the same bars gives.
+TEST_F(LastBar, EqualsFullRun) {
+  for (const Formula& f : Formulas()) {
+    const int id = AddFormula(NextName(), f.source, f.type);
+    const std::vector<BarData> all = Bars(40, 11);
+    tag_KLINE_STRUCT series = ChipReady(MakeSeries(std::vector<BarData>(all.begin(), all.begin() + 37)));
+    auto result = RunFormula(id, KLINE_TYPE_DAY, series);
+    ASSERT_FALSE(result->GetHasError()) << f.what << ": " << ErrorOf(*result);
+    const auto step = [&](const char* how, const std::function<void()>& change) {
+      change();
+      RunFormulaLastBar(KLINE_TYPE_DAY, series, result, id);
+      tag_KLINE_STRUCT fresh = series;
+      auto full = RunFormula(id, KLINE_TYPE_DAY, fresh);
+      EXPECT_EQ(Describe(*result, series), Describe(*full, fresh)) << f.what << " after " << how;
+    };
+    step("an appended bar", [&] { series.m_BaseVector.push_back(MakeSeries({all[37]}).m_BaseVector[0]); });
+    step("a tick", [&] { series.m_BaseVector.back().m_fClose += 0.21f; });
+    step("another tick", [&] { series.m_BaseVector.back().m_fClose -= 0.35f; });
+    step("a second bar", [&] {
+      auto bar = MakeSeries({all[38]}).m_BaseVector[0];
+      bar.m_Time = CAdvDateTime(series.m_BaseVector.back().m_Time.GetTime() + 86400);
+      series.m_BaseVector.push_back(bar);
+    });
+  }
+}
+
+TEST_F(LastBar, KeepsTheParametersOfTheRun) {
+  const int id = AddFormula(NextName(), u"INPUT: N(5,100,1); M: MA(CLOSE(),N);");
+  const std::vector<BarData> all = Bars(20, 3);
+  tag_KLINE_STRUCT series = MakeSeries(std::vector<BarData>(all.begin(), all.begin() + 19));
+  const std::vector<double> parameters = {3};
+  auto result = RunFormula(id, KLINE_TYPE_DAY, series, &parameters);
+  series.m_BaseVector.push_back(MakeSeries({all[19]}).m_BaseVector[0]);
+  RunFormulaLastBar(KLINE_TYPE_DAY, series, result, id);
+  auto full = RunFormula(id, KLINE_TYPE_DAY, series, &parameters);
+  EXPECT_TRUE(SameValues(NamedValues(*result, u"M"), NamedValues(*full, u"M")));
+}
+
+TEST_F(LastBar, FollowsAFormulaChangedMeanwhile) {
+  const std::u16string name = NextName();
+  const int id = AddFormula(name, u"M: MA(CLOSE(),3);");
+  tag_KLINE_STRUCT series = MakeSeries(Bars(10, 5));
+  auto result = RunFormula(id, KLINE_TYPE_DAY, series);
+  // The library record is replaced: the result must not run the old code from its last bar.
+  tag_STOCK_FORMULALIBRARY_STRUCT record = *CFormulaLibraryMemoryDb::GetRecordByID(id);
+  record._Machine = Compile(u"M: MA(CLOSE(),4); N: 1;");
+  CFormulaLibraryMemoryDb::Delete(id);
+  CFormulaLibraryMemoryDb::AddRecord(record);
+  RunFormulaLastBar(KLINE_TYPE_DAY, series, result, id);
+  auto full = RunFormula(id, KLINE_TYPE_DAY, series);
+  EXPECT_EQ(Describe(*result, series), Describe(*full, series));
+}
+
+// ---- Called formulas
+
+class Calls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_callee = AddFormula(u"CALLEDMA", u"INPUT: N(5,100,1); MA1: MA(CLOSE(),N); HALF: IF(CLOSE()>10.3,MA1/2,NULL());");
+  }
+  int m_callee = 0;
+};
+
+TEST_F(Calls, GiveWhatADirectRunGives) {
+  tag_KLINE_STRUCT series = MakeSeries(Bars(30, 7));
+  auto caller = RunSource(u"A: CALLEDMA.MA1(10); B: CALLEDMA.MA1; C: calledma.half(3);", series);
+  ASSERT_FALSE(caller->GetHasError()) << ErrorOf(*caller);
+  const std::vector<double> ten = {10};
+  const std::vector<double> three = {3};
+  auto direct10 = RunFormula(m_callee, KLINE_TYPE_DAY, series, &ten);
+  auto direct5 = RunFormula(m_callee, KLINE_TYPE_DAY, series);
+  auto direct3 = RunFormula(m_callee, KLINE_TYPE_DAY, series, &three);
+  EXPECT_TRUE(SameValues(NamedValues(*caller, u"A"), NamedValues(*direct10, u"MA1")));
+  EXPECT_TRUE(SameValues(NamedValues(*caller, u"B"), NamedValues(*direct5, u"MA1")));
+  // A called line that is not valid at a bar gives no value at that bar only.
+  EXPECT_TRUE(SameValues(NamedValues(*caller, u"C"), NamedValues(*direct3, u"HALF")));
+  const Values b = NamedValues(*caller, u"B");
+  EXPECT_FALSE(b[3].has_value());
+  EXPECT_TRUE(b[4].has_value());
+}
+
+TEST_F(Calls, NestedCallsGiveWhatADirectRunGives) {
+  const int middle = AddFormula(u"CALLSTWICE", u"S: CALLEDMA.MA1(4)*2; T: ISLASTBAR();");
+  tag_KLINE_STRUCT series = MakeSeries(Bars(25, 9));
+  auto caller = RunSource(u"X: CALLSTWICE.S+1; Y: CALLSTWICE.T;", series);
+  auto direct = RunFormula(middle, KLINE_TYPE_DAY, series);
+  ASSERT_FALSE(caller->GetHasError()) << ErrorOf(*caller);
+  Values expected;
+  for (const Value& v : NamedValues(*direct, u"S")) expected.push_back(v ? Value(*v + 1) : none);
+  EXPECT_TRUE(SameValues(NamedValues(*caller, u"X"), expected));
+  EXPECT_TRUE(SameValues(NamedValues(*caller, u"Y"), NamedValues(*direct, u"T")));
+}
+
+TEST_F(Calls, RefusedCallsEndTheRun) {
+  // A condition formula may not be called; a deleted formula is missing; a cycle of calls
+  // and the future functions inside a called formula are refused.
+  AddFormula(u"CONDITION", u"S: CLOSE()>1;", FORMULA_TYPE_CONDITION);
+  const int deleted = AddFormula(u"GONE", u"G: 1;");
+  const int backset = AddFormula(u"BACKSETTER", u"B: BACKSET(CLOSE()>1,2);");
+  (void)backset;
+  const int first = AddFormula(u"CYCLEA", u"A: 1;");
+  const int second = AddFormula(u"CYCLEB", u"B: CYCLEA.A;");
+  {
+    tag_STOCK_FORMULALIBRARY_STRUCT record = *CFormulaLibraryMemoryDb::GetRecordByID(first);
+    record._Machine = Compile(u"A: CYCLEB.B;", FORMULA_TYPE_INDICATOR, u"CYCLEA");
+    CFormulaLibraryMemoryDb::Delete(first);
+    CFormulaLibraryMemoryDb::AddRecord(record);
+  }
+  const int callsGone = AddFormula(NextName(), u"X: GONE.G;");
+  CFormulaLibraryMemoryDb::Delete(deleted);
+
+  const struct {
+    int id;
+    const char* message;
+  } cases[] = {
+      {AddFormula(NextName(), u"X: CONDITION.S;"), "公式<CONDITION>不属于技术指标分析类型，不允许被调用！"},
+      {callsGone, "引用的公式<GONE>不存在，可能已经被删除"},
+      {second, "运行时错误：公式<CYCLEB>被循环调用，拒绝运行！"},
+      {AddFormula(NextName(), u"X: BACKSETTER.B;"),
+       "运行时错误：被调用的公式里不能含有BACKSET()函数，可能会产生不正确的结果，拒绝运行！"},
+  };
+  for (const auto& c : cases) {
+    tag_KLINE_STRUCT series = CloseSeries({1, 2, 3});
+    auto result = RunFormula(c.id, KLINE_TYPE_DAY, series);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(ErrorOf(*result), c.message);
+  }
+}
+
+// ---- The entries themselves
+
+TEST(RunEntries, PeriodsTheFormulaAllows) {
+  tag_STOCK_FORMULALIBRARY_STRUCT record;
+  record._Id = CFormulaLibraryMemoryDb::NewID();
+  record._Name = u"DAYWEEK";
+  record._IsDirectory = false;
+  record._FormulaType = FORMULA_TYPE_INDICATOR;
+  record._Machine = Compile(u"M: CLOSE();");
+  std::fill(std::begin(record._PeriodEnabled), std::end(record._PeriodEnabled), false);
+  record._PeriodEnabled[KLINE_TYPE_DAY] = record._PeriodEnabled[KLINE_TYPE_WEEK] = true;
+  CFormulaLibraryMemoryDb::AddRecord(record);
+  tag_KLINE_STRUCT series = CloseSeries({1, 2});
+  EXPECT_EQ(ErrorOf(*RunFormula(record._Id, KLINE_TYPE_MIN5, series)), "该公式只支持 <日线><周线> 周期类型");
+  EXPECT_FALSE(RunFormula(record._Id, KLINE_TYPE_WEEK, series)->GetHasError());
+  EXPECT_EQ(ErrorOf(*RunFormula(record._Id, KLINE_TYPE_NONE, series)), "当前的k线周期类型错误，无法运行任何公式!");
+
+  record._Id = CFormulaLibraryMemoryDb::NewID();
+  record._PeriodEnabled[KLINE_TYPE_DAY] = record._PeriodEnabled[KLINE_TYPE_WEEK] = false;
+  CFormulaLibraryMemoryDb::AddRecord(record);
+  EXPECT_EQ(ErrorOf(*RunFormula(record._Id, KLINE_TYPE_DAY, series)),
+            "该公式被错误的设定为不支持任何周期类型，请联系该公式的作者!");
+}
+
+TEST(RunEntries, DirectoriesUnknownIdsAndEmptySeries) {
+  tag_STOCK_FORMULALIBRARY_STRUCT directory;
+  directory._Id = CFormulaLibraryMemoryDb::NewID();
+  directory._Name = u"DIR";
+  CFormulaLibraryMemoryDb::AddRecord(directory);
+  tag_KLINE_STRUCT series = CloseSeries({1});
+  EXPECT_EQ(RunFormula(directory._Id, KLINE_TYPE_DAY, series), nullptr);
+  EXPECT_EQ(RunFormula(987654, KLINE_TYPE_DAY, series), nullptr);
+
+  const int id = AddFormula(NextName(), u"M: CLOSE();");
+  tag_KLINE_STRUCT empty;
+  auto result = RunFormula(id, KLINE_TYPE_DAY, empty);
+  ASSERT_NE(result, nullptr);
+  EXPECT_FALSE(result->GetHasError());
+  EXPECT_EQ(result->GetPeriodCount(), 0);
+  EXPECT_EQ(RunFormulaLastBar(KLINE_TYPE_DAY, empty, result, id), result);
+}
+
+TEST(RunEntries, ResultOwnsItsNameAndDefaults) {
+  const int id =
+      AddFormula(u"OWNED", u"INPUT: SHORT(12,200,2), LONG(26,200,2); DIF: EMA(CLOSE(),SHORT)-EMA(CLOSE(),LONG);");
+  tag_KLINE_STRUCT series = CloseSeries({1, 2, 3});
+  auto result = RunFormula(id, KLINE_TYPE_DAY, series);
+  CFormulaLibraryMemoryDb::Delete(id);
+  CFormulaLibraryMemoryDb::AddRecord(tag_STOCK_FORMULALIBRARY_STRUCT{});  // new records take the freed place
+  ASSERT_NE(result->GetFormulaNamePointer(), nullptr);
+  EXPECT_EQ(*result->GetFormulaNamePointer(), CXStringT(u"OWNED"));
+  EXPECT_EQ(result->GetInitValVector(), (std::vector<double>{12, 26}));
+  EXPECT_EQ(result->GetFormulaID(), id);
+  // A last-bar run for an id no longer in the library leaves the result alone.
+  EXPECT_EQ(RunFormulaLastBar(KLINE_TYPE_DAY, series, result, id), nullptr);
+  EXPECT_EQ(result->GetPeriodCount(), 3);
+}
+
+TEST(RunEntries, CalledFormulaLibraryNames) {
+  // Called names arrive stripped and upper-cased; the library keeps the author's spelling.
+  const int id = AddFormula(u" MixedCase ", u"R: CLOSE();");
+  const tag_STOCK_FORMULALIBRARY_STRUCT* record = CCalledFormulaLibrary::FindRecord(u"MIXEDCASE");
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->_Id, id);
+  EXPECT_EQ(CCalledFormulaLibrary::FindRecord(u"NOSUCH"), nullptr);
+  tag_KLINE_STRUCT series = CloseSeries({4, 5});
+  EXPECT_TRUE(SameValues(NamedValues(*RunSource(u"X: mixedcase.r;", series), u"X"), {4, 5}));
+}
+
+}  // namespace
