@@ -6,6 +6,7 @@
 #include <climits>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/core/Encoding.h"
 
@@ -34,6 +35,117 @@ locale_t CLocale() {
 }
 
 constexpr int kMinYear = 1971;
+constexpr int64_t kDay = 86400;
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
+
+// Days since 1970-01-01 to the proleptic Gregorian calendar (month 1-12).
+void CivilFromDays(int64_t days, int& year, int& month, int& day) {
+  days += 719468;
+  const int64_t era = FloorDiv(days, 146097);
+  const int64_t dayOfEra = days - era * 146097;
+  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const int64_t mp = (5 * dayOfYear + 2) / 153;
+  day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+// The local zone's UTC offset, cached per thread as spans of time over which it does not
+// change. localtime_r and mktime take a process-wide lock and re-read the zone's rules on
+// every call; a screening run turns millions of bar times into calendar days, so those
+// calls serialised every worker. Spans are found by probing the offset a week apart and
+// closing in on a change by halving; zones never change their offset twice within a week.
+// A change of the zone (TZ with tzset) empties the cache.
+class COffsetCache {
+ public:
+  // The offset in seconds east of UTC at t; false when local time cannot represent t.
+  bool At(int64_t t, long& offset) {
+    CheckZone();
+    for (const Span& span : m_spans) {
+      if (t >= span.start && t < span.end) {
+        offset = span.offset;
+        return true;
+      }
+    }
+    if (!Probe(t, offset)) return false;
+    Span span{t, t + 1, offset};
+    Extend(span, -1);
+    Extend(span, +1);
+    if (m_spans.size() >= kMaxSpans) m_spans.erase(m_spans.begin());
+    m_spans.push_back(span);
+    return true;
+  }
+
+ private:
+  struct Span {
+    int64_t start;  // [start, end)
+    int64_t end;
+    long offset;
+  };
+  static constexpr size_t kMaxSpans = 16;
+  static constexpr int64_t kStep = 7 * kDay;
+  static constexpr int kSteps = 26;  // half a year each way
+
+  static bool Probe(int64_t t, long& offset) {
+    const auto value = static_cast<time_t>(t);
+    std::tm tm{};
+    if (localtime_r(&value, &tm) == nullptr) return false;
+    offset = tm.tm_gmtoff;
+    return true;
+  }
+
+  // Grows the span towards `direction` while the offset stays the same, up to the first
+  // change (found exactly) or half a year.
+  static void Extend(Span& span, int direction) {
+    for (int i = 0; i < kSteps; ++i) {
+      const int64_t inside = direction < 0 ? span.start : span.end - 1;
+      const int64_t probe = inside + direction * kStep;
+      long offset = 0;
+      if (Probe(probe, offset) && offset == span.offset) {
+        (direction < 0 ? span.start : span.end) = direction < 0 ? probe : probe + 1;
+        continue;
+      }
+      // The offset changes between `inside` and `probe`: find the last second that keeps it.
+      int64_t same = inside;
+      int64_t other = probe;
+      while (same - other > 1 || other - same > 1) {
+        const int64_t middle = same + (other - same) / 2;
+        if (Probe(middle, offset) && offset == span.offset) {
+          same = middle;
+        } else {
+          other = middle;
+        }
+      }
+      (direction < 0 ? span.start : span.end) = direction < 0 ? same : same + 1;
+      return;
+    }
+  }
+
+  void CheckZone() {
+    const Zone zone{tzname[0], tzname[1], timezone, daylight};
+    if (zone.name0 != m_zone.name0 || zone.name1 != m_zone.name1 || zone.seconds != m_zone.seconds ||
+        zone.daylight != m_zone.daylight) {
+      m_spans.clear();
+      m_zone = zone;
+    }
+  }
+
+  struct Zone {
+    const char* name0 = nullptr;
+    const char* name1 = nullptr;
+    long seconds = 0;
+    int daylight = 0;
+  };
+  Zone m_zone;
+  std::vector<Span> m_spans;
+};
+
+COffsetCache& Offsets() {
+  thread_local COffsetCache cache;
+  return cache;
+}
 
 }  // namespace
 
@@ -48,6 +160,17 @@ void CAdvDateTime::SetNow() { m_time = static_cast<int64_t>(std::time(nullptr));
 
 bool CAdvDateTime::GetParts(int& year, int& month, int& day, int& hour, int& minute, int& second) const {
   year = month = day = hour = minute = second = 0;
+  long offset = 0;
+  if (m_time > INT64_MIN / 2 && m_time < INT64_MAX / 2 && Offsets().At(m_time, offset)) {
+    const int64_t local = m_time + offset;
+    const int64_t days = FloorDiv(local, kDay);
+    const int64_t seconds = local - days * kDay;
+    CivilFromDays(days, year, month, day);
+    hour = static_cast<int>(seconds / 3600);
+    minute = static_cast<int>(seconds / 60 % 60);
+    second = static_cast<int>(seconds % 60);
+    return true;
+  }
   const auto t = static_cast<time_t>(m_time);
   std::tm tm{};
   if (localtime_r(&t, &tm) == nullptr || tm.tm_year > INT_MAX - 1900) return false;
@@ -61,6 +184,26 @@ bool CAdvDateTime::GetParts(int& year, int& month, int& day, int& hour, int& min
 }
 
 CAdvDateTime CAdvDateTime::GetDate() const {
+  // Local midnight without mktime, when the offset is the same from three hours before
+  // that midnight up to the value (no change of offset can make midnight missing or
+  // doubled) and the year needs no raising.
+  long offset = 0;
+  if (m_time > INT64_MIN / 2 && m_time < INT64_MAX / 2 && Offsets().At(m_time, offset)) {
+    const int64_t days = FloorDiv(m_time + offset, kDay);
+    const int64_t midnight = days * kDay - offset;
+    int year, month, day;
+    CivilFromDays(days, year, month, day);
+    long before = 0;
+    long atMidnight = 0;
+    if (year >= kMinYear && Offsets().At(midnight, atMidnight) && atMidnight == offset &&
+        Offsets().At(midnight - 3 * 3600, before) && before == offset) {
+      return CAdvDateTime(midnight);
+    }
+  }
+  return GetDateByCalendar();
+}
+
+CAdvDateTime CAdvDateTime::GetDateByCalendar() const {
   // Parts that cannot be computed stay 0; month and day are kept when in range, also
   // when the year is raised to the minimum.
   int year, month, day, hour, minute, second;
@@ -82,19 +225,32 @@ int CAdvDateTime::GetWeekOfYear() const {
   GetParts(year, month, day, hour, minute, second);
   year = std::max(year, kMinYear);
 
-  // 1 January in standard time, and its weekday with Sunday counted as 7.
-  std::tm first{};
-  first.tm_year = year - 1900;
-  first.tm_mday = 1;
-  first.tm_isdst = 0;
-  const auto jan1 = static_cast<int64_t>(std::mktime(&first));
-  const int weekday = first.tm_wday == 0 ? 7 : first.tm_wday;
-  if (weekday == 1) return static_cast<int>((m_time - jan1) / 86400 / 7 + 1);
-
+  // 1 January and the first Monday depend only on the year: keep the last year's.
+  struct YearStart {
+    int year = 0;
+    const char* zone = nullptr;
+    long seconds = 0;
+    int64_t jan1 = 0;
+    int weekday = 0;
+    int64_t monday = 0;
+  };
+  thread_local YearStart cached;
+  if (cached.year != year || cached.zone != tzname[0] || cached.seconds != timezone) {
+    // 1 January in standard time, and its weekday with Sunday counted as 7.
+    std::tm first{};
+    first.tm_year = year - 1900;
+    first.tm_mday = 1;
+    first.tm_isdst = 0;
+    const auto jan1 = static_cast<int64_t>(std::mktime(&first));
+    const int weekday = first.tm_wday == 0 ? 7 : first.tm_wday;
+    // The first Monday after 1 January, when that is not a Monday itself.
+    const int64_t monday = weekday == 1 ? jan1 : MakeLocal(year, 0, 9 - weekday, 0, 0, 0, 0);
+    cached = YearStart{year, tzname[0], timezone, jan1, weekday, monday};
+  }
+  if (cached.weekday == 1) return static_cast<int>((m_time - cached.jan1) / 86400 / 7 + 1);
   // Week 1 runs up to the first Monday; every Monday after it starts the next week.
-  const int64_t monday = MakeLocal(year, 0, 9 - weekday, 0, 0, 0, 0);
-  if (m_time < monday) return 1;
-  return static_cast<int>((m_time - monday) / 86400 / 7 + 2);
+  if (m_time < cached.monday) return 1;
+  return static_cast<int>((m_time - cached.monday) / 86400 / 7 + 2);
 }
 
 CXStringT CAdvDateTime::Format(const char16_t* pattern) const {

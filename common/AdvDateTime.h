@@ -42,6 +42,9 @@ class CAdvDateTime {
   auto operator<=>(const CAdvDateTime&) const = default;
 
  private:
+  // GetDate through mktime: the rule for the values the fast path leaves out.
+  CAdvDateTime GetDateByCalendar() const;
+
   int64_t m_time;
 };
 static_assert(sizeof(CAdvDateTime) == 8);

@@ -107,3 +107,79 @@ TEST(AdvDateTime, UnrepresentableValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// Calendar parts and local midnight the way the C library gives them, for comparison
+// with the cached offsets.
+struct Reference {
+  bool ok = false;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  int64_t midnight = 0;
+};
+
+Reference ByCLibrary(int64_t t) {
+  Reference r;
+  const auto value = static_cast<time_t>(t);
+  std::tm tm{};
+  if (localtime_r(&value, &tm) == nullptr) return r;
+  r.ok = true;
+  r.year = tm.tm_year + 1900, r.month = tm.tm_mon + 1, r.day = tm.tm_mday;
+  r.hour = tm.tm_hour, r.minute = tm.tm_min, r.second = tm.tm_sec;
+  std::tm midnight{};
+  midnight.tm_year = std::max(r.year, 1971) - 1900;
+  midnight.tm_mon = tm.tm_mon;
+  midnight.tm_mday = tm.tm_mday;
+  midnight.tm_isdst = -1;
+  r.midnight = std::mktime(&midnight);
+  return r;
+}
+
+class ZoneScope {
+ public:
+  explicit ZoneScope(const char* zone) : m_previous(std::getenv("TZ") ? std::getenv("TZ") : "") {
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ZoneScope() {
+    setenv("TZ", m_previous.c_str(), 1);
+    tzset();
+  }
+
+ private:
+  std::string m_previous;
+};
+
+TEST(AdvDateTime, CalendarPartsAndMidnightsMatchTheCLibraryInEveryKindOfZone) {
+  // Daylight saving of whole and half hours, offsets of half and three-quarter hours, and
+  // Shanghai's own daylight saving of 1986-1991.
+  const char* zones[] = {"Asia/Shanghai", "America/New_York", "Europe/London", "Australia/Lord_Howe",
+                         "Asia/Kolkata",  "Asia/Kathmandu",   "America/St_Johns", "UTC"};
+  uint64_t seed = 88172645463325252ull;
+  auto next = [&seed] {
+    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+    return seed;
+  };
+  for (const char* zone : zones) {
+    ZoneScope scope(zone);
+    std::vector<int64_t> times;
+    for (int i = 0; i < 4000; ++i) times.push_back(static_cast<int64_t>(next() % 2208988800ull));  // 1970-2040
+    // Every quarter hour around the changes of one year, where the spans end.
+    for (int64_t t = 1394236800; t < 1394236800 + 40 * 86400; t += 900) times.push_back(t);      // March 2014
+    for (int64_t t = 1414368000; t < 1414368000 + 30 * 86400; t += 900) times.push_back(t);      // Nov. 2014
+    for (int64_t t = 516000000; t < 516000000 + 200 * 86400; t += 1800) times.push_back(t);      // 1986
+    for (const int64_t t : times) {
+      const Reference expected = ByCLibrary(t);
+      int year, month, day, hour, minute, second;
+      const CAdvDateTime value(t);
+      ASSERT_EQ(value.GetParts(year, month, day, hour, minute, second), expected.ok) << zone << " " << t;
+      ASSERT_EQ(std::vector<int>({year, month, day, hour, minute, second}),
+                std::vector<int>({expected.year, expected.month, expected.day, expected.hour, expected.minute,
+                                  expected.second}))
+          << zone << " " << t;
+      ASSERT_EQ(value.GetDate().GetTime(), expected.midnight) << zone << " " << t;
+    }
+  }
+}
+
+}  // namespace
