@@ -1,0 +1,37 @@
+// The HTTP session of the trade-model client: plain GET requests over one TCP connection
+// each, with a time limit on every step and a bound on the reply body. Every call is
+// synchronous on the caller's thread (its own I/O context), so callers on different
+// threads never share a connection.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "reckoner_export.h"
+
+class RECKONER_EXPORT CLfcsHttpSession {
+ public:
+  // Limits of the platform's internet session, which the client keeps apart from the
+  // receive time-out it sets itself.
+  static constexpr std::chrono::milliseconds kConnectTimeout{60000};
+  static constexpr std::chrono::milliseconds kSendTimeout{30000};
+  // The largest reply body taken; a longer one fails the request.
+  static constexpr size_t kMaxBodyBytes = 4 * 1024 * 1024;
+
+  // How long the whole reply (status line, headers and body) may take to arrive after the
+  // request went out.
+  void SetReceiveTimeout(std::chrono::milliseconds timeout) { m_receiveMs.store(timeout.count()); }
+  std::chrono::milliseconds GetReceiveTimeout() const { return std::chrono::milliseconds(m_receiveMs.load()); }
+
+  // GET `target` (starting with '/') from host:port. True only for a complete reply of
+  // status 200, whose body is then in `body` (when `body` is not null; otherwise the
+  // body is not read). Resolution, connection, time-out, a malformed reply, another
+  // status or a body over kMaxBodyBytes give false and an empty `body`.
+  bool Get(const std::string& host, uint16_t port, const std::string& target, std::string* body) const;
+
+ private:
+  std::atomic<int64_t> m_receiveMs{5000};
+};
