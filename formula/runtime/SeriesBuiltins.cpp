@@ -324,6 +324,22 @@ bool CountWindow(int i, int n, int& start) {
   return true;
 }
 
+// ALL and ANY: records this bar's argument and finds the window; false, with no value as
+// the result, when the argument or the period has none or the window has not begun.
+bool TruthWindow(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, Record*& records, int& start) {
+  const tag_MACHINE_CELL* args = Arguments(run, in);
+  const tag_MACHINE_CELL& x = args[0];
+  records = Records(run, in);
+  const int i = run.Bar;
+  records[i].Argument = x.Number;
+  records[i].ArgumentValid = x.Valid && args[1].Valid;
+  if (!records[i].ArgumentValid || !CountWindow(i, ToInt(args[1].Number), start)) {
+    Result(run, in, x.Number, false);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace builtins {
@@ -577,22 +593,10 @@ VT_HANDLER(Count) {
 }
 
 VT_HANDLER(All) {
-  const tag_MACHINE_CELL* args = Arguments(run, in);
-  const tag_MACHINE_CELL& x = args[0];
-  Record* records = Records(run, in);
-  const int i = run.Bar;
-  records[i].Argument = x.Number;
+  Record* records;
   int start;
-  if (!x.Valid || !args[1].Valid) {
-    records[i].ArgumentValid = false;
-    Result(run, in, x.Number, false);
-    return;
-  }
-  records[i].ArgumentValid = true;
-  if (!CountWindow(i, ToInt(args[1].Number), start)) {
-    Result(run, in, x.Number, false);
-    return;
-  }
+  if (!TruthWindow(run, in, records, start)) return;
+  const int i = run.Bar;
   for (int j = start; j <= i; ++j) {
     if (!records[j].ArgumentValid) {
       Result(run, in, 1.0, false);
@@ -607,22 +611,10 @@ VT_HANDLER(All) {
 }
 
 VT_HANDLER(Any) {
-  const tag_MACHINE_CELL* args = Arguments(run, in);
-  const tag_MACHINE_CELL& x = args[0];
-  Record* records = Records(run, in);
-  const int i = run.Bar;
-  records[i].Argument = x.Number;
+  Record* records;
   int start;
-  if (!x.Valid || !args[1].Valid) {
-    records[i].ArgumentValid = false;
-    Result(run, in, x.Number, false);
-    return;
-  }
-  records[i].ArgumentValid = true;
-  if (!CountWindow(i, ToInt(args[1].Number), start)) {
-    Result(run, in, x.Number, false);
-    return;
-  }
+  if (!TruthWindow(run, in, records, start)) return;
+  const int i = run.Bar;
   bool any = false;
   for (int j = start; j <= i && !any; ++j) any = records[j].ArgumentValid && ToInt(records[j].Argument) != 0;
   Result(run, in, any ? 1.0 : 0.0, true);
