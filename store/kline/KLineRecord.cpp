@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <utility>
 
 #include "store/finance/TdxFinanceMemoryDb.h"
 #include "store/frame/FloatToInt.h"
@@ -47,6 +48,87 @@ float GridScale(float range) {
 const char16_t* GetKLineTypeCaption(int32_t type) {
   return type >= 0 && type < kKLineTypeCount ? kCaptions[type] : u"未知类型";
 }
+
+tag_KLINE_STRUCT::tag_KLINE_STRUCT(const tag_KLINE_STRUCT& other)
+    : m_pRealtime(other.m_pRealtime),
+      m_pFinance(other.m_pFinance),
+      m_pMarket(other.m_pMarket),
+      m_pOwner(other.m_pOwner),
+      m_fMaxPrice(other.m_fMaxPrice),
+      m_fMinPrice(other.m_fMinPrice),
+      m_fGridScale(other.m_fGridScale),
+      m_nGridCount(other.m_nGridCount),
+      m_fCapital(other.m_fCapital),
+      m_BaseVector(other.m_BaseVector),
+      m_ExtVector(other.m_ExtVector),
+      m_bNewBar(other.m_bNewBar),
+      m_bNeedRecalc(other.m_bNeedRecalc),
+      m_nReserved1(other.m_nReserved1),
+      m_nReserved2(other.m_nReserved2) {
+  ShareIndexLink(other);
+}
+
+tag_KLINE_STRUCT::tag_KLINE_STRUCT(tag_KLINE_STRUCT&& other) noexcept
+    : m_pRealtime(other.m_pRealtime),
+      m_pFinance(other.m_pFinance),
+      m_pMarket(other.m_pMarket),
+      m_pOwner(other.m_pOwner),
+      m_fMaxPrice(other.m_fMaxPrice),
+      m_fMinPrice(other.m_fMinPrice),
+      m_fGridScale(other.m_fGridScale),
+      m_nGridCount(other.m_nGridCount),
+      m_fCapital(other.m_fCapital),
+      m_BaseVector(std::move(other.m_BaseVector)),
+      m_ExtVector(std::move(other.m_ExtVector)),
+      m_bNewBar(other.m_bNewBar),
+      m_bNeedRecalc(other.m_bNeedRecalc),
+      m_nReserved1(other.m_nReserved1),
+      m_nReserved2(other.m_nReserved2) {
+  ShareIndexLink(other);
+}
+
+tag_KLINE_STRUCT& tag_KLINE_STRUCT::operator=(const tag_KLINE_STRUCT& other) {
+  if (this == &other) return *this;
+  tag_KLINE_STRUCT copy(other);
+  return *this = std::move(copy);
+}
+
+tag_KLINE_STRUCT& tag_KLINE_STRUCT::operator=(tag_KLINE_STRUCT&& other) noexcept {
+  if (this == &other) return *this;
+  m_pRealtime = other.m_pRealtime;
+  m_pFinance = other.m_pFinance;
+  m_pMarket = other.m_pMarket;
+  m_pOwner = other.m_pOwner;
+  m_fMaxPrice = other.m_fMaxPrice;
+  m_fMinPrice = other.m_fMinPrice;
+  m_fGridScale = other.m_fGridScale;
+  m_nGridCount = other.m_nGridCount;
+  m_fCapital = other.m_fCapital;
+  m_BaseVector = std::move(other.m_BaseVector);
+  m_ExtVector = std::move(other.m_ExtVector);
+  m_bNewBar = other.m_bNewBar;
+  m_bNeedRecalc = other.m_bNeedRecalc;
+  m_nReserved1 = other.m_nReserved1;
+  m_nReserved2 = other.m_nReserved2;
+  ShareIndexLink(other);
+  return *this;
+}
+
+void tag_KLINE_STRUCT::LinkIndexToSelf() {
+  // The aliasing constructor with an empty owner: a pointer that shares no ownership.
+  m_spIndex = std::shared_ptr<tag_KLINE_STRUCT>(std::shared_ptr<tag_KLINE_STRUCT>(), this);
+}
+
+void tag_KLINE_STRUCT::ShareIndexLink(const tag_KLINE_STRUCT& other) {
+  if (other.IsIndexSelf()) {
+    LinkIndexToSelf();
+  } else {
+    m_spIndex = other.m_spIndex;
+  }
+}
+
+// A new field must be added to the copy and move members above.
+static_assert(sizeof(tag_KLINE_STRUCT) == 136);
 
 void tag_KLINE_STRUCT::KLBaseType::Serialize(CByteArchive& ar) {
   if (ar.IsStoring()) {

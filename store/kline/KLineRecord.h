@@ -97,6 +97,24 @@ struct DATAVAULT_EXPORT tag_KLINE_STRUCT {
   using BaseVector = std::vector<KLBaseType, SafeAllocator<KLBaseType>>;
   using ExtVector = std::vector<ExtKLType, SafeAllocator<ExtKLType>>;
 
+  tag_KLINE_STRUCT() = default;
+  // Copies share the index link, except that a series linked to itself (an index's own
+  // series) gives a copy linked to the copy: the copy is that index's series as much as
+  // the source, and a link to the source would dangle once the source is replaced.
+  tag_KLINE_STRUCT(const tag_KLINE_STRUCT& other);
+  tag_KLINE_STRUCT(tag_KLINE_STRUCT&& other) noexcept;
+  tag_KLINE_STRUCT& operator=(const tag_KLINE_STRUCT& other);
+  tag_KLINE_STRUCT& operator=(tag_KLINE_STRUCT&& other) noexcept;
+  ~tag_KLINE_STRUCT() = default;
+
+  // Makes the series its own index. The link does not own the series, so that it keeps
+  // no series alive and the series is freed with its last outside holder.
+  void LinkIndexToSelf();
+  bool IsIndexSelf() const { return m_spIndex.get() == this; }
+  // Takes the index link of another series of the same stock and period: shared, or
+  // linked to itself when that series is linked to itself.
+  void ShareIndexLink(const tag_KLINE_STRUCT& other);
+
   const tag_REALTIME_STRUCT* m_pRealtime = nullptr;
   const tag_DUV_FINANCE_STRUCT* m_pFinance = nullptr;
   const tag_STOCK_MARKET_STRUCT* m_pMarket = nullptr;

@@ -156,7 +156,7 @@ SeriesPtr MergeTodayMin5(const tag_KLINE_STRUCT& current, const tag_KLINE_STRUCT
   const Bars& source = min1.m_BaseVector;
   if (source.empty()) return nullptr;
   SeriesPtr series = NewLike(min1);
-  series->m_spIndex = min1.m_spIndex;
+  series->ShareIndexLink(min1);
   Bars& bars = series->m_BaseVector;
   const CAdvDateTime day = source.front().m_Time;
   bars.reserve(current.m_BaseVector.size() + source.size() / 5 + 1);

@@ -153,7 +153,7 @@ SeriesPtr EmptyLike(const tag_KLINE_STRUCT& old) {
   series->m_pRealtime = old.m_pRealtime;
   series->m_pFinance = old.m_pFinance;
   series->m_pMarket = old.m_pMarket;
-  series->m_spIndex = old.m_spIndex;
+  series->ShareIndexLink(old);
   return series;
 }
 
@@ -209,9 +209,13 @@ CKLMemoryDb::SeriesPtr CKLMemoryDb::GetKlData(int32_t stockId, int32_t type) {
   EnsureIndexIds(store);
   if (const std::optional<bool> shanghai = IsShanghai(*series)) {
     const int32_t index = *shanghai ? store.shanghaiIndex : store.shenzhenIndex;
-    // An index's own series is its index; a link to itself would keep every replaced
-    // series of the index alive for good.
-    if (index != stockId) series->m_spIndex = FindOrCreate(store.chart, index).m_spKLine[type];
+    // An index's own series is its index: the index built-ins read it on the index's own
+    // chart too. The self-link owns nothing, so replaced series of the index still go.
+    if (index == stockId) {
+      series->LinkIndexToSelf();
+    } else {
+      series->m_spIndex = FindOrCreate(store.chart, index).m_spKLine[type];
+    }
   }
   return series;
 }

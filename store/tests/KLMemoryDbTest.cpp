@@ -42,8 +42,10 @@ TEST_F(KLineStore, NewStockGetsAnEmptySeriesLinkedToItsIndex) {
   EXPECT_EQ(series->m_spIndex, Db::GetKlData(kSzIndex, KLINE_TYPE_WEEK));
   EXPECT_EQ(Db::GetDayKLData(kPufa)->m_spIndex, Db::GetKlData(kShIndex, KLINE_TYPE_DAY));
   EXPECT_EQ(series->m_pOwner, &RecordOf(kPingan));
-  // An index is its own index: no link to itself, which would keep its series alive.
-  EXPECT_EQ(Db::GetKlData(kSzIndex, KLINE_TYPE_WEEK)->m_spIndex, nullptr);
+  // An index's own chart reads itself as its index.
+  const auto index = Db::GetKlData(kShIndex, KLINE_TYPE_WEEK);
+  EXPECT_EQ(index->m_spIndex.get(), index.get());
+  EXPECT_EQ(Db::GetMin5KLData(kShIndex)->m_spIndex.get(), Db::GetMin5KLData(kShIndex).get());
   EXPECT_EQ(Db::GetKlData(kPingan, KLINE_TYPE_NONE), nullptr);
   EXPECT_EQ(Db::GetKlData(kPingan, -1), nullptr);
 
@@ -136,6 +138,32 @@ TEST_F(KLineStore, DeliveredDayBarsMergeWithTheDayFileAndAreSaved) {
   EXPECT_EQ(day->m_BaseVector[2].m_fClose, 11.6f);
   EXPECT_EQ(day->m_BaseVector[3].m_Time, CAdvDateTime(2024, 6, 14));
   EXPECT_EQ(ReadBarFile(DayFile(kPufa)).size(), 4u);
+}
+
+// The self-link of an index survives the store's replacing and copying of its series,
+// never points at another series, and keeps no replaced series alive.
+TEST_F(KLineStore, IndexSeriesStayLinkedToThemselves) {
+  ASSERT_TRUE(Db::SetActived(kShIndex));
+  std::weak_ptr<tag_KLINE_STRUCT> first = Db::GetDayKLData(kShIndex);
+  Bars delivery = {DayBar(6, 12, 3000), DayBar(6, 13, 3010)};
+  ASSERT_TRUE(Db::UpdateKLineDays(kShIndex, delivery, false));
+  EXPECT_TRUE(first.expired());
+
+  const auto day = Db::GetDayKLData(kShIndex);
+  ASSERT_EQ(day->m_BaseVector.size(), 2u);
+  EXPECT_EQ(day->m_spIndex.get(), day.get());
+  EXPECT_EQ(Db::GetDayKLData(kPufa)->m_spIndex, day);
+
+  tag_KLINE_STRUCT copy = *day;
+  EXPECT_EQ(copy.m_spIndex.get(), &copy);
+  tag_KLINE_STRUCT assigned;
+  assigned = copy;
+  EXPECT_EQ(assigned.m_spIndex.get(), &assigned);
+  tag_KLINE_STRUCT moved = std::move(assigned);
+  EXPECT_EQ(moved.m_spIndex.get(), &moved);
+  EXPECT_EQ(moved.m_BaseVector.size(), 2u);
+  tag_KLINE_STRUCT stock = *Db::GetDayKLData(kPufa);
+  EXPECT_EQ(stock.m_spIndex, day);  // other series share the link as before
 }
 
 TEST_F(KLineStore, InactiveStocksRefuseDeliveriesAndSaveNothing) {

@@ -166,6 +166,10 @@ TEST(InlineBuiltins, IndexBarsMatchByDay) {
 
   tag_KLINE_STRUCT alone = CloseSeries({1});
   EXPECT_TRUE(SameValues(Eval(u"R: INDEXC();", alone), {none}));
+  // An index's own series is linked to itself: on its chart the index functions read it.
+  tag_KLINE_STRUCT own = CloseSeries({7, 8, 9});
+  own.LinkIndexToSelf();
+  EXPECT_TRUE(SameValues(Eval(u"R: INDEXC()-CLOSE();", own), {0, 0, 0}));
   auto ticks = RunSource(u"R: INDEXC();", series, KLINE_TYPE_PK);
   EXPECT_EQ(ErrorOf(*ticks), "运行时错误：大盘函数不允许在分笔成交周期里运行！");
 }
