@@ -181,7 +181,7 @@ CXStringT NotFoundMessage(TreeKind kind, const std::vector<std::u16string_view>&
 
 }  // namespace
 
-CXStringT InitTextPath(const char16_t* fileName) { return GetModuleDirectory() + u"/bin/" + fileName; }
+CXStringT InitTextPath(const char16_t* fileName) { return GetModuleDirectory() + u"/" + fileName; }
 
 bool ReadInitText(const CXStringT& path, std::u16string& text) {
   text.clear();

@@ -105,7 +105,7 @@ ClassifyTree& SystemTree();
 
 enum class TreeKind { kCustom, kSystem };
 
-// GetModuleDirectory() + "/bin/" + the text's name.
+// GetModuleDirectory() + "/" + the text's name: the texts lie beside the program.
 CXStringT InitTextPath(const char16_t* fileName);
 // The text's UTF-16 units after the byte-order mark; false (and no text) for a missing
 // file or one that does not begin with FF FE. An odd last byte is ignored.

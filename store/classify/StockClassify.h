@@ -12,8 +12,8 @@
 // imported tree).
 //
 // Init texts: each tree is rebuilt from two UTF-16LE texts with a byte-order mark, found
-// in the bin folder of the program folder (GetModuleDirectory() + "/bin/" + the text's
-// name), never through the current directory:
+// in the program folder (GetModuleDirectory() + "/" + the text's name), never through the
+// current directory:
 //   custom tree   InitDirectory_Unicode.txt         InitFile_Unicode.txt
 //   system tree   InitSysTypeDirectory_Unicode.txt  InitSysTypeFile_Unicode.txt
 // Problems found in a text are shown in message boxes captioned "错误信息：" and the

@@ -67,7 +67,7 @@ class Classify : public testing::Test {
     // A test writes only the texts it needs.
     for (const char* name : {"InitDirectory_Unicode.txt", "InitFile_Unicode.txt", "InitSysTypeDirectory_Unicode.txt",
                              "InitSysTypeFile_Unicode.txt"}) {
-      DeleteFile(vt::test::HomeDir() + "/bin/" + name);
+      DeleteFile(vt::test::HomeDir() + "/" + name);
     }
   }
   void TearDown() override { store_test::ResetQuoteStores(); }
@@ -248,10 +248,10 @@ TEST_F(Classify, TextsThatCannotBeReadLeaveTheTreesAsTheyWere) {
        &Custom::InitializeFromTextFile},
       {"entry text without its mark", [] { WriteInitText("InitFile_Unicode.txt", u"[银行]\r\n600000SH\r\n", false); },
        &Custom::InitializeFromTextFile},
-      {"system entry text missing", [] { DeleteFile(vt::test::HomeDir() + "/bin/InitSysTypeFile_Unicode.txt"); },
+      {"system entry text missing", [] { DeleteFile(vt::test::HomeDir() + "/InitSysTypeFile_Unicode.txt"); },
        &System::InitializeFromTextFile},
       {"system directory text empty",
-       [] { vt::test::WriteBytes(vt::test::HomeDir() + "/bin/InitSysTypeDirectory_Unicode.txt", {}); },
+       [] { vt::test::WriteBytes(vt::test::HomeDir() + "/InitSysTypeDirectory_Unicode.txt", {}); },
        &System::InitializeFromTextFile},
   };
   for (const Case& c : cases) {
@@ -280,6 +280,9 @@ TEST_F(Classify, TextsAreFoundInTheProgramFolderNotTheCurrentDirectory) {
   const std::vector<uint8_t> other = {0xFF, 0xFE, '<', 0, 'r', 0, 'o', 0, 'o', 0,
                                       't',  0,    '>', 0, '[', 0, 'z', 0, ']', 0};
   vt::test::WriteBytes(elsewhere + "/bin/InitDirectory_Unicode.txt", other);
+  // Nor is a bin folder inside the program folder looked at.
+  CreateDirectories(vt::test::HomeDir() + "/bin");
+  vt::test::WriteBytes(vt::test::HomeDir() + "/bin/InitDirectory_Unicode.txt", other);
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
   ASSERT_EQ(chdir((elsewhere + "/work").c_str()), 0);

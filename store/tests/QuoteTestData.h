@@ -75,10 +75,9 @@ inline tag_REALTIME_STRUCT Quote(const char16_t* code, CAdvDateTime time, float 
   return quote;
 }
 
-// An init text in the program's bin folder: UTF-16LE with or without its byte-order mark.
+// An init text in the program folder: UTF-16LE with or without its byte-order mark.
 inline void WriteInitText(const char* name, const std::u16string& text, bool withMark = true) {
-  const std::string folder = vt::test::HomeDir() + "/bin";
-  CreateDirectories(folder);
+  const std::string folder = vt::test::HomeDir();
   std::vector<uint8_t> bytes;
   if (withMark) bytes = {0xFF, 0xFE};
   for (char16_t unit : text) {
@@ -89,8 +88,7 @@ inline void WriteInitText(const char* name, const std::u16string& text, bool wit
 }
 
 inline void WriteUtf8InitText(const char* name, const std::string& text) {
-  const std::string folder = vt::test::HomeDir() + "/bin";
-  CreateDirectories(folder);
+  const std::string folder = vt::test::HomeDir();
   vt::test::WriteBytes(folder + "/" + name, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
