@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -19,6 +20,30 @@ constexpr int32_t kOutputLine = 17;
 constexpr int32_t kHxtjData = 1608;  // reads a statistic named in the string pool
 
 constexpr size_t kMaxRefLines = 7;
+
+// The opcodes the compiler writes, first and last of each block: the machine's own
+// operations, then the built-in functions by category. Values between the blocks name no
+// operation.
+struct OpcodeBlock {
+  int32_t first;
+  int32_t last;
+};
+constexpr OpcodeBlock kOpcodeBlocks[] = {
+    {1, 39},       // the machine's own operations
+    {201, 220},    // math
+    {401, 412},    // strings
+    {601, 611},    // drawing
+    {801, 838},    // quotes
+    {1001, 1026},  // references to earlier bars
+    {1200, 1201},  // future functions
+    {1301, 1309},  // statistics
+    {1400, 1406},  // indicators
+    {1501, 1510},  // time
+    {1600, 1613},  // others
+    {1700, 1703},  // finance
+    {1800, 1802},  // trading
+    {1900, 1905},  // commentary
+};
 
 bool Within(int64_t value, int64_t low, int64_t end) { return value >= low && value < end; }
 
@@ -55,6 +80,7 @@ bool InstructionConsistent(const MACHINE_TYPE& m, const tag_MACHINE_CODE_STRUCT&
   if (code.PoolIndex != 0 && !Within(code.PoolIndex, 0, poolSize)) return false;
   if (!Within(code.OutputIndex, -1, outputs)) return false;
 
+  if (!IsKnownOpcode(code.Opcode)) return false;
   switch (code.Opcode) {
     case kJumpIfFalse:
     case kJump:
@@ -79,6 +105,11 @@ bool InstructionConsistent(const MACHINE_TYPE& m, const tag_MACHINE_CODE_STRUCT&
 }
 
 }  // namespace
+
+bool IsKnownOpcode(int32_t opcode) {
+  return std::any_of(std::begin(kOpcodeBlocks), std::end(kOpcodeBlocks),
+                     [opcode](const OpcodeBlock& block) { return opcode >= block.first && opcode <= block.last; });
+}
 
 bool IsMachineConsistent(const MACHINE_TYPE& m) {
   if (m == MACHINE_TYPE{}) return true;

@@ -1,10 +1,14 @@
 // The check of imported compiled formulas: it takes what the formula compiler produces,
-// and refuses a form whose indexes or counts leave its own tables.
+// and refuses a form whose opcodes name no operation or whose indexes or counts leave
+// its own tables.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
+#include <set>
 #include <string>
 
+#include "formula/compiler/BuiltinFunctionTable.h"
 #include "formula/compiler/CalledFormulaLibrary.h"
 #include "formula/compiler/Reckoner.h"
 #include "store/formulalib/MachineCheck.h"
@@ -45,6 +49,16 @@ TEST(MachineCheck, AcceptsWhatTheCompilerProduces) {
   EXPECT_TRUE(IsMachineConsistent(MACHINE_TYPE{})) << "a directory's empty form";
 }
 
+// The check knows the opcodes the compiler can write, and no other.
+TEST(MachineCheck, KnowsTheCompilersOpcodes) {
+  std::set<int32_t> known;
+  for (int32_t op = ASM_LOADNUM; op <= ASM_RESTYLE; ++op) known.insert(op);
+  for (const tag_BUILTIN_FUNCTION_ROW& row : BuiltinFunctionRows()) known.insert(row.Opcode);
+  for (int32_t op = -2; op <= 2100; ++op) EXPECT_EQ(IsKnownOpcode(op), known.count(op) == 1) << op;
+  EXPECT_FALSE(IsKnownOpcode(INT32_MIN));
+  EXPECT_FALSE(IsKnownOpcode(INT32_MAX));
+}
+
 struct Damage {
   const char* what;
   std::function<void(MACHINE_TYPE&)> apply;
@@ -68,7 +82,22 @@ TEST(MachineCheck, RefusesIndexesAndCountsOutsideTheTables) {
          m.Code[0].Opcode = 14;
          m.Code[0].Slot[SLOT_JUMP_TARGET] = 6;
        }},
+      {"jump before the code",
+       [](MACHINE_TYPE& m) {
+         m.Code[0].Opcode = 14;
+         m.Code[0].Slot[SLOT_JUMP_TARGET] = -2;
+       }},
+      {"jump to the code's size",
+       [](MACHINE_TYPE& m) {
+         m.Code[0].Opcode = 12;
+         m.Code[0].Slot[SLOT_JUMP_TARGET] = 6;
+       }},
       {"jump without a target", [](MACHINE_TYPE& m) { m.Code[0].Opcode = 12; }},
+      {"opcode 0", [](MACHINE_TYPE& m) { m.Code[0].Opcode = 0; }},
+      {"opcode after the machine's own", [](MACHINE_TYPE& m) { m.Code[0].Opcode = 40; }},
+      {"opcode between built-in blocks", [](MACHINE_TYPE& m) { m.Code[2].Opcode = 1027; }},
+      {"negative opcode", [](MACHINE_TYPE& m) { m.Code[0].Opcode = -801; }},
+      {"opcode past the last built-in", [](MACHINE_TYPE& m) { m.Code[0].Opcode = 1906; }},
       {"second target past the code",
        [](MACHINE_TYPE& m) {
          m.Code[0].Opcode = 13;
