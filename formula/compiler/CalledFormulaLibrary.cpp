@@ -48,6 +48,7 @@ void CCalledFormulaLibrary::Put(const CXStringT& name, const MACHINE_TYPE& form)
   }
   tag_STOCK_FORMULALIBRARY_STRUCT record;
   record._Id = CFormulaLibraryMemoryDb::NewID();
+  if (record._Id == CFormulaLibraryMemoryDb::GetNotFoundID()) return;  // no id left; the log says so
   record._ParentId = 0;
   record._Name = name;
   record._IsDirectory = false;

@@ -5,9 +5,11 @@
 #include <boost/multi_index/ordered_index.hpp>
 #include <boost/multi_index/tag.hpp>
 #include <boost/multi_index_container.hpp>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 
+#include "common/AppLog.h"
 #include "platform/core/MessageBox.h"
 #include "store/market/MarketMemoryDb.h"
 
@@ -148,7 +150,14 @@ int CFormulaLibraryMemoryDb::GetMaxID() {
   return byId.empty() ? kEmptyMaxId : byId.rbegin()->_Id;
 }
 
-int CFormulaLibraryMemoryDb::NewID() { return GetMaxID() + 1; }
+int CFormulaLibraryMemoryDb::NewID() {
+  const int largest = GetMaxID();
+  if (largest == std::numeric_limits<int>::max()) {
+    GetAppLog().Printf(u"公式库的编号已经用完，不能再新建公式或目录！\r\n");
+    return GetNotFoundID();
+  }
+  return largest + 1;
+}
 
 bool CFormulaLibraryMemoryDb::IsExistID(int id) { return id == GetRootID() || Find(id) != nullptr; }
 
@@ -304,6 +313,7 @@ int CFormulaLibraryMemoryDb::AddDirectory(int parent, const CXStringT& name, FOR
   if (IsExistName(name)) return GetNotFoundID();
   Record directory;
   directory._Id = NewID();
+  if (directory._Id == GetNotFoundID()) return GetNotFoundID();
   directory._ParentId = parent;
   directory._Name = name;
   directory._IsDirectory = true;
@@ -325,7 +335,9 @@ int CFormulaLibraryMemoryDb::AddFormulaScript(int parent, tag_STOCK_FORMULALIBRA
   }
   record._FormulaType = above->_FormulaType;
   if (record._Id != GetRootID() && Find(record._Id) == nullptr) {
-    record._Id = NewID();
+    const int id = NewID();
+    if (id == GetNotFoundID()) return GetNotFoundID();
+    record._Id = id;
     record._ParentId = parent;
     Insert(record);
     return record._Id;

@@ -37,7 +37,8 @@ class DATAVAULT_EXPORT CFormulaLibraryMemoryDb : public CMemoryDbBase {
   static int GetNotFoundID() { return -1; }
   // The largest id; 3024 when empty.
   static int GetMaxID();
-  // GetMaxID() + 1; reserves nothing.
+  // GetMaxID() + 1; reserves nothing. When the largest id is INT_MAX no id is left: the
+  // log says so and the answer is -1.
   static int NewID();
 
   // True for 0 and for any id with a record.
@@ -87,14 +88,15 @@ class DATAVAULT_EXPORT CFormulaLibraryMemoryDb : public CMemoryDbBase {
 
   // Inserts a copy as it stands; nothing when its id is present (the loader's insert).
   static void AddRecord(const tag_STOCK_FORMULALIBRARY_STRUCT& record);
-  // A new directory under `parent`; its id, or -1 when any record has the name. A type
-  // of 0 takes the parent's type.
+  // A new directory under `parent`; its id, or -1 when any record has the name or no id
+  // is left. A type of 0 takes the parent's type.
   static int AddDirectory(int parent, const CXStringT& name, FORMULA_TYPE type, bool system);
   // Stores the caller's formula under the directory `parent`, filling its initials and
   // type (and, for a new formula, its id and parent). A new formula (an id that no record
   // has, except 0) gets NewID(); otherwise the stored record of its id is replaced by it.
   // Under a parent without a record (the root included) it shows "错误：不允许在根目录下创建公式"
-  // and answers -1. Answers the formula's id.
+  // and answers -1. Answers the formula's id; -1, and nothing stored, for a new formula
+  // when no id is left.
   static int AddFormulaScript(int parent, tag_STOCK_FORMULALIBRARY_STRUCT& record);
   // Renames the formula GetIDByName(oldName) finds, with new initials; directories and
   // unknown names are left alone.

@@ -1,10 +1,14 @@
 #include "store/policy/PolicyLibraryMemoryDb.h"
 
+#include <limits>
+
 #include <boost/multi_index/member.hpp>
 #include <boost/multi_index/ordered_index.hpp>
 #include <boost/multi_index/sequenced_index.hpp>
 #include <boost/multi_index/tag.hpp>
 #include <boost/multi_index_container.hpp>
+
+#include "common/AppLog.h"
 
 namespace {
 
@@ -55,7 +59,14 @@ int CPolicyLibraryMemoryDb::GetMaxID() {
   return byId.empty() ? kEmptyMaxId : byId.rbegin()->_Id;
 }
 
-int CPolicyLibraryMemoryDb::NewID() { return GetMaxID() + 1; }
+int CPolicyLibraryMemoryDb::NewID() {
+  const int largest = GetMaxID();
+  if (largest == std::numeric_limits<int>::max()) {
+    GetAppLog().Printf(u"策略库的编号已经用完，不能再新建策略或目录！\r\n");
+    return GetNotFoundID();
+  }
+  return largest + 1;
+}
 
 bool CPolicyLibraryMemoryDb::IsExistID(int id) { return Find(id) != nullptr; }
 
@@ -107,6 +118,7 @@ int CPolicyLibraryMemoryDb::AddDirectory(int parent, const CXStringT& name, bool
   if (IsExistName(name)) return GetNotFoundID();
   Record directory;
   directory._Id = NewID();
+  if (directory._Id == GetNotFoundID()) return GetNotFoundID();
   directory._ParentId = parent;
   directory._Name = name;
   directory._IsDirectory = true;
@@ -119,7 +131,9 @@ int CPolicyLibraryMemoryDb::AddPolicy(int parent, tag_POLICY_LIBRARY_STRUCT& rec
   auto& byId = Records().get<ById>();
   const auto stored = byId.find(record._Id);
   if (stored == byId.end()) {
-    record._Id = NewID();
+    const int id = NewID();
+    if (id == GetNotFoundID()) return GetNotFoundID();
+    record._Id = id;
     record._ParentId = parent;
     Records().insert(record);
   } else {

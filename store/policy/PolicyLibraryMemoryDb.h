@@ -33,6 +33,8 @@ class DATAVAULT_EXPORT CPolicyLibraryMemoryDb : public CMemoryDbBase {
   static int GetNotFoundID() { return -1; }
   // The largest id; 13025 when empty.
   static int GetMaxID();
+  // GetMaxID() + 1; reserves nothing. When the largest id is INT_MAX no id is left: the
+  // log says so and the answer is -1.
   static int NewID();
 
   // False for 0 and for an id without a record.
@@ -56,11 +58,12 @@ class DATAVAULT_EXPORT CPolicyLibraryMemoryDb : public CMemoryDbBase {
 
   // Inserts a copy as it stands; nothing when its id is present (the loader's insert).
   static void AddRecord(const tag_POLICY_LIBRARY_STRUCT& record);
-  // A new directory; its id, or -1 when a record has the name.
+  // A new directory; its id, or -1 when a record has the name or no id is left.
   static int AddDirectory(int parent, const CXStringT& name, bool system);
   // A strategy whose id no record has gets NewID() and `parent`, and is inserted;
   // otherwise the stored record of its id is replaced by it (keeping the record's own
-  // parent). Answers the strategy's id.
+  // parent). Answers the strategy's id; -1, and nothing stored, for a new strategy when
+  // no id is left.
   static int AddPolicy(int parent, tag_POLICY_LIBRARY_STRUCT& record);
   // Nothing for an id without a record.
   static void SetPolicyUserful(int id, bool userful);

@@ -2,6 +2,7 @@
 // (with the refusal at the root), the lists, the keyboard search and the default tree.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +56,23 @@ TEST_F(FormulaLibrary, IdsOfAnEmptyStoreAndAfterDeletes) {
   // The loader's insert keeps the record an id already has.
   Db::AddRecord(bdb_test::Directory(3025, u"other"));
   EXPECT_EQ(Db::GetRecordByID(3025)->_Name, u"A");
+}
+
+// After the largest id no new record can be numbered: refused, logged, nothing stored.
+TEST_F(FormulaLibrary, NoNewRecordAfterTheLargestId) {
+  Db::AddRecord(bdb_test::Directory(INT_MAX, u"末"));
+  EXPECT_EQ(Db::NewID(), -1);
+  EXPECT_EQ(Db::AddDirectory(INT_MAX, u"新目录", FORMULA_TYPE_NONE, false), -1);
+  Record formula = bdb_test::SampleFormula(5000, u"新公式");
+  EXPECT_EQ(Db::AddFormulaScript(INT_MAX, formula), -1);
+  EXPECT_EQ(Db::Size(), 1);
+  EXPECT_NE(vt::test::ReadUtf16(vt::test::HomeDir() + "/AppLog.txt").find(u"公式库的编号已经用完"),
+            std::u16string::npos);
+
+  // A stored formula is still replaced: that needs no new id.
+  Db::AddRecord(bdb_test::SampleFormula(5000, u"旧公式", INT_MAX));
+  EXPECT_EQ(Db::AddFormulaScript(INT_MAX, formula), 5000);
+  EXPECT_EQ(Db::GetRecordByID(5000)->_Name, u"新公式");
 }
 
 TEST_F(FormulaLibrary, DirectoriesRefuseNamesInUseAndInheritTheirParentsType) {

@@ -1,10 +1,13 @@
 // The strategy record's image and the strategy library in memory.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <string>
 #include <vector>
 
 #include "store/policy/PolicyLibraryMemoryDb.h"
 #include "store/tests/TestRecords.h"
+#include "testsupport/TestSupport.h"
 
 namespace {
 
@@ -106,6 +109,18 @@ TEST_F(PolicyLibrary, IdsAndTheRulesOfAddPolicy) {
   EXPECT_EQ(Db::AddDirectory(0, u"新策略", false), -1) << "a strategy's name";
   EXPECT_TRUE(Db::Delete(13031));
   EXPECT_EQ(Db::NewID(), 13031);
+}
+
+// After the largest id no new record can be numbered: refused, logged, nothing stored.
+TEST_F(PolicyLibrary, NoNewRecordAfterTheLargestId) {
+  Db::AddRecord(Strategy(INT_MAX, 0, u"末"));
+  EXPECT_EQ(Db::NewID(), -1);
+  EXPECT_EQ(Db::AddDirectory(0, u"新目录", false), -1);
+  tag_POLICY_LIBRARY_STRUCT fresh = Strategy(-1, -1, u"新策略");
+  EXPECT_EQ(Db::AddPolicy(0, fresh), -1);
+  EXPECT_EQ(Db::Size(), 1);
+  EXPECT_NE(vt::test::ReadUtf16(vt::test::HomeDir() + "/AppLog.txt").find(u"策略库的编号已经用完"),
+            std::u16string::npos);
 }
 
 TEST_F(PolicyLibrary, ListsKeepTheOrderRecordsEntered) {
