@@ -44,6 +44,14 @@ int ArgumentsNeed(const SYNTAX_NODE* arguments) {
   return need;
 }
 
+// The drawing calls without a value that draw into their statement's output line: all but
+// DRAWFLAGHTMLTEXT, which keeps its text per bar, and DRAWLINE, which the IF expression
+// already refuses as a function that reads later bars.
+bool DrawsIntoOutputLine(const SYNTAX_NODE* node) {
+  return node->Kind == KIND_CALL && node->IsGraphic && node->DataType == DATATYPE_NONE &&
+         node->Opcode != API_DRAWFLAGHTMLTEXT && node->Opcode != API_DRAWLINE;
+}
+
 }  // namespace
 
 int CFormulaFrontEnd::Line() const { return CurrentSourceLine(); }
@@ -282,6 +290,16 @@ SYNTAX_NODE* CFormulaFrontEnd::MakeIfExpression(SYNTAX_NODE* test, SYNTAX_NODE* 
   CheckCondition(test);
   if (whenTrue->DataType != whenFalse->DataType) {
     throw CCompilerException::AtLine(Line(), u"if(true,a,b)条件表达式里的两个返回类型(a,b)不一致！");
+  }
+  // A drawing call draws into the output line its statement gets, and a value of the IF
+  // expression is no statement: such a call would have no line to draw into. The IF
+  // statement is the form that draws conditionally.
+  for (const SYNTAX_NODE* value : {whenTrue, whenFalse}) {
+    if (DrawsIntoOutputLine(value)) {
+      throw CCompilerException::AtLine(
+          Line(), u"if(true,a,b)条件表达式里不允许使用绘图函数<%s>，请改用IF...THEN...ELSE语句！",
+          value->FunctionName);
+    }
   }
   SYNTAX_NODE* node = NewNode();
   node->NodeClass = NODE_EXPRESSION;

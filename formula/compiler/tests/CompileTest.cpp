@@ -186,6 +186,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{u"WHILE 'a' DO x:=1;", "错误(Line 1): 条件表达式的返回类型只能是真、假或数字！"},
         ErrorCase{u"x:=IF('a',1,2);", "错误(Line 1): 条件表达式的返回类型只能是真、假或数字！"},
         ErrorCase{u"x:=IF(1,2,'a');", "错误(Line 1): if(true,a,b)条件表达式里的两个返回类型(a,b)不一致！"},
+        // A drawing call as a value of IF(c,a,b) would have no output line to draw into.
+        ErrorCase{u"IF(CLOSE()>OPEN(), DRAWTEXT(1,LOW(),'B'), DRAWTEXT(1,HIGH(),'S'));",
+                  "错误(Line 1): if(true,a,b)条件表达式里不允许使用绘图函数<DRAWTEXT>，请改用IF...THEN...ELSE语句！"},
+        ErrorCase{u"x:=1;\r\nIF(x, BUY(), stickline(1,1,0,0.8,0));",
+                  "错误(Line 2): if(true,a,b)条件表达式里不允许使用绘图函数<stickline>，请改用IF...THEN...ELSE语句！"},
         // Built-in calls.
         ErrorCase{u"x:=foo(1);", "错误(Line 1): 函数<foo>不存在，请检查！"},
         ErrorCase{u"MA(CLOSE());", std::string("错误(Line 1): 函数<MA>调用参数个数不符!\r\n ") + kMaHelp},
@@ -234,6 +239,9 @@ TEST(Compile, AcceptsWhatTheRulesAllow) {
            u"x:(1>2)+(3>4);",
            u"x:IF(1,2,3);",
            u"IF(1,2,3);",
+           u"x:IF(1,RGB(1,2,3),RGB(3,2,1));",
+           u"IF(CLOSE()>OPEN(), DRAWFLAGHTMLTEXT(1,'B'), DRAWFLAGHTMLTEXT(1,'S'));",
+           u"IF CLOSE()>OPEN() THEN DRAWTEXT(1,LOW(),'B'); ELSE DRAWTEXT(1,HIGH(),'S');",
        }) {
     const auto result = Compile(source);
     EXPECT_TRUE(result.ok) << compiler_test::Utf8(source) << ": " << result.error;
