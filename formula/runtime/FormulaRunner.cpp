@@ -67,6 +67,16 @@ void ClearTradeMarks(tag_KLINE_STRUCT& series, int first, int end) {
   for (int bar = first; bar < end; ++bar) SetBarTradeMark(series.m_BaseVector[static_cast<size_t>(bar)], 0);
 }
 
+// A failed run of a trading system leaves no trade marks: neither those it wrote before it
+// stopped nor those an earlier run left, which a reader would take for this run's.
+void FailedRun(const tag_STOCK_FORMULALIBRARY_STRUCT& record, tag_KLINE_STRUCT& series, CFormulaResult& result,
+               const CMachineException& error) {
+  result.ErrorOccur(error.GetText());
+  if (record._FormulaType == FORMULA_TYPE_TRADE) {
+    ClearTradeMarks(series, 0, static_cast<int>(series.m_BaseVector.size()));
+  }
+}
+
 }  // namespace
 
 void SetFormulaLoopLimit(int64_t limit) { g_loopLimit.store(limit > 0 ? limit : 0); }
@@ -381,7 +391,7 @@ std::shared_ptr<CFormulaResult> RunFormula(int formulaId, KLINE_TYPE type, tag_K
                  0, parameters);
     }
   } catch (const CMachineException& error) {
-    result->ErrorOccur(error.GetText());
+    FailedRun(*record, series, *result, error);
   }
   return result;
 }
@@ -405,7 +415,7 @@ std::shared_ptr<CFormulaResult> RunFormulaLastBar(KLINE_TYPE type, tag_KLINE_STR
     ChainGuard guard(key);
     runner.Run(type, program, record->_PeriodEnabled, series, first, n, result, first == 0 ? 0 : 1, parameters);
   } catch (const CMachineException& error) {
-    result->ErrorOccur(error.GetText());
+    FailedRun(*record, series, *result, error);
   }
   return result;
 }

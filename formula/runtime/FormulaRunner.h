@@ -86,7 +86,8 @@ class RECKONER_EXPORT FormulaRunner {
 void CallFormulaBuiltin(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& instruction);
 
 // A new result of formula `formulaId` over `series`: empty when the id names no record or a
-// directory. A failed run leaves its message in the result (GetHasError).
+// directory. A failed run leaves its message in the result (GetHasError); a failed run of a
+// trading system also clears the trade marks of every bar of the series.
 RECKONER_EXPORT std::shared_ptr<CFormulaResult> RunFormula(int formulaId, KLINE_TYPE type, tag_KLINE_STRUCT& series,
                                                            const std::vector<double>* parameters = nullptr);
 
@@ -95,7 +96,8 @@ RECKONER_EXPORT std::shared_ptr<CFormulaResult> RunFormula(int formulaId, KLINE_
 // than the newest (ZIG, SAR, COST, WINNER, BACKSET, FILTER, DRAWLINE, DRAWLINEVAL), a result
 // of a formula changed since, or a series that moved on by more than one bar, takes a full
 // run into the same result instead, so the answer always equals a full run. Answers the
-// given result, or an empty pointer when the id names no record or a directory.
+// given result, or an empty pointer when the id names no record or a directory. A failure
+// is reported as by RunFormula.
 RECKONER_EXPORT std::shared_ptr<CFormulaResult> RunFormulaLastBar(KLINE_TYPE type, tag_KLINE_STRUCT& series,
                                                                   const std::shared_ptr<CFormulaResult>& result,
                                                                   int formulaId);

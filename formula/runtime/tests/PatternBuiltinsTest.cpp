@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 
+#include "formula/compiler/AsmOpType.h"
 #include "formula/runtime/BarMarks.h"
 #include "formula/runtime/tests/RuntimeTestSupport.h"
 #include "platform/core/Files.h"
@@ -216,6 +217,34 @@ TEST(Trading, EachRunKeepsItsOwnTradeState) {
   RunFormula(id, KLINE_TYPE_DAY, first);
   EXPECT_EQ(GetBarTradeMark(first.m_BaseVector[0]), 1);
   EXPECT_EQ(GetBarTradeMark(first.m_BaseVector[1]), 0);
+}
+
+// A failed trading run leaves no marks, neither its own from before the failure nor an
+// earlier run's: a reader of the marks would take them for this run's trades.
+TEST(Trading, AFailedRunLeavesNoMarks) {
+  MACHINE_TYPE damaged = Compile(u"IF BARPOS()=1 THEN BUY();", FORMULA_TYPE_TRADE);
+  for (tag_MACHINE_CODE_STRUCT& code : damaged.Code) {
+    if (code.Opcode == ASM_JUMPFALSE) code.Slot[SLOT_JUMP_TARGET] = 1000;
+  }
+  struct Case {
+    const char* what;
+    int id;
+  };
+  const Case cases[] = {
+      {"failing before its first bar", AddMachine(NextName(), damaged, FORMULA_TYPE_TRADE)},
+      {"failing after a buy",
+       AddFormula(NextName(), u"VARIABLE: a[2]=0; IF BARPOS()=1 THEN BUY(); x:=a[BARPOS()];", FORMULA_TYPE_TRADE)},
+  };
+  const int earlier = AddFormula(NextName(), u"IF BARPOS()=2 THEN BUY();", FORMULA_TYPE_TRADE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tag_KLINE_STRUCT series = CloseSeries({1, 2, 3});
+    RunFormula(earlier, KLINE_TYPE_DAY, series);
+    ASSERT_EQ(GetBarTradeMark(series.m_BaseVector[1]), 1);
+    const auto result = RunFormula(c.id, KLINE_TYPE_DAY, series);
+    EXPECT_TRUE(result->GetHasError());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(GetBarTradeMark(series.m_BaseVector[i]), 0) << i;
+  }
 }
 
 TEST(Signals, SlotsKeepValueAndBar) {
