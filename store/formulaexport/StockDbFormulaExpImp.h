@@ -30,8 +30,10 @@ using FormulaCompileHook = bool (*)(FORMULA_TYPE type, const CXStringT& name, co
 class DATAVAULT_EXPORT CStockDbFormulaExpImp : public CStockDbBase {
  public:
   // Writes a new export file `folder` + `fileName` (the folder ends with its separator)
-  // holding the records in the vector's order; a file already there is deleted first.
-  // Null entries are skipped. Failures reach the caller as DbException.
+  // holding the records in the vector's order. The file is built under a temporary name
+  // beside it and replaces a file already there only when complete, so a failure leaves
+  // that file as it was. Null entries are skipped. Failures reach the caller as
+  // DbException.
   void SaveToFile(const CXStringT& folder, const CXStringT& fileName, const FormulaPtrVector& records);
   // Appends the file's records to `records` in record-number order, ids, parents and flags
   // as they were exported. A missing file appends nothing; so does a file that is not a
