@@ -54,15 +54,6 @@ bool IsOurTempName(const std::string& name) {
   return true;
 }
 
-// Makes a completed rename durable; false when the folder cannot be synced, for then a
-// power loss may still bring the old file back.
-bool SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
-  return ::close(fd) == 0 && synced;
-}
-
 // Flushes a finished file to disk.
 bool SyncFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -72,6 +63,13 @@ bool SyncFile(const std::string& path) {
 }
 
 }  // namespace
+
+bool SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && synced;
+}
 
 bool FileExists(const std::string& path) {
   struct stat st {};

@@ -15,6 +15,9 @@ PLATFORM_CORE_EXPORT bool DirectoryExists(const std::string& path);
 // Makes the folder and any missing parents; true when it exists afterwards.
 PLATFORM_CORE_EXPORT bool CreateDirectories(const std::string& path);
 PLATFORM_CORE_EXPORT bool DeleteFile(const std::string& path);
+// Flushes the folder's entries to disk, which makes a rename into it durable; false when
+// it cannot (a power loss may then still bring the old file back).
+PLATFORM_CORE_EXPORT bool SyncFolder(const std::string& folder);
 // -1 when the file does not exist or is not a regular file.
 PLATFORM_CORE_EXPORT int64_t GetFileSize(const std::string& path);
 

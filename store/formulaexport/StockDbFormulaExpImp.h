@@ -1,8 +1,9 @@
 // CStockDbFormulaExpImp: formula export files. A file is a Berkeley DB record-number table
 // (DB_RECNO, DB_RENUMBER) holding one formula image per record, numbered 1 to n in export
-// order, and nothing else. It is written and read in an environment of its own, with the
-// storage core's settings, whose home is the file's folder and which lives only for the
-// call; the storage core's environment and the formula library are never touched.
+// order, and nothing else. It is written and read in a plain environment of its own (no
+// transactions, so nothing but the table is written to the folder), whose home is the
+// file's folder and which lives only for the call; the storage core's environment and the
+// formula library are never touched.
 //
 // An imported file is outside input. Besides the reader's own checks, the file is
 // verified by Berkeley DB before it is read, and no imported formula keeps compiled code

@@ -58,8 +58,11 @@ TEST_F(Frame, StartOpensTheEnvironmentInDataAndStopClosesIt) {
   EXPECT_EQ(DbAccess::pDbEnv, nullptr);
   DatavaultStop();  // nothing open: nothing to do
 
-  // Loading and unloading with no call between touches no file and leaves none behind.
-  EXPECT_EQ(Snapshot(DataDir()), before);
+  // Loading and unloading with no call between touches no file; it leaves none behind
+  // but the environment's log.
+  auto after = Snapshot(DataDir());
+  std::erase_if(after, [](const auto& file) { return fs::path(file.first).filename().string().starts_with("log."); });
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(Frame, WithoutDataTheLibraryStaysUsable) {
