@@ -3,12 +3,7 @@
 // fails part-way leaves the old table), single loads, and damaged values.
 #include <db_cxx.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -17,19 +12,7 @@
 #include "store/policy/StockDbPolicy.h"
 #include "store/tests/BdbTestSupport.h"
 #include "store/tests/TestRecords.h"
-
-// While set, flushing a folder fails as on a failing disk. This fsync stands in front of
-// the C library's for every library of the test process.
-std::atomic<bool> g_folderSyncFails{false};
-
-extern "C" __attribute__((visibility("default"))) int fsync(int fd) {
-  struct stat st {};
-  if (g_folderSyncFails && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    errno = EIO;
-    return -1;
-  }
-  return static_cast<int>(::syscall(SYS_fsync, fd));
-}
+#include "testsupport/FolderSyncFailure.h"
 
 namespace {
 
@@ -167,9 +150,10 @@ TEST_F(LibraryTables, ARewriteWhoseFolderCannotBeFlushedFails) {
   FillFormulaLibrary();
   CStockDbFormula::Save();
   Formulas::Delete(3025);
-  g_folderSyncFails = true;
-  EXPECT_THROW(CStockDbFormula::Save(), DbException);
-  g_folderSyncFails = false;
+  {
+    vt::test::CFolderSyncFailure failing;
+    EXPECT_THROW(CStockDbFormula::Save(), DbException);
+  }
   EXPECT_FALSE(fs::exists(DataFile("FormulaLib.dat.new")));
   Restart();
   CStockDbFormula::Load();

@@ -2,30 +2,15 @@
 
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 
 #include "platform/core/Files.h"
+#include "testsupport/FolderSyncFailure.h"
 #include "testsupport/TestSupport.h"
-
-// While set, flushing a folder fails as on a failing disk. This fsync stands in front of
-// the C library's for every library of the test process.
-std::atomic<bool> g_folderSyncFails{false};
-
-extern "C" __attribute__((visibility("default"))) int fsync(int fd) {
-  struct stat st {};
-  if (g_folderSyncFails && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    errno = EIO;
-    return -1;
-  }
-  return static_cast<int>(::syscall(SYS_fsync, fd));
-}
 
 namespace {
 
@@ -151,12 +136,6 @@ TEST(Files, AppendUtf16TextWritesTheByteOrderMarkOnlyIntoAnEmptyFile) {
   EXPECT_FALSE(AppendUtf16Text(vt::test::HomeDir() + "/missing/AppLog.txt", u"x"));
 }
 
-class FolderSyncFailure {
- public:
-  FolderSyncFailure() { g_folderSyncFails = true; }
-  ~FolderSyncFailure() { g_folderSyncFails = false; }
-};
-
 // The rename is done but may not survive a power loss: the save must not report success.
 TEST(Files, AFolderThatCannotBeFlushedAfterTheRenameFailsTheSave) {
   const std::string folder = vt::test::HomeDir() + "/unsynced";
@@ -164,7 +143,7 @@ TEST(Files, AFolderThatCannotBeFlushedAfterTheRenameFailsTheSave) {
   const std::string path = folder + "/Power.Dat";
   ASSERT_TRUE(ReplaceFileAtomically(path, Bytes("old")));
   {
-    FolderSyncFailure failing;
+    vt::test::CFolderSyncFailure failing;
     EXPECT_FALSE(ReplaceFileAtomically(path, Bytes("new")));
     EXPECT_EQ(vt::test::ReadBytes(path), Bytes("new")) << "the rename itself went through";
 
