@@ -17,10 +17,11 @@ constexpr uint32_t kEnvironmentFlags = DB_CREATE | DB_THREAD | DB_INIT_MPOOL | D
 // change left it. Locking serves the transactions; the tables' own lock still keeps one
 // thread at a time.
 constexpr uint32_t kTransactionalFlags = kEnvironmentFlags | DB_INIT_TXN | DB_INIT_LOG | DB_INIT_LOCK | DB_RECOVER;
-
-thread_local DbTxn* t_currentTxn = nullptr;
 constexpr int kFileMode = 0644;
 constexpr uint32_t kCacheBytes = 4 * 1024 * 1024;
+
+// The innermost CTransaction of the thread; the record operations work inside it.
+thread_local DbTxn* t_currentTxn = nullptr;
 
 // The stores report failures through DbException alone; Berkeley DB's own texts would
 // otherwise go to stderr.

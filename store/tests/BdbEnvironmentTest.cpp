@@ -1,6 +1,6 @@
 // The storage core's environment: where it lives, what opening and closing it do, what the
-// tables do without it, the order of integer keys, and how Berkeley DB's failures reach
-// the callers.
+// tables do without it, the order of integer keys, how Berkeley DB's failures reach the
+// callers, and what a writer killed in the middle of an update leaves.
 #include <db_cxx.h>
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The flat-file table: the start-up loads in the order their dependencies need, the
-// reference sets loaded or downloaded, the exit saves in their order, and a save that
-// fails part-way through the exit leaving every file whole.
+// reference sets loaded or downloaded (a failed download keeping the good files), the
+// exit saves in their order, and a save that fails part-way through the exit leaving
+// every file whole.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/inotify.h>

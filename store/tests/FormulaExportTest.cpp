@@ -1,6 +1,7 @@
 // Formula export files: record-number tables in an environment of their own, written and
-// read back in order; files that are missing or not such tables; and the checks that an
-// imported formula's compiled code passes, with and without a compiler installed.
+// read back in order; an export that fails leaving the old file; files that are missing
+// or not such tables; and the checks that an imported formula's compiled code passes,
+// with and without a compiler installed.
 #include <db_cxx.h>
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,5 +1,6 @@
 // The storage core's frame: the aggregate of the stores and the library's start and stop
-// with the Berkeley DB environment.
+// with the Berkeley DB environment, and the temporary files of killed saves that start
+// removes.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,6 +1,7 @@
 // FormulaLib.dat and PolicyLib.dat against a real environment: records survive a restart
 // byte for byte, the insert and delete rules, whole rewrites (and that a rewrite which
-// fails part-way leaves the old table), single loads, and damaged values.
+// fails part-way leaves the old table, and one whose folder cannot be flushed fails),
+// single loads, and damaged values.
 #include <db_cxx.h>
 #include <gtest/gtest.h>
 
