@@ -170,8 +170,8 @@ void CTableHandle::Close() {
 
 CTransaction::CTransaction(DbEnv* env) {
   if (env == nullptr || !IsTransactional(env)) return;
-  env->txn_begin(nullptr, &m_txn, 0);
   m_outer = t_currentTxn;
+  env->txn_begin(m_outer, &m_txn, 0);
   t_currentTxn = m_txn;
 }
 
@@ -191,8 +191,6 @@ void CTransaction::Commit() {
   t_currentTxn = m_outer;
   txn->commit(0);
 }
-
-DbTxn* CurrentTransaction() { return t_currentTxn; }
 
 CEnvHandle::~CEnvHandle() {
   try {

@@ -33,9 +33,11 @@ void Checkpoint(DbEnv* env);
 void CloseEnvironment(DbEnv* env);
 
 // The changes made on this thread while it lives, as one transaction of a transactional
-// environment: Commit makes them durable together; an instance destroyed uncommitted
-// (an exception passing) undoes them. The record operations below work inside the
-// thread's current transaction. With a plain environment, or null, it does nothing.
+// environment (a child of the thread's current one, when there is one): Commit makes
+// them durable together; an instance destroyed uncommitted (an exception passing) undoes
+// them. The record operations below work inside the thread's innermost transaction, so
+// while one lives they must be given tables of its environment only, opened before it
+// began. With a plain environment, or null, it does nothing.
 class CTransaction {
  public:
   explicit CTransaction(DbEnv* env);
@@ -49,9 +51,6 @@ class CTransaction {
   DbTxn* m_txn = nullptr;
   DbTxn* m_outer = nullptr;
 };
-
-// The innermost live CTransaction of this thread; null outside one.
-DbTxn* CurrentTransaction();
 
 // A table file of the environment's home, opened with DB_CREATE | DB_THREAD, mode 0644:
 // DB_RECNO with DB_RENUMBER when `recno`, else a DB_BTREE. `exclusive` adds DB_EXCL.
