@@ -1,5 +1,6 @@
 #include "platform/core/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -24,22 +25,51 @@ bool WriteAll(int fd, const void* bytes, size_t size) {
   return true;
 }
 
+constexpr char kTempInfix[] = ".tmp-";
+constexpr size_t kTempInfixSize = sizeof(kTempInfix) - 1;
+
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Makes a completed rename durable.
-void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
+// A hidden name beside the target, so the rename stays inside one file system; the
+// X's are mkostemp's. RemoveLeftoverTempFiles knows these names.
+std::string TempPattern(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  return folder + "." + name + kTempInfix + "XXXXXX";
+}
+
+// True when `name` is one TempPattern made: "." + a name + ".tmp-" + six letters or digits.
+bool IsOurTempName(const std::string& name) {
+  const size_t infix = name.size() >= 1 + 1 + kTempInfixSize + 6 ? name.size() - 6 - kTempInfixSize : 0;
+  if (infix < 2 || name[0] != '.' || name.compare(infix, kTempInfixSize, kTempInfix) != 0) return false;
+  for (size_t i = name.size() - 6; i < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
   }
+  return true;
+}
+
+// Flushes a finished file to disk.
+bool SyncFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && synced;
 }
 
 }  // namespace
+
+bool SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && synced;
+}
 
 bool FileExists(const std::string& path) {
   struct stat st {};
@@ -93,11 +123,7 @@ CAtomicFileWriter::~CAtomicFileWriter() { Abandon(); }
 bool CAtomicFileWriter::Open(const std::string& path, unsigned mode) {
   Abandon();
   m_path = path;
-  const size_t slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  // A hidden name beside the target, so the rename stays inside one file system.
-  std::string pattern = folder + "." + name + ".tmp-XXXXXX";
+  std::string pattern = TempPattern(path);
   m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (m_fd < 0) return false;
   ::fchmod(m_fd, static_cast<mode_t>(mode));
@@ -125,8 +151,7 @@ bool CAtomicFileWriter::Commit() {
     return false;
   }
   m_tempPath.clear();
-  SyncFolder(FolderOf(m_path));
-  return true;
+  return SyncFolder(FolderOf(m_path));
 }
 
 void CAtomicFileWriter::Abandon() {
@@ -143,6 +168,40 @@ void CAtomicFileWriter::Abandon() {
 bool ReplaceFileAtomically(const std::string& path, const void* bytes, size_t size, unsigned mode) {
   CAtomicFileWriter writer;
   return writer.Open(path, mode) && writer.Write(bytes, size) && writer.Commit();
+}
+
+bool ReplaceFileAtomicallyWith(const std::string& path, const std::function<bool(const std::string&)>& create) {
+  // mkostemp reserves a fresh name; the library then makes the file under it itself.
+  std::string tempPath = TempPattern(path);
+  const int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(tempPath.c_str());
+  struct RemoveTemp {
+    const std::string* path;
+    ~RemoveTemp() {
+      if (path != nullptr) ::unlink(path->c_str());
+    }
+  } guard{&tempPath};
+  if (!create(tempPath) || !SyncFile(tempPath) || ::rename(tempPath.c_str(), path.c_str()) != 0) return false;
+  guard.path = nullptr;
+  return SyncFolder(FolderOf(path));
+}
+
+size_t RemoveLeftoverTempFiles(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  size_t removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (!IsOurTempName(name)) continue;
+    // Only regular files: a link or folder of that name is not ours.
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 bool AppendUtf16Text(const std::string& path, std::u16string_view text) {

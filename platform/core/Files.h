@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,14 +15,19 @@ PLATFORM_CORE_EXPORT bool DirectoryExists(const std::string& path);
 // Makes the folder and any missing parents; true when it exists afterwards.
 PLATFORM_CORE_EXPORT bool CreateDirectories(const std::string& path);
 PLATFORM_CORE_EXPORT bool DeleteFile(const std::string& path);
+// Flushes the folder's entries to disk, which makes a rename into it durable; false when
+// it cannot (a power loss may then still bring the old file back).
+PLATFORM_CORE_EXPORT bool SyncFolder(const std::string& folder);
 // -1 when the file does not exist or is not a regular file.
 PLATFORM_CORE_EXPORT int64_t GetFileSize(const std::string& path);
 
 // Reads the whole file; false (and `out` empty) when it cannot be read.
 PLATFORM_CORE_EXPORT bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out);
 
-// Writes `bytes` to a temporary file beside `path`, flushes it to disk, and renames it
-// over `path`. On failure `path` is untouched and the temporary file removed. The file
+// Writes `bytes` to a temporary file beside `path`, flushes it to disk, renames it over
+// `path` and flushes the folder. On failure before the rename `path` is untouched and the
+// temporary file removed; false too when the folder cannot be flushed after the rename
+// (the new content is in place, but a power loss may bring the old one back). The file
 // gets `mode` (0600 for files that hold secrets), whatever the umask.
 PLATFORM_CORE_EXPORT bool ReplaceFileAtomically(const std::string& path, const void* bytes, size_t size,
                                                 unsigned mode = 0644);
@@ -32,7 +38,7 @@ inline bool ReplaceFileAtomically(const std::string& path, const std::vector<uin
 // The steps of ReplaceFileAtomically, for a save written in pieces: Open makes the
 // temporary file, Write appends to it, Commit flushes and renames it over the target.
 // Destroying an uncommitted writer removes the temporary file; the target is untouched
-// until Commit.
+// until Commit, which reports failures as ReplaceFileAtomically does.
 class PLATFORM_CORE_EXPORT CAtomicFileWriter {
  public:
   CAtomicFileWriter() = default;
@@ -55,6 +61,20 @@ class PLATFORM_CORE_EXPORT CAtomicFileWriter {
   int m_fd = -1;
   bool m_failed = false;
 };
+
+// ReplaceFileAtomically for a file that another library makes itself (a Berkeley DB
+// table): `create` makes a new file at the temporary path it is given (nothing is there
+// yet) and answers whether it succeeded; the file is then flushed and renamed over `path`
+// as above. On failure, or an exception passing, the temporary file is removed and
+// `path` left as it was.
+PLATFORM_CORE_EXPORT bool ReplaceFileAtomicallyWith(const std::string& path,
+                                                    const std::function<bool(const std::string& tempPath)>& create);
+
+// Removes from `folder` (not its subfolders) the temporary files that a save killed
+// before its rename left behind: regular files named as the two above name theirs,
+// "." + name + ".tmp-" + six letters or digits, and nothing else. Only for start-up,
+// before anything saves into the folder. The number removed.
+PLATFORM_CORE_EXPORT size_t RemoveLeftoverTempFiles(const std::string& folder);
 
 // Appends UTF-16LE text to a file, creating it when missing; a file that is empty when
 // opened first gets the byte-order mark FF FE. The bytes go out in one append under a

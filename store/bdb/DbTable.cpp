@@ -5,13 +5,23 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/core/Files.h"
+
 namespace bdb_detail {
 
 namespace {
 
 constexpr uint32_t kEnvironmentFlags = DB_CREATE | DB_THREAD | DB_INIT_MPOOL | DB_PRIVATE;
+// The storage core's own: every change is a transaction written ahead to the log, and
+// opening recovers what a killed writer left, so a table is always as its last committed
+// change left it. Locking serves the transactions; the tables' own lock still keeps one
+// thread at a time.
+constexpr uint32_t kTransactionalFlags = kEnvironmentFlags | DB_INIT_TXN | DB_INIT_LOG | DB_INIT_LOCK | DB_RECOVER;
 constexpr int kFileMode = 0644;
 constexpr uint32_t kCacheBytes = 4 * 1024 * 1024;
+
+// The innermost CTransaction of the thread; the record operations work inside it.
+thread_local DbTxn* t_currentTxn = nullptr;
 
 // The stores report failures through DbException alone; Berkeley DB's own texts would
 // otherwise go to stderr.
@@ -39,7 +49,7 @@ class CReadBuffer {
 
 class CCursor {
  public:
-  explicit CCursor(Db* table) { table->cursor(nullptr, &m_cursor, 0); }
+  explicit CCursor(Db* table) { table->cursor(t_currentTxn, &m_cursor, 0); }
   ~CCursor() {
     try {
       if (m_cursor != nullptr) m_cursor->close();
@@ -61,7 +71,7 @@ class CCursor {
 
 }  // namespace
 
-DbEnv* OpenEnvironment(const std::string& home) {
+DbEnv* OpenEnvironment(const std::string& home, bool transactional) {
   // A private environment would open on a missing folder and fail only at its first
   // table; the caller learns it here instead.
   std::error_code error;
@@ -72,7 +82,13 @@ DbEnv* OpenEnvironment(const std::string& home) {
   try {
     env->set_errcall(IgnoreMessage);
     env->set_cachesize(0, kCacheBytes, 1);
-    env->open(home.c_str(), kEnvironmentFlags, kFileMode);
+    if (transactional) {
+      // Writes outside a CTransaction are transactions of their own.
+      env->set_flags(DB_AUTO_COMMIT, 1);
+      // Log files that recovery no longer needs go at each checkpoint.
+      env->log_set_config(DB_LOG_AUTO_REMOVE, 1);
+    }
+    env->open(home.c_str(), transactional ? kTransactionalFlags : kEnvironmentFlags, kFileMode);
   } catch (...) {
     try {
       env->close(0);
@@ -84,8 +100,24 @@ DbEnv* OpenEnvironment(const std::string& home) {
   return env;
 }
 
+bool IsTransactional(DbEnv* env) {
+  uint32_t flags = 0;
+  env->get_open_flags(&flags);
+  return (flags & DB_INIT_TXN) != 0;
+}
+
+void Checkpoint(DbEnv* env) {
+  if (env != nullptr && IsTransactional(env)) env->txn_checkpoint(0, 0, DB_FORCE);
+}
+
 void CloseEnvironment(DbEnv* env) {
   if (env == nullptr) return;
+  try {
+    // A clean close leaves nothing for the next open to recover; when the checkpoint
+    // fails, that open recovers from the log instead.
+    Checkpoint(env);
+  } catch (const DbException&) {
+  }
   try {
     env->close(0);
   } catch (...) {
@@ -136,6 +168,30 @@ void CTableHandle::Close() {
   CloseTable(table);
 }
 
+CTransaction::CTransaction(DbEnv* env) {
+  if (env == nullptr || !IsTransactional(env)) return;
+  m_outer = t_currentTxn;
+  env->txn_begin(m_outer, &m_txn, 0);
+  t_currentTxn = m_txn;
+}
+
+CTransaction::~CTransaction() {
+  if (m_txn == nullptr) return;
+  t_currentTxn = m_outer;
+  try {
+    m_txn->abort();
+  } catch (const DbException&) {
+  }
+}
+
+void CTransaction::Commit() {
+  if (m_txn == nullptr) return;
+  DbTxn* txn = m_txn;
+  m_txn = nullptr;
+  t_currentTxn = m_outer;
+  txn->commit(0);
+}
+
 CEnvHandle::~CEnvHandle() {
   try {
     CloseEnvironment(m_env);
@@ -166,7 +222,7 @@ CByteArchive StringKey(const CXStringT& text) {
 bool GetValue(Db* table, const CByteArchive& key, CByteArchive& value) {
   Dbt keyDbt = ViewOf(key);
   CReadBuffer buffer;
-  if (table->get(nullptr, &keyDbt, buffer.dbt(), 0) == DB_NOTFOUND) return false;
+  if (table->get(t_currentTxn, &keyDbt, buffer.dbt(), 0) == DB_NOTFOUND) return false;
   value.Assign(buffer.data(), buffer.size());
   value.SetStoring(false);
   return true;
@@ -175,18 +231,18 @@ bool GetValue(Db* table, const CByteArchive& key, CByteArchive& value) {
 void PutValue(Db* table, const CByteArchive& key, const CByteArchive& value) {
   Dbt keyDbt = ViewOf(key);
   Dbt valueDbt = ViewOf(value);
-  table->put(nullptr, &keyDbt, &valueDbt, 0);
+  table->put(t_currentTxn, &keyDbt, &valueDbt, 0);
 }
 
 bool PutValueIfAbsent(Db* table, const CByteArchive& key, const CByteArchive& value) {
   Dbt keyDbt = ViewOf(key);
   Dbt valueDbt = ViewOf(value);
-  return table->put(nullptr, &keyDbt, &valueDbt, DB_NOOVERWRITE) != DB_KEYEXIST;
+  return table->put(t_currentTxn, &keyDbt, &valueDbt, DB_NOOVERWRITE) != DB_KEYEXIST;
 }
 
 bool EraseValue(Db* table, const CByteArchive& key) {
   Dbt keyDbt = ViewOf(key);
-  return table->del(nullptr, &keyDbt, 0) != DB_NOTFOUND;
+  return table->del(t_currentTxn, &keyDbt, 0) != DB_NOTFOUND;
 }
 
 void AppendValue(Db* table, const CByteArchive& value) {
@@ -195,7 +251,7 @@ void AppendValue(Db* table, const CByteArchive& value) {
   keyDbt.set_ulen(sizeof(number));
   keyDbt.set_flags(DB_DBT_USERMEM);
   Dbt valueDbt = ViewOf(value);
-  table->put(nullptr, &keyDbt, &valueDbt, DB_APPEND);
+  table->put(t_currentTxn, &keyDbt, &valueDbt, DB_APPEND);
 }
 
 void ForEachValue(Db* table, const RecordVisitor& visit) {
@@ -216,7 +272,7 @@ void RewriteTable(const std::string& home, const std::string& name, const std::f
   try {
     // A scratch environment: the storage core's own never sees the new file under its
     // temporary name, so its cache keeps no entry that the rename would make stale.
-    CEnvHandle scratch(OpenEnvironment(home));
+    CEnvHandle scratch(OpenEnvironment(home, false));
     CTableHandle table(OpenTable(scratch.get(), newPath.filename().string(), false, true));
     fill(table.get());
     table.Close();
@@ -231,6 +287,8 @@ void RewriteTable(const std::string& home, const std::string& name, const std::f
     fs::remove(newPath, ignored);
     throw DbException("rename of the rewritten table", error.value());
   }
+  // Until the folder is on disk a power loss may bring the old table back.
+  if (!SyncFolder(home)) throw DbException("sync of the folder of the rewritten table", EIO);
 }
 
 }  // namespace bdb_detail

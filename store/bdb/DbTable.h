@@ -18,12 +18,39 @@
 
 namespace bdb_detail {
 
-// An environment with the storage core's settings in `home` (UTF-8). Throws DbException
-// and leaves nothing open when it cannot be opened, a missing folder included.
-DbEnv* OpenEnvironment(const std::string& home);
-// Closes and deletes; ignores null. Throws DbException when the close fails (the handle
-// is gone all the same).
+// An environment with the storage core's settings in `home` (UTF-8): private to the
+// process, a 4 MiB cache. A transactional one (the storage core's own) also logs every
+// change ahead in log files in `home`, runs recovery as it opens, and makes each write
+// outside a CTransaction a transaction of its own; a plain one (export files, scratch)
+// writes nothing but table files. Throws DbException and leaves nothing open when it
+// cannot be opened, a missing folder included.
+DbEnv* OpenEnvironment(const std::string& home, bool transactional = false);
+// Writes a checkpoint of a transactional environment (nothing for a plain one or null),
+// so that recovery need not look at the log written before it.
+void Checkpoint(DbEnv* env);
+// Checkpoints, closes and deletes; ignores null. Throws DbException when the close fails
+// (the handle is gone all the same).
 void CloseEnvironment(DbEnv* env);
+
+// The changes made on this thread while it lives, as one transaction of a transactional
+// environment (a child of the thread's current one, when there is one): Commit makes
+// them durable together; an instance destroyed uncommitted (an exception passing) undoes
+// them. The record operations below work inside the thread's innermost transaction, so
+// while one lives they must be given tables of its environment only, opened before it
+// began. With a plain environment, or null, it does nothing.
+class CTransaction {
+ public:
+  explicit CTransaction(DbEnv* env);
+  ~CTransaction();
+  CTransaction(const CTransaction&) = delete;
+  CTransaction& operator=(const CTransaction&) = delete;
+  // Throws DbException when the commit fails (the changes are then undone).
+  void Commit();
+
+ private:
+  DbTxn* m_txn = nullptr;
+  DbTxn* m_outer = nullptr;
+};
 
 // A table file of the environment's home, opened with DB_CREATE | DB_THREAD, mode 0644:
 // DB_RECNO with DB_RENUMBER when `recno`, else a DB_BTREE. `exclusive` adds DB_EXCL.
@@ -130,10 +157,13 @@ void ForEachRecord(Db* table, Use use) {
 }
 
 // Replaces the B-tree table `name` of `home` by a new table that `fill` writes. The new
-// table is built beside the old one, as name + ".new", in a scratch environment of its
-// own, flushed and closed, and only then renamed over the old file: a failure or a crash
-// part-way leaves the old table whole (and at most a stray ".new" file, which the next
-// rewrite removes first). The table must not be open in any environment meanwhile.
+// table is built beside the old one, as name + ".new", in a plain scratch environment of
+// its own, flushed and closed, and only then renamed over the old file, and the folder
+// flushed: a failure or a crash part-way leaves the old table whole (and at most a stray
+// ".new" file, which the next rewrite removes first). The table must not be open in any
+// environment meanwhile, and a transactional environment of `home` must have been
+// checkpointed since its last change to the table, so that its recovery never replays
+// the old table's changes.
 void RewriteTable(const std::string& home, const std::string& name, const std::function<void(Db*)>& fill);
 
 }  // namespace bdb_detail

@@ -38,7 +38,7 @@ std::unique_lock<std::mutex> CStockDbBase::LockTables() { return std::unique_loc
 void CStockDbBase::OpenDb() {
   const auto lock = LockTables();
   if (pDbEnv != nullptr) return;
-  pDbEnv = bdb_detail::OpenEnvironment(Narrow(Unicode_To_UTF8(GetModuleDirectory() + u"/Data")));
+  pDbEnv = bdb_detail::OpenEnvironment(Narrow(Unicode_To_UTF8(GetModuleDirectory() + u"/Data")), true);
 }
 
 void CStockDbBase::CloseDb() {
@@ -72,7 +72,11 @@ bool CStockDbBase::WithTableMap(const CXStringA& name, const std::function<void(
   const auto lock = LockTables();
   bdb_detail::CTableHandle table(OpenTableMap(name));
   if (!table) return false;
-  work(table.get());
+  {
+    bdb_detail::CTransaction transaction(pDbEnv);
+    work(table.get());
+    transaction.Commit();
+  }
   table.Close();
   return true;
 }
@@ -81,6 +85,8 @@ bool CStockDbBase::RewriteTableMap(const CXStringA& name, const std::function<vo
   if (pDbEnv == nullptr) return false;
   const char* home = nullptr;
   pDbEnv->get_home(&home);
+  // Recovery then starts after every change made to the old table.
+  bdb_detail::Checkpoint(pDbEnv);
   bdb_detail::RewriteTable(home != nullptr ? home : "", Narrow(name), fill);
   return true;
 }

@@ -2,9 +2,13 @@
 // Data folder, and the routines through which the table stores open their tables.
 //
 // The environment is private to the process (DB_CREATE | DB_THREAD | DB_INIT_MPOOL |
-// DB_PRIVATE, a 4 MiB cache, mode 0644; no locking, logging or transactions), so nothing
-// but the table files is written to Data. Every table operation opens its table, works
-// and closes it before it returns; only the environment stays open.
+// DB_PRIVATE, a 4 MiB cache, mode 0644) and transactional (DB_INIT_TXN | DB_INIT_LOG |
+// DB_INIT_LOCK, recovery with DB_RECOVER as it opens): besides the table files, Data holds
+// Berkeley DB's log files (log.0000000001 ...). Every table operation opens its table,
+// works in one transaction, commits and closes the table before it returns; only the
+// environment stays open. A process killed in the middle of an operation therefore
+// leaves each table as its last completed operation left it, once the next OpenDb has
+// recovered. Whole-table rewrites are built beside the table and renamed over it.
 //
 // Who opens and closes it: the program calls OpenDb at start-up, once Data exists, and
 // CloseDb at exit; tests do the same in their fixtures. Nothing opens it implicitly.
@@ -13,8 +17,8 @@
 // operation (the export reader alone catches it). While no environment is open a table
 // operation finds no table and does nothing.
 //
-// Threading: the environment has no locking subsystem, so two threads must never work in
-// one table at once. The table stores therefore run every operation under one lock of
+// Threading: the environment's locks serve its transactions, not the threads, so two
+// threads must never work in one table at once. The table stores therefore run every operation under one lock of
 // their own (LockTables), which also covers OpenDb and CloseDb.
 #pragma once
 
@@ -33,8 +37,8 @@ class DATAVAULT_EXPORT CStockDbBase {
   // Throws DbException (and leaves none open) when it cannot be opened, for instance
   // when Data does not exist: the folder is the program's to create.
   static void OpenDb();
-  // Closes the environment and forgets it; nothing when none is open. A failed close
-  // still forgets it and then throws DbException.
+  // Checkpoints and closes the environment and forgets it; nothing when none is open. A
+  // failed close still forgets it and then throws DbException.
   static void CloseDb();
 
  protected:
@@ -58,7 +62,8 @@ class DATAVAULT_EXPORT CStockDbBase {
   static void CloseTable(Db* table);
 
   // Runs `work` on the B-tree table `name` under LockTables, the table open only for the
-  // call; false (and `work` not run) while no environment is open.
+  // call, as one transaction: committed when `work` returns, undone when it throws. False
+  // (and `work` not run) while no environment is open.
   static bool WithTableMap(const CXStringA& name, const std::function<void(Db*)>& work);
 
   // Replaces the whole B-tree table `name` by a new one that `fill` writes. The new table

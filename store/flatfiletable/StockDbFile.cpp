@@ -1,5 +1,7 @@
 #include "store/flatfiletable/StockDbFile.h"
 
+#include "common/AppLog.h"
+
 #include "store/boardindex/HotBKMemoryDb.h"
 #include "store/finance/TdxFinanceMemoryDb.h"
 #include "store/formulalib/StockDbFormula.h"
@@ -20,19 +22,19 @@ CAdvDateTime Now() {
   return now;
 }
 
-void Download(const std::function<void()>& download) {
-  if (download) download();
-}
-
-// One reference set: from its file unless a download is due or the file gave nothing;
-// after a download the set is dated and saved, whether or not the download delivered.
+// One reference set: from its file unless a download is due or the file gave nothing.
+// Only a download that completed and left records in the store dates the set and saves
+// it; after a failed one the set stays due and its file keeps the last good records.
 template <class Store, class File>
-void LoadOrDownload(const std::function<void()>& download, void (*setDate)(CAdvDateTime)) {
+void LoadOrDownload(const std::function<bool()>& download, void (*setDate)(CAdvDateTime), const char16_t* file) {
   if (!Store::IsNeedReDownload()) {
     File::Load();
     if (Store::size() > 0) return;
   }
-  Download(download);
+  if (!download || !download() || Store::size() == 0) {
+    GetAppLog().Printf(u"下载数据失败，%s 未更新\r\n", file);
+    return;
+  }
   setDate(Now());
   File::Save();
 }
@@ -41,13 +43,15 @@ void LoadOrDownload(const std::function<void()>& download, void (*setDate)(CAdvD
 
 bool CStockDbFile::LoadReferenceFiles(const ReferenceDownloads& downloads) {
   LoadOrDownload<CStockNameHistoryMemoryDb, CStockDbStockNameHistory>(
-      downloads.StockNameHistory, &CStockSystemSettingMemoryDb::SetLastDownloadStockNameHistoryDate);
-  Download(downloads.StockMarket);
+      downloads.StockNameHistory, &CStockSystemSettingMemoryDb::SetLastDownloadStockNameHistoryDate,
+      u"NameHisory.Dat");
+  if (downloads.StockMarket) downloads.StockMarket();
   CStockSystemSettingMemoryDb::SetLastDownloadMarketDate(Now());
   if (CMarketMemoryDb::size() == 0) return false;
-  LoadOrDownload<CPowerMemoryDb, CStockDbPower>(downloads.Power, &CStockSystemSettingMemoryDb::SetLastDownloadQxDate);
-  LoadOrDownload<CTDX_FinanceMemoryDb, CStockDbFinance>(downloads.Finance,
-                                                        &CStockSystemSettingMemoryDb::SetLastDownloadFinanceDate);
+  LoadOrDownload<CPowerMemoryDb, CStockDbPower>(downloads.Power, &CStockSystemSettingMemoryDb::SetLastDownloadQxDate,
+                                                u"Power.Dat");
+  LoadOrDownload<CTDX_FinanceMemoryDb, CStockDbFinance>(
+      downloads.Finance, &CStockSystemSettingMemoryDb::SetLastDownloadFinanceDate, u"Finance.Dat");
   return true;
 }
 

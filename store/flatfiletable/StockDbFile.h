@@ -42,21 +42,26 @@
 #include "store/watch/StockCustomChoice.h"
 
 // The program's downloads of reference data from the quote server. Each must have put its
-// data into the matching store before it returns; an empty one downloads nothing.
+// data into the matching store before it returns, and answers whether the download
+// completed; an empty one downloads nothing.
 struct ReferenceDownloads {
-  std::function<void()> StockNameHistory;
-  std::function<void()> StockMarket;
-  std::function<void()> Power;
-  std::function<void()> Finance;
+  std::function<bool()> StockNameHistory;
+  std::function<bool()> StockMarket;
+  std::function<bool()> Power;
+  std::function<bool()> Finance;
 };
 
 class DATAVAULT_EXPORT CStockDbFile {
  public:
   // Former names, then the stock list, then ex-rights and finance. A set whose download
-  // is due, or whose file gave no records, is downloaded, dated now and saved; otherwise
-  // it comes from its file. The stock list is always downloaded (Market.Dat is not read)
-  // and dated. False, with ex-rights and finance untouched, when the stock list is empty
-  // after its download: the program cannot go on.
+  // is due, or whose file gave no records, is downloaded; otherwise it comes from its
+  // file. A download that completes and leaves the store with records is dated now and
+  // saved. One that fails (or is missing, or delivers nothing) is written to the log and
+  // changes neither the date, so the set stays due, nor the file, which keeps the last
+  // good records; the start-up goes on with what the store holds. The stock list is
+  // always downloaded (Market.Dat is not read) and dated. False, with ex-rights and
+  // finance untouched, when the stock list is empty after its download: the program
+  // cannot go on.
   static bool LoadReferenceFiles(const ReferenceDownloads& downloads);
 
   // The libraries and lists, in the order their dependencies need: templates, the system

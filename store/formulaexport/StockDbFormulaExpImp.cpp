@@ -1,6 +1,7 @@
 #include "store/formulaexport/StockDbFormulaExpImp.h"
 
 #include <atomic>
+#include <cerrno>
 #include <string>
 #include <utility>
 
@@ -33,22 +34,27 @@ bool AcceptImported(tag_STOCK_FORMULALIBRARY_STRUCT& record) {
 void CStockDbFormulaExpImp::SetCompileHook(FormulaCompileHook hook) { g_compileHook.store(hook); }
 
 // File names are UTF-8 on this system, for the table as for the folder, so that the
-// deletion and existence checks and Berkeley DB name the same file.
+// existence checks and Berkeley DB name the same file.
 void CStockDbFormulaExpImp::SaveToFile(const CXStringT& folder, const CXStringT& fileName,
                                        const FormulaPtrVector& records) {
   const std::string home = Narrow(Unicode_To_UTF8(folder));
   const std::string name = Narrow(Unicode_To_UTF8(fileName));
-  if (FileExists(home + name)) DeleteFile(home + name);
-  bdb_detail::CEnvHandle env(bdb_detail::OpenEnvironment(home));
-  bdb_detail::CTableHandle table(bdb_detail::OpenTable(env.get(), name, true));
-  CByteArchive image;
-  for (FormulaRecordPtr record : records) {
-    if (record == nullptr) continue;
-    bdb_detail::EncodeRecord(*record, image);
-    bdb_detail::AppendValue(table.get(), image);
-  }
-  table.Close();
-  env.Close();
+  // The table is built under a temporary name beside the file and takes its place only
+  // once complete: a failed export leaves the user's existing file as it was.
+  const bool replaced = ReplaceFileAtomicallyWith(home + name, [&](const std::string& tempPath) {
+    bdb_detail::CEnvHandle env(bdb_detail::OpenEnvironment(home));
+    bdb_detail::CTableHandle table(bdb_detail::OpenTable(env.get(), tempPath.substr(home.size()), true, true));
+    CByteArchive image;
+    for (FormulaRecordPtr record : records) {
+      if (record == nullptr) continue;
+      bdb_detail::EncodeRecord(*record, image);
+      bdb_detail::AppendValue(table.get(), image);
+    }
+    table.Close();
+    env.Close();
+    return true;
+  });
+  if (!replaced) throw DbException("the export file could not be put in place", EIO);
 }
 
 void CStockDbFormulaExpImp::LoadToFile(const CXStringT& folder, const CXStringT& fileName,

@@ -1,8 +1,9 @@
 // CStockDbFormulaExpImp: formula export files. A file is a Berkeley DB record-number table
 // (DB_RECNO, DB_RENUMBER) holding one formula image per record, numbered 1 to n in export
-// order, and nothing else. It is written and read in an environment of its own, with the
-// storage core's settings, whose home is the file's folder and which lives only for the
-// call; the storage core's environment and the formula library are never touched.
+// order, and nothing else. It is written and read in a plain environment of its own (no
+// transactions, so nothing but the table is written to the folder), whose home is the
+// file's folder and which lives only for the call; the storage core's environment and the
+// formula library are never touched.
 //
 // An imported file is outside input. Besides the reader's own checks, the file is
 // verified by Berkeley DB before it is read, and no imported formula keeps compiled code
@@ -30,8 +31,10 @@ using FormulaCompileHook = bool (*)(FORMULA_TYPE type, const CXStringT& name, co
 class DATAVAULT_EXPORT CStockDbFormulaExpImp : public CStockDbBase {
  public:
   // Writes a new export file `folder` + `fileName` (the folder ends with its separator)
-  // holding the records in the vector's order; a file already there is deleted first.
-  // Null entries are skipped. Failures reach the caller as DbException.
+  // holding the records in the vector's order. The file is built under a temporary name
+  // beside it and replaces a file already there only when complete, so a failure leaves
+  // that file as it was. Null entries are skipped. Failures reach the caller as
+  // DbException.
   void SaveToFile(const CXStringT& folder, const CXStringT& fileName, const FormulaPtrVector& records);
   // Appends the file's records to `records` in record-number order, ids, parents and flags
   // as they were exported. A missing file appends nothing; so does a file that is not a

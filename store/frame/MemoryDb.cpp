@@ -3,11 +3,25 @@
 #include <db_cxx.h>
 
 #include "common/AppLog.h"
+#include "common/ModuleDirectory.h"
+#include "platform/core/Files.h"
 #include "store/bdb/StockDbBase.h"
 
 CMemoryDb MemoryDb;
 
+namespace {
+
+// The folders the stores save into: a save killed before its rename left its temporary
+// file there.
+void RemoveLeftoverSaves() {
+  const std::string data = ToFsPath(GetModuleDirectory() + u"/Data");
+  for (const char* folder : {"", "/Day", "/Min5", "/Pankou"}) RemoveLeftoverTempFiles(data + folder);
+}
+
+}  // namespace
+
 bool DatavaultStart() {
+  RemoveLeftoverSaves();
   try {
     CStockDbBase::OpenDb();
     return true;

@@ -6,8 +6,10 @@
 // the library loads) builds the index code table, so ConvertTo answers at once.
 //
 // DatavaultStart and DatavaultStop are the library's load and unload work, called by the
-// program (and test fixtures) instead of running in static initialisers: start opens the
-// Berkeley DB environment in the Data folder, stop closes it. Neither loads or saves a
+// program (and test fixtures) instead of running in static initialisers: start removes
+// the temporary files that saves killed before their rename left in Data and its K-line
+// folders (Day, Min5, Pankou), then opens the Berkeley DB environment in the Data folder
+// (recovering what a killed table writer left); stop closes it. Neither loads or saves a
 // store: the program's start-up loader fills them and its shut-down saves them.
 //
 // Threading: the program calls DatavaultStart once on its main thread before any other

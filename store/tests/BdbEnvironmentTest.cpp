@@ -1,12 +1,18 @@
 // The storage core's environment: where it lives, what opening and closing it do, what the
-// tables do without it, the order of integer keys, and how Berkeley DB's failures reach
-// the callers.
+// tables do without it, the order of integer keys, how Berkeley DB's failures reach the
+// callers, and what a writer killed in the middle of an update leaves.
 #include <db_cxx.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "store/f10/StockDbF10.h"
 #include "store/formulalib/StockDbFormula.h"
@@ -39,10 +45,12 @@ TEST_F(Environment, LivesInDataOfTheProgramFolderAndWritesOnlyTables) {
   EXPECT_EQ(std::string(home), vt::test::HomeDir() + "/Data");
 
   // The first operation on a missing table creates it empty; the private environment
-  // leaves no region files beside it.
+  // leaves no region files beside it, only its log.
   CStockDbFormula::Load();
   EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), 0);
-  EXPECT_EQ(FilesIn(DataDir()), std::set<std::string>{"FormulaLib.dat"});
+  std::set<std::string> files = FilesIn(DataDir());
+  EXPECT_EQ(std::erase_if(files, [](const std::string& name) { return name.starts_with("log."); }), 1u);
+  EXPECT_EQ(files, std::set<std::string>{"FormulaLib.dat"});
 
   CStockDbBase::CloseDb();
   EXPECT_EQ(DbAccess::pDbEnv, nullptr);
@@ -92,6 +100,69 @@ TEST_F(Environment, FailuresOfATableReachTheCaller) {
   // The environment stays usable for the other tables.
   TAG_F10_STRUCT f10;
   EXPECT_TRUE(CStockDbF10::AddF10(&f10));
+}
+
+// One update of a whole table: `count` records, each a value that names the update.
+void WriteGeneration(uint8_t generation, int count, const std::function<void(int written)>& after = {}) {
+  const std::vector<uint8_t> bytes(4000, generation);
+  CByteArchive value;
+  value.Assign(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  DbAccess::WithTableMap("Torn.dat", [&](Db* table) {
+    for (int key = 0; key < count; ++key) {
+      bdb_detail::PutValue(table, bdb_detail::IntKey(key), value);
+      if (after) after(key + 1);
+    }
+  });
+}
+
+// The update is larger than the environment's 4 MiB cache, so its pages reach the file
+// while it runs; the writer is killed half-way through. The next open must find the
+// table as the last complete update left it, every record whole.
+TEST_F(Environment, AWriterKilledInTheMiddleOfAnUpdateLeavesTheLastCompleteTable) {
+  constexpr int kRecords = 4000;
+  WriteGeneration(1, kRecords);
+  CStockDbBase::CloseDb();
+
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    try {
+      CStockDbBase::OpenDb();
+      WriteGeneration(2, kRecords, [&](int written) {
+        if (written != kRecords / 2) return;
+        const char report = 'm';
+        if (::write(ready[1], &report, 1) != 1) _exit(3);
+        for (;;) pause();
+      });
+    } catch (...) {
+    }
+    _exit(2);
+  }
+  close(ready[1]);
+  char report = 0;
+  const ssize_t got = ::read(ready[0], &report, 1);
+  close(ready[0]);
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(got, 1) << "the writer did not get half-way";
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  CStockDbBase::OpenDb();
+  std::vector<bdb_test::StoredRecord> stored;
+  ASSERT_NO_THROW(stored = bdb_test::TableContents("Torn.dat"));
+  ASSERT_EQ(stored.size(), static_cast<size_t>(kRecords));
+  const std::vector<uint8_t> old(4000, 1);
+  for (const auto& record : stored) {
+    ASSERT_TRUE(record.value == old) << "record " << record.key[0] + 256 * record.key[1] << " holds "
+                                     << record.value.size() << " bytes of " << int(record.value.at(0));
+  }
+  // The table takes updates again.
+  WriteGeneration(3, 1);
+  EXPECT_EQ(bdb_test::TableContents("Torn.dat").front().value, std::vector<uint8_t>(4000, 3));
 }
 
 TEST(Unicode_To_UTF8, ConvertsUpToTheFirstZeroAndRefusesLoneSurrogates) {

@@ -27,6 +27,7 @@ struct DbAccess : CStockDbBase {
   using CStockDbBase::OpenTableVector;
   using CStockDbBase::pDbEnv;
   using CStockDbBase::Unicode_To_UTF8;
+  using CStockDbBase::WithTableMap;
 };
 
 inline std::string DataDir() { return vt::test::HomeDir() + "/Data"; }

@@ -64,13 +64,15 @@ int main() {
     CStockDbKL::LoadMinForSearch(stockId, bars[stockId].second);
   }
 
-  // Every file but the tables goes, so that each must be written again from what was
-  // loaded: a store that lost data on the way in cannot hide behind its old file.
+  // Every file but the tables and their log goes, so that each must be written again
+  // from what was loaded: a store that lost data on the way in cannot hide behind its
+  // old file.
   const std::filesystem::path data = ToUtf8(GetModuleDirectory() + u"/Data");
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {
     const std::string extension = entry.path().extension().string();
-    if (entry.is_regular_file() && extension != ".dat") files.push_back(entry.path());
+    const bool log = entry.path().filename().string().starts_with("log.");
+    if (entry.is_regular_file() && extension != ".dat" && !log) files.push_back(entry.path());
   }
   for (const auto& file : files) std::filesystem::remove(file);
 

@@ -49,7 +49,9 @@ using store_test::Id;
 
 const char* const kTables[] = {"FormulaLib.dat", "PolicyLib.dat", "Hxtj.dat", "F10.dat"};
 
+// A table, or a log file of the tables' environment.
 bool IsTable(const fs::path& path) {
+  if (path.filename().string().starts_with("log.")) return true;
   for (const char* table : kTables) {
     if (path.filename() == table) return true;
   }

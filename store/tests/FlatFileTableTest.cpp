@@ -1,18 +1,24 @@
 // The flat-file table: the start-up loads in the order their dependencies need, the
-// reference sets loaded or downloaded, the exit saves in their order, and a save that
-// fails part-way through the exit leaving every file whole.
+// reference sets loaded or downloaded (a failed download keeping the good files), the
+// exit saves in their order, and a save that fails part-way through the exit leaving
+// every file whole.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Files.h"
+#include "platform/core/Encoding.h"
 #include "platform/core/MessageBox.h"
+#include "platform/core/Module.h"
 #include "store/boardindex/HotBKMemoryDb.h"
 #include "store/finance/TdxFinanceMemoryDb.h"
 #include "store/flatfile/DatFile.h"
@@ -158,10 +164,12 @@ TEST_F(FlatFileTable, ReferenceSetsComeFromTheirFilesUnlessADownloadIsDue) {
       [&] {
         calls.push_back("names");
         CStockNameHistoryMemoryDb::AddRecord(Id(u"600000SH"), CAdvDateTime(2010, 1, 1), CXStringT(u"浦东发展"));
+        return true;
       },
       [&] {
         calls.push_back("market");
         store_test::AddMarketList();
+        return true;
       },
       [&] {
         calls.push_back("power");
@@ -169,10 +177,12 @@ TEST_F(FlatFileTable, ReferenceSetsComeFromTheirFilesUnlessADownloadIsDue) {
         power.StockID = Id(u"600000SH");
         power.Records.resize(1);
         CPowerMemoryDb::AddRecord({power});
+        return true;
       },
       [&] {
         calls.push_back("finance");
         store_test::AddPufaFinance();
+        return true;
       },
   };
 
@@ -206,9 +216,134 @@ TEST_F(FlatFileTable, ReferenceSetsComeFromTheirFilesUnlessADownloadIsDue) {
   calls.clear();
   CMarketMemoryDb::Clear();
   const std::vector<uint8_t> power = vt::test::ReadBytes(DataPath("Power.Dat"));
-  EXPECT_FALSE(CStockDbFile::LoadReferenceFiles({{}, [&] { calls.push_back("market"); }, {}, {}}));
+  EXPECT_FALSE(CStockDbFile::LoadReferenceFiles({{}, [&] {
+                                                   calls.push_back("market");
+                                                   return true;
+                                                 },
+                                                 {}, {}}));
   EXPECT_EQ(calls, std::vector<std::string>{"market"});
   EXPECT_EQ(vt::test::ReadBytes(DataPath("Power.Dat")), power);
+}
+
+// The quote server's reference downloads come from a plug-in; the sinks put each record
+// it hands over into its store, as the socket library does.
+class DownloadDriver {
+ public:
+  using RecordSink = void (*)(int index, void* context);
+  using Entry = bool (*)(RecordSink sink, void* context);
+
+  DownloadDriver() : m_module(LoadLibrary(DOWNLOAD_DRIVER_PATH)) {}
+  ~DownloadDriver() {
+    if (m_module != nullptr) FreeLibrary(m_module);
+  }
+  DownloadDriver(const DownloadDriver&) = delete;
+  DownloadDriver& operator=(const DownloadDriver&) = delete;
+
+  bool Loaded() const { return m_module != nullptr; }
+
+  ReferenceDownloads Downloads() const {
+    return {Bind("DownloadStockNameHistory", &AddName), [] { return true; }, Bind("DownloadQX", &AddPower),
+            Bind("DownloadFinance", &AddFinance)};
+  }
+
+ private:
+  static constexpr const char16_t* kStocks[] = {u"600000SH", u"600036SH", u"000001SZ"};
+
+  static void AddName(int index, void*) {
+    CStockNameHistoryMemoryDb::AddRecord(Id(kStocks[index % 3]), CAdvDateTime(2010, 1, 1 + index % 28),
+                                         CXStringT(u"旧名"));
+  }
+  static void AddPower(int index, void*) {
+    tag_POWERSTRUCT power;
+    power.StockID = Id(kStocks[index % 3]);
+    power.Records.resize(1);
+    CPowerMemoryDb::AddRecord({power});
+  }
+  static void AddFinance(int index, void*) {
+    tag_DUV_FINANCE_STRUCT finance;
+    finance.StockID = Id(kStocks[index % 3]);
+    finance.Values[0] = 3;
+    CTDX_FinanceMemoryDb::AddRecord(finance);
+  }
+
+  std::function<bool()> Bind(const char* name, RecordSink sink) const {
+    const Entry entry = GetProc<Entry>(m_module, name);
+    return [entry, sink] { return entry != nullptr && entry(sink, nullptr); };
+  }
+
+  HMODULE m_module;
+};
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : m_name(name) { setenv(name, value, 1); }
+  ~ScopedEnv() { unsetenv(m_name); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* m_name;
+};
+
+TEST_F(FlatFileTable, AFailedReferenceDownloadKeepsTheGoodFilesAndTheSetDue) {
+  DownloadDriver driver;
+  ASSERT_TRUE(driver.Loaded()) << GetModuleError();
+  const char* const kFiles[] = {"NameHisory.Dat", "Power.Dat", "Finance.Dat"};
+  const auto due = [] {
+    return std::vector<bool>{CStockNameHistoryMemoryDb::IsNeedReDownload(), CPowerMemoryDb::IsNeedReDownload(),
+                             CTDX_FinanceMemoryDb::IsNeedReDownload()};
+  };
+  const auto failures = [](const char* file) {
+    const std::u16string log = vt::test::ReadUtf16(vt::test::HomeDir() + "/AppLog.txt");
+    const std::u16string line = Utf8ToUtf16(file) + u" 未更新";
+    size_t count = 0;
+    for (size_t at = log.find(line); at != std::u16string::npos; at = log.find(line, at + 1)) ++count;
+    return count;
+  };
+
+  // A good start: every set downloaded whole, dated and saved.
+  ASSERT_TRUE(CStockDbFile::LoadReferenceFiles(driver.Downloads()));
+  std::vector<std::vector<uint8_t>> good;
+  for (const char* name : kFiles) good.push_back(vt::test::ReadBytes(DataPath(name)));
+  for (const auto& bytes : good) ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(due(), std::vector<bool>(3, false));
+
+  const auto unchanged = [&] {
+    for (size_t i = 0; i < std::size(kFiles); ++i) {
+      EXPECT_EQ(vt::test::ReadBytes(DataPath(kFiles[i])), good[i]) << kFiles[i];
+    }
+  };
+
+  // The sets are due again, and the connection drops after the first record of each: the
+  // files stay byte for byte, the dates where they were, and each failure is logged.
+  CStockSystemSettingMemoryDb::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT{});
+  CStockNameHistoryMemoryDb::Clear();
+  {
+    ScopedEnv failing("TEST_DOWNLOAD_FAIL_AFTER", "1");
+    EXPECT_TRUE(CStockDbFile::LoadReferenceFiles(driver.Downloads())) << "the start-up goes on";
+  }
+  unchanged();
+  EXPECT_EQ(due(), std::vector<bool>(3, true));
+  EXPECT_EQ(failures("NameHisory.Dat"), 1u);
+  EXPECT_EQ(failures("Power.Dat"), 1u);
+  EXPECT_EQ(failures("Finance.Dat"), 1u);
+
+  // A download that completes with nothing leaves the store empty: no better.
+  CStockNameHistoryMemoryDb::Clear();
+  {
+    ScopedEnv empty("TEST_DOWNLOAD_RECORDS", "0");
+    EXPECT_TRUE(CStockDbFile::LoadReferenceFiles(driver.Downloads()));
+  }
+  unchanged();
+  EXPECT_TRUE(CStockNameHistoryMemoryDb::IsNeedReDownload());
+  EXPECT_EQ(failures("NameHisory.Dat"), 2u);
+
+  // Back on line: downloaded, dated and saved again.
+  CStockNameHistoryMemoryDb::Clear();
+  ASSERT_TRUE(CStockDbFile::LoadReferenceFiles(driver.Downloads()));
+  EXPECT_EQ(due(), std::vector<bool>(3, false));
+  EXPECT_EQ(CStockNameHistoryMemoryDb::size(), 3u);
 }
 
 // The names renamed into the watched folders, in the order it happened: every save

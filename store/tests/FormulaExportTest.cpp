@@ -1,8 +1,11 @@
 // Formula export files: record-number tables in an environment of their own, written and
-// read back in order; files that are missing or not such tables; and the checks that an
-// imported formula's compiled code passes, with and without a compiler installed.
+// read back in order; an export that fails leaving the old file; files that are missing
+// or not such tables; and the checks that an imported formula's compiled code passes,
+// with and without a compiler installed.
 #include <db_cxx.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <set>
@@ -89,6 +92,45 @@ TEST_F(FormulaExport, ExportReplacesAnExistingFileAndMayBeEmpty) {
   EXPECT_TRUE(Import(u"e.dat").empty());
   // The environment of the export never touched the storage core's.
   EXPECT_FALSE(fs::exists(bdb_test::DataFile("f.dat")));
+}
+
+// Lowers the largest file this process may write, for one scope.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    m_oldHandler = signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG
+    rlimit lowered = m_old;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    signal(SIGXFSZ, m_oldHandler);
+  }
+
+ private:
+  rlimit m_old{};
+  sighandler_t m_oldHandler;
+};
+
+TEST_F(FormulaExport, AnExportThatFailsLeavesTheExistingFileAsItWas) {
+  const std::vector<Record> three = Three();
+  CStockDbFormulaExpImp().SaveToFile(Folder(), u"f.dat", Pointers(three));
+  const Bytes old = vt::test::ReadBytes(ExportDir() + "f.dat");
+
+  // The new export outgrows what the disk takes.
+  Record big = bdb_test::SampleFormula(3300, u"BIG");
+  big._Source = CXStringT(std::u16string(256 * 1024, u'x'));
+  {
+    FileSizeLimit limit(64 * 1024);
+    EXPECT_THROW(CStockDbFormulaExpImp().SaveToFile(Folder(), u"f.dat", Pointers({three[0], big})), DbException);
+  }
+  EXPECT_EQ(vt::test::ReadBytes(ExportDir() + "f.dat"), old);
+  std::set<std::string> files;
+  for (const auto& entry : fs::directory_iterator(ExportDir())) files.insert(entry.path().filename().string());
+  EXPECT_EQ(files, std::set<std::string>{"f.dat"}) << "no temporary file is left behind";
+  EXPECT_EQ(Images(Import(u"f.dat")), Images(three));
 }
 
 TEST_F(FormulaExport, FilesThatAreNotRecordNumberTablesImportNothing) {

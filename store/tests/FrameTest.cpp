@@ -1,5 +1,6 @@
 // The storage core's frame: the aggregate of the stores and the library's start and stop
-// with the Berkeley DB environment.
+// with the Berkeley DB environment, and the temporary files of killed saves that start
+// removes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -58,8 +59,25 @@ TEST_F(Frame, StartOpensTheEnvironmentInDataAndStopClosesIt) {
   EXPECT_EQ(DbAccess::pDbEnv, nullptr);
   DatavaultStop();  // nothing open: nothing to do
 
-  // Loading and unloading with no call between touches no file and leaves none behind.
-  EXPECT_EQ(Snapshot(DataDir()), before);
+  // Loading and unloading with no call between touches no file; it leaves none behind
+  // but the environment's log.
+  auto after = Snapshot(DataDir());
+  std::erase_if(after, [](const auto& file) { return fs::path(file.first).filename().string().starts_with("log."); });
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(Frame, StartRemovesTheTemporaryFilesOfKilledSavesAndNothingElse) {
+  for (const char* folder : {"/Day", "/Min5", "/Pankou", "/Other"}) fs::create_directories(DataDir() + folder);
+  const char* const leftovers[] = {"/.Power.Dat.tmp-Ab12Cd", "/Day/.600000.day.tmp-x1y2z3",
+                                   "/Min5/.600000.min.tmp-QQQQQQ", "/Pankou/.600000.pk.tmp-000000"};
+  const char* const kept[] = {"/Power.Dat", "/.Power.Dat.tmp-Ab12C", "/Power.Dat.tmp-Ab12Cd", "/Other/.x.tmp-abcdef",
+                              "/Day/600000.day"};
+  for (const char* name : leftovers) vt::test::WriteBytes(DataDir() + name, {1});
+  for (const char* name : kept) vt::test::WriteBytes(DataDir() + name, {2});
+
+  ASSERT_TRUE(DatavaultStart());
+  for (const char* name : leftovers) EXPECT_FALSE(fs::exists(DataDir() + name)) << name;
+  for (const char* name : kept) EXPECT_EQ(vt::test::ReadBytes(DataDir() + name), std::vector<uint8_t>{2}) << name;
 }
 
 TEST_F(Frame, WithoutDataTheLibraryStaysUsable) {

@@ -1,6 +1,7 @@
 // FormulaLib.dat and PolicyLib.dat against a real environment: records survive a restart
 // byte for byte, the insert and delete rules, whole rewrites (and that a rewrite which
-// fails part-way leaves the old table), single loads, and damaged values.
+// fails part-way leaves the old table, and one whose folder cannot be flushed fails),
+// single loads, and damaged values.
 #include <db_cxx.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "store/policy/StockDbPolicy.h"
 #include "store/tests/BdbTestSupport.h"
 #include "store/tests/TestRecords.h"
+#include "testsupport/FolderSyncFailure.h"
 
 namespace {
 
@@ -141,6 +143,22 @@ TEST_F(LibraryTables, ASaveThatFailsPartWayLeavesTheOldTable) {
   CStockDbFormula::Load();
   EXPECT_EQ(Formulas::Size(), 33);
   EXPECT_FALSE(Formulas::IsExistID(3025));
+}
+
+// The rewritten table is in place, but until its folder is on disk a power loss may bring
+// the old one back: the save must not pass for durable.
+TEST_F(LibraryTables, ARewriteWhoseFolderCannotBeFlushedFails) {
+  FillFormulaLibrary();
+  CStockDbFormula::Save();
+  Formulas::Delete(3025);
+  {
+    vt::test::CFolderSyncFailure failing;
+    EXPECT_THROW(CStockDbFormula::Save(), DbException);
+  }
+  EXPECT_FALSE(fs::exists(DataFile("FormulaLib.dat.new")));
+  Restart();
+  CStockDbFormula::Load();
+  EXPECT_FALSE(Formulas::IsExistID(3025)) << "the rename itself went through";
 }
 
 TEST_F(LibraryTables, LoadSingleFormulaTakesOnlyAStoredFormula) {

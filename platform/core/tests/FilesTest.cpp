@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "platform/core/Files.h"
+#include "testsupport/FolderSyncFailure.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -132,6 +134,98 @@ TEST(Files, AppendUtf16TextWritesTheByteOrderMarkOnlyIntoAnEmptyFile) {
             (std::vector<uint8_t>{0xFF, 0xFE, 0x2D, 0x4E, 'a', 0, 'b', 0, '\r', 0, '\n', 0}));
 
   EXPECT_FALSE(AppendUtf16Text(vt::test::HomeDir() + "/missing/AppLog.txt", u"x"));
+}
+
+// The rename is done but may not survive a power loss: the save must not report success.
+TEST(Files, AFolderThatCannotBeFlushedAfterTheRenameFailsTheSave) {
+  const std::string folder = vt::test::HomeDir() + "/unsynced";
+  ASSERT_TRUE(CreateDirectories(folder));
+  const std::string path = folder + "/Power.Dat";
+  ASSERT_TRUE(ReplaceFileAtomically(path, Bytes("old")));
+  {
+    vt::test::CFolderSyncFailure failing;
+    EXPECT_FALSE(ReplaceFileAtomically(path, Bytes("new")));
+    EXPECT_EQ(vt::test::ReadBytes(path), Bytes("new")) << "the rename itself went through";
+
+    CAtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(path));
+    ASSERT_TRUE(writer.Write("newer", 5));
+    EXPECT_FALSE(writer.Commit());
+
+    EXPECT_FALSE(ReplaceFileAtomicallyWith(path, [](const std::string& temp) {
+      return ReplaceFileAtomically(temp, Bytes("newest")) || FileExists(temp);
+    }));
+  }
+  EXPECT_EQ(FilesIn(folder), 1u) << "no temporary file is left behind";
+  EXPECT_TRUE(ReplaceFileAtomically(path, Bytes("again")));
+}
+
+TEST(Files, ReplaceFileAtomicallyWithLetsTheCallerMakeTheFile) {
+  const std::string folder = vt::test::HomeDir() + "/made";
+  ASSERT_TRUE(CreateDirectories(folder));
+  const std::string path = folder + "/export.dat";
+  std::string seen;
+  const auto make = [&seen](const std::string& text) {
+    return [&seen, text](const std::string& temp) {
+      seen = temp;
+      EXPECT_FALSE(std::filesystem::exists(temp)) << "the name is fresh";
+      return ReplaceFileAtomically(temp, Bytes(text));
+    };
+  };
+  ASSERT_TRUE(ReplaceFileAtomicallyWith(path, make("first")));
+  EXPECT_EQ(vt::test::ReadBytes(path), Bytes("first"));
+  EXPECT_EQ(std::filesystem::path(seen).parent_path(), std::filesystem::path(folder)) << "beside the target";
+
+  // A maker that fails, or throws, after writing part of its file leaves the old file.
+  EXPECT_FALSE(ReplaceFileAtomicallyWith(path, [&](const std::string& temp) {
+    make("half")(temp);
+    return false;
+  }));
+  EXPECT_THROW(ReplaceFileAtomicallyWith(path,
+                                         [&](const std::string& temp) -> bool {
+                                           make("half")(temp);
+                                           throw std::runtime_error("disk full");
+                                         }),
+               std::runtime_error);
+  EXPECT_EQ(vt::test::ReadBytes(path), Bytes("first"));
+  EXPECT_EQ(FilesIn(folder), 1u);
+}
+
+TEST(Files, LeftoverTempFilesAreRemovedAndNothingElse) {
+  const std::string folder = vt::test::HomeDir() + "/leftovers";
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(CreateDirectories(folder + "/Day"));
+  // What a save killed before its rename leaves: a real temporary of the writer.
+  std::string killed;
+  {
+    CAtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(folder + "/Today.Dat"));
+    killed = writer.TempPath();
+    std::filesystem::copy_file(killed, killed + ".copy");
+  }
+  std::filesystem::rename(killed + ".copy", killed);
+
+  const char* const ours[] = {".Power.Dat.tmp-a1B2c3", ".x.tmp-ZZZZZZ"};
+  const char* const others[] = {"Power.Dat",           ".Power.Dat.tmp-abc", ".tmp-abcdef",
+                                "x.Power.Dat.tmp-abcdef", ".Power.Dat.tmp-ab-def", ".Power.Dat.tmp-abcdefg",
+                                "Formula.dat.new",     ".Power.Dat.TMP-abcdef"};
+  for (const char* name : ours) ASSERT_TRUE(ReplaceFileAtomically(folder + "/" + name, Bytes("x")));
+  for (const char* name : others) ASSERT_TRUE(ReplaceFileAtomically(folder + "/" + name, Bytes("x")));
+  ASSERT_TRUE(ReplaceFileAtomically(folder + "/Day/.600000.day.tmp-abcdef", Bytes("x")));
+  ASSERT_TRUE(CreateDirectories(folder + "/.Folder.tmp-abcdef"));
+  const std::string target = vt::test::HomeDir() + "/linked.Dat";
+  ASSERT_TRUE(ReplaceFileAtomically(target, Bytes("kept")));
+  std::filesystem::create_symlink(target, folder + "/.Linked.tmp-abcdef");
+
+  EXPECT_EQ(RemoveLeftoverTempFiles(folder), 3u);
+  EXPECT_FALSE(FileExists(killed));
+  for (const char* name : ours) EXPECT_FALSE(FileExists(folder + "/" + name)) << name;
+  for (const char* name : others) EXPECT_TRUE(FileExists(folder + "/" + name)) << name;
+  EXPECT_TRUE(FileExists(folder + "/Day/.600000.day.tmp-abcdef")) << "subfolders are their own";
+  EXPECT_TRUE(DirectoryExists(folder + "/.Folder.tmp-abcdef"));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder + "/.Linked.tmp-abcdef"));
+  EXPECT_EQ(vt::test::ReadBytes(target), Bytes("kept"));
+  EXPECT_EQ(RemoveLeftoverTempFiles(folder + "/missing"), 0u);
 }
 
 }  // namespace
