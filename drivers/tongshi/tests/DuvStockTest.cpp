@@ -226,16 +226,18 @@ TEST(DuvStock, TheSequenceNumberWrapsAfter4999) {
   CDuvStock client;
   Connect(client, server);
   ASSERT_EQ(client.Start(), 1);
-  ASSERT_TRUE(WaitUntil([&] { return Finished(client, server, kCount0, kCount1, 1); }));
+  std::vector<uint32_t> expected = {1, 4999};
+  for (uint32_t next = 0; expected.size() < Cycle(kCount0, kCount1).size(); ++next) expected.push_back(next);
+  // Done once the last reply has been taken too.
+  ASSERT_TRUE(WaitUntil([&] {
+    return Finished(client, server, kCount0, kCount1, 1) && client.GetStatus().dwSequence == expected.back() + 1;
+  }));
 
   const auto requests = server.Requests(1);
   EXPECT_EQ(Seen(requests), Cycle(kCount0, kCount1)) << "the extra replies do not disturb the cycle";
   std::vector<uint32_t> sequences;
   for (const auto& request : requests) sequences.push_back(request.sequence);
-  std::vector<uint32_t> expected = {1, 4999};
-  for (uint32_t next = 0; expected.size() < requests.size(); ++next) expected.push_back(next);
   EXPECT_EQ(sequences, expected);
-  EXPECT_EQ(client.GetStatus().dwSequence, expected.back() + 1);
 }
 
 // A server that fails the client on its first connection: the client gives that
