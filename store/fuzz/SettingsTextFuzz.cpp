@@ -50,5 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (found && (key.size() > kMaxConfigKeyLength || keyed.empty() || section.find(keyed) == CXStringT::npos)) {
     std::abort();
   }
+  // Emptied again when the input is done, so that an input frees what it allocated: one
+  // that seems to leak costs libFuzzer a second run and a full leak scan.
+  news_detail::ResetForTests();
   return 0;
 }
