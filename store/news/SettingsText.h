@@ -12,6 +12,7 @@
 // with one; the key lookups share a cache of their compiled expressions under a lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
