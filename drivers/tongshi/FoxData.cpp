@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <limits>
 
 #include "common/Coding.h"
@@ -55,7 +56,7 @@ bool ConvertFoxReports(const FoxMessage& message, ReportCache& cache, RtPacket& 
 }
 
 bool ConvertFoxCodeTable(const FoxMessage& message, const ReportCache& cache, RtPacket& packet) {
-  if (message.nCount < 1 ||
+  if (message.nCount < 0 ||
       !RecordsFit(message.payload.size(), 0, static_cast<uint64_t>(message.nCount), kCodeRecord)) {
     return false;
   }
@@ -73,6 +74,28 @@ bool ConvertFoxCodeTable(const FoxMessage& message, const ReportCache& cache, Rt
     std::memcpy(packet.data.data() + i * sizeof(record), &record, sizeof(record));
   }
   return true;
+}
+
+void CFoxHoldBack::Hold(RtPacket packet) {
+  const size_t size = packet.data.size();
+  if (size > m_maxBytes) {
+    ++m_dropped;  // larger than the whole queue may hold
+    return;
+  }
+  while (!m_packets.empty() && (m_packets.size() >= m_maxPackets || m_bytes + size > m_maxBytes)) {
+    m_bytes -= m_packets.front().data.size();
+    m_packets.pop_front();
+    ++m_dropped;
+  }
+  m_bytes += size;
+  m_packets.push_back(std::move(packet));
+}
+
+std::vector<RtPacket> CFoxHoldBack::Release() {
+  std::vector<RtPacket> released(std::make_move_iterator(m_packets.begin()), std::make_move_iterator(m_packets.end()));
+  m_packets.clear();
+  m_bytes = 0;
+  return released;
 }
 
 int32_t LocalDateOf(int32_t time) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <vector>
 
@@ -76,7 +77,9 @@ bool ParseFoxMessage(std::span<const uint8_t> block, FoxMessage& message);
 bool ConvertFoxReports(const FoxMessage& message, ReportCache& cache, RtPacket& packet);
 
 // A code table (303/0x3003): count 16-byte code records into 70-byte RT_DATA_CODELIST
-// records, named from the cached reports (empty names where none is cached).
+// records, named from the cached reports (empty names where none is cached). A table of
+// 0 records is well formed (a market the host lists nothing for) and gives a packet of
+// none. False for a negative count or a payload too short for the count.
 bool ConvertFoxCodeTable(const FoxMessage& message, const ReportCache& cache, RtPacket& packet);
 
 // Minute data (303/83): one 52-byte stock unit and count - 1 minute units of 52 bytes into
@@ -93,6 +96,34 @@ bool ConvertFoxAux228(const FoxMessage& message, RtPacket& packet);
 // RT_DATA_AUX20, 32-byte K-line units of sub-kinds 2, 81 and 0xA003 as RT_DATA_KLINE_DAY,
 // _5MIN and _EXTRA. False for another sub-kind, a count below 1 or a payload too short.
 bool PassFoxUnits(const FoxMessage& message, RtPacket& packet);
+
+// The packets the driver holds back until the host has sent both code tables, oldest
+// first. The host decides how much it sends before its code tables, so the queue is
+// bounded: a packet that would pass either cap pushes out the oldest ones (a report is
+// superseded by the next one of the same stock, so the newest are the ones to keep).
+class CFoxHoldBack {
+ public:
+  static constexpr size_t kMaxPackets = 4096;
+  static constexpr size_t kMaxBytes = size_t{64} << 20;
+
+  explicit CFoxHoldBack(size_t maxPackets = kMaxPackets, size_t maxBytes = kMaxBytes)
+      : m_maxPackets(maxPackets), m_maxBytes(maxBytes) {}
+
+  void Hold(RtPacket packet);
+  // Everything held, in arrival order; the queue is then empty.
+  std::vector<RtPacket> Release();
+  size_t Packets() const { return m_packets.size(); }
+  size_t Bytes() const { return m_bytes; }
+  // Packets pushed out by the caps since the queue was made.
+  uint64_t Dropped() const { return m_dropped; }
+
+ private:
+  size_t m_maxPackets;
+  size_t m_maxBytes;
+  std::deque<RtPacket> m_packets;
+  size_t m_bytes = 0;
+  uint64_t m_dropped = 0;
+};
 
 // The local calendar date of a time as the number yyyymmdd.
 int32_t LocalDateOf(int32_t time);

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <string>
 
 #include "common/ModuleDirectory.h"
@@ -25,7 +24,7 @@ constexpr int kStateCodeTables = 4;
 struct FoxStartup {
   int state = 0;
   int codeTables = 0;
-  std::deque<RtPacket> held;
+  CFoxHoldBack held;
 };
 
 FoxStartup& Startup() {
@@ -157,14 +156,11 @@ void CFoxDriver::OnMarketData(const FoxMessage& message) {
   switch (message.nSubKind) {
     case kFoxSubCodeTable:
       if (!ConvertFoxCodeTable(message, m_reportCache, packet)) return;
-      DispatchPacket(packet);
+      // An empty table has nothing to deliver, but it is a market's table all the same.
+      if (packet.nCount > 0) DispatchPacket(packet);
       if (++startup.codeTables < 2) return;
       // Both markets are known: the held-back packets follow in the order they came.
-      while (!startup.held.empty()) {
-        const RtPacket held = std::move(startup.held.front());
-        startup.held.pop_front();
-        DispatchPacket(held);
-      }
+      for (const RtPacket& held : startup.held.Release()) DispatchPacket(held);
       startup.state = kStateCodeTables;
       startup.codeTables = 0;
       return;
@@ -184,7 +180,7 @@ void CFoxDriver::OnMarketData(const FoxMessage& message) {
 
 void CFoxDriver::DeliverOrHold(RtPacket packet, bool hold) {
   if (hold) {
-    Startup().held.push_back(std::move(packet));
+    Startup().held.Hold(std::move(packet));
   } else {
     DispatchPacket(packet);
   }

@@ -2,7 +2,8 @@
 // itself in shared memory, starts the host program from the System folder beside this
 // library, answers its greeting, forwards requests to it, and turns its messages into RT
 // packets. Report packets (mode 255: the 228-byte records) are held back from the
-// receivers until the host has sent both markets' code tables.
+// receivers until the host has sent both markets' code tables (an empty one counts), in
+// a bounded queue.
 //
 // The host runs as a child process; its messages come through the channel of
 // CHostProcess and reach the receiver window as copy-data messages whose wParam names the

@@ -54,9 +54,11 @@ bool OnChain(const CXStringT& key) {
   return false;
 }
 
-// Decoded programs by library record, kept while the record's compiled form is unchanged.
+// Decoded programs by formula id, kept while the record's compiled form is unchanged. By
+// id, not by the record's address: a record saved again is a new record at a new address,
+// and its program replaces the one decoded before instead of leaving it behind.
 std::mutex g_programLock;
-std::map<const void*, std::shared_ptr<const CFormulaProgram>> g_programs;
+std::map<int32_t, std::shared_ptr<const CFormulaProgram>> g_programs;
 constexpr size_t kMaxCachedPrograms = 1024;
 
 bool SameProgram(const std::shared_ptr<const CFormulaProgram>& a, const std::shared_ptr<const CFormulaProgram>& b) {
@@ -85,13 +87,13 @@ int64_t GetFormulaLoopLimit() { return g_loopLimit.load(); }
 std::shared_ptr<const CFormulaProgram> GetFormulaProgram(const tag_STOCK_FORMULALIBRARY_STRUCT& record) {
   {
     std::lock_guard<std::mutex> guard(g_programLock);
-    const auto it = g_programs.find(&record);
+    const auto it = g_programs.find(record._Id);
     if (it != g_programs.end() && it->second->Machine() == record._Machine) return it->second;
   }
   std::shared_ptr<const CFormulaProgram> program = CFormulaProgram::Decode(record._Machine);
   std::lock_guard<std::mutex> guard(g_programLock);
   if (g_programs.size() >= kMaxCachedPrograms) g_programs.clear();
-  g_programs[&record] = program;
+  g_programs[record._Id] = program;
   return program;
 }
 

@@ -75,9 +75,13 @@ void CheckStock(int32_t stockId) {
   Check(grid->m_BaseVector.size() <= 287);
 }
 
+// Each file is made anew: truncating one that holds data and writing it again makes ext4
+// start writing it back at close (its guard for files replaced by truncation), which cost
+// more than everything else an input does.
 void WriteFramed(const std::string& path, const uint8_t* data, size_t size) {
   uint8_t crc[4];
   EncodeFixed32(crc, CCrc32::Of(data, size));
+  std::filesystem::remove(path);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(crc), 4);
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -128,13 +132,15 @@ void FeedDecoded(const uint8_t* data, size_t size) {
 
 void LoadFiles(const uint8_t* data, size_t size) {
   const std::string id = std::to_string(g_stock);
-  WriteFramed(g_home + "/Data/Day/" + id + ".day", data, size);
-  WriteFramed(g_home + "/Data/Min5/" + id + ".min", data, size);
-  WriteFramed(g_home + "/Data/Pankou/" + id + ".pk", data, size);
+  const std::string paths[] = {g_home + "/Data/Day/" + id + ".day", g_home + "/Data/Min5/" + id + ".min",
+                               g_home + "/Data/Pankou/" + id + ".pk"};
+  for (const std::string& path : paths) WriteFramed(path, data, size);
   CKLMemoryDb::SetActived(g_stock);
   CheckStock(g_stock);
   for (int type = 0; type < kKLineTypeCount; ++type) CKLMemoryDb::GetKLDataForSearch(g_stock, type, type % 2 == 0);
   CKLMemoryDb::ClearSearchData(g_stock);
+  // The next input starts without them: its first activation reads no files of this one.
+  for (const std::string& path : paths) std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The settings text comes from the information server, filter expressions included. The
 // input, read as UTF-16LE units, is a settings text, then (after the first U+0001) a news
-// title and text. Everything must end within its work bound, stay inside its buffers and
+// title and text, whose first line is also looked up as a key. Everything must end within its work bound, stay inside its buffers and
 // keep the readers' promises: a section body is part of the text, a filter only removes.
 #include <cstddef>
 #include <cstdint>
@@ -44,9 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (added != !ids.empty() || batch[0].m_Title.size() > title.size()) std::abort();
   if (CNEWSMemoryDb::Update_NEWS_Title_Content(item.m_Key, title) != added) std::abort();
 
-  // The whole input as an expression over the title.
-  CXStringT text = title;
-  RegexReplaceAll(text, CBoundedRegex(settings), CXStringT());
-  if (text.size() > title.size()) std::abort();
+  // The title's first line as a key: a key is an expression, held to the length of a key.
+  const CXStringT key(title.substr(0, title.find_first_of(u"\r\n")));
+  const CXStringT keyed = GetConfigValue(section, key, CXStringT(), &found);
+  if (found && (key.size() > kMaxConfigKeyLength || keyed.empty() || section.find(keyed) == CXStringT::npos)) {
+    std::abort();
+  }
+  // Emptied again when the input is done, so that an input frees what it allocated: one
+  // that seems to leak costs libFuzzer a second run and a full leak scan.
+  news_detail::ResetForTests();
   return 0;
 }

@@ -6,7 +6,10 @@
 #include <climits>
 #include <cstddef>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "store/news/NewsDetail.h"
@@ -191,13 +194,34 @@ CXStringT Slice(const CodePoints& text, std::ptrdiff_t begin, std::ptrdiff_t end
 // empty must not take the next line as its value.
 constexpr char16_t kBlanks[] = u"[^\\S\\r\\n]*";
 
+// The expressions of the key lookups, compiled once per pattern: a settings text is read
+// key by key, the same keys at every download, and compiling costs far more than a search
+// of a section. Held to a number of patterns; the cache starts afresh when full.
+std::shared_ptr<const CBoundedRegex> LookupExpression(const CXStringT& pattern) {
+  constexpr size_t kMaxCached = 1024;
+  static std::mutex lock;
+  static std::unordered_map<std::u16string, std::shared_ptr<const CBoundedRegex>> cache;
+  const std::u16string text(pattern.View());
+  {
+    std::lock_guard guard(lock);
+    const auto found = cache.find(text);
+    if (found != cache.end()) return found->second;
+  }
+  auto expression = std::make_shared<const CBoundedRegex>(pattern, CBoundedRegex::kIgnoreCase);
+  std::lock_guard guard(lock);
+  if (cache.size() >= kMaxCached) cache.clear();
+  cache.emplace(text, expression);
+  return expression;
+}
+
 // The first match of `key` followed by "=" and a value; the value's span in `value`.
 bool FindKeyValue(const CodePoints& section, const CXStringT& key, Span& value) {
-  const CBoundedRegex expression(key + kBlanks + u"=" + kBlanks + u"([^\\r\\n;\\s][^\\r\\n;]*[^\\r\\n;\\s]?)",
-                                 CBoundedRegex::kIgnoreCase);
+  if (key.size() > kMaxConfigKeyLength) return false;
+  const auto expression =
+      LookupExpression(key + kBlanks + u"=" + kBlanks + u"([^\\r\\n;\\s][^\\r\\n;]*[^\\r\\n;\\s]?)");
   const WorkBudget budget(CBoundedRegex::WorkAllowance(section.size()));
   Span whole;
-  return Search(expression, ViewOf(section), 0, budget, whole, &value) == SearchOutcome::kFound && value.matched;
+  return Search(*expression, ViewOf(section), 0, budget, whole, &value) == SearchOutcome::kFound && value.matched;
 }
 
 // What the C runtime's text-to-integer conversion reads at the start of a value.
@@ -309,15 +333,17 @@ namespace news_detail {
 
 std::vector<int32_t> FindKeyNumbers(const CXStringT& section, const CXStringT& prefix, int32_t limit) {
   std::vector<int32_t> numbers;
-  if (limit < 1) return numbers;
+  // The numbered keys are held to the same length as any key: a prefix that leaves no
+  // room for a digit finds none.
+  if (limit < 1 || prefix.size() >= kMaxConfigKeyLength) return numbers;
   const CodePoints text = ToCodePoints(section.View());
   const TextView view = ViewOf(text);
   const WorkBudget budget(CBoundedRegex::WorkAllowance(text.size()));
-  const CBoundedRegex expression(prefix + u"([0-9]+)" + kBlanks + u"=", CBoundedRegex::kIgnoreCase);
+  const auto expression = LookupExpression(prefix + u"([0-9]+)" + kBlanks + u"=");
   std::ptrdiff_t from = 0;
   Span whole;
   Span digits;
-  while (from < view.size() && Search(expression, view, from, budget, whole, &digits) == SearchOutcome::kFound) {
+  while (from < view.size() && Search(*expression, view, from, budget, whole, &digits) == SearchOutcome::kFound) {
     from = std::max(whole.end, whole.begin + 1);
     if (!digits.matched || text[digits.begin] == '0' || digits.end - digits.begin > 10) continue;
     int64_t number = 0;

@@ -9,9 +9,10 @@
 // nothing. Expressions are Perl-style over code points (Boost.Regex with ICU).
 //
 // Threading: a compiled expression never changes, so any number of threads may match
-// with one; the functions keep no state.
+// with one; the key lookups share a cache of their compiled expressions under a lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -65,7 +66,10 @@ DATAVAULT_EXPORT CXStringT GetNewsSetupSection(const CXStringT& settingsText);
 // case, with blanks but no line break around the "="; the value runs from its first
 // character that is no blank or ';' to the next ';' or line break (blanks before that
 // end stay). A key with an empty value is missing. The key is used as an expression as
-// it stands. `found` (when given) tells whether the key was there.
+// it stands; keys are short names, so a key longer than kMaxConfigKeyLength UTF-16 units
+// is not given to the expression engine and is missing. `found` (when given) tells
+// whether the key was there.
+inline constexpr size_t kMaxConfigKeyLength = 64;
 DATAVAULT_EXPORT CXStringT GetConfigValue(const CXStringT& section, const CXStringT& key, const CXStringT& defaultValue,
                                           bool* found = nullptr);
 // The same value read as an integer: an optional sign and the leading ASCII digits (0

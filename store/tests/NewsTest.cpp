@@ -51,6 +51,28 @@ TEST(SettingsText, KeyValues) {
   }
 }
 
+// Keys are short names: one of kMaxConfigKeyLength units is read, a longer one is not
+// given to the expression engine and is missing, also as the prefix of numbered keys.
+TEST(SettingsText, KeysAreHeldToTheLengthOfAName) {
+  const CXStringT atBound(kMaxConfigKeyLength, u'k');
+  const CXStringT pastBound(kMaxConfigKeyLength + 1, u'k');
+  const CXStringT numbered(kMaxConfigKeyLength - 1, u'n');
+  const CXStringT section = u"\r\n" + atBound + u"=at\r\n" + pastBound + u"=past\r\n" + numbered + u"7=x\r\n" +
+                            numbered + u"n7=y\r\n";
+  bool found = false;
+  EXPECT_EQ(GetConfigValue(section, atBound, u"-", &found), u"at");
+  EXPECT_TRUE(found);
+  EXPECT_EQ(GetConfigValue(section, pastBound, u"-", &found), u"-");
+  EXPECT_FALSE(found);
+  EXPECT_EQ(GetConfigIntValue(section, pastBound, -5, &found), -5);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(news_detail::FindKeyNumbers(section, numbered, 10), std::vector<int32_t>{7});
+  EXPECT_EQ(news_detail::FindKeyNumbers(section, numbered + u"n", 10), std::vector<int32_t>{});
+  // The same lookups again give the same answers (their expressions are compiled once).
+  EXPECT_EQ(GetConfigValue(section, atBound, u"-", &found), u"at");
+  EXPECT_EQ(GetConfigValue(section, u"KKKK" + CXStringT(kMaxConfigKeyLength - 4, u'k'), u"-"), u"at");
+}
+
 TEST(SettingsText, NewsSetupSection) {
   struct Case {
     const char16_t* text;

@@ -205,6 +205,41 @@ TEST(DuvStock, KeepsASecondReplyThatCameInTheSameRead) {
   EXPECT_EQ(has("0fa1", 19, '0'), 1) << "the second reply";
 }
 
+// The sequence number counts replies modulo 5000 from 1: a server that answers the
+// first request with 4997 replies the client keeps no record of before the real one
+// brings the client to 4999, so the next request carries 4999, the one after it 0 (the
+// 4999th reply has come) and then 1.
+TEST(DuvStock, TheSequenceNumberWrapsAfter4999) {
+  constexpr uint16_t kCount0 = 2500;
+  constexpr uint16_t kCount1 = 10;
+  constexpr size_t kExtraReplies = 4997;
+  CFakeQuoteServer server(kCount0, kCount1);
+  server.SetHandler([&](const CFakeQuoteServer::Request& request) {
+    if (request.command != kDuvCmdCount || request.market != 0) return server.Standard(request);
+    std::vector<uint8_t> bytes;
+    const std::vector<uint8_t> extra = CFakeQuoteServer::Reply(0x0FA1, {}, false);
+    for (size_t i = 0; i < kExtraReplies; ++i) bytes.insert(bytes.end(), extra.begin(), extra.end());
+    const std::vector<uint8_t> reply = server.StandardReply(request);
+    bytes.insert(bytes.end(), reply.begin(), reply.end());
+    return CFakeQuoteServer::Send({bytes});
+  });
+  CDuvStock client;
+  Connect(client, server);
+  ASSERT_EQ(client.Start(), 1);
+  std::vector<uint32_t> expected = {1, 4999};
+  for (uint32_t next = 0; expected.size() < Cycle(kCount0, kCount1).size(); ++next) expected.push_back(next);
+  // Done once the last reply has been taken too.
+  ASSERT_TRUE(WaitUntil([&] {
+    return Finished(client, server, kCount0, kCount1, 1) && client.GetStatus().dwSequence == expected.back() + 1;
+  }));
+
+  const auto requests = server.Requests(1);
+  EXPECT_EQ(Seen(requests), Cycle(kCount0, kCount1)) << "the extra replies do not disturb the cycle";
+  std::vector<uint32_t> sequences;
+  for (const auto& request : requests) sequences.push_back(request.sequence);
+  EXPECT_EQ(sequences, expected);
+}
+
 // A server that fails the client on its first connection: the client gives that
 // connection up, connects again and runs the whole cycle from its start on the new one.
 TEST(DuvStock, StartsTheCycleAgainOnANewConnectionAfterAFault) {

@@ -105,8 +105,50 @@ TEST(FoxData, CodeTablesAreNamedFromTheCachedReports) {
   EXPECT_EQ(FieldText(packet.data, 70 + 12, 32), "") << "a stock without a report has no name";
   EXPECT_EQ(Field32(packet.data, 70 + 66), 0xFFFFFFFFu);
 
-  EXPECT_FALSE(ConvertFoxCodeTable(Parse(HostMessage(303, 0x3003, 0, codes)), cache, packet));
-  EXPECT_FALSE(ConvertFoxCodeTable(Parse(HostMessage(303, 0x3003, 3, codes)), cache, packet));
+  // An empty table is a table: it makes a packet of no records, also when the host's
+  // block ends before the payload would begin.
+  for (const auto& block : {HostMessage(303, 0x3003, 0, codes), CBytes().U32(303).U32(0x3003).U32(0).Get()}) {
+    ASSERT_TRUE(ConvertFoxCodeTable(Parse(block), cache, packet));
+    EXPECT_EQ(packet.wDataType, RT_DATA_CODELIST);
+    EXPECT_EQ(packet.nCount, 0);
+    EXPECT_TRUE(packet.data.empty());
+  }
+  EXPECT_FALSE(ConvertFoxCodeTable(Parse(HostMessage(303, 0x3003, 3, codes)), cache, packet)) << "short payload";
+  EXPECT_FALSE(ConvertFoxCodeTable(Parse(HostMessage(303, 0x3003, -1, codes)), cache, packet));
+}
+
+TEST(FoxData, TheHoldBackQueueKeepsTheNewestWithinItsCaps) {
+  const auto packet = [](int32_t count, size_t bytes) {
+    return RtPacket{RT_DATA_REPORT, count, std::vector<uint8_t>(bytes, 1), nullptr};
+  };
+  const auto counts = [](const std::vector<RtPacket>& packets) {
+    std::vector<int32_t> result;
+    for (const RtPacket& p : packets) result.push_back(p.nCount);
+    return result;
+  };
+
+  // By number: the oldest go first.
+  CFoxHoldBack byNumber(4, 10000);
+  for (int32_t i = 0; i < 7; ++i) byNumber.Hold(packet(i, 166));
+  EXPECT_EQ(byNumber.Packets(), 4u);
+  EXPECT_EQ(byNumber.Bytes(), 4u * 166);
+  EXPECT_EQ(byNumber.Dropped(), 3u);
+  EXPECT_EQ(counts(byNumber.Release()), (std::vector<int32_t>{3, 4, 5, 6}));
+  EXPECT_EQ(byNumber.Packets(), 0u);
+  EXPECT_EQ(byNumber.Bytes(), 0u);
+
+  // By bytes: a large packet pushes out as many old ones as it needs; one larger than the
+  // whole cap is not kept and pushes out nothing.
+  CFoxHoldBack byBytes(100, 1000);
+  for (int32_t i = 1; i <= 3; ++i) byBytes.Hold(packet(i, 300));
+  byBytes.Hold(packet(4, 600));
+  EXPECT_EQ(byBytes.Bytes(), 900u);
+  EXPECT_EQ(byBytes.Dropped(), 2u);
+  byBytes.Hold(packet(5, 1001));
+  EXPECT_EQ(byBytes.Dropped(), 3u);
+  byBytes.Hold(packet(6, 100));
+  EXPECT_EQ(byBytes.Bytes(), 1000u) << "exactly at the cap";
+  EXPECT_EQ(counts(byBytes.Release()), (std::vector<int32_t>{3, 4, 6}));
 }
 
 // A minute message: the stock unit, then `minutes` minute units.

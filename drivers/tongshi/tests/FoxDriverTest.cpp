@@ -15,9 +15,11 @@
 
 #include "common/Coding.h"
 #include "drivers/tongshi/FoxData.h"
+#include "drivers/tongshi/StockApi.h"
 #include "drivers/tongshi/tests/StockHarness.h"
 #include "drivers/tongshi/tests/fakes/FakeHost.h"
 #include "platform/core/Messages.h"
+#include "platform/core/Module.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -225,6 +227,78 @@ TEST(FoxDriver, HostDataReachTheReceiversAfterBothCodeTables) {
     EXPECT_EQ(HostLog(), (std::vector<std::vector<uint8_t>>{FoxGreetingReplyA(), FoxGreetingReplyB(), request0,
                                                             request5, FoxQuitMessage()}));
   }
+}
+
+// Empty code tables count towards the two that release the held reports; a table whose
+// payload is shorter than its count is refused and does not count.
+TEST(FoxDriver, EmptyCodeTablesReleaseTheHeldReports) {
+  ResetHostFiles();
+  CFakeQuoteServer server(1, 1);
+  vt::test::WriteStockXml(server);
+  vt::test::PlaceFake(FAKE_HOST_PROGRAM, "System/ftstkdrv.exe");
+  const std::vector<uint8_t> report = HostReport("SH600000", "PF Bank", 10.5f, 10.75f);
+  CHostScript()
+      .Send(HostMessage(kFoxGreeting, 0, 0))
+      .WaitFor(2)
+      .Send(HostMessage(kFoxLoggedIn, 0, 0))
+      .Send(HostMessage(kFoxReportData, kFoxSubReports, 1, report))
+      .Send(HostMessage(kFoxMarketData, kFoxSubCodeTable, 3, CBytes().Text("SH", 2).Text("600000", 10).U32(5)))
+      .Send(CBytes().U32(kFoxMarketData).U32(kFoxSubCodeTable).U32(0))  // ends before the payload
+      .Send(HostMessage(kFoxReportData, kFoxSubReports, 1, report))
+      .Send(HostMessage(kFoxMarketData, kFoxSubCodeTable, 0))
+      .Send(HostMessage(kFoxMarketData, kFoxSubDay, 1, std::vector<uint8_t>(32, 1)))
+      .Write();
+
+  CLoadedStock stock;
+  ASSERT_TRUE(stock.Loaded()) << GetModuleError();
+  CPacketWindow window;
+  STK_SOFT_DATA receiver = window.Receiver();
+  ASSERT_EQ(stock.Init(3, &receiver), 1);
+  const std::vector<int> expected = {RT_DATA_LOGINED, RT_DATA_REPORT, RT_DATA_REPORT, RT_DATA_KLINE_DAY};
+  ASSERT_TRUE(PumpUntil([&] { return window.Packets().size() >= expected.size(); }));
+  EXPECT_EQ(window.Types(), expected) << "no packet for the empty tables nor the short one";
+  EXPECT_EQ(stock.Quit(3, &receiver), 1);
+}
+
+// The TongShi entry point starts mode 3 for {window, message}: the host's data reach that
+// window under that message.
+TEST(FoxDriver, StockInitDeliversToTheGivenWindowInMode3) {
+  ResetHostFiles();
+  CFakeQuoteServer server(1, 1);
+  vt::test::WriteStockXml(server);
+  vt::test::PlaceFake(FAKE_HOST_PROGRAM, "System/ftstkdrv.exe");
+  CHostScript()
+      .Send(HostMessage(kFoxGreeting, 0, 0))
+      .WaitFor(2)
+      .Send(HostMessage(kFoxLoggedIn, 0, 0))
+      .Send(HostMessage(kFoxMarketData, kFoxSubDay, 2, std::vector<uint8_t>(64, 1)))
+      .Write();
+
+  CLoadedStock stock;
+  ASSERT_TRUE(stock.Loaded()) << GetModuleError();
+  HMODULE module = LoadLibrary(STOCK_LIBRARY);  // the same library, one more reference
+  ASSERT_NE(module, nullptr);
+  const auto stockInit = GetProc<decltype(&Stock_Init)>(module, "Stock_Init");
+  const auto stockQuit = GetProc<decltype(&Stock_Quit)>(module, "Stock_Quit");
+  ASSERT_TRUE(stockInit != nullptr && stockQuit != nullptr);
+
+  CPacketWindow window;
+  CPacketWindow otherMessage;  // keeps only what comes under kPacketMessage
+  ASSERT_EQ(stockInit(window.Handle(), CPacketWindow::kPacketMessage, 12345), 1);
+  ASSERT_EQ(stockInit(otherMessage.Handle(), CPacketWindow::kPacketMessage + 1, 0), 1);
+  const std::vector<int> expected = {RT_DATA_LOGINED, RT_DATA_KLINE_DAY};
+  ASSERT_TRUE(PumpUntil([&] { return window.Packets().size() >= expected.size(); }));
+  EXPECT_EQ(window.Types(), expected);
+  for (const auto& packet : window.Packets()) EXPECT_EQ(packet.mode, 3);
+  EXPECT_EQ(window.Packets()[1].count, 2);
+  EXPECT_TRUE(otherMessage.Packets().empty());
+
+  EXPECT_EQ(stockQuit(otherMessage.Handle()), 1);
+  EXPECT_EQ(stockQuit(window.Handle()), 1);
+  ASSERT_EQ(HostStarts().size(), 1u);
+  ASSERT_TRUE(PumpUntil([] { return ProcessState(HostStarts()[0].at("self")) == 0; })) << "told to quit and reaped";
+  EXPECT_EQ(HostLog().back(), FoxQuitMessage());
+  FreeLibrary(module);
 }
 
 TEST(FoxDriver, AStopCleansUpAfterTheHostHasGone) {

@@ -17,6 +17,7 @@
 #include "common/CompiledFormula.h"
 #include "common/XString.h"
 #include "formula/compiler/CalledFormulaLibrary.h"
+#include "formula/compiler/CompileState.h"
 #include "formula/compiler/Reckoner.h"
 #include "formula/runtime/FormulaRunner.h"
 #include "platform/core/Encoding.h"
@@ -98,6 +99,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::u16string source = Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data + at), end - at));
   const auto type = static_cast<FORMULA_TYPE>((flags & 3) + 1);
 
+  // The compiler keeps its last tree and compiled form until the next compile; they go when
+  // the input is done, so that an input frees what it allocates and is not taken for a
+  // leak (each suspected leak costs libFuzzer a second run and a full LeakSanitizer scan).
+  struct ReleaseCompileState {
+    ~ReleaseCompileState() { CCompileState::Get().Reset(); }
+  } release;
   tag_STOCK_FORMULALIBRARY_STRUCT record;
   CXStringT error;
   if (!CReckoner::StartCompile(type, u"FUZZ", source.c_str(), record._Machine, error)) return 0;
