@@ -139,19 +139,24 @@ std::string KeyFolder() {
 // it, and removed by the next save.
 std::string DataKeyPath() { return ToFsPath(GetModuleDirectory() + u"/Data") + kKeyFileName; }
 
-// Makes the folder and its missing parents, each readable by the user alone.
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Makes the folder and its missing parents, each one made readable by the user alone;
+// folders that exist are left as they are.
 bool MakePrivateFolder(const std::string& folder) {
   for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string part = folder.substr(0, slash);
     if (::mkdir(part.c_str(), 0700) == 0) {
       ::chmod(part.c_str(), 0700);  // whatever the umask
-    } else if (errno != EEXIST) {
+    } else if (!IsFolder(part)) {
       return false;
     }
     if (slash == std::string::npos) break;
   }
-  struct stat st {};
-  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return true;
 }
 
 std::span<const uint8_t> PasswordContext() {
