@@ -1,42 +1,11 @@
-// The shared value types on hot paths: the checksum of every flat file and packet, and
-// the formatter behind every log line and caption.
-#include <zlib.h>
-
+// The shared value types on hot paths: the formatter behind every log line and caption.
+// (The checksum of flat files and packets is zlib's own, so it has no figure here.)
 #include <cstdio>
-#include <vector>
 
 #include "bench/RatioReporter.h"
-#include "common/Crc32.h"
 #include "common/XString.h"
 
 namespace {
-
-constexpr size_t kPayloadSize = 64 << 10;
-
-std::vector<uint8_t> Payload(size_t size) {
-  std::vector<uint8_t> bytes(size);
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 131 + 7);
-  return bytes;
-}
-
-void Crc32Ours(benchmark::State& state) {
-  const auto bytes = Payload(kPayloadSize);
-  for (auto _ : state) {
-    CCrc32 crc;
-    crc.Update(bytes.data(), bytes.size());
-    benchmark::DoNotOptimize(crc.Value());
-  }
-  state.SetBytesProcessed(state.iterations() * int64_t{kPayloadSize});
-}
-
-// zlib: the established implementation of the same checksum.
-void Crc32Reference(benchmark::State& state) {
-  const auto bytes = Payload(kPayloadSize);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
-  }
-  state.SetBytesProcessed(state.iterations() * int64_t{kPayloadSize});
-}
 
 void FormatOurs(benchmark::State& state) {
   CXStringT text;
@@ -57,8 +26,6 @@ void FormatReference(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Crc32Ours)->Name("Crc32_64KiB/ours");
-BENCHMARK(Crc32Reference)->Name("Crc32_64KiB/reference");
 BENCHMARK(FormatOurs)->Name("Format/ours");
 BENCHMARK(FormatReference)->Name("Format/reference");
 

@@ -1,5 +1,6 @@
 // The standard CRC-32 (zlib, ISO-HDLC: reflected, polynomial 0xEDB88320). The caller sets
-// the state to 0xFFFFFFFF, feeds the bytes and takes the complement of the state.
+// the state to 0xFFFFFFFF, feeds the bytes and takes the complement of the state. The
+// arithmetic is zlib's `crc32_z`.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // The main of every test binary: local time is Asia/Shanghai and the program folder is a
-// fresh temporary folder, whether the binary runs under CTest or by hand.
+// fresh temporary folder, with the user's configuration folder inside it, whether the
+// binary runs under CTest or by hand.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
   }
   g_home = pattern;
   setenv("VANTORA_HOME", g_home.c_str(), 1);
+  // The user's configuration folder (where the password key lives) is inside it too, so
+  // that no test writes to the real one.
+  setenv("XDG_CONFIG_HOME", (g_home + "/config").c_str(), 1);
 
   testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();

@@ -1,5 +1,6 @@
 // Helpers for tests. Every test process runs with TZ=Asia/Shanghai and its own program
-// folder (VANTORA_HOME), made by the test main and removed when the process ends.
+// folder (VANTORA_HOME), made by the test main and removed when the process ends; the
+// user's configuration folder (XDG_CONFIG_HOME) is its subfolder "config".
 #pragma once
 
 #include <chrono>

@@ -1,8 +1,10 @@
 #include "store/archive/ByteArchive.h"
 
-#include <lzma/LzmaDec.h>
+#include <lzma.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "common/AppLog.h"
@@ -99,34 +101,60 @@ CByteArchive& CByteArchive::ReadBuffer(CByteArchive& other) {
 
 namespace {
 
-void* LzmaAlloc(void*, size_t size) { return std::malloc(size); }
-void LzmaFree(void*, void* address) { std::free(address); }
+// The log line of a failed unpack, under the error names the decoder has always logged.
+void LogLzmaError(const char16_t* name) { GetAppLog().Printf(u"解压缩的时候出现 SZ_ERROR_%s 错误!\r\n", name); }
 
-// The SDK's error names; codes without one write nothing.
-struct LzmaErrorName {
-  SRes code;
-  const char16_t* name;
-};
-constexpr LzmaErrorName kLzmaErrorNames[] = {
-    {SZ_ERROR_DATA, u"DATA"},
-    {SZ_ERROR_MEM, u"MEM"},
-    {SZ_ERROR_CRC, u"CRC"},
-    {SZ_ERROR_UNSUPPORTED, u"UNSUPPORTED"},
-    {SZ_ERROR_PARAM, u"PARAM"},
-    {SZ_ERROR_INPUT_EOF, u"INPUT_EOF"},
-    {SZ_ERROR_OUTPUT_EOF, u"OUTPUT_EOF"},
-    {SZ_ERROR_READ, u"READ"},
-    {SZ_ERROR_WRITE, u"WRITE"},
-    {SZ_ERROR_PROGRESS, u"PROGRESS"},
-    {SZ_ERROR_FAIL, u"FAIL"},
-    {SZ_ERROR_THREAD, u"THREAD"},
-    {SZ_ERROR_ARCHIVE, u"ARCHIVE"},
-    {SZ_ERROR_NO_ARCHIVE, u"NO_ARCHIVE"},
-};
+const char16_t* LzmaErrorName(lzma_ret result) {
+  switch (result) {
+    case LZMA_DATA_ERROR:
+      return u"DATA";
+    case LZMA_MEM_ERROR:
+    case LZMA_MEMLIMIT_ERROR:
+      return u"MEM";
+    case LZMA_OPTIONS_ERROR:
+    case LZMA_FORMAT_ERROR:
+      return u"UNSUPPORTED";
+    default:
+      return u"FAIL";
+  }
+}
 
-void LogLzmaError(SRes code) {
-  for (const LzmaErrorName& entry : kLzmaErrorNames) {
-    if (entry.code == code) GetAppLog().Printf(u"解压缩的时候出现 SZ_ERROR_%s 错误!\r\n", entry.name);
+constexpr size_t kRangeCoderStart = 5;  // bytes before the first symbol; the first is 0
+constexpr uint32_t kSmallestDictionary = 4096;
+
+// Decodes the raw stream `packed` into `out` with liblzma's LZMA1 decoder. The decoding
+// ends well when `out` is full (whatever follows in the stream) or at an end mark (the
+// rest of `out` left as it is); a stream that runs out before either is cut short.
+// Returns null, or the name of the error to log.
+const char16_t* DecodeLzma1(std::span<const uint8_t, 5> properties, std::span<const uint8_t> packed,
+                            std::span<uint8_t> out) {
+  if (packed.size() < kRangeCoderStart) return u"INPUT_EOF";
+  lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
+  const lzma_ret decoded = lzma_properties_decode(&filters[0], nullptr, properties.data(), properties.size());
+  if (decoded != LZMA_OK) return LzmaErrorName(decoded);
+  std::unique_ptr<lzma_options_lzma, decltype(&std::free)> options(static_cast<lzma_options_lzma*>(filters[0].options),
+                                                                   &std::free);
+  if (packed[0] != 0) return u"DATA";
+  if (out.empty()) return nullptr;
+  // The stated dictionary is what a match may reach back over; the output is all there is
+  // to reach back over, so a larger one would only be memory the stream names.
+  options->dict_size = std::min<uint32_t>(options->dict_size,
+                                          std::max<uint32_t>(static_cast<uint32_t>(out.size()), kSmallestDictionary));
+
+  lzma_stream stream = LZMA_STREAM_INIT;
+  lzma_ret result = lzma_raw_decoder(&stream, filters);
+  if (result != LZMA_OK) return LzmaErrorName(result);
+  std::unique_ptr<lzma_stream, decltype(&lzma_end)> owner(&stream, &lzma_end);
+  stream.next_in = packed.data();
+  stream.avail_in = packed.size();
+  stream.next_out = out.data();
+  stream.avail_out = out.size();
+  for (;;) {
+    result = lzma_code(&stream, LZMA_RUN);
+    if (result == LZMA_STREAM_END) return nullptr;
+    if (result != LZMA_OK) return LzmaErrorName(result);
+    if (stream.avail_out == 0) return nullptr;
+    if (stream.avail_in == 0) return u"INPUT_EOF";
   }
 }
 
@@ -137,18 +165,14 @@ bool CByteArchive::UnpackLzma(std::span<const uint8_t, 5> properties, uint32_t u
   if (unpackedSize > 0) {
     block = static_cast<uint8_t*>(std::calloc(unpackedSize, 1));
     if (block == nullptr) {
-      LogLzmaError(SZ_ERROR_MEM);
+      LogLzmaError(u"MEM");
       return false;
     }
   }
-  SizeT unpacked = unpackedSize;
-  SizeT packed = size;
-  ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
-  ISzAlloc alloc = {LzmaAlloc, LzmaFree};
-  const SRes result =
-      LzmaDecode(block, &unpacked, data, &packed, properties.data(), LZMA_PROPS_SIZE, LZMA_FINISH_ANY, &status, &alloc);
-  if (result != SZ_OK) {
-    LogLzmaError(result);
+  const char16_t* error =
+      DecodeLzma1(properties, std::span<const uint8_t>(data, size), std::span<uint8_t>(block, unpackedSize));
+  if (error != nullptr) {
+    LogLzmaError(error);
     std::free(block);
     return false;
   }

@@ -395,12 +395,15 @@ class CByteArchive {
   template <class T>
   CByteArchive& Read(T& value);
 
-  // Decodes the raw LZMA stream this archive holds (the one-call decoder of the LZMA
-  // SDK) into a zero-filled block of `unpackedSize` bytes. On success the archive holds
-  // that block (size and capacity `unpackedSize`, bytes the stream did not fill stay 0)
-  // and is set to reading. On failure the decoder's error goes to this deliverable's log
-  // ("解压缩的时候出现 SZ_ERROR_DATA 错误!\r\n" and its siblings), the archive is left as it
-  // was and the result is false; so is a block that the heap cannot give (SZ_ERROR_MEM).
+  // Decodes the raw LZMA stream this archive holds (liblzma's LZMA1 decoder; the five
+  // property bytes and an optional end mark, as the LZMA SDK writes it) into a zero-filled
+  // block of `unpackedSize` bytes. The stream ends when the block is full or at its end
+  // mark. On success the archive holds that block (size and capacity `unpackedSize`, bytes
+  // the stream did not fill stay 0) and is set to reading. On failure the error goes to
+  // this deliverable's log ("解压缩的时候出现 SZ_ERROR_DATA 错误!\r\n", and INPUT_EOF for a
+  // stream cut short, UNSUPPORTED for properties the decoder refuses, MEM, FAIL), the
+  // archive is left as it was and the result is false; so is a block that the heap cannot
+  // give (SZ_ERROR_MEM).
   bool UnpackLzma(std::span<const uint8_t, 5> properties, uint32_t unpackedSize);
 
  private:

@@ -1,5 +1,9 @@
 #include "store/profile/VersionControler.h"
 
+#include <string>
+#include <string_view>
+
+#include "common/AppLog.h"
 #include "store/links/AddressTemplate.h"
 #include "store/links/LinksDetail.h"
 #include "store/market/MarketMemoryDb.h"
@@ -37,6 +41,31 @@ CXStringT AddressOf(const CXStringT& addressTemplate, int32_t stockId) {
   if (code.size() == 8) code = code.Left(6);
   if (addressTemplate.empty()) return CXStringT();
   return FillAddressTemplate(addressTemplate, code);
+}
+
+// Whether an F10 template may be opened: an http or https address (scheme in any case)
+// whose host is not empty. The template comes from the downloaded settings text, and the
+// page it names is opened for the user, so no other scheme (file:, javascript:, a local
+// program's handler) gets through.
+bool IsWebAddress(const CXStringT& address) {
+  std::u16string_view rest = address.View();
+  const size_t colon = rest.find(u':');
+  if (colon == std::u16string_view::npos) return false;
+  std::u16string scheme(rest.substr(0, colon));
+  for (char16_t& unit : scheme) {
+    if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
+  }
+  if (scheme != u"http" && scheme != u"https") return false;
+  rest.remove_prefix(colon + 1);
+  if (!rest.starts_with(u"//")) return false;
+  rest.remove_prefix(2);
+  std::u16string_view authority = rest.substr(0, rest.find_first_of(u"/?#"));
+  if (const size_t at = authority.rfind(u'@'); at != std::u16string_view::npos) authority.remove_prefix(at + 1);
+  if (authority.starts_with(u'[')) {  // an IPv6 literal keeps its colons
+    const size_t close = authority.find(u']');
+    return close != std::u16string_view::npos && close > 1;
+  }
+  return !authority.substr(0, authority.find(u':')).empty();
 }
 
 }  // namespace
@@ -81,7 +110,12 @@ const tag_LINK_INFO_STRUCT* CVersionControler::GetLinkInfo(int32_t menuId) {
 
 void CVersionControler::SetF10Address(CXStringT address) {
   address.Trim();
-  if (!address.empty()) GetProfile().f10Address = std::move(address);
+  if (address.empty()) return;
+  if (!IsWebAddress(address)) {
+    GetAppLog().Printf(u"F10 地址不是 http 或 https 网址，未采用：%s\r\n", address.c_str());
+    return;
+  }
+  GetProfile().f10Address = std::move(address);
 }
 
 CXStringT CVersionControler::GetF10Address(int32_t stockId) { return AddressOf(GetProfile().f10Address, stockId); }

@@ -34,8 +34,9 @@ class DATAVAULT_EXPORT CVersionControler {
   // The first entry of the link menu that is no separator and has this menu id; null
   // when there is none.
   static const tag_LINK_INFO_STRUCT* GetLinkInfo(int32_t menuId);
-  // Trims U+0020 at both ends; a text left empty changes nothing, any other replaces the
-  // F10 address template.
+  // Trims U+0020 at both ends; a text left empty changes nothing. An http or https
+  // address with a host replaces the F10 address template; any other text is refused
+  // with a line in the log and changes nothing.
   static void SetF10Address(CXStringT address);
   // The F10 (shareholder) page address of a stock: the template with the stock's code
   // (its first six characters when it has eight) in place of "%s". Empty when the stock

@@ -1,11 +1,14 @@
 #include "store/setting/SystemSetting.h"
 
 #include <sys/random.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "common/Coding.h"
@@ -115,9 +118,46 @@ using CipherKey = std::array<uint8_t, kCipherKeySize>;
 constexpr std::u16string_view kSealedMark = u"enc1:";
 // Binds a sealed text to this one field, so it cannot pass for another secret.
 constexpr std::string_view kPasswordContext = "SystemSetting.Dat/m_strLoginPassword";
+constexpr const char* kKeyFileName = "/SettingKey.Dat";
 
 CXStringT SettingPath() { return GetModuleDirectory() + u"/Data/SystemSetting.Dat"; }
-std::string KeyPath() { return ToFsPath(GetModuleDirectory() + u"/Data/SettingKey.Dat"); }
+
+// The user's own folder of this program's settings, outside the program folder, so that
+// a copy of Data/ never carries the key: $XDG_CONFIG_HOME/vantora, or
+// $HOME/.config/vantora; empty when neither names an absolute folder.
+std::string KeyFolder() {
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
+    return std::string(config) + "/vantora";
+  }
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+    return std::string(home) + "/.config/vantora";
+  }
+  return {};
+}
+
+// Where earlier versions kept the key. It is still read, to open passwords sealed under
+// it, and removed by the next save.
+std::string DataKeyPath() { return ToFsPath(GetModuleDirectory() + u"/Data") + kKeyFileName; }
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Makes the folder and its missing parents, each one made readable by the user alone;
+// folders that exist are left as they are.
+bool MakePrivateFolder(const std::string& folder) {
+  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (::mkdir(part.c_str(), 0700) == 0) {
+      ::chmod(part.c_str(), 0700);  // whatever the umask
+    } else if (!IsFolder(part)) {
+      return false;
+    }
+    if (slash == std::string::npos) break;
+  }
+  return true;
+}
 
 std::span<const uint8_t> PasswordContext() {
   return {reinterpret_cast<const uint8_t*>(kPasswordContext.data()), kPasswordContext.size()};
@@ -136,17 +176,21 @@ bool RandomBytes(uint8_t* out, size_t n) {
   return true;
 }
 
-bool ReadKey(CipherKey& key) {
+bool ReadKey(const std::string& path, CipherKey& key) {
   std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(KeyPath(), bytes) || bytes.size() != key.size()) return false;
+  if (path.empty() || !ReadFileBytes(path, bytes) || bytes.size() != key.size()) return false;
   std::copy(bytes.begin(), bytes.end(), key.begin());
   return true;
 }
 
-// The installation's key; a missing or damaged key file is replaced by a fresh key.
+// The user's key; a missing or damaged key file is replaced by a fresh key.
 bool ReadOrMakeKey(CipherKey& key) {
-  if (ReadKey(key)) return true;
-  return RandomBytes(key.data(), key.size()) && ReplaceFileAtomically(KeyPath(), key.data(), key.size(), 0600);
+  const std::string folder = KeyFolder();
+  if (folder.empty()) return false;
+  const std::string path = folder + kKeyFileName;
+  if (ReadKey(path, key)) return true;
+  return MakePrivateFolder(folder) && RandomBytes(key.data(), key.size()) &&
+         ReplaceFileAtomically(path, key.data(), key.size(), 0600);
 }
 
 void AppendHex(CXStringT& text, std::span<const uint8_t> bytes) {
@@ -185,28 +229,35 @@ CXStringT SealPassword(const CXStringT& password) {
   if (!ReadOrMakeKey(key) || !RandomBytes(nonce, sizeof(nonce))) return {};
   std::vector<uint8_t> plain(password.size() * 2);
   for (size_t i = 0; i < password.size(); ++i) EncodeFixed16(&plain[2 * i], password[i]);
-  const std::vector<uint8_t> sealed = AeadSeal(key, nonce, PasswordContext(), plain);
+  std::vector<uint8_t> sealed;
+  if (!AeadSeal(key, nonce, PasswordContext(), plain, sealed)) return {};
   CXStringT text(kSealedMark);
   AppendHex(text, nonce);
   AppendHex(text, sealed);
   return text;
 }
 
-// The password a stored text stands for: a sealed text opened with the key, any other
-// text as it is (files written before passwords were sealed); empty when it cannot open.
+// The password a stored text stands for: a sealed text opened with the user's key (or
+// the key an earlier version kept in Data/), any other text as it is (files written
+// before passwords were sealed); empty when it cannot open.
 CXStringT OpenPassword(const CXStringT& stored) {
   if (!stored.View().starts_with(kSealedMark)) return stored;
   std::vector<uint8_t> bytes;
   if (!ParseHex(stored.View().substr(kSealedMark.size()), bytes)) return {};
   if (bytes.size() < kCipherNonceSize + kCipherTagSize || (bytes.size() - kCipherNonceSize) % 2 != 0) return {};
-  CipherKey key;
-  if (!ReadKey(key)) return {};
-  std::vector<uint8_t> plain;
   const std::span<const uint8_t> all(bytes);
-  if (!AeadOpen(key, all.first<kCipherNonceSize>(), PasswordContext(), all.subspan(kCipherNonceSize), plain) ||
-      plain.size() % 2 != 0) {
-    return {};
+  const std::string folder = KeyFolder();
+  std::vector<uint8_t> plain;
+  bool opened = false;
+  for (const std::string& path : {folder.empty() ? std::string() : folder + kKeyFileName, DataKeyPath()}) {
+    CipherKey key;
+    if (ReadKey(path, key) &&
+        AeadOpen(key, all.first<kCipherNonceSize>(), PasswordContext(), all.subspan(kCipherNonceSize), plain)) {
+      opened = true;
+      break;
+    }
   }
+  if (!opened || plain.size() % 2 != 0) return {};
   CXStringT password;
   password.resize(plain.size() / 2);
   for (size_t i = 0; i < password.size(); ++i) password[i] = static_cast<char16_t>(DecodeFixed16(&plain[2 * i]));
@@ -218,8 +269,12 @@ CXStringT OpenPassword(const CXStringT& stored) {
 void CStockDbSystemSetting::Save() {
   try {
     tag_STOCK_SYSTEMSETTING_STRUCT stored = CStockSystemSettingMemoryDb::GetSettingRecord();
-    stored.m_strLoginPassword = SealPassword(stored.m_strLoginPassword);
-    SaveDatFile(SettingPath(), stored, 0600);
+    // The password reaches the disk only when the user asked to have it remembered.
+    stored.m_strLoginPassword = stored.m_bRememberLogin ? SealPassword(stored.m_strLoginPassword) : CXStringT();
+    if (SaveDatFile(SettingPath(), stored, 0600)) {
+      // The file now needs no key in Data/; one left there would travel with every copy.
+      DeleteFile(DataKeyPath());
+    }
   } catch (const std::exception&) {
     // Not reported, as every save; the previous file stays.
   }

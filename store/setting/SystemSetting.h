@@ -92,16 +92,20 @@ class DATAVAULT_EXPORT CStockSystemSettingMemoryDb {
 };
 
 // Moves the record to and from GetModuleDirectory() + "/Data/SystemSetting.Dat" (mode
-// 0600). The login password never reaches the file in the clear: the file holds it
-// sealed with ChaCha20-Poly1305 under a random key of this installation, kept in
-// "/Data/SettingKey.Dat" (mode 0600, made at the first save that needs it), as the text
-// "enc1:" + hex(nonce, ciphertext, tag); an empty password stays an empty string.
+// 0600). The login password is stored only when m_bRememberLogin is set, and never in
+// the clear: the file holds it sealed with ChaCha20-Poly1305 (OpenSSL) under a random key
+// of the user, kept outside the program folder in $XDG_CONFIG_HOME/vantora/SettingKey.Dat
+// (or $HOME/.config/vantora/; file mode 0600, folder 0700, made at the first save that
+// needs it), as the text "enc1:" + hex(nonce, ciphertext, tag); an empty password stays
+// an empty string. A key that earlier versions kept in Data/SettingKey.Dat still opens
+// what it sealed and is removed by the next save.
 class DATAVAULT_EXPORT CStockDbSystemSetting {
  public:
   // Failures are not reported; a failed save leaves the previous file.
   static void Save();
   // The file's record, or the defaults when the file is missing or does not read. A
   // password that cannot be opened (missing or wrong key, damaged text) loads empty; a
-  // clear one from an older file is taken as it is and sealed at the next save.
+  // clear one from an older file is taken as it is and sealed (or, not remembered,
+  // dropped) at the next save.
   static void Load();
 };

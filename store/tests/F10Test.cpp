@@ -1,24 +1,21 @@
-// F10.dat: records made with the LZMA SDK's encoder unpack into their sixteen texts, the
+// F10.dat: records packed by an LZMA1 encoder unpack into their sixteen texts, the
 // update stamp decides replacement, and stored records that do not unpack whole are
 // refused with the outputs untouched.
 #include <gtest/gtest.h>
-#include <lzma/LzmaEnc.h>
 
-#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "store/f10/StockDbF10.h"
 #include "store/tests/BdbTestSupport.h"
+#include "store/tests/LzmaPack.h"
 
 namespace {
 
 using bdb_test::BdbTest;
 using Bytes = std::vector<uint8_t>;
-
-void* Alloc(void*, size_t size) { return std::malloc(size); }
-void Free(void*, void* address) { std::free(address); }
 
 const char16_t* const kPages[kF10TextCount] = {
     u"最新提示", u"公司概况", u"财务分析", u"股东研究", u"股本股改", u"风险因素", u"公司报道", u"行业分析",
@@ -39,21 +36,13 @@ Bytes Body(int32_t stockId, const CXStringT& tag) {
   return Bytes(ar.Data(), ar.Data() + ar.Size());
 }
 
-// A record as the data source sends it: the body packed by the LZMA SDK's encoder.
+// A record as the data source sends it: the body packed without an end mark.
 TAG_F10_STRUCT Packed(int32_t stockId, uint32_t stamp, const Bytes& body) {
-  CLzmaEncProps props;
-  LzmaEncProps_Init(&props);
-  props.dictSize = 1 << 16;
-  Bytes stream(body.size() + body.size() / 2 + 64);
-  SizeT streamSize = stream.size();
+  const store_test::LzmaPacked packed = store_test::PackLzma(body, false);
   TAG_F10_STRUCT record;
-  SizeT propsSize = sizeof(record.LzmaProps);
-  ISzAlloc alloc = {Alloc, Free};
-  EXPECT_EQ(LzmaEncode(stream.data(), &streamSize, body.data(), body.size(), &props, record.LzmaProps, &propsSize, 0,
-                       nullptr, &alloc, &alloc),
-            SZ_OK);
+  std::memcpy(record.LzmaProps, packed.properties.data(), sizeof(record.LzmaProps));
   record.StockID = stockId;
-  record.Body.Assign(stream.data(), static_cast<uint32_t>(streamSize));
+  record.Body.Assign(packed.stream.data(), static_cast<uint32_t>(packed.stream.size()));
   record.UnpackedLength = static_cast<int32_t>(body.size());
   record.UpdateStamp = stamp;
   return record;

@@ -1,9 +1,7 @@
-// UnpackLzma over streams made by the LZMA SDK's own encoder, and over broken ones.
+// UnpackLzma over streams made by liblzma's LZMA1 encoder, and over broken ones.
 #include <gtest/gtest.h>
-#include <lzma/LzmaEnc.h>
 
 #include <array>
-#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "platform/core/Encoding.h"
 #include "platform/core/Files.h"
 #include "store/archive/ByteArchive.h"
+#include "store/tests/LzmaPack.h"
 #include "store/tests/TestRecords.h"
 #include "testsupport/TestSupport.h"
 
@@ -20,30 +19,9 @@ using store_test::ArchiveOf;
 using store_test::BytesOf;
 using Bytes = std::vector<uint8_t>;
 
-void* Alloc(void*, size_t size) { return std::malloc(size); }
-void Free(void*, void* address) { std::free(address); }
+using Packed = store_test::LzmaPacked;
 
-struct Packed {
-  std::array<uint8_t, 5> properties{};
-  Bytes stream;
-};
-
-Packed Pack(const Bytes& input, bool endMark) {
-  CLzmaEncProps props;
-  LzmaEncProps_Init(&props);
-  props.level = 5;
-  props.dictSize = 1 << 16;
-  Packed packed;
-  packed.stream.resize(input.size() + input.size() / 2 + 64);
-  SizeT streamSize = packed.stream.size();
-  SizeT propertiesSize = packed.properties.size();
-  ISzAlloc alloc = {Alloc, Free};
-  const SRes result = LzmaEncode(packed.stream.data(), &streamSize, input.data(), input.size(), &props,
-                                 packed.properties.data(), &propertiesSize, endMark ? 1 : 0, nullptr, &alloc, &alloc);
-  EXPECT_EQ(result, SZ_OK);
-  packed.stream.resize(streamSize);
-  return packed;
-}
+Packed Pack(const Bytes& input, bool endMark) { return store_test::PackLzma(input, endMark); }
 
 Bytes Sample(size_t size) {
   const std::string text = "600000SH 浦发银行 10.25 10.30 10.18 ";
@@ -83,30 +61,58 @@ TEST(UnpackLzma, StreamEndingBeforeTheStatedSizeLeavesZerosAfterIt) {
   EXPECT_EQ(none.Size(), 0u);
 }
 
-// A failed decode keeps the archive and writes one line naming the SDK's error code.
+// The stream ends where the block is full: what follows is never read. The dictionary
+// size the properties state does not decide what is allocated.
+TEST(UnpackLzma, DecodingStopsAtTheStatedSizeWhateverTheStreamStates) {
+  const Bytes input = Sample(3000);
+  Packed packed = Pack(input, false);
+  packed.stream.insert(packed.stream.end(), {0xFF, 0x13, 0x37});
+  CByteArchive ar = ArchiveOf(packed.stream);
+  ASSERT_TRUE(ar.UnpackLzma(packed.properties, 2000));
+  EXPECT_EQ(BytesOf(ar), Bytes(input.begin(), input.begin() + 2000));
+
+  std::array<uint8_t, 5> huge = packed.properties;
+  std::fill(huge.begin() + 1, huge.end(), 0xFF);  // a 4 GiB dictionary
+  CByteArchive whole = ArchiveOf(packed.stream);
+  ASSERT_TRUE(whole.UnpackLzma(huge, static_cast<uint32_t>(input.size())));
+  EXPECT_EQ(BytesOf(whole), input);
+
+  // Nothing wanted: only the start of the range coder is read.
+  CByteArchive none = ArchiveOf(Bytes{0, 1, 2, 3, 4});
+  ASSERT_TRUE(none.UnpackLzma(packed.properties, 0));
+  EXPECT_EQ(none.Size(), 0u);
+}
+
+// A failed decode keeps the archive and writes one line naming the error as the LZMA SDK did.
 TEST(UnpackLzma, BrokenStreamsFailWithTheirLogLine) {
   const Bytes input = Sample(4000);
   const Packed good = Pack(input, false);
   struct Case {
     const char* name;
     Packed packed;
+    uint32_t wanted;
     const char* error;
   };
+  const uint32_t all = static_cast<uint32_t>(input.size());
   Case cases[] = {
-      {"range coder does not start with 0", good, "DATA"},
-      {"properties out of range", good, "UNSUPPORTED"},
-      {"shorter than the coder's start", good, "INPUT_EOF"},
-      {"cut in the middle", good, "INPUT_EOF"},
+      {"range coder does not start with 0", good, all, "DATA"},
+      {"properties out of range", good, all, "UNSUPPORTED"},
+      {"literal context and position bits above 4 together", good, all, "UNSUPPORTED"},
+      {"no output wanted, range coder does not start with 0", good, 0, "DATA"},
+      {"shorter than the coder's start", good, all, "INPUT_EOF"},
+      {"cut in the middle", good, all, "INPUT_EOF"},
   };
   cases[0].packed.stream[0] = 0x80;
   cases[1].packed.properties[0] = 9 * 5 * 5;
-  cases[2].packed.stream.resize(3);
-  cases[3].packed.stream.resize(good.stream.size() / 2);
+  cases[2].packed.properties[0] = 5 + 9 * 0 + 45 * 2;  // lc 5, lp 0, pb 2
+  cases[3].packed.stream[0] = 0x80;
+  cases[4].packed.stream.resize(4);
+  cases[5].packed.stream.resize(good.stream.size() / 2);
 
   for (const Case& c : cases) {
     DeleteFile(LogPath());
     CByteArchive ar = ArchiveOf(c.packed.stream);
-    EXPECT_FALSE(ar.UnpackLzma(c.packed.properties, static_cast<uint32_t>(input.size()))) << c.name;
+    EXPECT_FALSE(ar.UnpackLzma(c.packed.properties, c.wanted)) << c.name;
     EXPECT_EQ(BytesOf(ar), c.packed.stream) << c.name << ": the archive is kept";
 
     const std::u16string log = vt::test::ReadUtf16(LogPath());

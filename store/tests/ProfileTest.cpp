@@ -1,6 +1,10 @@
 // The built-in profile, its page addresses and the outside-link menu.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/core/Encoding.h"
+#include "platform/core/Files.h"
 #include "store/links/AddressTemplate.h"
 #include "store/links/OutsideLinkManagerMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
@@ -8,6 +12,7 @@
 #include "store/profile/VersionControler.h"
 #include "store/setting/SystemSetting.h"
 #include "store/tests/MarketTestData.h"
+#include "testsupport/TestSupport.h"
 
 namespace {
 
@@ -78,8 +83,8 @@ TEST_F(Profile, PageAddresses) {
   const CXStringT builtIn = CVersionControler::GetF10Address(pufa);
   CVersionControler::SetF10Address(u"   ");
   EXPECT_EQ(CVersionControler::GetF10Address(pufa), builtIn);
-  CVersionControler::SetF10Address(u" x ");
-  EXPECT_EQ(CVersionControler::GetF10Address(pufa), u"x");
+  CVersionControler::SetF10Address(u" HTTPS://f10.example.com:8443/p?c=%s ");
+  EXPECT_EQ(CVersionControler::GetF10Address(pufa), u"HTTPS://f10.example.com:8443/p?c=600000");
 
   // A template from the settings text is filled, never formatted: every %s takes the
   // code and nothing else is read as a conversion.
@@ -87,6 +92,36 @@ TEST_F(Profile, PageAddresses) {
   EXPECT_EQ(CVersionControler::GetF10Address(pufa), u"http://h/f?c=600000&again=600000&pct=100%25&n=%n%d%S");
   CVersionControler again;  // a new construction keeps a template that is set
   EXPECT_EQ(CVersionControler::GetF10Address(pufa), u"http://h/f?c=600000&again=600000&pct=100%25&n=%n%d%S");
+}
+
+// The template comes from the downloaded settings text: only web addresses with a host
+// are taken; anything else is refused, logged, and leaves the template as it was.
+TEST_F(Profile, F10AddressOtherThanHttpOrHttpsIsRefused) {
+  CVersionControler filling;
+  const int32_t pufa = Id(u"600000SH");
+  CVersionControler::SetF10Address(u"http://h/f10?c=%s");
+  const std::string log = vt::test::HomeDir() + "/AppLog.txt";
+
+  const char16_t* const accepted[] = {u"http://h/f10?c=%s", u"https://user@[::1]:8080/%s", u"HtTp://h:80",
+                                      u"https://h?c=%s"};
+  for (const char16_t* address : accepted) {
+    CVersionControler::SetF10Address(address);
+    EXPECT_EQ(CVersionControler::GetF10Address(pufa), FillAddressTemplate(address, u"600000")) << ToUtf8(address);
+  }
+  const char16_t* const refused[] = {
+      u"x",          u"file:///etc/passwd", u"javascript:alert(%s)", u"ftp://h/%s",
+      u"http:/h/%s", u"http:///%s",         u"https://:443/%s",      u"http://user@/%s",
+      u"http://[]/", u"httpx://h/%s",       u"//h/f10?c=%s",         u"mailto:someone@h",
+  };
+  for (const char16_t* address : refused) {
+    CVersionControler::SetF10Address(u"http://h/f10?c=%s");
+    DeleteFile(log);
+    CVersionControler::SetF10Address(address);
+    EXPECT_EQ(CVersionControler::GetF10Address(pufa), u"http://h/f10?c=600000") << ToUtf8(address);
+    EXPECT_NE(Utf16ToUtf8(vt::test::ReadUtf16(log)).find("F10 地址不是 http 或 https 网址，未采用：" + ToUtf8(address)),
+              std::string::npos)
+        << ToUtf8(address);
+  }
 }
 
 TEST(AddressTemplate, PercentEncoding) {

@@ -1,9 +1,10 @@
 // The system setting: its file, its defaults, the band order, and a password that is
-// never on disk in the clear.
+// never on disk in the clear, stored only when remembered, under a key outside Data/.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,13 +28,18 @@ class SystemSetting : public testing::Test {
     ASSERT_TRUE(CreateDirectories(Data()));
     DeleteFile(SettingFile());
     DeleteFile(KeyFile());
+    DeleteFile(DataKeyFile());
     Db::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
   }
   void TearDown() override { Db::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT()); }
 
   static std::string Data() { return vt::test::HomeDir() + "/Data"; }
   static std::string SettingFile() { return Data() + "/SystemSetting.Dat"; }
-  static std::string KeyFile() { return Data() + "/SettingKey.Dat"; }
+  // The user's key, in the configuration folder the test main points XDG_CONFIG_HOME at.
+  static std::string KeyFolder() { return vt::test::HomeDir() + "/config/vantora"; }
+  static std::string KeyFile() { return KeyFolder() + "/SettingKey.Dat"; }
+  // Where earlier versions kept the key.
+  static std::string DataKeyFile() { return Data() + "/SettingKey.Dat"; }
   static unsigned ModeOf(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
@@ -182,7 +188,10 @@ TEST_F(SystemSetting, PasswordIsSealedOnDiskAndOpensWithTheKey) {
   EXPECT_TRUE(Stored().m_strLoginPassword.View().starts_with(u"enc1:"));
   EXPECT_EQ(GetFileSize(KeyFile()), 32);
   EXPECT_EQ(ModeOf(KeyFile()), 0600u);
+  EXPECT_EQ(ModeOf(KeyFolder()), 0700u);
+  EXPECT_EQ(ModeOf(vt::test::HomeDir() + "/config"), 0700u) << "a missing configuration folder is made private";
   EXPECT_EQ(ModeOf(SettingFile()), 0600u);
+  EXPECT_FALSE(FileExists(DataKeyFile())) << "a copy of Data/ carries no key";
   EXPECT_EQ(Db::GetSettingRecord().m_strLoginPassword, password) << "memory keeps the clear password";
 
   Db::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
@@ -201,6 +210,7 @@ TEST_F(SystemSetting, PasswordIsSealedOnDiskAndOpensWithTheKey) {
 // Whatever is wrong with the key or the sealed text, the password loads empty and the
 // rest of the record loads as saved.
 TEST_F(SystemSetting, PasswordThatCannotBeOpenedLoadsEmpty) {
+  Db::GetSettingRecord().m_bRememberLogin = true;
   Db::GetSettingRecord().m_strLoginAccount = u"trader";
   Db::GetSettingRecord().m_strLoginPassword = u"secret";
   CStockDbSystemSetting::Save();
@@ -253,6 +263,7 @@ TEST_F(SystemSetting, PasswordThatCannotBeOpenedLoadsEmpty) {
 
 TEST_F(SystemSetting, ClearPasswordOfAnOlderFileLoadsAndIsSealedAtTheNextSave) {
   tag_STOCK_SYSTEMSETTING_STRUCT older;
+  older.m_bRememberLogin = true;
   older.m_strLoginAccount = u"trader";
   older.m_strLoginPassword = u"plain-old";
   Store(older);
@@ -264,6 +275,85 @@ TEST_F(SystemSetting, ClearPasswordOfAnOlderFileLoadsAndIsSealedAtTheNextSave) {
   EXPECT_FALSE(FileHolds(SettingFile(), u"plain-old"));
   CStockDbSystemSetting::Load();
   EXPECT_EQ(Db::GetSettingRecord().m_strLoginPassword, u"plain-old");
+}
+
+TEST_F(SystemSetting, PasswordNotRememberedIsNeverStored) {
+  tag_STOCK_SYSTEMSETTING_STRUCT& record = Db::GetSettingRecord();
+  record.m_bRememberLogin = false;
+  record.m_strLoginAccount = u"trader";
+  record.m_strLoginPassword = u"typed-this-time";
+  CStockDbSystemSetting::Save();
+  EXPECT_TRUE(Stored().m_strLoginPassword.empty());
+  EXPECT_FALSE(FileExists(KeyFile())) << "nothing to seal, no key made";
+  EXPECT_EQ(Db::GetSettingRecord().m_strLoginPassword, u"typed-this-time") << "the session keeps it";
+
+  // An older file that held a password the user no longer wants remembered loses it.
+  tag_STOCK_SYSTEMSETTING_STRUCT older;
+  older.m_strLoginPassword = u"plain-old";
+  Store(older);
+  CStockDbSystemSetting::Load();
+  CStockDbSystemSetting::Save();
+  EXPECT_FALSE(FileHolds(SettingFile(), u"plain-old"));
+  EXPECT_TRUE(Stored().m_strLoginPassword.empty());
+}
+
+// Files sealed while the key lived in Data/ still open; the next save seals under the
+// user's key and takes the key out of Data/.
+TEST_F(SystemSetting, KeyKeptInDataByEarlierVersionsStillOpensAndIsRemoved) {
+  Db::GetSettingRecord().m_bRememberLogin = true;
+  Db::GetSettingRecord().m_strLoginPassword = u"sealed-before";
+  CStockDbSystemSetting::Save();
+  const Bytes oldKey = vt::test::ReadBytes(KeyFile());
+  vt::test::WriteBytes(DataKeyFile(), oldKey);
+  DeleteFile(KeyFile());
+
+  Db::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
+  CStockDbSystemSetting::Load();
+  EXPECT_EQ(Db::GetSettingRecord().m_strLoginPassword, u"sealed-before");
+
+  CStockDbSystemSetting::Save();
+  EXPECT_FALSE(FileExists(DataKeyFile()));
+  ASSERT_EQ(GetFileSize(KeyFile()), 32);
+  EXPECT_NE(vt::test::ReadBytes(KeyFile()), oldKey) << "the key that sat in Data/ is not carried on";
+  Db::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
+  CStockDbSystemSetting::Load();
+  EXPECT_EQ(Db::GetSettingRecord().m_strLoginPassword, u"sealed-before");
+}
+
+// Where the key goes when XDG_CONFIG_HOME is not usable: $HOME/.config/vantora, and with
+// no home either the password is not stored at all.
+TEST_F(SystemSetting, KeyFolderFallsBackToHomeAndWithoutOneThePasswordIsNotStored) {
+  const std::string home = vt::test::HomeDir() + "/home";
+  const std::string saved = std::getenv("XDG_CONFIG_HOME");
+  const bool hadHome = std::getenv("HOME") != nullptr;
+  const std::string userHome = hadHome ? std::getenv("HOME") : "";
+  struct Case {
+    const char* name;
+    const char* config;  // null: unset
+    const char* home;    // null: unset
+    bool stored;
+  };
+  const Case cases[] = {
+      {"unset", nullptr, home.c_str(), true},
+      {"empty", "", home.c_str(), true},
+      {"relative", "config", home.c_str(), true},
+      {"no usable folder at all", "config", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    DeleteFile(home + "/.config/vantora/SettingKey.Dat");
+    c.config != nullptr ? setenv("XDG_CONFIG_HOME", c.config, 1) : unsetenv("XDG_CONFIG_HOME");
+    c.home != nullptr ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+    Db::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
+    Db::GetSettingRecord().m_bRememberLogin = true;
+    Db::GetSettingRecord().m_strLoginPassword = u"pw";
+    CStockDbSystemSetting::Save();
+    CStockDbSystemSetting::Load();
+    EXPECT_EQ(Db::GetSettingRecord().m_strLoginPassword, c.stored ? u"pw" : u"") << c.name;
+    EXPECT_EQ(FileExists(home + "/.config/vantora/SettingKey.Dat"), c.stored) << c.name;
+    EXPECT_FALSE(FileExists(KeyFile())) << c.name;
+  }
+  setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  hadHome ? setenv("HOME", userHome.c_str(), 1) : unsetenv("HOME");
 }
 
 }  // namespace
