@@ -10,6 +10,15 @@ function(vt_defaults target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${VT_EXPORT_DIR})
 endfunction()
 
+# The Qt and standard headers that GUI code includes everywhere; parsing them is most of
+# the time a GUI source takes to build.
+set(VT_QT_PCH_HEADERS)
+foreach(header QApplication QEvent QFont QFontMetrics QImage QKeyEvent QMouseEvent QPainter
+               QPainterPath QPointer QRegion QString QTimer QWidget
+               algorithm cstdint cstring functional map memory string vector)
+  list(APPEND VT_QT_PCH_HEADERS "$<$<COMPILE_LANGUAGE:CXX>:<${header}$<ANGLE-R>>")
+endforeach()
+
 # vt_add_deliverable(<target> SHARED|STATIC|MODULE|EXECUTABLE [SOURCES ...] [LINKS ...])
 # A library gets <target>_export.h with <TARGET>_EXPORT. A target without sources yet
 # is built from an empty generated source, so that the link graph exists from the start.
@@ -36,7 +45,18 @@ function(vt_add_deliverable target kind)
   if(ARG_LINKS)
     target_link_libraries(${target} PUBLIC ${ARG_LINKS})
   endif()
+  if("Qt6::Widgets" IN_LIST ARG_LINKS)
+    target_precompile_headers(${target} PRIVATE ${VT_QT_PCH_HEADERS})
+  endif()
 endfunction()
+
+# Headers that nearly every test includes and none of ours changes, for C++ sources only
+# (a test may compile a C source beside them).
+set(VT_TEST_PCH_HEADERS)
+foreach(header gtest/gtest.h gmock/gmock.h algorithm atomic chrono cstdint cstring functional
+               map memory mutex set string thread vector)
+  list(APPEND VT_TEST_PCH_HEADERS "$<$<COMPILE_LANGUAGE:CXX>:<${header}$<ANGLE-R>>")
+endforeach()
 
 # vt_add_test(<name> LABEL core|gui SOURCES ... [LINKS ...])
 # One test binary per deliverable or folder; every test case runs in its own process
@@ -50,6 +70,15 @@ function(vt_add_test name)
   vt_defaults(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VT_TEST_DIR})
   target_link_libraries(${name} PRIVATE vt_testmain ${ARG_LINKS})
+  # Test code is assertions around calls into optimised libraries: unoptimised, with line
+  # tables only, and with GoogleTest and the standard library precompiled, it builds in a
+  # third of the time, which is most of a fresh build.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0 -g1>)
+  if(ARG_LABEL STREQUAL "gui")
+    target_precompile_headers(${name} PRIVATE ${VT_TEST_PCH_HEADERS} ${VT_QT_PCH_HEADERS})
+  else()
+    target_precompile_headers(${name} PRIVATE ${VT_TEST_PCH_HEADERS})
+  endif()
   set(env "TZ=Asia/Shanghai")
   if(ARG_LABEL STREQUAL "gui")
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
