@@ -282,7 +282,7 @@ int64_t CSimMarket::MinuteTime(int day, int minute) const {
   return midnight + (13 * 60 + (minute - 120)) * 60;
 }
 
-float CSimMarket::LimitOf(int stock, int day) const { return IsSpecialTreatment(stock, day) ? 0.05f : 0.10f; }
+double CSimMarket::LimitOf(int stock, int day) const { return IsSpecialTreatment(stock, day) ? 0.05 : 0.10; }
 
 bool CSimMarket::IsSuspended(int stock, int day) const {
   return stock >= 2 && Uniform(m_options.seed, stock, day, 2) < 0.01;

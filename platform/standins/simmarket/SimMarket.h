@@ -155,7 +155,7 @@ class SIMMARKET_EXPORT CSimMarket {
   };
   DayLevel Level(int stock, int day) const;
   void Path(int stock, int day, const DayLevel& level, float* prices, float* volumes) const;
-  float LimitOf(int stock, int day) const;
+  double LimitOf(int stock, int day) const;
   int32_t DayNumber(int day) const;  // days since 1970-01-01
 
   SimOptions m_options;
