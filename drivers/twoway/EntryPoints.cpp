@@ -3,6 +3,7 @@
 #include <boost/chrono.hpp>
 #include <boost/thread.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -46,6 +47,9 @@ constexpr auto kWorkerStopTimeout = boost::chrono::milliseconds(2000);
 // when the next one starts.
 class CWorkerGroup {
  public:
+  // The library is being unloaded: its workers must not outlive its code.
+  ~CWorkerGroup() { JoinAll(); }
+
   void Start(std::function<void()> work) {
     std::unique_lock<std::shared_mutex> lock(m_mutex);
     m_threads.remove_if([](boost::thread& thread) { return thread.try_join_for(boost::chrono::milliseconds(0)); });
@@ -95,10 +99,13 @@ CWorkerGroup& Workers() {
   return group;
 }
 
-// The last request times, at 1971-01-01 00:00 local time at start.
-CAdvDateTime g_lastZljk;
-CAdvDateTime g_lastZspm;
-CAdvDateTime g_lastNews;
+// The last request times, at 1971-01-01 00:00 local time at start. The timers ask on the
+// receive thread and the program on its own, so they are atomic.
+std::atomic<int64_t> g_lastZljk{CAdvDateTime().GetTime()};
+std::atomic<int64_t> g_lastZspm{CAdvDateTime().GetTime()};
+std::atomic<int64_t> g_lastNews{CAdvDateTime().GetTime()};
+
+bool WasTradeTime(const std::atomic<int64_t>& last) { return CRealtimeMemoryDb::IsTradeTime(CAdvDateTime(last.load())); }
 
 CAdvDateTime DayHistoryStart() {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
@@ -219,7 +226,7 @@ bool Ask_NEWS_TITLE(bool wait) {
   }
   const CAdvDateTime now = CAdvDateTime::Now();
   if (!anyEmpty && !CRealtimeMemoryDb::IsTradeTime(now) && !CSortZhangsuMemoryDb::IsNeedUpdateStrictly() &&
-      !CRealtimeMemoryDb::IsTradeTime(g_lastNews)) {
+      !WasTradeTime(g_lastNews)) {
     return true;
   }
   if (wait) {
@@ -227,7 +234,7 @@ bool Ask_NEWS_TITLE(bool wait) {
   } else {
     Workers().Start([groups = std::move(groups)] { RequestNewsTitles(groups); });
   }
-  g_lastNews = now;
+  g_lastNews = now.GetTime();
   return true;
 }
 
@@ -249,7 +256,7 @@ void BlockAsk_DUV_WeiTuoPan(int stockId) { RequestOrderBook(stockId); }
 void AskZljk() {
   if (TwinfeedSink().GetNumberOfMsgWnd(kZljkMessageType) < 1) return;
   const CAdvDateTime now = CAdvDateTime::Now();
-  if (!CRealtimeMemoryDb::IsTradeTime(now) && CZljkMemoryDb::Size() != 0 && !CRealtimeMemoryDb::IsTradeTime(g_lastZljk)) {
+  if (!CRealtimeMemoryDb::IsTradeTime(now) && CZljkMemoryDb::Size() != 0 && !WasTradeTime(g_lastZljk)) {
     return;
   }
   Workers().Start([] {
@@ -258,13 +265,13 @@ void AskZljk() {
     CTDXSocket::AskZljk(records);
     if (!records.empty() && CZljkMemoryDb::AddZljkRecords(records)) TwinfeedSink().UpdateZljk();
   });
-  g_lastZljk = now;
+  g_lastZljk = now.GetTime();
 }
 
 void AskZSPM() {
   const CAdvDateTime now = CAdvDateTime::Now();
   if (!CRealtimeMemoryDb::IsTradeTime(now) && !CSortZhangsuMemoryDb::IsNeedUpdateStrictly() &&
-      !CRealtimeMemoryDb::IsTradeTime(g_lastZspm)) {
+      !WasTradeTime(g_lastZspm)) {
     return;
   }
   Workers().Start([] {
@@ -285,7 +292,7 @@ void AskZSPM() {
     }
     TwinfeedSink().UpdateZSPM();
   });
-  g_lastZspm = now;
+  g_lastZspm = now.GetTime();
 }
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 
 #include "common/RtRecords.h"
 #include "drivers/twoway/RtDecoder.h"
+#include "platform/standins/simmarket/SimMarket.h"
 #include "store/fuzz/FuzzSupport.h"
 
 namespace {
@@ -18,6 +19,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_support::MakeProgramFolder({"Data", "Data/Day", "Data/Min5", "Data/Pankou"});
   fuzz_support::AnswerMessageBoxesAtOnce();
   fuzz_support::AddSmallStockList(100);
+  // The call-auction requests of intraday packets go to a small simulated market.
+  simmarket::SimOptions options;
+  options.stockCount = 20;
+  options.historyDays = 30;
+  options.roundsPerSecond = 0;
+  simmarket::CSimMarket::Configure(options);
   return 0;
 }
 
