@@ -1,6 +1,8 @@
 #include "drivers/twoway/RtDecoder.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -99,7 +101,15 @@ void AddOrRename(const StockRef& ref, const CXStringT& name, bool nameValid, flo
   } else {
     record.MarketID.Market[0] = ref.letters[0];
     record.MarketID.Market[1] = ref.letters[1];
-    record.MarketID.Index = static_cast<int16_t>(CMarketMemoryDb::GetMaxMarketIndex() + 1);
+    // The next index after the greatest key may be taken in this market when the greatest
+    // key is of the other one; a taken key would remove that stock (and the quotes of this
+    // message that link to it), so the next free index is used.
+    int32_t index = CMarketMemoryDb::GetMaxMarketIndex() + 1;
+    for (;; ++index) {
+      if (index > INT16_MAX) return;
+      record.MarketID.Index = static_cast<int16_t>(index);
+      if (!CMarketMemoryDb::ExistMarketId(record.MarketID)) break;
+    }
     record.StockCode = ref.code;
   }
   record.StockName = nameValid ? name : CXStringT();

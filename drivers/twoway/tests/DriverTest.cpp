@@ -31,6 +31,7 @@ class TwinfeedDriverTest : public testing::Test {
     options.seed = 7;
     options.stockCount = 40;
     options.sessionDate = 20260302;
+    options.historyDays = 400;  // less than six years: the day request gets all of it
     options.roundsPerSecond = 0;
     CSimMarket::Configure(options);
     Market().SetRate(0, -1);

@@ -74,7 +74,7 @@ class RtDecoderTest : public testing::Test {
   // Decodes from a heap copy of exactly the packet's bytes.
   bool Decode(int type, int32_t count, const std::vector<uint8_t>& bytes) {
     std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size() + 1]);
-    std::memcpy(exact.get(), bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(exact.get(), bytes.data(), bytes.size());
     return twinfeed::DecodeRtData(type, count, bytes.empty() ? nullptr : exact.get(), bytes.size());
   }
 
@@ -108,6 +108,27 @@ TEST_F(RtDecoderTest, ReportsAddUnknownStocksWithTheirGbkNamesAndStoreTheQuotes)
   EXPECT_FLOAT_EQ(quote->m_fSellPrice[0], 11.81f);
   EXPECT_EQ(quote->m_Time.GetTime(), 1772415000);
   ASSERT_NE(quote->m_pMarket, nullptr);
+}
+
+TEST_F(RtDecoderTest, NewStocksOfOneMarketNeverTakeEachOthersKey) {
+  // The greatest key is a Shenzhen one, so "its index + 1" is the same key for every new
+  // Shanghai stock of the message.
+  std::vector<tag_STOCK_MARKET_STRUCT> list(1);
+  list[0].MarketID.Market[0] = 'S';
+  list[0].MarketID.Market[1] = 'Z';
+  list[0].MarketID.Index = 9;
+  list[0].StockCode = u"000001";
+  list[0].StockName = u"平安银行";
+  CMarketMemoryDb::AddRecords(list, true);
+  ASSERT_TRUE(Decode(RT_DATA_REPORT, 3,
+                     rtblocks::Reports({Report("SH", "600000", "A", 10, 10), Report("SH", "600036", "B", 20, 20),
+                                        Report("SH", "601318", "C", 30, 30)})));
+  EXPECT_EQ(CMarketMemoryDb::size(), 4u);
+  for (const char16_t* code : {u"600000SH", u"600036SH", u"601318SH"}) {
+    EXPECT_TRUE(CMarketMemoryDb::ExistStockId(Id(code))) << ToUtf8(CXStringT(code));
+  }
+  ASSERT_EQ(m_sink.realtime.size(), 1u);
+  EXPECT_EQ(m_sink.realtime[0].size(), 3u);
 }
 
 TEST_F(RtDecoderTest, CorrectsMissingPricesAndSkipsQuotesWithoutAPreviousClose) {

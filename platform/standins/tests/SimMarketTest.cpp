@@ -124,8 +124,9 @@ std::atomic<bool> g_reportsFit{true};
 
 int Receive(int type, const RT_DATA_HEADER* header, uint64_t bytes) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  g_packets.emplace_back(type, header->nCount);
-  if (type == RT_DATA_REPORT && bytes != static_cast<uint64_t>(header->nCount) * sizeof(RT_REPORT_RECORD)) {
+  const int32_t count = header->nCount;  // a packed field: read, never bound
+  g_packets.emplace_back(type, count);
+  if (type == RT_DATA_REPORT && bytes != static_cast<uint64_t>(count) * sizeof(RT_REPORT_RECORD)) {
     g_reportsFit = false;
   }
   return 1;
