@@ -107,13 +107,6 @@ std::atomic<int64_t> g_lastNews{CAdvDateTime().GetTime()};
 
 bool WasTradeTime(const std::atomic<int64_t>& last) { return CRealtimeMemoryDb::IsTradeTime(CAdvDateTime(last.load())); }
 
-CAdvDateTime DayHistoryStart() {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (!CAdvDateTime::Now().GetParts(year, month, day, hour, minute, second) || year - 6 < 1971) {
-    return CAdvDateTime(1971, 1, 1);
-  }
-  return CAdvDateTime(year - 6, 1, 1);
-}
 
 void RequestDays(int stockId, CAdvDateTime start) {
   GetDUVSocket();
@@ -178,6 +171,12 @@ void RequestNewsTitles(const std::vector<std::pair<int32_t, std::vector<std::pai
 
 }  // namespace
 
+CAdvDateTime twinfeed::DayHistoryStart(CAdvDateTime now) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (!now.GetParts(year, month, day, hour, minute, second) || year - 6 < 1971) return CAdvDateTime(1971, 1, 1);
+  return CAdvDateTime(year - 6, 1, 1);
+}
+
 extern "C" {
 
 bool OpenReceive() { return twinfeed::StartReceive(); }
@@ -199,7 +198,7 @@ const char16_t* GetDriverName() { return u"岚屿最新版万能接口"; }
 bool AskPanKou(int stockId) { return twinfeed::RtRequest(stockId, 0); }
 
 bool AskKline_Day(int stockId) {
-  const CAdvDateTime start = DayHistoryStart();
+  const CAdvDateTime start = twinfeed::DayHistoryStart(CAdvDateTime::Now());
   Workers().Start([stockId, start] { RequestDays(stockId, start); });
   return true;
 }

@@ -4,6 +4,7 @@
 // the receive window's timers call them.
 #pragma once
 
+#include "common/AdvDateTime.h"
 #include "common/NewsKey.h"
 #include "twinfeed_export.h"
 
@@ -24,3 +25,9 @@ TWINFEED_EXPORT void BlockAsk_DUV_WeiTuoPan(int stockId);
 TWINFEED_EXPORT void AskZljk();
 TWINFEED_EXPORT void AskZSPM();
 }
+
+namespace twinfeed {
+// Where a day-bar request starts: 1 January of the local year six years before `now`,
+// 00:00 local time; never before 1971-01-01.
+CAdvDateTime DayHistoryStart(CAdvDateTime now);
+}  // namespace twinfeed

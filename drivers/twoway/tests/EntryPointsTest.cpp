@@ -13,6 +13,7 @@
 #include "platform/standins/simmarket/SimMarket.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/news/NEWSMemoryDb.h"
+#include "store/realtime/RealtimeMemoryDb.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -51,6 +52,29 @@ TEST_F(EntryPointsTest, NamesItselfWhetherOrNotOpen) {
   EXPECT_EQ(GetDriverID(), 0);
   EXPECT_EQ(std::u16string(GetDriverName()), u"岚屿最新版万能接口");
   EXPECT_FALSE(IsConnected());
+}
+
+TEST_F(EntryPointsTest, DayBarsAreAskedForFromJanuarySixYearsBackButNeverBefore1971) {
+  struct Case {
+    int year;
+    int startYear;
+  };
+  for (const Case c : {Case{2013, 2007}, Case{1977, 1971}, Case{1976, 1971}, Case{1975, 1971}}) {
+    EXPECT_EQ(twinfeed::DayHistoryStart(CAdvDateTime(c.year, 8, 15, 10, 30)).GetTime(),
+              CAdvDateTime(c.startYear, 1, 1).GetTime())
+        << c.year;
+  }
+}
+
+TEST_F(EntryPointsTest, AnOrderBookWithoutPricesLeavesTheStoredQuoteAlone) {
+  // The quote server's indexes have no order book.
+  const int32_t composite = simmarket::CSimMarket::Get().StockId(0);
+  BlockAsk_DUV_WeiTuoPan(composite);
+  EXPECT_EQ(CRealtimeMemoryDb::ExistRealTime(composite), nullptr);
+  // A stock's book is stored.
+  const int32_t stock = simmarket::CSimMarket::Get().StockId(2);
+  BlockAsk_DUV_WeiTuoPan(stock);
+  EXPECT_NE(CRealtimeMemoryDb::ExistRealTime(stock), nullptr);
 }
 
 TEST_F(EntryPointsTest, MainForceEventsAreAskedForOnlyWhileAWindowListens) {
