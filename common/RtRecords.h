@@ -40,6 +40,11 @@ struct RT_DATA_HEADER;
 
 // A receiver's callback: called with the data type and the header; the result is ignored.
 using RT_DATA_CALLBACK = int (*)(int nDataType, RT_DATA_HEADER* pHeader);
+// The same with the byte length of the records the header points to, so that the receiver
+// checks every count against it. A receiver asks for it with nUseCallback set to
+// RT_USE_SIZED_CALLBACK.
+using RT_DATA_SIZED_CALLBACK = int (*)(int nDataType, const RT_DATA_HEADER* pHeader, uint64_t nBytes);
+inline constexpr int32_t RT_USE_SIZED_CALLBACK = 2;
 
 // The receiver record a caller passes to start or stop delivery. The driver keeps a copy.
 struct STK_SOFT_DATA {
@@ -199,6 +204,13 @@ inline RT_DATA_CALLBACK RtGetCallback(const STK_SOFT_DATA& receiver) {
   return reinterpret_cast<RT_DATA_CALLBACK>(static_cast<uintptr_t>(receiver.pfnCallback));
 }
 inline void RtSetCallback(STK_SOFT_DATA& receiver, RT_DATA_CALLBACK callback) {
+  receiver.pfnCallback = reinterpret_cast<uintptr_t>(callback);
+}
+inline RT_DATA_SIZED_CALLBACK RtGetSizedCallback(const STK_SOFT_DATA& receiver) {
+  return reinterpret_cast<RT_DATA_SIZED_CALLBACK>(static_cast<uintptr_t>(receiver.pfnCallback));
+}
+inline void RtSetSizedCallback(STK_SOFT_DATA& receiver, RT_DATA_SIZED_CALLBACK callback) {
+  receiver.nUseCallback = RT_USE_SIZED_CALLBACK;
   receiver.pfnCallback = reinterpret_cast<uintptr_t>(callback);
 }
 inline void* RtGetData(const RT_DATA_HEADER& header) {

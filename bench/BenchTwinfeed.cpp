@@ -1,0 +1,97 @@
+// One RT report packet of 5,000 quotes decoded and stored by the default quote driver:
+// every record checked and read, the stock list looked up (and filled on the first
+// packet), the quotes merged into the real-time store and offered to the K-line store;
+// against copying the packet's bytes.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/RatioReporter.h"
+#include "common/RtRecords.h"
+#include "drivers/twoway/RtDecoder.h"
+#include "platform/standins/simmarket/SimMarket.h"
+
+namespace {
+
+using simmarket::CSimMarket;
+
+constexpr int kStocks = 5000;
+
+CSimMarket& Market() {
+  static CSimMarket& market = [] () -> CSimMarket& {
+    simmarket::SimOptions options;
+    options.stockCount = kStocks - 2;  // with the two indexes
+    options.sessionDate = 20260302;
+    options.roundsPerSecond = 0;
+    CSimMarket::Configure(options);
+    return CSimMarket::Get();
+  }();
+  return market;
+}
+
+// The packet of one session minute, as the RT driver builds it.
+std::vector<uint8_t> Packet(int minute) {
+  CSimMarket& market = Market();
+  const int day = market.SessionDay() + minute / CSimMarket::kMinutesPerDay;
+  minute %= CSimMarket::kMinutesPerDay;
+  std::vector<uint8_t> bytes(market.Stocks().size() * sizeof(RT_REPORT_RECORD));
+  for (size_t stock = 0; stock < market.Stocks().size(); ++stock) {
+    const simmarket::SimStock& s = market.Stocks()[stock];
+    const simmarket::SimQuote q = market.Quote(static_cast<int>(stock), day, minute);
+    RT_REPORT_RECORD r{};
+    r.wSize = sizeof(r);
+    r.tTime = static_cast<int32_t>(q.time);
+    std::memcpy(r.szMarket, s.market, 2);
+    std::memcpy(r.szCode, s.code.data(), 6);
+    const std::string name = market.NameGbk(static_cast<int>(stock), day);
+    std::memcpy(r.szName, name.data(), std::min(name.size(), sizeof(r.szName) - 1));
+    r.fLastClose = q.lastClose;
+    r.fOpen = q.open;
+    r.fHigh = q.high;
+    r.fLow = q.low;
+    r.fNewPrice = q.price;
+    r.fVolume = q.volume;
+    r.fAmount = q.amount;
+    for (int k = 0; k < 3; ++k) {
+      r.fBuyPrice[k] = q.buyPrice[k];
+      r.fBuyVolume[k] = q.buyVolume[k];
+      r.fSellPrice[k] = q.sellPrice[k];
+      r.fSellVolume[k] = q.sellVolume[k];
+    }
+    std::memcpy(bytes.data() + stock * sizeof(r), &r, sizeof(r));
+  }
+  return bytes;
+}
+
+void DecodeOurs(benchmark::State& state) {
+  static int minute = 0;
+  {
+    const std::vector<uint8_t> first = Packet(minute++);  // lists the stocks
+    twinfeed::DecodeRtData(RT_DATA_REPORT, kStocks, first.data(), first.size());
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::vector<uint8_t> packet = Packet(minute++);
+    state.ResumeTiming();
+    twinfeed::DecodeRtData(RT_DATA_REPORT, kStocks, packet.data(), packet.size());
+  }
+  state.SetItemsProcessed(state.iterations() * kStocks);
+}
+
+void DecodeReference(benchmark::State& state) {
+  const std::vector<uint8_t> packet = Packet(0);
+  std::vector<uint8_t> copy(packet.size());
+  for (auto _ : state) {
+    std::memcpy(copy.data(), packet.data(), packet.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kStocks);
+}
+
+}  // namespace
+
+BENCHMARK(DecodeOurs)->Name("RtReports5000/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeReference)->Name("RtReports5000/reference")->Unit(benchmark::kMillisecond);
+
+VT_BENCHMARK_MAIN()

@@ -1,0 +1,297 @@
+// The driver's entry points and its request workers: each asynchronous request runs on a
+// thread of its own in one process-wide group.
+#include <boost/chrono.hpp>
+#include <boost/thread.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <list>
+#include <shared_mutex>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "common/AdvDateTime.h"
+#include "drivers/loader/DriverEntryPoints.h"
+#include "drivers/twoway/RtReceiver.h"
+#include "drivers/twoway/TwinfeedEntryPoints.h"
+#include "drivers/twoway/TwinfeedSink.h"
+#include "platform/standins/quotewire/TDXSocket.h"
+#include "store/mainforce/ZljkMemoryDb.h"
+#include "store/news/NEWSMemoryDb.h"
+#include "store/realtime/RealtimeMemoryDb.h"
+#include "store/speedrank/SortZhangsuMemoryDb.h"
+
+static_assert(std::is_same_v<decltype(&OpenReceive), PFN_OpenReceive>);
+static_assert(std::is_same_v<decltype(&CloseReceive), PFN_CloseReceive>);
+static_assert(std::is_same_v<decltype(&IsConnected), PFN_IsConnected>);
+static_assert(std::is_same_v<decltype(&GetDriverID), PFN_GetDriverID>);
+static_assert(std::is_same_v<decltype(&GetDriverName), PFN_GetDriverName>);
+static_assert(std::is_same_v<decltype(&AskPanKou), PFN_AskPanKou>);
+static_assert(std::is_same_v<decltype(&AskKline_Day), PFN_AskKline_Day>);
+static_assert(std::is_same_v<decltype(&AskKline_5Min), PFN_AskKline_5Min>);
+static_assert(std::is_same_v<decltype(&AskWeiTuoPan), PFN_AskWeiTuoPan>);
+static_assert(std::is_same_v<decltype(&Ask_NEWS_TITLE), PFN_Ask_NEWS_TITLE>);
+static_assert(std::is_same_v<decltype(&Ask_NEWS_TITLE_CONTENT), PFN_Ask_NEWS_TITLE_CONTENT>);
+static_assert(std::is_same_v<decltype(&BlockAsk_DUV_Day), PFN_BlockAsk_DUV_Day>);
+static_assert(std::is_same_v<decltype(&BlockAsk_DUV_WeiTuoPan), PFN_BlockAsk_DUV_WeiTuoPan>);
+
+namespace {
+
+constexpr int kZljkMessageType = 67;
+constexpr auto kWorkerStopTimeout = boost::chrono::milliseconds(2000);
+
+// The worker group: threads under a reader-writer lock. Finished workers are dropped
+// when the next one starts.
+class CWorkerGroup {
+ public:
+  // The library is being unloaded: its workers must not outlive its code.
+  ~CWorkerGroup() { JoinAll(); }
+
+  void Start(std::function<void()> work) {
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
+    m_threads.remove_if([](boost::thread& thread) { return thread.try_join_for(boost::chrono::milliseconds(0)); });
+    try {
+      m_threads.emplace_back([work = std::move(work)] {
+        try {
+          boost::this_thread::interruption_point();
+          work();
+        } catch (const boost::thread_interrupted&) {
+        } catch (const std::exception&) {
+          // A failed request produces no notice.
+        }
+      });
+    } catch (const boost::thread_resource_error&) {
+      // No thread to be had: the request is dropped, as a failed one is.
+    }
+  }
+
+  void InterruptAll() {
+    std::shared_lock<std::shared_mutex> lock(m_mutex);
+    for (boost::thread& thread : m_threads) thread.interrupt();
+  }
+
+  // Joins every worker within one time-out; false when some did not end (they are left
+  // running and this library stays loaded for them).
+  bool JoinAll() {
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
+    const auto deadline = boost::chrono::steady_clock::now() + kWorkerStopTimeout;
+    bool all = true;
+    for (boost::thread& thread : m_threads) {
+      if (!thread.try_join_until(deadline)) {
+        thread.detach();
+        all = false;
+      }
+    }
+    m_threads.clear();
+    return all;
+  }
+
+ private:
+  std::shared_mutex m_mutex;
+  std::list<boost::thread> m_threads;
+};
+
+CWorkerGroup& Workers() {
+  static CWorkerGroup group;
+  return group;
+}
+
+// The last request times, at 1971-01-01 00:00 local time at start. The timers ask on the
+// receive thread and the program on its own, so they are atomic.
+std::atomic<int64_t> g_lastZljk{CAdvDateTime().GetTime()};
+std::atomic<int64_t> g_lastZspm{CAdvDateTime().GetTime()};
+std::atomic<int64_t> g_lastNews{CAdvDateTime().GetTime()};
+
+bool WasTradeTime(const std::atomic<int64_t>& last) { return CRealtimeMemoryDb::IsTradeTime(CAdvDateTime(last.load())); }
+
+
+void RequestDays(int stockId, CAdvDateTime start) {
+  GetDUVSocket();
+  tag_KLINE_STRUCT::BaseVector bars;
+  if (CTDXSocket::AskDay(stockId, start, bars)) {
+    TwinfeedSink().UpdateKLDays(stockId, bars);
+  } else {
+    twinfeed::RtRequest(stockId, 5);
+  }
+}
+
+void RequestMin5(int stockId) {
+  GetDUVSocket();
+  tag_KLINE_STRUCT::BaseVector bars;
+  if (CTDXSocket::AskMin5(stockId, bars)) {
+    TwinfeedSink().UpdateKLMins(stockId, bars);
+  } else {
+    twinfeed::RtRequest(stockId, 5);
+  }
+}
+
+bool NearZero(float value) { return std::fabs(value) < 0.000001f; }
+
+void RequestOrderBook(int stockId) {
+  GetDUVSocket();
+  tag_REALTIME_STRUCT reply;
+  if (!CTDXSocket::AskWeiTuoPan(stockId, reply)) return;
+  bool empty = true;
+  for (int k = 0; k < 5; ++k) {
+    if (!NearZero(reply.m_fBuyPrice[k]) || !NearZero(reply.m_fSellPrice[k])) empty = false;
+  }
+  if (empty) return;
+  CRealtimeMemoryDb::RecordPtr stored = CRealtimeMemoryDb::GetRealTime(stockId);
+  tag_REALTIME_STRUCT copy;
+  {
+    auto lock = CRealtimeMemoryDb::ReadLock();
+    copy = *stored;
+  }
+  std::copy(std::begin(reply.m_fBuyPrice), std::end(reply.m_fBuyPrice), copy.m_fBuyPrice);
+  std::copy(std::begin(reply.m_fBuyVolume), std::end(reply.m_fBuyVolume), copy.m_fBuyVolume);
+  std::copy(std::begin(reply.m_fSellPrice), std::end(reply.m_fSellPrice), copy.m_fSellPrice);
+  std::copy(std::begin(reply.m_fSellVolume), std::end(reply.m_fSellVolume), copy.m_fSellVolume);
+  // The pair of floats directly before the float shares: outer and inner volume.
+  copy.m_fWaiPan = reply.m_fWaiPan;
+  copy.m_fNeiPan = reply.m_fNeiPan;
+  CRealtimeMemoryDb::AddSingleRecord(copy);
+  TwinfeedSink().UpdateDUVWeiTuoPan(stockId);
+}
+
+void RequestNewsTitles(const std::vector<std::pair<int32_t, std::vector<std::pair<int32_t, int32_t>>>>& groups) {
+  GetDUVSocket();
+  std::vector<tag_DUV_NEWS_STRUCT> titles;
+  for (const auto& [groupId, asks] : groups) {
+    for (const auto& [category, title] : asks) {
+      titles.clear();
+      if (CTDXSocket::AskNewsTitle(category, title, titles) && CNEWSMemoryDb::Add_NEWS_Title(groupId, titles)) {
+        TwinfeedSink().UpdateNewsTitle(groupId);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+CAdvDateTime twinfeed::DayHistoryStart(CAdvDateTime now) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (!now.GetParts(year, month, day, hour, minute, second) || year - 6 < 1971) return CAdvDateTime(1971, 1, 1);
+  return CAdvDateTime(year - 6, 1, 1);
+}
+
+extern "C" {
+
+bool OpenReceive() { return twinfeed::StartReceive(); }
+
+void CloseReceive() {
+  Workers().InterruptAll();
+  twinfeed::StopReceive();
+  GetDUVSocket();
+  CTDXSocket::DisConnect();
+  if (!Workers().JoinAll()) twinfeed::PinThisLibrary();
+}
+
+bool IsConnected() { return twinfeed::IsReceiving(); }
+
+int GetDriverID() { return 0; }
+
+const char16_t* GetDriverName() { return u"岚屿最新版万能接口"; }
+
+bool AskPanKou(int stockId) { return twinfeed::RtRequest(stockId, 0); }
+
+bool AskKline_Day(int stockId) {
+  const CAdvDateTime start = twinfeed::DayHistoryStart(CAdvDateTime::Now());
+  Workers().Start([stockId, start] { RequestDays(stockId, start); });
+  return true;
+}
+
+bool AskKline_5Min(int stockId) {
+  Workers().Start([stockId] { RequestMin5(stockId); });
+  return true;
+}
+
+bool AskWeiTuoPan(int stockId) {
+  Workers().Start([stockId] { RequestOrderBook(stockId); });
+  return true;
+}
+
+bool Ask_NEWS_TITLE(bool wait) {
+  std::vector<std::pair<int32_t, std::vector<std::pair<int32_t, int32_t>>>> groups;
+  bool anyEmpty = false;
+  {
+    auto lock = CNEWSMemoryDb::ReadLock();
+    for (const tag_DUV_NEWS_GROUP_STRUCT& group : CNEWSMemoryDb::GetNEWSContainer()) {
+      groups.emplace_back(group.m_GroupID, group.m_AskVector);
+      if (group.m_NewsMap.empty()) anyEmpty = true;
+    }
+  }
+  const CAdvDateTime now = CAdvDateTime::Now();
+  if (!anyEmpty && !CRealtimeMemoryDb::IsTradeTime(now) && !CSortZhangsuMemoryDb::IsNeedUpdateStrictly() &&
+      !WasTradeTime(g_lastNews)) {
+    return true;
+  }
+  if (wait) {
+    RequestNewsTitles(groups);
+  } else {
+    Workers().Start([groups = std::move(groups)] { RequestNewsTitles(groups); });
+  }
+  g_lastNews = now.GetTime();
+  return true;
+}
+
+bool Ask_NEWS_TITLE_CONTENT(const tag_DUV_NEWS_SEARCH_KEY_STRUCT& key) {
+  Workers().Start([key] {
+    GetDUVSocket();
+    CXStringT text;
+    if (CTDXSocket::AskNewsContent(key, text) && CNEWSMemoryDb::Update_NEWS_Title_Content(key, text)) {
+      TwinfeedSink().UpdateNewsContent();
+    }
+  });
+  return true;
+}
+
+void BlockAsk_DUV_Day(int stockId) { RequestDays(stockId, CAdvDateTime(1991, 1, 1)); }
+
+void BlockAsk_DUV_WeiTuoPan(int stockId) { RequestOrderBook(stockId); }
+
+void AskZljk() {
+  if (TwinfeedSink().GetNumberOfMsgWnd(kZljkMessageType) < 1) return;
+  const CAdvDateTime now = CAdvDateTime::Now();
+  if (!CRealtimeMemoryDb::IsTradeTime(now) && CZljkMemoryDb::Size() != 0 && !WasTradeTime(g_lastZljk)) {
+    return;
+  }
+  Workers().Start([] {
+    GetDUVSocket();
+    std::vector<tag_DUV_ZLJK_STRUCT> records;
+    CTDXSocket::AskZljk(records);
+    if (!records.empty() && CZljkMemoryDb::AddZljkRecords(records)) TwinfeedSink().UpdateZljk();
+  });
+  g_lastZljk = now.GetTime();
+}
+
+void AskZSPM() {
+  const CAdvDateTime now = CAdvDateTime::Now();
+  if (!CRealtimeMemoryDb::IsTradeTime(now) && !CSortZhangsuMemoryDb::IsNeedUpdateStrictly() &&
+      !WasTradeTime(g_lastZspm)) {
+    return;
+  }
+  Workers().Start([] {
+    GetDUVSocket();
+    struct Call {
+      DUV_SORT_FROM_RANGE_TYPE range;
+      bool descending;
+      ZHPMPOSTYPE slot;
+    };
+    static constexpr Call kCalls[] = {{DUV_SORT_FROM_SH_A, true, ZHPM_SH_ZHANGSU},
+                                      {DUV_SORT_FROM_SH_A, false, ZHPM_SH_DIESU},
+                                      {DUV_SORT_FROM_SZ_A, true, ZHPM_SZ_ZHANGSU},
+                                      {DUV_SORT_FROM_SZ_A, false, ZHPM_SZ_DIESU}};
+    std::vector<tag_REALTIME_STRUCT> rows;
+    for (const Call& call : kCalls) {
+      CTDXSocket::AskSortRealtime(call.range, DUV_SORT_BY_ZHANGSU, call.descending, 0, 10, rows);
+      CSortZhangsuMemoryDb::Update_ZSPM(call.slot, rows);
+    }
+    TwinfeedSink().UpdateZSPM();
+  });
+  g_lastZspm = now.GetTime();
+}
+
+}  // extern "C"

@@ -1,0 +1,47 @@
+#include "drivers/twoway/TwinfeedSink.h"
+
+#include <atomic>
+
+#include "store/klfile/StockDbKL.h"
+#include "store/klstore/KLMemoryDb.h"
+#include "store/realtime/RealtimeMemoryDb.h"
+
+namespace {
+CTwinfeedSink g_defaultSink;
+std::atomic<CTwinfeedSink*> g_sink{nullptr};
+}  // namespace
+
+void CTwinfeedSink::UpdateRealTime(std::vector<tag_REALTIME_STRUCT>& quotes) {
+  CRealtimeMemoryDb::AddRecord(quotes, true);
+  for (const tag_REALTIME_STRUCT& quote : quotes) CKLMemoryDb::UpdateRealtime(quote.m_StockID, quote);
+}
+
+bool CTwinfeedSink::UpdatePK(int32_t stockId, tag_KLINE_STRUCT& series) {
+  if (CKLMemoryDb::UpdatePK(stockId, series, false)) return true;
+  CStockDbKL::SavePK(stockId, series);
+  return false;
+}
+
+bool CTwinfeedSink::UpdateKLDays(int32_t stockId, tag_KLINE_STRUCT::BaseVector& bars) {
+  if (bars.empty()) return false;
+  if (CKLMemoryDb::UpdateKLineDays(stockId, bars, false)) return true;
+  CStockDbKL::SaveDay(stockId, bars);
+  return false;
+}
+
+bool CTwinfeedSink::UpdateKLMins(int32_t stockId, tag_KLINE_STRUCT::BaseVector& bars) {
+  if (bars.empty()) return false;
+  if (CKLMemoryDb::UpdateKLineMins(stockId, bars, false)) return true;
+  // Writing the delivery alone would drop the file's older history: merge it first, as
+  // the K-line store does for a stock a chart works on.
+  CStockDbKL::MergeMinFile(stockId, bars);
+  CStockDbKL::SaveMin(stockId, bars);
+  return false;
+}
+
+CTwinfeedSink& TwinfeedSink() {
+  CTwinfeedSink* sink = g_sink.load();
+  return sink != nullptr ? *sink : g_defaultSink;
+}
+
+void SetTwinfeedSink(CTwinfeedSink* sink) { g_sink.store(sink); }

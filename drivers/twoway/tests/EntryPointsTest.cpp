@@ -1,0 +1,123 @@
+// The entry points that need no RT driver: identity, the main-force request that waits
+// for a listener, news titles on the caller's thread and news texts on a worker, and RT
+// requests refused while no RT driver is loaded.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "drivers/twoway/TwinfeedEntryPoints.h"
+#include "drivers/twoway/TwinfeedSink.h"
+#include "platform/standins/quotewire/TDXSocket.h"
+#include "platform/standins/simmarket/SimMarket.h"
+#include "store/market/MarketMemoryDb.h"
+#include "store/news/NEWSMemoryDb.h"
+#include "store/realtime/RealtimeMemoryDb.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+class CountingSink : public CTwinfeedSink {
+ public:
+  int GetNumberOfMsgWnd(int32_t type) override { return type == 67 ? zljkWindows.load() : 0; }
+  void UpdateNewsTitle(int32_t groupId) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    newsGroups.push_back(groupId);
+  }
+  void UpdateNewsContent() override { ++contents; }
+
+  std::atomic<int> zljkWindows{0};
+  std::atomic<int> contents{0};
+  std::mutex mutex;
+  std::vector<int32_t> newsGroups;
+};
+
+class EntryPointsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    simmarket::SimOptions options;
+    options.stockCount = 20;
+    options.sessionDate = 20260302;
+    options.historyDays = 40;
+    simmarket::CSimMarket::Configure(options);
+    SetTwinfeedSink(&m_sink);
+  }
+  void TearDown() override { SetTwinfeedSink(nullptr); }
+
+  CountingSink m_sink;
+};
+
+TEST_F(EntryPointsTest, NamesItselfWhetherOrNotOpen) {
+  EXPECT_EQ(GetDriverID(), 0);
+  EXPECT_EQ(std::u16string(GetDriverName()), u"岚屿最新版万能接口");
+  EXPECT_FALSE(IsConnected());
+}
+
+TEST_F(EntryPointsTest, DayBarsAreAskedForFromJanuarySixYearsBackButNeverBefore1971) {
+  struct Case {
+    int year;
+    int startYear;
+  };
+  for (const Case c : {Case{2013, 2007}, Case{1977, 1971}, Case{1976, 1971}, Case{1975, 1971}}) {
+    EXPECT_EQ(twinfeed::DayHistoryStart(CAdvDateTime(c.year, 8, 15, 10, 30)).GetTime(),
+              CAdvDateTime(c.startYear, 1, 1).GetTime())
+        << c.year;
+  }
+}
+
+TEST_F(EntryPointsTest, AnOrderBookWithoutPricesLeavesTheStoredQuoteAlone) {
+  // The quote server's indexes have no order book.
+  const int32_t composite = simmarket::CSimMarket::Get().StockId(0);
+  BlockAsk_DUV_WeiTuoPan(composite);
+  EXPECT_EQ(CRealtimeMemoryDb::ExistRealTime(composite), nullptr);
+  // A stock's book is stored.
+  const int32_t stock = simmarket::CSimMarket::Get().StockId(2);
+  BlockAsk_DUV_WeiTuoPan(stock);
+  EXPECT_NE(CRealtimeMemoryDb::ExistRealTime(stock), nullptr);
+}
+
+TEST_F(EntryPointsTest, MainForceEventsAreAskedForOnlyWhileAWindowListens) {
+  const int64_t before = CTDXSocket::RequestCount();
+  AskZljk();  // empty store, no listener
+  EXPECT_EQ(CTDXSocket::RequestCount(), before);
+
+  m_sink.zljkWindows = 1;
+  AskZljk();  // the empty store asks for a first batch
+  EXPECT_TRUE(vt::test::WaitUntil([&] { return CTDXSocket::RequestCount() == before + 1; }));
+}
+
+TEST_F(EntryPointsTest, NewsTitlesComeBeforeTheWaitingCallReturnsAndTextsOnAWorker) {
+  CNEWSMemoryDb::Initialize(
+      u"[news_setup]\nnumber_of_newsgroup=1\ngroupid_1=7\ngroupname_1=要闻\ngroup_1_ask_count=2\n"
+      u"group_cid_1_1=10\ngroup_tid_1_1=11\ngroup_cid_1_2=14\ngroup_tid_1_2=15\n");
+  Ask_NEWS_TITLE(true);
+  {
+    std::lock_guard<std::mutex> lock(m_sink.mutex);
+    EXPECT_EQ(m_sink.newsGroups, (std::vector<int32_t>{7, 7}));
+  }
+  tag_DUV_NEWS_SEARCH_KEY_STRUCT key;
+  {
+    auto lock = CNEWSMemoryDb::ReadLock();
+    const tag_DUV_NEWS_GROUP_STRUCT& group = CNEWSMemoryDb::GetNEWSContainer().at(0);
+    ASSERT_EQ(group.m_NewsMap.size(), 6u);
+    key = group.m_NewsMap.begin()->first;
+  }
+  Ask_NEWS_TITLE_CONTENT(key);
+  ASSERT_TRUE(vt::test::WaitUntil([&] { return m_sink.contents == 1; }));
+  auto lock = CNEWSMemoryDb::ReadLock();
+  EXPECT_FALSE(CNEWSMemoryDb::GetNEWSContainer().at(0).m_NewsMap.at(key).m_Content.empty());
+}
+
+TEST_F(EntryPointsTest, RtRequestsAreRefusedWithoutTheRtDriverOrAKnownStock) {
+  std::vector<tag_STOCK_MARKET_STRUCT> list(1);
+  list[0].MarketID.Market[0] = 'S';
+  list[0].MarketID.Market[1] = 'H';
+  list[0].StockCode = u"600000";
+  list[0].StockName = u"浦发银行";
+  CMarketMemoryDb::AddRecords(list, true);
+  EXPECT_FALSE(AskPanKou(list[0].StockID));  // no RT driver loaded
+  EXPECT_FALSE(AskPanKou(12345));            // not in the stock list
+}
+
+}  // namespace

@@ -1,0 +1,335 @@
+// The RT packet decoder against the real stores: quotes with their GBK names, the
+// corrections, renames, the index volume, intraday minutes with the call auction, history
+// bars, and damaged packets that must be refused without a read outside them.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/StockId.h"
+#include "drivers/twoway/RtDecoder.h"
+#include "drivers/twoway/TwinfeedSink.h"
+#include "drivers/twoway/tests/RtBlocks.h"
+#include "platform/core/Encoding.h"
+#include "platform/core/Files.h"
+#include "platform/standins/simmarket/SimMarket.h"
+#include "store/market/MarketMemoryDb.h"
+#include "store/realtime/RealtimeMemoryDb.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+using rtblocks::Report;
+
+std::string Gbk(const std::u16string& text) {
+  std::string out;
+  EXPECT_TRUE(Utf16ToGbk(text, out));
+  return out;
+}
+
+int32_t Id(const char16_t* fullCode) { return CalcStockId(fullCode); }
+
+// Records every hand-over, then stores as the default sink does.
+class RecordingSink : public CTwinfeedSink {
+ public:
+  void UpdateRealTime(std::vector<tag_REALTIME_STRUCT>& quotes) override {
+    realtime.push_back(quotes);
+    CTwinfeedSink::UpdateRealTime(quotes);
+  }
+  bool UpdatePK(int32_t stockId, tag_KLINE_STRUCT& series) override {
+    pk.emplace_back(stockId, series.m_BaseVector);
+    return CTwinfeedSink::UpdatePK(stockId, series);
+  }
+  bool UpdateKLDays(int32_t stockId, tag_KLINE_STRUCT::BaseVector& bars) override {
+    days.emplace_back(stockId, bars);
+    return false;
+  }
+  bool UpdateKLMins(int32_t stockId, tag_KLINE_STRUCT::BaseVector& bars) override {
+    mins.emplace_back(stockId, bars);
+    return false;
+  }
+  size_t Calls() const { return realtime.size() + pk.size() + days.size() + mins.size(); }
+
+  std::vector<std::vector<tag_REALTIME_STRUCT>> realtime;
+  std::vector<std::pair<int32_t, tag_KLINE_STRUCT::BaseVector>> pk, days, mins;
+};
+
+class RtDecoderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* folder : {"/Data/Day", "/Data/Min5", "/Data/Pankou"}) {
+      ASSERT_TRUE(CreateDirectories(vt::test::HomeDir() + folder));
+    }
+    simmarket::SimOptions options;
+    options.stockCount = 20;
+    options.sessionDate = 20260302;
+    simmarket::CSimMarket::Configure(options);
+    SetTwinfeedSink(&m_sink);
+  }
+  void TearDown() override { SetTwinfeedSink(nullptr); }
+
+  // Decodes from a heap copy of exactly the packet's bytes.
+  bool Decode(int type, int32_t count, const std::vector<uint8_t>& bytes) {
+    std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size() + 1]);
+    if (!bytes.empty()) std::memcpy(exact.get(), bytes.data(), bytes.size());
+    return twinfeed::DecodeRtData(type, count, bytes.empty() ? nullptr : exact.get(), bytes.size());
+  }
+
+  RecordingSink m_sink;
+};
+
+TEST_F(RtDecoderTest, ReportsAddUnknownStocksWithTheirGbkNamesAndStoreTheQuotes) {
+  // The first record's size (166) is the step; the second's own size field is not read.
+  RT_REPORT_RECORD_166 first{};
+  first.report = Report("SH", "600000", Gbk(u"浦发银行"), 10.0f, 10.5f);
+  first.report.wSize = sizeof(RT_REPORT_RECORD_166);
+  RT_REPORT_RECORD_166 second{};
+  second.report = Report("SZ", "000001", Gbk(u"平安银行"), 12.0f, 11.8f);
+  second.report.wSize = 3;
+  std::vector<uint8_t> bytes;
+  rtblocks::Append(bytes, first);
+  rtblocks::Append(bytes, second);
+
+  ASSERT_TRUE(Decode(RT_DATA_REPORT, 2, bytes));
+
+  CXStringT name;
+  ASSERT_TRUE(CMarketMemoryDb::GetStockName(Id(u"600000SH"), name));
+  EXPECT_EQ(name, u"浦发银行");
+  ASSERT_TRUE(CMarketMemoryDb::GetStockName(Id(u"000001SZ"), name));
+  EXPECT_EQ(name, u"平安银行");
+  auto lock = CRealtimeMemoryDb::ReadLock();
+  const tag_REALTIME_STRUCT* quote = CRealtimeMemoryDb::ExistRealTime(Id(u"000001SZ"));
+  ASSERT_NE(quote, nullptr);
+  EXPECT_FLOAT_EQ(quote->m_fNewPrice, 11.8f);
+  EXPECT_FLOAT_EQ(quote->m_fLastClose, 12.0f);
+  EXPECT_FLOAT_EQ(quote->m_fSellPrice[0], 11.81f);
+  EXPECT_EQ(quote->m_Time.GetTime(), 1772415000);
+  ASSERT_NE(quote->m_pMarket, nullptr);
+}
+
+TEST_F(RtDecoderTest, NewStocksOfOneMarketNeverTakeEachOthersKey) {
+  // The greatest key is a Shenzhen one, so "its index + 1" is the same key for every new
+  // Shanghai stock of the message.
+  std::vector<tag_STOCK_MARKET_STRUCT> list(1);
+  list[0].MarketID.Market[0] = 'S';
+  list[0].MarketID.Market[1] = 'Z';
+  list[0].MarketID.Index = 9;
+  list[0].StockCode = u"000001";
+  list[0].StockName = u"平安银行";
+  CMarketMemoryDb::AddRecords(list, true);
+  ASSERT_TRUE(Decode(RT_DATA_REPORT, 3,
+                     rtblocks::Reports({Report("SH", "600000", "A", 10, 10), Report("SH", "600036", "B", 20, 20),
+                                        Report("SH", "601318", "C", 30, 30)})));
+  EXPECT_EQ(CMarketMemoryDb::size(), 4u);
+  for (const char16_t* code : {u"600000SH", u"600036SH", u"601318SH"}) {
+    EXPECT_TRUE(CMarketMemoryDb::ExistStockId(Id(code))) << ToUtf8(CXStringT(code));
+  }
+  ASSERT_EQ(m_sink.realtime.size(), 1u);
+  EXPECT_EQ(m_sink.realtime[0].size(), 3u);
+}
+
+TEST_F(RtDecoderTest, CorrectsMissingPricesAndSkipsQuotesWithoutAPreviousClose) {
+  RT_REPORT_RECORD noPrice = Report("SH", "600000", Gbk(u"浦发银行"), 10.0f, 0.0f);
+  noPrice.fBuyPrice[0] = 10.5f;
+  noPrice.fHigh = noPrice.fLow = noPrice.fOpen = 0;
+  noPrice.fVolume = 0;
+  noPrice.fBuyVolume[0] = 7;
+  ASSERT_TRUE(Decode(RT_DATA_REPORT, 1, rtblocks::Reports({noPrice})));
+  {
+    auto lock = CRealtimeMemoryDb::ReadLock();
+    const tag_REALTIME_STRUCT* quote = CRealtimeMemoryDb::ExistRealTime(Id(u"600000SH"));
+    ASSERT_NE(quote, nullptr);
+    EXPECT_FLOAT_EQ(quote->m_fNewPrice, 10.5f);
+    EXPECT_FLOAT_EQ(quote->m_fHigh, 10.5f);
+    EXPECT_FLOAT_EQ(quote->m_fLow, 10.5f);
+    EXPECT_FLOAT_EQ(quote->m_fOpen, 10.0f);
+    EXPECT_FLOAT_EQ(quote->m_fVolume, 7.0f);
+  }
+
+  // No previous close: the stock joins the list, its quote is skipped and nothing is sent.
+  m_sink.realtime.clear();
+  ASSERT_TRUE(Decode(RT_DATA_REPORT, 1, rtblocks::Reports({Report("SZ", "000002", Gbk(u"万科Ａ"), 0.0f, 9.0f)})));
+  EXPECT_TRUE(m_sink.realtime.empty());
+  EXPECT_TRUE(CMarketMemoryDb::ExistStockId(Id(u"000002SZ")));
+  EXPECT_EQ(CRealtimeMemoryDb::ExistRealTime(Id(u"000002SZ")), nullptr);
+}
+
+TEST_F(RtDecoderTest, ARenamedStockIsUpdatedInPlace) {
+  ASSERT_TRUE(Decode(RT_DATA_REPORT, 1, rtblocks::Reports({Report("SH", "600000", Gbk(u"浦发银行"), 10, 10)})));
+  const size_t stocks = CMarketMemoryDb::size();
+  tag_MARKETID_STRUCT before;
+  ASSERT_TRUE(CMarketMemoryDb::GetMarketId(Id(u"600000SH"), before));
+
+  // Two messages with the new name, and one record of it twice in a message.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(Decode(RT_DATA_REPORT, 2,
+                       rtblocks::Reports({Report("SH", "600000", Gbk(u"ST浦发"), 10, 10.2f),
+                                          Report("SH", "600000", Gbk(u"ST浦发"), 10, 10.3f)})));
+  }
+
+  EXPECT_EQ(CMarketMemoryDb::size(), stocks);
+  tag_MARKETID_STRUCT after;
+  ASSERT_TRUE(CMarketMemoryDb::GetMarketId(Id(u"600000SH"), after));
+  EXPECT_EQ(after, before);
+  CXStringT name;
+  ASSERT_TRUE(CMarketMemoryDb::GetStockName(Id(u"600000SH"), name));
+  EXPECT_EQ(name, u"ST浦发");
+  auto lock = CMarketMemoryDb::ReadLock();
+  const tag_STOCK_MARKET_STRUCT* record = CMarketMemoryDb::GetMarketFromStockID(Id(u"600000SH"));
+  ASSERT_NE(record, nullptr);
+  EXPECT_NEAR(record->ZhangDieRange, 0.0495f, 1e-6);  // the new name's special treatment applies
+}
+
+TEST_F(RtDecoderTest, TheCompositeIndexTakesTheVolumeOfTheAAndBShareIndexes) {
+  RT_REPORT_RECORD composite = Report("SH", "1A0001", Gbk(u"上证指数"), 3000, 3010);
+  RT_REPORT_RECORD shareA = Report("SH", "1A0002", Gbk(u"Ａ股指数"), 3100, 3110);
+  RT_REPORT_RECORD shareB = Report("SH", "1A0003", Gbk(u"Ｂ股指数"), 300, 301);
+  composite.fVolume = 1;
+  shareA.fVolume = 500;
+  shareA.fAmount = 7000;
+  shareB.fVolume = 20;
+  shareB.fAmount = 300;
+  // Before the other two ever had a quote, the composite keeps its own volume.
+  ASSERT_TRUE(Decode(RT_DATA_REPORT, 1, rtblocks::Reports({composite})));
+  EXPECT_FLOAT_EQ(m_sink.realtime[0][0].m_fVolume, 1);
+
+  ASSERT_TRUE(Decode(RT_DATA_REPORT, 3, rtblocks::Reports({composite, shareA, shareB})));
+  ASSERT_EQ(m_sink.realtime.size(), 2u);
+  EXPECT_FLOAT_EQ(m_sink.realtime[1][0].m_fVolume, 520);
+  EXPECT_FLOAT_EQ(m_sink.realtime[1][0].m_fAmount, 7300);
+
+  // Without the other two in the message, the stored quotes stand in.
+  composite.tTime += 60;
+  ASSERT_TRUE(Decode(RT_DATA_REPORT, 1, rtblocks::Reports({composite})));
+  EXPECT_FLOAT_EQ(m_sink.realtime[2][0].m_fVolume, 520);
+
+  // Without the composite nothing is summed.
+  shareA.fVolume = 900;
+  ASSERT_TRUE(Decode(RT_DATA_REPORT, 2, rtblocks::Reports({shareA, shareB})));
+  EXPECT_FLOAT_EQ(m_sink.realtime[3][0].m_fVolume, 900);
+}
+
+TEST_F(RtDecoderTest, IntradayMinutesFollowTheCallAuctionBar) {
+  ASSERT_TRUE(Decode(RT_DATA_REPORT, 1, rtblocks::Reports({Report("SH", "600000", Gbk(u"浦发银行"), 10, 10)})));
+  for (const int minutes : {10, 30}) {
+    m_sink.pk.clear();
+    ASSERT_TRUE(Decode(RT_DATA_PANKOU, minutes, rtblocks::Minutes("SH", "600000", 10.0f, 9.9f, minutes, 1772415000)));
+    ASSERT_EQ(m_sink.pk.size(), 1u);
+    const auto& bars = m_sink.pk[0].second;
+    // 600000SH is a stock of the simulated market, so the quote server has its call auction.
+    ASSERT_EQ(bars.size(), static_cast<size_t>(minutes) + 1);
+    EXPECT_EQ(bars[0].m_Time.FormatTime(), u"09:25:00");
+    EXPECT_FLOAT_EQ(bars[1].m_fOpen, minutes > 20 ? 9.9f : 10.0f) << minutes;
+    EXPECT_FLOAT_EQ(bars[2].m_fVolume, 100);
+    EXPECT_FLOAT_EQ(bars[2].m_fTotalVolume, 200);
+    EXPECT_FLOAT_EQ(bars[2].m_fLastClose, 10.0f);
+  }
+  // A stock the list does not hold ends the work.
+  m_sink.pk.clear();
+  ASSERT_TRUE(Decode(RT_DATA_PANKOU, 5, rtblocks::Minutes("SZ", "300999", 10.0f, 9.9f, 5, 1772415000)));
+  EXPECT_TRUE(m_sink.pk.empty());
+}
+
+TEST_F(RtDecoderTest, HistoryBarsGoOutOncePerKnownStockInItemOrder) {
+  ASSERT_TRUE(Decode(RT_DATA_REPORT, 2,
+                     rtblocks::Reports({Report("SH", "600000", Gbk(u"浦发银行"), 10, 10),
+                                        Report("SZ", "000001", Gbk(u"平安银行"), 12, 12)})));
+  std::vector<uint8_t> bytes;
+  rtblocks::Append(bytes, rtblocks::BarItem(1772380800, 1, 2));  // before any stock item: dropped
+  rtblocks::Append(bytes, rtblocks::StockItem("SZ", "000001"));
+  rtblocks::Append(bytes, rtblocks::BarItem(1772380800, 12, 12.5f));
+  rtblocks::Append(bytes, rtblocks::BarItem(1772467200, 12.5f, 12.2f));
+  rtblocks::Append(bytes, rtblocks::StockItem("SZ", "300999"));  // not listed: dropped
+  rtblocks::Append(bytes, rtblocks::BarItem(1772380800, 5, 5));
+  rtblocks::Append(bytes, rtblocks::StockItem("SH", "600000"));
+  rtblocks::Append(bytes, rtblocks::BarItem(1772380800, 10, 10.4f));
+  ASSERT_TRUE(Decode(RT_DATA_KLINE_DAY, 8, bytes));
+
+  ASSERT_EQ(m_sink.days.size(), 2u);
+  EXPECT_EQ(m_sink.days[0].first, Id(u"000001SZ"));
+  ASSERT_EQ(m_sink.days[0].second.size(), 2u);
+  EXPECT_FLOAT_EQ(m_sink.days[0].second[0].m_fLastClose, 12);    // the open of the first bar
+  EXPECT_FLOAT_EQ(m_sink.days[0].second[1].m_fLastClose, 12.5f);  // the close before
+  EXPECT_EQ(m_sink.days[1].first, Id(u"600000SH"));
+  EXPECT_TRUE(m_sink.mins.empty());
+
+  ASSERT_TRUE(Decode(RT_DATA_KLINE_5MIN, 8, bytes));
+  EXPECT_EQ(m_sink.mins.size(), 2u);
+  // Other data types are ignored.
+  EXPECT_FALSE(Decode(RT_DATA_KLINE_EXTRA, 8, bytes));
+  EXPECT_EQ(m_sink.days.size(), 2u);
+}
+
+TEST_F(RtDecoderTest, DamagedPacketsAreRefusedWithNothingStored) {
+  const std::vector<uint8_t> two = rtblocks::Reports({Report("SH", "600000", "A", 10, 10), Report("SH", "600036", "B", 10, 10)});
+  std::vector<uint8_t> smallSize = two;
+  smallSize[0] = 157;
+  smallSize[1] = 0;
+  std::vector<uint8_t> bigSize = two;
+  bigSize[0] = 0xFF;
+  bigSize[1] = 0xFF;
+  const std::vector<uint8_t> minutes = rtblocks::Minutes("SH", "600000", 10, 10, 3, 1772415000);
+  std::vector<uint8_t> history;
+  rtblocks::Append(history, rtblocks::StockItem("SH", "600000"));
+  rtblocks::Append(history, rtblocks::BarItem(1772380800, 10, 10));
+
+  struct Case {
+    const char* what;
+    int type;
+    int32_t count;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"report: one byte", RT_DATA_REPORT, 1, {158}},
+      {"report: no bytes", RT_DATA_REPORT, 1, {}},
+      {"report: record size below 158", RT_DATA_REPORT, 2, smallSize},
+      {"report: count beyond the bytes", RT_DATA_REPORT, 3, two},
+      {"report: huge count", RT_DATA_REPORT, INT32_MAX, two},
+      {"report: size beyond the bytes", RT_DATA_REPORT, 1, bigSize},
+      {"report: short last record", RT_DATA_REPORT, 2, std::vector<uint8_t>(two.begin(), two.end() - 1)},
+      {"minutes: short head", RT_DATA_PANKOU, 0, std::vector<uint8_t>(minutes.begin(), minutes.begin() + 27)},
+      {"minutes: count beyond the bytes", RT_DATA_PANKOU, 4, minutes},
+      {"minutes: negative count", RT_DATA_PANKOU, -1, minutes},
+      {"minutes: huge count", RT_DATA_PANKOU, INT32_MAX, minutes},
+      {"history: count beyond the bytes", RT_DATA_KLINE_DAY, 3, history},
+      {"history: negative count", RT_DATA_KLINE_DAY, INT32_MIN, history},
+      {"history: huge count", RT_DATA_KLINE_5MIN, INT32_MAX, history},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(Decode(c.type, c.count, c.bytes)) << c.what;
+  }
+  EXPECT_EQ(m_sink.Calls(), 0u);
+  EXPECT_EQ(CMarketMemoryDb::size(), 0u);
+  EXPECT_EQ(CRealtimeMemoryDb::size(), 0u);
+}
+
+TEST_F(RtDecoderTest, TextFieldsWithoutANulAreReadWithinTheirWidth) {
+  RT_REPORT_RECORD full = Report("SZ", "", "", 10, 10);
+  std::memset(full.szCode, '0', sizeof(full.szCode));  // ten digits, no NUL
+  std::string name;
+  for (int i = 0; i < 16; ++i) name += Gbk(u"名");  // 32 bytes, no NUL
+  std::memcpy(full.szName, name.data(), sizeof(full.szName));
+  ASSERT_TRUE(Decode(RT_DATA_REPORT, 1, rtblocks::Reports({full})));
+  CXStringT stored;
+  ASSERT_TRUE(CMarketMemoryDb::GetStockName(Id(u"0000000000SZ"), stored));
+  EXPECT_EQ(stored.size(), 16u);
+
+  // A name whose last GBK character is cut by the field's end is not valid text: the
+  // stock is listed without a name, and the name does not run on into the price.
+  RT_REPORT_RECORD cut = Report("SZ", "000009", "", 10, 10);
+  std::memcpy(cut.szName, (std::string("X") + name).data(), sizeof(cut.szName));
+  ASSERT_TRUE(Decode(RT_DATA_REPORT, 1, rtblocks::Reports({cut})));
+  ASSERT_TRUE(CMarketMemoryDb::GetStockName(Id(u"000009SZ"), stored));
+  EXPECT_TRUE(stored.empty());
+}
+
+TEST_F(RtDecoderTest, RecordsWithoutCodeAndMarketAreSkipped) {
+  ASSERT_TRUE(Decode(RT_DATA_REPORT, 1, rtblocks::Reports({Report("\0\0", "", "X", 10, 10)})));
+  EXPECT_EQ(CMarketMemoryDb::size(), 0u);
+  EXPECT_TRUE(m_sink.realtime.empty());
+}
+
+}  // namespace

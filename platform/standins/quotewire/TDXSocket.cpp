@@ -1,0 +1,189 @@
+#include "platform/standins/quotewire/TDXSocket.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "platform/standins/simmarket/SimMarket.h"
+
+using simmarket::CSimMarket;
+using simmarket::SimBar;
+
+namespace {
+
+std::atomic<int64_t> g_requests{0};
+std::atomic<bool> g_connected{false};
+
+// Every request connects first, as the real library does after DisConnect.
+CSimMarket& Connect() {
+  ++g_requests;
+  g_connected = true;
+  return CSimMarket::Get();
+}
+
+tag_KLINE_STRUCT::KLBaseType ToBar(const SimBar& bar) {
+  tag_KLINE_STRUCT::KLBaseType out;
+  out.m_Time = CAdvDateTime(bar.time);
+  out.m_fOpen = bar.open;
+  out.m_fHigh = bar.high;
+  out.m_fLow = bar.low;
+  out.m_fClose = bar.close;
+  out.m_fVolume = bar.volume;
+  out.m_fAmount = bar.amount;
+  return out;
+}
+
+}  // namespace
+
+bool CTDXSocket::AskDay(int stockId, CAdvDateTime start, BaseVector& bars) {
+  CSimMarket& market = Connect();
+  const int stock = market.FindStock(stockId);
+  if (stock < 0) return false;
+  const int today = market.RoundDay(market.Round());
+  bars.clear();
+  // The first day at or after `start`, found by bisection over the trading days.
+  int first = 0, last = today;
+  while (first < last) {
+    const int middle = first + (last - first) / 2;
+    if (market.DayTime(middle) < start.GetTime()) first = middle + 1; else last = middle;
+  }
+  for (const SimBar& bar : market.DayBars(stock, first, today - 1)) bars.push_back(ToBar(bar));
+  return true;
+}
+
+bool CTDXSocket::AskMin5(int stockId, BaseVector& bars) {
+  CSimMarket& market = Connect();
+  const int stock = market.FindStock(stockId);
+  if (stock < 0) return false;
+  const int today = market.RoundDay(market.Round());
+  bars.clear();
+  for (int day = today - 5; day < today; ++day) {
+    for (const SimBar& bar : market.Min5Bars(stock, day)) bars.push_back(ToBar(bar));
+  }
+  return true;
+}
+
+bool CTDXSocket::AskWeiTuoPan(int stockId, tag_REALTIME_STRUCT& record) {
+  CSimMarket& market = Connect();
+  const int stock = market.FindStock(stockId);
+  if (stock < 0) return false;
+  const int64_t round = market.Round();
+  const simmarket::SimQuote quote = market.Quote(stock, market.RoundDay(round), market.RoundMinute(round));
+  record.m_StockID = stockId;
+  record.m_Time = CAdvDateTime(quote.time);
+  record.m_fLastClose = quote.lastClose;
+  record.m_fNewPrice = quote.price;
+  for (int k = 0; k < 5; ++k) {
+    record.m_fBuyPrice[k] = quote.buyPrice[k];
+    record.m_fBuyVolume[k] = quote.buyVolume[k];
+    record.m_fSellPrice[k] = quote.sellPrice[k];
+    record.m_fSellVolume[k] = quote.sellVolume[k];
+  }
+  // Outer and inner volume: the day's volume split by the minute's position in its range.
+  const float range = quote.high - quote.low;
+  const float share = range > 0 ? (quote.price - quote.low) / range : 0.5f;
+  record.m_fWaiPan = std::round(quote.volume * share);
+  record.m_fNeiPan = quote.volume - record.m_fWaiPan;
+  return true;
+}
+
+bool CTDXSocket::AskZljk(std::vector<tag_DUV_ZLJK_STRUCT>& records) {
+  CSimMarket& market = Connect();
+  const int64_t round = market.Round();
+  const int day = market.RoundDay(round);
+  const int minute = market.RoundMinute(round);
+  records.clear();
+  for (int stock = 2; stock < static_cast<int>(market.Stocks().size()); ++stock) {
+    const simmarket::SimQuote quote = market.Quote(stock, day, minute);
+    if (quote.suspended || quote.lastClose <= 0) continue;
+    const float change = (quote.price - quote.lastClose) / quote.lastClose;
+    if (std::fabs(change) < 0.045f) continue;
+    tag_DUV_ZLJK_STRUCT event;
+    event.m_EventKey = (static_cast<int64_t>(day) * 1000 + minute) * 10000 + stock;
+    event.m_Time = CAdvDateTime(quote.time);
+    const float values[2] = {quote.price, change * 100};
+    std::copy_n(reinterpret_cast<const uint8_t*>(values), sizeof(values), event.m_Data);
+    const std::u16string name = market.Name(stock, day);
+    const std::string& code = market.Stocks()[stock].code;
+    event.m_Text[0] = CXStringT(std::u16string(code.begin(), code.end()));
+    event.m_Text[1] = CXStringT(name);
+    event.m_Text[2] = CXStringT(change > 0 ? u"大幅拉升" : u"快速下跌");
+    records.push_back(std::move(event));
+  }
+  return true;
+}
+
+bool CTDXSocket::AskSortRealtime(DUV_SORT_FROM_RANGE_TYPE range, DUV_SORT_BY_TYPE, bool descending, int start,
+                                 int count, std::vector<tag_REALTIME_STRUCT>& rows) {
+  CSimMarket& market = Connect();
+  rows.clear();
+  if (range != DUV_SORT_FROM_SH_A && range != DUV_SORT_FROM_SZ_A) return false;
+  const char letter = range == DUV_SORT_FROM_SH_A ? 'H' : 'Z';
+  const int64_t round = market.Round();
+  const int day = market.RoundDay(round);
+  const int minute = market.RoundMinute(round);
+  std::vector<std::pair<float, int>> speeds;
+  for (int stock = 2; stock < static_cast<int>(market.Stocks().size()); ++stock) {
+    if (market.Stocks()[stock].market[1] != letter || market.IsSuspended(stock, day)) continue;
+    speeds.emplace_back(market.RiseSpeed(stock, day, minute), stock);
+  }
+  std::stable_sort(speeds.begin(), speeds.end(), [descending](const auto& a, const auto& b) {
+    return descending ? a.first > b.first : a.first < b.first;
+  });
+  for (int i = std::max(start, 0); i < static_cast<int>(speeds.size()) && i < start + count; ++i) {
+    tag_REALTIME_STRUCT row;
+    row.m_StockID = market.StockId(speeds[i].second);
+    row.m_fZhangSu = speeds[i].first;
+    rows.push_back(row);
+  }
+  return true;
+}
+
+bool CTDXSocket::AskNewsTitle(int category, int title, std::vector<tag_DUV_NEWS_STRUCT>& items) {
+  CSimMarket& market = Connect();
+  const int day = market.RoundDay(market.Round());
+  items.clear();
+  for (int n = 0; n < 3; ++n) {
+    tag_DUV_NEWS_STRUCT item;
+    item.m_Key.m_dwKey0 = static_cast<uint32_t>(category);
+    item.m_Key.m_dwKey1 = static_cast<uint32_t>(title);
+    item.m_Key.m_dwKey2 = static_cast<uint32_t>(day * 10 + n);
+    item.m_Time = CAdvDateTime(market.MinuteTime(day, n * 60));
+    item.m_Title.Format(u"模拟快讯 %d-%d 第%d条", category, title, n + 1);
+    items.push_back(std::move(item));
+  }
+  return true;
+}
+
+bool CTDXSocket::AskNewsContent(const tag_DUV_NEWS_SEARCH_KEY_STRUCT& key, CXStringT& text) {
+  Connect();
+  text.Format(u"模拟新闻正文：栏目 %u，标题 %u，编号 %u。", key.m_dwKey0, key.m_dwKey1, key.m_dwKey2);
+  return true;
+}
+
+bool CTDXSocket::AskJHJJ(int stockId, tag_KLINE_STRUCT& kline) {
+  CSimMarket& market = Connect();
+  const int stock = market.FindStock(stockId);
+  if (stock < 0) return false;
+  const int day = market.RoundDay(market.Round());
+  if (market.IsSuspended(stock, day)) return false;
+  const simmarket::SimQuote open = market.Quote(stock, day, 0);
+  tag_KLINE_STRUCT::KLBaseType bar;
+  bar.m_Time = CAdvDateTime(market.DayTime(day) + (9 * 60 + 25) * 60);
+  bar.m_fOpen = bar.m_fHigh = bar.m_fLow = bar.m_fClose = open.open;
+  bar.m_fLastClose = open.lastClose;
+  kline.m_BaseVector.clear();
+  kline.m_ExtVector.clear();
+  kline.m_BaseVector.push_back(bar);
+  kline.m_ExtVector.emplace_back();
+  return true;
+}
+
+void CTDXSocket::DisConnect() { g_connected = false; }
+
+int64_t CTDXSocket::RequestCount() { return g_requests.load(); }
+
+CTDXSocket* GetDUVSocket() {
+  static CTDXSocket socket;
+  return &socket;
+}

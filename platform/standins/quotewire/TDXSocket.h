@@ -1,0 +1,63 @@
+// Quotewire stand-in: the makers' quote-server socket library, answering from the
+// simulated market of this process (platform/standins/simmarket) instead of a server.
+// Every call is a blocking static request that fills its last argument and returns true
+// on success; a stock the market does not list fails. The simulated clock is the RT
+// driver's session round (CSimMarket::Round).
+//
+// Threading: any thread.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/AdvDateTime.h"
+#include "common/NewsKey.h"
+#include "common/XString.h"
+#include "quotewire_export.h"
+#include "store/kline/KLineRecord.h"
+#include "store/mainforce/ZljkMemoryDb.h"
+#include "store/news/NEWSMemoryDb.h"
+#include "store/realtime/RealtimeRecord.h"
+
+// The stocks a ranking is taken from.
+enum DUV_SORT_FROM_RANGE_TYPE : int32_t {
+  DUV_SORT_FROM_SH_A = 0,
+  DUV_SORT_FROM_SH_B = 1,
+  DUV_SORT_FROM_SZ_A = 2,
+  DUV_SORT_FROM_SZ_B = 3,
+};
+
+// What a ranking is sorted by; only the rise speed is served.
+enum DUV_SORT_BY_TYPE : int32_t {
+  DUV_SORT_BY_ZHANGSU = 46,
+};
+
+class QUOTEWIRE_EXPORT CTDXSocket {
+ public:
+  using BaseVector = tag_KLINE_STRUCT::BaseVector;
+
+  // Day bars from `start` (local time) to the last day before the session's current day.
+  static bool AskDay(int stockId, CAdvDateTime start, BaseVector& bars);
+  // The 5-minute bars of the five trading days before the session's current day.
+  static bool AskMin5(int stockId, BaseVector& bars);
+  // The stock's quote with its order book at the current session minute.
+  static bool AskWeiTuoPan(int stockId, tag_REALTIME_STRUCT& record);
+  // Main-force events of the current session minute: the stocks at their price limit.
+  static bool AskZljk(std::vector<tag_DUV_ZLJK_STRUCT>& records);
+  // Quotes of the range sorted by rise speed (largest first when `descending`), rows
+  // [start, start + count).
+  static bool AskSortRealtime(DUV_SORT_FROM_RANGE_TYPE range, DUV_SORT_BY_TYPE by, bool descending, int start,
+                              int count, std::vector<tag_REALTIME_STRUCT>& rows);
+  // Three titles per request pair, the same for every call on one session day.
+  static bool AskNewsTitle(int category, int title, std::vector<tag_DUV_NEWS_STRUCT>& items);
+  static bool AskNewsContent(const tag_DUV_NEWS_SEARCH_KEY_STRUCT& key, CXStringT& text);
+  // The call-auction bar (9:25) of the current session day, with an empty extension.
+  static bool AskJHJJ(int stockId, tag_KLINE_STRUCT& kline);
+  // Ends the connection; the next request connects again.
+  static void DisConnect();
+  // Requests made since the process started (for tests).
+  static int64_t RequestCount();
+};
+
+// The library's socket object.
+QUOTEWIRE_EXPORT CTDXSocket* GetDUVSocket();

@@ -1,0 +1,272 @@
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/AdvDateTime.h"
+#include "lypowerstock_export.h"
+#define RTDRIVER_API LYPOWERSTOCK_EXPORT
+#include "platform/standins/rtdriver/RtDriverApi.h"
+#include "platform/standins/simmarket/SimMarket.h"
+
+using simmarket::CSimMarket;
+
+namespace {
+
+struct Request {
+  int stock;
+  int type;
+};
+
+// The state one feed thread shares with the entry points; the thread holds it too, so
+// that a thread left running after a timed-out stop never touches freed memory.
+struct Feed {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool stop = false;
+  bool finished = false;
+  std::deque<Request> requests;
+  RT_DATA_SIZED_CALLBACK callback = nullptr;
+  int mode = 0;
+};
+
+std::mutex g_mutex;  // guards g_feed and g_thread
+std::shared_ptr<Feed> g_feed;
+std::thread g_thread;
+
+void Deliver(const Feed& feed, uint16_t type, int32_t count, const std::vector<uint8_t>& data) {
+  RT_DATA_HEADER header{type, count, feed.mode, 0};
+  RtSetData(header, data.data());
+  feed.callback(type, &header, data.size());
+}
+
+template <class Record>
+void Append(std::vector<uint8_t>& data, const Record& record) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+  data.insert(data.end(), bytes, bytes + sizeof(record));
+}
+
+void CopyText(char* field, size_t width, const std::string& text) {
+  std::memset(field, 0, width);
+  std::memcpy(field, text.data(), std::min(text.size(), width - 1));
+}
+
+void SendReports(const Feed& feed, int64_t round) {
+  CSimMarket& market = CSimMarket::Get();
+  const int day = market.RoundDay(round);
+  const int minute = market.RoundMinute(round);
+  std::vector<uint8_t> data;
+  int32_t count = 0;
+  const int stocks = static_cast<int>(market.Stocks().size());
+  for (int stock = 0; stock < stocks; ++stock) {
+    const simmarket::SimStock& s = market.Stocks()[stock];
+    const simmarket::SimQuote quote = market.Quote(stock, day, minute);
+    RT_REPORT_RECORD record{};
+    record.wSize = sizeof(RT_REPORT_RECORD);
+    record.tTime = static_cast<int32_t>(quote.time);
+    std::memcpy(record.szMarket, s.market, 2);
+    CopyText(record.szCode, sizeof(record.szCode), s.code);
+    CopyText(record.szName, sizeof(record.szName), market.NameGbk(stock, day));
+    record.fLastClose = quote.lastClose;
+    record.fOpen = quote.open;
+    record.fHigh = quote.high;
+    record.fLow = quote.low;
+    record.fNewPrice = quote.price;
+    record.fVolume = quote.volume;
+    record.fAmount = quote.amount;
+    for (int k = 0; k < 3; ++k) {
+      record.fBuyPrice[k] = quote.buyPrice[k];
+      record.fBuyVolume[k] = quote.buyVolume[k];
+      record.fSellPrice[k] = quote.sellPrice[k];
+      record.fSellVolume[k] = quote.sellVolume[k];
+    }
+    record.fBuyPrice4 = quote.buyPrice[3];
+    record.fBuyVolume4 = quote.buyVolume[3];
+    record.fSellPrice4 = quote.sellPrice[3];
+    record.fSellVolume4 = quote.sellVolume[3];
+    record.fBuyPrice5 = quote.buyPrice[4];
+    record.fBuyVolume5 = quote.buyVolume[4];
+    record.fSellPrice5 = quote.sellPrice[4];
+    record.fSellVolume5 = quote.sellVolume[4];
+    Append(data, record);
+    if (++count == kReportsPerPacket || stock + 1 == stocks) {
+      Deliver(feed, RT_DATA_REPORT, count, data);
+      data.clear();
+      count = 0;
+    }
+  }
+}
+
+void SendMinutes(const Feed& feed, int stock, int64_t round) {
+  CSimMarket& market = CSimMarket::Get();
+  const simmarket::SimStock& s = market.Stocks()[stock];
+  const int day = market.RoundDay(round);
+  const int lastMinute = market.RoundMinute(round);
+  std::vector<simmarket::SimBar> minutes, totals;
+  market.Minutes(stock, day, lastMinute, minutes, totals);
+  const simmarket::SimQuote open = market.Quote(stock, day, 0);
+
+  RT_PANKOU_HEAD head{};
+  std::memcpy(head.szMarket, s.market, 2);
+  CopyText(head.szCode, sizeof(head.szCode), s.code);
+  int year = 0, month = 0, dayOfMonth = 0, hour = 0, minuteOfHour = 0, second = 0;
+  CAdvDateTime(market.DayTime(day)).GetParts(year, month, dayOfMonth, hour, minuteOfHour, second);
+  head.nDate = year * 10000 + month * 100 + dayOfMonth;
+  head.fLastClose = open.lastClose;
+  head.fOpen = open.suspended ? 0 : open.open;
+  head.nCount = static_cast<int16_t>(minutes.size());
+  std::vector<uint8_t> data;
+  Append(data, head);
+  for (size_t m = 0; m < minutes.size(); ++m) {
+    const simmarket::SimQuote quote = market.Quote(stock, day, static_cast<int>(m));
+    RT_PANKOU_MINUTE record{};
+    record.tTime = static_cast<int32_t>(minutes[m].time);
+    record.fPrice = quote.suspended ? 0 : minutes[m].close;
+    record.fVolume = totals[m].volume;
+    record.fAmount = totals[m].amount;
+    record.fBuyPrice1 = quote.buyPrice[0];
+    record.fBuyVolume1 = quote.buyVolume[0];
+    Append(data, record);
+  }
+  Deliver(feed, RT_DATA_PANKOU, static_cast<int32_t>(minutes.size()), data);
+}
+
+void SendHistory(const Feed& feed, int stock, int64_t round) {
+  CSimMarket& market = CSimMarket::Get();
+  const simmarket::SimStock& s = market.Stocks()[stock];
+  const int today = market.RoundDay(round);
+  auto send = [&](uint16_t type, const std::vector<simmarket::SimBar>& bars) {
+    std::vector<uint8_t> data;
+    RT_HISTORY_STOCK item{};
+    item.nMarker = RT_STOCK_UNIT_MARKER;
+    std::memcpy(item.szMarket, s.market, 2);
+    CopyText(item.szCode, sizeof(item.szCode), s.code);
+    Append(data, item);
+    for (const simmarket::SimBar& bar : bars) {
+      RT_HISTORY_ITEM record{};
+      record.tTime = static_cast<int32_t>(bar.time);
+      record.fOpen = bar.open;
+      record.fHigh = bar.high;
+      record.fLow = bar.low;
+      record.fClose = bar.close;
+      record.fVolume = bar.volume;
+      record.fAmount = bar.amount;
+      Append(data, record);
+    }
+    Deliver(feed, type, static_cast<int32_t>(bars.size() + 1), data);
+  };
+  send(RT_DATA_KLINE_DAY, market.DayBars(stock, today - 1500, today - 1));
+  std::vector<simmarket::SimBar> min5;
+  for (int day = today - 5; day < today; ++day) {
+    for (const simmarket::SimBar& bar : market.Min5Bars(stock, day)) min5.push_back(bar);
+  }
+  send(RT_DATA_KLINE_5MIN, min5);
+}
+
+void RunFeed(std::shared_ptr<Feed> feed) {
+  CSimMarket& market = CSimMarket::Get();
+  const double roundsPerSecond = market.RoundsPerSecond();
+  const int64_t maxRounds = market.MaxRounds();
+  RT_LOGINED_BLOCK logined{};
+  logined.nLogined = 1;
+  std::vector<uint8_t> block(sizeof(logined));
+  std::memcpy(block.data(), &logined, sizeof(logined));
+  Deliver(*feed, RT_DATA_LOGINED, 0, block);
+
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  int64_t pushed = 0;
+  for (;;) {
+    Request request{-1, 0};
+    bool roundDue = false;
+    {
+      std::unique_lock<std::mutex> lock(feed->mutex);
+      const bool rounds = roundsPerSecond > 0 && (maxRounds < 0 || pushed < maxRounds);
+      const auto due = start + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(rounds ? pushed / roundsPerSecond : 0));
+      auto ready = [&] { return feed->stop || !feed->requests.empty() || (rounds && Clock::now() >= due); };
+      if (rounds) feed->wake.wait_until(lock, due, ready); else feed->wake.wait(lock, ready);
+      if (feed->stop) break;
+      if (!feed->requests.empty()) {
+        request = feed->requests.front();
+        feed->requests.pop_front();
+      } else {
+        roundDue = rounds && Clock::now() >= due;
+      }
+    }
+    if (request.stock >= 0) {
+      const int64_t round = market.Round();
+      if (request.type == 0) SendMinutes(*feed, request.stock, round); else SendHistory(*feed, request.stock, round);
+    } else if (roundDue) {
+      const int64_t round = market.Round() + 1;
+      market.SetRound(round);
+      SendReports(*feed, round);
+      ++pushed;
+    }
+  }
+  std::lock_guard<std::mutex> lock(feed->mutex);
+  feed->finished = true;
+  feed->wake.notify_all();
+}
+
+// Stops the running feed; false when its thread did not end in time (it is then left to
+// end on its own).
+bool StopFeed() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_feed) return true;
+  std::shared_ptr<Feed> feed = std::move(g_feed);
+  bool ended = false;
+  {
+    std::unique_lock<std::mutex> state(feed->mutex);
+    feed->stop = true;
+    feed->wake.notify_all();
+    ended = feed->wake.wait_for(state, std::chrono::seconds(2), [&] { return feed->finished; });
+  }
+  if (ended) g_thread.join(); else g_thread.detach();
+  return ended;
+}
+
+}  // namespace
+
+extern "C" {
+
+int RTStockInit(int mode, STK_SOFT_DATA* receiver) {
+  if (receiver == nullptr || receiver->nUseCallback != RT_USE_SIZED_CALLBACK) return 0;
+  const RT_DATA_SIZED_CALLBACK callback = RtGetSizedCallback(*receiver);
+  if (callback == nullptr) return 0;
+  if (!StopFeed()) return 0;
+  auto feed = std::make_shared<Feed>();
+  feed->callback = callback;
+  feed->mode = mode;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  try {
+    g_thread = std::thread(RunFeed, feed);
+  } catch (const std::system_error&) {
+    return 0;
+  }
+  g_feed = std::move(feed);
+  return 1;
+}
+
+int RTStockQuit(int, STK_SOFT_DATA*) { return StopFeed() ? 1 : 0; }
+
+int RTRequestData(int market, const char* code, int type) {
+  if (code == nullptr || (type != 0 && type != 5)) return 0;
+  char letters[2];
+  std::memcpy(letters, &market, sizeof(letters));
+  const int stock = CSimMarket::Get().FindStock(letters, std::string(code, strnlen(code, 16)));
+  if (stock < 0) return 0;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_feed) return 0;
+  std::lock_guard<std::mutex> state(g_feed->mutex);
+  g_feed->requests.push_back(Request{stock, type});
+  g_feed->wake.notify_all();
+  return 1;
+}
+
+}  // extern "C"

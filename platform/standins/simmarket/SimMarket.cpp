@@ -1,0 +1,559 @@
+#include "platform/standins/simmarket/SimMarket.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+#include <numbers>
+
+#include "common/AdvDateTime.h"
+#include "common/StockId.h"
+#include "platform/core/Encoding.h"
+
+namespace simmarket {
+namespace {
+
+uint64_t Mix(uint64_t x) {
+  x += 0x9e3779b97f4a7c15ULL;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
+uint64_t Hash(uint64_t seed, uint64_t a, uint64_t b, uint64_t c) {
+  return Mix(Mix(Mix(seed ^ (a * 0x100000001b3ULL)) ^ (b * 0xff51afd7ed558ccdULL)) ^ c);
+}
+
+double Uniform(uint64_t seed, uint64_t a, uint64_t b, uint64_t c) {
+  return static_cast<double>(Hash(seed, a, b, c) >> 11) * (1.0 / 9007199254740992.0);
+}
+
+double Normal(uint64_t seed, uint64_t a, uint64_t b, uint64_t c) {
+  const double u1 = Uniform(seed, a, b, c * 2 + 1) + 1e-12;
+  const double u2 = Uniform(seed, a, b, c * 2 + 2);
+  return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * std::numbers::pi * u2);
+}
+
+float Round2(double value) { return static_cast<float>(std::round(value * 100.0) / 100.0); }
+
+// Monday-to-Friday numbering of calendar days (days since 1970-01-01, a Thursday).
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0); }
+int64_t BusinessIndex(int64_t dayNumber) {
+  const int64_t weeks = FloorDiv(dayNumber + 3, 7);
+  const int64_t weekday = dayNumber + 3 - weeks * 7;  // 0 Monday
+  return weeks * 5 + std::min<int64_t>(weekday, 5);
+}
+int64_t DayNumberOfBusiness(int64_t business) {
+  const int64_t weeks = FloorDiv(business, 5);
+  return weeks * 7 + (business - weeks * 5) - 3;
+}
+
+// Civil date of a day number (Howard Hinnant's algorithm).
+void CivilFromDays(int64_t z, int& year, int& month, int& day) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+int64_t DaysFromCivil(int year, int month, int day) {
+  year -= month <= 2 ? 1 : 0;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t yoe = year - era * 400;
+  const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+const char* const kPrefixes[] = {"华", "中", "国", "海", "东", "南", "新", "科", "电", "信", "金", "银",
+                                 "发", "建", "工", "能", "医", "生", "通", "达", "创", "光", "明", "天",
+                                 "安", "泰", "兴", "隆", "恒", "瑞", "联", "宏", "远", "鑫", "盛", "长",
+                                 "城", "江", "山", "宝", "精", "万", "永", "航", "润", "晶"};
+const char* const kSuffixes[] = {"科技", "股份", "银行", "电子", "医药", "能源", "传媒", "控股",
+                                 "实业", "集团", "地产", "证券", "材料", "汽车", "食品", "机械"};
+
+std::u16string MakeName(uint64_t seed, int stock, int variant) {
+  constexpr size_t prefixCount = sizeof(kPrefixes) / sizeof(kPrefixes[0]);
+  constexpr size_t suffixCount = sizeof(kSuffixes) / sizeof(kSuffixes[0]);
+  const uint64_t h = Hash(seed, static_cast<uint64_t>(stock), 7, static_cast<uint64_t>(variant));
+  std::string utf8 = kPrefixes[h % prefixCount];
+  utf8 += kPrefixes[(h >> 16) % prefixCount];
+  utf8 += kSuffixes[(h >> 32) % suffixCount];
+  return Utf8ToUtf16(utf8);
+}
+
+struct PathCache {
+  int day = -1;
+  float prices[CSimMarket::kMinutesPerDay];
+  float volumes[CSimMarket::kMinutesPerDay];
+};
+
+SimOptions g_options;
+bool g_configured = false;
+bool g_used = false;
+std::mutex g_mutex;
+
+}  // namespace
+
+// Walk checkpoints (the previous close of a day) and the intraday path of the last day
+// asked for, per stock.
+struct MarketCaches {
+  std::mutex mutex;
+  std::vector<int> levelDay;  // -1: no checkpoint
+  std::vector<float> levelClose;
+  std::vector<PathCache> paths;
+};
+
+bool CSimMarket::Configure(const SimOptions& options) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_used) return false;
+  g_options = options;
+  g_configured = true;
+  return true;
+}
+
+SimOptions CSimMarket::OptionsFromEnvironment() {
+  SimOptions options;
+  auto number = [](const char* name, auto fallback) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return fallback;
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    return end != nullptr && *end == '\0' ? static_cast<decltype(fallback)>(value) : fallback;
+  };
+  options.seed = number("VANTORA_SIM_SEED", options.seed);
+  options.stockCount = number("VANTORA_SIM_STOCKS", options.stockCount);
+  options.sessionDate = number("VANTORA_SIM_DATE", options.sessionDate);
+  options.roundsPerSecond = number("VANTORA_SIM_RATE", options.roundsPerSecond);
+  options.maxRounds = number("VANTORA_SIM_ROUNDS", options.maxRounds);
+  return options;
+}
+
+CSimMarket& CSimMarket::Get() {
+  static CSimMarket* market = [] {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_used = true;
+    return new CSimMarket(g_configured ? g_options : OptionsFromEnvironment());
+  }();
+  return *market;
+}
+
+CSimMarket::~CSimMarket() = default;
+
+CSimMarket::CSimMarket(const SimOptions& options) : m_options(options) {
+  m_options.stockCount = std::clamp(m_options.stockCount, 0, 6000);
+  m_options.historyDays = std::clamp(m_options.historyDays, 10, 10000);
+  SetRate(m_options.roundsPerSecond, m_options.maxRounds);
+  const uint64_t seed = m_options.seed;
+
+  SimStock composite;
+  composite.code = "1A0001";
+  composite.index = true;
+  composite.basePrice = 3000;
+  composite.baseVolume = 2000000;
+  m_stocks.push_back(composite);
+  SimStock component;
+  component.market[1] = 'Z';
+  component.code = "399001";
+  component.index = true;
+  component.basePrice = 10000;
+  component.baseVolume = 2500000;
+  m_stocks.push_back(component);
+
+  for (int i = 0; i < m_options.stockCount; ++i) {
+    SimStock stock;
+    const int j = i / 2;
+    char code[16];
+    if (i % 2 == 0) {
+      snprintf(code, sizeof(code), "%06d", j < 2000 ? 600000 + j : 688000 + (j - 2000));
+    } else {
+      stock.market[1] = 'Z';
+      snprintf(code, sizeof(code), "%06d", j < 1000 ? 1 + j : j < 2000 ? 2001 + (j - 1000) : 300001 + (j - 2000));
+    }
+    stock.code = code;
+    const int position = static_cast<int>(m_stocks.size());
+    stock.basePrice = Round2(3 + 60 * Uniform(seed, position, 0, 1));
+    stock.baseVolume = static_cast<float>(std::round(50 + 450 * Uniform(seed, position, 0, 2)));
+    stock.industry = static_cast<int>(Hash(seed, position, 0, 3) % Industries().size());
+    const int conceptCount = 1 + static_cast<int>(Hash(seed, position, 0, 4) % 3);
+    for (int k = 0; k < conceptCount; ++k) {
+      const int pick = static_cast<int>(Hash(seed, position, 0, 5 + k) % Concepts().size());
+      if (std::find(stock.concepts.begin(), stock.concepts.end(), pick) == stock.concepts.end()) {
+        stock.concepts.push_back(pick);
+      }
+    }
+    // A few stocks are renamed: some long ago, some at the session's first day change.
+    if (position % 97 == 5) stock.renameDay = m_options.historyDays + 1;
+    if (position % 61 == 3) stock.renameDay = m_options.historyDays - 200;
+    m_stocks.push_back(stock);
+  }
+
+  m_stockIds.reserve(m_stocks.size());
+  for (const SimStock& stock : m_stocks) {
+    std::u16string full(stock.code.begin(), stock.code.end());
+    full += static_cast<char16_t>(stock.market[0]);
+    full += static_cast<char16_t>(stock.market[1]);
+    m_stockIds.push_back(CalcStockId(CXStringT(full.data(), full.size())));
+  }
+  m_byId.resize(m_stocks.size());
+  for (size_t i = 0; i < m_byId.size(); ++i) m_byId[i] = static_cast<int>(i);
+  std::sort(m_byId.begin(), m_byId.end(), [this](int a, int b) { return m_stockIds[a] < m_stockIds[b]; });
+  m_caches = std::make_unique<MarketCaches>();
+  m_caches->levelDay.assign(m_stocks.size(), -1);
+  m_caches->levelClose.assign(m_stocks.size(), 0);
+  m_caches->paths.resize(m_stocks.size());
+
+  int year = 0, month = 0, day = 0;
+  if (m_options.sessionDate > 19700101) {
+    year = m_options.sessionDate / 10000;
+    month = m_options.sessionDate / 100 % 100;
+    day = m_options.sessionDate % 100;
+  } else {
+    const time_t now = time(nullptr);
+    tm parts{};
+    localtime_r(&now, &parts);
+    year = parts.tm_year + 1900;
+    month = parts.tm_mon + 1;
+    day = parts.tm_mday;
+  }
+  // A weekend session date moves on to the Monday.
+  m_sessionDayNumber = static_cast<int32_t>(DayNumberOfBusiness(BusinessIndex(DaysFromCivil(year, month, day))));
+}
+
+int CSimMarket::FindStock(int32_t stockId) const {
+  auto it = std::lower_bound(m_byId.begin(), m_byId.end(), stockId,
+                             [this](int position, int32_t id) { return m_stockIds[position] < id; });
+  return it != m_byId.end() && m_stockIds[*it] == stockId ? *it : -1;
+}
+
+int CSimMarket::FindStock(const char market[2], const std::string& code) const {
+  for (size_t i = 0; i < m_stocks.size(); ++i) {
+    if (m_stocks[i].market[0] == market[0] && m_stocks[i].market[1] == market[1] && m_stocks[i].code == code) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+int32_t CSimMarket::StockId(int stock) const { return m_stockIds.at(stock); }
+
+std::u16string CSimMarket::Name(int stock, int day) const {
+  if (stock == 0) return u"上证指数";
+  if (stock == 1) return u"深证成指";
+  const SimStock& s = m_stocks.at(stock);
+  const bool former = s.renameDay >= 0 && day < s.renameDay;
+  std::u16string name = MakeName(m_options.seed, stock, former ? 1 : 0);
+  return IsSpecialTreatment(stock, day) ? u"ST" + name : name;
+}
+
+std::string CSimMarket::NameGbk(int stock, int day) const {
+  std::string gbk;
+  Utf16ToGbk(Name(stock, day), gbk);
+  return gbk;
+}
+
+std::u16string CSimMarket::FormerName(int stock) const {
+  const SimStock& s = m_stocks.at(stock);
+  return s.renameDay >= 0 ? Name(stock, s.renameDay - 1) : std::u16string();
+}
+
+bool CSimMarket::IsSpecialTreatment(int stock, int) const { return stock >= 2 && stock % 53 == 7; }
+
+int32_t CSimMarket::DayNumber(int day) const {
+  const int64_t business = BusinessIndex(m_sessionDayNumber) - (m_options.historyDays - day);
+  return static_cast<int32_t>(DayNumberOfBusiness(business));
+}
+
+int64_t CSimMarket::DayTime(int day) const {
+  int year = 0, month = 0, dayOfMonth = 0;
+  CivilFromDays(DayNumber(day), year, month, dayOfMonth);
+  return CAdvDateTime(year, month, dayOfMonth).GetTime();
+}
+
+int64_t CSimMarket::MinuteTime(int day, int minute) const {
+  const int64_t midnight = DayTime(day);
+  if (minute <= 120) return midnight + (9 * 60 + 30 + minute) * 60;
+  return midnight + (13 * 60 + (minute - 120)) * 60;
+}
+
+double CSimMarket::LimitOf(int stock, int day) const { return IsSpecialTreatment(stock, day) ? 0.05 : 0.10; }
+
+bool CSimMarket::IsSuspended(int stock, int day) const {
+  return stock >= 2 && Uniform(m_options.seed, stock, day, 2) < 0.01;
+}
+
+CSimMarket::DayLevel CSimMarket::Level(int stock, int day) const {
+  MarketCaches& caches = *m_caches;
+  int from = 0;
+  float close = m_stocks.at(stock).basePrice;
+  {
+    std::lock_guard<std::mutex> lock(caches.mutex);
+    if (caches.levelDay[stock] >= 0 && caches.levelDay[stock] <= day) {
+      from = caches.levelDay[stock];
+      close = caches.levelClose[stock];
+    }
+  }
+  const uint64_t seed = m_options.seed;
+  const bool index = m_stocks[stock].index;
+  DayLevel level{close, close, close, false};
+  for (int d = from; d <= day; ++d) {
+    const float last = close;
+    const double limit = LimitOf(stock, d);
+    const double low = Round2(last * (1 - limit));
+    const double high = Round2(last * (1 + limit));
+    level = DayLevel{last, last, last, IsSuspended(stock, d)};
+    if (!level.suspended) {
+      double change = 0;
+      if (index) {
+        change = 0.012 * Normal(seed, stock, d, 3);
+      } else {
+        const double pick = Uniform(seed, stock, d, 4);
+        change = pick < 0.015 ? limit : pick < 0.03 ? -limit : 0.02 * Normal(seed, stock, d, 3);
+        if (last < 1.5) change = std::fabs(change);
+      }
+      level.close = Round2(std::clamp(last * (1 + change), low, high));
+      level.open = Round2(std::clamp(last * (1 + 0.006 * Normal(seed, stock, d, 5)), low, high));
+    }
+    close = level.close;
+    if (d < day) {
+      // The close of day d is the previous close of day d + 1.
+      std::lock_guard<std::mutex> lock(caches.mutex);
+      if (caches.levelDay[stock] < d + 1) {
+        caches.levelDay[stock] = d + 1;
+        caches.levelClose[stock] = close;
+      }
+    }
+  }
+  return level;
+}
+
+void CSimMarket::Path(int stock, int day, const DayLevel& level, float* prices, float* volumes) const {
+  MarketCaches& caches = *m_caches;
+  {
+    std::lock_guard<std::mutex> lock(caches.mutex);
+    const PathCache& cache = caches.paths[stock];
+    if (cache.day == day) {
+      std::copy(cache.prices, cache.prices + kMinutesPerDay, prices);
+      std::copy(cache.volumes, cache.volumes + kMinutesPerDay, volumes);
+      return;
+    }
+  }
+  const uint64_t seed = m_options.seed;
+  const SimStock& s = m_stocks[stock];
+  if (level.suspended) {
+    std::fill(prices, prices + kMinutesPerDay, level.lastClose);
+    std::fill(volumes, volumes + kMinutesPerDay, 0.0f);
+  } else {
+    const double limit = LimitOf(stock, day);
+    const double low = Round2(level.lastClose * (1 - limit));
+    const double high = Round2(level.lastClose * (1 + limit));
+    const double sigma = 0.0015 * level.open;
+    double walk[kMinutesPerDay];
+    walk[0] = 0;
+    for (int m = 1; m < kMinutesPerDay; ++m) walk[m] = walk[m - 1] + sigma * Normal(seed, stock, day, 100 + m);
+    const int last = kMinutesPerDay - 1;
+    for (int m = 0; m < kMinutesPerDay; ++m) {
+      const double t = static_cast<double>(m) / last;
+      const double bridge = walk[m] - t * walk[last];
+      prices[m] = Round2(std::clamp(level.open + (level.close - level.open) * t + bridge, low, high));
+      const double busy = (m < 30 || m > 210) ? 1.5 : 1.0;
+      volumes[m] = static_cast<float>(std::round(s.baseVolume * (0.5 + Uniform(seed, stock, day, 400 + m)) * busy));
+    }
+    prices[0] = level.open;
+    prices[last] = level.close;
+  }
+  std::lock_guard<std::mutex> lock(caches.mutex);
+  PathCache& cache = caches.paths[stock];
+  cache.day = day;
+  std::copy(prices, prices + kMinutesPerDay, cache.prices);
+  std::copy(volumes, volumes + kMinutesPerDay, cache.volumes);
+}
+
+float CSimMarket::LastClose(int stock, int day) const { return Level(stock, day).lastClose; }
+
+SimBar CSimMarket::DayBar(int stock, int day) const {
+  std::vector<SimBar> minutes, totals;
+  Minutes(stock, day, kMinutesPerDay - 1, minutes, totals);
+  SimBar bar;
+  bar.time = DayTime(day);
+  bar.open = minutes.front().close;
+  bar.close = minutes.back().close;
+  bar.high = bar.low = bar.open;
+  for (const SimBar& minute : minutes) {
+    bar.high = std::max(bar.high, minute.close);
+    bar.low = std::min(bar.low, minute.close);
+  }
+  bar.volume = totals.back().volume;
+  bar.amount = totals.back().amount;
+  return bar;
+}
+
+std::vector<SimBar> CSimMarket::DayBars(int stock, int firstDay, int lastDay) const {
+  std::vector<SimBar> bars;
+  for (int day = std::max(firstDay, 0); day <= lastDay; ++day) {
+    if (!IsSuspended(stock, day)) bars.push_back(DayBar(stock, day));
+  }
+  return bars;
+}
+
+std::vector<SimBar> CSimMarket::Min5Bars(int stock, int day) const {
+  std::vector<SimBar> bars;
+  if (IsSuspended(stock, day)) return bars;
+  std::vector<SimBar> minutes, totals;
+  Minutes(stock, day, kMinutesPerDay - 1, minutes, totals);
+  for (int j = 0; j < 48; ++j) {
+    const int first = j == 0 ? 0 : j < 24 ? 5 * j + 1 : 121 + 5 * (j - 24);
+    const int last = j < 24 ? 5 * j + 5 : 125 + 5 * (j - 24);
+    SimBar bar;
+    bar.time = minutes[last].time;
+    bar.open = minutes[first].close;
+    bar.high = bar.low = bar.open;
+    for (int m = first; m <= last; ++m) {
+      bar.high = std::max(bar.high, minutes[m].close);
+      bar.low = std::min(bar.low, minutes[m].close);
+      bar.volume += minutes[m].volume;
+      bar.amount += minutes[m].amount;
+    }
+    bar.close = minutes[last].close;
+    bars.push_back(bar);
+  }
+  return bars;
+}
+
+void CSimMarket::Minutes(int stock, int day, int lastMinute, std::vector<SimBar>& minutes,
+                         std::vector<SimBar>& totals) const {
+  minutes.clear();
+  totals.clear();
+  lastMinute = std::clamp(lastMinute, 0, kMinutesPerDay - 1);
+  const DayLevel level = Level(stock, day);
+  float prices[kMinutesPerDay];
+  float volumes[kMinutesPerDay];
+  Path(stock, day, level, prices, volumes);
+  double volume = 0, amount = 0;
+  for (int m = 0; m <= lastMinute; ++m) {
+    SimBar bar;
+    bar.time = MinuteTime(day, m);
+    bar.open = bar.high = bar.low = bar.close = prices[m];
+    bar.volume = volumes[m];
+    bar.amount = static_cast<float>(std::round(static_cast<double>(volumes[m]) * 100.0 * prices[m]));
+    volume += bar.volume;
+    amount += bar.amount;
+    minutes.push_back(bar);
+    SimBar total = bar;
+    total.volume = static_cast<float>(volume);
+    total.amount = static_cast<float>(amount);
+    totals.push_back(total);
+  }
+}
+
+SimQuote CSimMarket::Quote(int stock, int day, int minute) const {
+  minute = std::clamp(minute, 0, kMinutesPerDay - 1);
+  const DayLevel level = Level(stock, day);
+  float prices[kMinutesPerDay];
+  float volumes[kMinutesPerDay];
+  Path(stock, day, level, prices, volumes);
+  SimQuote quote;
+  quote.time = MinuteTime(day, minute);
+  quote.lastClose = level.lastClose;
+  quote.price = prices[minute];
+  if (level.suspended) {
+    quote.suspended = true;
+    return quote;
+  }
+  quote.open = level.open;
+  quote.high = quote.low = quote.open;
+  double volume = 0, amount = 0;
+  for (int m = 0; m <= minute; ++m) {
+    quote.high = std::max(quote.high, prices[m]);
+    quote.low = std::min(quote.low, prices[m]);
+    volume += volumes[m];
+    amount += std::round(static_cast<double>(volumes[m]) * 100.0 * prices[m]);
+  }
+  quote.volume = static_cast<float>(volume);
+  quote.amount = static_cast<float>(amount);
+  if (m_stocks[stock].index) return quote;
+  const double limit = LimitOf(stock, day);
+  const float limitUp = Round2(level.lastClose * (1 + limit));
+  const float limitDown = Round2(level.lastClose * (1 - limit));
+  for (int k = 0; k < 5; ++k) {
+    const uint64_t h = Hash(m_options.seed, stock, day * 1000 + minute, 600 + k);
+    if (quote.price > limitDown) {
+      quote.buyPrice[k] = Round2(quote.price - 0.01 * (k + 1));
+      quote.buyVolume[k] = static_cast<float>(1 + h % 300);
+    }
+    if (quote.price < limitUp) {
+      quote.sellPrice[k] = Round2(quote.price + 0.01 * (k + 1));
+      quote.sellVolume[k] = static_cast<float>(1 + (h >> 20) % 300);
+    }
+  }
+  return quote;
+}
+
+float CSimMarket::RiseSpeed(int stock, int day, int minute) const {
+  minute = std::clamp(minute, 0, kMinutesPerDay - 1);
+  const DayLevel level = Level(stock, day);
+  float prices[kMinutesPerDay];
+  float volumes[kMinutesPerDay];
+  Path(stock, day, level, prices, volumes);
+  const float reference = prices[std::max(0, minute - 5)];
+  return reference > 0 ? (prices[minute] - reference) / reference * 100 : 0;
+}
+
+const std::vector<std::u16string>& CSimMarket::Industries() {
+  static const std::vector<std::u16string> names = {
+      u"银行", u"证券", u"保险", u"房地产", u"建筑", u"钢铁", u"煤炭", u"有色金属", u"化工", u"电力",
+      u"医药", u"食品饮料", u"家电", u"汽车", u"机械", u"电子", u"计算机", u"通信", u"传媒", u"农业"};
+  return names;
+}
+
+const std::vector<std::u16string>& CSimMarket::Concepts() {
+  static const std::vector<std::u16string> names = {u"人工智能", u"新能源", u"芯片", u"5G", u"锂电池", u"光伏",
+                                                    u"创新药", u"数字经济", u"国企改革", u"一带一路",
+                                                    u"军工", u"消费电子"};
+  return names;
+}
+
+std::vector<SimExRights> CSimMarket::ExRights(int stock) const {
+  std::vector<SimExRights> events;
+  if (m_stocks.at(stock).index) return events;
+  for (int day = 120; day < SessionDay(); day += 250) {
+    SimExRights event;
+    event.time = DayTime(day);
+    event.cashDividend = Round2(3 * Uniform(m_options.seed, stock, day, 700));
+    event.bonusShares = Uniform(m_options.seed, stock, day, 701) < 0.3 ? 3.0f : 0.0f;
+    events.push_back(event);
+  }
+  return events;
+}
+
+SimFinance CSimMarket::Finance(int stock) const {
+  SimFinance finance;
+  if (m_stocks.at(stock).index) return finance;
+  const uint64_t seed = m_options.seed;
+  finance.totalShares = static_cast<float>(std::round(10000 + 990000 * Uniform(seed, stock, 0, 800)));
+  finance.floatShares = static_cast<float>(std::round(finance.totalShares * (0.4 + 0.6 * Uniform(seed, stock, 0, 801))));
+  finance.earningsPerShare = Round2(-0.2 + 1.5 * Uniform(seed, stock, 0, 802));
+  finance.netAssetsPerShare = Round2(1 + 9 * Uniform(seed, stock, 0, 803));
+  return finance;
+}
+
+void CSimMarket::SetRate(double roundsPerSecond, int64_t maxRounds) {
+  m_roundsPerSecond.store(roundsPerSecond);
+  m_maxRounds.store(maxRounds);
+}
+
+int CSimMarket::RoundDay(int64_t round) const {
+  return SessionDay() + static_cast<int>(std::max<int64_t>(round, 0) / kMinutesPerDay);
+}
+
+int CSimMarket::RoundMinute(int64_t round) const {
+  return static_cast<int>(std::max<int64_t>(round, 0) % kMinutesPerDay);
+}
+
+}  // namespace simmarket

@@ -1,0 +1,172 @@
+// The simulated market that both stand-ins for the makers' libraries serve: about 5,000
+// stocks of Shanghai and Shenzhen with the two main indexes, ten years of day bars, the
+// recent 5-minute bars, the minutes of the running session, order books, former names,
+// industries, concepts, ex-rights events and finance records.
+//
+// Everything is a function of the seed: the same seed gives the same stocks, the same
+// history and the same live rounds, so a test can state exact values. The market is one
+// process-wide object in a shared library, so the quote-server stand-in and the RT driver
+// stand-in see the same session clock.
+//
+// The session clock counts rounds: round k is minute k % 241 of trading day
+// SessionDay() + k / 241, so the live session runs into a new day after its last minute.
+// Minute 0 is 9:30, minute 120 is 11:30, minute 121 is 13:01 and minute 240 is 15:00.
+//
+// Threading: configure before first use; every other call may come from any thread.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "simmarket_export.h"
+
+namespace simmarket {
+
+struct MarketCaches;
+
+struct SimOptions {
+  uint64_t seed = 1;
+  int stockCount = 5000;   // stocks besides the two indexes
+  int sessionDate = 0;     // yyyymmdd of the first session day; 0: today (local)
+  double roundsPerSecond = 2;  // live rounds the RT driver pushes; 0: none
+  int64_t maxRounds = -1;      // rounds pushed before the feed pauses; -1: no limit
+  int historyDays = 2500;      // trading days of history before the first session day
+};
+
+// One listed security.
+struct SimStock {
+  char market[2] = {'S', 'H'};
+  std::string code;         // six digits
+  bool index = false;
+  float basePrice = 10;     // previous close of history day 0
+  float baseVolume = 100;   // hands per minute on average
+  int industry = 0;         // into Industries()
+  std::vector<int> concepts;  // into Concepts()
+  int renameDay = -1;       // trading day from which the current name applies; -1: never renamed
+};
+
+// One bar or minute: prices in yuan, volume in hands, amount in yuan.
+struct SimBar {
+  int64_t time = 0;  // seconds since 1970 UTC
+  float open = 0, high = 0, low = 0, close = 0, volume = 0, amount = 0;
+};
+
+// One quote as a report carries it, at a minute of a trading day.
+struct SimQuote {
+  int64_t time = 0;
+  float lastClose = 0, open = 0, high = 0, low = 0, price = 0, volume = 0, amount = 0;
+  std::array<float, 5> buyPrice{}, buyVolume{}, sellPrice{}, sellVolume{};
+  bool suspended = false;
+};
+
+struct SimExRights {
+  int64_t time = 0;       // local midnight of the ex-date
+  float bonusShares = 0;  // per 10 shares
+  float cashDividend = 0; // yuan per 10 shares
+};
+
+struct SimFinance {
+  float totalShares = 0;       // 10,000 shares
+  float floatShares = 0;       // 10,000 shares
+  float earningsPerShare = 0;  // yuan
+  float netAssetsPerShare = 0; // yuan
+};
+
+class SIMMARKET_EXPORT CSimMarket {
+ public:
+  static constexpr int kMinutesPerDay = 241;
+
+  // Sets the options of the process's market; false once the market has been used.
+  static bool Configure(const SimOptions& options);
+  // The options from the environment: VANTORA_SIM_SEED, VANTORA_SIM_STOCKS,
+  // VANTORA_SIM_DATE (yyyymmdd), VANTORA_SIM_RATE (rounds per second), VANTORA_SIM_ROUNDS.
+  static SimOptions OptionsFromEnvironment();
+  // The process's market, built on first use from Configure's options or else the
+  // environment's.
+  static CSimMarket& Get();
+
+  explicit CSimMarket(const SimOptions& options);
+  ~CSimMarket();
+  CSimMarket(const CSimMarket&) = delete;
+  CSimMarket& operator=(const CSimMarket&) = delete;
+
+  const SimOptions& Options() const { return m_options; }
+  const std::vector<SimStock>& Stocks() const { return m_stocks; }
+  // The stock of a system stock id (code and market letters), or -1.
+  int FindStock(int32_t stockId) const;
+  int FindStock(const char market[2], const std::string& code) const;
+  // The system stock id of a stock (600000SH).
+  int32_t StockId(int stock) const;
+  // The name on a trading day, in GBK and in UTF-16; the former name before renameDay.
+  std::string NameGbk(int stock, int day) const;
+  std::u16string Name(int stock, int day) const;
+  std::u16string FormerName(int stock) const;  // empty when never renamed
+  bool IsSpecialTreatment(int stock, int day) const;
+
+  // Trading days: 0 is the first history day, SessionDay() the first session day.
+  int SessionDay() const { return m_options.historyDays; }
+  int64_t DayTime(int day) const;          // local midnight
+  int64_t MinuteTime(int day, int minute) const;  // local time of a minute
+
+  // Day-level values of a day: previous close, open, close; suspended days repeat the
+  // previous close and trade nothing.
+  bool IsSuspended(int stock, int day) const;
+  float LastClose(int stock, int day) const;
+  // The whole day bar from the day's minutes.
+  SimBar DayBar(int stock, int day) const;
+  // Day bars of the days [firstDay, lastDay], suspended days left out.
+  std::vector<SimBar> DayBars(int stock, int firstDay, int lastDay) const;
+  // The 48 five-minute bars of a day (none for a suspended day).
+  std::vector<SimBar> Min5Bars(int stock, int day) const;
+  // Minute bars 0..lastMinute of a day, with running volume and amount in SimBar::volume
+  // and ::amount of the returned totals vector.
+  void Minutes(int stock, int day, int lastMinute, std::vector<SimBar>& minutes, std::vector<SimBar>& totals) const;
+  // The quote after a minute of a day.
+  SimQuote Quote(int stock, int day, int minute) const;
+  // The rise speed %: the change of the last five minutes.
+  float RiseSpeed(int stock, int day, int minute) const;
+
+  // Reference data.
+  static const std::vector<std::u16string>& Industries();
+  static const std::vector<std::u16string>& Concepts();
+  std::vector<SimExRights> ExRights(int stock) const;
+  SimFinance Finance(int stock) const;
+
+  // The rate of the live rounds, read by the RT driver when its feed starts.
+  void SetRate(double roundsPerSecond, int64_t maxRounds);
+  double RoundsPerSecond() const { return m_roundsPerSecond.load(); }
+  int64_t MaxRounds() const { return m_maxRounds.load(); }
+
+  // The live session clock, advanced by the RT driver; Round() is -1 before the first.
+  int64_t Round() const { return m_round.load(); }
+  void SetRound(int64_t round) { m_round.store(round); }
+  // Day and minute of a round (rounds below 0 count as round 0).
+  int RoundDay(int64_t round) const;
+  int RoundMinute(int64_t round) const;
+
+ private:
+  struct DayLevel {
+    float lastClose, open, close;
+    bool suspended;
+  };
+  DayLevel Level(int stock, int day) const;
+  void Path(int stock, int day, const DayLevel& level, float* prices, float* volumes) const;
+  double LimitOf(int stock, int day) const;
+  int32_t DayNumber(int day) const;  // days since 1970-01-01
+
+  SimOptions m_options;
+  std::vector<SimStock> m_stocks;
+  std::vector<int32_t> m_stockIds;
+  std::vector<int> m_byId;  // stock positions ordered by id (for lookup)
+  int32_t m_sessionDayNumber = 0;
+  std::atomic<int64_t> m_round{-1};
+  std::atomic<double> m_roundsPerSecond{0};
+  std::atomic<int64_t> m_maxRounds{-1};
+  std::unique_ptr<MarketCaches> m_caches;  // walk checkpoints and intraday paths
+};
+
+}  // namespace simmarket

@@ -1,0 +1,182 @@
+// The simulated market: the same seed gives the same market, prices keep to their
+// limits, suspended days trade nothing, the session runs into a new day, and the RT
+// driver stand-in delivers it only through a sized callback.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/AdvDateTime.h"
+#include "common/RtRecords.h"
+#include "platform/core/Encoding.h"
+#include "platform/core/Module.h"
+#include "platform/standins/simmarket/SimMarket.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+using simmarket::CSimMarket;
+using simmarket::SimOptions;
+
+SimOptions Small(uint64_t seed) {
+  SimOptions options;
+  options.seed = seed;
+  options.stockCount = 60;
+  options.sessionDate = 20260302;
+  options.historyDays = 300;
+  return options;
+}
+
+TEST(SimMarketTest, TheSameSeedGivesTheSameMarket) {
+  const CSimMarket a(Small(11));
+  const CSimMarket b(Small(11));
+  const CSimMarket other(Small(12));
+  bool differs = false;
+  for (int stock = 0; stock < 62; ++stock) {
+    EXPECT_EQ(a.Name(stock, 300), b.Name(stock, 300));
+    const simmarket::SimBar barA = a.DayBar(stock, 250);
+    const simmarket::SimBar barB = b.DayBar(stock, 250);
+    EXPECT_EQ(barA.close, barB.close);
+    EXPECT_EQ(barA.volume, barB.volume);
+    EXPECT_EQ(a.Quote(stock, 300, 77).price, b.Quote(stock, 300, 77).price);
+    differs = differs || other.DayBar(stock, 250).close != barA.close;
+  }
+  EXPECT_TRUE(differs);
+}
+
+TEST(SimMarketTest, ListsSixDigitCodesOfBothExchangesWithGbkNames) {
+  SimOptions options = Small(3);
+  options.stockCount = 5000;
+  const CSimMarket market(options);
+  ASSERT_EQ(market.Stocks().size(), 5002u);
+  EXPECT_EQ(market.Name(0, 0), u"上证指数");
+  EXPECT_EQ(market.Name(1, 0), u"深证成指");
+  std::set<int32_t> ids;
+  int shanghai = 0;
+  for (int stock = 2; stock < 5002; ++stock) {
+    const simmarket::SimStock& s = market.Stocks()[stock];
+    ASSERT_EQ(s.code.size(), 6u);
+    EXPECT_EQ(s.code.find_first_not_of("0123456789"), std::string::npos);
+    shanghai += s.market[1] == 'H';
+    ids.insert(market.StockId(stock));
+    EXPECT_EQ(market.FindStock(market.StockId(stock)), stock);
+    std::u16string back;
+    ASSERT_TRUE(GbkToUtf16(market.NameGbk(stock, 0), back));
+    EXPECT_EQ(back, market.Name(stock, 0));
+    EXPECT_LE(market.NameGbk(stock, 0).size(), 31u);
+  }
+  EXPECT_EQ(ids.size(), 5000u);
+  EXPECT_EQ(shanghai, 2500);
+}
+
+TEST(SimMarketTest, PricesKeepToTheirLimitsAndSuspendedDaysTradeNothing) {
+  const CSimMarket market(Small(5));
+  int limitUp = 0, limitDown = 0, suspended = 0;
+  for (int stock = 2; stock < 32; ++stock) {
+    const double limit = market.IsSpecialTreatment(stock, 0) ? 0.05 : 0.10;
+    for (int day = 1; day < 150; ++day) {
+      const float last = market.LastClose(stock, day);
+      ASSERT_EQ(last, market.Quote(stock, day - 1, 240).price);  // yesterday's close
+      const simmarket::SimBar bar = market.DayBar(stock, day);
+      if (market.IsSuspended(stock, day)) {
+        ++suspended;
+        EXPECT_EQ(bar.volume, 0);
+        EXPECT_EQ(bar.close, last);
+        continue;
+      }
+      EXPECT_LE(bar.high, std::round(last * (1 + limit) * 100) / 100 + 1e-3);
+      EXPECT_GE(bar.low, std::round(last * (1 - limit) * 100) / 100 - 1e-3);
+      const simmarket::SimQuote close = market.Quote(stock, day, 240);
+      limitUp += close.sellPrice[0] == 0;
+      limitDown += close.buyPrice[0] == 0;
+    }
+    size_t closed = 0;
+    for (int day = 0; day < 150; ++day) closed += market.IsSuspended(stock, day) ? 1 : 0;
+    EXPECT_EQ(market.DayBars(stock, 0, 149).size(), 150 - closed);
+  }
+  EXPECT_GT(limitUp, 0);
+  EXPECT_GT(limitDown, 0);
+  EXPECT_GT(suspended, 0);
+}
+
+TEST(SimMarketTest, TheSessionRunsIntoANewDayAndRenamesTakeEffect) {
+  const CSimMarket market(Small(9));
+  const int day = market.SessionDay();
+  EXPECT_EQ(market.RoundDay(240), day);
+  EXPECT_EQ(market.RoundDay(241), day + 1);
+  EXPECT_EQ(market.RoundMinute(241), 0);
+  EXPECT_EQ(market.DayTime(day), CAdvDateTime(2026, 3, 2).GetTime());
+  EXPECT_EQ(market.DayTime(day + 5) - market.DayTime(day), 7 * 86400);  // over the weekend
+  EXPECT_EQ(CAdvDateTime(market.MinuteTime(day, 121)).FormatTime(), u"13:01:00");
+  const int renamed = 5;  // renamed at the first day change
+  EXPECT_NE(market.Name(renamed, day), market.Name(renamed, day + 1));
+  EXPECT_EQ(market.FormerName(renamed), market.Name(renamed, day));
+}
+
+// The RT driver stand-in, loaded as the driver loads it.
+std::mutex g_mutex;
+std::vector<std::pair<int, int32_t>> g_packets;
+std::atomic<bool> g_reportsFit{true};
+
+int Receive(int type, const RT_DATA_HEADER* header, uint64_t bytes) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  const int32_t count = header->nCount;  // a packed field: read, never bound
+  g_packets.emplace_back(type, count);
+  if (type == RT_DATA_REPORT && bytes != static_cast<uint64_t>(count) * sizeof(RT_REPORT_RECORD)) {
+    g_reportsFit = false;
+  }
+  return 1;
+}
+
+TEST(RtDriverStandInTest, DeliversOnlyThroughASizedCallback) {
+  SimOptions options = Small(4);
+  options.roundsPerSecond = 1000;
+  options.maxRounds = 2;
+  ASSERT_TRUE(CSimMarket::Configure(options));
+  const HMODULE module = LoadLibrary(RTDRIVER_PATH);
+  ASSERT_NE(module, nullptr);
+  auto init = GetProc<int (*)(int, STK_SOFT_DATA*)>(module, "RTStockInit");
+  auto quit = GetProc<int (*)(int, STK_SOFT_DATA*)>(module, "RTStockQuit");
+  auto request = GetProc<int (*)(int, const char*, int)>(module, "RTRequestData");
+  ASSERT_TRUE(init && quit && request);
+
+  STK_SOFT_DATA window{};
+  window.hWnd = 1;
+  window.uMsg = WM_RT_DATA;
+  EXPECT_EQ(init(3, &window), 0);  // a window receiver would get raw addresses
+  STK_SOFT_DATA unsized = window;
+  unsized.nUseCallback = 1;
+  RtSetCallback(unsized, [](int, RT_DATA_HEADER*) { return 1; });
+  EXPECT_EQ(init(3, &unsized), 0);
+
+  STK_SOFT_DATA receiver = window;
+  RtSetSizedCallback(receiver, &Receive);
+  ASSERT_EQ(init(3, &receiver), 1);
+  EXPECT_EQ(request(0x4853 /* "SH", index 0 */, "600000", 0), 1);
+  EXPECT_EQ(request(0x4853, "999999", 0), 0);
+  ASSERT_TRUE(vt::test::WaitUntil([] {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_packets.size() >= 3 && CSimMarket::Get().Round() == 1;
+  }));
+  EXPECT_EQ(quit(3, &receiver), 1);
+  EXPECT_EQ(request(0x4853, "600000", 0), 0);
+  FreeLibrary(module);
+
+  std::lock_guard<std::mutex> lock(g_mutex);
+  ASSERT_FALSE(g_packets.empty());
+  EXPECT_EQ(g_packets.front().first, RT_DATA_LOGINED);
+  int reports = 0, minutes = 0;
+  for (const auto& [type, count] : g_packets) {
+    reports += type == RT_DATA_REPORT ? count : 0;
+    minutes += type == RT_DATA_PANKOU;
+  }
+  EXPECT_EQ(reports, 2 * 62);
+  EXPECT_EQ(minutes, 1);
+  EXPECT_TRUE(g_reportsFit);
+}
+
+}  // namespace
