@@ -50,7 +50,8 @@ std::vector<double> ParameterValues(const tag_STOCK_FORMULALIBRARY_STRUCT& formu
 }
 
 CKLMemoryDb::SeriesPtr SearchSeries(int32_t stockId, int32_t period, bool usePower) {
-  CKLMemoryDb::SeriesPtr series = CKLMemoryDb::GetKLDataForSearch(stockId, period, usePower);
+  // A private copy: quotes fold into the live series (and its index) while the run reads.
+  CKLMemoryDb::SeriesPtr series = CKLMemoryDb::GetKLDataCopyForSearch(stockId, period, usePower);
   return series != nullptr ? series : std::make_shared<tag_KLINE_STRUCT>();
 }
 

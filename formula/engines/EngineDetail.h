@@ -75,8 +75,10 @@ class CSearchDataRelease {
   int32_t m_stockId;
 };
 
-// The stock's series of a period from the search cache; an empty series for a period the
-// store does not have (a damaged condition), so that the formula runs over no bar.
+// A private copy of the stock's series of a period from the search cache, with its index
+// and the records they point to, that nothing changes while a formula runs over it; an
+// empty series for a period the store does not have (a damaged condition), so that the
+// formula runs over no bar.
 CKLMemoryDb::SeriesPtr SearchSeries(int32_t stockId, int32_t period, bool usePower);
 
 }  // namespace engine_detail

@@ -570,7 +570,13 @@ VT_HANDLER(Capital) {
   }
   const tag_STOCK_MARKET_STRUCT* market = run.Series->m_pMarket;
   const bool bShares = market != nullptr && (market->StockType == 3 || market->StockType == 16);
-  PushField(run, in, finance->Values[bShares ? 5 : 7]);  // value 6 "B股", value 8 "流通A股"
+  // A finance download overwrites the record in place: read it under the store's lock.
+  float value;
+  {
+    const auto financeLock = CTDX_FinanceMemoryDb::ReadLock();
+    value = finance->Values[bShares ? 5 : 7];  // value 6 "B股", value 8 "流通A股"
+  }
+  PushField(run, in, value);
 }
 
 VT_HANDLER(Finance) {
@@ -585,7 +591,12 @@ VT_HANDLER(Finance) {
     Result(run, in, 0.0, true);
     return;
   }
-  Result(run, in, finance->Values[field - 1], true);
+  float value;
+  {
+    const auto financeLock = CTDX_FinanceMemoryDb::ReadLock();
+    value = finance->Values[field - 1];
+  }
+  Result(run, in, value, true);
 }
 
 // ---- Explain settings

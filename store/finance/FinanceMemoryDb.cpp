@@ -1,42 +1,64 @@
 #include "store/finance/FinanceMemoryDb.h"
 
 #include <map>
+#include <mutex>
 
 #include "store/finance/TdxFinanceMemoryDb.h"
 
 namespace {
 
-std::map<int32_t, tag_FINANCE_STRUCT>& TheFinance() {
-  static std::map<int32_t, tag_FINANCE_STRUCT> finance;
-  return finance;
+using Shared = std::shared_lock<std::shared_mutex>;
+using Exclusive = std::unique_lock<std::shared_mutex>;
+
+struct FinanceStore {
+  std::shared_mutex mutex;
+  std::map<int32_t, tag_FINANCE_STRUCT> records;
+};
+
+FinanceStore& TheFinance() {
+  static FinanceStore store;
+  return store;
 }
 
 }  // namespace
 
-size_t CFinanceMemoryDb::size() { return TheFinance().size(); }
+std::shared_lock<std::shared_mutex> CFinanceMemoryDb::ReadLock() { return Shared(TheFinance().mutex); }
+
+size_t CFinanceMemoryDb::size() {
+  FinanceStore& store = TheFinance();
+  const Shared lock(store.mutex);
+  return store.records.size();
+}
 
 void CFinanceMemoryDb::AddRecord(const std::vector<tag_FINANCE_STRUCT>& records) {
+  FinanceStore& store = TheFinance();
+  const Exclusive lock(store.mutex);
   for (const tag_FINANCE_STRUCT& record : records) {
-    const auto [it, inserted] = TheFinance().try_emplace(record.StockID, record);
+    const auto [it, inserted] = store.records.try_emplace(record.StockID, record);
     if (!inserted && record.UpdateDate > it->second.UpdateDate) it->second = record;
   }
 }
 
 const tag_FINANCE_STRUCT* CFinanceMemoryDb::GetFinance(int32_t stockId) {
-  const auto& finance = TheFinance();
-  const auto it = finance.find(stockId);
-  return it == finance.end() ? nullptr : &it->second;
+  FinanceStore& store = TheFinance();
+  const Shared lock(store.mutex);
+  const auto it = store.records.find(stockId);
+  return it == store.records.end() ? nullptr : &it->second;
 }
 
 size_t CFinanceMemoryDb::GetAll(std::vector<const tag_FINANCE_STRUCT*>& records) {
   records.clear();
-  for (const auto& [id, record] : TheFinance()) records.push_back(&record);
+  FinanceStore& store = TheFinance();
+  const Shared lock(store.mutex);
+  for (const auto& [id, record] : store.records) records.push_back(&record);
   return records.size();
 }
 
 size_t CFinanceMemoryDb::GetAll(std::vector<tag_FINANCE_STRUCT>& records) {
   records.clear();
-  for (const auto& [id, record] : TheFinance()) records.push_back(record);
+  FinanceStore& store = TheFinance();
+  const Shared lock(store.mutex);
+  for (const auto& [id, record] : store.records) records.push_back(record);
   return records.size();
 }
 

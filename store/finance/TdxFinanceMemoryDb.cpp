@@ -1,6 +1,7 @@
 #include "store/finance/TdxFinanceMemoryDb.h"
 
 #include <map>
+#include <mutex>
 
 #include "store/setting/SystemSetting.h"
 
@@ -16,17 +17,39 @@ void tag_DUV_FINANCE_STRUCT::Serialize(CByteArchive& ar) {
 
 namespace {
 
-std::map<int32_t, tag_DUV_FINANCE_STRUCT>& TheFinance() {
-  static std::map<int32_t, tag_DUV_FINANCE_STRUCT> finance;
-  return finance;
+using Shared = std::shared_lock<std::shared_mutex>;
+using Exclusive = std::unique_lock<std::shared_mutex>;
+
+struct FinanceStore {
+  std::shared_mutex mutex;
+  std::map<int32_t, tag_DUV_FINANCE_STRUCT> records;
+};
+
+FinanceStore& TheFinance() {
+  static FinanceStore store;
+  return store;
+}
+
+// REQUIRES: the lock held.
+const tag_DUV_FINANCE_STRUCT* FindLocked(const FinanceStore& store, int32_t stockId) {
+  const auto it = store.records.find(stockId);
+  return it == store.records.end() ? nullptr : &it->second;
 }
 
 }  // namespace
 
-size_t CTDX_FinanceMemoryDb::size() { return TheFinance().size(); }
+std::shared_lock<std::shared_mutex> CTDX_FinanceMemoryDb::ReadLock() { return Shared(TheFinance().mutex); }
+
+size_t CTDX_FinanceMemoryDb::size() {
+  FinanceStore& store = TheFinance();
+  const Shared lock(store.mutex);
+  return store.records.size();
+}
 
 void CTDX_FinanceMemoryDb::AddRecord(const tag_DUV_FINANCE_STRUCT& record) {
-  const auto [it, inserted] = TheFinance().try_emplace(record.StockID, record);
+  FinanceStore& store = TheFinance();
+  const Exclusive lock(store.mutex);
+  const auto [it, inserted] = store.records.try_emplace(record.StockID, record);
   if (!inserted && record.UpdateDate > it->second.UpdateDate) it->second = record;
 }
 
@@ -35,20 +58,33 @@ void CTDX_FinanceMemoryDb::AddRecord(const std::vector<tag_DUV_FINANCE_STRUCT>& 
 }
 
 const tag_DUV_FINANCE_STRUCT* CTDX_FinanceMemoryDb::GetFinance(int32_t stockId) {
-  const auto& finance = TheFinance();
-  const auto it = finance.find(stockId);
-  return it == finance.end() ? nullptr : &it->second;
+  FinanceStore& store = TheFinance();
+  const Shared lock(store.mutex);
+  return FindLocked(store, stockId);
+}
+
+bool CTDX_FinanceMemoryDb::GetFinance(int32_t stockId, tag_DUV_FINANCE_STRUCT& record) {
+  FinanceStore& store = TheFinance();
+  const Shared lock(store.mutex);
+  const tag_DUV_FINANCE_STRUCT* found = FindLocked(store, stockId);
+  if (found == nullptr) return false;
+  record = *found;
+  return true;
 }
 
 size_t CTDX_FinanceMemoryDb::GetAll(std::vector<const tag_DUV_FINANCE_STRUCT*>& records) {
   records.clear();
-  for (const auto& [id, record] : TheFinance()) records.push_back(&record);
+  FinanceStore& store = TheFinance();
+  const Shared lock(store.mutex);
+  for (const auto& [id, record] : store.records) records.push_back(&record);
   return records.size();
 }
 
 size_t CTDX_FinanceMemoryDb::GetAll(std::vector<tag_DUV_FINANCE_STRUCT>& records) {
   records.clear();
-  for (const auto& [id, record] : TheFinance()) records.push_back(record);
+  FinanceStore& store = TheFinance();
+  const Shared lock(store.mutex);
+  for (const auto& [id, record] : store.records) records.push_back(record);
   return records.size();
 }
 

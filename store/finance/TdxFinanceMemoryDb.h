@@ -2,12 +2,17 @@
 // values in the order of the finance field table. The real-time and K-line records keep
 // pointers to these records.
 //
-// Threading: no lock. Records are added during start-up or from the thread a download is
-// handed over on. Records are never removed and a newer record overwrites the stored one
-// in place, so a pointer handed out stays valid for the life of the process.
+// Threading: written during start-up and from the thread a download is handed over on,
+// read from the UI, quote and screening threads. The store has a reader-writer lock of
+// its own. Records are never removed and a newer record overwrites the stored one in
+// place, so a pointer handed out stays valid for the life of the process, but its values
+// may change: a reader on another thread reads through it only while it holds
+// ReadLock(), or takes the copy form. The lock is a leaf: the store calls no other store
+// while holding it, and none of its operations may be called while holding ReadLock().
 #pragma once
 
 #include <cstdint>
+#include <shared_mutex>
 #include <vector>
 
 #include "common/AdvDateTime.h"
@@ -30,6 +35,9 @@ struct DATAVAULT_EXPORT tag_DUV_FINANCE_STRUCT {
 
 class DATAVAULT_EXPORT CTDX_FinanceMemoryDb {
  public:
+  // Holds the store's lock shared for as long as the guard lives.
+  static std::shared_lock<std::shared_mutex> ReadLock();
+
   static size_t size();
   // Inserts a record of a new stock; replaces the stored record as a whole only when
   // `record` has the later UpdateDate.
@@ -37,6 +45,9 @@ class DATAVAULT_EXPORT CTDX_FinanceMemoryDb {
   static void AddRecord(const std::vector<tag_DUV_FINANCE_STRUCT>& records);
   // The stored record, or null.
   static const tag_DUV_FINANCE_STRUCT* GetFinance(int32_t stockId);
+  // A copy of the stored record taken under the lock; false, and `record` left as it was,
+  // when there is none.
+  static bool GetFinance(int32_t stockId, tag_DUV_FINANCE_STRUCT& record);
   // Fill the vector (cleared first) in stock-id order; return the count.
   static size_t GetAll(std::vector<const tag_DUV_FINANCE_STRUCT*>& records);
   static size_t GetAll(std::vector<tag_DUV_FINANCE_STRUCT>& records);

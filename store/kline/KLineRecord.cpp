@@ -170,7 +170,13 @@ void tag_KLINE_STRUCT::UpdateStatistics() {
 
   if (m_pMarket != nullptr && m_pFinance != nullptr) {
     const bool bShares = m_pMarket->StockType == 3 || m_pMarket->StockType == 16;
-    const float capital = m_pFinance->Values[bShares ? 5 : 7] * 100.0f;
+    float shares;
+    {
+      // A finance download overwrites the record in place.
+      const auto financeLock = CTDX_FinanceMemoryDb::ReadLock();
+      shares = m_pFinance->Values[bShares ? 5 : 7];
+    }
+    const float capital = shares * 100.0f;
     m_fCapital = capital >= kMinCapital ? capital : VolumeOfFirstBars(m_BaseVector);
   } else {
     m_fCapital = 10.0f * VolumeOfFirstBars(m_BaseVector);

@@ -1,7 +1,9 @@
 #include "store/klstore/KLMemoryDb.h"
 
 #include <map>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include "common/StockId.h"
 #include "drivers/loader/StockDriverInterFace.h"
@@ -31,10 +33,39 @@ using Cache = std::map<int32_t, std::unique_ptr<Record>>;
 
 constexpr size_t kIntradayRoom = 300;
 
+// A private copy of a record for a reader that works on it at length on another thread:
+// every series a deep copy that names the copy as its owner, with the quote, finance and
+// market records they point to copied too. Nothing changes it once it is made; series
+// handed out of it share its ownership.
+struct PinnedRecord {
+  explicit PinnedRecord(const Record& live) : record(live) {}
+  Record record;
+  std::optional<tag_REALTIME_STRUCT> quote;
+  std::optional<tag_DUV_FINANCE_STRUCT> finance;
+  std::optional<tag_STOCK_MARKET_STRUCT> market;
+  std::shared_ptr<PinnedRecord> index;  // the copy of the index the series link to
+  // The live series each slot was copied from; compared only, never read through.
+  const tag_KLINE_STRUCT* source[kKLineTypeCount] = {};
+};
+using PinnedPtr = std::shared_ptr<PinnedRecord>;
+
+// A composite index's copy, shared by the screening runs until the index changes.
+struct IndexPin {
+  uint64_t change = 0;
+  PinnedPtr pinned;
+};
+
 struct Store {
   std::shared_mutex mutex;
   Cache chart;
   Cache search;
+  // How often each record of the chart cache changed; an index copy is current while its
+  // count is.
+  std::unordered_map<int32_t, uint64_t> changes;
+  // Guards `pins`: taken with the store's lock held, before the locks of the stores a
+  // copy reads (real-time, finance, market).
+  std::mutex pinLock;
+  std::map<int32_t, IndexPin> pins;
   // The composite indexes of Shanghai and Shenzhen; 0 until first needed.
   int32_t shanghaiIndex = 0;
   int32_t shenzhenIndex = 0;
@@ -58,6 +89,19 @@ Record& FindOrCreate(Cache& cache, int32_t stockId) {
 Record* Find(Cache& cache, int32_t stockId) {
   auto it = cache.find(stockId);
   return it == cache.end() ? nullptr : it->second.get();
+}
+
+// The stock's record of the chart cache for a change (created when missing), counted.
+// REQUIRES: the store's lock held exclusively.
+Record& Edit(Store& store, int32_t stockId) {
+  ++store.changes[stockId];
+  return FindOrCreate(store.chart, stockId);
+}
+
+Record* EditExisting(Store& store, int32_t stockId) {
+  Record* r = Find(store.chart, stockId);
+  if (r != nullptr) ++store.changes[stockId];
+  return r;
 }
 
 Record& FindOrCreateSearch(Store& store, int32_t stockId) {
@@ -173,6 +217,79 @@ std::optional<tag_REALTIME_STRUCT> QuoteOf(int32_t stockId) {
   return *record;
 }
 
+// ---- Private copies for screening runs (all under the store's lock, held shared at least).
+
+// Copies of the quote, finance and market records the live record's series point to, each
+// under its own store's lock; the series of `pinned` are then pointed at the copies.
+void PinHeaders(PinnedRecord& pinned, const tag_KLINE_STRUCT& live) {
+  if (live.m_pRealtime != nullptr) {
+    Shared lock = CRealtimeMemoryDb::ReadLock();
+    pinned.quote = *live.m_pRealtime;
+  }
+  if (live.m_pFinance != nullptr) {
+    Shared lock = CTDX_FinanceMemoryDb::ReadLock();
+    pinned.finance = *live.m_pFinance;
+  }
+  if (live.m_pMarket != nullptr) {
+    Shared lock = CMarketMemoryDb::ReadLock();
+    pinned.market = *live.m_pMarket;
+  }
+}
+
+// A series of the live record copied into `pinned`: owned by the copy, its header pointers
+// moved to the copied records (a pointer to anything else, which the store never sets,
+// is kept), not yet linked to an index.
+SeriesPtr CopyInto(PinnedRecord& pinned, const tag_KLINE_STRUCT& from, const tag_KLINE_STRUCT& headers) {
+  auto series = std::make_shared<tag_KLINE_STRUCT>(from);
+  // A series built by aggregation has no owner, and its copy none either.
+  series->m_pOwner = from.m_pOwner != nullptr ? &pinned.record : nullptr;
+  series->m_spIndex = nullptr;
+  if (pinned.quote && from.m_pRealtime == headers.m_pRealtime) series->m_pRealtime = &*pinned.quote;
+  if (pinned.finance && from.m_pFinance == headers.m_pFinance) series->m_pFinance = &*pinned.finance;
+  if (pinned.market && from.m_pMarket == headers.m_pMarket) series->m_pMarket = &*pinned.market;
+  return series;
+}
+
+std::shared_ptr<PinnedRecord> Pin(const Record& live, int32_t type) {
+  auto pinned = std::make_shared<PinnedRecord>(live);
+  const tag_KLINE_STRUCT& headers = *live.m_spKLine[type];
+  PinHeaders(*pinned, headers);
+  for (int t = 0; t < kKLineTypeCount; ++t) {
+    pinned->record.m_spKLine[t] = CopyInto(*pinned, *live.m_spKLine[t], headers);
+    pinned->source[t] = live.m_spKLine[t].get();
+  }
+  return pinned;
+}
+
+// A copy of an index series that is no longer in a slot of the index's record (a search
+// series keeps the one it was first linked to): its owner and header pointers are those of
+// the index's copy, or none without one.
+SeriesPtr LoneCopy(const tag_KLINE_STRUCT& from, PinnedRecord* index) {
+  auto series = std::make_shared<tag_KLINE_STRUCT>(from);
+  series->m_spIndex = nullptr;
+  series->m_pOwner = index != nullptr && from.m_pOwner != nullptr ? &index->record : nullptr;
+  series->m_pRealtime = index != nullptr && index->quote ? &*index->quote : nullptr;
+  series->m_pFinance = index != nullptr && index->finance ? &*index->finance : nullptr;
+  series->m_pMarket = index != nullptr && index->market ? &*index->market : nullptr;
+  return series;
+}
+
+// The shared copy of the composite index's chart record, made anew when the record
+// changed since the last one was made.
+PinnedPtr PinnedIndex(Store& store, int32_t indexId) {
+  const Record* live = Find(store.chart, indexId);
+  if (live == nullptr) return nullptr;
+  const auto counted = store.changes.find(indexId);
+  const uint64_t change = counted == store.changes.end() ? 0 : counted->second;
+  const std::lock_guard<std::mutex> pins(store.pinLock);
+  IndexPin& pin = store.pins[indexId];
+  if (!pin.pinned || pin.change != change) {
+    pin.pinned = Pin(*live, KLINE_TYPE_DAY);
+    pin.change = change;
+  }
+  return pin.pinned;
+}
+
 }  // namespace
 
 namespace klstore_detail {
@@ -192,6 +309,11 @@ void ResetForTests() {
   Exclusive lock(store.mutex);
   store.chart.clear();
   store.search.clear();
+  store.changes.clear();
+  {
+    const std::lock_guard<std::mutex> pins(store.pinLock);
+    store.pins.clear();
+  }
   store.shanghaiIndex = 0;
   store.shenzhenIndex = 0;
   store.reference = nullptr;
@@ -205,7 +327,7 @@ CKLMemoryDb::SeriesPtr CKLMemoryDb::GetKlData(int32_t stockId, int32_t type) {
   if (!ValidType(type)) return nullptr;
   Store& store = TheStore();
   Exclusive lock(store.mutex);
-  SeriesPtr series = FindOrCreate(store.chart, stockId).m_spKLine[type];
+  SeriesPtr series = Edit(store, stockId).m_spKLine[type];
   EnsureIndexIds(store);
   if (const std::optional<bool> shanghai = IsShanghai(*series)) {
     const int32_t index = *shanghai ? store.shanghaiIndex : store.shenzhenIndex;
@@ -261,7 +383,7 @@ bool CKLMemoryDb::UpdateKLineDays(int32_t stockId, BaseVector& bars, bool fromFi
   if (!fromFile) CStockDbKL::SaveDay(stockId, bars);
 
   Exclusive lock(store.mutex);
-  Record& r = FindOrCreate(store.chart, stockId);
+  Record& r = Edit(store, stockId);
   if (!r.m_bActive) return false;
   SeriesPtr day = CopyOf(r.m_spDayNoPower);
   klmerge::MergeDayBars(*day, bars, !r.m_bDayReady);
@@ -276,7 +398,7 @@ bool CKLMemoryDb::UpdateKLineMins(int32_t stockId, const BaseVector& bars, bool 
   Store& store = TheStore();
   if (fromFile) {
     Exclusive lock(store.mutex);
-    Record& r = FindOrCreate(store.chart, stockId);
+    Record& r = Edit(store, stockId);
     if (!r.m_bActive) return false;
     MergeMinutes(r, bars, true);
     return true;
@@ -295,7 +417,7 @@ bool CKLMemoryDb::UpdateKLineMins(int32_t stockId, const BaseVector& bars, bool 
   BaseVector whole;
   {
     Exclusive lock(store.mutex);
-    Record& r = FindOrCreate(store.chart, stockId);
+    Record& r = Edit(store, stockId);
     if (!r.m_bActive) return false;
     MergeMinutes(r, merged, false);
     whole = r.m_spKLine[KLINE_TYPE_MIN5]->m_BaseVector;
@@ -308,7 +430,7 @@ bool CKLMemoryDb::UpdatePK(int32_t stockId, tag_KLINE_STRUCT& ticks, bool fromFi
   if (ticks.m_BaseVector.empty()) return false;
   Store& store = TheStore();
   Exclusive lock(store.mutex);
-  Record& r = FindOrCreate(store.chart, stockId);
+  Record& r = Edit(store, stockId);
   if (!r.m_bActive) return false;
   if (!fromFile) r.m_bPKReady = 1;
   SeriesPtr copy = CopyOf(r.m_spKLine[KLINE_TYPE_PK]);
@@ -322,7 +444,7 @@ bool CKLMemoryDb::UpdatePK(int32_t stockId, tag_KLINE_STRUCT& ticks, bool fromFi
 void CKLMemoryDb::UpdateRealtime(int32_t stockId, const tag_REALTIME_STRUCT& quote) {
   Store& store = TheStore();
   Exclusive lock(store.mutex);
-  Record* r = Find(store.chart, stockId);
+  Record* r = EditExisting(store, stockId);
   if (r == nullptr) return;
   klfold::FoldQuote(*r, quote, ReferenceTime(store));
 }
@@ -331,14 +453,14 @@ void CKLMemoryDb::UpdateFinance(int32_t stockId) {
   const tag_DUV_FINANCE_STRUCT* finance = CTDX_FinanceMemoryDb::GetFinance(stockId);
   Store& store = TheStore();
   Exclusive lock(store.mutex);
-  for (SeriesPtr& series : FindOrCreate(store.chart, stockId).m_spKLine) series->m_pFinance = finance;
+  for (SeriesPtr& series : Edit(store, stockId).m_spKLine) series->m_pFinance = finance;
 }
 
 bool CKLMemoryDb::UpdatePower(int32_t stockId, std::vector<tag_POWER_RECORD_STRUCT>& events, bool fromFile) {
   if (events.empty()) return false;
   Store& store = TheStore();
   Exclusive lock(store.mutex);
-  Record& r = FindOrCreate(store.chart, stockId);
+  Record& r = Edit(store, stockId);
   if (!r.m_bActive) return false;
   if (!fromFile) r.m_bPowerReady = 1;
   const tag_ALL_PERIOD_KLSTRUCT::PowerVector& held = *r.m_spPower;
@@ -353,7 +475,7 @@ bool CKLMemoryDb::UpdatePower(int32_t stockId, std::vector<tag_POWER_RECORD_STRU
 bool CKLMemoryDb::UsedPowerChanged(int32_t stockId, bool on) {
   Store& store = TheStore();
   Exclusive lock(store.mutex);
-  Record& r = FindOrCreate(store.chart, stockId);
+  Record& r = Edit(store, stockId);
   if (static_cast<bool>(r.m_bUsePower) == on) return false;
   r.m_bUsePower = on ? 1 : 0;
   RestoreDaySeries(r, true);
@@ -378,6 +500,7 @@ bool CKLMemoryDb::UsedJhjjChanged(int32_t stockId, bool useJhjj) {
   FindOrCreate(store.chart, stockId);
   // The grid is process-wide, so every cached intraday series moves to it at once.
   for (auto& [id, r] : store.chart) {
+    ++store.changes[id];
     r->m_spKLine[KLINE_TYPE_FENSHI] = klperiod::BuildIntradaySeries(*r->m_spKLine[KLINE_TYPE_PK]);
   }
   for (auto& [id, r] : store.search) {
@@ -421,7 +544,7 @@ bool CKLMemoryDb::SetActived(int32_t stockId) {
   }
 
   Exclusive lock(store.mutex);
-  Record& r = FindOrCreate(store.chart, stockId);
+  Record& r = Edit(store, stockId);
   r.m_bActivated = 1;
   RebuildFromTicks(r);
   RebuildLongPeriods(r, false);
@@ -433,7 +556,7 @@ void CKLMemoryDb::SetInActived(int32_t stockId) {
   Exclusive lock(store.mutex);
   EnsureIndexIds(store);
   if (stockId == store.shanghaiIndex || stockId == CMarketMemoryDb::GetUserfulStockID(USERFUL_STOCK_399001SZ)) return;
-  Record& r = FindOrCreate(store.chart, stockId);
+  Record& r = Edit(store, stockId);
   if (!r.m_bActive) return;
   r.m_bActive = 0;
   ClearSeries(r);
@@ -442,7 +565,7 @@ void CKLMemoryDb::SetInActived(int32_t stockId) {
 void CKLMemoryDb::ClearCache(int32_t stockId) {
   Store& store = TheStore();
   Exclusive lock(store.mutex);
-  if (Record* r = Find(store.chart, stockId)) ClearSeries(*r);
+  if (Record* r = EditExisting(store, stockId)) ClearSeries(*r);
 }
 
 tag_ALL_PERIOD_KLSTRUCT* CKLMemoryDb::GetArrayRecordForSearch(int32_t stockId) {
@@ -566,6 +689,42 @@ CKLMemoryDb::SeriesPtr CKLMemoryDb::GetKLDataForSearch(int32_t stockId, int32_t 
   }
   if (quote) klfold::FoldQuote(r, *quote, ReferenceTime(store));
   return slots[type];
+}
+
+CKLMemoryDb::SeriesPtr CKLMemoryDb::GetKLDataCopyForSearch(int32_t stockId, int32_t type, bool usePower) {
+  if (!ValidType(type)) return nullptr;
+  Store& store = TheStore();
+  // Another engine working on the same stock may release its search entry between the
+  // two steps; the entry is then made again.
+  constexpr int kAttempts = 3;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (GetKLDataForSearch(stockId, type, usePower) == nullptr) return nullptr;
+    Shared lock(store.mutex);
+    const Record* live = Find(store.search, stockId);
+    if (live == nullptr) continue;
+
+    std::shared_ptr<PinnedRecord> pinned = Pin(*live, type);
+    PinnedPtr index;
+    if (pinned->market) {
+      const char* letters = pinned->market->MarketID.Market;
+      const bool shanghai = letters[0] == 'S' && letters[1] == 'H';
+      index = PinnedIndex(store, CMarketMemoryDb::GetUserfulStockID(shanghai ? USERFUL_STOCK_1A0001SH
+                                                                                : USERFUL_STOCK_399001SZ));
+    }
+    for (int t = 0; t < kKLineTypeCount; ++t) {
+      const SeriesPtr& linked = live->m_spKLine[t]->m_spIndex;
+      if (!linked) continue;
+      tag_KLINE_STRUCT& copy = *pinned->record.m_spKLine[t];
+      if (index && index->source[t] == linked.get()) {
+        copy.m_spIndex = SeriesPtr(index, index->record.m_spKLine[t].get());
+      } else {
+        copy.m_spIndex = LoneCopy(*linked, index.get());
+      }
+    }
+    pinned->index = std::move(index);
+    return SeriesPtr(pinned, pinned->record.m_spKLine[type].get());
+  }
+  return nullptr;
 }
 
 void CKLMemoryDb::ClearSearchData(int32_t stockId) {

@@ -24,7 +24,8 @@
 // pointer only while it holds ReadLock(). The lock is not recursive: call none of the
 // store's operations while holding ReadLock(). Each of the three merges also takes its
 // own workspace lock. Lock order: the K-line files' lock, this store, a merge workspace,
-// the real-time store, the market store.
+// the real-time store, the market store; the finance and ex-rights stores' locks are
+// leaves. A screening run on another thread works on GetKLDataCopyForSearch's copy.
 #pragma once
 
 #include <cstdint>
@@ -124,5 +125,12 @@ class DATAVAULT_EXPORT CKLMemoryDb {
   // kind, built on demand and brought up to date with the stock's quote; null for any
   // other type.
   static SeriesPtr GetKLDataForSearch(int32_t stockId, int32_t type, bool usePower);
+  // What GetKLDataForSearch answers, as a private copy for a screening run on another
+  // thread: the series, the other periods of its record, its index series with the
+  // index's other periods, and the quote, finance and market records they point to, all
+  // copied under the stores' locks. Quote folding and downloads change nothing the run
+  // reads, and the run's own marks in the bars stay in its copy. The copy of a composite
+  // index is shared between runs until the index changes. Null for any other type.
+  static SeriesPtr GetKLDataCopyForSearch(int32_t stockId, int32_t type, bool usePower);
   static void ClearSearchData(int32_t stockId);
 };

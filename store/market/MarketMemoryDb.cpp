@@ -84,10 +84,12 @@ void StoreRecord(MarketState& m, const tag_STOCK_MARKET_STRUCT& record) {
   auto& byKey = m.records.get<ByKey>();
   const auto same = byId.find(record.StockID);
   const auto keyed = byKey.find(record.MarketID);
-  // The key belongs to another stock: that stock leaves the list. When it is the same
-  // stock, its record is overwritten in place below, so pointers to it stay good.
+  // The key belongs to another stock: that stock leaves the list, but its record is set
+  // aside rather than freed, since quotes, K-line series and board members point to it.
+  // When it is the same stock, its record is overwritten in place below, so pointers to
+  // it stay good.
   ++m.version;
-  if (keyed != byKey.end() && (same == byId.end() || &*keyed != &*same)) byKey.erase(keyed);
+  if (keyed != byKey.end() && (same == byId.end() || &*keyed != &*same)) m.retired.push_back(byKey.extract(keyed));
   if (same != byId.end()) {
     byId.replace(same, record);
   } else {

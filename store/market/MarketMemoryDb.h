@@ -7,8 +7,9 @@
 // store has a reader-writer lock of its own: every operation takes it, exclusively to
 // change and shared to read, and holds it only for its own duration. Records are never
 // moved: a pointer handed out (a record, or a search match's Code and Name) keeps its
-// address until that record is removed (another stock took its market key) or the store
-// is cleared, and a replacement overwrites the record in place. The fields behind such a
+// address until the store is cleared, and a replacement overwrites the record in place.
+// A record whose market key another stock takes leaves every lookup but is kept,
+// unchanged, for the quotes, K-line series and board members that point to it. The fields behind such a
 // pointer may change under a writer, though, so a reader on another thread than the
 // writers reads through it only while it holds ReadLock(). A match's Name that points to
 // a former name is valid only until the record is next added again (its former names
@@ -43,7 +44,8 @@ class DATAVAULT_EXPORT CMarketMemoryDb : public CMemoryDbBase {
   // caller's record first gets StockType, StockCode + market letters, StockID, Pysm and
   // ZhangDieRange (StockCode must then be the bare six characters). Always rebuilds the
   // caller's HistoryNames from the name-history store. A record of another stock that
-  // holds the same market key is removed. The browse order is not touched.
+  // holds the same market key leaves the store (its record stays valid where it is
+  // pointed to). The browse order is not touched.
   static void AddRecord(tag_STOCK_MARKET_STRUCT& record, bool derive);
   // AddRecord for each element in order, then InitIndexMapArray.
   static void AddRecords(std::vector<tag_STOCK_MARKET_STRUCT>& records, bool derive);

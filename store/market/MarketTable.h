@@ -10,6 +10,7 @@
 #include <map>
 #include <shared_mutex>
 #include <utility>
+#include <vector>
 
 #include "store/market/MarketRecord.h"
 
@@ -38,6 +39,9 @@ struct MarketState {
   // The browse order: by stock id, and (type, position) -> stock id.
   std::map<int32_t, tag_STOCK_INDEXMAP_STRUCT> browseById;
   std::map<std::pair<int32_t, int32_t>, int32_t> browseByPlace;
+  // Records of stocks whose market key another stock took: out of every lookup, but kept
+  // unchanged where quotes, K-line series and board members still point to them.
+  std::vector<RecordSet::node_type> retired;
 };
 
 MarketState& TheMarket();

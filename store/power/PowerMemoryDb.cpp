@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 
 #include "store/market/MarketMemoryDb.h"
 #include "store/power/WatchedStocks.h"
@@ -27,70 +28,107 @@ void tag_POWERSTRUCT::Serialize(CByteArchive& ar) {
 
 namespace {
 
-std::map<int32_t, tag_POWERSTRUCT>& ThePower() {
-  static std::map<int32_t, tag_POWERSTRUCT> power;
-  return power;
+using Shared = std::shared_lock<std::shared_mutex>;
+using Exclusive = std::unique_lock<std::shared_mutex>;
+
+struct PowerStore {
+  std::shared_mutex mutex;
+  std::map<int32_t, tag_POWERSTRUCT> records;
+};
+
+PowerStore& ThePower() {
+  static PowerStore store;
+  return store;
+}
+
+// REQUIRES: the lock held.
+const tag_POWERSTRUCT* FindLocked(const PowerStore& store, int32_t stockId) {
+  const auto it = store.records.find(stockId);
+  return it == store.records.end() ? nullptr : &it->second;
 }
 
 constexpr int kMinYear = 1971;
 
 template <class DateTest>
 size_t Scan(std::vector<PowerEventPair>& events, bool allKinds, bool watchedOnly, DateTest passes) {
-  for (const auto& [stockId, record] : ThePower()) {
-    if (record.Records.empty()) continue;
-    if (watchedOnly && !IsWatchedStock(stockId)) continue;
-    const tag_STOCK_MARKET_STRUCT* market = nullptr;
-    bool looked = false;
-    for (const tag_POWER_RECORD_STRUCT& event : record.Records) {
-      if (!passes(event.Date.GetTime()) || (event.Kind != 1 && !allKinds)) continue;
-      if (!looked) {
-        market = CMarketMemoryDb::GetMarketFromStockID(stockId);
-        looked = true;
+  // The events that pass are picked under the store's lock; the watch lists and the
+  // market store are asked after it is released, so that this lock stays a leaf.
+  std::vector<std::pair<int32_t, const tag_POWER_RECORD_STRUCT*>> picked;
+  {
+    PowerStore& store = ThePower();
+    const Shared lock(store.mutex);
+    for (const auto& [stockId, record] : store.records) {
+      for (const tag_POWER_RECORD_STRUCT& event : record.Records) {
+        if (passes(event.Date.GetTime()) && (event.Kind == 1 || allKinds)) picked.emplace_back(stockId, &event);
       }
-      if (market != nullptr) events.emplace_back(market, &event);
     }
+  }
+  int32_t lastStock = 0;
+  bool include = false;
+  const tag_STOCK_MARKET_STRUCT* market = nullptr;
+  for (size_t i = 0; i < picked.size(); ++i) {
+    const auto [stockId, event] = picked[i];
+    if (i == 0 || stockId != lastStock) {
+      lastStock = stockId;
+      include = !watchedOnly || IsWatchedStock(stockId);
+      market = include ? CMarketMemoryDb::GetMarketFromStockID(stockId) : nullptr;
+    }
+    if (market != nullptr) events.emplace_back(market, event);
   }
   return events.size();
 }
 
 }  // namespace
 
-size_t CPowerMemoryDb::size() { return ThePower().size(); }
+std::shared_lock<std::shared_mutex> CPowerMemoryDb::ReadLock() { return Shared(ThePower().mutex); }
+
+size_t CPowerMemoryDb::size() {
+  PowerStore& store = ThePower();
+  const Shared lock(store.mutex);
+  return store.records.size();
+}
 
 void CPowerMemoryDb::AddRecord(const std::vector<tag_POWERSTRUCT>& records) {
   for (const tag_POWERSTRUCT& record : records) AddSingleRecord(record);
 }
 
 void CPowerMemoryDb::AddSingleRecord(const tag_POWERSTRUCT& record) {
-  const auto [it, inserted] = ThePower().try_emplace(record.StockID, record);
+  PowerStore& store = ThePower();
+  const Exclusive lock(store.mutex);
+  const auto [it, inserted] = store.records.try_emplace(record.StockID, record);
   if (!inserted) it->second.Records = record.Records;
 }
 
 size_t CPowerMemoryDb::GetAll(std::vector<tag_POWERSTRUCT>& records) {
   records.clear();
-  for (const auto& [id, record] : ThePower()) records.push_back(record);
+  PowerStore& store = ThePower();
+  const Shared lock(store.mutex);
+  for (const auto& [id, record] : store.records) records.push_back(record);
   return records.size();
 }
 
 size_t CPowerMemoryDb::GetAll(std::vector<const tag_POWERSTRUCT*>& records) {
   records.clear();
-  for (const auto& [id, record] : ThePower()) records.push_back(&record);
+  PowerStore& store = ThePower();
+  const Shared lock(store.mutex);
+  for (const auto& [id, record] : store.records) records.push_back(&record);
   return records.size();
 }
 
 const tag_POWERSTRUCT* CPowerMemoryDb::GetPower(int32_t stockId) {
-  const auto& power = ThePower();
-  const auto it = power.find(stockId);
-  return it == power.end() ? nullptr : &it->second;
+  PowerStore& store = ThePower();
+  const Shared lock(store.mutex);
+  return FindLocked(store, stockId);
 }
 
 bool CPowerMemoryDb::GetPower(int32_t stockId, tag_POWERSTRUCT& record) {
-  const tag_POWERSTRUCT* found = GetPower(stockId);
+  PowerStore& store = ThePower();
+  const Shared lock(store.mutex);
+  const tag_POWERSTRUCT* found = FindLocked(store, stockId);
   if (found == nullptr) return false;
   record = *found;
   return true;
 }
-
 bool CPowerMemoryDb::IsNeedReDownload() {
   return !CStockSystemSettingMemoryDb::GetLastDownloadQxDate().IsSameDay(CAdvDateTime::Now());
 }

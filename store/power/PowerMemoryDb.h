@@ -2,12 +2,18 @@
 // cash dividend, bonus and rights ratios), as the quote server delivers them. The K-line
 // store adjusts price history with them; the ex-rights calendar queries them by date.
 //
-// Threading: no lock. The store is written during start-up or from the thread a download
-// is handed over on. Records are never removed; a stock's event list is only replaced as
-// a whole, which ends the validity of pointers to its events.
+// Threading: written during start-up and from the thread a download is handed over on,
+// read from the UI, K-line and screening threads. The store has a reader-writer lock of
+// its own: every operation takes it for its own duration. Records are never removed, so
+// a record pointer stays valid; a stock's event list is only replaced as a whole, which
+// ends the validity of pointers to its events. A reader on another thread than the
+// writer copies out (the copy forms), or reads through handed-out pointers only while it
+// holds ReadLock(). The lock is a leaf: the store calls no other store while holding it,
+// and none of its operations may be called while holding ReadLock().
 #pragma once
 
 #include <cstdint>
+#include <shared_mutex>
 #include <utility>
 #include <vector>
 
@@ -41,6 +47,9 @@ using PowerEventPair = std::pair<const tag_STOCK_MARKET_STRUCT*, const tag_POWER
 
 class DATAVAULT_EXPORT CPowerMemoryDb {
  public:
+  // Holds the store's lock shared for as long as the guard lives.
+  static std::shared_lock<std::shared_mutex> ReadLock();
+
   static size_t size();
   // For each element: a copy for a new stock, otherwise the stored event list replaced
   // by a copy of the element's (also by an empty one).

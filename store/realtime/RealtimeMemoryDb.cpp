@@ -4,7 +4,9 @@
 #include <boost/multi_index/ordered_index.hpp>
 #include <boost/multi_index/tag.hpp>
 #include <boost/multi_index_container.hpp>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -468,7 +470,12 @@ void CRealtimeMemoryDb::Calc(tag_REALTIME_STRUCT& r, RecordPtr p) {
 
 void CRealtimeMemoryDb::CalcCWField(tag_REALTIME_STRUCT& r) {
   if (r.m_pMarket == nullptr || r.m_pFinance == nullptr) return;
-  const float* values = r.m_pFinance->Values;
+  // A finance download overwrites the record in place: read the values under its lock.
+  float values[tag_DUV_FINANCE_STRUCT::kValueCount];
+  {
+    const auto financeLock = CTDX_FinanceMemoryDb::ReadLock();
+    std::copy(std::begin(r.m_pFinance->Values), std::end(r.m_pFinance->Values), values);
+  }
   const bool bShares = r.m_pMarket->StockType == 3 || r.m_pMarket->StockType == 16;
   r.m_fLiuTongPan = values[bShares ? 5 : 7] * 100;  // the finance values count 10,000 shares
   r.m_fHuanShouLv = r.m_fLiuTongPan > 0 ? r.m_fVolume / r.m_fLiuTongPan * 100 : 0;

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <string>
 #include <vector>
 
 #include "store/boardindex/HotBKMemoryDb.h"
 #include "store/classify/StockClassify.h"
+#include "store/klstore/KLMemoryDb.h"
 #include "store/realtime/RealtimeMemoryDb.h"
 #include "store/realtime/StockDbNewPrice.h"
+#include "store/tests/MarketTestData.h"
 #include "store/tests/QuoteTestData.h"
 
 namespace {
@@ -170,6 +173,43 @@ TEST_F(BoardIndex, TodaysQuotesRejoinTheirBoardsAtStart) {
   EXPECT_EQ(after.m_nTradedCount, before.m_nTradedCount);
   EXPECT_EQ(Leader(after), u"浦发银行");
   EXPECT_EQ(CRealtimeMemoryDb::ExistRealTime(Id(u"600000SH"))->m_BKVector.size(), 2u);
+}
+
+// Another stock takes the market key of 600000SH after its quote, its K-line series and
+// its boards linked to its market record: it leaves the stock list, but everything that
+// points to its record goes on reading it (AddressSanitizer reports a freed record).
+TEST_F(BoardIndex, StockWhoseKeyIsTakenKeepsTheRecordItsHoldersPointTo) {
+  FirstBatch();
+  const int32_t pufa = Id(u"600000SH");
+  const tag_STOCK_MARKET_STRUCT* record = CMarketMemoryDb::GetMarketFromStockID(pufa);
+  ASSERT_NE(record, nullptr);
+  const tag_REALTIME_STRUCT* quote = CRealtimeMemoryDb::ExistRealTime(pufa);
+  const CKLMemoryDb::SeriesPtr series = CKLMemoryDb::GetDayKLData(pufa);
+  ASSERT_EQ(quote->m_pMarket, record);
+  ASSERT_EQ(series->m_pMarket, record);
+  ASSERT_EQ(Boards::GetBKRecord(kBanks)->m_pLeaderName, &record->StockName);
+
+  const tag_MARKETID_STRUCT key = record->MarketID;
+  tag_STOCK_MARKET_STRUCT newcomer = store_test::Raw(u"600999", "SH", key.Index, u"新来股份");
+  CMarketMemoryDb::AddRecord(newcomer, true);
+  EXPECT_EQ(CMarketMemoryDb::GetMarketFromStockID(pufa), nullptr);
+  ASSERT_NE(CMarketMemoryDb::GetMarketFromMarketID(key), nullptr);
+  EXPECT_EQ(CMarketMemoryDb::GetMarketFromMarketID(key)->StockID, Id(u"600999SH"));
+
+  // Another round of stores and lookups, so that a freed record's memory is reused.
+  for (int i = 0; i < 50; ++i) {
+    std::u16string code = u"601000";
+    code[4] = static_cast<char16_t>(u'0' + i / 10);
+    code[5] = static_cast<char16_t>(u'0' + i % 10);
+    tag_STOCK_MARKET_STRUCT filler = store_test::Raw(code.c_str(), "SH", static_cast<int16_t>(1000 + i), u"填充");
+    CMarketMemoryDb::AddRecord(filler, true);
+  }
+  EXPECT_EQ(quote->m_pMarket->StockName, u"浦发银行");
+  EXPECT_EQ(series->m_pMarket->StockCode, u"600000SH");
+  EXPECT_EQ(Leader(*Boards::GetBKRecord(kBanks)), u"浦发银行");
+  // Its next quote still moves its boards.
+  Merge({Quote(u"600000SH", At(10, 1), 10, 10.4f)});
+  EXPECT_EQ(Leader(*Boards::GetBKRecord(kBanks)), u"浦发银行");
 }
 
 }  // namespace

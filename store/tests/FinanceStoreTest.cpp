@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Files.h"
@@ -56,6 +57,34 @@ TEST(FinanceStore, OnlyALaterUpdateDateReplacesTheRecordInPlace) {
   EXPECT_TRUE(std::is_sorted(pointers.begin(), pointers.end(),
                              [](auto* a, auto* b) { return a->StockID < b->StockID; }));
   EXPECT_NE(std::find(pointers.begin(), pointers.end(), stored), pointers.end());
+}
+
+// A download thread overwrites a record in place while another thread reads it: the
+// copy form and reads under the lock see one whole record (ThreadSanitizer reports any
+// read outside the lock).
+TEST(FinanceStore, DownloadThreadOverwritesWhileOthersRead) {
+  const int32_t id = Id(u"600110SH");
+  Db::AddRecord(Finance(id, CAdvDateTime(2000, 1, 1), 0));
+  const tag_DUV_FINANCE_STRUCT* stored = Db::GetFinance(id);
+  ASSERT_NE(stored, nullptr);
+
+  constexpr int kRounds = 2000;
+  std::thread writer([&] {
+    const int64_t start = CAdvDateTime(2000, 1, 1).GetTime();
+    for (int i = 1; i <= kRounds; ++i) Db::AddRecord(Finance(id, CAdvDateTime(start + i), static_cast<float>(i)));
+  });
+  auto whole = [](const tag_DUV_FINANCE_STRUCT& r) { return r.Values[44] == r.Values[7] * 2; };
+  int torn = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    tag_DUV_FINANCE_STRUCT copy;
+    ASSERT_TRUE(Db::GetFinance(id, copy));
+    torn += whole(copy) ? 0 : 1;
+    const auto lock = Db::ReadLock();
+    torn += whole(*stored) ? 0 : 1;
+  }
+  writer.join();
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(stored->Values[7], kRounds);
 }
 
 TEST(FinanceStore, DefaultRecordHoldsOnlyTheQuarter) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Files.h"
@@ -137,6 +138,46 @@ TEST_F(PowerStore, ListsAreReplacedWholeAndUnknownStocksAnswerNothing) {
   EXPECT_FALSE(Db::GetPower(Id(u"600419SH"), untouched));
   EXPECT_EQ(untouched.StockID, 7);
   EXPECT_EQ(untouched.Records.size(), 1u);
+}
+
+// A download thread replaces lists while another thread reads: every copy is one whole
+// list, and reads through handed-out records under the lock see whole lists too (under
+// ThreadSanitizer, any read outside the lock is reported).
+TEST_F(PowerStore, DownloadThreadReplacesListsWhileOthersRead) {
+  const int32_t a = Id(u"600400SH");
+  auto listOf = [](int n) {
+    std::vector<tag_POWER_RECORD_STRUCT> events;
+    for (int i = 0; i < n; ++i) events.push_back(Event(CAdvDateTime(2030, 1, 1 + i), 1, static_cast<float>(n)));
+    return events;
+  };
+  Db::AddSingleRecord(Power(a, listOf(1)));
+  const tag_POWERSTRUCT* stored = Db::GetPower(a);
+  ASSERT_NE(stored, nullptr);
+
+  constexpr int kRounds = 2000;
+  std::thread writer([&] {
+    for (int i = 0; i < kRounds; ++i) Db::AddRecord({Power(a, listOf(1 + i % 4))});
+  });
+  auto whole = [](const std::vector<tag_POWER_RECORD_STRUCT>& events) {
+    for (const tag_POWER_RECORD_STRUCT& event : events) {
+      if (event.Dividend != static_cast<float>(events.size())) return false;
+    }
+    return !events.empty();
+  };
+  int torn = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    tag_POWERSTRUCT copy;
+    ASSERT_TRUE(Db::GetPower(a, copy));
+    torn += whole(copy.Records) ? 0 : 1;
+    std::vector<tag_POWERSTRUCT> all;
+    Db::GetAll(all);
+    std::vector<PowerEventPair> events;
+    Db::GetFuturePower(CAdvDateTime(2029, 1, 1), events, false, false);
+    const auto lock = Db::ReadLock();
+    torn += whole(stored->Records) ? 0 : 1;
+  }
+  writer.join();
+  EXPECT_EQ(torn, 0);
 }
 
 TEST_F(PowerStore, PowerFileRoundTrips) {

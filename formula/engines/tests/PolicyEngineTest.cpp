@@ -10,11 +10,14 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "formula/engines/PolicyEngine.h"
 #include "formula/engines/tests/EngineTestSupport.h"
 #include "formula/runtime/FormulaRunner.h"
+#include "store/klstore/KLMemoryDb.h"
+#include "store/realtime/RealtimeMemoryDb.h"
 #include "store/selection/SearchResultMemoryDb.h"
 
 namespace {
@@ -433,6 +436,64 @@ TEST_F(PolicyMarketTest, TheSearchEntryIsReleasedOnEveryPath) {
   EXPECT_EQ(MessageOf([&] { data.IsMatch({broken}); }), "公式<已删除>可能已经被删除，无法进行搜股！请重新编辑策略。");
   AddStock(SixDigits(600000), "SH", 0, DayBars(CAdvDateTime(2024, 3, 1), std::vector<double>(kBars, 50)));
   EXPECT_FALSE(data.IsMatch({high}));
+}
+
+// The quote driver folds quotes of the composite indexes into their live series while
+// screens run formulas that read the index's bars and quote: each run reads a copy taken
+// under the stores' locks, so the answer is the one without folding, and under
+// ThreadSanitizer no read of a live series is reported.
+TEST_F(PolicyMarketTest, QuotesFoldIntoTheIndexWhileScreensRun) {
+  const CAdvDateTime first(2024, 3, 1);
+  const int shanghai = AddStock(u"1A0001", "SH", 100, DayBars(first, std::vector<double>(kBars, 3000)));
+  const int shenzhen = AddStock(u"399001", "SZ", 100, DayBars(first, std::vector<double>(kBars, 9000)));
+  for (const int index : {shanghai, shenzhen}) {
+    CKLMemoryDb::SetActived(index);
+    ASSERT_EQ(CKLMemoryDb::GetDayKLData(index)->m_BaseVector.size(), static_cast<size_t>(kBars));
+  }
+
+  const int formula = AddFormula(u"IDX", u"C:CLOSE();\r\nI:INDEXC();\r\nQ:INDEXDYNAINFO(7);");
+  tag_GROUP_CONDITION_STRUCT group;
+  group._MatchMode = 0;
+  group._Conditions = {Condition(formula, 0, Line(0), Const(10)), Condition(formula, 0, Line(1), Const(0))};
+  m_policy._Groups = {group};
+  std::vector<int> expected;
+  for (size_t i = 0; i < m_ids.size(); ++i) {
+    if (m_closes[i].back() > 10) expected.push_back(m_ids[i]);
+  }
+  std::sort(expected.begin(), expected.end());
+  ASSERT_FALSE(expected.empty());
+  ASSERT_LT(expected.size(), m_ids.size());
+
+  std::atomic<bool> done{false};
+  std::atomic<int> folded{0};
+  std::thread driver([&] {
+    for (int i = 0; !done.load(); ++i) {
+      for (const int index : {shanghai, shenzhen}) {
+        tag_REALTIME_STRUCT quote;
+        quote.m_StockID = index;
+        quote.m_pMarket = CMarketMemoryDb::GetMarketFromStockID(index);
+        quote.m_Time = CAdvDateTime(CAdvDateTime(2024, 12, 2, 9, 30).GetTime() + i);
+        quote.m_fLastClose = quote.m_fOpen = 3000;
+        quote.m_fNewPrice = quote.m_fHigh = 3000.0f + static_cast<float>(i % 50);
+        quote.m_fLow = 2990;
+        quote.m_fVolume = 1000.0f * static_cast<float>(i + 1);
+        quote.m_fAmount = quote.m_fVolume * 3000;
+        CRealtimeMemoryDb::AddSingleRecord(quote);
+        CKLMemoryDb::UpdateRealtime(index, quote);
+      }
+      folded.fetch_add(1);
+    }
+  });
+  while (folded.load() == 0) std::this_thread::yield();
+
+  CPolicyEngine engine;
+  engine.SetPolicy(&m_policy);
+  for (int round = 0; round < 5; ++round) EXPECT_EQ(engine.MatchAll(4), expected) << round;
+  done = true;
+  driver.join();
+  EXPECT_GT(folded.load(), 1);
+  // The folding reached the live index series the screens did not read.
+  EXPECT_EQ(CKLMemoryDb::GetDayKLData(shanghai)->m_BaseVector.size(), static_cast<size_t>(kBars) + 1);
 }
 
 }  // namespace
