@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/core/Messages.h"
@@ -29,15 +30,101 @@ QRect DcState::Bounds() const {
   return target != nullptr ? target->rect() : QRect();
 }
 
-QRegion DcState::Visible() const {
-  QRegion visible(Bounds());
-  if (systemClip) visible &= *systemClip;
-  if (appClip) visible &= *appClip;
-  return visible;
+const QRegion& DcState::Visible() const {
+  const QImage* target = Target();
+  const QSize size = target != nullptr ? target->size() : QSize();
+  if (m_visibleKey != m_clipGeneration || m_visibleTarget != target || m_visibleSize != size) {
+    QRegion visible(Bounds());
+    if (systemClip) visible &= *systemClip;
+    if (appClip) visible &= *appClip;
+    m_visible = visible;
+    m_visibleKey = m_clipGeneration;
+    m_visibleTarget = target;
+    m_visibleSize = size;
+  }
+  return m_visible;
 }
 
 void DcState::Touched(const QRect& device) const {
   if (surface) surface->Show(device & Bounds());
+}
+
+namespace {
+// Which DC holds an open painter on which image, so that another can take it over.
+std::mutex g_painterMutex;
+std::unordered_map<const QImage*, const DcState*> g_painters;
+}  // namespace
+
+void qtlayer::ReleasePainter(const QImage* image) {
+  const DcState* holder = nullptr;
+  {
+    std::lock_guard lock(g_painterMutex);
+    const auto it = g_painters.find(image);
+    if (it != g_painters.end()) holder = it->second;
+  }
+  if (holder != nullptr) holder->EndPainter();
+}
+
+DcState::~DcState() { EndPainter(); }
+
+void DcState::EndPainter() const {
+  if (!m_painter) return;
+  {
+    std::lock_guard lock(g_painterMutex);
+    const auto it = g_painters.find(m_painterTarget);
+    if (it != g_painters.end() && it->second == this) g_painters.erase(it);
+  }
+  // A painter whose image was replaced underneath it (a window resized while the DC
+  // lived) has nothing left to finish; ending it only lets the device go.
+  m_painter->end();
+  m_painter.reset();
+  m_painterTarget = nullptr;
+  painterFont = nullptr;
+}
+
+QPainter* DcState::Painter() const {
+  QImage* target = Target();
+  if (m_painter && (m_painterTarget != target || target == nullptr || !target->isDetached() ||
+                    m_painterBits != target->constBits() || m_painterSize != target->size())) {
+    EndPainter();
+  }
+  if (target == nullptr || target->isNull() || Visible().isEmpty()) return nullptr;
+  if (!m_painter) {
+    if (target->paintingActive()) qtlayer::ReleasePainter(target);
+    if (target->paintingActive()) return nullptr;
+    auto painter = std::make_unique<QPainter>();
+    if (!painter->begin(target)) return nullptr;
+    m_painter = std::move(painter);
+    m_painterTarget = target;
+    m_painterBits = target->constBits();
+    m_painterSize = target->size();
+    m_painterClip = ~uint64_t{0};
+    painterFont = nullptr;
+    std::lock_guard lock(g_painterMutex);
+    g_painters[target] = this;
+  }
+  if (m_painterClip != m_clipGeneration) {
+    const QRegion& visible = Visible();
+    if (visible.rectCount() == 1 && visible.boundingRect() == Bounds()) {
+      m_painter->setClipping(false);
+    } else {
+      m_painter->setClipRegion(visible);
+    }
+    m_painterClip = m_clipGeneration;
+  }
+  m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  m_painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform, false);
+  m_painter->setRenderHint(QPainter::TextAntialiasing, true);
+  return m_painter.get();
+}
+
+QImage* DcState::PixelTarget() const {
+  QImage* target = Target();
+  if (target == nullptr || target->isNull()) return nullptr;
+  if (target->format() != QImage::Format_RGB32 && target->format() != QImage::Format_ARGB32) return nullptr;
+  // Writing detaches a shared image: a painter on the old data would draw elsewhere.
+  if (m_painter && !target->isDetached()) EndPainter();
+  return target;
 }
 
 namespace {
@@ -53,11 +140,11 @@ QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValu
 COLORREF FromQRgb(QRgb rgb) { return RGB(qRed(rgb), qGreen(rgb), qBlue(rgb)); }
 
 QRect DeviceRect(const DcState& s, int left, int top, int right, int bottom) {
-  return QRect(QPoint(left - s.windowOrg.x(), top - s.windowOrg.y()),
-               QPoint(right - 1 - s.windowOrg.x(), bottom - 1 - s.windowOrg.y()));
+  const QPoint o = s.Offset();
+  return QRect(QPoint(left + o.x(), top + o.y()), QPoint(right - 1 + o.x(), bottom - 1 + o.y()));
 }
 
-QPoint DevicePoint(const DcState& s, int x, int y) { return QPoint(x - s.windowOrg.x(), y - s.windowOrg.y()); }
+QPoint DevicePoint(const DcState& s, int x, int y) { return QPoint(x, y) + s.Offset(); }
 
 // How a pen or brush colour mixes with the target under a ROP2 mode. R2_NOP draws
 // nothing; R2_BLACK and R2_WHITE replace the colour.
@@ -90,26 +177,26 @@ Mix MixOf(int rop2) {
   return mix;
 }
 
-// A painter on the DC's target, clipped to where drawing lands, aliased as GDI is.
+// The DC's painter for one call. A call that narrows the clip further says so, and the
+// DC's clip comes back with the next call.
 class DcPainter {
  public:
-  explicit DcPainter(const DcState& s) {
-    QImage* target = s.Target();
-    if (target == nullptr || target->isNull()) return;
-    const QRegion visible = s.Visible();
-    if (visible.isEmpty()) return;
-    if (!m_painter.begin(target)) return;
-    m_painter.setClipRegion(visible);
-    m_painter.setRenderHint(QPainter::Antialiasing, false);
-    m_active = true;
+  explicit DcPainter(const DcState& s) : m_state(s), m_painter(s.Painter()) {}
+  bool Active() const { return m_painter != nullptr; }
+  QPainter& operator*() { return *m_painter; }
+  QPainter* operator->() { return m_painter; }
+  void IntersectClip(const QRect& device) {
+    m_painter->setClipRect(device, Qt::IntersectClip);
+    m_state.PainterClipChanged();
   }
-  bool Active() const { return m_active; }
-  QPainter& operator*() { return m_painter; }
-  QPainter* operator->() { return &m_painter; }
+  void IntersectClip(const QRegion& device) {
+    m_painter->setClipRegion(device, Qt::IntersectClip);
+    m_state.PainterClipChanged();
+  }
 
  private:
-  QPainter m_painter;
-  bool m_active = false;
+  const DcState& m_state;
+  QPainter* m_painter;
 };
 
 bool IsNullPen(const GdiPtr& pen) { return !pen || (pen->pen.lopnStyle & PS_STYLE_MASK) == PS_NULL; }
@@ -128,23 +215,81 @@ std::vector<int> StylePattern(UINT style) {
   }
 }
 
-// A pixel of a styled line and its place along the line (for the dash pattern).
-struct LinePixel {
-  QPoint point;
-  int64_t step;
-};
-
-// Rounds a / b (b > 0) to the nearest whole number, halves upwards.
-int64_t RoundDiv(int64_t a, int64_t b) {
-  const int64_t twice = 2 * a + b;
-  const int64_t d = 2 * b;
-  return twice >= 0 ? twice / d : -((-twice + d - 1) / d);
+// The pen colour mixed into a target pixel by a ROP2 mode, exactly, on the 24 colour bits.
+inline QRgb MixPixel(int rop2, QRgb pen, QRgb dst) {
+  QRgb out;
+  switch (rop2) {
+    case R2_BLACK: out = 0; break;
+    case R2_NOTMERGEPEN: out = ~(pen | dst); break;
+    case R2_MASKNOTPEN: out = ~pen & dst; break;
+    case R2_NOTCOPYPEN: out = ~pen; break;
+    case R2_MASKPENNOT: out = pen & ~dst; break;
+    case R2_NOT: out = ~dst; break;
+    case R2_XORPEN: out = pen ^ dst; break;
+    case R2_NOTMASKPEN: out = ~(pen & dst); break;
+    case R2_MASKPEN: out = pen & dst; break;
+    case R2_NOTXORPEN: out = ~(pen ^ dst); break;
+    case R2_NOP: out = dst; break;
+    case R2_MERGENOTPEN: out = ~pen | dst; break;
+    case R2_MERGEPENNOT: out = pen | ~dst; break;
+    case R2_MERGEPEN: out = pen | dst; break;
+    case R2_WHITE: out = 0xFFFFFF; break;
+    default: out = pen; break;  // R2_COPYPEN
+  }
+  return 0xFF000000u | (out & 0xFFFFFFu);
 }
 
-// The pixels of a one-pixel line from `from` towards `to`, without `to` itself, that
-// fall within `bounds` along the line's main axis: a line far outside the surface costs
-// only what shows. `step` counts the pixels of connected lines for the dash pattern.
-void LinePixels(QPoint from, QPoint to, const QRect& bounds, std::vector<LinePixel>& out, int64_t& step) {
+inline QRgb ToQRgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// Writes pixels straight into the DC's target, inside what is visible, mixed by a ROP2 mode.
+class PixelWriter {
+ public:
+  explicit PixelWriter(const DcState& s) : m_target(s.PixelTarget()), m_rects(s.Visible()) {
+    if (m_target == nullptr) return;
+    m_bits = m_target->bits();
+    m_stride = m_target->bytesPerLine();
+    m_box = m_rects.boundingRect();
+    m_single = m_rects.rectCount() == 1;
+  }
+  bool Active() const { return m_target != nullptr && !m_box.isEmpty(); }
+  const QRect& Box() const { return m_box; }
+  void Put(int x, int y, QRgb color, int rop2) {
+    if (!m_box.contains(x, y)) return;
+    if (!m_single && !m_rects.contains(QPoint(x, y))) return;
+    QRgb* p = reinterpret_cast<QRgb*>(m_bits + static_cast<qsizetype>(y) * m_stride) + x;
+    *p = MixPixel(rop2, color, *p);
+  }
+  // Fills a device rectangle.
+  void Fill(const QRect& device, QRgb color, int rop2) {
+    for (const QRect& part : m_rects) {
+      const QRect r = part & device;
+      for (int y = r.top(); y <= r.bottom() && !r.isEmpty(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(m_bits + static_cast<qsizetype>(y) * m_stride) + r.left();
+        if (rop2 == R2_COPYPEN) {
+          std::fill_n(row, r.width(), 0xFF000000u | color);
+        } else {
+          for (int x = 0; x < r.width(); ++x) row[x] = MixPixel(rop2, color, row[x]);
+        }
+      }
+    }
+  }
+
+ private:
+  QImage* m_target;
+  const QRegion& m_rects;
+  uchar* m_bits = nullptr;
+  qsizetype m_stride = 0;
+  QRect m_box;
+  bool m_single = true;
+};
+
+// Walks the pixels of a one-pixel line from `from` towards `to`, without `to` itself, that
+// fall within `bounds` along the line's main axis (a line far outside the surface costs
+// only what shows), calling put(point, step); `step` counts the pixels of connected lines
+// for the dash pattern. The minor coordinate is i × delta / n rounded half up, kept
+// incrementally.
+template <class Put>
+void WalkLine(QPoint from, QPoint to, const QRect& bounds, int64_t& step, Put&& put) {
   const int64_t dx = static_cast<int64_t>(to.x()) - from.x();
   const int64_t dy = static_cast<int64_t>(to.y()) - from.y();
   const bool xMajor = std::abs(dx) >= std::abs(dy);
@@ -158,52 +303,65 @@ void LinePixels(QPoint from, QPoint to, const QRect& bounds, std::vector<LinePix
   const int64_t hi = xMajor ? bounds.right() : bounds.bottom();
   const int64_t first = std::max<int64_t>(0, majorSign > 0 ? lo - major0 : major0 - hi);
   const int64_t last = std::min<int64_t>(n - 1, majorSign > 0 ? hi - major0 : major0 - lo);
-  for (int64_t i = first; i <= last; ++i) {
-    const int64_t major = major0 + majorSign * i;
-    const int64_t minor = minor0 + RoundDiv(i * minorDelta, n);
-    const QPoint p = xMajor ? QPoint(static_cast<int>(major), static_cast<int>(minor))
-                            : QPoint(static_cast<int>(minor), static_cast<int>(major));
-    out.push_back({p, step + i});
+  if (first <= last) {
+    // minor offset = floor((2 i delta + n) / 2n), stepped without dividing.
+    const int64_t d = 2 * n;
+    const int64_t num = 2 * first * minorDelta + n;
+    int64_t q = num >= 0 ? num / d : -((-num + d - 1) / d);
+    int64_t r = num - q * d;
+    const int64_t inc = 2 * minorDelta;
+    for (int64_t i = first; i <= last; ++i) {
+      const int major = static_cast<int>(major0 + majorSign * i);
+      const int minor = static_cast<int>(minor0 + q);
+      if (xMajor) {
+        put(major, minor, step + i);
+      } else {
+        put(minor, major, step + i);
+      }
+      r += inc;
+      if (r >= d) {
+        ++q;
+        r -= d;
+      } else if (r < 0) {
+        --q;
+        r += d;
+      }
+    }
   }
   step += n;
 }
 
 // Draws connected one-pixel segments (device points) with the pen's style: each segment
 // leaves out its end point, so a closed figure draws every pixel once.
-void DrawCosmeticSegments(DcPainter& painter, const DcState& s, const std::vector<QPoint>& vertices, bool closed) {
-  const Mix mix = MixOf(s.rop2);
-  if (!mix.draws) return;
-  const QRect bounds = s.Bounds();
-  std::vector<LinePixel> pixels;
-  int64_t step = 0;
-  for (size_t i = 0; i + 1 < vertices.size(); ++i) LinePixels(vertices[i], vertices[i + 1], bounds, pixels, step);
-  if (closed && vertices.size() > 1) LinePixels(vertices.back(), vertices.front(), bounds, pixels, step);
-  if (pixels.empty()) return;
-
+void DrawCosmeticSegments(const DcState& s, const QPoint* vertices, size_t count, bool closed) {
+  if (s.rop2 == R2_NOP || count < 2) return;
+  PixelWriter writer(s);
+  if (!writer.Active()) return;
   const std::vector<int> pattern = StylePattern(s.pen->pen.lopnStyle);
   int period = 0;
   for (int run : pattern) period += run;
-  std::vector<QPoint> on;
-  std::vector<QPoint> off;
-  for (const LinePixel& pixel : pixels) {
-    bool lit = true;
-    if (period > 0) {
-      int at = static_cast<int>(pixel.step % period);
-      size_t run = 0;
-      while (at >= pattern[run]) at -= pattern[run++];
-      lit = run % 2 == 0;
-    }
-    (lit ? on : off).push_back(pixel.point);
-  }
-  painter->setCompositionMode(mix.mode);
-  const auto draw = [&](const std::vector<QPoint>& points, COLORREF color) {
-    if (points.empty()) return;
-    painter->setPen(QPen(mix.fixed.value_or(ToQColor(color)), 0));
-    painter->drawPoints(points.data(), static_cast<int>(points.size()));
-  };
-  draw(on, s.pen->pen.lopnColor);
+  const QRgb on = ToQRgb(s.pen->pen.lopnColor);
   // The gaps of a styled line take the background colour in OPAQUE mode.
-  if (s.bkMode == OPAQUE) draw(off, s.bkColor);
+  const bool gaps = s.bkMode == OPAQUE;
+  const QRgb off = ToQRgb(s.bkColor);
+  const int rop2 = s.rop2;
+  int64_t step = 0;
+  const auto put = [&](int x, int y, int64_t at) {
+    if (period == 0) {
+      writer.Put(x, y, on, rop2);
+      return;
+    }
+    int phase = static_cast<int>(at % period);
+    size_t run = 0;
+    while (phase >= pattern[run]) phase -= pattern[run++];
+    if (run % 2 == 0) {
+      writer.Put(x, y, on, rop2);
+    } else if (gaps) {
+      writer.Put(x, y, off, rop2);
+    }
+  };
+  for (size_t i = 0; i + 1 < count; ++i) WalkLine(vertices[i], vertices[i + 1], writer.Box(), step, put);
+  if (closed) WalkLine(vertices[count - 1], vertices[0], writer.Box(), step, put);
 }
 
 QPen WidePen(const DcState& s, const Mix& mix) {
@@ -215,9 +373,15 @@ QPen WidePen(const DcState& s, const Mix& mix) {
 
 // Fills a device rectangle with the brush under the ROP2 mode.
 void FillWithBrush(DcPainter& painter, const DcState& s, const QRect& rect) {
-  if (IsNullBrush(s.brush) || rect.isEmpty()) return;
+  if (IsNullBrush(s.brush) || rect.isEmpty() || s.rop2 == R2_NOP) return;
+  if (s.brush->brush.lbStyle == BS_SOLID) {
+    PixelWriter writer(s);
+    if (writer.Active()) {
+      writer.Fill(rect, ToQRgb(s.brush->brush.lbColor), s.rop2);
+      return;
+    }
+  }
   const Mix mix = MixOf(s.rop2);
-  if (!mix.draws) return;
   painter->setCompositionMode(mix.mode);
   painter->fillRect(rect, mix.fixed.value_or(ToQColor(s.brush->brush.lbColor)));
 }
@@ -371,8 +535,11 @@ HGDIOBJ CDC::SelectObject(HGDIOBJ handle) {
       break;
     case GdiKind::Region: return nullptr;  // a clip region goes through SelectClipRgn
   }
+  if (data->kind == GdiKind::Font) s->painterFont = nullptr;
   GdiPtr previous = std::exchange(*slot, data);
   if (data->kind == GdiKind::Bitmap) {
+    // The painter must not outlive the bitmap it paints, which may go as soon as it is out.
+    s->EndPainter();
     if (previous && previous->selectedIn == s) previous->selectedIn = nullptr;
     if (!data->stock) data->selectedIn = s;
   }
@@ -495,6 +662,7 @@ int CDC::IntersectClipRect(int left, int top, int right, int bottom) {
   if (s == nullptr) return ERROR;
   const QRegion rect = right > left && bottom > top ? QRegion(DeviceRect(*s, left, top, right, bottom)) : QRegion();
   s->appClip = s->appClip ? *s->appClip & rect : rect;
+  s->ClipChanged();
   return ClipKind(*s);
 }
 
@@ -503,6 +671,7 @@ int CDC::ExcludeClipRect(int left, int top, int right, int bottom) {
   if (s == nullptr) return ERROR;
   const QRegion base = s->appClip ? *s->appClip : QRegion(s->Bounds());
   s->appClip = right > left && bottom > top ? base.subtracted(DeviceRect(*s, left, top, right, bottom)) : base;
+  s->ClipChanged();
   return ClipKind(*s);
 }
 
@@ -511,11 +680,13 @@ int CDC::SelectClipRgn(CRgn* region) {
   if (s == nullptr) return ERROR;
   if (region == nullptr) {
     s->appClip.reset();
+    s->ClipChanged();
     return ClipKind(*s);
   }
   const GdiPtr data = qtlayer::Lookup(region->m_hObject);
   if (!data || data->kind != GdiKind::Region) return ERROR;
   s->appClip = data->region;
+  s->ClipChanged();
   return ClipKind(*s);
 }
 
@@ -527,7 +698,7 @@ int CDC::GetClipBox(LPRECT rect) const {
     *rect = RECT{};
     return NULLREGION;
   }
-  const QRect box = visible.boundingRect().translated(s->windowOrg);
+  const QRect box = visible.boundingRect().translated(-s->Offset());
   *rect = RECT{box.left(), box.top(), box.right() + 1, box.bottom() + 1};
   return ClipKind(*s);
 }
@@ -553,15 +724,15 @@ bool CDC::LineTo(int x, int y) {
   record.points = {CPoint(from.x(), from.y()), CPoint(x, y)};
   Record(*s, std::move(record));
   if (IsNullPen(s->pen)) return true;
-  DcPainter painter(*s);
-  if (!painter.Active()) return true;
-  const QPoint a = DevicePoint(*s, from.x(), from.y());
-  const QPoint b = DevicePoint(*s, x, y);
+  const QPoint ends[2] = {DevicePoint(*s, from.x(), from.y()), DevicePoint(*s, x, y)};
+  const QPoint a = ends[0];
+  const QPoint b = ends[1];
   if (IsCosmetic(s->pen)) {
-    DrawCosmeticSegments(painter, *s, {a, b}, false);
+    DrawCosmeticSegments(*s, ends, 2, false);
   } else {
+    DcPainter painter(*s);
     const Mix mix = MixOf(s->rop2);
-    if (!mix.draws) return true;
+    if (!painter.Active() || !mix.draws) return true;
     painter->setCompositionMode(mix.mode);
     painter->setPen(WidePen(*s, mix));
     painter->drawLine(a, b);  // aliased Qt drawing is centred on whole coordinates
@@ -602,14 +773,13 @@ bool CDC::Polyline(const POINT* points, int count) {
   record.points = LogicalPoints(points, count);
   Record(*s, std::move(record));
   if (IsNullPen(s->pen)) return true;
-  DcPainter painter(*s);
-  if (!painter.Active()) return true;
   const std::vector<QPoint> device = DevicePoints(*s, points, count);
   if (IsCosmetic(s->pen)) {
-    DrawCosmeticSegments(painter, *s, device, false);
+    DrawCosmeticSegments(*s, device.data(), device.size(), false);
   } else {
+    DcPainter painter(*s);
     const Mix mix = MixOf(s->rop2);
-    if (!mix.draws) return true;
+    if (!painter.Active() || !mix.draws) return true;
     painter->setCompositionMode(mix.mode);
     painter->setPen(WidePen(*s, mix));
     painter->drawPolyline(device.data(), static_cast<int>(device.size()));
@@ -639,7 +809,7 @@ bool CDC::Polygon(const POINT* points, int count) {
   }
   if (!IsNullPen(s->pen)) {
     if (IsCosmetic(s->pen)) {
-      DrawCosmeticSegments(painter, *s, device, true);
+      DrawCosmeticSegments(*s, device.data(), device.size(), true);
     } else {
       painter->setCompositionMode(mix.mode);
       painter->setBrush(Qt::NoBrush);
@@ -676,8 +846,8 @@ bool CDC::Rectangle(int left, int top, int right, int bottom) {
         painter->fillRect(outer, mix.fixed.value_or(ToQColor(s->pen->pen.lopnColor)));
       }
     } else {
-      DrawCosmeticSegments(
-          painter, *s, {outer.topLeft(), outer.topRight(), outer.bottomRight(), outer.bottomLeft()}, true);
+      const QPoint corners[4] = {outer.topLeft(), outer.topRight(), outer.bottomRight(), outer.bottomLeft()};
+      DrawCosmeticSegments(*s, corners, 4, true);
     }
   } else {
     const int width = PenWidth(s->pen);
@@ -738,10 +908,15 @@ namespace {
 // A plain copy of a colour into a device rectangle: no ROP2, no brush.
 void FillPlain(const DcState& s, const QRect& device, COLORREF color) {
   if (device.isEmpty()) return;
-  DcPainter painter(s);
-  if (!painter.Active()) return;
-  painter->setCompositionMode(QPainter::CompositionMode_Source);
-  painter->fillRect(device, ToQColor(color));
+  PixelWriter writer(s);
+  if (writer.Active()) {
+    writer.Fill(device, ToQRgb(color), R2_COPYPEN);
+  } else {
+    DcPainter painter(s);
+    if (!painter.Active()) return;
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    painter->fillRect(device, ToQColor(color));
+  }
   s.Touched(device);
 }
 
@@ -863,25 +1038,32 @@ void DrawLine(DcState& s, QPoint topLeft, std::u16string_view text, const std::o
   if (text.empty()) return;
   const CFontMetricsProvider& metrics = GetFontMetricsProvider();
   const TEXTMETRIC tm = metrics.GetMetrics(FontOf(s));
-  const int width = metrics.GetTextWidth(FontOf(s), text);
-  const QRect cell(topLeft, QSize(width, tm.tmHeight));
   DcPainter painter(s);
   if (!painter.Active()) return;
-  if (clip) painter->setClipRect(*clip, Qt::IntersectClip);
+  if (clip) painter.IntersectClip(*clip);
+  // The advance is measured only when something needs it: the opaque cell, or the part
+  // of a window to show.
+  int width = 0;
+  if (s.bkMode == OPAQUE || s.surface) width = metrics.GetTextWidth(FontOf(s), text);
+  const QRect cell(topLeft, QSize(width, tm.tmHeight));
   if (s.bkMode == OPAQUE) {
     painter->setCompositionMode(QPainter::CompositionMode_Source);
     painter->fillRect(cell, ToQColor(s.bkColor));
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
   }
-  painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  painter->setRenderHint(QPainter::TextAntialiasing, true);
-  painter->setFont(s.font ? s.font->Font() : QFont());
+  if (s.painterFont != s.font.get()) {
+    painter->setFont(s.font ? s.font->Font() : QFont());
+    s.painterFont = s.font.get();
+  }
   painter->setPen(ToQColor(s.textColor));
   painter->drawText(QPointF(topLeft.x(), topLeft.y() + tm.tmAscent),
                     QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
-  // Glyphs may reach a little past their advance (italics, overhangs).
-  QRect shown = cell.adjusted(-2, 0, tm.tmAveCharWidth, 0);
-  if (clip) shown &= *clip;
-  s.Touched(shown);
+  if (s.surface) {
+    // Glyphs may reach a little past their advance (italics, overhangs).
+    QRect shown = cell.adjusted(-2, 0, tm.tmAveCharWidth, 0);
+    if (clip) shown &= *clip;
+    s.Touched(shown);
+  }
 }
 
 }  // namespace
@@ -1068,6 +1250,7 @@ CPaintDC::CPaintDC(CWnd* wnd) {
   qtlayer::TakeUpdateRegion(m_hWnd, region, erase);
   DcState* s = reinterpret_cast<DcState*>(m_hDC);
   s->systemClip = region;
+  s->ClipChanged();
   const QRect bounds = region.boundingRect();
   m_ps.hdc = m_hDC;
   m_ps.rcPaint = region.isEmpty() ? RECT{} : RECT{bounds.left(), bounds.top(), bounds.right() + 1, bounds.bottom() + 1};

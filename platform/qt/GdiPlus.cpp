@@ -368,33 +368,34 @@ class PlusPainter {
  public:
   PlusPainter(HDC hdc, SmoothingMode smoothing) : m_state(reinterpret_cast<DcState*>(hdc)) {
     if (CDC::FromHandle(hdc) == nullptr) return;
-    QImage* target = m_state->Target();
-    const QRegion visible = m_state->Visible();
-    if (target == nullptr || visible.isEmpty() || !m_painter.begin(target)) return;
-    m_painter.setClipRegion(visible);
+    m_painter = m_state->Painter();
+    if (m_painter == nullptr) return;
+    m_painter->save();
     // Qt samples aliased drawing at whole coordinates already; anti-aliased drawing treats
     // a pixel as the square right and below its coordinate, so it moves half a pixel.
     const bool smooth = smoothing == SmoothingModeAntiAlias || smoothing == SmoothingModeHighQuality;
     const qreal centre = smooth ? 0.5 : 0.0;
-    m_painter.translate(-m_state->windowOrg.x() + centre, -m_state->windowOrg.y() + centre);
-    m_painter.setRenderHint(QPainter::Antialiasing, smooth);
-    m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    m_active = true;
+    m_painter->translate(m_state->Offset().x() + centre, m_state->Offset().y() + centre);
+    m_painter->setRenderHint(QPainter::Antialiasing, smooth);
   }
+  ~PlusPainter() {
+    if (m_painter != nullptr) m_painter->restore();
+  }
+  PlusPainter(const PlusPainter&) = delete;
+  PlusPainter& operator=(const PlusPainter&) = delete;
   bool Valid() const { return CDC::FromHandle(reinterpret_cast<HDC>(m_state)) != nullptr; }
-  bool Active() const { return m_active; }
-  QPainter& Painter() { return m_painter; }
+  bool Active() const { return m_painter != nullptr; }
+  QPainter& Painter() { return *m_painter; }
   DcState& State() { return *m_state; }
   // Shows what was drawn (logical bounds) when the DC is a window's.
   void Touched(const QRectF& logical) {
-    const QRect device = logical.translated(-m_state->windowOrg).toAlignedRect().adjusted(-1, -1, 2, 2);
+    const QRect device = logical.translated(m_state->Offset()).toAlignedRect().adjusted(-1, -1, 2, 2);
     m_state->Touched(device);
   }
 
  private:
   DcState* m_state;
-  QPainter m_painter;
-  bool m_active = false;
+  QPainter* m_painter = nullptr;
 };
 
 void RecordPlus(DcState& state, const char* op, const QRectF& bounds, ARGB color, ARGB color2) {
