@@ -2,6 +2,9 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
+#include <cmath>
+#include <functional>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -205,12 +208,19 @@ int PenWidth(const GdiPtr& pen) { return pen ? std::max<int>(1, pen->pen.lopnWid
 bool IsCosmetic(const GdiPtr& pen) { return PenWidth(pen) <= 1; }
 
 // The on/off runs of the styled one-pixel pens, in pixels.
-std::vector<int> StylePattern(UINT style) {
-  switch (style & PS_STYLE_MASK) {
+std::vector<int> StylePattern(const qtlayer::GdiObjectData& pen) {
+  switch (pen.pen.lopnStyle & PS_STYLE_MASK) {
     case PS_DASH: return {18, 6};
     case PS_DOT: return {3, 3};
     case PS_DASHDOT: return {9, 6, 3, 6};
     case PS_DASHDOTDOT: return {9, 3, 3, 3, 3, 3};
+    case PS_ALTERNATE: return {1, 1};
+    case PS_USERSTYLE: {
+      std::vector<int> runs;
+      for (qreal run : pen.dashes) runs.push_back(static_cast<int>(run));
+      if (runs.size() % 2 != 0) runs.insert(runs.end(), runs.begin(), runs.end());
+      return runs;
+    }
     default: return {};
   }
 }
@@ -337,7 +347,7 @@ void DrawCosmeticSegments(const DcState& s, const QPoint* vertices, size_t count
   if (s.rop2 == R2_NOP || count < 2) return;
   PixelWriter writer(s);
   if (!writer.Active()) return;
-  const std::vector<int> pattern = StylePattern(s.pen->pen.lopnStyle);
+  const std::vector<int> pattern = StylePattern(*s.pen);
   int period = 0;
   for (int run : pattern) period += run;
   const QRgb on = ToQRgb(s.pen->pen.lopnColor);
@@ -365,25 +375,99 @@ void DrawCosmeticSegments(const DcState& s, const QPoint* vertices, size_t count
 }
 
 QPen WidePen(const DcState& s, const Mix& mix) {
+  const UINT style = s.pen->pen.lopnStyle;
   QPen pen(mix.fixed.value_or(ToQColor(s.pen->pen.lopnColor)), PenWidth(s.pen));
   pen.setCapStyle(Qt::RoundCap);
   pen.setJoinStyle(Qt::RoundJoin);
+  if ((style & PS_TYPE_MASK) == PS_GEOMETRIC) {
+    const UINT cap = style & PS_ENDCAP_MASK;
+    const UINT join = style & PS_JOIN_MASK;
+    pen.setCapStyle(cap == PS_ENDCAP_SQUARE ? Qt::SquareCap : cap == PS_ENDCAP_FLAT ? Qt::FlatCap : Qt::RoundCap);
+    pen.setJoinStyle(join == PS_JOIN_BEVEL ? Qt::BevelJoin : join == PS_JOIN_MITER ? Qt::MiterJoin : Qt::RoundJoin);
+    switch (style & PS_STYLE_MASK) {
+      case PS_DASH: pen.setStyle(Qt::DashLine); break;
+      case PS_DOT: pen.setStyle(Qt::DotLine); break;
+      case PS_DASHDOT: pen.setStyle(Qt::DashDotLine); break;
+      case PS_DASHDOTDOT: pen.setStyle(Qt::DashDotDotLine); break;
+      case PS_USERSTYLE: {
+        // Runs are in logical units; Qt counts them in pen widths.
+        QList<qreal> runs;
+        for (qreal run : s.pen->dashes) runs << run / PenWidth(s.pen);
+        if (runs.size() % 2 != 0) runs << runs;
+        pen.setDashPattern(runs);
+        break;
+      }
+      default: break;
+    }
+  }
   return pen;
 }
 
-// Fills a device rectangle with the brush under the ROP2 mode.
-void FillWithBrush(DcPainter& painter, const DcState& s, const QRect& rect) {
-  if (IsNullBrush(s.brush) || rect.isEmpty() || s.rop2 == R2_NOP) return;
-  if (s.brush->brush.lbStyle == BS_SOLID) {
+// The rows of the hatch tiles, the leftmost pixel in the top bit.
+constexpr uint8_t kHatchRows[6][8] = {
+    {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00},  // HS_HORIZONTAL
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08},  // HS_VERTICAL
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // HS_FDIAGONAL
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // HS_BDIAGONAL
+    {0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08, 0x08},  // HS_CROSS
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // HS_DIAGCROSS
+};
+
+// What a GDI brush paints with on this DC. Hatch and pattern tiles start at the brush
+// origin; a hatch's gaps are the background colour when OPAQUE and see-through when not;
+// a one-bit pattern draws 0 bits in the text colour and 1 bits in the background colour.
+QBrush PaintBrush(const DcState& s, const qtlayer::GdiObjectData& b, const Mix& mix) {
+  if (mix.fixed) return QBrush(*mix.fixed);
+  QImage tile;
+  if (b.brush.lbStyle == BS_HATCHED) {
+    tile = QImage(8, 8, QImage::Format_ARGB32);
+    tile.fill(s.bkMode == OPAQUE ? ToQColor(s.bkColor) : QColor(Qt::transparent));
+    const auto& rows = kHatchRows[std::min<uintptr_t>(b.brush.lbHatch, 5)];
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        if ((rows[y] >> (7 - x)) & 1) tile.setPixel(x, y, 0xFF000000u | ToQColor(b.brush.lbColor).rgb());
+      }
+    }
+  } else if (b.brush.lbStyle == BS_PATTERN && !b.image.isNull()) {
+    tile = b.image.convertToFormat(QImage::Format_RGB32);
+    if (b.monochrome) {
+      const QRgb zero = 0xFF000000u | ToQColor(s.textColor).rgb();
+      const QRgb one = 0xFF000000u | ToQColor(s.bkColor).rgb();
+      for (int y = 0; y < tile.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(tile.scanLine(y));
+        for (int x = 0; x < tile.width(); ++x) row[x] = (row[x] & 0xFFFFFF) != 0 ? one : zero;
+      }
+    }
+  } else {
+    return QBrush(ToQColor(b.brush.lbColor));
+  }
+  QBrush brush(tile);
+  brush.setTransform(QTransform::fromTranslate(s.brushOrg.x(), s.brushOrg.y()));
+  return brush;
+}
+
+// Fills a device area with a brush under the ROP2 mode.
+void FillAreaWithBrush(const DcState& s, const qtlayer::GdiObjectData& brush, const QRegion& area, int rop2) {
+  if (brush.brush.lbStyle == BS_NULL || area.isEmpty() || rop2 == R2_NOP) return;
+  if (brush.brush.lbStyle == BS_SOLID) {
     PixelWriter writer(s);
     if (writer.Active()) {
-      writer.Fill(rect, ToQRgb(s.brush->brush.lbColor), s.rop2);
+      for (const QRect& part : area) writer.Fill(part, ToQRgb(brush.brush.lbColor), rop2);
       return;
     }
   }
-  const Mix mix = MixOf(s.rop2);
+  DcPainter painter(s);
+  if (!painter.Active()) return;
+  const Mix mix = MixOf(rop2);
   painter->setCompositionMode(mix.mode);
-  painter->fillRect(rect, mix.fixed.value_or(ToQColor(s.brush->brush.lbColor)));
+  const QBrush qbrush = PaintBrush(s, brush, mix);
+  for (const QRect& part : area) painter->fillRect(part, qbrush);
+}
+
+// Fills a device rectangle with the selected brush under the ROP2 mode.
+void FillWithBrush(DcPainter&, const DcState& s, const QRect& rect) {
+  if (IsNullBrush(s.brush) || rect.isEmpty()) return;
+  FillAreaWithBrush(s, *s.brush, QRegion(rect), s.rop2);
 }
 
 // Text lines of DrawText: explicit breaks only.
@@ -802,7 +886,7 @@ bool CDC::Polygon(const POINT* points, int count) {
   if (!IsNullBrush(s->brush)) {
     painter->setCompositionMode(mix.mode);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(mix.fixed.value_or(ToQColor(s->brush->brush.lbColor)));
+    painter->setBrush(PaintBrush(*s, *s->brush, mix));
     QPolygon polygon(static_cast<int>(device.size()));
     for (size_t i = 0; i < device.size(); ++i) polygon[static_cast<int>(i)] = device[i];
     painter->drawPolygon(polygon, s->polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
@@ -888,8 +972,7 @@ bool CDC::Ellipse(int left, int top, int right, int bottom) {
   if (!mix.draws) return true;
   const QRect outer = DeviceRect(*s, left, top, right, bottom);
   painter->setCompositionMode(mix.mode);
-  painter->setBrush(IsNullBrush(s->brush) ? QBrush(Qt::NoBrush)
-                                           : QBrush(mix.fixed.value_or(ToQColor(s->brush->brush.lbColor))));
+  painter->setBrush(IsNullBrush(s->brush) ? QBrush(Qt::NoBrush) : PaintBrush(*s, *s->brush, mix));
   if (IsNullPen(s->pen)) {
     painter->setPen(Qt::NoPen);
     painter->drawEllipse(QRectF(outer.adjusted(0, 0, -1, -1)));
@@ -959,7 +1042,9 @@ void CDC::FillRect(LPCRECT rect, CBrush* brush) {
   record.color = data->brush.lbColor;
   Record(*s, std::move(record));
   if (data->brush.lbStyle == BS_NULL || rect->right <= rect->left || rect->bottom <= rect->top) return;
-  FillPlain(*s, DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom), data->brush.lbColor);
+  const QRect device = DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom);
+  FillAreaWithBrush(*s, *data, QRegion(device), R2_COPYPEN);
+  s->Touched(device);
 }
 
 void CDC::FrameRect(LPCRECT rect, CBrush* brush) {
@@ -975,7 +1060,8 @@ void CDC::FrameRect(LPCRECT rect, CBrush* brush) {
   const QRect outer = DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom);
   QRegion frame(outer);
   frame -= QRegion(outer.adjusted(1, 1, -1, -1));
-  for (const QRect& part : frame) FillPlain(*s, part, data->brush.lbColor);
+  FillAreaWithBrush(*s, *data, frame, R2_COPYPEN);
+  s->Touched(outer);
 }
 
 void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight) {
@@ -1068,6 +1154,47 @@ void DrawLine(DcState& s, QPoint topLeft, std::u16string_view text, const std::o
 
 }  // namespace
 
+namespace {
+
+// Text placed by the DC's text alignment at a logical reference point (or the current
+// position with TA_UPDATECP), each character at its own advance when `dx` is given.
+void TextAt(DcState& s, int x, int y, std::u16string_view text, const int* dx, const std::optional<QRect>& clip) {
+  const CFontMetricsProvider& metrics = GetFontMetricsProvider();
+  const UINT align = s.textAlign;
+  const bool updateCp = (align & TA_UPDATECP) != 0;
+  const bool center = (align & TA_CENTER) == TA_CENTER;
+  const bool right = !center && (align & TA_RIGHT) != 0;
+  if (updateCp) {
+    x = s.position.x();
+    y = s.position.y();
+  }
+  int width = 0;
+  if (dx != nullptr) {
+    for (size_t i = 0; i < text.size(); ++i) width += dx[i];
+  } else if (center || right || updateCp) {
+    width = metrics.GetTextWidth(FontOf(s), text);
+  }
+  const TEXTMETRIC tm = metrics.GetMetrics(FontOf(s));
+  int left = center ? x - width / 2 : right ? x - width : x;
+  int top = y;
+  if ((align & TA_BASELINE) == TA_BASELINE) {
+    top = y - tm.tmAscent;
+  } else if ((align & TA_BOTTOM) != 0) {
+    top = y - tm.tmHeight;
+  }
+  if (updateCp) s.position.setX(center ? x : right ? x - width : x + width);
+  if (dx == nullptr) {
+    DrawLine(s, DevicePoint(s, left, top), text, clip);
+    return;
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    DrawLine(s, DevicePoint(s, left, top), text.substr(i, 1), clip);
+    left += dx[i];
+  }
+}
+
+}  // namespace
+
 bool CDC::TextOut(int x, int y, const char16_t* text, int count) {
   DcState* s = StateOf(m_hDC);
   if (s == nullptr || (text == nullptr && count != 0) || count < 0) return false;
@@ -1076,7 +1203,61 @@ bool CDC::TextOut(int x, int y, const char16_t* text, int count) {
   record.points = {CPoint(x, y)};
   record.text = CXStringT(view);
   Record(*s, std::move(record));
-  DrawLine(*s, DevicePoint(*s, x, y), view, std::nullopt);
+  TextAt(*s, x, y, view, nullptr, std::nullopt);
+  return true;
+}
+
+bool CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, const char16_t* text, int count, const int* dx) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr || (text == nullptr && count != 0) || count < 0) return false;
+  const std::u16string_view view(text == nullptr ? u"" : text, static_cast<size_t>(count));
+  CDrawRecord record = MakeRecord("ExtTextOut");
+  record.points = {CPoint(x, y)};
+  record.text = CXStringT(view);
+  record.format = options;
+  if (rect != nullptr) record.rect = CRect(*rect);
+  Record(*s, std::move(record));
+  std::optional<QRect> clip;
+  if (rect != nullptr && rect->right > rect->left && rect->bottom > rect->top) {
+    const QRect device = DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom);
+    if ((options & ETO_OPAQUE) != 0) FillPlain(*s, device, s->bkColor);
+    if ((options & ETO_CLIPPED) != 0) clip = device;
+  } else if (rect != nullptr && (options & ETO_CLIPPED) != 0) {
+    return true;  // clipped to nothing
+  }
+  TextAt(*s, x, y, view, dx, clip);
+  return true;
+}
+
+bool CDC::GetCharWidth(UINT first, UINT last, int* buffer) const {
+  const DcState* s = StateOf(m_hDC);
+  if (s == nullptr || buffer == nullptr || last < first || last > 0xFFFF) return false;
+  const CFontMetricsProvider& metrics = GetFontMetricsProvider();
+  for (UINT c = first; c <= last; ++c) {
+    const char16_t ch = static_cast<char16_t>(c);
+    buffer[c - first] = metrics.GetTextWidth(FontOf(*s), std::u16string_view(&ch, 1));
+  }
+  return true;
+}
+
+bool CDC::GetTextExtentExPoint(const char16_t* text, int count, int maxExtent, int* fit, int* dx,
+                               SIZE* size) const {
+  const DcState* s = StateOf(m_hDC);
+  if (s == nullptr || count < 0 || (text == nullptr && count != 0)) return false;
+  const CFontMetricsProvider& metrics = GetFontMetricsProvider();
+  const std::u16string_view view(text == nullptr ? u"" : text, static_cast<size_t>(count));
+  int fitted = 0;
+  for (int i = 0; i < count && (dx != nullptr || fit != nullptr); ++i) {
+    const int extent = metrics.GetTextWidth(FontOf(*s), view.substr(0, static_cast<size_t>(i) + 1));
+    if (dx != nullptr) dx[i] = extent;
+    if (extent <= maxExtent && fitted == i) fitted = i + 1;
+    if (dx == nullptr && extent > maxExtent) break;
+  }
+  if (fit != nullptr) *fit = fitted;
+  if (size != nullptr) {
+    size->cx = metrics.GetTextWidth(FontOf(*s), view);
+    size->cy = metrics.GetMetrics(FontOf(*s)).tmHeight;
+  }
   return true;
 }
 
@@ -1203,7 +1384,7 @@ bool Blit(CDC& dc, const char* name, int x, int y, int width, int height, CDC* s
   painter->setCompositionMode(op->mode);
   if (op->kind == BlitKind::Fill) {
     if (!op->fill && IsNullBrush(s->brush)) return true;
-    painter->fillRect(dest, op->fill.value_or(ToQColor(s->brush ? s->brush->brush.lbColor : 0)));
+    painter->fillRect(dest, op->fill ? QBrush(*op->fill) : PaintBrush(*s, *s->brush, Mix{}));
     s->Touched(dest);
     return true;
   }
@@ -1269,4 +1450,537 @@ CPaintDC::~CPaintDC() {
 CClientDC::CClientDC(CWnd* wnd) {
   m_hWnd = wnd != nullptr ? wnd->GetSafeHwnd() : 0;
   AttachWindow(m_hWnd);
+}
+
+// ---------------------------------------------------------------- saved state, origins, alignment
+
+int CDC::SaveDC() {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr) return 0;
+  auto saved = std::make_unique<DcSavedState>(DcSavedState{
+      s->bitmap, s->pen, s->brush, s->font, s->textColor, s->bkColor, s->bkMode, s->rop2, s->polyFillMode,
+      s->stretchMode, s->textAlign, s->position, s->windowOrg, s->viewportOrg, s->brushOrg, s->appClip});
+  s->saved.push_back(std::move(saved));
+  return static_cast<int>(s->saved.size());
+}
+
+bool CDC::RestoreDC(int saved) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr || s->saved.empty()) return false;
+  const int depth = static_cast<int>(s->saved.size());
+  const int level = saved < 0 ? depth + 1 + saved : saved;
+  if (level < 1 || level > depth) return false;
+  const DcSavedState state = std::move(*s->saved[static_cast<size_t>(level - 1)]);
+  s->saved.resize(static_cast<size_t>(level - 1));
+  if (state.bitmap != s->bitmap) {
+    // The saved bitmap comes back unless another DC has taken it meanwhile.
+    if (!state.bitmap || state.bitmap->selectedIn == nullptr || state.bitmap->selectedIn == s) {
+      s->EndPainter();
+      if (s->bitmap && s->bitmap->selectedIn == s) s->bitmap->selectedIn = nullptr;
+      s->bitmap = state.bitmap;
+      if (s->bitmap && !s->bitmap->stock) s->bitmap->selectedIn = s;
+    }
+  }
+  s->pen = state.pen;
+  s->brush = state.brush;
+  if (s->font != state.font) s->painterFont = nullptr;
+  s->font = state.font;
+  s->textColor = state.textColor;
+  s->bkColor = state.bkColor;
+  s->bkMode = state.bkMode;
+  s->rop2 = state.rop2;
+  s->polyFillMode = state.polyFillMode;
+  s->stretchMode = state.stretchMode;
+  s->textAlign = state.textAlign;
+  s->position = state.position;
+  s->windowOrg = state.windowOrg;
+  s->viewportOrg = state.viewportOrg;
+  s->brushOrg = state.brushOrg;
+  s->appClip = state.appClip;
+  s->ClipChanged();
+  return true;
+}
+
+UINT CDC::SetTextAlign(UINT flags) {
+  DcState* s = StateOf(m_hDC);
+  return s != nullptr ? std::exchange(s->textAlign, flags) : GDI_ERROR;
+}
+
+UINT CDC::GetTextAlign() const {
+  const DcState* s = StateOf(m_hDC);
+  return s != nullptr ? s->textAlign : GDI_ERROR;
+}
+
+CPoint CDC::SetBrushOrg(int x, int y) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr) return CPoint();
+  const QPoint previous = std::exchange(s->brushOrg, QPoint(x, y));
+  return CPoint(previous.x(), previous.y());
+}
+
+CPoint CDC::SetViewportOrg(int x, int y) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr) return CPoint();
+  const QPoint previous = std::exchange(s->viewportOrg, QPoint(x, y));
+  return CPoint(previous.x(), previous.y());
+}
+
+CPoint CDC::OffsetViewportOrg(int dx, int dy) {
+  const CPoint org = GetViewportOrg();
+  return SetViewportOrg(org.x + dx, org.y + dy);
+}
+
+CPoint CDC::GetViewportOrg() const {
+  const DcState* s = StateOf(m_hDC);
+  return s ? CPoint(s->viewportOrg.x(), s->viewportOrg.y()) : CPoint();
+}
+
+// ---------------------------------------------------------------- more shapes
+
+namespace {
+
+// Orders a box and answers its device rectangle, or nothing when it is too small to draw.
+std::optional<QRect> ShapeBox(const DcState& s, int& left, int& top, int& right, int& bottom, int least) {
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  if (right - left < least || bottom - top < least) return std::nullopt;
+  return DeviceRect(s, left, top, right, bottom);
+}
+
+// Strokes and fills a Qt path (device coordinates) with the DC's pen and brush; the
+// outline's box is half-open as in Ellipse.
+void DrawShape(const DcState& s, const QPainterPath& path, bool fill) {
+  DcPainter painter(s);
+  const Mix mix = MixOf(s.rop2);
+  if (!painter.Active() || !mix.draws) return;
+  painter->setCompositionMode(mix.mode);
+  painter->setBrush(fill && !IsNullBrush(s.brush) ? PaintBrush(s, *s.brush, mix) : QBrush(Qt::NoBrush));
+  if (IsNullPen(s.pen)) {
+    painter->setPen(Qt::NoPen);
+  } else {
+    painter->setPen(IsCosmetic(s.pen) ? QPen(mix.fixed.value_or(ToQColor(s.pen->pen.lopnColor)), 0) : WidePen(s, mix));
+  }
+  painter->drawPath(path);
+  const int grow = PenWidth(s.pen) + 1;
+  s.Touched(path.boundingRect().toAlignedRect().adjusted(-grow, -grow, grow, grow));
+}
+
+// The parametric angle (degrees, counter-clockwise, as Qt's arcs take it) where the ray
+// from the box's centre through a point meets the ellipse.
+qreal RayAngle(const QRectF& box, int x, int y) {
+  const qreal dx = x - box.center().x();
+  const qreal dy = -(y - box.center().y());
+  if (dx == 0 && dy == 0) return 0;
+  const qreal degrees = std::atan2(dy * box.width() / 2, dx * box.height() / 2) * 180.0 / M_PI;
+  return degrees < 0 ? degrees + 360 : degrees;
+}
+
+enum class ArcKind { Arc, Pie, Chord };
+
+bool ArcShape(CDC& dc, ArcKind kind, const char* op, int left, int top, int right, int bottom, int xs, int ys,
+              int xe, int ye) {
+  DcState* s = StateOf(dc.m_hDC);
+  if (s == nullptr) return false;
+  const std::optional<QRect> outer = ShapeBox(*s, left, top, right, bottom, 2);
+  CDrawRecord record = MakeRecord(op);
+  record.rect = CRect(left, top, right, bottom);
+  record.points = {CPoint(xs, ys), CPoint(xe, ye)};
+  Record(*s, std::move(record));
+  if (!outer) return true;
+  // The pen runs along right - 1 and bottom - 1, as in Ellipse.
+  const QRectF box(outer->left(), outer->top(), outer->width() - 1, outer->height() - 1);
+  const QPoint start = DevicePoint(*s, xs, ys);
+  const QPoint end = DevicePoint(*s, xe, ye);
+  const qreal a = RayAngle(box, start.x(), start.y());
+  qreal sweep = RayAngle(box, end.x(), end.y()) - a;
+  if (sweep <= 0) sweep += 360;
+  QPainterPath path;
+  if (kind == ArcKind::Pie) {
+    path.moveTo(box.center());
+    path.arcTo(box, a, sweep);
+    path.closeSubpath();
+  } else {
+    path.arcMoveTo(box, a);
+    path.arcTo(box, a, sweep);
+    if (kind == ArcKind::Chord) path.closeSubpath();
+  }
+  DrawShape(*s, path, kind != ArcKind::Arc);
+  return true;
+}
+
+}  // namespace
+
+bool CDC::RoundRect(int left, int top, int right, int bottom, int width, int height) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr) return false;
+  const std::optional<QRect> outer = ShapeBox(*s, left, top, right, bottom, 2);
+  CDrawRecord record = MakeRecord("RoundRect");
+  record.rect = CRect(left, top, right, bottom);
+  record.points = {CPoint(width, height)};
+  Record(*s, std::move(record));
+  if (!outer) return true;
+  const QRectF box(outer->left(), outer->top(), outer->width() - 1, outer->height() - 1);
+  QPainterPath path;
+  path.addRoundedRect(box, std::clamp(width, 0, outer->width()) / 2.0, std::clamp(height, 0, outer->height()) / 2.0);
+  DrawShape(*s, path, true);
+  return true;
+}
+
+bool CDC::Arc(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+  return ArcShape(*this, ArcKind::Arc, "Arc", left, top, right, bottom, xs, ys, xe, ye);
+}
+
+bool CDC::Pie(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+  return ArcShape(*this, ArcKind::Pie, "Pie", left, top, right, bottom, xs, ys, xe, ye);
+}
+
+bool CDC::Chord(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+  return ArcShape(*this, ArcKind::Chord, "Chord", left, top, right, bottom, xs, ys, xe, ye);
+}
+
+bool CDC::PolyPolygon(const POINT* points, const int* counts, int polygons) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr || points == nullptr || counts == nullptr || polygons <= 0) return false;
+  int total = 0;
+  for (int p = 0; p < polygons; ++p) {
+    if (counts[p] < 2) return false;
+    total += counts[p];
+  }
+  CDrawRecord record = MakeRecord("PolyPolygon");
+  record.points = LogicalPoints(points, total);
+  Record(*s, std::move(record));
+  const std::vector<QPoint> device = DevicePoints(*s, points, total);
+  const Mix mix = MixOf(s->rop2);
+  if (!mix.draws) return true;
+  if (!IsNullBrush(s->brush)) {
+    QPainterPath path;
+    path.setFillRule(s->polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    size_t at = 0;
+    for (int p = 0; p < polygons; ++p) {
+      QPolygonF polygon;
+      for (int i = 0; i < counts[p]; ++i) polygon << device[at++];
+      path.addPolygon(polygon);
+      path.closeSubpath();
+    }
+    DcPainter painter(*s);
+    if (painter.Active()) {
+      painter->setCompositionMode(mix.mode);
+      painter->setPen(Qt::NoPen);
+      painter->setBrush(PaintBrush(*s, *s->brush, mix));
+      painter->drawPath(path);
+    }
+  }
+  if (!IsNullPen(s->pen)) {
+    size_t at = 0;
+    for (int p = 0; p < polygons; ++p) {
+      const QPoint* first = device.data() + at;
+      const size_t n = static_cast<size_t>(counts[p]);
+      at += n;
+      if (IsCosmetic(s->pen)) {
+        DrawCosmeticSegments(*s, first, n, true);
+        continue;
+      }
+      DcPainter painter(*s);
+      if (!painter.Active()) continue;
+      painter->setCompositionMode(mix.mode);
+      painter->setBrush(Qt::NoBrush);
+      painter->setPen(WidePen(*s, mix));
+      painter->drawPolygon(first, static_cast<int>(n));
+    }
+  }
+  s->Touched(BoundsOf(device, PenWidth(s->pen)));
+  return true;
+}
+
+void CDC::DrawFocusRect(LPCRECT rect) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr || rect == nullptr) return;
+  CDrawRecord record = MakeRecord("DrawFocusRect");
+  record.rect = CRect(*rect);
+  Record(*s, std::move(record));
+  if (rect->right <= rect->left || rect->bottom <= rect->top) return;
+  const QRect box = DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom);
+  PixelWriter writer(*s);
+  if (!writer.Active()) return;
+  // Every other pixel, by device position, so that it lines up wherever it is drawn.
+  const auto dot = [&](int x, int y) {
+    if (((x + y) & 1) == 0) writer.Put(x, y, 0, R2_NOT);
+  };
+  for (int x = box.left(); x <= box.right(); ++x) {
+    dot(x, box.top());
+    if (box.height() > 1) dot(x, box.bottom());
+  }
+  for (int y = box.top() + 1; y < box.bottom(); ++y) {
+    dot(box.left(), y);
+    if (box.width() > 1) dot(box.right(), y);
+  }
+  s->Touched(box);
+}
+
+void CDC::InvertRect(LPCRECT rect) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr || rect == nullptr) return;
+  CDrawRecord record = MakeRecord("InvertRect");
+  record.rect = CRect(*rect);
+  Record(*s, std::move(record));
+  if (rect->right <= rect->left || rect->bottom <= rect->top) return;
+  const QRect box = DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom);
+  PixelWriter writer(*s);
+  if (!writer.Active()) return;
+  writer.Fill(box, 0, R2_NOT);
+  s->Touched(box);
+}
+
+bool CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
+  const std::optional<BlitOp> op = BlitOf(rop);
+  if (!op || op->kind != BlitKind::Fill) return false;
+  return Blit(*this, "PatBlt", x, y, width, height, nullptr, 0, 0, width, height, rop);
+}
+
+namespace {
+
+// A region of logical coordinates in device ones.
+std::optional<QRegion> DeviceRegion(const DcState& s, CRgn* region) {
+  const GdiPtr data = region != nullptr ? qtlayer::Lookup(region->m_hObject) : nullptr;
+  if (!data || data->kind != GdiKind::Region) return std::nullopt;
+  return data->region.translated(s.Offset());
+}
+
+CRect RegionBox(const QRegion& region) {
+  if (region.isEmpty()) return CRect();
+  const QRect box = region.boundingRect();
+  return CRect(box.left(), box.top(), box.right() + 1, box.bottom() + 1);
+}
+
+bool RegionCall(CDC& dc, const char* op, CRgn* region, const GdiPtr& brush, int rop2,
+                const std::function<QRegion(const QRegion&)>& shape) {
+  DcState* s = StateOf(dc.m_hDC);
+  if (s == nullptr) return false;
+  const std::optional<QRegion> device = DeviceRegion(*s, region);
+  if (!device || (brush && brush->kind != GdiKind::Brush)) return false;
+  CDrawRecord record = MakeRecord(op);
+  record.rect = RegionBox(device->translated(-s->Offset()));
+  if (brush) record.color = brush->brush.lbColor;
+  Record(*s, std::move(record));
+  const QRegion area = shape ? shape(*device) : *device;
+  if (brush) {
+    FillAreaWithBrush(*s, *brush, area, rop2);
+  } else {
+    PixelWriter writer(*s);
+    if (writer.Active()) {
+      for (const QRect& part : area) writer.Fill(part, 0, R2_NOT);
+    }
+  }
+  s->Touched(area.boundingRect());
+  return true;
+}
+
+}  // namespace
+
+bool CDC::FillRgn(CRgn* region, CBrush* brush) {
+  const GdiPtr data = brush != nullptr ? qtlayer::Lookup(brush->m_hObject) : nullptr;
+  return data && RegionCall(*this, "FillRgn", region, data, R2_COPYPEN, nullptr);
+}
+
+bool CDC::FrameRgn(CRgn* region, CBrush* brush, int width, int height) {
+  const GdiPtr data = brush != nullptr ? qtlayer::Lookup(brush->m_hObject) : nullptr;
+  if (!data || width < 1 || height < 1) return false;
+  // What lies within width × height of the region's outside.
+  return RegionCall(*this, "FrameRgn", region, data, R2_COPYPEN, [&](const QRegion& r) {
+    const QRegion inner = r & r.translated(width, 0) & r.translated(-width, 0) & r.translated(0, height) &
+                          r.translated(0, -height);
+    return r - inner;
+  });
+}
+
+bool CDC::PaintRgn(CRgn* region) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr || !s->brush) return false;
+  return RegionCall(*this, "PaintRgn", region, s->brush, s->rop2, nullptr);
+}
+
+bool CDC::InvertRgn(CRgn* region) { return RegionCall(*this, "InvertRgn", region, nullptr, R2_NOT, nullptr); }
+
+// ---------------------------------------------------------------- edges and frame controls
+
+namespace {
+
+// One pixel of edge on the flagged sides of `r` (device), top-left colour first so the
+// bottom-right one owns the far corners; `r` shrinks past it.
+void EdgeLayer(const DcState& s, QRect& r, UINT sides, COLORREF topLeft, COLORREF bottomRight) {
+  if (r.isEmpty()) return;
+  if ((sides & BF_TOP) != 0) FillPlain(s, QRect(r.left(), r.top(), r.width(), 1), topLeft);
+  if ((sides & BF_LEFT) != 0) FillPlain(s, QRect(r.left(), r.top(), 1, r.height()), topLeft);
+  if ((sides & BF_BOTTOM) != 0) FillPlain(s, QRect(r.left(), r.bottom(), r.width(), 1), bottomRight);
+  if ((sides & BF_RIGHT) != 0) FillPlain(s, QRect(r.right(), r.top(), 1, r.height()), bottomRight);
+  r.adjust((sides & BF_LEFT) ? 1 : 0, (sides & BF_TOP) ? 1 : 0, (sides & BF_RIGHT) ? -1 : 0,
+           (sides & BF_BOTTOM) ? -1 : 0);
+}
+
+void DrawEdgeDevice(const DcState& s, QRect& r, UINT edge, UINT flags) {
+  const UINT sides = flags & BF_RECT;
+  const bool mono = (flags & BF_MONO) != 0;
+  const bool flat = (flags & BF_FLAT) != 0;
+  if ((edge & BDR_OUTER) != 0) {
+    if (mono) {
+      EdgeLayer(s, r, sides, GetSysColor(COLOR_WINDOWFRAME), GetSysColor(COLOR_WINDOWFRAME));
+    } else if (flat) {
+      EdgeLayer(s, r, sides, GetSysColor(COLOR_3DSHADOW), GetSysColor(COLOR_3DSHADOW));
+    } else if ((edge & BDR_RAISEDOUTER) != 0) {
+      EdgeLayer(s, r, sides, GetSysColor((flags & BF_SOFT) ? COLOR_3DHIGHLIGHT : COLOR_3DLIGHT),
+                GetSysColor(COLOR_3DDKSHADOW));
+    } else {
+      EdgeLayer(s, r, sides, GetSysColor(COLOR_3DSHADOW), GetSysColor(COLOR_3DHIGHLIGHT));
+    }
+  }
+  if ((edge & BDR_INNER) != 0) {
+    if (mono) {
+      EdgeLayer(s, r, sides, GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOW));
+    } else if (flat) {
+      EdgeLayer(s, r, sides, GetSysColor(COLOR_3DFACE), GetSysColor(COLOR_3DFACE));
+    } else if ((edge & BDR_RAISEDINNER) != 0) {
+      EdgeLayer(s, r, sides, GetSysColor((flags & BF_SOFT) ? COLOR_3DLIGHT : COLOR_3DHIGHLIGHT),
+                GetSysColor(COLOR_3DSHADOW));
+    } else {
+      EdgeLayer(s, r, sides, GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_3DLIGHT));
+    }
+  }
+  if ((flags & BF_MIDDLE) != 0 && !r.isEmpty()) {
+    FillPlain(s, r, GetSysColor(mono || flat ? COLOR_WINDOW : COLOR_3DFACE));
+  }
+}
+
+// A filled glyph (device points) in a colour, anti-aliasing off as GDI draws them.
+void Glyph(const DcState& s, const QPolygonF& shape, COLORREF color) {
+  DcPainter painter(s);
+  if (!painter.Active()) return;
+  painter->setPen(Qt::NoPen);
+  painter->setBrush(ToQColor(color));
+  painter->drawPolygon(shape);
+}
+
+void GlyphLines(const DcState& s, const std::vector<QLineF>& lines, COLORREF color, qreal width) {
+  DcPainter painter(s);
+  if (!painter.Active()) return;
+  painter->setPen(QPen(ToQColor(color), width, Qt::SolidLine, Qt::FlatCap));
+  for (const QLineF& line : lines) painter->drawLine(line);
+}
+
+// A triangle pointing up, down, left or right in the middle of `r`.
+QPolygonF Arrow(const QRect& r, UINT direction) {
+  const qreal size = std::max(2, std::min(r.width(), r.height()) / 3);
+  const QPointF c(r.left() + r.width() / 2, r.top() + r.height() / 2);
+  const qreal h = size / 2;
+  switch (direction) {
+    case DFCS_SCROLLUP: return QPolygonF({c + QPointF(-size, h), c + QPointF(size, h), c + QPointF(0, -h)});
+    case DFCS_SCROLLLEFT: return QPolygonF({c + QPointF(h, -size), c + QPointF(h, size), c + QPointF(-h, 0)});
+    case DFCS_SCROLLRIGHT: return QPolygonF({c + QPointF(-h, -size), c + QPointF(-h, size), c + QPointF(h, 0)});
+    default: return QPolygonF({c + QPointF(-size, -h), c + QPointF(size, -h), c + QPointF(0, h)});
+  }
+}
+
+}  // namespace
+
+bool CDC::DrawEdge(LPRECT rect, UINT edge, UINT flags) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr || rect == nullptr) return false;
+  CDrawRecord record = MakeRecord("DrawEdge");
+  record.rect = CRect(*rect);
+  record.kind = edge;
+  record.format = flags;
+  Record(*s, std::move(record));
+  if (rect->right <= rect->left || rect->bottom <= rect->top) return true;
+  QRect r = DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom);
+  DrawEdgeDevice(*s, r, edge, flags);
+  if ((flags & BF_ADJUST) != 0) {
+    const QPoint o = s->Offset();
+    *rect = r.isEmpty() ? RECT{r.left() - o.x(), r.top() - o.y(), r.left() - o.x(), r.top() - o.y()}
+                        : RECT{r.left() - o.x(), r.top() - o.y(), r.right() + 1 - o.x(), r.bottom() + 1 - o.y()};
+  }
+  return true;
+}
+
+bool CDC::DrawFrameControl(LPRECT rect, UINT type, UINT state) {
+  DcState* s = StateOf(m_hDC);
+  if (s == nullptr || rect == nullptr || type < DFC_CAPTION || type > DFC_BUTTON) return false;
+  CDrawRecord record = MakeRecord("DrawFrameControl");
+  record.rect = CRect(*rect);
+  record.kind = type;
+  record.format = state;
+  Record(*s, std::move(record));
+  if (rect->right <= rect->left || rect->bottom <= rect->top) return true;
+  QRect r = DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom);
+  const bool pushed = (state & DFCS_PUSHED) != 0;
+  const bool inactive = (state & DFCS_INACTIVE) != 0;
+  const COLORREF ink = GetSysColor(inactive ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
+  const UINT part = state & 0xFF;
+  const auto button = [&] {
+    const UINT flat = (state & DFCS_FLAT) != 0 ? BF_FLAT : 0;
+    DrawEdgeDevice(*s, r, pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_SOFT | flat);
+    if (pushed) r.translate(1, 1);  // the face's content moves with the press
+  };
+  switch (type) {
+    case DFC_SCROLL:
+      button();
+      Glyph(*s, Arrow(r, part == DFCS_SCROLLCOMBOBOX ? DFCS_SCROLLDOWN : part), ink);
+      break;
+    case DFC_CAPTION: {
+      button();
+      const qreal m = std::max(2, std::min(r.width(), r.height()) / 4);
+      const QRectF g = QRectF(r).adjusted(m, m, -m, -m);
+      if (part == DFCS_CAPTIONCLOSE) {
+        GlyphLines(*s, {QLineF(g.topLeft(), g.bottomRight()), QLineF(g.bottomLeft(), g.topRight())}, ink, 2);
+      } else if (part == DFCS_CAPTIONMIN) {
+        GlyphLines(*s, {QLineF(g.left(), g.bottom(), g.right(), g.bottom())}, ink, 2);
+      } else {
+        GlyphLines(*s, {QLineF(g.topLeft(), g.topRight()), QLineF(g.topRight(), g.bottomRight()),
+                        QLineF(g.bottomRight(), g.bottomLeft()), QLineF(g.bottomLeft(), g.topLeft())},
+                   ink, 1);
+      }
+      break;
+    }
+    case DFC_MENU:
+      if (part == DFCS_MENUCHECK) {
+        GlyphLines(*s, {QLineF(r.left() + r.width() * 0.25, r.center().y(), r.center().x(), r.bottom() - 2.0),
+                        QLineF(r.center().x(), r.bottom() - 2.0, r.right() - r.width() * 0.2, r.top() + 2.0)},
+                   ink, 2);
+      } else {
+        Glyph(*s, Arrow(r, DFCS_SCROLLRIGHT), ink);
+      }
+      break;
+    case DFC_BUTTON:
+      if ((state & DFCS_BUTTONPUSH) != 0) {
+        button();
+      } else if ((state & DFCS_BUTTONRADIO) != 0) {
+        DcPainter painter(*s);
+        if (!painter.Active()) break;
+        const int side = std::min(r.width(), r.height());
+        const QRectF disc(r.left(), r.top() + (r.height() - side) / 2, side - 1, side - 1);
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(QPen(ToQColor(GetSysColor(COLOR_3DSHADOW)), 1));
+        painter->setBrush(ToQColor(GetSysColor(pushed || inactive ? COLOR_3DFACE : COLOR_WINDOW)));
+        painter->drawEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
+        if ((state & DFCS_CHECKED) != 0) {
+          painter->setPen(Qt::NoPen);
+          painter->setBrush(ToQColor(ink));
+          const qreal inset = side / 3.0;
+          painter->drawEllipse(disc.adjusted(inset, inset, -inset, -inset));
+        }
+      } else {
+        const int side = std::min(r.width(), r.height());
+        QRect box(r.left(), r.top() + (r.height() - side) / 2, side, side);
+        DrawEdgeDevice(*s, box, EDGE_SUNKEN, BF_RECT);
+        FillPlain(*s, box, GetSysColor(pushed || inactive ? COLOR_3DFACE : COLOR_WINDOW));
+        if ((state & DFCS_CHECKED) != 0) {
+          const QRectF g = QRectF(box).adjusted(1.5, 1.5, -1.5, -1.5);
+          GlyphLines(*s, {QLineF(g.left(), g.center().y(), g.left() + g.width() * 0.4, g.bottom()),
+                          QLineF(g.left() + g.width() * 0.4, g.bottom(), g.right(), g.top())},
+                     ink, 2);
+        }
+      }
+      break;
+    default: break;
+  }
+  s->Touched(DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom));
+  return true;
 }

@@ -36,8 +36,10 @@ struct GdiObjectData {
   LOGPEN pen;
   LOGBRUSH brush;
   LOGFONT font;
-  QImage image;    // a bitmap's pixels (RGB32)
+  QImage image;    // a bitmap's pixels (RGB32, ARGB32 for images with alpha); a pattern brush's tile
+  bool monochrome = false;  // a one-bit bitmap, or a pattern brush made from one
   QRegion region;  // a region, in device units
+  std::vector<qreal> dashes;  // a PS_USERSTYLE pen's on and off runs
 
   // Guarded by the registry lock: the C++ object that holds the handle (null when none),
   // and the stand-in handed out by FromHandle for a handle without one.
