@@ -1261,24 +1261,183 @@ bool CDC::GetTextExtentExPoint(const char16_t* text, int count, int maxExtent, i
   return true;
 }
 
+namespace {
+
+// How DrawText lays a text out: tab stops, measuring, breaking into lines, ellipses.
+class TextLayout {
+ public:
+  TextLayout(const DcState& s, UINT format) : m_font(FontOf(s)), m_metrics(GetFontMetricsProvider()) {
+    m_tm = m_metrics.GetMetrics(m_font);
+    m_expandTabs = (format & DT_EXPANDTABS) != 0;
+    const int stops = (format & DT_TABSTOP) != 0 ? static_cast<int>((format >> 8) & 0xFF) : 8;
+    m_tab = std::max(1, stops) * std::max<LONG>(1, m_tm.tmAveCharWidth);
+    m_cjkBreaks = (format & DT_NOFULLWIDTHCHARBREAK) == 0;
+  }
+
+  const TEXTMETRIC& Metrics() const { return m_tm; }
+  int TabWidth() const { return m_tab; }
+  bool ExpandsTabs() const { return m_expandTabs; }
+
+  // The advance of a line; tabs move to the next stop when expanded.
+  int Width(std::u16string_view line) const {
+    if (!m_expandTabs || line.find(u'\t') == std::u16string_view::npos) return m_metrics.GetTextWidth(m_font, line);
+    int x = 0;
+    size_t start = 0;
+    for (size_t i = 0; i <= line.size(); ++i) {
+      if (i < line.size() && line[i] != u'\t') continue;
+      x += m_metrics.GetTextWidth(m_font, line.substr(start, i - start));
+      if (i < line.size()) x = (x / m_tab + 1) * m_tab;
+      start = i + 1;
+    }
+    return x;
+  }
+
+  // Breaks a paragraph into lines no wider than `width` between words (after spaces and
+  // around wide CJK characters). A word wider than the line is cut with an ellipsis
+  // (DT_WORD_ELLIPSIS), broken between characters (DT_EDITCONTROL) or left whole.
+  void Wrap(std::u16string_view text, int width, UINT format, std::vector<std::u16string>& out) const {
+    const size_t first = out.size();
+    std::u16string line;
+    std::u16string spaces;
+    const auto flush = [&] {
+      out.push_back(line);
+      line.clear();
+    };
+    size_t i = 0;
+    while (i < text.size()) {
+      size_t j = i;
+      if (IsSpace(text[i])) {
+        while (j < text.size() && IsSpace(text[j])) ++j;
+        spaces.append(text.substr(i, j - i));
+        i = j;
+        continue;
+      }
+      if (IsWide(text[i])) {
+        j = i + 1;
+        if (j < text.size() && text[j] >= 0xDC00 && text[j] <= 0xDFFF) ++j;
+      } else {
+        while (j < text.size() && !IsSpace(text[j]) && !IsWide(text[j])) ++j;
+      }
+      std::u16string word(text.substr(i, j - i));
+      i = j;
+      if (!line.empty() && Width(line + spaces + word) <= width) {
+        line += spaces + word;
+      } else {
+        if (!line.empty()) flush();
+        // A new line starts at its word: the spaces before it go, unless the text began with them.
+        if (out.size() == first && line.empty()) word = spaces + word;
+        while (Width(word) > width && word.size() > 1) {
+          if ((format & DT_WORD_ELLIPSIS) != 0) {
+            word = EndEllipsis(word, width);
+            break;
+          }
+          if ((format & DT_EDITCONTROL) == 0) break;
+          size_t fit = 1;
+          while (fit < word.size() && Width(std::u16string_view(word).substr(0, fit + 1)) <= width) ++fit;
+          out.push_back(word.substr(0, fit));
+          word.erase(0, fit);
+        }
+        line = word;
+      }
+      spaces.clear();
+    }
+    if (!line.empty() || out.size() == first) flush();
+  }
+
+  // The line itself when it fits, else the longest start that fits with "..." after it.
+  std::u16string EndEllipsis(std::u16string_view line, int width) const {
+    if (Width(line) <= width) return std::u16string(line);
+    return CutWithEllipsis(line, width);
+  }
+
+  // The longest start of the line that fits with "..." after it, always with the "...".
+  std::u16string CutWithEllipsis(std::u16string_view line, int width) const {
+    size_t keep = line.size();
+    while (keep > 0 && Width(std::u16string(line.substr(0, keep)) + u"...") > width) --keep;
+    return std::u16string(line.substr(0, keep)) + u"...";
+  }
+
+  // Keeps the part after the last path separator and as much of the start as fits.
+  std::u16string PathEllipsis(std::u16string_view line, int width) const {
+    if (Width(line) <= width) return std::u16string(line);
+    const size_t slash = line.find_last_of(u"\\/");
+    if (slash == std::u16string_view::npos) return EndEllipsis(line, width);
+    const std::u16string tail(line.substr(slash));
+    size_t keep = slash;
+    while (keep > 0 && Width(std::u16string(line.substr(0, keep)) + u"..." + tail) > width) --keep;
+    return std::u16string(line.substr(0, keep)) + u"..." + tail;
+  }
+
+ private:
+  static bool IsSpace(char16_t c) { return c == u' ' || c == u'\t'; }
+  bool IsWide(char16_t c) const { return m_cjkBreaks && c >= 0x2E80 && !(c >= 0xDC00 && c <= 0xDFFF); }
+
+  const LOGFONT& m_font;
+  const CFontMetricsProvider& m_metrics;
+  TEXTMETRIC m_tm;
+  bool m_expandTabs = false;
+  int m_tab = 64;
+  bool m_cjkBreaks = true;
+};
+
+}  // namespace
+
 int CDC::DrawText(const char16_t* text, int count, LPRECT rect, UINT format) {
   DcState* s = StateOf(m_hDC);
   if (s == nullptr || rect == nullptr || (text == nullptr && count != 0)) return 0;
   if (count < 0) count = text == nullptr ? 0 : static_cast<int>(std::char_traits<char16_t>::length(text));
   const std::u16string_view given(text == nullptr ? u"" : text, static_cast<size_t>(count));
-  const std::u16string shown = (format & DT_NOPREFIX) != 0 ? std::u16string(given) : StripPrefix(given);
+  // With DT_TABSTOP the second byte is the tab size, not flags.
+  const UINT flags = (format & DT_TABSTOP) != 0 ? (format & ~0xFF00u) : format;
+  const std::u16string shown = (flags & DT_NOPREFIX) != 0 ? std::u16string(given) : StripPrefix(given);
 
-  const CFontMetricsProvider& metrics = GetFontMetricsProvider();
-  const TEXTMETRIC tm = metrics.GetMetrics(FontOf(*s));
-  const int lineHeight = tm.tmHeight + ((format & DT_EXTERNALLEADING) != 0 ? tm.tmExternalLeading : 0);
-  const bool single = (format & DT_SINGLELINE) != 0;
-  const std::vector<std::u16string_view> lines =
-      single ? std::vector<std::u16string_view>{shown} : SplitLines(shown);
+  const TextLayout layout(*s, format);
+  const TEXTMETRIC& tm = layout.Metrics();
+  const int lineHeight = tm.tmHeight + ((flags & DT_EXTERNALLEADING) != 0 ? tm.tmExternalLeading : 0);
+  const bool single = (flags & DT_SINGLELINE) != 0;
+  const int width = rect->right - rect->left;
+
+  std::vector<std::u16string> lines;
+  if (single) {
+    lines.push_back(shown);
+  } else {
+    for (std::u16string_view paragraph : SplitLines(shown)) {
+      if ((flags & DT_WORDBREAK) != 0) {
+        layout.Wrap(paragraph, width, flags, lines);
+      } else {
+        lines.emplace_back(paragraph);
+      }
+    }
+  }
+  // Like an edit control, show only lines that fit whole; the last one shown ends with
+  // an ellipsis when text was left out and an end ellipsis is asked for.
+  bool cut = false;
+  if ((flags & DT_EDITCONTROL) != 0 && !single && (flags & DT_CALCRECT) == 0 && lineHeight > 0) {
+    const size_t fit = static_cast<size_t>(std::max(0, (rect->bottom - rect->top) / lineHeight));
+    if (lines.size() > fit) {
+      lines.resize(fit);
+      cut = true;
+    }
+  }
+  const bool ellipsis = (flags & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) != 0;
+  for (size_t i = 0; i < lines.size() && ellipsis; ++i) {
+    std::u16string& line = lines[i];
+    if (cut && i + 1 == lines.size() && (flags & DT_END_ELLIPSIS) != 0) {
+      line = layout.CutWithEllipsis(line, width);
+    } else if ((flags & DT_PATH_ELLIPSIS) != 0) {
+      line = layout.PathEllipsis(line, width);
+    } else if ((flags & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) != 0 && (single || (flags & DT_WORDBREAK) == 0)) {
+      line = layout.EndEllipsis(line, width);
+    } else if ((flags & DT_END_ELLIPSIS) != 0 && i + 1 == lines.size()) {
+      line = layout.EndEllipsis(line, width);
+    }
+  }
+
   int widest = 0;
-  for (std::u16string_view line : lines) widest = std::max(widest, metrics.GetTextWidth(FontOf(*s), line));
+  for (const std::u16string& line : lines) widest = std::max(widest, layout.Width(line));
   const int height = lineHeight * static_cast<int>(lines.size());
 
-  if ((format & DT_CALCRECT) != 0) {
+  if ((flags & DT_CALCRECT) != 0) {
     rect->right = rect->left + widest;
     rect->bottom = rect->top + height;
     return height;
@@ -1291,29 +1450,44 @@ int CDC::DrawText(const char16_t* text, int count, LPRECT rect, UINT format) {
   Record(*s, std::move(record));
 
   int top = rect->top;
-  if (single && (format & DT_VCENTER) != 0) {
+  if (single && (flags & DT_VCENTER) != 0) {
     top = (rect->top + rect->bottom - lineHeight) / 2;
-  } else if (single && (format & DT_BOTTOM) != 0) {
+  } else if (single && (flags & DT_BOTTOM) != 0) {
     top = rect->bottom - lineHeight;
   }
   std::optional<QRect> clip;
-  if ((format & DT_NOCLIP) == 0) {
+  if ((flags & DT_NOCLIP) == 0) {
     if (rect->right <= rect->left || rect->bottom <= rect->top) return height;
     clip = DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom);
   }
   int y = top;
-  for (std::u16string_view line : lines) {
-    const int width = metrics.GetTextWidth(FontOf(*s), line);
+  for (const std::u16string& line : lines) {
+    const int lineWidth = layout.Width(line);
     int x = rect->left;
-    if ((format & DT_CENTER) != 0) {
-      x = (rect->left + rect->right - width) / 2;
-    } else if ((format & DT_RIGHT) != 0) {
-      x = rect->right - width;
+    if ((flags & DT_CENTER) != 0) {
+      x = (rect->left + rect->right - lineWidth) / 2;
+    } else if ((flags & DT_RIGHT) != 0) {
+      x = rect->right - lineWidth;
     }
-    DrawLine(*s, DevicePoint(*s, x, y), line, clip);
+    if (!layout.ExpandsTabs()) {
+      DrawLine(*s, DevicePoint(*s, x, y), line, clip);
+    } else {
+      // Each run between tabs starts at the stop the layout measured.
+      std::u16string_view rest(line);
+      int at = 0;
+      for (;;) {
+        const size_t tab = rest.find(u'\t');
+        const std::u16string_view run = rest.substr(0, tab);
+        DrawLine(*s, DevicePoint(*s, x + at, y), run, clip);
+        if (tab == std::u16string_view::npos) break;
+        at = (layout.Width(std::u16string_view(line).substr(0, line.size() - rest.size() + tab)) / layout.TabWidth() + 1) *
+             layout.TabWidth();
+        rest.remove_prefix(tab + 1);
+      }
+    }
     y += lineHeight;
   }
-  if (single && (format & (DT_VCENTER | DT_BOTTOM)) != 0) return top + lineHeight - rect->top;
+  if (single && (flags & (DT_VCENTER | DT_BOTTOM)) != 0) return top + lineHeight - rect->top;
   return height;
 }
 

@@ -184,9 +184,17 @@ class PLATFORM_QT_EXPORT CDC {
   // Formats: DT_LEFT/CENTER/RIGHT, DT_TOP/VCENTER/BOTTOM (one line only), DT_SINGLELINE,
   // DT_NOCLIP, DT_EXTERNALLEADING, DT_CALCRECT (measures, draws nothing, sets the
   // rectangle's right and bottom), DT_NOPREFIX (else '&' is dropped and "&&" is '&').
-  // Without DT_SINGLELINE only explicit line breaks start a new line. A count of -1 means
-  // up to the terminating zero. Returns the height of the text, or, with DT_VCENTER or
-  // DT_BOTTOM, the offset from the rectangle's top to the bottom of the text.
+  // Without DT_SINGLELINE explicit line breaks start a new line, and with DT_WORDBREAK so
+  // does a word that would pass the right edge (lines break after spaces and on either
+  // side of a CJK character unless DT_NOFULLWIDTHCHARBREAK). A word wider than the line
+  // stays whole, is broken between characters with DT_EDITCONTROL, or ends in "..." with
+  // DT_WORD_ELLIPSIS. DT_EDITCONTROL shows only the lines that fit whole. DT_END_ELLIPSIS
+  // shortens a line that does not fit (with DT_EDITCONTROL, also the last line shown when
+  // lines were left out) to what fits with "..."; DT_PATH_ELLIPSIS keeps the part after
+  // the last '\\' or '/'. DT_EXPANDTABS moves to tab stops every 8 average characters, or
+  // every n with DT_TABSTOP and n in bits 8 to 15. A count of -1 means up to the
+  // terminating zero. Returns the height of the text, or, with DT_VCENTER or DT_BOTTOM,
+  // the offset from the rectangle's top to the bottom of the text.
   int DrawText(const char16_t* text, int count, LPRECT rect, UINT format);
   int DrawText(std::u16string_view text, LPRECT rect, UINT format) {
     return DrawText(text.data(), static_cast<int>(text.size()), rect, format);

@@ -482,4 +482,74 @@ TEST_F(DrawingTest, FrameControlsDrawTheirPartInTheirState) {
   EXPECT_FALSE(dc.DrawFrameControl(&r, 9, 0));
 }
 
+// The inked runs of one pixel row, as "[left,right)" pieces.
+std::string Runs(const CDC& dc, int y, int width) {
+  std::string out;
+  int start = -1;
+  for (int x = 0; x <= width; ++x) {
+    const bool inked = x < width && dc.GetPixel(x, y) != kWhite;
+    if (inked && start < 0) start = x;
+    if (!inked && start >= 0) {
+      out += "[" + std::to_string(start) + "," + std::to_string(x) + ")";
+      start = -1;
+    }
+  }
+  return out;
+}
+
+TEST_F(DrawingTest, DrawTextBreaksWordsExpandsTabsAndShortensWithEllipses) {
+  // Characters 5 pixels wide (CJK 10) and lines 10 high in a box 52 wide and 25 high; the
+  // text in its background colour, so each line shows as a bar as wide as its text (seen
+  // on its bottom row, below the glyphs of the letters used).
+  struct Case {
+    const char* name;
+    UINT format;
+    const char16_t* text;
+    std::vector<std::string> rows;  // the runs of each line's bottom row
+    bool thirdLineShows = false;   // the line cut by the box's bottom
+  };
+  const Case cases[] = {
+      {"word break", DT_WORDBREAK, u"aaaa oooo cccc", {"[0,45)", "[0,20)"}},
+      {"long word stays whole", DT_WORDBREAK, u"aaaaaaaaaaaaaa", {"[0,52)", ""}},
+      {"long word, edit control", DT_WORDBREAK | DT_EDITCONTROL, u"aaaaaaaaaaaaaa", {"[0,50)", "[0,20)"}},
+      {"long word, word ellipsis", DT_WORDBREAK | DT_WORD_ELLIPSIS, u"aaaaaaaaaaaaaa", {"[0,50)", ""}},
+      {"CJK breaks anywhere", DT_WORDBREAK, u"股票股票股票股票", {"[0,50)", "[0,30)"}},
+      {"CJK kept together", DT_WORDBREAK | DT_NOFULLWIDTHCHARBREAK, u"股票股票股票股票", {"[0,52)", ""}},
+      {"explicit breaks and wrapping", DT_WORDBREAK, u"aa\r\noooo cccc eeee", {"[0,10)", "[0,45)"}, true},
+      {"end ellipsis", DT_SINGLELINE | DT_END_ELLIPSIS, u"aaaaaaaaaaaaaa", {"[0,50)"}},
+      {"path ellipsis", DT_SINGLELINE | DT_PATH_ELLIPSIS, u"c:\\abcdef\\x.txt", {"[0,50)"}},
+      {"fits, no ellipsis", DT_SINGLELINE | DT_END_ELLIPSIS, u"aaaa", {"[0,20)"}},
+      {"tabs expanded", DT_SINGLELINE | DT_EXPANDTABS, u"a\tb", {"[0,5)[40,45)"}},
+      {"tab stops of 2", DT_SINGLELINE | DT_EXPANDTABS | DT_TABSTOP | (2 << 8), u"a\tb", {"[0,5)[10,15)"}},
+      {"tabs not expanded", DT_SINGLELINE, u"a\tb", {"[0,15)"}},
+      {"partial last line shown", DT_WORDBREAK, u"aaaa oooo cccc eeee ssss", {"[0,45)", "[0,45)"}, true},
+      {"edit control drops it", DT_WORDBREAK | DT_EDITCONTROL, u"aaaa oooo cccc eeee ssss", {"[0,45)", "[0,45)"}},
+      {"and ends the last line with an ellipsis", DT_WORDBREAK | DT_EDITCONTROL | DT_END_ELLIPSIS,
+       u"aaaa oooo cccc eeee ssss", {"[0,45)", "[0,50)"}},
+  };
+  for (const Case& c : cases) {
+    CRecordingDC dc(60, 40);
+    CFont font;
+    SelectFont(dc, font, 10, 5);
+    dc.SetBkColor(kBlue);
+    dc.SetTextColor(kBlue);
+    CRect box(0, 0, 52, 25);
+    dc.DrawText(c.text, -1, &box, c.format);
+    for (size_t line = 0; line < c.rows.size(); ++line) {
+      EXPECT_EQ(Runs(dc, static_cast<int>(line) * 10 + 9, 60), c.rows[line]) << c.name << ", line " << line;
+    }
+    EXPECT_EQ(dc.GetPixel(2, 22) == kBlue, c.thirdLineShows) << c.name;
+  }
+  // Measuring breaks the same way, with the box's width.
+  CRecordingDC dc;
+  CFont font;
+  SelectFont(dc, font, 10, 5);
+  CRect box(0, 0, 52, 0);
+  EXPECT_EQ(dc.DrawText(u"aaaa oooo cccc", -1, &box, DT_CALCRECT | DT_WORDBREAK), 20);
+  EXPECT_EQ(box, CRect(0, 0, 45, 20));
+  // The no-items text of the lists: centred, word breaks, edit control, ellipses.
+  CRect wide(0, 0, 52, 40);
+  EXPECT_EQ(dc.DrawText(u"aaaa bbbb cccc", -1, &wide, 0x4A811), 20);
+}
+
 }  // namespace
