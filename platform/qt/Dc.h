@@ -174,6 +174,8 @@ class PLATFORM_QT_EXPORT CDC {
   // The standard parts of controls: DFC_SCROLL arrows, DFC_BUTTON push buttons, check
   // boxes and radio buttons, DFC_CAPTION buttons, DFC_MENU marks, in the DFCS_* state.
   bool DrawFrameControl(LPRECT rect, UINT type, UINT state);
+  // The icon at its own size with its top-left at (x, y), see-through where it is.
+  bool DrawIcon(int x, int y, HICON icon);
   // Returns the colour set, CLR_INVALID outside the surface or clip.
   COLORREF SetPixel(int x, int y, COLORREF color);
   COLORREF GetPixel(int x, int y) const;

@@ -105,6 +105,8 @@ class PLATFORM_QT_EXPORT CBitmap : public CGdiObject {
   // bit leftmost; a one-bit bitmap), 24 (B, G, R) or 32 (B, G, R, x), rows top down and
   // padded to 16 bits as in CreateBitmap. Null bits make it black.
   bool CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
+  // The bitmap resource `id` (see Image.h), in colour; false when there is none.
+  bool LoadBitmap(UINT id);
   int GetBitmap(BITMAP* bitmap) const;
   static CBitmap* FromHandle(HBITMAP handle);
 };

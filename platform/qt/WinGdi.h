@@ -53,6 +53,9 @@ using HBRUSH = HGDIOBJ;
 using HFONT = HGDIOBJ;
 using HBITMAP = HGDIOBJ;
 using HRGN = HGDIOBJ;
+// An icon (see Image.h).
+struct HICON__;
+using HICON = HICON__*;
 
 inline constexpr int LF_FACESIZE = 32;
 
