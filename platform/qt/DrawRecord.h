@@ -14,12 +14,16 @@
 struct CDrawRecord {
   // The call: "LineTo", "Polyline", "Polygon", "Rectangle", "Ellipse", "FillSolidRect",
   // "FillRect", "FrameRect", "Draw3dRect", "SetPixel", "TextOut", "DrawText", "BitBlt",
-  // "StretchBlt", and the GDI+ calls "DrawPath", "FillPath", "DrawLine", "FillRectangle".
+  // "StretchBlt", "RoundRect", "Arc", "Pie", "Chord", "PolyPolygon", "DrawFocusRect",
+  // "InvertRect", "PatBlt", "FillRgn", "FrameRgn", "PaintRgn", "InvertRgn", "DrawEdge",
+  // "DrawFrameControl", "ExtTextOut", and the GDI+ calls "DrawPath", "FillPath", "DrawLine", "FillRectangle".
   std::string op;
   std::vector<CPoint> points;  // logical coordinates (LineTo: from, to)
   CRect rect;                  // logical coordinates
   CXStringT text;
-  UINT format = 0;   // DrawText flags, raster operation of a blit
+  UINT format = 0;   // DrawText flags, raster operation of a blit, ExtTextOut options,
+                     // DrawEdge flags, DrawFrameControl state
+  UINT kind = 0;     // DrawEdge edge, DrawFrameControl type
   COLORREF color = 0;  // the call's own colour (FillSolidRect, SetPixel, first of Draw3dRect); ARGB for GDI+
   COLORREF color2 = 0;  // second colour (Draw3dRect bottom-right, gradient end)
 

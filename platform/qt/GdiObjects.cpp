@@ -1,5 +1,6 @@
 #include "platform/qt/GdiObjects.h"
 
+#include <QPolygon>
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -240,11 +241,57 @@ CPen* CPen::FromHandle(HPEN handle) {
   return data && data->kind == GdiKind::Pen ? static_cast<CPen*>(qtlayer::ObjectFor(data)) : nullptr;
 }
 
+namespace {
+GdiPtr MakeExtPen(DWORD style, DWORD width, const LOGBRUSH* logBrush, DWORD styleCount, const DWORD* styles) {
+  if (logBrush == nullptr || logBrush->lbStyle == BS_PATTERN) return nullptr;
+  const bool geometric = (style & PS_TYPE_MASK) == PS_GEOMETRIC;
+  if (!geometric && width != 1) return nullptr;  // a cosmetic pen is one pixel wide
+  const UINT kind = style & PS_STYLE_MASK;
+  if ((kind == PS_USERSTYLE) != (styleCount > 0) || styleCount > 16 || (styleCount > 0 && styles == nullptr)) {
+    return nullptr;
+  }
+  const bool null = logBrush->lbStyle == BS_NULL;
+  GdiPtr data = qtlayer::MakePen(null ? PS_NULL : style, geometric ? static_cast<int>(width) : 0, logBrush->lbColor);
+  for (DWORD i = 0; i < styleCount; ++i) data->dashes.push_back(std::max<qreal>(1, styles[i]));
+  return data;
+}
+}  // namespace
+
+bool CPen::CreatePen(int style, int width, const LOGBRUSH* logBrush, int styleCount, const DWORD* styles) {
+  const GdiPtr data = MakeExtPen(static_cast<DWORD>(style), static_cast<DWORD>(std::max(width, 0)), logBrush,
+                                 static_cast<DWORD>(std::max(styleCount, 0)), styles);
+  return data && Adopt(data);
+}
+
+HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* logBrush, DWORD styleCount, const DWORD* styles) {
+  const GdiPtr data = MakeExtPen(style, width, logBrush, styleCount, styles);
+  return data ? qtlayer::Register(data) : nullptr;
+}
+
 bool CBrush::CreateSolidBrush(COLORREF color) { return Adopt(qtlayer::MakeBrush(BS_SOLID, color)); }
 
 bool CBrush::CreateBrushIndirect(const LOGBRUSH* logBrush) {
-  if (logBrush == nullptr || (logBrush->lbStyle != BS_SOLID && logBrush->lbStyle != BS_NULL)) return false;
+  if (logBrush == nullptr) return false;
+  if (logBrush->lbStyle == BS_HATCHED) return CreateHatchBrush(static_cast<int>(logBrush->lbHatch), logBrush->lbColor);
+  if (logBrush->lbStyle != BS_SOLID && logBrush->lbStyle != BS_NULL) return false;
   return Adopt(qtlayer::MakeBrush(logBrush->lbStyle, logBrush->lbColor));
+}
+
+bool CBrush::CreateHatchBrush(int index, COLORREF color) {
+  if (index < HS_HORIZONTAL || index > HS_DIAGCROSS) return false;
+  GdiPtr data = qtlayer::MakeBrush(BS_HATCHED, color);
+  data->brush.lbHatch = static_cast<uintptr_t>(index);
+  return Adopt(data);
+}
+
+bool CBrush::CreatePatternBrush(CBitmap* bitmap) {
+  const GdiPtr source = bitmap != nullptr ? qtlayer::Lookup(bitmap->m_hObject) : nullptr;
+  if (!source || source->kind != GdiKind::Bitmap || source->image.isNull()) return false;
+  GdiPtr data = qtlayer::MakeBrush(BS_PATTERN, 0);
+  data->image = source->image.copy();  // later changes to the bitmap do not reach the brush
+  data->monochrome = source->monochrome;
+  data->brush.lbHatch = reinterpret_cast<uintptr_t>(bitmap->m_hObject);
+  return Adopt(data);
 }
 
 int CBrush::GetLogBrush(LOGBRUSH* logBrush) const { return GetObject(sizeof(LOGBRUSH), logBrush); }
@@ -290,6 +337,34 @@ bool CBitmap::CreateCompatibleBitmap(CDC*, int width, int height) {
   return Adopt(data);
 }
 
+bool CBitmap::CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
+  if (width <= 0 || height <= 0 || planes != 1 || (bitsPerPixel != 1 && bitsPerPixel != 24 && bitsPerPixel != 32)) {
+    return false;
+  }
+  auto data = std::make_shared<GdiObjectData>(GdiKind::Bitmap);
+  data->image = QImage(width, height, QImage::Format_RGB32);
+  if (data->image.isNull()) return false;
+  data->image.fill(Qt::black);
+  data->monochrome = bitsPerPixel == 1;
+  if (bits != nullptr) {
+    const auto* in = static_cast<const uint8_t*>(bits);
+    const size_t stride = ((static_cast<size_t>(width) * bitsPerPixel + 15) / 16) * 2;
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* row = in + stride * static_cast<size_t>(y);
+      auto* out = reinterpret_cast<QRgb*>(data->image.scanLine(y));
+      for (int x = 0; x < width; ++x) {
+        if (bitsPerPixel == 1) {
+          out[x] = (row[x / 8] >> (7 - x % 8)) & 1 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+        } else {
+          const uint8_t* px = row + static_cast<size_t>(x) * (bitsPerPixel / 8);
+          out[x] = qRgb(px[2], px[1], px[0]);
+        }
+      }
+    }
+  }
+  return Adopt(data);
+}
+
 int CBitmap::GetBitmap(BITMAP* bitmap) const { return GetObject(sizeof(BITMAP), bitmap); }
 
 CBitmap* CBitmap::FromHandle(HBITMAP handle) {
@@ -306,6 +381,77 @@ bool CRgn::CreateRectRgn(int left, int top, int right, int bottom) {
 
 bool CRgn::CreateRectRgnIndirect(LPCRECT rect) {
   return rect != nullptr && CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom);
+}
+
+namespace {
+// Polygons make regions as X11 and GDI do: the pixels whose centres are inside, so the
+// right and bottom edges stay outside. Alternate filling over several polygons counts the
+// crossings of all of them (their exclusive-or); winding fills what any one encloses.
+QRegion PolygonRegion(const POINT* points, const int* counts, int polygons, int fillMode) {
+  QRegion region;
+  int at = 0;
+  for (int p = 0; p < polygons; ++p) {
+    QPolygon polygon;
+    for (int i = 0; i < counts[p]; ++i, ++at) polygon << QPoint(points[at].x, points[at].y);
+    const QRegion one(polygon, fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    region = fillMode == WINDING ? region.united(one) : region.xored(one);
+  }
+  return region;
+}
+}  // namespace
+
+bool CRgn::CreatePolygonRgn(const POINT* points, int count, int fillMode) {
+  return count >= 3 && CreatePolyPolygonRgn(points, &count, 1, fillMode);
+}
+
+bool CRgn::CreatePolyPolygonRgn(const POINT* points, const int* counts, int polygons, int fillMode) {
+  if (points == nullptr || counts == nullptr || polygons <= 0) return false;
+  for (int p = 0; p < polygons; ++p) {
+    if (counts[p] < 2) return false;
+  }
+  auto data = std::make_shared<GdiObjectData>(GdiKind::Region);
+  data->region = PolygonRegion(points, counts, polygons, fillMode);
+  return Adopt(data);
+}
+
+bool CRgn::CreateEllipticRgn(int left, int top, int right, int bottom) {
+  auto data = std::make_shared<GdiObjectData>(GdiKind::Region);
+  const QRect box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).normalized();
+  if (box.width() > 1 && box.height() > 1) data->region = QRegion(box, QRegion::Ellipse);
+  return Adopt(data);
+}
+
+bool CRgn::CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height) {
+  auto data = std::make_shared<GdiObjectData>(GdiKind::Region);
+  const QRect box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).normalized();
+  if (box.width() > 0 && box.height() > 0) {
+    const int w = std::clamp(width, 0, box.width());
+    const int h = std::clamp(height, 0, box.height());
+    QRegion region(box.adjusted(w / 2, 0, -(w / 2), 0));
+    region |= QRegion(box.adjusted(0, h / 2, 0, -(h / 2)));
+    if (w > 1 && h > 1) {
+      const QSize corner(w, h);
+      region |= QRegion(QRect(box.topLeft(), corner), QRegion::Ellipse);
+      region |= QRegion(QRect(QPoint(box.right() - w + 1, box.top()), corner), QRegion::Ellipse);
+      region |= QRegion(QRect(QPoint(box.left(), box.bottom() - h + 1), corner), QRegion::Ellipse);
+      region |= QRegion(QRect(QPoint(box.right() - w + 1, box.bottom() - h + 1), corner), QRegion::Ellipse);
+    }
+    data->region = region & QRegion(box);
+  }
+  return Adopt(data);
+}
+
+void CRgn::SetRectRgn(int left, int top, int right, int bottom) {
+  const GdiPtr data = Data();
+  if (!data || data->kind != GdiKind::Region) return;
+  data->region = right > left && bottom > top ? QRegion(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)))
+                                              : QRegion();
+}
+
+bool CRgn::EqualRgn(const CRgn* other) const {
+  const GdiPtr a = Data();
+  const GdiPtr b = other != nullptr ? other->Data() : nullptr;
+  return a && b && a->kind == GdiKind::Region && b->kind == GdiKind::Region && a->region == b->region;
 }
 
 namespace {
@@ -333,6 +479,13 @@ int CRgn::CombineRgn(const CRgn* a, const CRgn* b, int mode) {
     default: return ERROR;
   }
   return RegionKind(self->region);
+}
+
+int CRgn::OffsetRgn(int dx, int dy) {
+  const GdiPtr data = Data();
+  if (!data || data->kind != GdiKind::Region) return ERROR;
+  data->region.translate(dx, dy);
+  return RegionKind(data->region);
 }
 
 bool CRgn::PtInRegion(int x, int y) const {
@@ -398,6 +551,7 @@ int GetObject(HGDIOBJ handle, int count, void* buffer) {
 COLORREF GetSysColor(int index) {
   switch (index) {
     case COLOR_WINDOW: return RGB(255, 255, 255);
+    case COLOR_WINDOWFRAME: return RGB(100, 100, 100);
     case COLOR_WINDOWTEXT: return RGB(0, 0, 0);
     case COLOR_HIGHLIGHT: return RGB(0, 120, 215);
     case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);

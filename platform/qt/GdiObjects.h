@@ -18,6 +18,7 @@ struct GdiObjectData;
 }
 
 class CDC;
+class CBitmap;
 
 class PLATFORM_QT_EXPORT CGdiObject {
  public:
@@ -58,6 +59,11 @@ class PLATFORM_QT_EXPORT CPen : public CGdiObject {
   // Width 0 (or 1) is a one-pixel pen.
   bool CreatePen(int style, int width, COLORREF color);
   bool CreatePenIndirect(const LOGPEN* logPen);
+  // ExtCreatePen: PS_GEOMETRIC pens take their width, end cap (PS_ENDCAP_*) and join
+  // (PS_JOIN_*) and a solid brush's colour; PS_COSMETIC pens are one pixel wide. A
+  // PS_USERSTYLE pen dashes by `styles` (on, off, ... in pixels, or pen widths when
+  // geometric). Hatched and pattern brushes draw in their colour.
+  bool CreatePen(int style, int width, const LOGBRUSH* logBrush, int styleCount = 0, const DWORD* styles = nullptr);
   int GetLogPen(LOGPEN* logPen) const;
   static CPen* FromHandle(HPEN handle);
 };
@@ -68,6 +74,14 @@ class PLATFORM_QT_EXPORT CBrush : public CGdiObject {
   explicit CBrush(COLORREF color) { CreateSolidBrush(color); }
   bool CreateSolidBrush(COLORREF color);
   bool CreateBrushIndirect(const LOGBRUSH* logBrush);
+  // Lines of the colour on an 8 × 8 tile (HS_*); the rest is the DC's background colour
+  // in OPAQUE mode and left alone in TRANSPARENT mode.
+  bool CreateHatchBrush(int index, COLORREF color);
+  // Tiles a copy of the bitmap. A one-bit bitmap draws its 0 bits in the DC's text colour
+  // and its 1 bits in the background colour, as in GDI.
+  bool CreatePatternBrush(CBitmap* bitmap);
+  // The tiles of hatch and pattern brushes start at the DC's brush origin (device
+  // coordinates, 0, 0 by default).
   int GetLogBrush(LOGBRUSH* logBrush) const;
   static CBrush* FromHandle(HBRUSH handle);
 };
@@ -87,6 +101,12 @@ class PLATFORM_QT_EXPORT CBitmap : public CGdiObject {
   // A 32-bit colour bitmap of width × height, black. Every bitmap of the layer is in
   // colour, also one made compatible with a memory DC.
   bool CreateCompatibleBitmap(CDC* dc, int width, int height);
+  // A bitmap from bits: 1 bit per pixel (rows padded to 16 bits, the most significant
+  // bit leftmost; a one-bit bitmap), 24 (B, G, R) or 32 (B, G, R, x), rows top down and
+  // padded to 16 bits as in CreateBitmap. Null bits make it black.
+  bool CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
+  // The bitmap resource `id` (see Image.h), in colour; false when there is none.
+  bool LoadBitmap(UINT id);
   int GetBitmap(BITMAP* bitmap) const;
   static CBitmap* FromHandle(HBITMAP handle);
 };
@@ -95,6 +115,20 @@ class PLATFORM_QT_EXPORT CRgn : public CGdiObject {
  public:
   bool CreateRectRgn(int left, int top, int right, int bottom);
   bool CreateRectRgnIndirect(LPCRECT rect);
+  // The inside of a polygon (ALTERNATE or WINDING), of the ellipse in a box, of a
+  // rectangle with corner ellipses of width × height; as GDI, the right and bottom edges
+  // of the box stay outside.
+  bool CreatePolygonRgn(const POINT* points, int count, int fillMode);
+  bool CreatePolyPolygonRgn(const POINT* points, const int* counts, int polygons, int fillMode);
+  bool CreateEllipticRgn(int left, int top, int right, int bottom);
+  bool CreateEllipticRgnIndirect(LPCRECT rect) {
+    return rect != nullptr && CreateEllipticRgn(rect->left, rect->top, rect->right, rect->bottom);
+  }
+  bool CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height);
+  // Replaces the region with a rectangle (an empty one for an empty rectangle).
+  void SetRectRgn(int left, int top, int right, int bottom);
+  int OffsetRgn(int dx, int dy);
+  bool EqualRgn(const CRgn* other) const;
   // This region becomes a op b (RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF; RGN_COPY takes a). It
   // must exist already, as in GDI. Returns the kind of the result, ERROR on failure.
   int CombineRgn(const CRgn* a, const CRgn* b, int mode);
@@ -108,6 +142,8 @@ class PLATFORM_QT_EXPORT CRgn : public CGdiObject {
 // the caller until DeleteObject), deletion and the record of any handle.
 PLATFORM_QT_EXPORT HGDIOBJ GetStockObject(int index);
 PLATFORM_QT_EXPORT HFONT CreateFontIndirect(const LOGFONT* logFont);
+PLATFORM_QT_EXPORT HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* logBrush, DWORD styleCount,
+                                     const DWORD* styles);
 PLATFORM_QT_EXPORT bool DeleteObject(HGDIOBJ handle);
 PLATFORM_QT_EXPORT int GetObject(HGDIOBJ handle, int count, void* buffer);
 

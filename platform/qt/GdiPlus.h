@@ -1,4 +1,5 @@
-// What the windows use of GDI+: paths, solid and linear-gradient brushes, pens
+// What the windows use of GDI+: paths, regions, world transforms, clipping, strings,
+// images, solid and linear-gradient brushes, pens
 // with dash patterns, alpha, and anti-aliasing, drawn over QPainter on a device context.
 //
 // GDI+ rules kept here: colours are ARGB (0xAARRGGBB) and blend over what is there; pixel
@@ -10,7 +11,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include <string>
 
 #include "platform/qt/WinGdi.h"
 #include "platform_qt_export.h"
@@ -98,6 +102,107 @@ struct RectF {
   REAL Height = 0;
 };
 
+enum MatrixOrder { MatrixOrderPrepend = 0, MatrixOrderAppend = 1 };
+enum CombineMode {
+  CombineModeReplace = 0,
+  CombineModeIntersect = 1,
+  CombineModeUnion = 2,
+  CombineModeXor = 3,
+  CombineModeExclude = 4,
+  CombineModeComplement = 5
+};
+enum FontStyle {
+  FontStyleRegular = 0,
+  FontStyleBold = 1,
+  FontStyleItalic = 2,
+  FontStyleBoldItalic = 3,
+  FontStyleUnderline = 4,
+  FontStyleStrikeout = 8
+};
+enum Unit { UnitWorld = 0, UnitDisplay = 1, UnitPixel = 2, UnitPoint = 3 };
+enum StringAlignment { StringAlignmentNear = 0, StringAlignmentCenter = 1, StringAlignmentFar = 2 };
+enum StringFormatFlags { StringFormatFlagsNoWrap = 0x00001000, StringFormatFlagsNoClip = 0x00004000 };
+enum TextRenderingHint {
+  TextRenderingHintSystemDefault = 0,
+  TextRenderingHintSingleBitPerPixelGridFit = 1,
+  TextRenderingHintSingleBitPerPixel = 2,
+  TextRenderingHintAntiAliasGridFit = 3,
+  TextRenderingHintAntiAlias = 4,
+  TextRenderingHintClearTypeGridFit = 5
+};
+
+// A world transform, row vectors as in GDI+: x' = x m11 + y m21 + dx, y' = x m12 + y m22
+// + dy. Prepending applies the new operation first, appending last. Angles are degrees,
+// clockwise on the screen.
+class PLATFORM_QT_EXPORT Matrix {
+ public:
+  Matrix() = default;
+  Matrix(REAL m11, REAL m12, REAL m21, REAL m22, REAL dx, REAL dy) : m_m{m11, m12, m21, m22, dx, dy} {}
+  Status Translate(REAL dx, REAL dy, MatrixOrder order = MatrixOrderPrepend);
+  Status Scale(REAL sx, REAL sy, MatrixOrder order = MatrixOrderPrepend);
+  Status Rotate(REAL angle, MatrixOrder order = MatrixOrderPrepend);
+  Status Multiply(const Matrix* other, MatrixOrder order = MatrixOrderPrepend);
+  Status Invert();  // InvalidParameter when it cannot be inverted
+  Status Reset();
+  Status TransformPoints(PointF* points, INT count = 1) const;
+  Status GetElements(REAL* elements) const;  // six of them
+  bool IsIdentity() const;
+  bool IsInvertible() const;
+
+ private:
+  REAL m_m[6] = {1, 0, 0, 1, 0, 0};
+};
+
+// A family of the system's fonts by its Windows name (substituted as GDI's faces are).
+class PLATFORM_QT_EXPORT FontFamily {
+ public:
+  explicit FontFamily(const char16_t* name);
+  const std::u16string& Name() const { return m_name; }
+  Status GetLastStatus() const { return Ok; }
+
+ private:
+  std::u16string m_name;
+};
+
+// A font of a family at an em size; UnitPixel and UnitWorld sizes are pixels, UnitPoint
+// points at 96 dots per inch.
+class PLATFORM_QT_EXPORT Font {
+ public:
+  Font(const FontFamily* family, REAL emSize, INT style = FontStyleRegular, Unit unit = UnitPoint);
+  Font(const char16_t* familyName, REAL emSize, INT style = FontStyleRegular, Unit unit = UnitPoint);
+  REAL GetSize() const { return m_size; }
+  INT GetStyle() const { return m_style; }
+  Unit GetUnit() const { return m_unit; }
+  const std::u16string& FamilyName() const { return m_family; }
+  // The em size in pixels.
+  REAL PixelSize() const;
+
+ private:
+  std::u16string m_family;
+  REAL m_size;
+  INT m_style;
+  Unit m_unit;
+};
+
+// Where text sits in its layout rectangle, and whether it wraps.
+class PLATFORM_QT_EXPORT StringFormat {
+ public:
+  explicit StringFormat(INT flags = 0) : m_flags(flags) {}
+  Status SetAlignment(StringAlignment align);
+  Status SetLineAlignment(StringAlignment align);
+  Status SetFormatFlags(INT flags);
+  StringAlignment GetAlignment() const { return m_align; }
+  StringAlignment GetLineAlignment() const { return m_lineAlign; }
+  INT GetFormatFlags() const { return m_flags; }
+  static const StringFormat* GenericDefault();
+  static const StringFormat* GenericTypographic();
+
+ private:
+  StringAlignment m_align = StringAlignmentNear;
+  StringAlignment m_lineAlign = StringAlignmentNear;
+  INT m_flags;
+};
+
 class PLATFORM_QT_EXPORT GraphicsPath {
  public:
   explicit GraphicsPath(FillMode fillMode = FillModeAlternate) : m_fillMode(fillMode) {}
@@ -119,9 +224,23 @@ class PLATFORM_QT_EXPORT GraphicsPath {
   Status AddEllipse(const RectF& rect);
   Status AddEllipse(REAL x, REAL y, REAL width, REAL height) { return AddEllipse(RectF(x, y, width, height)); }
   Status AddPolygon(const PointF* points, INT count);
+  // From the centre to the arc's start, the arc, and back: a closed figure.
+  Status AddPie(const RectF& rect, REAL startAngle, REAL sweepAngle);
+  // The outlines of the text's glyphs, laid out from the origin (the top-left of its
+  // first line) or in the layout rectangle by the format; emSize in world units.
+  Status AddString(const char16_t* text, INT length, const FontFamily* family, INT style, REAL emSize,
+                   const PointF& origin, const StringFormat* format);
+  Status AddString(const char16_t* text, INT length, const FontFamily* family, INT style, REAL emSize,
+                   const RectF& layout, const StringFormat* format);
+  Status AddPath(const GraphicsPath* other, bool connect);
   Status StartFigure();
   Status CloseFigure();
   Status Reset();
+  Status Transform(const Matrix* matrix);
+  // Hit tests in the path's coordinates: inside by the fill mode, or on the outline as
+  // the pen would draw it.
+  bool IsVisible(REAL x, REAL y) const;
+  bool IsOutlineVisible(REAL x, REAL y, const class Pen* pen) const;
 
   INT GetPointCount() const { return static_cast<INT>(m_points.size()); }
   Status GetPathPoints(PointF* points, INT count) const;
@@ -144,6 +263,7 @@ class PLATFORM_QT_EXPORT GraphicsPath {
   // open figure's last point (none when it is that point).
   void Join(const PointF& p);
 
+  friend struct PathAccess;
   std::vector<PointF> m_points;
   std::vector<BYTE> m_types;
   bool m_newFigure = true;
@@ -211,6 +331,75 @@ class PLATFORM_QT_EXPORT Pen {
   std::vector<REAL> m_pattern;
 };
 
+// An area of the world: rectangles and paths combined. Starts infinite, as in GDI+.
+class PLATFORM_QT_EXPORT Region {
+ public:
+  Region();
+  explicit Region(const RectF& rect);
+  explicit Region(const GraphicsPath* path);
+  ~Region();
+  Region(const Region&) = delete;
+  Region& operator=(const Region&) = delete;
+  Region* Clone() const;
+
+  Status MakeEmpty();
+  Status MakeInfinite();
+  Status Intersect(const RectF& rect);
+  Status Intersect(const GraphicsPath* path);
+  Status Intersect(const Region* region);
+  Status Union(const RectF& rect);
+  Status Union(const GraphicsPath* path);
+  Status Union(const Region* region);
+  Status Xor(const GraphicsPath* path);
+  Status Xor(const Region* region);
+  Status Exclude(const RectF& rect);
+  Status Exclude(const GraphicsPath* path);
+  Status Exclude(const Region* region);
+  bool IsVisible(REAL x, REAL y) const;
+  bool IsEmpty() const;
+  bool IsInfinite() const;
+  Status GetBounds(RectF* bounds) const;
+  // A GDI region of the pixels whose centres lie inside (world = device here), owned by
+  // the caller; null for an infinite region.
+  HRGN GetHRGN() const;
+
+  struct Data;
+  const Data& Get() const { return *m_data; }
+
+ private:
+  Status Combine(const Data& other, CombineMode mode);
+  std::unique_ptr<Data> m_data;
+};
+
+// A decoded picture (PNG, JPEG, BMP, ICO ...) from a file.
+class PLATFORM_QT_EXPORT Image {
+ public:
+  explicit Image(const char16_t* path);
+  virtual ~Image();
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+  static Image* FromFile(const char16_t* path) { return new Image(path); }
+  UINT GetWidth() const;
+  UINT GetHeight() const;
+  Status GetLastStatus() const { return m_status; }
+
+  struct Data;
+  const Data& Get() const { return *m_data; }
+
+ protected:
+  Image();
+  std::unique_ptr<Data> m_data;
+  Status m_status = Ok;
+};
+
+class PLATFORM_QT_EXPORT Bitmap : public Image {
+ public:
+  explicit Bitmap(const char16_t* path) : Image(path) {}
+  Bitmap(INT width, INT height);  // transparent
+  Status GetPixel(INT x, INT y, Color* color) const;
+  Status SetPixel(INT x, INT y, const Color& color);
+};
+
 class PLATFORM_QT_EXPORT Graphics {
  public:
   // Draws on the DC's surface with its window origin and clipping.
@@ -234,14 +423,64 @@ class PLATFORM_QT_EXPORT Graphics {
   }
   Status DrawEllipse(const Pen* pen, const RectF& rect);
   Status FillEllipse(const Brush* brush, const RectF& rect);
+  Status DrawArc(const Pen* pen, const RectF& rect, REAL startAngle, REAL sweepAngle);
+  Status DrawPie(const Pen* pen, const RectF& rect, REAL startAngle, REAL sweepAngle);
+  Status FillPie(const Brush* brush, const RectF& rect, REAL startAngle, REAL sweepAngle);
+  Status FillRegion(const Brush* brush, const Region* region);
+  Status DrawImage(const Image* image, REAL x, REAL y);
+  Status DrawImage(const Image* image, const RectF& dest);
+  Status DrawImage(const Image* image, REAL x, REAL y, REAL width, REAL height) {
+    return DrawImage(image, RectF(x, y, width, height));
+  }
+
+  // Text laid out from a point (its top-left) or in a rectangle by the format (wrapped
+  // at words unless StringFormatFlagsNoWrap, clipped to it unless StringFormatFlagsNoClip).
+  // A length of -1 means up to the terminating zero.
+  Status DrawString(const char16_t* text, INT length, const Font* font, const RectF& layout,
+                    const StringFormat* format, const Brush* brush);
+  Status DrawString(const char16_t* text, INT length, const Font* font, const PointF& origin, const Brush* brush);
+  Status DrawString(const char16_t* text, INT length, const Font* font, const PointF& origin,
+                    const StringFormat* format, const Brush* brush);
+  // The box the text takes in the layout (its lines' advances and heights), and how many
+  // characters and lines fit.
+  Status MeasureString(const char16_t* text, INT length, const Font* font, const RectF& layout,
+                       const StringFormat* format, RectF* bounding, INT* codepointsFitted = nullptr,
+                       INT* linesFilled = nullptr) const;
+  Status MeasureString(const char16_t* text, INT length, const Font* font, const PointF& origin,
+                       const StringFormat* format, RectF* bounding) const;
+  Status SetTextRenderingHint(TextRenderingHint hint);
+  TextRenderingHint GetTextRenderingHint() const { return m_textHint; }
+
+  // The world transform, applied before the DC's origin.
+  Status SetTransform(const Matrix* matrix);
+  Status GetTransform(Matrix* matrix) const;
+  Status ResetTransform();
+  Status MultiplyTransform(const Matrix* matrix, MatrixOrder order = MatrixOrderPrepend);
+  Status TranslateTransform(REAL dx, REAL dy, MatrixOrder order = MatrixOrderPrepend);
+  Status ScaleTransform(REAL sx, REAL sy, MatrixOrder order = MatrixOrderPrepend);
+  Status RotateTransform(REAL angle, MatrixOrder order = MatrixOrderPrepend);
+
+  // The clip, given in world coordinates and kept where it lands on the device (a later
+  // transform does not move it); always inside the DC's own clip.
+  Status SetClip(const RectF& rect, CombineMode mode = CombineModeReplace);
+  Status SetClip(const GraphicsPath* path, CombineMode mode = CombineModeReplace);
+  Status SetClip(const Region* region, CombineMode mode = CombineModeReplace);
+  Status IntersectClip(const RectF& rect) { return SetClip(rect, CombineModeIntersect); }
+  Status ResetClip();
+  // Whether a world point is inside the clip.
+  bool IsVisible(REAL x, REAL y) const;
   Status GetLastStatus() const;
 
  private:
   Status Stroke(const char* op, const Pen* pen, const GraphicsPath& path);
   Status Fill(const char* op, const Brush* brush, const GraphicsPath& path);
+  Status ClipTo(const GraphicsPath& path, CombineMode mode);
 
   HDC m_hdc;
   SmoothingMode m_smoothing = SmoothingModeDefault;
+  TextRenderingHint m_textHint = TextRenderingHintSystemDefault;
+  Matrix m_transform;
+  std::shared_ptr<GraphicsPath> m_clip;  // device coordinates (before the DC origin); null: none
   mutable Status m_lastStatus = Ok;
 };
 

@@ -53,6 +53,9 @@ using HBRUSH = HGDIOBJ;
 using HFONT = HGDIOBJ;
 using HBITMAP = HGDIOBJ;
 using HRGN = HGDIOBJ;
+// An icon (see Image.h).
+struct HICON__;
+using HICON = HICON__*;
 
 inline constexpr int LF_FACESIZE = 32;
 
@@ -148,12 +151,36 @@ inline constexpr UINT PS_DASHDOT = 3;
 inline constexpr UINT PS_DASHDOTDOT = 4;
 inline constexpr UINT PS_NULL = 5;
 inline constexpr UINT PS_INSIDEFRAME = 6;
+inline constexpr UINT PS_USERSTYLE = 7;
+inline constexpr UINT PS_ALTERNATE = 8;
 inline constexpr UINT PS_STYLE_MASK = 0xF;
+// ExtCreatePen: end caps, joins and the pen's kind.
+inline constexpr UINT PS_ENDCAP_ROUND = 0x0000;
+inline constexpr UINT PS_ENDCAP_SQUARE = 0x0100;
+inline constexpr UINT PS_ENDCAP_FLAT = 0x0200;
+inline constexpr UINT PS_ENDCAP_MASK = 0x0F00;
+inline constexpr UINT PS_JOIN_ROUND = 0x0000;
+inline constexpr UINT PS_JOIN_BEVEL = 0x1000;
+inline constexpr UINT PS_JOIN_MITER = 0x2000;
+inline constexpr UINT PS_JOIN_MASK = 0xF000;
+inline constexpr UINT PS_COSMETIC = 0x00000000;
+inline constexpr UINT PS_GEOMETRIC = 0x00010000;
+inline constexpr UINT PS_TYPE_MASK = 0x000F0000;
 
 // Brush styles.
 inline constexpr UINT BS_SOLID = 0;
 inline constexpr UINT BS_NULL = 1;
 inline constexpr UINT BS_HOLLOW = BS_NULL;
+inline constexpr UINT BS_HATCHED = 2;
+inline constexpr UINT BS_PATTERN = 3;
+
+// Hatch styles: lines one pixel wide on an 8 × 8 tile.
+inline constexpr int HS_HORIZONTAL = 0;
+inline constexpr int HS_VERTICAL = 1;
+inline constexpr int HS_FDIAGONAL = 2;  // top left to bottom right
+inline constexpr int HS_BDIAGONAL = 3;  // bottom left to top right
+inline constexpr int HS_CROSS = 4;
+inline constexpr int HS_DIAGCROSS = 5;
 
 // Background modes.
 inline constexpr int TRANSPARENT = 1;
@@ -211,6 +238,82 @@ inline constexpr UINT DT_NOCLIP = 0x0100;
 inline constexpr UINT DT_EXTERNALLEADING = 0x0200;
 inline constexpr UINT DT_CALCRECT = 0x0400;
 inline constexpr UINT DT_NOPREFIX = 0x0800;
+inline constexpr UINT DT_WORDBREAK = 0x0010;
+inline constexpr UINT DT_EXPANDTABS = 0x0040;
+inline constexpr UINT DT_TABSTOP = 0x0080;
+inline constexpr UINT DT_INTERNAL = 0x1000;
+inline constexpr UINT DT_EDITCONTROL = 0x2000;
+inline constexpr UINT DT_PATH_ELLIPSIS = 0x4000;
+inline constexpr UINT DT_END_ELLIPSIS = 0x8000;
+inline constexpr UINT DT_MODIFYSTRING = 0x10000;
+inline constexpr UINT DT_WORD_ELLIPSIS = 0x40000;
+inline constexpr UINT DT_NOFULLWIDTHCHARBREAK = 0x80000;
+inline constexpr UINT DT_HIDEPREFIX = 0x100000;
+
+// Text alignment (SetTextAlign): one horizontal and one vertical choice, and whether the
+// current position is used and moved.
+inline constexpr UINT TA_NOUPDATECP = 0;
+inline constexpr UINT TA_UPDATECP = 1;
+inline constexpr UINT TA_LEFT = 0;
+inline constexpr UINT TA_RIGHT = 2;
+inline constexpr UINT TA_CENTER = 6;
+inline constexpr UINT TA_TOP = 0;
+inline constexpr UINT TA_BOTTOM = 8;
+inline constexpr UINT TA_BASELINE = 24;
+inline constexpr UINT GDI_ERROR = 0xFFFFFFFF;
+
+// ExtTextOut options.
+inline constexpr UINT ETO_OPAQUE = 0x0002;
+inline constexpr UINT ETO_CLIPPED = 0x0004;
+
+// DrawEdge: the edges, the sides and what else it does.
+inline constexpr UINT BDR_RAISEDOUTER = 0x0001;
+inline constexpr UINT BDR_SUNKENOUTER = 0x0002;
+inline constexpr UINT BDR_RAISEDINNER = 0x0004;
+inline constexpr UINT BDR_SUNKENINNER = 0x0008;
+inline constexpr UINT BDR_OUTER = BDR_RAISEDOUTER | BDR_SUNKENOUTER;
+inline constexpr UINT BDR_INNER = BDR_RAISEDINNER | BDR_SUNKENINNER;
+inline constexpr UINT EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER;
+inline constexpr UINT EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER;
+inline constexpr UINT EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER;
+inline constexpr UINT EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER;
+inline constexpr UINT BF_LEFT = 0x0001;
+inline constexpr UINT BF_TOP = 0x0002;
+inline constexpr UINT BF_RIGHT = 0x0004;
+inline constexpr UINT BF_BOTTOM = 0x0008;
+inline constexpr UINT BF_TOPLEFT = BF_TOP | BF_LEFT;
+inline constexpr UINT BF_BOTTOMRIGHT = BF_BOTTOM | BF_RIGHT;
+inline constexpr UINT BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
+inline constexpr UINT BF_MIDDLE = 0x0800;
+inline constexpr UINT BF_SOFT = 0x1000;
+inline constexpr UINT BF_ADJUST = 0x2000;
+inline constexpr UINT BF_FLAT = 0x4000;
+inline constexpr UINT BF_MONO = 0x8000;
+
+// DrawFrameControl: the kind of control and its part and state.
+inline constexpr UINT DFC_CAPTION = 1;
+inline constexpr UINT DFC_MENU = 2;
+inline constexpr UINT DFC_SCROLL = 3;
+inline constexpr UINT DFC_BUTTON = 4;
+inline constexpr UINT DFCS_CAPTIONCLOSE = 0x0000;
+inline constexpr UINT DFCS_CAPTIONMIN = 0x0001;
+inline constexpr UINT DFCS_CAPTIONMAX = 0x0002;
+inline constexpr UINT DFCS_CAPTIONRESTORE = 0x0003;
+inline constexpr UINT DFCS_MENUARROW = 0x0000;
+inline constexpr UINT DFCS_MENUCHECK = 0x0001;
+inline constexpr UINT DFCS_SCROLLUP = 0x0000;
+inline constexpr UINT DFCS_SCROLLDOWN = 0x0001;
+inline constexpr UINT DFCS_SCROLLLEFT = 0x0002;
+inline constexpr UINT DFCS_SCROLLRIGHT = 0x0003;
+inline constexpr UINT DFCS_SCROLLCOMBOBOX = 0x0005;
+inline constexpr UINT DFCS_BUTTONCHECK = 0x0000;
+inline constexpr UINT DFCS_BUTTONRADIO = 0x0004;
+inline constexpr UINT DFCS_BUTTONPUSH = 0x0010;
+inline constexpr UINT DFCS_INACTIVE = 0x0100;
+inline constexpr UINT DFCS_PUSHED = 0x0200;
+inline constexpr UINT DFCS_CHECKED = 0x0400;
+inline constexpr UINT DFCS_FLAT = 0x4000;
+inline constexpr UINT DFCS_MONO = 0x8000;
 
 // Region kinds and combinations.
 inline constexpr int ERROR = 0;
@@ -229,6 +332,7 @@ inline constexpr int LOGPIXELSY = 90;
 inline constexpr int kScreenDpi = 96;
 
 // System colours (GetSysColor), with the values of the standard Windows scheme.
+inline constexpr int COLOR_WINDOWFRAME = 6;
 inline constexpr int COLOR_WINDOW = 5;
 inline constexpr int COLOR_WINDOWTEXT = 8;
 inline constexpr int COLOR_HIGHLIGHT = 13;
@@ -240,3 +344,6 @@ inline constexpr int COLOR_BTNTEXT = 18;
 inline constexpr int COLOR_3DDKSHADOW = 21;
 inline constexpr int COLOR_3DLIGHT = 22;
 inline constexpr int COLOR_BTNHIGHLIGHT = 20;
+inline constexpr int COLOR_3DFACE = COLOR_BTNFACE;
+inline constexpr int COLOR_3DSHADOW = COLOR_BTNSHADOW;
+inline constexpr int COLOR_3DHIGHLIGHT = COLOR_BTNHIGHLIGHT;

@@ -464,6 +464,7 @@ void ResizeClient(CWnd& wnd, WndData& d, QSize client, UINT type) {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(0, 0, d.surface->image);
   }
+  qtlayer::ReleasePainter(&d.surface->image);  // a DC's open painter must not outlive its image
   d.surface->image = std::move(image);
   d.clientSize = client;
   const bool redrawAll = (old.width() != client.width() && (d.classStyle & CS_HREDRAW) != 0) ||

@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
@@ -35,8 +36,10 @@ struct GdiObjectData {
   LOGPEN pen;
   LOGBRUSH brush;
   LOGFONT font;
-  QImage image;    // a bitmap's pixels (RGB32)
+  QImage image;    // a bitmap's pixels (RGB32, ARGB32 for images with alpha); a pattern brush's tile
+  bool monochrome = false;  // a one-bit bitmap, or a pattern brush made from one
   QRegion region;  // a region, in device units
+  std::vector<qreal> dashes;  // a PS_USERSTYLE pen's on and off runs
 
   // Guarded by the registry lock: the C++ object that holds the handle (null when none),
   // and the stand-in handed out by FromHandle for a handle without one.
@@ -80,9 +83,22 @@ struct WindowSurface {
 
 }  // namespace qtlayer
 
+// What SaveDC keeps and RestoreDC brings back.
+struct DcSavedState;
+
 // The state behind an HDC: the surface it draws on, the selected objects and the GDI
-// modes. Coordinates: logical = device + window origin.
+// modes. Coordinates: device = logical - window origin + viewport origin.
+//
+// Drawing goes through one QPainter kept open between calls, since opening a painter
+// costs more than most GDI calls draw; one-pixel lines and plain fills write the pixels
+// directly. A DC gives its painter up when its target changes, when the image is shared
+// (someone took a copy), or when another DC or a GDI+ Graphics wants the same image.
 struct DcState {
+  DcState() = default;
+  ~DcState();
+  DcState(const DcState&) = delete;
+  DcState& operator=(const DcState&) = delete;
+
   CDC* owner = nullptr;
   // A window DC draws on the window's backing image; a memory DC on its selected bitmap.
   std::shared_ptr<qtlayer::WindowSurface> surface;
@@ -100,18 +116,65 @@ struct DcState {
   int rop2 = R2_COPYPEN;
   int polyFillMode = ALTERNATE;
   int stretchMode = BLACKONWHITE;
-  QPoint position;   // current position, logical
-  QPoint windowOrg;  // logical point shown at device (0, 0)
+  UINT textAlign = 0;  // TA_LEFT | TA_TOP
+  QPoint position;     // current position, logical
+  QPoint windowOrg;    // logical point shown at the viewport origin
+  QPoint viewportOrg;  // device point where the window origin shows
+  QPoint brushOrg;     // device point where hatch and pattern tiles start
   // Device coordinates. The system clip is the update region of a paint DC; the
-  // application clip is what IntersectClipRect and the like made.
+  // application clip is what IntersectClipRect and the like made. Whoever changes
+  // either calls ClipChanged.
   std::optional<QRegion> systemClip;
   std::optional<QRegion> appClip;
   CDrawRecordList* records = nullptr;
+  std::vector<std::unique_ptr<DcSavedState>> saved;  // SaveDC's stack
 
+  // What is added to a logical point to make it a device point.
+  QPoint Offset() const { return viewportOrg - windowOrg; }
   QImage* Target() const;
   QRect Bounds() const;  // the target's rectangle, device coordinates
-  // Where drawing lands: bounds, system clip and application clip together.
-  QRegion Visible() const;
+  // Where drawing lands: bounds, system clip and application clip together (cached).
+  const QRegion& Visible() const;
+  void ClipChanged() { ++m_clipGeneration; }
   // After drawing into `device` (device coordinates): a window DC shows it on screen.
   void Touched(const QRect& device) const;
+
+  // The open painter on the target, clipped to Visible(), in device coordinates, with the
+  // composition mode SourceOver and no anti-aliasing; null when nothing can show.
+  QPainter* Painter() const;
+  // The painter's clip was changed for one call: set it again on next use.
+  void PainterClipChanged() const { m_painterClip = ~uint64_t{0}; }
+  // The font last set on the painter (so a run of TextOut sets it once).
+  mutable const qtlayer::GdiObjectData* painterFont = nullptr;
+  // The target for writing pixels directly (RGB32 or ARGB32 only, else null).
+  QImage* PixelTarget() const;
+  void EndPainter() const;
+
+ private:
+  uint64_t VisibleKey() const;
+
+  uint64_t m_clipGeneration = 0;
+  mutable uint64_t m_visibleKey = ~uint64_t{0};
+  mutable const QImage* m_visibleTarget = nullptr;
+  mutable QSize m_visibleSize;
+  mutable QRegion m_visible;
+  mutable std::unique_ptr<QPainter> m_painter;
+  mutable const QImage* m_painterTarget = nullptr;
+  mutable const uchar* m_painterBits = nullptr;
+  mutable QSize m_painterSize;
+  mutable uint64_t m_painterClip = ~uint64_t{0};
 };
+
+struct DcSavedState {
+  qtlayer::GdiPtr bitmap, pen, brush, font;
+  COLORREF textColor, bkColor;
+  int bkMode, rop2, polyFillMode, stretchMode;
+  UINT textAlign;
+  QPoint position, windowOrg, viewportOrg, brushOrg;
+  std::optional<QRegion> appClip;
+};
+
+namespace qtlayer {
+// Ends the painter a device context keeps on `image`, if any (before someone else paints it).
+void ReleasePainter(const QImage* image);
+}  // namespace qtlayer

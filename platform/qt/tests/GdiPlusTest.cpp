@@ -144,4 +144,189 @@ TEST_F(GdiPlusTest, GraphicsFollowsTheDcOriginAndRecordsItsCalls) {
   EXPECT_EQ(graphics.FillPath(nullptr, &path), InvalidParameter);
 }
 
+constexpr COLORREF kWhiteRef = RGB(255, 255, 255);
+
+TEST_F(GdiPlusTest, MatricesComposeInTheOrderAsked) {
+  // Prepending applies the new operation first: rotate, then move.
+  Matrix m;
+  m.Translate(20, 0);
+  m.Rotate(90);
+  PointF p(10, 0);
+  m.TransformPoints(&p);
+  EXPECT_TRUE(Near(p, PointF(20, 10)));
+  // Appending applies it last: move, then rotate.
+  Matrix a;
+  a.Translate(20, 0);
+  a.Rotate(90, MatrixOrderAppend);
+  PointF q(10, 0);
+  a.TransformPoints(&q);
+  EXPECT_TRUE(Near(q, PointF(0, 30)));
+  Matrix inverse = a;
+  ASSERT_EQ(inverse.Invert(), Ok);
+  inverse.TransformPoints(&q);
+  EXPECT_TRUE(Near(q, PointF(10, 0)));
+  Matrix flat(1, 0, 2, 0, 0, 0);
+  EXPECT_EQ(flat.Invert(), InvalidParameter);
+  EXPECT_FALSE(flat.IsInvertible());
+}
+
+TEST_F(GdiPlusTest, TheWorldTransformMovesDrawingAndTheClipStaysWhereItLanded) {
+  CRecordingDC dc(60, 40);
+  SolidBrush red(Color(255, 255, 0, 0));
+  {
+    Graphics g(dc);
+    g.TranslateTransform(20, 0);
+    g.RotateTransform(90);  // rotate first, then move
+    g.FillRectangle(&red, 0, 0, 10, 2);
+  }
+  EXPECT_EQ(dc.GetPixel(19, 5), RGB(255, 0, 0));
+  EXPECT_EQ(dc.GetPixel(5, 1), kWhiteRef);
+
+  CRecordingDC clipped(60, 40);
+  Graphics g(clipped);
+  g.SetClip(RectF(0, 0, 10, 10));
+  g.TranslateTransform(30, 0);  // the clip does not move with it
+  EXPECT_FALSE(g.IsVisible(5, 5)) << "world (5, 5) lands at (35, 5)";
+  EXPECT_TRUE(g.IsVisible(-25, 5));
+  g.ResetTransform();
+  g.SetClip(RectF(5, 5, 10, 10), CombineModeExclude);
+  g.FillRectangle(&red, 0, 0, 40, 40);
+  EXPECT_EQ(clipped.GetPixel(2, 2), RGB(255, 0, 0));
+  EXPECT_EQ(clipped.GetPixel(7, 7), kWhiteRef) << "excluded";
+  EXPECT_EQ(clipped.GetPixel(20, 5), kWhiteRef) << "outside the clip";
+  g.ResetClip();
+  g.FillRectangle(&red, 20, 20, 5, 5);
+  EXPECT_EQ(clipped.GetPixel(22, 22), RGB(255, 0, 0));
+  EXPECT_TRUE(g.IsVisible(100, 100));
+}
+
+TEST_F(GdiPlusTest, PiesAndArcsRunClockwiseFromTheirStartAngle) {
+  CRecordingDC dc(40, 40);
+  Graphics g(dc);
+  SolidBrush blue(Color(255, 0, 0, 255));
+  ASSERT_EQ(g.FillPie(&blue, RectF(0, 0, 40, 40), 0, 90), Ok);
+  EXPECT_EQ(dc.GetPixel(28, 28), RGB(0, 0, 255)) << "from the right to the bottom";
+  EXPECT_EQ(dc.GetPixel(12, 12), kWhiteRef);
+  EXPECT_EQ(dc.GetPixel(28, 12), kWhiteRef);
+  Pen pen(Color(255, 0, 0, 0), 1);
+  g.DrawArc(&pen, RectF(0, 0, 40, 40), 180, 90);
+  g.DrawPie(&pen, RectF(0, 0, 40, 40), 180, 90);
+  EXPECT_EQ(dc.Find("DrawArc").size(), 1u);
+  EXPECT_EQ(dc.Find("FillPie")[0].rect, CRect(20, 20, 40, 40));
+  EXPECT_NE(dc.GetPixel(5, 20), kWhiteRef) << "the pie's radius along the left";
+}
+
+TEST_F(GdiPlusTest, RegionsAndPathsAnswerHitTests) {
+  GraphicsPath ellipse;
+  ellipse.AddEllipse(0, 0, 20, 20);
+  Region region(RectF(0, 0, 10, 10));
+  region.Union(&ellipse);
+  EXPECT_TRUE(region.IsVisible(1, 1));
+  EXPECT_TRUE(region.IsVisible(15, 10));
+  EXPECT_FALSE(region.IsVisible(19, 1));
+  region.Exclude(RectF(8, 8, 4, 4));
+  EXPECT_FALSE(region.IsVisible(10, 10));
+  Region infinite;
+  EXPECT_TRUE(infinite.IsInfinite());
+  EXPECT_TRUE(infinite.IsVisible(-1000, 5000));
+  EXPECT_EQ(infinite.GetHRGN(), nullptr);
+
+  // As a GDI region: the pixels whose centres are inside.
+  HRGN handle = region.GetHRGN();
+  ASSERT_NE(handle, nullptr);
+  CRgn gdi;
+  gdi.Attach(handle);
+  EXPECT_TRUE(gdi.PtInRegion(1, 1));
+  EXPECT_FALSE(gdi.PtInRegion(10, 10));
+  EXPECT_FALSE(gdi.PtInRegion(19, 1));
+
+  // Paths: inside by the fill mode, or on the outline a pen would draw.
+  GraphicsPath square;
+  square.AddRectangle(RectF(0, 0, 20, 20));
+  square.AddRectangle(RectF(5, 5, 10, 10));
+  EXPECT_TRUE(square.IsVisible(2, 2));
+  EXPECT_FALSE(square.IsVisible(10, 10)) << "alternate: the inner square is a hole";
+  square.SetFillMode(FillModeWinding);
+  EXPECT_TRUE(square.IsVisible(10, 10));
+  Pen wide(Color(255, 0, 0, 0), 4);
+  EXPECT_TRUE(square.IsOutlineVisible(21, 10, &wide));
+  EXPECT_FALSE(square.IsOutlineVisible(24, 10, &wide));
+
+  CRecordingDC dc(30, 30);
+  Graphics g(dc);
+  SolidBrush green(Color(255, 0, 128, 0));
+  g.FillRegion(&green, &region);
+  EXPECT_EQ(dc.GetPixel(2, 2), RGB(0, 128, 0));
+  EXPECT_EQ(dc.GetPixel(10, 10), kWhiteRef);
+}
+
+TEST_F(GdiPlusTest, StringsMeasureDrawAndBecomePaths) {
+  FontFamily family(u"微软雅黑");
+  Font font(&family, 12, FontStyleBold, UnitPixel);
+  CRecordingDC dc(120, 60);
+  Graphics g(dc);
+  RectF one;
+  ASSERT_EQ(g.MeasureString(u"综合评分", -1, &font, PointF(0, 0), nullptr, &one), Ok);
+  EXPECT_GT(one.Width, 30);
+  EXPECT_GT(one.Height, 10);
+  RectF wrapped;
+  INT lines = 0;
+  g.MeasureString(u"aaaa bbbb cccc", -1, &font, RectF(0, 0, 40, 100), nullptr, &wrapped, nullptr, &lines);
+  EXPECT_GE(lines, 2);
+  EXPECT_LE(wrapped.Width, 40);
+
+  // Centred in a box and clipped to it.
+  StringFormat centred;
+  centred.SetAlignment(StringAlignmentCenter);
+  centred.SetLineAlignment(StringAlignmentCenter);
+  SolidBrush black(Color(255, 0, 0, 0));
+  ASSERT_EQ(g.DrawString(u"88", -1, &font, RectF(40, 10, 40, 30), &centred, &black), Ok);
+  ASSERT_EQ(dc.Find("DrawString").size(), 1u);
+  const CRect drawn = dc.Find("DrawString")[0].rect;
+  EXPECT_NEAR((drawn.left + drawn.right) / 2.0, 60, 2);
+  bool inked = false;
+  for (int y = 10; y < 40; ++y) {
+    for (int x = 40; x < 80; ++x) inked = inked || dc.GetPixel(x, y) != kWhiteRef;
+  }
+  EXPECT_TRUE(inked);
+  for (int y = 0; y < 60; ++y) {
+    EXPECT_EQ(dc.GetPixel(39, y), kWhiteRef);
+    EXPECT_EQ(dc.GetPixel(80, y), kWhiteRef);
+  }
+
+  // As a path: glyph outlines below and right of the origin, filled inside.
+  GraphicsPath path;
+  ASSERT_EQ(path.AddString(u"8", -1, &family, FontStyleRegular, 20, PointF(5, 5), nullptr), Ok);
+  RectF bounds;
+  path.GetBounds(&bounds);
+  EXPECT_GE(bounds.X, 5);
+  EXPECT_GE(bounds.Y, 5);
+  EXPECT_LT(bounds.GetBottom(), 30);
+  EXPECT_GT(bounds.Width, 4);
+}
+
+TEST_F(GdiPlusTest, ImagesDrawAtTheirSizeOrStretched) {
+  Bitmap bitmap(2, 2);
+  bitmap.SetPixel(0, 0, Color(255, 255, 0, 0));
+  bitmap.SetPixel(1, 1, Color(255, 0, 0, 255));
+  Color back;
+  bitmap.GetPixel(0, 0, &back);
+  EXPECT_EQ(back.GetValue(), Color(255, 255, 0, 0).GetValue());
+  CRecordingDC dc(40, 40);
+  Graphics g(dc);
+  g.DrawImage(&bitmap, 10.0f, 10.0f);
+  EXPECT_EQ(dc.GetPixel(10, 10), RGB(255, 0, 0));
+  EXPECT_EQ(dc.GetPixel(11, 10), kWhiteRef) << "see-through";
+  g.DrawImage(&bitmap, RectF(20, 20, 16, 16));
+  EXPECT_EQ(dc.GetPixel(22, 22), RGB(255, 0, 0));
+  EXPECT_EQ(dc.GetPixel(33, 33), RGB(0, 0, 255));
+
+  Image logo(u":/res/PNG/400");
+  ASSERT_EQ(logo.GetLastStatus(), Ok);
+  EXPECT_EQ(logo.GetWidth(), 8u);
+  Image missing(u"/nonexistent.png");
+  EXPECT_NE(missing.GetLastStatus(), Ok);
+  EXPECT_EQ(g.DrawImage(&missing, 0.0f, 0.0f), InvalidParameter);
+}
+
 }  // namespace

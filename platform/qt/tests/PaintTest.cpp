@@ -133,3 +133,32 @@ TEST_F(PaintTest, ErasingFillsWithTheClassBrushUnlessTheWindowAnswersItself) {
 }
 
 }  // namespace
+
+// DCs keep their painter open between calls; two DCs on one window, a copy of the picture
+// taken in between, and a resize while a DC lives must all still see each call land.
+TEST_F(PaintTest, DcsSharingAWindowEachDrawWhereTheyShould) {
+  CTestWnd wnd;
+  ASSERT_TRUE(wnd.Make(nullptr, CRect(0, 0, 60, 40)));
+  vt::test::PumpPending();
+  CClientDC a(&wnd);
+  CClientDC b(&wnd);
+  CPen wide(PS_SOLID, 3, RGB(0, 0, 255));
+  a.SelectObject(&wide);
+  a.FillSolidRect(0, 0, 60, 40, RGB(255, 255, 255));
+  a.MoveTo(0, 5);
+  a.LineTo(20, 5);  // a wide pen paints through the DC's painter
+  b.SelectObject(&wide);
+  b.MoveTo(0, 15);
+  b.LineTo(20, 15);  // b takes the image over
+  const QImage copy = vt::test::BackingImage(wnd);
+  a.MoveTo(0, 25);
+  a.LineTo(20, 25);  // and a takes it back, without drawing into the copy
+  const QImage now = vt::test::BackingImage(wnd);
+  for (int y : {5, 15, 25}) EXPECT_EQ(now.pixel(10, y), qRgb(0, 0, 255)) << y;
+  EXPECT_EQ(copy.pixel(10, 25), qRgb(255, 255, 255));
+
+  wnd.SetWindowPos(nullptr, 0, 0, 80, 50, SWP_NOMOVE | SWP_NOZORDER);
+  b.MoveTo(0, 45);
+  b.LineTo(70, 45);
+  EXPECT_EQ(vt::test::BackingImage(wnd).pixel(65, 45), qRgb(0, 0, 255));
+}
