@@ -105,7 +105,7 @@ bool CDialog::CreateDialogWindow() {
   const DWORD style = (m_template.style | DS_MODALFRAME) & ~(WS_CHILD | WS_VISIBLE);
   // Dialogs erase with the button face colour.
   static CBrush* const face = new CBrush(GetSysColor(COLOR_BTNFACE));
-  if (!CreateEx(m_template.exStyle, AfxRegisterWndClass(CS_DBLCLKS, face->m_hObject), m_template.caption.c_str(),
+  if (!CreateEx(m_template.exStyle, AfxRegisterWndClass(CS_DBLCLKS, nullptr, face->m_hObject), m_template.caption.c_str(),
                 style, rect, owner, 0)) {
     return false;
   }

@@ -10,14 +10,13 @@
 //
 // The parent gets WM_NOTIFY with an NMITEMACTIVATE: NM_CLICK after a click and NM_DBLCLK
 // on a double click (iItem -1 when not on an item). The items belong to the window: they
-// go when it is destroyed.
+// go when it is destroyed. The list scrolls with the window's own standard bars, which
+// show when the rows or the columns do not fit.
 #pragma once
 
 #include <vector>
 
 #include "platform/qt/Wnd.h"
-
-class QScrollBar;
 
 inline constexpr DWORD LVS_REPORT = 0x0001;
 inline constexpr DWORD LVS_SINGLESEL = 0x0004;
@@ -125,6 +124,8 @@ class PLATFORM_QT_EXPORT CListCtrl : public CWnd {
   void OnMouseHover(UINT flags, CPoint point) override;
   BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
   void OnKeyDown(UINT nChar, UINT repeatCount, UINT flags) override;
+  void OnVScroll(UINT code, UINT pos, CScrollBar* bar) override;
+  void OnHScroll(UINT code, UINT pos, CScrollBar* bar) override;
   void OnSetFocus(CWnd* oldWnd) override;
   void OnKillFocus(CWnd* newWnd) override;
 
@@ -159,6 +160,5 @@ class PLATFORM_QT_EXPORT CListCtrl : public CWnd {
   int m_topIndex = 0;
   int m_scrollX = 0;
   bool m_clickPending = false;
-  QScrollBar* m_vertical = nullptr;  // children of the widget, made with the window
-  QScrollBar* m_horizontal = nullptr;
+  bool m_updatingBars = false;
 };
