@@ -215,6 +215,11 @@ UINT CDialog::EnterCommandId() const {
 BOOL CDialog::PreTranslateMessage(MSG* msg) {
   if (msg == nullptr || msg->message != WM_KEYDOWN || m_hWnd == 0) return FALSE;
   if (msg->wParam != VK_RETURN && msg->wParam != VK_ESCAPE) return FALSE;
+  // A control that wants every key (a multi-line editor) keeps Enter and Escape.
+  if (msg->hwnd != m_hWnd && msg->hwnd != 0) {
+    const LRESULT code = ::SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
+    if ((code & DLGC_WANTALLKEYS) != 0) return FALSE;
+  }
   const UINT id = msg->wParam == VK_ESCAPE ? static_cast<UINT>(IDCANCEL) : EnterCommandId();
   CWnd* control = GetDlgItem(static_cast<int>(id));
   SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(id), BN_CLICKED), control != nullptr ? control->m_hWnd : 0);
