@@ -149,6 +149,16 @@ void CWnd::ScrollWindow(int dx, int dy, LPCRECT rect, LPCRECT clip) {
   }
 }
 
+int GetSystemMetrics(int index) {
+  switch (index) {
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL: return qtlayer::kScrollBarSize;
+    default: return 0;
+  }
+}
+
 // ---------------------------------------------------------------- CScrollBar
 
 BOOL CScrollBar::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {

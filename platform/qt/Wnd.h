@@ -439,6 +439,15 @@ PLATFORM_QT_EXPORT HCURSOR GetCursor();
 // keys follow the last input event.
 PLATFORM_QT_EXPORT short GetKeyState(int vk);
 
+// The sizes of the standard scroll bars: SM_CXVSCROLL (width of a vertical bar),
+// SM_CYHSCROLL (height of a horizontal one), and their arrow lengths SM_CYVSCROLL and
+// SM_CXHSCROLL. 0 for any other index.
+inline constexpr int SM_CXVSCROLL = 2;
+inline constexpr int SM_CYHSCROLL = 3;
+inline constexpr int SM_CYVSCROLL = 20;
+inline constexpr int SM_CXHSCROLL = 21;
+PLATFORM_QT_EXPORT int GetSystemMetrics(int index);
+
 // Accelerator tables: each entry maps a key (a VK code with FVIRTKEY, else a character)
 // with its modifiers to a command id. TranslateAccelerator sends WM_COMMAND
 // (MAKEWPARAM(cmd, 1), 0) to `hwnd` for a WM_KEYDOWN or WM_SYSKEYDOWN that matches.

@@ -100,6 +100,27 @@ TEST_F(DialogTest, EnterAndEscapeEndTheDialogWithOkAndCancel) {
   }
 }
 
+TEST_F(DialogTest, AControlThatWantsAllKeysKeepsEnterAndEscape) {
+  CTestDialog dialog;
+  CTestWnd editor;
+  editor.hook = [](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_GETDLGCODE) return DLGC_WANTALLKEYS;
+    return std::nullopt;
+  };
+  dialog.onInit = [&](CTestDialog& d) { editor.Make(&d, CRect(0, 0, 50, 20), 3000); };
+  const int result = RunModal(dialog, [&] {
+    SendKey(editor, QEvent::KeyPress, Qt::Key_Return);
+    SendKey(editor, QEvent::KeyPress, Qt::Key_Escape);
+    SendKey(dialog.m_list, QEvent::KeyPress, Qt::Key_Escape);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  ASSERT_EQ(editor.Of(WM_KEYDOWN).size(), 2u);
+  EXPECT_EQ(editor.Of(WM_KEYDOWN)[0].wParam, VK_RETURN);
+  EXPECT_EQ(editor.Of(WM_GETDLGCODE).size(), 2u);
+  EXPECT_TRUE(std::find(dialog.commands.begin(), dialog.commands.end(), static_cast<UINT>(IDOK)) ==
+              dialog.commands.end());
+}
+
 TEST_F(DialogTest, EnterClicksTheFocusedButtonAndTheCloseBoxCancels) {
   CTestDialog dialog;
   EXPECT_EQ(RunModal(dialog,
