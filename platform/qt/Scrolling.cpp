@@ -179,7 +179,7 @@ void CScrollBar::OnPaint() {
   const WndData& d = WndAccess::Of(*this);
   QImage& image = d.surface->image;
   QPainter painter(&image);
-  const auto pressed = d.barMouse ? d.barMouse->Pressed() : qtlayer::BarPart::None;
+  const auto pressed = d.controlMouse ? d.controlMouse->Pressed() : qtlayer::BarPart::None;
   qtlayer::PaintBar(painter, QRect(QPoint(0, 0), d.clientSize), IsVertical() != FALSE, d.scroll[SB_CTL],
                     IsWindowEnabled() != FALSE, pressed);
 }
@@ -187,7 +187,7 @@ void CScrollBar::OnPaint() {
 void CScrollBar::OnLButtonDown(UINT, CPoint point) {
   WndData& d = WndAccess::Of(*this);
   const HWND hwnd = m_hWnd;
-  d.barMouse = std::make_unique<qtlayer::BarMouse>(
+  d.controlMouse = std::make_unique<qtlayer::BarMouse>(
       [hwnd](UINT code, int pos) {
         if (auto* bar = dynamic_cast<CScrollBar*>(CWnd::FromHandle(hwnd))) bar->DoScroll(code, pos);
       },
@@ -200,8 +200,8 @@ void CScrollBar::OnLButtonDown(UINT, CPoint point) {
         return w != nullptr ? QRect(QPoint(0, 0), WndAccess::Of(*w).clientSize) : QRect();
       },
       IsVertical() != FALSE);
-  if (!d.barMouse->Press(QPoint(point.x, point.y), IsWindowEnabled() != FALSE)) {
-    d.barMouse.reset();
+  if (!d.controlMouse->Press(QPoint(point.x, point.y), IsWindowEnabled() != FALSE)) {
+    d.controlMouse.reset();
     return;
   }
   if (::IsWindow(hwnd)) {
@@ -213,14 +213,14 @@ void CScrollBar::OnLButtonDown(UINT, CPoint point) {
 void CScrollBar::OnLButtonDblClk(UINT flags, CPoint point) { OnLButtonDown(flags, point); }
 
 void CScrollBar::OnMouseMove(UINT, CPoint point) {
-  if (WndAccess::Of(*this).barMouse && WndAccess::Of(*this).barMouse->Active()) WndAccess::Of(*this).barMouse->Move(QPoint(point.x, point.y));
-  if (m_hWnd != 0 && WndAccess::Of(*this).barMouse && WndAccess::Of(*this).barMouse->Pressed() == qtlayer::BarPart::Thumb) Invalidate(FALSE);
+  if (WndAccess::Of(*this).controlMouse && WndAccess::Of(*this).controlMouse->Active()) WndAccess::Of(*this).controlMouse->Move(QPoint(point.x, point.y));
+  if (m_hWnd != 0 && WndAccess::Of(*this).controlMouse && WndAccess::Of(*this).controlMouse->Pressed() == qtlayer::BarPart::Thumb) Invalidate(FALSE);
 }
 
 void CScrollBar::OnLButtonUp(UINT, CPoint point) {
-  if (!WndAccess::Of(*this).barMouse || !WndAccess::Of(*this).barMouse->Active()) return;
+  if (!WndAccess::Of(*this).controlMouse || !WndAccess::Of(*this).controlMouse->Active()) return;
   const HWND hwnd = m_hWnd;
-  WndAccess::Of(*this).barMouse->Release(QPoint(point.x, point.y));
+  WndAccess::Of(*this).controlMouse->Release(QPoint(point.x, point.y));
   if (!::IsWindow(hwnd)) return;
   if (::GetCapture() == hwnd) ::ReleaseCapture();
   Invalidate(FALSE);
@@ -228,8 +228,8 @@ void CScrollBar::OnLButtonUp(UINT, CPoint point) {
 
 void CScrollBar::OnCaptureChanged(CWnd*) {
   // Losing the capture mid-drag ends the action.
-  if (WndAccess::Of(*this).barMouse && WndAccess::Of(*this).barMouse->Active()) {
-    WndAccess::Of(*this).barMouse->Cancel();
+  if (WndAccess::Of(*this).controlMouse && WndAccess::Of(*this).controlMouse->Active()) {
+    WndAccess::Of(*this).controlMouse->Cancel();
     if (m_hWnd != 0) Invalidate(FALSE);
   }
 }

@@ -57,8 +57,9 @@ struct WndData {
   HCURSOR classCursor = nullptr;
   // SB_HORZ, SB_VERT and SB_CTL.
   ScrollState scroll[3];
-  // The mouse on a non-client bar (or on a scroll-bar control), while a button is down.
+  // The mouse on a non-client bar, and on a scroll-bar control's own bar.
   std::unique_ptr<BarMouse> barMouse;
+  std::unique_ptr<BarMouse> controlMouse;
   bool redraw = true;  // WM_SETREDRAW
   DWORD layeredFlags = 0;
   COLORREF colorKey = 0;
