@@ -106,8 +106,8 @@ class PLATFORM_QT_EXPORT CCmdTarget {
   // CN_COMMAND and `probe` is set, only asks whether a handler exists. True when handled.
   virtual BOOL OnCmdMsg(UINT id, int code, void* extra, bool probe = false);
 
- protected:
-  // ON_COMMAND, ON_COMMAND_RANGE, ON_UPDATE_COMMAND_UI, ON_UPDATE_COMMAND_UI_RANGE.
+  // ON_COMMAND, ON_COMMAND_RANGE, ON_UPDATE_COMMAND_UI, ON_UPDATE_COMMAND_UI_RANGE: a class
+  // fills its map in its constructor; the application's may be filled by its owner.
   void MapCommand(UINT id, std::function<void()> handler);
   void MapCommandRange(UINT first, UINT last, std::function<void(UINT)> handler);
   void MapUpdateCommandUI(UINT id, std::function<void(CCmdUI*)> handler);
