@@ -1,6 +1,7 @@
 #include "platform/qt/ListCtrl.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/qt/FontMetrics.h"
 #include "platform/qt/detail/WindowInternals.h"
@@ -371,13 +372,49 @@ void CListCtrl::OnPaint() {
   const bool showSelection = focused || (GetStyle() & LVS_SHOWSELALWAYS) != 0;
   const bool fullRow = (m_extendedStyle & LVS_EX_FULLROWSELECT) != 0;
   dc.IntersectClipRect(area.left, area.top, area.right, area.bottom);
+  // Custom draw: the parent (or, reflected, this list's own class) may ask for each item and
+  // each sub-item, change their colours, or draw them itself.
+  NMLVCUSTOMDRAW custom;
+  custom.nmcd.hdr.hwndFrom = m_hWnd;
+  custom.nmcd.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
+  custom.nmcd.hdr.code = NM_CUSTOMDRAW;
+  custom.nmcd.hdc = dc.GetSafeHdc();
+  const HWND self = m_hWnd;
+  const auto ask = [&](DWORD stage, const CRect& rect) -> LRESULT {
+    custom.nmcd.dwDrawStage = stage;
+    custom.nmcd.rc = rect;
+    const HWND parent = ::GetParent(self);
+    return parent != 0 ? ::SendMessage(parent, WM_NOTIFY, custom.nmcd.hdr.idFrom, reinterpret_cast<LPARAM>(&custom))
+                       : CDRF_DODEFAULT;
+  };
+  const LRESULT paintAnswer = ask(CDDS_PREPAINT, client);
+  if (!::IsWindow(self)) return;
+  const bool itemNotes = (paintAnswer & CDRF_NOTIFYITEMDRAW) != 0;
   for (int i = m_topIndex; i < GetItemCount(); ++i) {
     const int top = area.top + (i - m_topIndex) * rowHeight;
     if (top >= area.bottom) break;
     const Item& item = m_items[static_cast<size_t>(i)];
     const bool selected = showSelection && (item.state & LVIS_SELECTED) != 0;
-    const COLORREF text = selected && focused ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT);
-    if (selected) {
+    COLORREF text = selected && focused ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT);
+    std::optional<COLORREF> background;
+    bool subItemNotes = false;
+    const CRect rowRect(-m_scrollX, top, TotalWidth() - m_scrollX, top + rowHeight);
+    if (itemNotes) {
+      custom.nmcd.dwItemSpec = static_cast<DWORD_PTR>(i);
+      custom.nmcd.uItemState = ((item.state & LVIS_SELECTED) != 0 ? CDIS_SELECTED : 0) |
+                               ((item.state & LVIS_FOCUSED) != 0 && focused ? CDIS_FOCUS : 0);
+      custom.nmcd.lItemlParam = static_cast<LPARAM>(item.data);
+      custom.iSubItem = 0;
+      custom.clrText = text;
+      custom.clrTextBk = CLR_DEFAULT;
+      const LRESULT answer = ask(CDDS_ITEMPREPAINT, rowRect);
+      if (!::IsWindow(self)) return;
+      if ((answer & CDRF_SKIPDEFAULT) != 0) continue;
+      subItemNotes = (answer & CDRF_NOTIFYSUBITEMDRAW) != 0;
+      text = custom.clrText;
+      if (custom.clrTextBk != CLR_DEFAULT) background = custom.clrTextBk;
+    }
+    if (selected && !background) {
       const int right = fullRow ? TotalWidth() - m_scrollX : GetColumnWidth(0) - m_scrollX;
       dc.FillSolidRect(-m_scrollX, top, right + m_scrollX, rowHeight,
                        focused ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_BTNFACE));
@@ -386,15 +423,36 @@ void CListCtrl::OnPaint() {
     for (size_t c = 0; c < m_columns.size(); ++c) {
       const Column& column = m_columns[c];
       const CXStringT cell = c < item.texts.size() ? item.texts[c] : CXStringT();
+      const CRect whole(x, top, x + column.width, top + rowHeight);
       CRect cellRect(x + kCellMargin, top, x + column.width - kCellMargin, top + rowHeight);
       // Only the first column shows the selection colours without full-row selection.
-      dc.SetTextColor(c == 0 || fullRow ? text : GetSysColor(COLOR_WINDOWTEXT));
+      COLORREF cellText = c == 0 || fullRow || background ? text : GetSysColor(COLOR_WINDOWTEXT);
+      std::optional<COLORREF> cellBack = background;
+      if (subItemNotes) {
+        custom.iSubItem = static_cast<int>(c);
+        custom.clrText = cellText;
+        custom.clrTextBk = cellBack.value_or(CLR_DEFAULT);
+        const LRESULT answer = ask(CDDS_ITEMPREPAINT | CDDS_SUBITEM, whole);
+        if (!::IsWindow(self)) return;
+        if ((answer & CDRF_SKIPDEFAULT) != 0) {
+          x += column.width;
+          continue;
+        }
+        cellText = custom.clrText;
+        cellBack = custom.clrTextBk != CLR_DEFAULT ? std::optional<COLORREF>(custom.clrTextBk) : std::nullopt;
+      }
+      if (cellBack) dc.FillSolidRect(&whole, *cellBack);
+      dc.SetTextColor(cellText);
       UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
       if (column.format == LVCFMT_RIGHT) format |= DT_RIGHT;
       if (column.format == LVCFMT_CENTER) format |= DT_CENTER;
       if (!cell.empty() && cellRect.right > cellRect.left) dc.DrawText(cell.View(), &cellRect, format);
       x += column.width;
     }
+  }
+  if ((paintAnswer & CDRF_NOTIFYPOSTPAINT) != 0) {
+    ask(CDDS_POSTPAINT, client);
+    if (!::IsWindow(self)) return;
   }
   dc.SelectClipRgn(nullptr);
 

@@ -10,7 +10,10 @@
 //
 // The parent gets WM_NOTIFY with an NMITEMACTIVATE: NM_CLICK after a click and NM_DBLCLK
 // on a double click (iItem -1 when not on an item). The items belong to the window: they
-// go when it is destroyed. The list scrolls with the window's own standard bars, which
+// go when it is destroyed. Painting sends NM_CUSTOMDRAW: pre-paint, and with
+// CDRF_NOTIFYITEMDRAW each visible item (then each sub-item with CDRF_NOTIFYSUBITEMDRAW),
+// whose colours the answer may change or whose drawing CDRF_SKIPDEFAULT leaves to the
+// receiver; post-paint with CDRF_NOTIFYPOSTPAINT. The list scrolls with the window's own standard bars, which
 // show when the rows or the columns do not fit.
 #pragma once
 
@@ -56,6 +59,16 @@ struct NMITEMACTIVATE {
   POINT ptAction;
   LPARAM lParam = 0;
   UINT uKeyFlags = 0;
+};
+
+// Custom draw of a list view (NM_CUSTOMDRAW): the colours an item or sub-item is drawn
+// with, which the receiver may change (CLR_DEFAULT: the list's own background).
+inline constexpr COLORREF CLR_DEFAULT = 0xFF000000;
+struct NMLVCUSTOMDRAW {
+  NMCUSTOMDRAW nmcd;
+  COLORREF clrText = 0;
+  COLORREF clrTextBk = CLR_DEFAULT;
+  int iSubItem = 0;
 };
 
 // An iteration position over the selected items (index + 1; null at the end).
