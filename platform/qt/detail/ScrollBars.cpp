@@ -84,52 +84,45 @@ BarPart HitBar(const BarLayout& layout, bool vertical, QPoint p) {
 
 void PaintBar(QPainter& painter, const QRect& bar, bool vertical, const ScrollState& state, bool enabled,
               BarPart pressed) {
+  // The flat look of current Windows bars: a light track, a grey thumb, arrow glyphs.
+  const QColor track(240, 240, 240);
+  const QColor held(218, 218, 218);
   const BarLayout layout = LayoutBar(bar, vertical, state, enabled);
-  // The track: a light hatch-free face, darker where a page click is held.
-  painter.fillRect(layout.track, QColor(0xE8, 0xE8, 0xE8));
+  painter.fillRect(bar, track);
   const bool active = enabled && !state.disabled && Scrollable(state.info);
-  const auto button = [&](const QRect& r, bool down) {
-    painter.fillRect(r, down ? Sys(COLOR_BTNSHADOW) : Sys(COLOR_BTNFACE));
-    painter.setPen(down ? Sys(COLOR_3DDKSHADOW) : Sys(COLOR_BTNHIGHLIGHT));
-    painter.drawLine(r.topLeft(), r.topRight());
-    painter.drawLine(r.topLeft(), r.bottomLeft());
-    painter.setPen(Sys(COLOR_3DDKSHADOW));
-    painter.drawLine(r.bottomLeft(), r.bottomRight());
-    painter.drawLine(r.topRight(), r.bottomRight());
-  };
   const auto arrow = [&](const QRect& r, bool up, bool down) {
-    button(r, down);
+    if (down) painter.fillRect(r, held);
     const QPointF c = QRectF(r).center();
     const double s = std::max(2.0, std::min(r.width(), r.height()) / 4.0);
+    const double d = up ? -1 : 1;
     QPolygonF glyph;
     if (vertical) {
-      const double d = up ? -1 : 1;
       glyph << QPointF(c.x() - s, c.y() - d * s / 2) << QPointF(c.x() + s, c.y() - d * s / 2)
             << QPointF(c.x(), c.y() + d * s / 2);
     } else {
-      const double d = up ? -1 : 1;
       glyph << QPointF(c.x() - d * s / 2, c.y() - s) << QPointF(c.x() - d * s / 2, c.y() + s)
             << QPointF(c.x() + d * s / 2, c.y());
     }
     painter.setPen(Qt::NoPen);
-    painter.setBrush(active ? Sys(COLOR_BTNTEXT) : Sys(COLOR_GRAYTEXT));
+    painter.setBrush(active ? QColor(96, 96, 96) : Sys(COLOR_GRAYTEXT));
     painter.drawPolygon(glyph);
     painter.setBrush(Qt::NoBrush);
   };
   arrow(layout.arrowUp, true, pressed == BarPart::LineUp);
   arrow(layout.arrowDown, false, pressed == BarPart::LineDown);
-  if (!layout.thumb.isEmpty()) {
-    if (pressed == BarPart::PageUp || pressed == BarPart::PageDown) {
-      const QRect held = pressed == BarPart::PageUp
-                             ? Span(bar, vertical, Start(layout.track, vertical),
-                                    Start(layout.thumb, vertical) - Start(layout.track, vertical))
-                             : Span(bar, vertical, Start(layout.thumb, vertical) + Length(layout.thumb, vertical),
-                                    Start(layout.track, vertical) + Length(layout.track, vertical) -
-                                        Start(layout.thumb, vertical) - Length(layout.thumb, vertical));
-      painter.fillRect(held, QColor(0x60, 0x60, 0x60));
-    }
-    button(layout.thumb, false);
+  if (layout.thumb.isEmpty()) return;
+  if (pressed == BarPart::PageUp || pressed == BarPart::PageDown) {
+    const int trackStart = Start(layout.track, vertical);
+    const int trackEnd = trackStart + Length(layout.track, vertical);
+    const int thumbStart = Start(layout.thumb, vertical);
+    const int thumbEnd = thumbStart + Length(layout.thumb, vertical);
+    painter.fillRect(pressed == BarPart::PageUp ? Span(bar, vertical, trackStart, thumbStart - trackStart)
+                                                : Span(bar, vertical, thumbEnd, trackEnd - thumbEnd),
+                     held);
   }
+  // The thumb sits one pixel in from the bar's sides.
+  const QRect thumb = vertical ? layout.thumb.adjusted(1, 0, -1, 0) : layout.thumb.adjusted(0, 1, 0, -1);
+  painter.fillRect(thumb, pressed == BarPart::Thumb ? QColor(166, 166, 166) : QColor(205, 205, 205));
 }
 
 // ---------------------------------------------------------------- BarMouse
