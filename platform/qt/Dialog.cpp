@@ -181,14 +181,25 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), cancel != nullptr ? cancel->m_hWnd : 0);
     return 0;
   }
+  if (message == WM_ERASEBKGND) {
+    // The dialog's own WM_CTLCOLORDLG may give the background brush; else the class's.
+    const auto brush = reinterpret_cast<HBRUSH>(SendMessage(WM_CTLCOLORDLG, wParam, static_cast<LPARAM>(m_hWnd)));
+    CDC* dc = CDC::FromHandle(reinterpret_cast<HDC>(wParam));
+    if (brush != nullptr && dc != nullptr && m_hWnd != 0) {
+      CRect client;
+      GetClientRect(&client);
+      dc->FillRect(&client, CBrush::FromHandle(brush));
+      return 1;
+    }
+  }
   return CWnd::DefWindowProc(message, wParam, lParam);
 }
 
-BOOL CDialog::OnCommand(WPARAM wParam, LPARAM) {
+BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(wParam)) {
     case IDOK: OnOK(); return TRUE;
     case IDCANCEL: OnCancel(); return TRUE;
-    default: return FALSE;
+    default: return CWnd::OnCommand(wParam, lParam);  // reflection, then the command map
   }
 }
 
