@@ -148,6 +148,35 @@ TEST_F(CommandTest, ControlNotificationsGoBackToTheControlFirst) {
   EXPECT_EQ(answer, 42);
 }
 
+// An owner-drawn list that measures its own rows, as the tree grid does.
+class CMeasuringChild : public CTestWnd {
+ protected:
+  BOOL OnChildNotify(UINT message, WPARAM, LPARAM lParam, LRESULT* result) override {
+    if (message != WM_MEASUREITEM) return FALSE;
+    reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 21;
+    *result = TRUE;
+    return TRUE;
+  }
+};
+
+TEST_F(CommandTest, MeasureItemGoesBackToTheControlByItsIdAndElseToTheParent) {
+  std::vector<std::string> trail;
+  CTestFrame frame(trail);
+  ASSERT_TRUE(frame.Make());
+  CMeasuringChild list;
+  ASSERT_TRUE(list.Make(&frame, CRect(0, 0, 50, 50), 300));
+  MEASUREITEMSTRUCT item;
+  item.CtlType = ODT_LISTVIEW;
+  item.CtlID = 300;
+  EXPECT_EQ(frame.SendMessage(WM_MEASUREITEM, 300, reinterpret_cast<LPARAM>(&item)), TRUE);
+  EXPECT_EQ(item.itemHeight, 21u);
+  MEASUREITEMSTRUCT other;
+  other.CtlType = ODT_LISTVIEW;
+  other.CtlID = 301;
+  frame.SendMessage(WM_MEASUREITEM, 301, reinterpret_cast<LPARAM>(&other));
+  EXPECT_EQ(other.itemHeight, 0u) << "no such control: the frame's own OnMeasureItem, which does nothing";
+}
+
 TEST_F(CommandTest, AcceleratorsTurnKeysIntoCommandsForTheFrame) {
   std::vector<std::string> trail;
   CTestFrame frame(trail);
