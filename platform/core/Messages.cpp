@@ -475,6 +475,21 @@ HWND GetParent(HWND hwnd) {
   return window ? window->parent : 0;
 }
 
+bool SetCoreParent(HWND hwnd, HWND parent) {
+  std::unique_lock lock(Reg().windowsMutex);
+  const auto it = Reg().windows.find(hwnd);
+  if (it == Reg().windows.end() || it->second->messageOnly) return false;
+  // Walk up from the new parent: the window must not become its own ancestor.
+  for (HWND up = parent; up != 0;) {
+    if (up == hwnd) return false;
+    const auto above = Reg().windows.find(up);
+    if (above == Reg().windows.end()) return false;
+    up = above->second->parent;
+  }
+  it->second->parent = parent;
+  return true;
+}
+
 bool IsMessageOnlyWindow(HWND hwnd) {
   const auto window = LookUp(hwnd);
   return window && window->messageOnly;

@@ -42,6 +42,10 @@ PLATFORM_CORE_EXPORT bool IsWindow(HWND hwnd);
 // 0 for a top-level or dead window; HWND_MESSAGE is reported as 0 too.
 PLATFORM_CORE_EXPORT HWND GetParent(HWND hwnd);
 PLATFORM_CORE_EXPORT bool IsMessageOnlyWindow(HWND hwnd);
+// Gives a live window another parent (0: none), whose destruction then takes it along.
+// False for a dead window or parent, a message-only window, or a parent that is the window
+// itself or one of its descendants.
+PLATFORM_CORE_EXPORT bool SetCoreParent(HWND hwnd, HWND parent);
 // The owner thread's id, 0 for a dead window.
 PLATFORM_CORE_EXPORT DWORD GetWindowThreadId(HWND hwnd);
 // Replaces the window procedure (subclassing); returns the previous one, empty for a

@@ -16,6 +16,21 @@ void CButton::OnPaint() {
   CPaintDC dc(this);
   CRect client;
   GetClientRect(&client);
+  if (GetButtonStyle() == BS_OWNERDRAW) {
+    // The parent draws it (or, reflected, the button's own DrawItem).
+    DRAWITEMSTRUCT item;
+    item.CtlType = ODT_BUTTON;
+    item.CtlID = static_cast<UINT>(GetDlgCtrlID());
+    item.itemAction = ODA_DRAWENTIRE;
+    item.itemState = (m_pushed ? ODS_SELECTED : 0) | (CWnd::GetFocus() == this ? ODS_FOCUS : 0) |
+                     (IsWindowEnabled() ? 0 : ODS_DISABLED);
+    item.hwndItem = m_hWnd;
+    item.hDC = dc.GetSafeHdc();
+    item.rcItem = client;
+    const HWND parent = ::GetParent(m_hWnd);
+    if (parent != 0) ::SendMessage(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+    return;
+  }
   const bool enabled = IsWindowEnabled() != FALSE;
   const bool isDefault = GetButtonStyle() == BS_DEFPUSHBUTTON || CWnd::GetFocus() == this;
   // The flat look of current Windows push buttons.
@@ -106,6 +121,21 @@ void CButton::OnKeyUp(UINT nChar, UINT repeatCount, UINT flags) {
 }
 
 void CButton::OnSetFocus(CWnd*) { Invalidate(); }
+
+BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == WM_DRAWITEM && GetButtonStyle() == BS_OWNERDRAW && m_ownDraw) {
+    m_baseDrawItem = false;
+    DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+    if (!m_baseDrawItem) {
+      *result = TRUE;
+      return TRUE;
+    }
+    m_ownDraw = false;  // no subclass draws: the parent does, from now on without asking
+  }
+  return CWnd::OnChildNotify(message, wParam, lParam, result);
+}
+
+void CButton::DrawItem(DRAWITEMSTRUCT*) { m_baseDrawItem = true; }
 
 void CButton::OnKillFocus(CWnd*) {
   m_spaceDown = false;

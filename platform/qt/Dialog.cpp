@@ -105,7 +105,7 @@ bool CDialog::CreateDialogWindow() {
   const DWORD style = (m_template.style | DS_MODALFRAME) & ~(WS_CHILD | WS_VISIBLE);
   // Dialogs erase with the button face colour.
   static CBrush* const face = new CBrush(GetSysColor(COLOR_BTNFACE));
-  if (!CreateEx(m_template.exStyle, AfxRegisterWndClass(CS_DBLCLKS, face->m_hObject), m_template.caption.c_str(),
+  if (!CreateEx(m_template.exStyle, AfxRegisterWndClass(CS_DBLCLKS, nullptr, face->m_hObject), m_template.caption.c_str(),
                 style, rect, owner, 0)) {
     return false;
   }
@@ -181,14 +181,25 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), cancel != nullptr ? cancel->m_hWnd : 0);
     return 0;
   }
+  if (message == WM_ERASEBKGND) {
+    // The dialog's own WM_CTLCOLORDLG may give the background brush; else the class's.
+    const auto brush = reinterpret_cast<HBRUSH>(SendMessage(WM_CTLCOLORDLG, wParam, static_cast<LPARAM>(m_hWnd)));
+    CDC* dc = CDC::FromHandle(reinterpret_cast<HDC>(wParam));
+    if (brush != nullptr && dc != nullptr && m_hWnd != 0) {
+      CRect client;
+      GetClientRect(&client);
+      dc->FillRect(&client, CBrush::FromHandle(brush));
+      return 1;
+    }
+  }
   return CWnd::DefWindowProc(message, wParam, lParam);
 }
 
-BOOL CDialog::OnCommand(WPARAM wParam, LPARAM) {
+BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(wParam)) {
     case IDOK: OnOK(); return TRUE;
     case IDCANCEL: OnCancel(); return TRUE;
-    default: return FALSE;
+    default: return CWnd::OnCommand(wParam, lParam);  // reflection, then the command map
   }
 }
 
@@ -215,6 +226,11 @@ UINT CDialog::EnterCommandId() const {
 BOOL CDialog::PreTranslateMessage(MSG* msg) {
   if (msg == nullptr || msg->message != WM_KEYDOWN || m_hWnd == 0) return FALSE;
   if (msg->wParam != VK_RETURN && msg->wParam != VK_ESCAPE) return FALSE;
+  // A control that wants every key (a multi-line editor) keeps Enter and Escape.
+  if (msg->hwnd != m_hWnd && msg->hwnd != 0) {
+    const LRESULT code = ::SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
+    if ((code & DLGC_WANTALLKEYS) != 0) return FALSE;
+  }
   const UINT id = msg->wParam == VK_ESCAPE ? static_cast<UINT>(IDCANCEL) : EnterCommandId();
   CWnd* control = GetDlgItem(static_cast<int>(id));
   SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<int>(id), BN_CLICKED), control != nullptr ? control->m_hWnd : 0);

@@ -1,14 +1,13 @@
 #include "platform/qt/ListCtrl.h"
 
-#include <QScrollBar>
 #include <algorithm>
+#include <optional>
 
 #include "platform/qt/FontMetrics.h"
 #include "platform/qt/detail/WindowInternals.h"
 #include "platform/qt/detail/WndWidget.h"
 
 namespace {
-constexpr int kScrollBarSize = 17;  // the Windows scroll bar at 96 dots per inch
 constexpr int kCellMargin = 6;      // text inset within a cell
 constexpr int kWheelLines = 3;      // rows per wheel notch
 }  // namespace
@@ -21,32 +20,9 @@ BOOL CListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
                   parent, id);
 }
 
-int CListCtrl::OnCreate(LPCREATESTRUCT createStruct) {
-  if (CWnd::OnCreate(createStruct) == -1) return -1;
-  QWidget* widget = qtlayer::WidgetOf(m_hWnd);
-  m_vertical = new QScrollBar(Qt::Vertical, widget);
-  m_horizontal = new QScrollBar(Qt::Horizontal, widget);
-  m_vertical->hide();
-  m_horizontal->hide();
-  QObject::connect(m_vertical, &QScrollBar::valueChanged, widget, [this](int value) {
-    if (value != m_topIndex) ScrollTo(value);
-  });
-  QObject::connect(m_horizontal, &QScrollBar::valueChanged, widget, [this](int value) {
-    if (value != m_scrollX) {
-      m_scrollX = value;
-      Invalidate(FALSE);
-    }
-  });
-  return 0;
-}
+int CListCtrl::OnCreate(LPCREATESTRUCT createStruct) { return CWnd::OnCreate(createStruct); }
 
-void CListCtrl::OnDestroy() {
-  // The scroll bars go with the widget; nothing may reach this object through them now.
-  delete m_vertical;
-  delete m_horizontal;
-  m_vertical = m_horizontal = nullptr;
-  CWnd::OnDestroy();
-}
+void CListCtrl::OnDestroy() { CWnd::OnDestroy(); }
 
 void CListCtrl::OnNcDestroy() {
   m_columns.clear();
@@ -81,8 +57,6 @@ CRect CListCtrl::RowsArea() const {
   CRect area;
   GetClientRect(&area);
   area.top += HeaderHeight();
-  if (m_vertical != nullptr && m_vertical->isVisible()) area.right -= kScrollBarSize;
-  if (m_horizontal != nullptr && m_horizontal->isVisible()) area.bottom -= kScrollBarSize;
   if (area.bottom < area.top) area.bottom = area.top;
   return area;
 }
@@ -93,50 +67,80 @@ int CListCtrl::GetCountPerPage() const {
 }
 
 void CListCtrl::UpdateScrollBars() {
-  if (m_hWnd == 0 || m_vertical == nullptr) return;
-  CRect client;
-  GetClientRect(&client);
-  const int header = HeaderHeight();
+  if (m_hWnd == 0 || m_updatingBars) return;
+  m_updatingBars = true;
+  // The window's own bars take room from the client area, and each from the other's axis
+  // (a shown bar comes back here through WM_SIZE): settle twice.
   const int rows = static_cast<int>(m_items.size());
-  const int rowHeight = RowHeight();
-  // Each bar takes room from the other's axis, so decide twice.
-  bool needVertical = false;
-  bool needHorizontal = false;
-  for (int pass = 0; pass < 2; ++pass) {
-    const int width = client.Width() - (needVertical ? kScrollBarSize : 0);
-    const int height = client.Height() - header - (needHorizontal ? kScrollBarSize : 0);
-    needHorizontal = TotalWidth() > width;
-    needVertical = rows * rowHeight > height;
+  for (int pass = 0; pass < 2 && m_hWnd != 0; ++pass) {
+    CRect client;
+    GetClientRect(&client);
+    SCROLLINFO vertical;
+    vertical.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    vertical.nMax = rows - 1;
+    vertical.nPage = static_cast<UINT>(std::max(1, (client.Height() - HeaderHeight()) / RowHeight()));
+    vertical.nPos = m_topIndex;
+    SetScrollInfo(SB_VERT, &vertical);
+    SCROLLINFO horizontal;
+    horizontal.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    horizontal.nMax = TotalWidth() - 1;
+    horizontal.nPage = static_cast<UINT>(std::max(1, client.Width()));
+    horizontal.nPos = m_scrollX;
+    SetScrollInfo(SB_HORZ, &horizontal);
   }
-  const QPoint offset = qtlayer::SurfaceOf(m_hWnd)->clientOffset;
-  const int width = client.Width() - (needVertical ? kScrollBarSize : 0);
-  const int height = client.Height() - (needHorizontal ? kScrollBarSize : 0);
-  const int perPage = std::max(1, (height - header) / rowHeight);
-  m_vertical->setVisible(needVertical);
-  m_horizontal->setVisible(needHorizontal);
-  m_vertical->setGeometry(offset.x() + width, offset.y(), kScrollBarSize, height);
-  m_horizontal->setGeometry(offset.x(), offset.y() + height, width, kScrollBarSize);
-  const QSignalBlocker blockVertical(m_vertical);
-  const QSignalBlocker blockHorizontal(m_horizontal);
-  m_vertical->setRange(0, std::max(0, rows - perPage));
-  m_vertical->setPageStep(perPage);
-  m_horizontal->setRange(0, std::max(0, TotalWidth() - width));
-  m_horizontal->setPageStep(std::max(1, width));
-  m_horizontal->setSingleStep(std::max(1, Metrics().tmAveCharWidth));
-  m_topIndex = std::clamp(m_topIndex, 0, m_vertical->maximum());
-  m_scrollX = std::clamp(m_scrollX, 0, m_horizontal->maximum());
-  m_vertical->setValue(m_topIndex);
-  m_horizontal->setValue(m_scrollX);
+  m_topIndex = GetScrollPos(SB_VERT);
+  m_scrollX = GetScrollPos(SB_HORZ);
+  m_updatingBars = false;
 }
 
 void CListCtrl::ScrollTo(int top) {
-  if (m_vertical != nullptr) top = std::clamp(top, 0, m_vertical->maximum());
+  top = std::clamp(top, 0, std::max(0, GetItemCount() - GetCountPerPage()));
   if (top == m_topIndex) return;
   m_topIndex = top;
-  if (m_vertical != nullptr) {
-    const QSignalBlocker block(m_vertical);
-    m_vertical->setValue(top);
+  SetScrollPos(SB_VERT, top);
+  Invalidate(FALSE);
+}
+
+void CListCtrl::OnVScroll(UINT code, UINT, CScrollBar* bar) {
+  if (bar != nullptr) return CWnd::OnVScroll(code, 0, bar);
+  const int page = std::max(1, GetCountPerPage());
+  SCROLLINFO info;
+  GetScrollInfo(SB_VERT, &info);
+  switch (code) {
+    case SB_LINEUP: ScrollTo(m_topIndex - 1); break;
+    case SB_LINEDOWN: ScrollTo(m_topIndex + 1); break;
+    case SB_PAGEUP: ScrollTo(m_topIndex - page); break;
+    case SB_PAGEDOWN: ScrollTo(m_topIndex + page); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: ScrollTo(info.nTrackPos); break;
+    case SB_TOP: ScrollTo(0); break;
+    case SB_BOTTOM: ScrollTo(GetItemCount()); break;
+    default: break;
   }
+}
+
+void CListCtrl::OnHScroll(UINT code, UINT, CScrollBar* bar) {
+  if (bar != nullptr) return CWnd::OnHScroll(code, 0, bar);
+  CRect client;
+  GetClientRect(&client);
+  SCROLLINFO info;
+  GetScrollInfo(SB_HORZ, &info);
+  int x = m_scrollX;
+  switch (code) {
+    case SB_LINELEFT: x -= std::max(1, static_cast<int>(Metrics().tmAveCharWidth)); break;
+    case SB_LINERIGHT: x += std::max(1, static_cast<int>(Metrics().tmAveCharWidth)); break;
+    case SB_PAGELEFT: x -= std::max(1, client.Width()); break;
+    case SB_PAGERIGHT: x += std::max(1, client.Width()); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: x = info.nTrackPos; break;
+    case SB_LEFT: x = 0; break;
+    case SB_RIGHT: x = TotalWidth(); break;
+    default: return;
+  }
+  x = std::clamp(x, 0, std::max(0, GetScrollLimit(SB_HORZ)));
+  if (x == m_scrollX) return;
+  m_scrollX = x;
+  SetScrollPos(SB_HORZ, x);
   Invalidate(FALSE);
 }
 
@@ -368,13 +372,49 @@ void CListCtrl::OnPaint() {
   const bool showSelection = focused || (GetStyle() & LVS_SHOWSELALWAYS) != 0;
   const bool fullRow = (m_extendedStyle & LVS_EX_FULLROWSELECT) != 0;
   dc.IntersectClipRect(area.left, area.top, area.right, area.bottom);
+  // Custom draw: the parent (or, reflected, this list's own class) may ask for each item and
+  // each sub-item, change their colours, or draw them itself.
+  NMLVCUSTOMDRAW custom;
+  custom.nmcd.hdr.hwndFrom = m_hWnd;
+  custom.nmcd.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
+  custom.nmcd.hdr.code = NM_CUSTOMDRAW;
+  custom.nmcd.hdc = dc.GetSafeHdc();
+  const HWND self = m_hWnd;
+  const auto ask = [&](DWORD stage, const CRect& rect) -> LRESULT {
+    custom.nmcd.dwDrawStage = stage;
+    custom.nmcd.rc = rect;
+    const HWND parent = ::GetParent(self);
+    return parent != 0 ? ::SendMessage(parent, WM_NOTIFY, custom.nmcd.hdr.idFrom, reinterpret_cast<LPARAM>(&custom))
+                       : CDRF_DODEFAULT;
+  };
+  const LRESULT paintAnswer = ask(CDDS_PREPAINT, client);
+  if (!::IsWindow(self)) return;
+  const bool itemNotes = (paintAnswer & CDRF_NOTIFYITEMDRAW) != 0;
   for (int i = m_topIndex; i < GetItemCount(); ++i) {
     const int top = area.top + (i - m_topIndex) * rowHeight;
     if (top >= area.bottom) break;
     const Item& item = m_items[static_cast<size_t>(i)];
     const bool selected = showSelection && (item.state & LVIS_SELECTED) != 0;
-    const COLORREF text = selected && focused ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT);
-    if (selected) {
+    COLORREF text = selected && focused ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT);
+    std::optional<COLORREF> background;
+    bool subItemNotes = false;
+    const CRect rowRect(-m_scrollX, top, TotalWidth() - m_scrollX, top + rowHeight);
+    if (itemNotes) {
+      custom.nmcd.dwItemSpec = static_cast<DWORD_PTR>(i);
+      custom.nmcd.uItemState = ((item.state & LVIS_SELECTED) != 0 ? CDIS_SELECTED : 0) |
+                               ((item.state & LVIS_FOCUSED) != 0 && focused ? CDIS_FOCUS : 0);
+      custom.nmcd.lItemlParam = static_cast<LPARAM>(item.data);
+      custom.iSubItem = 0;
+      custom.clrText = text;
+      custom.clrTextBk = CLR_DEFAULT;
+      const LRESULT answer = ask(CDDS_ITEMPREPAINT, rowRect);
+      if (!::IsWindow(self)) return;
+      if ((answer & CDRF_SKIPDEFAULT) != 0) continue;
+      subItemNotes = (answer & CDRF_NOTIFYSUBITEMDRAW) != 0;
+      text = custom.clrText;
+      if (custom.clrTextBk != CLR_DEFAULT) background = custom.clrTextBk;
+    }
+    if (selected && !background) {
       const int right = fullRow ? TotalWidth() - m_scrollX : GetColumnWidth(0) - m_scrollX;
       dc.FillSolidRect(-m_scrollX, top, right + m_scrollX, rowHeight,
                        focused ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_BTNFACE));
@@ -383,15 +423,36 @@ void CListCtrl::OnPaint() {
     for (size_t c = 0; c < m_columns.size(); ++c) {
       const Column& column = m_columns[c];
       const CXStringT cell = c < item.texts.size() ? item.texts[c] : CXStringT();
+      const CRect whole(x, top, x + column.width, top + rowHeight);
       CRect cellRect(x + kCellMargin, top, x + column.width - kCellMargin, top + rowHeight);
       // Only the first column shows the selection colours without full-row selection.
-      dc.SetTextColor(c == 0 || fullRow ? text : GetSysColor(COLOR_WINDOWTEXT));
+      COLORREF cellText = c == 0 || fullRow || background ? text : GetSysColor(COLOR_WINDOWTEXT);
+      std::optional<COLORREF> cellBack = background;
+      if (subItemNotes) {
+        custom.iSubItem = static_cast<int>(c);
+        custom.clrText = cellText;
+        custom.clrTextBk = cellBack.value_or(CLR_DEFAULT);
+        const LRESULT answer = ask(CDDS_ITEMPREPAINT | CDDS_SUBITEM, whole);
+        if (!::IsWindow(self)) return;
+        if ((answer & CDRF_SKIPDEFAULT) != 0) {
+          x += column.width;
+          continue;
+        }
+        cellText = custom.clrText;
+        cellBack = custom.clrTextBk != CLR_DEFAULT ? std::optional<COLORREF>(custom.clrTextBk) : std::nullopt;
+      }
+      if (cellBack) dc.FillSolidRect(&whole, *cellBack);
+      dc.SetTextColor(cellText);
       UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
       if (column.format == LVCFMT_RIGHT) format |= DT_RIGHT;
       if (column.format == LVCFMT_CENTER) format |= DT_CENTER;
       if (!cell.empty() && cellRect.right > cellRect.left) dc.DrawText(cell.View(), &cellRect, format);
       x += column.width;
     }
+  }
+  if ((paintAnswer & CDRF_NOTIFYPOSTPAINT) != 0) {
+    ask(CDDS_POSTPAINT, client);
+    if (!::IsWindow(self)) return;
   }
   dc.SelectClipRgn(nullptr);
 

@@ -10,14 +10,16 @@
 //
 // The parent gets WM_NOTIFY with an NMITEMACTIVATE: NM_CLICK after a click and NM_DBLCLK
 // on a double click (iItem -1 when not on an item). The items belong to the window: they
-// go when it is destroyed.
+// go when it is destroyed. Painting sends NM_CUSTOMDRAW: pre-paint, and with
+// CDRF_NOTIFYITEMDRAW each visible item (then each sub-item with CDRF_NOTIFYSUBITEMDRAW),
+// whose colours the answer may change or whose drawing CDRF_SKIPDEFAULT leaves to the
+// receiver; post-paint with CDRF_NOTIFYPOSTPAINT. The list scrolls with the window's own standard bars, which
+// show when the rows or the columns do not fit.
 #pragma once
 
 #include <vector>
 
 #include "platform/qt/Wnd.h"
-
-class QScrollBar;
 
 inline constexpr DWORD LVS_REPORT = 0x0001;
 inline constexpr DWORD LVS_SINGLESEL = 0x0004;
@@ -57,6 +59,16 @@ struct NMITEMACTIVATE {
   POINT ptAction;
   LPARAM lParam = 0;
   UINT uKeyFlags = 0;
+};
+
+// Custom draw of a list view (NM_CUSTOMDRAW): the colours an item or sub-item is drawn
+// with, which the receiver may change (CLR_DEFAULT: the list's own background).
+inline constexpr COLORREF CLR_DEFAULT = 0xFF000000;
+struct NMLVCUSTOMDRAW {
+  NMCUSTOMDRAW nmcd;
+  COLORREF clrText = 0;
+  COLORREF clrTextBk = CLR_DEFAULT;
+  int iSubItem = 0;
 };
 
 // An iteration position over the selected items (index + 1; null at the end).
@@ -125,6 +137,8 @@ class PLATFORM_QT_EXPORT CListCtrl : public CWnd {
   void OnMouseHover(UINT flags, CPoint point) override;
   BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
   void OnKeyDown(UINT nChar, UINT repeatCount, UINT flags) override;
+  void OnVScroll(UINT code, UINT pos, CScrollBar* bar) override;
+  void OnHScroll(UINT code, UINT pos, CScrollBar* bar) override;
   void OnSetFocus(CWnd* oldWnd) override;
   void OnKillFocus(CWnd* newWnd) override;
 
@@ -159,6 +173,5 @@ class PLATFORM_QT_EXPORT CListCtrl : public CWnd {
   int m_topIndex = 0;
   int m_scrollX = 0;
   bool m_clickPending = false;
-  QScrollBar* m_vertical = nullptr;  // children of the widget, made with the window
-  QScrollBar* m_horizontal = nullptr;
+  bool m_updatingBars = false;
 };

@@ -11,18 +11,18 @@
 
 #include "common/XString.h"
 #include "platform/core/WinTypes.h"
+#include "platform/qt/Wnd.h"
 #include "platform_qt_export.h"
-
-class CWnd;
 
 namespace qtlayer {
 class QueuePump;
 }
 
-class PLATFORM_QT_EXPORT CWinApp {
+// The application is the last stop of command routing (its own command map).
+class PLATFORM_QT_EXPORT CWinApp : public CCmdTarget {
  public:
   explicit CWinApp(const char16_t* appName = nullptr);
-  virtual ~CWinApp();
+  ~CWinApp() override;
   CWinApp(const CWinApp&) = delete;
   CWinApp& operator=(const CWinApp&) = delete;
 

@@ -25,6 +25,8 @@ std::unordered_map<HWND, CWnd*> g_windows;
 // The UI thread's capture and focus windows.
 std::atomic<HWND> g_capture{0};
 std::atomic<HWND> g_focus{0};
+// The active top-level window.
+HWND g_active = 0;
 // Set while the layer moves Qt's focus itself, so the focus events it causes are not
 // taken for the user's.
 bool g_movingFocus = false;
@@ -36,6 +38,7 @@ thread_local bool t_creatingBound = false;
 
 struct WndClass {
   UINT style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+  HCURSOR cursor = nullptr;
   HBRUSH background = nullptr;
 };
 
@@ -52,14 +55,13 @@ WndClass ClassOf(const char16_t* name) {
   return it == Classes().end() ? WndClass{} : it->second;
 }
 
-// The thin non-client frame of a child window: borders and edges.
+// The non-client frame: the thin borders and edges of a child window (Qt frames top-level
+// windows itself), and the standard scroll bars of any window.
 QMargins FrameFor(DWORD style, DWORD exStyle) {
-  if ((style & WS_CHILD) == 0) return {};
-  int width = 0;
-  if ((style & WS_BORDER) != 0) width += 1;
-  if ((exStyle & WS_EX_CLIENTEDGE) != 0) width += 2;
-  if ((exStyle & WS_EX_STATICEDGE) != 0) width += 1;
-  return QMargins(width, width, width, width);
+  QMargins frame = qtlayer::BorderFor(style, exStyle);
+  if ((style & WS_VSCROLL) != 0) frame.setRight(frame.right() + qtlayer::kScrollBarSize);
+  if ((style & WS_HSCROLL) != 0) frame.setBottom(frame.bottom() + qtlayer::kScrollBarSize);
+  return frame;
 }
 
 Qt::WindowFlags FlagsFor(DWORD style, DWORD exStyle) {
@@ -81,6 +83,33 @@ QString ToQString(const CXStringT& text) {
 // ---------------------------------------------------------------- layer internals
 
 namespace qtlayer {
+
+QMargins BorderFor(DWORD style, DWORD exStyle) {
+  if ((style & WS_CHILD) == 0) return {};
+  int width = 0;
+  if ((style & WS_BORDER) != 0) width += 1;
+  if ((exStyle & WS_EX_CLIENTEDGE) != 0) width += 2;
+  if ((exStyle & WS_EX_STATICEDGE) != 0) width += 1;
+  return QMargins(width, width, width, width);
+}
+
+QRect NonClientBar(const CWnd& wnd, int bar) {
+  const WndData& d = WndAccess::Of(wnd);
+  if (!d.widget || (bar != SB_HORZ && bar != SB_VERT)) return {};
+  const DWORD flag = bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL;
+  if ((d.style & flag) == 0) return {};
+  // Where the frame leaves room for it: inside the border, beside the client area.
+  const QMargins frame = d.widget->Frame();
+  const QMargins border = BorderFor(d.style, d.exStyle);
+  const QRect all = d.widget->rect();
+  const QRect client = all.marginsRemoved(frame);
+  if (bar == SB_VERT) {
+    if (frame.right() - border.right() < kScrollBarSize) return {};
+    return QRect(client.right() + 1, client.top(), kScrollBarSize, client.height());
+  }
+  if (frame.bottom() - border.bottom() < kScrollBarSize) return {};
+  return QRect(client.left(), client.bottom() + 1, client.width(), kScrollBarSize);
+}
 
 WndData& WndAccess::Of(const CWnd& wnd) { return *wnd.m_data; }
 
@@ -120,13 +149,14 @@ void SetWindowDrawRecorder(HWND hwnd, CDrawRecordList* sink) {
   if (CWnd* wnd = CWnd::FromHandle(hwnd)) qtlayer::WndAccess::Of(*wnd).recorder = sink;
 }
 
-const char16_t* AfxRegisterWndClass(UINT classStyle, HBRUSH background) {
-  char name[64];
-  snprintf(name, sizeof(name), "Afx:%x:%p", classStyle, static_cast<void*>(background));
+const char16_t* AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background) {
+  char name[80];
+  snprintf(name, sizeof(name), "Afx:%x:%p:%p", classStyle, static_cast<void*>(cursor),
+           static_cast<void*>(background));
   std::u16string key;
   for (const char* c = name; *c != 0; ++c) key.push_back(static_cast<char16_t>(*c));
   std::lock_guard lock(g_classMutex);
-  const auto it = Classes().emplace(key, WndClass{classStyle, background}).first;
+  const auto it = Classes().emplace(key, WndClass{classStyle, cursor, background}).first;
   return it->first.c_str();
 }
 
@@ -186,7 +216,11 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char16_t* className, const char16_t* wi
   d.exStyle = exStyle;
   d.id = id;
   d.classStyle = cls.style;
+  d.classCursor = cls.cursor;
   d.background = cls.background;
+  // The standard bars start with Win32's ranges: 0..100 for a window's, empty for a control.
+  d.scroll[SB_HORZ].info.nMax = 100;
+  d.scroll[SB_VERT].info.nMax = 100;
   d.text = windowName != nullptr ? CXStringT(windowName) : CXStringT();
 
   auto* widget = new WndWidget(this, parentWidget, FlagsFor(style, exStyle));
@@ -240,9 +274,21 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char16_t* className, const char16_t* wi
     return FALSE;
   }
 
-  // As in Win32: WM_SIZE after WM_CREATE, and the whole window to paint.
+  // As in Win32: WM_SIZE and WM_MOVE after WM_CREATE, and the whole window to paint.
   SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(d.clientSize.width(), d.clientSize.height()));
   if (!::IsWindow(hwnd)) return FALSE;
+  {
+    POINT origin{0, 0};
+    if (child) {
+      ClientToScreen(&origin);
+      parent->ScreenToClient(&origin);
+    } else {
+      ClientToScreen(&origin);
+    }
+    d.position = QPoint(origin.x, origin.y);
+    SendMessage(WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
+    if (!::IsWindow(hwnd)) return FALSE;
+  }
   InvalidateRect(nullptr, TRUE);
   if ((style & WS_DISABLED) != 0) EnableWindow(FALSE);
   if ((style & WS_VISIBLE) != 0) ShowWindow(SW_SHOW);
@@ -257,6 +303,8 @@ LRESULT CWnd::Dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       g_windows[hwnd] = this;
     }
     if (t_creating == this) t_creatingBound = true;
+    // As in Win32 the window decides its client area before WM_CREATE.
+    if (message == WM_CREATE) qtlayer::RecalcFrame(*this, false);
   }
   const std::shared_ptr<bool> alive = m_alive;
   m_data->current.push_back({message, wParam, lParam});
@@ -276,7 +324,10 @@ LRESULT CWnd::Dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (g_capture == hwnd) {
     if (d.widget) d.widget->releaseMouse();
     g_capture = 0;
+    qtlayer::CaptureLeft(hwnd);
   }
+  if (g_active == hwnd) g_active = 0;
+  if (d.windowRegion) d.windowRegion.reset();
   if (g_focus == hwnd) g_focus = 0;
   {
     std::lock_guard lock(g_mapMutex);
@@ -349,6 +400,62 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER: OnTimer(static_cast<UINT_PTR>(wParam)); return 0;
     case WM_CLOSE: OnClose(); return 0;
     case WM_CAPTURECHANGED: OnCaptureChanged(FromHandle(static_cast<HWND>(lParam))); return 0;
+    case WM_SHOWWINDOW: OnShowWindow(static_cast<BOOL>(wParam), static_cast<UINT>(lParam)); return 0;
+    case WM_MOVE: OnMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
+    case WM_ENABLE: OnEnable(static_cast<BOOL>(wParam)); return 0;
+    case WM_ACTIVATE:
+      OnActivate(LOWORD(wParam), FromHandle(static_cast<HWND>(lParam)), HIWORD(wParam) != 0);
+      return 0;
+    case WM_ACTIVATEAPP: OnActivateApp(static_cast<BOOL>(wParam), static_cast<DWORD>(lParam)); return 0;
+    case WM_GETMINMAXINFO: OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam)); return 0;
+    case WM_SYSCOMMAND: OnSysCommand(static_cast<UINT>(wParam), lParam); return 0;
+    case WM_GETDLGCODE: return OnGetDlgCode();
+    case WM_SETCURSOR:
+      return OnSetCursor(FromHandle(static_cast<HWND>(wParam)), static_cast<UINT>(static_cast<int16_t>(LOWORD(lParam))),
+                         HIWORD(lParam));
+    case WM_CONTEXTMENU: OnContextMenu(FromHandle(static_cast<HWND>(wParam)), PointOf(lParam)); return 0;
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: {
+      CWnd* child = FromHandle(static_cast<HWND>(lParam));
+      LRESULT result = 0;
+      if (child != nullptr && child != this && child->OnChildNotify(message, wParam, lParam, &result)) return result;
+      return reinterpret_cast<LRESULT>(OnCtlColor(CDC::FromHandle(reinterpret_cast<HDC>(wParam)), child,
+                                                  message - WM_CTLCOLORMSGBOX));
+    }
+    case WM_DRAWITEM: {
+      auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+      LRESULT result = 0;
+      CWnd* child = item != nullptr && item->CtlType != ODT_MENU ? FromHandle(item->hwndItem) : nullptr;
+      if (child != nullptr && child->OnChildNotify(message, wParam, lParam, &result)) return TRUE;
+      OnDrawItem(static_cast<int>(wParam), item);
+      return TRUE;
+    }
+    case WM_MEASUREITEM: {
+      auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+      LRESULT result = 0;
+      CWnd* child = item != nullptr && item->CtlType != ODT_MENU ? GetDlgItem(static_cast<int>(wParam)) : nullptr;
+      if (child != nullptr && child->OnChildNotify(message, wParam, lParam, &result)) return TRUE;
+      OnMeasureItem(static_cast<int>(wParam), item);
+      return TRUE;
+    }
+    case WM_HSCROLL:
+    case WM_VSCROLL: {
+      CWnd* bar = lParam != 0 ? FromHandle(static_cast<HWND>(lParam)) : nullptr;
+      LRESULT result = 0;
+      if (bar != nullptr && bar != this && bar->OnChildNotify(message, wParam, lParam, &result)) return result;
+      auto* control = dynamic_cast<CScrollBar*>(bar);
+      if (message == WM_HSCROLL) {
+        OnHScroll(LOWORD(wParam), HIWORD(wParam), control);
+      } else {
+        OnVScroll(LOWORD(wParam), HIWORD(wParam), control);
+      }
+      return 0;
+    }
     case WM_COMMAND:
       if (OnCommand(wParam, lParam)) return 0;
       break;
@@ -394,12 +501,85 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (LOWORD(lParam) != 0) Invalidate();
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(d.font);
+    case WM_NCCALCSIZE: {
+      auto* rect = reinterpret_cast<RECT*>(lParam);
+      if (rect == nullptr) return 0;
+      const QMargins frame = FrameFor(d.style, d.exStyle);
+      rect->left += frame.left();
+      rect->top += frame.top();
+      rect->right = std::max(rect->left, rect->right - frame.right());
+      rect->bottom = std::max(rect->top, rect->bottom - frame.bottom());
+      return 0;
+    }
+    case WM_SETREDRAW: d.redraw = wParam != 0; return 0;
+    case WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE: ::SendMessage(m_hWnd, WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: ShowWindow(SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(SW_MAXIMIZE); break;
+        case SC_RESTORE: ShowWindow(SW_RESTORE); break;
+        default: break;
+      }
+      return 0;
+    case WM_SETCURSOR: {
+      // The parent may set it for its children (TRUE ends the matter).
+      if ((d.style & WS_CHILD) != 0) {
+        const HWND parent = ::GetParent(m_hWnd);
+        if (parent != 0 && ::SendMessage(parent, WM_SETCURSOR, wParam, lParam) != 0) return TRUE;
+      }
+      const int hit = static_cast<int16_t>(LOWORD(lParam));
+      if (hit == HTCLIENT) {
+        ::SetCursor(d.classCursor != nullptr ? d.classCursor : ::LoadCursor(nullptr, IDC_ARROW));
+      } else if (hit != HTERROR) {
+        ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
+      }
+      return FALSE;
+    }
+    case WM_RBUTTONUP: {
+      // A right click asks for the context menu at the screen point.
+      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ClientToScreen(&p);
+      ::SendMessage(m_hWnd, WM_CONTEXTMENU, m_hWnd, MAKELPARAM(p.x, p.y));
+      return 0;
+    }
+    case WM_KEYUP:
+      if (wParam == VK_APPS) ::SendMessage(m_hWnd, WM_CONTEXTMENU, m_hWnd, -1);
+      return 0;
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_F10 && (::GetKeyState(VK_SHIFT) & 0x8000) != 0) {
+        ::SendMessage(m_hWnd, WM_CONTEXTMENU, m_hWnd, -1);
+      }
+      return 0;
+    case WM_CONTEXTMENU:
+      // Unhandled, it goes up to the parent, as DefWindowProc does.
+      if ((d.style & WS_CHILD) != 0) return ::SendMessage(::GetParent(m_hWnd), WM_CONTEXTMENU, wParam, lParam);
+      return 0;
     default: return 0;
   }
 }
 
-BOOL CWnd::OnCommand(WPARAM, LPARAM) { return FALSE; }
-BOOL CWnd::OnNotify(WPARAM, LPARAM, LRESULT*) { return FALSE; }
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+  // A control's notification goes back to the control first.
+  if (lParam != 0) {
+    CWnd* child = FromHandle(static_cast<HWND>(lParam));
+    LRESULT result = 0;
+    if (child != nullptr && child != this && child->OnChildNotify(WM_COMMAND, wParam, lParam, &result)) return TRUE;
+  }
+  // Menus (0), accelerators (1) and a control's plain click (BN_CLICKED is 0) are commands.
+  const UINT code = HIWORD(wParam);
+  if (code != 0 && !(code == 1 && lParam == 0)) return FALSE;
+  return OnCmdMsg(LOWORD(wParam), CN_COMMAND, nullptr);
+}
+
+BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
+  const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+  if (header == nullptr) return FALSE;
+  CWnd* child = FromHandle(header->hwndFrom);
+  return child != nullptr && child != this && child->OnChildNotify(WM_NOTIFY, header->idFrom, lParam, result);
+}
+
+BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*) { return FALSE; }
+BOOL CWnd::OnCmdMsg(UINT id, int code, void* extra, bool probe) { return CCmdTarget::OnCmdMsg(id, code, extra, probe); }
 int CWnd::OnCreate(LPCREATESTRUCT) { return static_cast<int>(Default()); }
 void CWnd::OnDestroy() { Default(); }
 void CWnd::OnNcDestroy() { Default(); }
@@ -428,6 +608,21 @@ void CWnd::OnKillFocus(CWnd*) { Default(); }
 void CWnd::OnTimer(UINT_PTR) { Default(); }
 void CWnd::OnClose() { Default(); }
 void CWnd::OnCaptureChanged(CWnd*) { Default(); }
+void CWnd::OnShowWindow(BOOL, UINT) { Default(); }
+void CWnd::OnMove(int, int) { Default(); }
+void CWnd::OnEnable(BOOL) { Default(); }
+void CWnd::OnActivate(UINT, CWnd*, BOOL) { Default(); }
+void CWnd::OnActivateApp(BOOL, DWORD) { Default(); }
+void CWnd::OnGetMinMaxInfo(MINMAXINFO*) { Default(); }
+void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
+UINT CWnd::OnGetDlgCode() { return static_cast<UINT>(Default()); }
+BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return static_cast<BOOL>(Default()); }
+void CWnd::OnContextMenu(CWnd*, CPoint) { Default(); }
+HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT) { return reinterpret_cast<HBRUSH>(Default()); }
+void CWnd::OnDrawItem(int, DRAWITEMSTRUCT*) { Default(); }
+void CWnd::OnMeasureItem(int, MEASUREITEMSTRUCT*) { Default(); }
+void CWnd::OnHScroll(UINT, UINT, CScrollBar*) { Default(); }
+void CWnd::OnVScroll(UINT, UINT, CScrollBar*) { Default(); }
 
 BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
 
@@ -480,25 +675,70 @@ void ResizeClient(CWnd& wnd, WndData& d, QSize client, UINT type) {
 }
 }  // namespace
 
+MINMAXINFO qtlayer::MinMaxInfo(CWnd& wnd) {
+  MINMAXINFO info;
+  QSize screen(1 << 14, 1 << 14);
+  const WndData& d = WndAccess::Of(wnd);
+  if (d.widget && d.widget->screen() != nullptr) screen = d.widget->screen()->availableGeometry().size();
+  info.ptMaxSize = POINT{screen.width(), screen.height()};
+  info.ptMinTrackSize = POINT{0, 0};
+  info.ptMaxTrackSize = POINT{1 << 14, 1 << 14};
+  wnd.SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  return info;
+}
+
+void qtlayer::NoteMoved(CWnd& wnd) {
+  WndData& d = WndAccess::Of(wnd);
+  if (wnd.m_hWnd == 0 || !d.widget) return;
+  POINT origin{0, 0};
+  wnd.ClientToScreen(&origin);
+  if ((d.style & WS_CHILD) != 0) {
+    if (CWnd* parent = wnd.GetParent()) parent->ScreenToClient(&origin);
+  }
+  const QPoint at(origin.x, origin.y);
+  if (at == d.position) return;
+  d.position = at;
+  wnd.SendMessage(WM_MOVE, 0, MAKELPARAM(at.x(), at.y()));
+}
+
 void qtlayer::ApplyWidgetSize(CWnd* wnd, UINT type) {
   if (wnd == nullptr || wnd->m_hWnd == 0 || !WndAccess::Of(*wnd).widget) return;
   WndData& d = WndAccess::Of(*wnd);
   ResizeClient(*wnd, d, d.widget->size().shrunkBy(d.widget->Frame()), type);
 }
 
+void qtlayer::RecalcFrame(CWnd& wnd, bool notify) {
+  if (wnd.m_hWnd == 0) return;
+  WndData& d = WndAccess::Of(wnd);
+  WndWidget* widget = d.widget;
+  if (widget == nullptr) return;
+  const QRect outer(QPoint(0, 0), widget->size());
+  RECT rect{0, 0, outer.width(), outer.height()};
+  ::SendMessage(wnd.m_hWnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&rect));
+  if (wnd.m_hWnd == 0 || !d.widget) return;
+  const QMargins frame(std::clamp<int>(rect.left, 0, outer.width()), std::clamp<int>(rect.top, 0, outer.height()),
+                       std::clamp<int>(outer.width() - rect.right, 0, outer.width()),
+                       std::clamp<int>(outer.height() - rect.bottom, 0, outer.height()));
+  if (frame == widget->Frame()) return;
+  widget->SetFrame(frame);
+  d.surface->clientOffset = QPoint(frame.left(), frame.top());
+  widget->update();
+  if (notify) {
+    ApplyWidgetSize(&wnd, SIZE_RESTORED);
+    return;
+  }
+  // Before WM_CREATE: the client area changes without WM_SIZE, which follows creation.
+  const QSize client = widget->size().shrunkBy(frame).expandedTo(QSize(0, 0));
+  d.surface->image = QImage(client, QImage::Format_RGB32);
+  d.surface->image.fill(Qt::black);
+  d.clientSize = client;
+}
+
 namespace {
 BOOL ChangeStyles(CWnd& wnd, WndData& d, DWORD style, DWORD exStyle) {
   d.style = style;
-  d.exStyle = exStyle;
-  if (d.widget) {
-    const QMargins frame = FrameFor(style, exStyle);
-    if (frame != d.widget->Frame()) {
-      d.widget->SetFrame(frame);
-      d.surface->clientOffset = QPoint(frame.left(), frame.top());
-      qtlayer::ApplyWidgetSize(&wnd, SIZE_RESTORED);
-      d.widget->update();
-    }
-  }
+  qtlayer::SetExStyle(wnd, exStyle);
+  qtlayer::RecalcFrame(wnd, true);
   return TRUE;
 }
 }  // namespace
@@ -616,6 +856,13 @@ namespace {
 void Place(CWnd& wnd, WndData& d, std::optional<QPoint> position, std::optional<QSize> size) {
   WndWidget* widget = d.widget;
   if (widget == nullptr) return;
+  if (size && widget->isWindow()) {
+    // A top-level window keeps within the tracking sizes its procedure gives.
+    MINMAXINFO info = qtlayer::MinMaxInfo(wnd);
+    if (wnd.m_hWnd == 0 || !d.widget) return;
+    size = QSize(std::clamp<int>(size->width(), info.ptMinTrackSize.x, std::max(info.ptMinTrackSize.x, info.ptMaxTrackSize.x)),
+                 std::clamp<int>(size->height(), info.ptMinTrackSize.y, std::max(info.ptMinTrackSize.y, info.ptMaxTrackSize.y)));
+  }
   if (position) {
     QPoint at = *position;
     if (!widget->isWindow()) {
@@ -629,6 +876,7 @@ void Place(CWnd& wnd, WndData& d, std::optional<QPoint> position, std::optional<
     widget->resize(size->expandedTo(QSize(0, 0)));
     qtlayer::ApplyWidgetSize(&wnd, SIZE_RESTORED);
   }
+  if (position && wnd.m_hWnd != 0) qtlayer::NoteMoved(wnd);
 }
 }  // namespace
 
@@ -672,6 +920,8 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
   if ((flags & SWP_NOSIZE) == 0) size = QSize(cx, cy);
   Place(*this, *m_data, position, size);
   if (m_hWnd == 0) return TRUE;
+  if ((flags & SWP_FRAMECHANGED) != 0) qtlayer::RecalcFrame(*this, true);
+  if (m_hWnd == 0) return TRUE;
   if ((flags & SWP_SHOWWINDOW) != 0) ShowWindow((flags & SWP_NOACTIVATE) != 0 ? SW_SHOWNA : SW_SHOW);
   if ((flags & SWP_HIDEWINDOW) != 0) ShowWindow(SW_HIDE);
   return TRUE;
@@ -701,11 +951,18 @@ void CWnd::CenterWindow(CWnd* alternate) {
 
 BOOL CWnd::ShowWindow(int command) {
   if (m_hWnd == 0 || !m_data->widget) return FALSE;
-  WndWidget* widget = m_data->widget;
   const BOOL wasVisible = (m_data->style & WS_VISIBLE) != 0;
+  const HWND self = m_hWnd;
+  // WM_SHOWWINDOW comes before the change, when there is one.
+  if ((command == SW_HIDE) == (wasVisible != FALSE)) {
+    SendMessage(WM_SHOWWINDOW, command != SW_HIDE, 0);
+    if (!::IsWindow(self) || !m_data->widget) return wasVisible;
+  }
+  WndWidget* widget = m_data->widget;
   if (command == SW_HIDE) {
     m_data->style &= ~WS_VISIBLE;
     widget->hide();
+    if (g_active == self) ::SetActiveWindow(0);
     return wasVisible;
   }
   m_data->style |= WS_VISIBLE;
@@ -721,6 +978,9 @@ BOOL CWnd::ShowWindow(int command) {
     }
     // A maximised or restored window reports its new size at once, as in Win32.
     qtlayer::ApplyWidgetSize(this, widget->isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED);
+    const bool activate = command != SW_SHOWNA && command != SW_SHOWNOACTIVATE && command != SW_MINIMIZE &&
+                          command != SW_SHOWMINIMIZED;
+    if (activate && ::IsWindow(self)) ::SetActiveWindow(self);
   } else {
     widget->show();
   }
@@ -734,6 +994,7 @@ BOOL CWnd::EnableWindow(BOOL enable) {
   const BOOL wasDisabled = (m_data->style & WS_DISABLED) != 0;
   m_data->style = enable ? (m_data->style & ~WS_DISABLED) : (m_data->style | WS_DISABLED);
   if (m_data->widget) m_data->widget->setEnabled(enable != FALSE);
+  if (wasDisabled == (enable != FALSE)) SendMessage(WM_ENABLE, enable != FALSE, 0);
   return wasDisabled;
 }
 
@@ -769,7 +1030,7 @@ void CWnd::ValidateRect(LPCRECT rect) {
 }
 
 void CWnd::UpdateWindow() {
-  if (m_hWnd != 0 && IsWindowVisible() && !m_data->update.isEmpty()) SendMessage(WM_PAINT);
+  if (m_hWnd != 0 && IsWindowVisible() && m_data->redraw && !m_data->update.isEmpty()) SendMessage(WM_PAINT);
 }
 
 // ---------------------------------------------------------------- input state
@@ -798,7 +1059,10 @@ HWND SetCapture(HWND hwnd) {
   if (QWidget* old = qtlayer::WidgetOf(previous)) old->releaseMouse();
   // Qt sends the mouse to the grabbing widget also outside it; a hidden widget cannot grab.
   if (widget->isVisible()) widget->grabMouse();
-  if (previous != 0) ::SendMessage(previous, WM_CAPTURECHANGED, 0, static_cast<LPARAM>(hwnd));
+  if (previous != 0) {
+    qtlayer::CaptureLeft(previous);
+    ::SendMessage(previous, WM_CAPTURECHANGED, 0, static_cast<LPARAM>(hwnd));
+  }
   return previous;
 }
 
@@ -806,6 +1070,7 @@ BOOL ReleaseCapture() {
   const HWND previous = g_capture.exchange(0);
   if (previous == 0) return TRUE;
   if (QWidget* old = qtlayer::WidgetOf(previous)) old->releaseMouse();
+  qtlayer::CaptureLeft(previous);
   ::SendMessage(previous, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }
@@ -835,4 +1100,342 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
   CWnd* wnd = CWnd::FromHandle(track->hwndTrack);
   if (wnd == nullptr) return FALSE;
   return qtlayer::Track(wnd, track->dwFlags, track->dwHoverTime);
+}
+
+// ---------------------------------------------------------------- relations and fields
+
+namespace {
+// The layer's child windows of a widget, bottom of the stack first.
+std::vector<CWnd*> ChildrenOf(const QWidget* widget) {
+  std::vector<CWnd*> children;
+  if (widget == nullptr) return children;
+  for (QObject* object : widget->children()) {
+    const auto* child = dynamic_cast<const WndWidget*>(object);
+    if (child != nullptr && !child->isWindow() && child->Wnd() != nullptr && child->Wnd()->m_hWnd != 0) {
+      children.push_back(child->Wnd());
+    }
+  }
+  return children;
+}
+}  // namespace
+
+CWnd* CWnd::GetWindow(UINT relation) const {
+  if (m_hWnd == 0 || !m_data->widget) return nullptr;
+  if (relation == GW_CHILD) {
+    const std::vector<CWnd*> children = ChildrenOf(m_data->widget);
+    return children.empty() ? nullptr : children.front();
+  }
+  if (relation == GW_OWNER) return (m_data->style & WS_CHILD) != 0 ? nullptr : GetParent();
+  if ((m_data->style & WS_CHILD) == 0) return relation == GW_HWNDFIRST || relation == GW_HWNDLAST ? const_cast<CWnd*>(this) : nullptr;
+  const std::vector<CWnd*> siblings = ChildrenOf(m_data->widget->parentWidget());
+  const auto it = std::find(siblings.begin(), siblings.end(), this);
+  if (it == siblings.end()) return nullptr;
+  switch (relation) {
+    case GW_HWNDFIRST: return siblings.front();
+    case GW_HWNDLAST: return siblings.back();
+    case GW_HWNDNEXT: return it + 1 != siblings.end() ? *(it + 1) : nullptr;
+    case GW_HWNDPREV: return it != siblings.begin() ? *(it - 1) : nullptr;
+    default: return nullptr;
+  }
+}
+
+HWND GetWindow(HWND hwnd, UINT relation) {
+  const CWnd* wnd = CWnd::FromHandle(hwnd);
+  const CWnd* found = wnd != nullptr ? wnd->GetWindow(relation) : nullptr;
+  return found != nullptr ? found->m_hWnd : 0;
+}
+
+namespace {
+BOOL EnumInto(const QWidget* widget, const std::function<BOOL(HWND)>& proc) {
+  for (CWnd* child : ChildrenOf(widget)) {
+    const HWND hwnd = child->m_hWnd;
+    if (!proc(hwnd)) return FALSE;
+    if (!::IsWindow(hwnd)) continue;  // the callback destroyed it
+    if (!EnumInto(qtlayer::WidgetOf(hwnd), proc)) return FALSE;
+  }
+  return TRUE;
+}
+}  // namespace
+
+BOOL EnumChildWindows(HWND parent, const std::function<BOOL(HWND)>& proc) {
+  QWidget* widget = qtlayer::WidgetOf(parent);
+  if (widget == nullptr || !proc) return FALSE;
+  EnumInto(widget, proc);
+  return TRUE;
+}
+
+CWnd* CWnd::SetParent(CWnd* parent) {
+  if (m_hWnd == 0 || !m_data->widget) return nullptr;
+  CWnd* old = GetParent();
+  QWidget* parentWidget = parent != nullptr ? qtlayer::WidgetOf(parent->m_hWnd) : nullptr;
+  if (parent != nullptr && parentWidget == nullptr) return nullptr;
+  if (!::SetCoreParent(m_hWnd, parent != nullptr ? parent->m_hWnd : 0)) return nullptr;
+  WndWidget* widget = m_data->widget;
+  const bool visible = (m_data->style & WS_VISIBLE) != 0;
+  // The position stays the same numbers, now in the new parent's client coordinates.
+  const QPoint at = widget->isWindow() ? widget->pos()
+                                       : widget->pos() - [&] {
+                                           const auto* p = dynamic_cast<const WndWidget*>(widget->parentWidget());
+                                           return p != nullptr ? QPoint(p->Frame().left(), p->Frame().top()) : QPoint();
+                                         }();
+  if ((m_data->style & WS_CHILD) != 0 && parentWidget != nullptr) {
+    widget->setParent(parentWidget);
+    const auto* p = dynamic_cast<const WndWidget*>(parentWidget);
+    widget->move(at + (p != nullptr ? QPoint(p->Frame().left(), p->Frame().top()) : QPoint()));
+  } else {
+    widget->setParent(parentWidget, widget->windowFlags() | Qt::Window);
+    widget->move(at);
+  }
+  if (visible) widget->show();  // Qt hides a widget it moves to another parent
+  return old;
+}
+
+HWND SetParent(HWND child, HWND parent) {
+  CWnd* wnd = CWnd::FromHandle(child);
+  if (wnd == nullptr) return 0;
+  CWnd* old = wnd->SetParent(CWnd::FromHandle(parent));
+  return old != nullptr ? old->m_hWnd : 0;
+}
+
+LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
+  CWnd* wnd = CWnd::FromHandle(hwnd);
+  if (wnd == nullptr) return 0;
+  const WndData& d = qtlayer::WndAccess::Of(*wnd);
+  switch (index) {
+    case GWL_STYLE: return static_cast<LONG_PTR>(d.style);
+    case GWL_EXSTYLE: return static_cast<LONG_PTR>(d.exStyle);
+    case GWL_ID: return static_cast<LONG_PTR>(d.id);
+    case GWLP_USERDATA: return d.userData;
+    case GWLP_HWNDPARENT: return static_cast<LONG_PTR>(::GetParent(hwnd));
+    default: return 0;
+  }
+}
+
+LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
+  CWnd* wnd = CWnd::FromHandle(hwnd);
+  if (wnd == nullptr) return 0;
+  WndData& d = qtlayer::WndAccess::Of(*wnd);
+  const LONG_PTR old = GetWindowLongPtr(hwnd, index);
+  switch (index) {
+    case GWL_STYLE: {
+      const DWORD style = static_cast<DWORD>(value);
+      const DWORD keep = WS_VISIBLE | WS_DISABLED;
+      d.style = (style & ~keep) | (d.style & keep);
+      if (((style ^ d.style) & WS_DISABLED) != 0) wnd->EnableWindow((style & WS_DISABLED) == 0);
+      if (((style ^ d.style) & WS_VISIBLE) != 0) wnd->ShowWindow((style & WS_VISIBLE) != 0 ? SW_SHOWNA : SW_HIDE);
+      break;
+    }
+    case GWL_EXSTYLE: qtlayer::SetExStyle(*wnd, static_cast<DWORD>(value)); break;
+    case GWL_ID: d.id = static_cast<UINT>(value); break;
+    case GWLP_USERDATA: d.userData = value; break;
+    default: return 0;
+  }
+  return old;
+}
+
+LONG GetWindowLong(HWND hwnd, int index) { return static_cast<LONG>(GetWindowLongPtr(hwnd, index)); }
+LONG SetWindowLong(HWND hwnd, int index, LONG value) {
+  const LONG_PTR wide = index == GWL_STYLE || index == GWL_EXSTYLE || index == GWL_ID
+                            ? static_cast<LONG_PTR>(static_cast<DWORD>(value))
+                            : static_cast<LONG_PTR>(value);
+  return static_cast<LONG>(SetWindowLongPtr(hwnd, index, wide));
+}
+
+// ---------------------------------------------------------------- layered windows, regions
+
+void qtlayer::SetExStyle(CWnd& wnd, DWORD exStyle) {
+  WndData& d = WndAccess::Of(wnd);
+  const bool wasLayered = (d.exStyle & WS_EX_LAYERED) != 0;
+  d.exStyle = exStyle;
+  if (wasLayered && (exStyle & WS_EX_LAYERED) == 0) {
+    // No longer layered: opaque again.
+    d.layeredFlags = 0;
+    d.alpha = 255;
+    ApplyLayered(wnd);
+  }
+}
+
+void qtlayer::ApplyLayered(CWnd& wnd) {
+  WndData& d = WndAccess::Of(wnd);
+  WndWidget* widget = d.widget;
+  if (widget == nullptr) return;
+  const bool see = (d.layeredFlags & LWA_COLORKEY) != 0 || ((d.layeredFlags & LWA_ALPHA) != 0 && d.alpha != 255);
+  if (widget->isWindow()) {
+    widget->setWindowOpacity((d.layeredFlags & LWA_ALPHA) != 0 ? d.alpha / 255.0 : 1.0);
+    widget->setAttribute(Qt::WA_TranslucentBackground, (d.layeredFlags & LWA_COLORKEY) != 0);
+  } else {
+    // A child that lets its parent show through: Qt paints the parent below it first.
+    widget->setAttribute(Qt::WA_OpaquePaintEvent, !see);
+  }
+  widget->update();
+}
+
+BOOL CWnd::SetLayeredWindowAttributes(COLORREF key, BYTE alpha, DWORD flags) {
+  if (m_hWnd == 0 || (m_data->exStyle & WS_EX_LAYERED) == 0) return FALSE;
+  m_data->colorKey = key & 0xFFFFFF;
+  m_data->alpha = alpha;
+  m_data->layeredFlags = flags & (LWA_ALPHA | LWA_COLORKEY);
+  qtlayer::ApplyLayered(*this);
+  return TRUE;
+}
+
+BOOL CWnd::GetLayeredWindowAttributes(COLORREF* key, BYTE* alpha, DWORD* flags) const {
+  if (m_hWnd == 0 || (m_data->exStyle & WS_EX_LAYERED) == 0) return FALSE;
+  if (key != nullptr) *key = m_data->colorKey;
+  if (alpha != nullptr) *alpha = m_data->alpha;
+  if (flags != nullptr) *flags = m_data->layeredFlags;
+  return TRUE;
+}
+
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags) {
+  CWnd* wnd = CWnd::FromHandle(hwnd);
+  return wnd != nullptr && wnd->SetLayeredWindowAttributes(key, alpha, flags);
+}
+
+int CWnd::SetWindowRgn(HRGN region, BOOL redraw) {
+  if (m_hWnd == 0 || !m_data->widget) return 0;
+  std::optional<QRegion> shape;
+  if (region != nullptr) {
+    const qtlayer::GdiPtr data = qtlayer::Lookup(region);
+    if (!data || data->kind != qtlayer::GdiKind::Region) return 0;
+    shape = data->region;
+    // The window owns the region from now on and deletes it, as in Win32.
+    ::DeleteObject(region);
+  }
+  m_data->windowRegion = shape;
+  if (shape) {
+    m_data->widget->setMask(*shape);
+  } else {
+    m_data->widget->clearMask();
+  }
+  if (redraw) m_data->widget->update();
+  return 1;
+}
+
+int CWnd::GetWindowRgn(HRGN region) const {
+  if (m_hWnd == 0 || !m_data->windowRegion) return ERROR;
+  const qtlayer::GdiPtr data = qtlayer::Lookup(region);
+  if (!data || data->kind != qtlayer::GdiKind::Region) return ERROR;
+  data->region = *m_data->windowRegion;
+  if (data->region.isEmpty()) return NULLREGION;
+  return data->region.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
+  CWnd* wnd = CWnd::FromHandle(hwnd);
+  return wnd != nullptr ? wnd->SetWindowRgn(region, redraw) : 0;
+}
+
+// ---------------------------------------------------------------- activation
+
+HWND GetActiveWindow() { return g_active; }
+
+namespace {
+// Makes a window the active one and tells both; `fromQt` when Qt reported it, so that Qt
+// is not asked again (its activation events arrive later than the requests).
+HWND Activate(HWND hwnd, bool fromQt) {
+  CWnd* wnd = CWnd::FromHandle(hwnd);
+  if (wnd != nullptr) wnd = wnd->GetTopLevelParent();
+  const HWND target = wnd != nullptr ? wnd->m_hWnd : 0;
+  const HWND previous = g_active;
+  if (target == previous) return previous;
+  g_active = target;
+  const DWORD thread = GetCurrentThreadId();
+  if (previous != 0 && ::IsWindow(previous)) {
+    ::SendMessage(previous, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), static_cast<LPARAM>(target));
+    if (target == 0) ::SendMessage(previous, WM_ACTIVATEAPP, FALSE, thread);
+  }
+  if (target != 0 && g_active == target) {
+    if (previous == 0) ::SendMessage(target, WM_ACTIVATEAPP, TRUE, thread);
+    ::SendMessage(target, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), static_cast<LPARAM>(previous));
+    QWidget* widget = qtlayer::WidgetOf(target);
+    if (!fromQt && widget != nullptr && widget->isVisible()) widget->activateWindow();
+  }
+  return previous;
+}
+}  // namespace
+
+HWND SetActiveWindow(HWND hwnd) { return Activate(hwnd, false); }
+
+void qtlayer::NoteActivation(CWnd* wnd, bool active) {
+  if (wnd == nullptr || wnd->m_hWnd == 0) return;
+  if (active) {
+    if (g_active != wnd->m_hWnd) Activate(wnd->m_hWnd, true);
+  } else if (g_active == wnd->m_hWnd && WndOfWidget(QApplication::activeWindow()) == nullptr) {
+    Activate(0, true);  // the application lost activation
+  }
+}
+
+// ---------------------------------------------------------------- cursors and key state
+
+struct HCURSOR__ {
+  UINT id;
+  Qt::CursorShape shape;
+};
+
+namespace {
+HCURSOR__ g_cursors[] = {
+    {IDC_ARROW, Qt::ArrowCursor},      {IDC_IBEAM, Qt::IBeamCursor},         {IDC_WAIT, Qt::WaitCursor},
+    {IDC_CROSS, Qt::CrossCursor},      {IDC_UPARROW, Qt::UpArrowCursor},     {IDC_SIZENWSE, Qt::SizeFDiagCursor},
+    {IDC_SIZENESW, Qt::SizeBDiagCursor}, {IDC_SIZEWE, Qt::SizeHorCursor},    {IDC_SIZENS, Qt::SizeVerCursor},
+    {IDC_SIZEALL, Qt::SizeAllCursor},  {IDC_NO, Qt::ForbiddenCursor},        {IDC_HAND, Qt::PointingHandCursor},
+    {IDC_APPSTARTING, Qt::BusyCursor}, {IDC_HELP, Qt::WhatsThisCursor},
+};
+HCURSOR g_cursor = nullptr;
+// The window whose WM_SETCURSOR is being handled: where SetCursor shows its cursor.
+HWND g_cursorWindow = 0;
+
+Qt::KeyboardModifiers g_modifiers;
+std::vector<UINT> g_keysDown;
+}  // namespace
+
+HCURSOR LoadCursor(void* module, UINT id) {
+  if (module != nullptr) return nullptr;
+  for (HCURSOR__& cursor : g_cursors) {
+    if (cursor.id == id) return &cursor;
+  }
+  return nullptr;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  const HCURSOR previous = std::exchange(g_cursor, cursor);
+  // Qt keeps a cursor per widget; the top-level widget under the mouse shows it.
+  QWidget* widget = qtlayer::WidgetOf(g_cursorWindow != 0 ? g_cursorWindow : ::GetCapture());
+  if (widget != nullptr) {
+    if (cursor == nullptr) {
+      widget->setCursor(Qt::BlankCursor);
+    } else {
+      widget->setCursor(cursor->shape);
+    }
+  }
+  return previous;
+}
+
+HCURSOR GetCursor() { return g_cursor; }
+
+void qtlayer::SendSetCursor(CWnd* wnd, int hitTest, UINT mouseMessage) {
+  if (wnd == nullptr || wnd->m_hWnd == 0 || ::GetCapture() != 0) return;
+  const HWND outer = std::exchange(g_cursorWindow, wnd->m_hWnd);
+  ::SendMessage(wnd->m_hWnd, WM_SETCURSOR, wnd->m_hWnd, MAKELPARAM(hitTest, mouseMessage));
+  g_cursorWindow = outer;
+}
+
+void qtlayer::NoteKey(UINT vk, bool down, Qt::KeyboardModifiers modifiers) {
+  g_modifiers = modifiers;
+  const auto it = std::find(g_keysDown.begin(), g_keysDown.end(), vk);
+  if (down && it == g_keysDown.end()) g_keysDown.push_back(vk);
+  if (!down && it != g_keysDown.end()) g_keysDown.erase(it);
+}
+
+void qtlayer::NoteModifiers(Qt::KeyboardModifiers modifiers) { g_modifiers = modifiers; }
+
+short GetKeyState(int vk) {
+  bool down = false;
+  switch (vk) {
+    case VK_SHIFT: down = (g_modifiers & Qt::ShiftModifier) != 0; break;
+    case VK_CONTROL: down = (g_modifiers & Qt::ControlModifier) != 0; break;
+    case VK_MENU: down = (g_modifiers & Qt::AltModifier) != 0; break;
+    default: down = std::find(g_keysDown.begin(), g_keysDown.end(), static_cast<UINT>(vk)) != g_keysDown.end(); break;
+  }
+  return down ? static_cast<short>(0x8000) : 0;
 }

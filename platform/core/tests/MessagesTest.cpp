@@ -166,6 +166,27 @@ TEST_F(MessagesTest, WindowsAnswerTheirAttributesAndDeadHandlesAreNeverReused) {
   EXPECT_TRUE(recorder.Calls(kPing).empty());
 }
 
+TEST_F(MessagesTest, ANewParentTakesTheWindowAlongButNeverUnderItself) {
+  Recorder recorder;
+  const HWND first = Create(recorder.Proc());
+  const HWND second = Create(recorder.Proc());
+  const HWND child = Create(recorder.Proc(), first);
+  const HWND grandchild = Create(recorder.Proc(), child);
+  const HWND messageOnly = Create(recorder.Proc(), HWND_MESSAGE);
+  EXPECT_FALSE(SetCoreParent(child, child));
+  EXPECT_FALSE(SetCoreParent(child, grandchild)) << "under its own descendant";
+  EXPECT_FALSE(SetCoreParent(messageOnly, first));
+  EXPECT_FALSE(SetCoreParent(child, 0xDEAD));
+  EXPECT_EQ(GetParent(child), first);
+  ASSERT_TRUE(SetCoreParent(child, second));
+  EXPECT_EQ(GetParent(child), second);
+  ASSERT_TRUE(DestroyWindow(first));
+  EXPECT_TRUE(IsWindow(child)) << "no longer the old parent's";
+  ASSERT_TRUE(DestroyWindow(second));
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_FALSE(IsWindow(grandchild));
+}
+
 TEST_F(MessagesTest, SetWindowProcSubclassesAndReturnsThePrevious) {
   Recorder original(7);
   const HWND hwnd = Create(original.Proc());

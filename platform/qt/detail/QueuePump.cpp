@@ -1,6 +1,7 @@
 #include "platform/qt/detail/QueuePump.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 
 #include "platform/core/Messages.h"
@@ -16,6 +17,8 @@ QueuePump::QueuePump(std::function<bool(MSG*)> preTranslate)
   m_timer.setSingleShot(true);
   m_timer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Drain(); });
+  m_continue.setSingleShot(true);
+  QObject::connect(&m_continue, &QTimer::timeout, this, [this] { Drain(); });
   // The handler keeps the shared part alive; it may run on any thread, also while the
   // pump goes away, so it posts only under the lock that the destructor takes.
   SetQueueWakeHandler([shared = m_shared] {
@@ -48,12 +51,26 @@ bool QueuePump::event(QEvent* event) {
     std::lock_guard lock(m_shared->mutex);
     m_shared->posted = false;
   }
+  // A slice that ran out left the rest to m_continue; this wake-up comes through the posted
+  // events, which Qt serves before input, so it waits for the timer too. Inside a handler
+  // of a drained message (a nested loop) the queue must move now.
+  if (m_continue.isActive() && m_depth == 0) return true;
   Drain();
   return true;
 }
 
-void QueuePump::Drain() {
+bool QueuePump::Drain() {
+  m_continue.stop();
+  ++m_depth;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{m_depth};
+  QElapsedTimer clock;
+  clock.start();
   MSG msg;
+  int taken = 0;
+  bool more = false;
   while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       m_quitTaken = true;
@@ -63,8 +80,14 @@ void QueuePump::Drain() {
     }
     RequestDrain();
     if (!m_preTranslate(&msg)) DispatchMessage(&msg);
+    if (++taken >= kDrainSliceMessages || clock.elapsed() >= kDrainSliceMs) {
+      more = true;
+      break;
+    }
   }
+  if (more) m_continue.start(0);
   ArmTimer();
+  return more;
 }
 
 void QueuePump::ArmTimer() {

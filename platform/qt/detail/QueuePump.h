@@ -5,6 +5,12 @@
 // UI thread inside whatever Qt loop is running, nested modal loops included. Timers are
 // armed from NextTimerDueMs after each drain. Before each dispatch another drain is asked
 // for, so a handler that runs a nested loop keeps the queue moving.
+//
+// Each drain is a bounded slice (kDrainSliceMessages messages or kDrainSliceMs, whichever
+// comes first): a quote stream posting faster than its handlers run must not starve
+// painting and input. When the slice is spent with messages left, the rest waits for a
+// zero-time Qt timer, which Qt's loop serves only after the window-system events and
+// the paint requests that came meanwhile.
 #pragma once
 
 #include <QObject>
@@ -17,13 +23,17 @@
 
 namespace qtlayer {
 
+inline constexpr int kDrainSliceMessages = 256;
+inline constexpr int kDrainSliceMs = 8;
+
 class QueuePump : public QObject {
  public:
   // `preTranslate` sees each message first; true keeps it from its window.
   explicit QueuePump(std::function<bool(MSG*)> preTranslate);
   ~QueuePump() override;
 
-  void Drain();
+  // One bounded slice; returns whether messages may be left for the next one.
+  bool Drain();
   // While Run's Qt loop is running, WM_QUIT ends it with its code. Set only from inside
   // that loop's reach: Qt's exit before its loop starts would end every later loop.
   void SetRunning(bool running) { m_running = running; }
@@ -46,6 +56,8 @@ class QueuePump : public QObject {
   std::shared_ptr<Shared> m_shared;
   std::function<bool(MSG*)> m_preTranslate;
   QTimer m_timer;
+  QTimer m_continue;  // the next slice, after Qt's own events
+  int m_depth = 0;    // drains on the stack (a handler may run a nested loop)
   bool m_running = false;
   bool m_quitTaken = false;
   int m_quitCode = 0;

@@ -48,6 +48,8 @@ UINT MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
 
 bool DeliverInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   MSG msg{hwnd, message, wParam, lParam, GetTickCount()};
+  if (TrackInput(msg)) return false;  // a tracking loop took it
+  if (!::IsWindow(msg.hwnd)) return false;
   if (CWnd::WalkPreTranslateTree(&msg)) return false;
   ::SendMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam);
   return true;
@@ -132,6 +134,14 @@ bool WndWidget::event(QEvent* event) {
   struct Leave {
     ~Leave() { --t_eventDepth; }
   } leave;
+  switch (event->type()) {
+    case QEvent::WindowActivate: NoteActivation(m_wnd, true); break;
+    case QEvent::WindowDeactivate: NoteActivation(m_wnd, false); break;
+    case QEvent::Move:
+      if (m_wnd != nullptr && m_wnd->m_hWnd != 0 && isWindow()) NoteMoved(*m_wnd);
+      break;
+    default: break;
+  }
   return QWidget::event(event);
 }
 
@@ -139,17 +149,45 @@ bool WndWidget::event(QEvent* event) {
 bool WndWidget::focusNextPrevChild(bool) { return false; }
 
 void WndWidget::paintEvent(QPaintEvent* event) {
-  if (m_wnd != nullptr && m_wnd->m_hWnd != 0 && !WndAccess::Of(*m_wnd).update.isEmpty()) {
+  if (m_wnd != nullptr && m_wnd->m_hWnd != 0 && WndAccess::Of(*m_wnd).redraw &&
+      !WndAccess::Of(*m_wnd).update.isEmpty()) {
     ::SendMessage(m_wnd->m_hWnd, WM_PAINT, 0, 0);
   }
   QPainter painter(this);
   painter.setClipRegion(event->region());
-  if (m_wnd != nullptr && m_wnd->m_hWnd != 0) {
-    painter.drawImage(QPoint(m_frame.left(), m_frame.top()), WndAccess::Of(*m_wnd).surface->image);
-  }
-  if (m_frame.isNull() || m_wnd == nullptr) return;
-  // The non-client frame: a border, a sunken client edge, a static edge, outside in.
+  if (m_wnd == nullptr || m_wnd->m_hWnd == 0) return;
   const WndData& d = WndAccess::Of(*m_wnd);
+  // A layered window: its constant alpha, and its colour-key pixels left out.
+  if ((d.layeredFlags & LWA_ALPHA) != 0 && !isWindow()) painter.setOpacity(d.alpha / 255.0);
+  if ((d.layeredFlags & LWA_COLORKEY) != 0) {
+    QImage keyed = d.surface->image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = qRgb(GetRValue(d.colorKey), GetGValue(d.colorKey), GetBValue(d.colorKey));
+    for (int y = 0; y < keyed.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+      for (int x = 0; x < keyed.width(); ++x) {
+        if ((line[x] & 0xFFFFFF) == (key & 0xFFFFFF)) line[x] = 0;
+      }
+    }
+    if (isWindow()) painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint(m_frame.left(), m_frame.top()), keyed);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  } else {
+    painter.drawImage(QPoint(m_frame.left(), m_frame.top()), d.surface->image);
+  }
+  if (m_frame.isNull()) return;
+  // The standard scroll bars, and the size box where both meet.
+  const QRect vbar = NonClientBar(*m_wnd, SB_VERT);
+  const QRect hbar = NonClientBar(*m_wnd, SB_HORZ);
+  const bool enabled = (d.style & WS_DISABLED) == 0;
+  const auto pressed = [&](bool vertical) {
+    return d.barMouse && d.barMouse->Vertical() == vertical ? d.barMouse->Pressed() : BarPart::None;
+  };
+  if (!vbar.isEmpty()) PaintBar(painter, vbar, true, d.scroll[SB_VERT], enabled, pressed(true));
+  if (!hbar.isEmpty()) PaintBar(painter, hbar, false, d.scroll[SB_HORZ], enabled, pressed(false));
+  if (!vbar.isEmpty() && !hbar.isEmpty()) {
+    painter.fillRect(QRect(vbar.left(), hbar.top(), vbar.width(), hbar.height()), ToQColor(GetSysColor(COLOR_BTNFACE)));
+  }
+  // The non-client frame: a border, a sunken client edge, a static edge, outside in.
   QRect r = rect();
   const auto edge = [&](COLORREF topLeft, COLORREF bottomRight) {
     painter.fillRect(QRect(r.left(), r.top(), r.width() - 1, 1), ToQColor(topLeft));
@@ -171,12 +209,63 @@ void WndWidget::resizeEvent(QResizeEvent*) {
   ApplyWidgetSize(m_wnd, isMaximized() ? SIZE_MAXIMIZED : (isMinimized() ? SIZE_MINIMIZED : SIZE_RESTORED));
 }
 
+bool WndWidget::NonClientMouse(QMouseEvent* event, QEvent::Type type) {
+  if (m_wnd == nullptr || m_wnd->m_hWnd == 0) return false;
+  WndData& d = WndAccess::Of(*m_wnd);
+  const QPoint p = event->position().toPoint();
+  if (d.barMouse && d.barMouse->Active()) {
+    // A bar holds the mouse from press to release.
+    if (type == QEvent::MouseMove) {
+      d.barMouse->Move(p);
+    } else if (type == QEvent::MouseButtonRelease && event->button() == Qt::LeftButton) {
+      d.barMouse->Release(p);
+    }
+    update();
+    return true;
+  }
+  if (::GetCapture() != 0) return false;
+  int bar = -1;
+  if (NonClientBar(*m_wnd, SB_VERT).contains(p)) bar = SB_VERT;
+  if (NonClientBar(*m_wnd, SB_HORZ).contains(p)) bar = SB_HORZ;
+  if (bar < 0) return false;
+  if (type == QEvent::MouseMove) {
+    NoteModifiers(event->modifiers());
+    SendSetCursor(m_wnd, bar == SB_VERT ? HTVSCROLL : HTHSCROLL, WM_MOUSEMOVE);
+    return true;
+  }
+  if ((type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) || event->button() != Qt::LeftButton) {
+    return true;
+  }
+  const HWND hwnd = m_wnd->m_hWnd;
+  CWnd* wnd = m_wnd;
+  const UINT message = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+  d.barMouse = std::make_unique<BarMouse>(
+      [hwnd, message](UINT code, int pos) { ::SendMessage(hwnd, message, MAKEWPARAM(code, pos), 0); },
+      [hwnd, bar]() -> ScrollState* {
+        CWnd* w = CWnd::FromHandle(hwnd);
+        return w != nullptr ? &WndAccess::Of(*w).scroll[bar] : nullptr;
+      },
+      [hwnd, bar] {
+        CWnd* w = CWnd::FromHandle(hwnd);
+        return w != nullptr ? NonClientBar(*w, bar) : QRect();
+      },
+      bar == SB_VERT);
+  d.barMouse->Press(p, wnd->IsWindowEnabled() != FALSE);
+  if (::IsWindow(hwnd)) update();
+  return true;
+}
+
 void WndWidget::MouseMessage(QMouseEvent* event, UINT message) {
   event->accept();
   if (m_wnd == nullptr) return;
+  NoteModifiers(event->modifiers());
   CWnd* target = MouseTarget(*this, *event);
   if (target == nullptr || target->m_hWnd == 0) return;
   const QPoint client = ClientPoint(*target, event->globalPosition().toPoint());
+  if (message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN) {
+    SendSetCursor(target, HTCLIENT, message);
+    if (target->m_hWnd == 0) return;
+  }
   // A class without CS_DBLCLKS sees a second press, not a double click.
   if ((message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDBLCLK) &&
       (WndAccess::Of(*target).classStyle & CS_DBLCLKS) == 0) {
@@ -200,24 +289,30 @@ UINT ButtonMessage(Qt::MouseButton button, UINT left, UINT right, UINT middle) {
 }  // namespace
 
 void WndWidget::mousePressEvent(QMouseEvent* event) {
+  if (NonClientMouse(event, QEvent::MouseButtonPress)) return;
   if (const UINT message = ButtonMessage(event->button(), WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN)) {
     MouseMessage(event, message);
   }
 }
 
 void WndWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (NonClientMouse(event, QEvent::MouseButtonRelease)) return;
   if (const UINT message = ButtonMessage(event->button(), WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP)) {
     MouseMessage(event, message);
   }
 }
 
 void WndWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (NonClientMouse(event, QEvent::MouseButtonDblClick)) return;
   if (const UINT message = ButtonMessage(event->button(), WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK)) {
     MouseMessage(event, message);
   }
 }
 
-void WndWidget::mouseMoveEvent(QMouseEvent* event) { MouseMessage(event, WM_MOUSEMOVE); }
+void WndWidget::mouseMoveEvent(QMouseEvent* event) {
+  if (NonClientMouse(event, QEvent::MouseMove)) return;
+  MouseMessage(event, WM_MOUSEMOVE);
+}
 
 void WndWidget::wheelEvent(QWheelEvent* event) {
   event->accept();
@@ -236,6 +331,7 @@ void WndWidget::KeyMessage(QKeyEvent* event, bool down) {
   if (m_wnd == nullptr || m_wnd->m_hWnd == 0) return;
   const HWND hwnd = m_wnd->m_hWnd;
   const UINT vk = VirtualKeyOf(*event);
+  NoteKey(vk, down, event->modifiers());
   const bool alt = (event->modifiers() & Qt::AltModifier) != 0;
   const bool system = alt || vk == VK_MENU || vk == VK_F1 + 9;  // Alt combinations and F10
   const LPARAM lParam = KeyMessageLParam(*event, down);
@@ -289,9 +385,10 @@ void WndWidget::focusOutEvent(QFocusEvent*) {
 void WndWidget::leaveEvent(QEvent*) { NoteMouseLeft(m_wnd); }
 
 void WndWidget::closeEvent(QCloseEvent* event) {
-  // The close box asks; WM_CLOSE decides (the default destroys the window).
+  // The close box asks through the system command; WM_CLOSE decides (the default
+  // destroys the window).
   event->ignore();
-  if (m_wnd != nullptr && m_wnd->m_hWnd != 0) ::SendMessage(m_wnd->m_hWnd, WM_CLOSE, 0, 0);
+  if (m_wnd != nullptr && m_wnd->m_hWnd != 0) ::SendMessage(m_wnd->m_hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
 }  // namespace qtlayer

@@ -2,18 +2,21 @@
 // image (and its thin non-client frame) and turns Qt events into the window's messages.
 #pragma once
 
+#include <QEvent>
 #include <QMargins>
 #include <QPointer>
 #include <QRegion>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/XString.h"
 #include "platform/qt/DrawRecord.h"
 #include "platform/qt/WinUser.h"
 #include "platform/qt/detail/GdiState.h"
+#include "platform/qt/detail/ScrollBars.h"
 
 class CWnd;
 
@@ -50,6 +53,19 @@ struct WndData {
   };
   std::vector<Current> current;
   QSize clientSize;  // as last reported by WM_SIZE
+  QPoint position;   // client-area origin as last reported by WM_MOVE
+  HCURSOR classCursor = nullptr;
+  // SB_HORZ, SB_VERT and SB_CTL.
+  ScrollState scroll[3];
+  // The mouse on a non-client bar, and on a scroll-bar control's own bar.
+  std::unique_ptr<BarMouse> barMouse;
+  std::unique_ptr<BarMouse> controlMouse;
+  bool redraw = true;  // WM_SETREDRAW
+  DWORD layeredFlags = 0;
+  COLORREF colorKey = 0;
+  BYTE alpha = 255;
+  std::optional<QRegion> windowRegion;  // window coordinates
+  LONG_PTR userData = 0;
 };
 
 class WndWidget : public QWidget {
@@ -89,6 +105,8 @@ class WndWidget : public QWidget {
 
  private:
   void MouseMessage(QMouseEvent* event, UINT message);
+  // The mouse on the non-client scroll bars; true when it was theirs.
+  bool NonClientMouse(QMouseEvent* event, QEvent::Type type);
   void KeyMessage(QKeyEvent* event, bool down);
 
   CWnd* m_wnd;
@@ -101,8 +119,34 @@ struct WndAccess {
   static WndData& Of(const CWnd& wnd);
 };
 
+// WM_GETMINMAXINFO: the tracking sizes of a top-level window.
+MINMAXINFO MinMaxInfo(CWnd& wnd);
+// Sends WM_MOVE when the client area's origin moved since it was last reported.
+void NoteMoved(CWnd& wnd);
 // Brings the window's client size, backing image and WM_SIZE up to date with its widget.
 void ApplyWidgetSize(CWnd* wnd, UINT type);
+// Asks the window for its client area (WM_NCCALCSIZE) and applies the frame it leaves;
+// `notify` sends WM_SIZE when the client size changed.
+void RecalcFrame(CWnd& wnd, bool notify);
+// The border part of the non-client frame (scroll bars excluded), and where the standard
+// bars lie in widget coordinates (empty when the style has none).
+QMargins BorderFor(DWORD style, DWORD exStyle);
+QRect NonClientBar(const CWnd& wnd, int bar);
+// Sends WM_SETCURSOR to the window under the mouse (not while a window holds the capture).
+void SendSetCursor(CWnd* wnd, int hitTest, UINT mouseMessage);
+// Qt activated or deactivated a top-level window.
+void NoteActivation(CWnd* wnd, bool active);
+// A new extended style; leaving WS_EX_LAYERED makes the window opaque again.
+void SetExStyle(CWnd& wnd, DWORD exStyle);
+// Applies the layered attributes (alpha, colour key) to the widget.
+void ApplyLayered(CWnd& wnd);
+// Input state for GetKeyState.
+void NoteKey(UINT vk, bool down, Qt::KeyboardModifiers modifiers);
+void NoteModifiers(Qt::KeyboardModifiers modifiers);
+// The tracking loop: gives it an input message first (true: taken), and tells it that a
+// window lost the capture.
+bool TrackInput(const MSG& msg);
+void CaptureLeft(HWND hwnd);
 // Whether the layer itself is moving Qt's focus just now.
 bool MovingFocus();
 // TrackMouseEvent for a window of this layer.

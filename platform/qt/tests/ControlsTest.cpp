@@ -267,3 +267,90 @@ TEST_F(ListTest, TheSelectedRowIsHighlightedAcrossTheRowWithFullRowSelection) {
 }
 
 }  // namespace
+
+// Owner drawing and custom draw: what the Parts' special lists and buttons rely on.
+namespace {
+
+class OwnerDrawTest : public QtTest {};
+
+TEST_F(OwnerDrawTest, AListAsksForCustomDrawPerItemAndSubItemAndUsesTheColoursGiven) {
+  vt::test::FixedFontMetricsScope metrics;
+  CTestWnd parent;
+  std::vector<std::pair<DWORD, DWORD_PTR>> stages;
+  parent.hook = [&](UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+    if (message != WM_NOTIFY) return std::nullopt;
+    auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(lParam);
+    if (draw->nmcd.hdr.code != NM_CUSTOMDRAW) return std::nullopt;
+    stages.emplace_back(draw->nmcd.dwDrawStage, draw->nmcd.dwItemSpec);
+    switch (draw->nmcd.dwDrawStage) {
+      case CDDS_PREPAINT: return CDRF_NOTIFYITEMDRAW;
+      case CDDS_ITEMPREPAINT:
+        if (draw->nmcd.dwItemSpec == 1) return CDRF_SKIPDEFAULT;  // drawn by the parent
+        if (draw->nmcd.dwItemSpec == 2) return CDRF_NOTIFYSUBITEMDRAW;
+        draw->clrText = RGB(255, 0, 0);
+        draw->clrTextBk = RGB(0, 0, 64);
+        return CDRF_DODEFAULT;
+      case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
+        if (draw->iSubItem == 1) draw->clrTextBk = RGB(0, 96, 0);
+        return CDRF_DODEFAULT;
+      default: return CDRF_DODEFAULT;
+    }
+  };
+  ASSERT_TRUE(parent.Make(nullptr, CRect(0, 0, 200, 120)));
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT | LVS_NOCOLUMNHEADER, CRect(0, 0, 200, 120), &parent, 7));
+  list.InsertColumn(0, u"a", LVCFMT_LEFT, 60);
+  list.InsertColumn(1, u"b", LVCFMT_LEFT, 60);
+  for (int i = 0; i < 3; ++i) list.InsertItem(i, u"x");
+  CDrawRecordList records;
+  SetWindowDrawRecorder(list.m_hWnd, &records);
+  list.Invalidate();
+  list.UpdateWindow();
+  SetWindowDrawRecorder(list.m_hWnd, nullptr);
+  const std::vector<std::pair<DWORD, DWORD_PTR>> expected = {
+      {CDDS_PREPAINT, 0}, {CDDS_ITEMPREPAINT, 0}, {CDDS_ITEMPREPAINT, 1}, {CDDS_ITEMPREPAINT, 2},
+      {CDDS_ITEMPREPAINT | CDDS_SUBITEM, 2}, {CDDS_ITEMPREPAINT | CDDS_SUBITEM, 2}};
+  EXPECT_EQ(stages, expected);
+  const QImage image = vt::test::BackingImage(list);
+  CRect r0, r2;
+  list.GetItemRect(0, &r0, LVIR_BOUNDS);
+  list.GetItemRect(2, &r2, LVIR_BOUNDS);
+  EXPECT_EQ(image.pixel(100, r0.top + 1), qRgb(0, 0, 64)) << "item 0's background";
+  EXPECT_EQ(image.pixel(90, r2.top + 1), qRgb(0, 96, 0)) << "item 2's second column";
+  EXPECT_EQ(image.pixel(2, r2.top + 1), qRgb(255, 255, 255)) << "item 2's first column left as it was";
+  bool redText = false;
+  for (const CDrawRecord& record : records) {
+    if (record.op == "DrawText" && record.textColor == RGB(255, 0, 0)) redText = true;
+  }
+  EXPECT_TRUE(redText);
+}
+
+class COwnButton : public CButton {
+ public:
+  int drawn = 0;
+  UINT lastState = 0;
+
+ protected:
+  void DrawItem(DRAWITEMSTRUCT* item) override {
+    ++drawn;
+    lastState = item->itemState;
+  }
+};
+
+TEST_F(OwnerDrawTest, AnOwnerDrawnButtonIsDrawnByItsParentOrReflectedToItsOwnClass) {
+  CTestWnd parent;
+  ASSERT_TRUE(parent.Make(nullptr, CRect(0, 0, 200, 100)));
+  CButton plain;
+  ASSERT_TRUE(plain.Create(u"", WS_VISIBLE | BS_OWNERDRAW, CRect(0, 0, 50, 20), &parent, 11));
+  COwnButton own;
+  ASSERT_TRUE(own.Create(u"", WS_VISIBLE | BS_OWNERDRAW | WS_DISABLED, CRect(60, 0, 110, 20), &parent, 12));
+  plain.UpdateWindow();
+  own.UpdateWindow();
+  const auto draws = parent.Of(WM_DRAWITEM);
+  ASSERT_EQ(draws.size(), 2u) << "both pass through the parent";
+  EXPECT_EQ(draws[0].wParam, 11u);
+  EXPECT_EQ(own.drawn, 1) << "the subclass draws its own";
+  EXPECT_EQ(own.lastState & ODS_DISABLED, ODS_DISABLED);
+}
+
+}  // namespace

@@ -100,6 +100,87 @@ TEST_F(DialogTest, EnterAndEscapeEndTheDialogWithOkAndCancel) {
   }
 }
 
+TEST_F(DialogTest, AControlThatWantsAllKeysKeepsEnterAndEscape) {
+  CTestDialog dialog;
+  CTestWnd editor;
+  editor.hook = [](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_GETDLGCODE) return DLGC_WANTALLKEYS;
+    return std::nullopt;
+  };
+  dialog.onInit = [&](CTestDialog& d) { editor.Make(&d, CRect(0, 0, 50, 20), 3000); };
+  const int result = RunModal(dialog, [&] {
+    SendKey(editor, QEvent::KeyPress, Qt::Key_Return);
+    SendKey(editor, QEvent::KeyPress, Qt::Key_Escape);
+    SendKey(dialog.m_list, QEvent::KeyPress, Qt::Key_Escape);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  ASSERT_EQ(editor.Of(WM_KEYDOWN).size(), 2u);
+  EXPECT_EQ(editor.Of(WM_KEYDOWN)[0].wParam, VK_RETURN);
+  EXPECT_EQ(editor.Of(WM_GETDLGCODE).size(), 2u);
+  EXPECT_TRUE(std::find(dialog.commands.begin(), dialog.commands.end(), static_cast<UINT>(IDOK)) ==
+              dialog.commands.end());
+}
+
+class CColouredDialog : public CTestDialog {
+ public:
+  CBrush red{RGB(255, 0, 0)};
+  CBrush grey{RGB(192, 192, 192)};
+  std::vector<std::pair<UINT, CWnd*>> asked;
+
+ protected:
+  HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlType) override {
+    asked.emplace_back(ctlType, wnd);
+    if (ctlType == CTLCOLOR_DLG) return static_cast<HBRUSH>(red.m_hObject);
+    dc->SetBkMode(TRANSPARENT);
+    return static_cast<HBRUSH>(grey.m_hObject);
+  }
+};
+
+class CSelfColouredChild : public CTestWnd {
+ public:
+  CBrush own{RGB(0, 0, 255)};
+
+ protected:
+  BOOL OnChildNotify(UINT message, WPARAM, LPARAM, LRESULT* result) override {
+    if (message != WM_CTLCOLORSTATIC) return FALSE;
+    *result = reinterpret_cast<LRESULT>(own.m_hObject);
+    return TRUE;
+  }
+};
+
+TEST_F(DialogTest, CtlColorGivesTheDialogsBackgroundAndTheControlsBrushesReflectedFirst) {
+  CColouredDialog dialog;
+  CTestWnd child;
+  CSelfColouredChild selfColoured;
+  LRESULT childBrush = 0;
+  LRESULT selfBrush = 0;
+  QRgb background = 0;
+  dialog.onInit = [&](CTestDialog& d) {
+    child.Make(&d, CRect(0, 0, 10, 10), 3001);
+    selfColoured.Make(&d, CRect(20, 0, 30, 10), 3002);
+  };
+  RunModal(dialog, [&] {
+    CClientDC dc(&child);
+    childBrush = dialog.SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.GetSafeHdc()),
+                                    static_cast<LPARAM>(child.m_hWnd));
+    selfBrush = dialog.SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.GetSafeHdc()),
+                                   static_cast<LPARAM>(selfColoured.m_hWnd));
+    dialog.UpdateWindow();
+    background = vt::test::BackingImage(dialog).pixel(200, 100);
+    dialog.EndDialog(IDOK);
+  });
+  EXPECT_EQ(background, qRgb(255, 0, 0));
+  EXPECT_EQ(childBrush, reinterpret_cast<LRESULT>(dialog.grey.m_hObject));
+  EXPECT_EQ(selfBrush, reinterpret_cast<LRESULT>(selfColoured.own.m_hObject));
+  const auto staticAsk = std::find(dialog.asked.begin(), dialog.asked.end(),
+                                   std::pair<UINT, CWnd*>(CTLCOLOR_STATIC, &child));
+  EXPECT_NE(staticAsk, dialog.asked.end());
+  EXPECT_EQ(std::count_if(dialog.asked.begin(), dialog.asked.end(),
+                          [&](const auto& a) { return a.second == &selfColoured; }),
+            0)
+      << "the control that answered itself kept it from the dialog";
+}
+
 TEST_F(DialogTest, EnterClicksTheFocusedButtonAndTheCloseBoxCancels) {
   CTestDialog dialog;
   EXPECT_EQ(RunModal(dialog,

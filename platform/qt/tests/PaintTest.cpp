@@ -119,13 +119,13 @@ TEST_F(PaintTest, PaintComesOnlyForTheUpdateRegionAndOnlyWhenVisible) {
 TEST_F(PaintTest, ErasingFillsWithTheClassBrushUnlessTheWindowAnswersItself) {
   CBrush brush(RGB(10, 20, 30));
   CTestWnd plain;
-  ASSERT_TRUE(plain.Make(nullptr, CRect(0, 0, 30, 30), 0, AfxRegisterWndClass(CS_DBLCLKS, brush.m_hObject)));
+  ASSERT_TRUE(plain.Make(nullptr, CRect(0, 0, 30, 30), 0, AfxRegisterWndClass(CS_DBLCLKS, nullptr, brush.m_hObject)));
   CTestWnd own;
   own.hook = [](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
     if (message == WM_ERASEBKGND) return TRUE;  // "erased", drawing nothing
     return std::nullopt;
   };
-  ASSERT_TRUE(own.Make(nullptr, CRect(0, 0, 30, 30), 0, AfxRegisterWndClass(CS_DBLCLKS, brush.m_hObject)));
+  ASSERT_TRUE(own.Make(nullptr, CRect(0, 0, 30, 30), 0, AfxRegisterWndClass(CS_DBLCLKS, nullptr, brush.m_hObject)));
   ASSERT_TRUE(PumpUntil([&] { return plain.paints > 0 && own.paints > 0; }));
   EXPECT_EQ(BackingImage(plain).pixel(5, 5), qRgb(10, 20, 30));
   EXPECT_NE(BackingImage(own).pixel(5, 5), qRgb(10, 20, 30));

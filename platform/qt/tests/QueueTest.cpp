@@ -1,6 +1,8 @@
 // The UI thread's core queue drained from Qt's loop: posts and sends from worker threads,
 // timers, and the end of the loop.
 #include <QEventLoop>
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QTimer>
 #include <atomic>
 #include <future>
@@ -146,6 +148,57 @@ TEST_F(QueueTest, RunEndsWithTheQuitCodeAndQtLoopsStillRunAfterwards) {
   QEventLoop loop;
   QTimer::singleShot(0, &loop, [&] { loop.exit(9); });
   EXPECT_EQ(loop.exec(), 9) << "a quit must not end the loops that come after it";
+}
+
+TEST_F(QueueTest, AQuoteRateStreamOfPostsLeavesRoomForInputAndPaint) {
+  CTestWnd wnd;
+  ASSERT_TRUE(wnd.Make(nullptr, CRect(0, 0, 100, 100)));
+  std::atomic<long> handled{0};
+  std::vector<WPARAM> order;
+  wnd.hook = [&](UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+    if (message == kNumber) {
+      order.push_back(wParam);
+      // A handler's real work: the stream arrives faster than the UI can take it.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(5);
+      while (std::chrono::steady_clock::now() < until) {
+      }
+      ++handled;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return wnd.paints > 0; }));
+  const HWND hwnd = wnd.m_hWnd;
+  std::atomic<bool> stop{false};
+  std::atomic<long> sent{0};
+  std::thread feed([&] {
+    // Bursts of quotes, each millisecond, for at most a few seconds.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    while (!stop && std::chrono::steady_clock::now() < end) {
+      for (int i = 0; i < 400; ++i) PostMessage(hwnd, kNumber, static_cast<WPARAM>(sent++), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  ASSERT_TRUE(PumpUntil([&] { return handled > 2000; }));
+  // Input and a repaint queue up behind the stream in Qt's loop.
+  QWidget* widget = qtlayer::WidgetOf(hwnd);
+  const QPointF at(20, 20);
+  QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, at, widget->mapToGlobal(at),
+                                                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+  const int paintsBefore = wnd.paints;
+  wnd.Invalidate();
+  bool backlogWhenServed = false;
+  const bool served = PumpUntil([&] {
+    const bool done = !wnd.Of(WM_LBUTTONDOWN).empty() && wnd.paints > paintsBefore;
+    if (done) backlogWhenServed = !stop && sent.load() > handled.load();
+    return done;
+  });
+  stop = true;
+  feed.join();
+  EXPECT_TRUE(served);
+  EXPECT_TRUE(backlogWhenServed) << "input and paint were served while the stream still had messages waiting";
+  // Nothing of the stream is lost or reordered by the slicing.
+  ASSERT_TRUE(PumpUntil([&] { return handled.load() == sent.load(); }, std::chrono::seconds(20)));
+  for (size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], i);
 }
 
 }  // namespace

@@ -33,10 +33,13 @@ TEST_F(WndTest, CreationSendsCreateThenSizeAndDestructionGoesChildrenFirst) {
   };
   ASSERT_TRUE(parent.Make(nullptr, CRect(0, 0, 200, 100)));
   EXPECT_EQ(clientAtCreate, CRect(0, 0, 200, 100)) << "children made in OnCreate can lay out";
-  ASSERT_EQ(parent.log.size(), 2u);
-  EXPECT_EQ(parent.log[0].message, WM_CREATE);
-  EXPECT_EQ(parent.log[1].message, WM_SIZE);
-  EXPECT_EQ(parent.log[1].lParam, MAKELPARAM(200, 100));
+  // The frame is decided first; showing and activation follow the size and the place.
+  ASSERT_GE(parent.log.size(), 4u);
+  EXPECT_EQ(parent.log[0].message, WM_NCCALCSIZE);
+  EXPECT_EQ(parent.log[1].message, WM_CREATE);
+  EXPECT_EQ(parent.log[2].message, WM_SIZE);
+  EXPECT_EQ(parent.log[2].lParam, MAKELPARAM(200, 100));
+  EXPECT_EQ(parent.log[3].message, WM_MOVE);
 
   std::vector<std::pair<char, UINT>> order;
   CTestWnd child;
