@@ -147,9 +147,32 @@ COffsetCache& Offsets() {
   return cache;
 }
 
+// The unset value, local 1971-01-01 00:00:00, kept per thread for the zone it was built
+// in. Bars and quotes are default-constructed by the thousand on the quote and file paths,
+// and mktime takes glibc's process-wide zone lock and re-reads the zone on every call.
+// A change of the zone (TZ with tzset) builds it again.
+int64_t UnsetTime() {
+  struct Cached {
+    bool valid = false;
+    const char* name0 = nullptr;
+    const char* name1 = nullptr;
+    long seconds = 0;
+    int daylight = 0;
+    int64_t value = 0;
+  };
+  thread_local Cached cached;
+  if (!cached.valid || cached.name0 != tzname[0] || cached.name1 != tzname[1] || cached.seconds != timezone ||
+      cached.daylight != daylight) {
+    const int64_t value = MakeLocal(kMinYear, 0, 1, 0, 0, 0, -1);
+    // Read after mktime, which loads the zone on first use.
+    cached = Cached{true, tzname[0], tzname[1], timezone, daylight, value};
+  }
+  return cached.value;
+}
+
 }  // namespace
 
-CAdvDateTime::CAdvDateTime() : m_time(MakeLocal(kMinYear, 0, 1, 0, 0, 0, -1)) {}
+CAdvDateTime::CAdvDateTime() : m_time(UnsetTime()) {}
 
 CAdvDateTime::CAdvDateTime(int year, int month, int day, int hour, int minute, int second)
     : m_time(MakeLocal(year, month - 1, day, hour, minute, second, -1)) {}

@@ -183,3 +183,21 @@ TEST(AdvDateTime, CalendarPartsAndMidnightsMatchTheCLibraryInEveryKindOfZone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AdvDateTime, DefaultFollowsAChangeOfZone) {
+  // The unset value is kept per zone: it must move with the zone, and back.
+  const int64_t shanghai = CAdvDateTime().GetTime();
+  {
+    ZoneScope zone("America/New_York");
+    EXPECT_EQ(CAdvDateTime().GetTime(), 31536000 + 5 * 3600);
+  }
+  {
+    ZoneScope zone("UTC");
+    EXPECT_EQ(CAdvDateTime().GetTime(), 31536000);
+  }
+  EXPECT_EQ(CAdvDateTime().GetTime(), shanghai);
+}
+
+}  // namespace

@@ -22,20 +22,48 @@ enum class Slot { kIntraday, kMin1, kMin5, kMin15, kMin30, kMin60, kDayNoPower, 
 
 bool IsMinuteSlot(Slot slot) { return slot <= Slot::kMin60; }
 
-bool Ends(Slot slot, CAdvDateTime a, CAdvDateTime b) {
+constexpr int64_t kDaySeconds = 86400;
+
+// The local day of the quote's bar time, worked out once per quote. Nearly every time a
+// fold compares lies on that day: on an ordinary day those are answered by arithmetic,
+// without the calendar.
+struct QuoteDay {
+  bool ordinary = false;
+  int64_t start = 0;  // local midnight, when ordinary
+
+  explicit QuoteDay(CAdvDateTime t) { ordinary = klperiod::OrdinaryDayStart(t, start); }
+  bool Holds(CAdvDateTime t) const { return ordinary && t.GetTime() >= start && t.GetTime() - start < kDaySeconds; }
+  // Where t's day is this one: the start of t's minute or hour, as klperiod gives it.
+  CAdvDateTime Minute(CAdvDateTime t) const {
+    return Holds(t) ? CAdvDateTime(start + (t.GetTime() - start) / 60 * 60) : klperiod::TruncMinute(t);
+  }
+  CAdvDateTime Hour(CAdvDateTime t) const {
+    return Holds(t) ? CAdvDateTime(start + (t.GetTime() - start) / 3600 * 3600) : klperiod::HourStart(t);
+  }
+  CAdvDateTime Midnight(CAdvDateTime t) const { return Holds(t) ? CAdvDateTime(start) : klperiod::DayStart(t); }
+  // klperiod::SameDay(a, the quote's time).
+  bool SameDayAsQuote(CAdvDateTime a, CAdvDateTime quoteTime) const {
+    return ordinary ? Holds(a) : klperiod::SameDay(a, quoteTime);
+  }
+};
+
+// Whether a bar at `a` ends before the quote's time `b`.
+bool Ends(Slot slot, CAdvDateTime a, CAdvDateTime b, const QuoteDay& day) {
   using namespace klperiod;
+  // A bar of the quote's own ordinary day shares its day and every longer period.
+  if (!IsMinuteSlot(slot) && day.Holds(a)) return false;
   switch (slot) {
     case Slot::kIntraday:
     case Slot::kMin1:
-      return IsMinuteLater(a, b);
+      return IsMinuteAfter(day.Minute(a), b);
     case Slot::kMin5:
-      return IsApart(a, b, 5);
+      return IsMinutesApart(day.Minute(a), b, 5);
     case Slot::kMin15:
-      return IsApart(a, b, 15);
+      return IsMinutesApart(day.Minute(a), b, 15);
     case Slot::kMin30:
-      return IsApart(a, b, 30);
+      return IsMinutesApart(day.Minute(a), b, 30);
     case Slot::kMin60:
-      return IsApart(a, b, 60);
+      return IsMinutesApart(day.Minute(a), b, 60);
     case Slot::kDayNoPower:
     case Slot::kDay:
       return !SameDay(a, b);
@@ -53,12 +81,12 @@ bool Ends(Slot slot, CAdvDateTime a, CAdvDateTime b) {
   return true;
 }
 
-CAdvDateTime Label(Slot slot, CAdvDateTime t) {
+CAdvDateTime Label(Slot slot, CAdvDateTime t, const QuoteDay& day) {
   using namespace klperiod;
   switch (slot) {
     case Slot::kIntraday:
     case Slot::kMin1:
-      return TruncMinute(t);
+      return day.Minute(t);
     case Slot::kMin5:
       return RoundUp(t, 5);
     case Slot::kMin15:
@@ -66,9 +94,9 @@ CAdvDateTime Label(Slot slot, CAdvDateTime t) {
     case Slot::kMin30:
       return RoundUp(t, 30);
     case Slot::kMin60:
-      return HourStart(t);
+      return day.Hour(t);
     default:
-      return DayStart(t);
+      return day.Midnight(t);
   }
 }
 
@@ -109,7 +137,7 @@ void DayFold(Bar& bar, const Bar& q) {
   klperiod::PeriodFold(bar, q);
 }
 
-void FoldInto(tag_KLINE_STRUCT& series, Slot slot, const QuoteBar& quote) {
+void FoldInto(tag_KLINE_STRUCT& series, Slot slot, const QuoteBar& quote, const QuoteDay& day) {
   Bar q = quote.bar;
   auto& bars = series.m_BaseVector;
   uint8_t newBar = 0;
@@ -118,7 +146,7 @@ void FoldInto(tag_KLINE_STRUCT& series, Slot slot, const QuoteBar& quote) {
     if (!bars.empty()) {
       const Bar& last = bars.back();
       // Only the change of the day's running totals since the bar's last update is new.
-      if (klperiod::SameDay(last.m_Time, q.m_Time)) {
+      if (day.SameDayAsQuote(last.m_Time, q.m_Time)) {
         if (!(last.m_fTotalVolume > 0)) {
           q.m_fVolume = 0;
           q.m_fAmount = 0;
@@ -129,7 +157,7 @@ void FoldInto(tag_KLINE_STRUCT& series, Slot slot, const QuoteBar& quote) {
       }
       if (!(q.m_Time > last.m_Time)) write = false;
     }
-    if (write && !bars.empty() && !Ends(slot, bars.back().m_Time, q.m_Time)) {
+    if (write && !bars.empty() && !Ends(slot, bars.back().m_Time, q.m_Time, day)) {
       Bar& last = bars.back();
       if (IsMinuteSlot(slot)) {
         q.m_fOpen = last.m_fOpen;
@@ -145,8 +173,8 @@ void FoldInto(tag_KLINE_STRUCT& series, Slot slot, const QuoteBar& quote) {
       // A week to year bar moves on to the day of the totals it now holds, so that the
       // next quote of the day adds only their change.
       if (slot >= Slot::kWeek) {
-        const CAdvDateTime day = klperiod::DayStart(q.m_Time);
-        if (last.m_Time < day) last.m_Time = day;
+        const CAdvDateTime midnight = day.Midnight(q.m_Time);
+        if (last.m_Time < midnight) last.m_Time = midnight;
       }
     } else if (write) {
       if (IsMinuteSlot(slot)) {
@@ -157,7 +185,7 @@ void FoldInto(tag_KLINE_STRUCT& series, Slot slot, const QuoteBar& quote) {
           SetHighLowFromOpenClose(q);
         }
       }
-      q.m_Time = Label(slot, q.m_Time);
+      q.m_Time = Label(slot, q.m_Time, day);
       if (slot == Slot::kIntraday) {
         Ext extension = quote.extension;
         CKFruZidido::UpdateRealTime(series, q, extension);
@@ -261,21 +289,22 @@ void FoldQuote(tag_ALL_PERIOD_KLSTRUCT& record, const tag_REALTIME_STRUCT& quote
   QuoteBar q = MakeQuoteBar(quote);
   if (std::fabs(quote.m_fOpen) <= kEpsilon && referenceTime) q.bar.m_Time = *referenceTime;
 
-  FoldInto(*record.m_spKLine[KLINE_TYPE_FENSHI], Slot::kIntraday, q);
+  const QuoteDay day(q.bar.m_Time);
+  FoldInto(*record.m_spKLine[KLINE_TYPE_FENSHI], Slot::kIntraday, q, day);
   const bool inRange = quote.m_fLow <= quote.m_fNewPrice && quote.m_fNewPrice <= quote.m_fHigh;
   if (!record.m_bActive || !record.m_bActivated || !inRange || CKFruZidido::IsJhjjBefore25(quote.m_Time)) return;
-  FoldInto(*record.m_spKLine[KLINE_TYPE_MIN1], Slot::kMin1, q);
-  FoldInto(*record.m_spKLine[KLINE_TYPE_MIN5], Slot::kMin5, q);
-  FoldInto(*record.m_spKLine[KLINE_TYPE_MIN15], Slot::kMin15, q);
-  FoldInto(*record.m_spKLine[KLINE_TYPE_MIN30], Slot::kMin30, q);
-  FoldInto(*record.m_spKLine[KLINE_TYPE_MIN60], Slot::kMin60, q);
-  FoldInto(*record.m_spDayNoPower, Slot::kDayNoPower, q);
-  FoldInto(*record.m_spKLine[KLINE_TYPE_DAY], Slot::kDay, q);
-  FoldInto(*record.m_spKLine[KLINE_TYPE_WEEK], Slot::kWeek, q);
-  FoldInto(*record.m_spKLine[KLINE_TYPE_MONTH], Slot::kMonth, q);
-  FoldInto(*record.m_spKLine[KLINE_TYPE_QUARTER], Slot::kQuarter, q);
-  FoldInto(*record.m_spKLine[KLINE_TYPE_HALFYEAR], Slot::kHalfYear, q);
-  FoldInto(*record.m_spKLine[KLINE_TYPE_YEAR], Slot::kYear, q);
+  FoldInto(*record.m_spKLine[KLINE_TYPE_MIN1], Slot::kMin1, q, day);
+  FoldInto(*record.m_spKLine[KLINE_TYPE_MIN5], Slot::kMin5, q, day);
+  FoldInto(*record.m_spKLine[KLINE_TYPE_MIN15], Slot::kMin15, q, day);
+  FoldInto(*record.m_spKLine[KLINE_TYPE_MIN30], Slot::kMin30, q, day);
+  FoldInto(*record.m_spKLine[KLINE_TYPE_MIN60], Slot::kMin60, q, day);
+  FoldInto(*record.m_spDayNoPower, Slot::kDayNoPower, q, day);
+  FoldInto(*record.m_spKLine[KLINE_TYPE_DAY], Slot::kDay, q, day);
+  FoldInto(*record.m_spKLine[KLINE_TYPE_WEEK], Slot::kWeek, q, day);
+  FoldInto(*record.m_spKLine[KLINE_TYPE_MONTH], Slot::kMonth, q, day);
+  FoldInto(*record.m_spKLine[KLINE_TYPE_QUARTER], Slot::kQuarter, q, day);
+  FoldInto(*record.m_spKLine[KLINE_TYPE_HALFYEAR], Slot::kHalfYear, q, day);
+  FoldInto(*record.m_spKLine[KLINE_TYPE_YEAR], Slot::kYear, q, day);
 }
 
 }  // namespace klfold

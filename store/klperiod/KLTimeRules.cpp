@@ -192,6 +192,13 @@ bool IsMinuteLater(CAdvDateTime a, CAdvDateTime b) { return IsMinuteAfter(TruncM
 
 bool IsApart(CAdvDateTime a, CAdvDateTime b, int n) { return IsMinutesApart(TruncMinute(a), b, n); }
 
+bool OrdinaryDayStart(CAdvDateTime t, int64_t& start) {
+  Day d;
+  if (!FindDay(t.GetTime(), d)) return false;
+  start = d.start;
+  return true;
+}
+
 bool SameDay(CAdvDateTime a, CAdvDateTime b) {
   Day d;
   if (FindDay(a.GetTime(), d)) return b.GetTime() >= d.start && b.GetTime() - d.start < kDaySeconds;

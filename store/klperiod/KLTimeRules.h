@@ -41,6 +41,11 @@ bool IsApart(CAdvDateTime a, CAdvDateTime b, int n);
 bool IsMinuteAfter(CAdvDateTime minute, CAdvDateTime b);
 bool IsMinutesApart(CAdvDateTime minute, CAdvDateTime b, int n);
 
+// Local midnight of the ordinary day (86,400 seconds from one local midnight to the
+// next) that holds t; false when t's day is not one. All times of one ordinary day have
+// the same day, week, month, quarter, half-year and year, and their minute and hour
+// starts lie at whole minutes and hours after that midnight.
+bool OrdinaryDayStart(CAdvDateTime t, int64_t& start);
 // CAdvDateTime::IsSameDay.
 bool SameDay(CAdvDateTime a, CAdvDateTime b);
 // The longer periods compare the year as well as the period number, so that bars whole

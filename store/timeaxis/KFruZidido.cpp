@@ -58,6 +58,16 @@ CAdvDateTime TimeOfPosition(int32_t pos, CAdvDateTime day, const Grid& grid) {
   return CAdvDateTime(OpenOf(day, grid).GetTime() + minutes * 60);
 }
 
+// 9:30 of the time's local day; from the day cache, so that a write of the intraday grid
+// takes no process-wide lock of the C library on an ordinary day.
+CAdvDateTime NineThirtyOf(CAdvDateTime time) {
+  int64_t start, end;
+  if (timeaxis_detail::OrdinaryDayOf(time, start, end)) return CAdvDateTime(start + (9 * 60 + 30) * 60);
+  int year, month, day, hour, minute, second;
+  time.GetParts(year, month, day, hour, minute, second);
+  return CAdvDateTime(year, month, day, 9, 30, 0);
+}
+
 bool BeforeNineTwentyFive(CAdvDateTime time, bool useJhjj) {
   return PositionOf(time, GridOf(useJhjj)) < (useJhjj ? 10 : -5);
 }
@@ -124,10 +134,7 @@ void CKFruZidido::UpdateRealTime(tag_KLINE_STRUCT& series, tag_KLINE_STRUCT::KLB
   }
 
   // The call auction's last price stands until continuous trading starts at 9:30.
-  const CAdvDateTime now = CAdvDateTime::Now();
-  int year, month, day, hour, minute, second;
-  now.GetParts(year, month, day, hour, minute, second);
-  const int32_t q = PositionOf(CAdvDateTime(year, month, day, 9, 30, 0), grid);
+  const int32_t q = PositionOf(NineThirtyOf(CAdvDateTime::Now()), grid);
   const auto size = static_cast<int64_t>(bars.size());
   for (int64_t i = static_cast<int64_t>(q) - 1; i >= 0 && i < size; --i) {
     if (bars[i].m_bEmpty != 0) continue;
