@@ -5,6 +5,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
 
 #include "formula/compiler/CalledFormulaLibrary.h"
 #include "formula/runtime/BarMarks.h"
@@ -54,9 +56,15 @@ bool OnChain(const CXStringT& key) {
   return false;
 }
 
-// Decoded programs by library record, kept while the record's compiled form is unchanged.
-std::mutex g_programLock;
-std::map<const void*, std::shared_ptr<const CFormulaProgram>> g_programs;
+// Decoded programs by library record: the record's address and the stamp of its compiled
+// form, which every replacement of the form renews. Lookups share the lock, so runs on
+// many threads never wait for each other; only a decode takes it alone.
+struct CachedProgram {
+  CMachineStamp::Value stamp;
+  std::shared_ptr<const CFormulaProgram> program;
+};
+std::shared_mutex g_programLock;
+std::unordered_map<const void*, CachedProgram> g_programs;
 constexpr size_t kMaxCachedPrograms = 1024;
 
 bool SameProgram(const std::shared_ptr<const CFormulaProgram>& a, const std::shared_ptr<const CFormulaProgram>& b) {
@@ -83,15 +91,16 @@ void SetFormulaLoopLimit(int64_t limit) { g_loopLimit.store(limit > 0 ? limit : 
 int64_t GetFormulaLoopLimit() { return g_loopLimit.load(); }
 
 std::shared_ptr<const CFormulaProgram> GetFormulaProgram(const tag_STOCK_FORMULALIBRARY_STRUCT& record) {
+  const CMachineStamp::Value stamp = record._Machine.Stamp.Get();
   {
-    std::lock_guard<std::mutex> guard(g_programLock);
+    std::shared_lock<std::shared_mutex> guard(g_programLock);
     const auto it = g_programs.find(&record);
-    if (it != g_programs.end() && it->second->Machine() == record._Machine) return it->second;
+    if (it != g_programs.end() && it->second.stamp == stamp) return it->second.program;
   }
   std::shared_ptr<const CFormulaProgram> program = CFormulaProgram::Decode(record._Machine);
-  std::lock_guard<std::mutex> guard(g_programLock);
+  std::unique_lock<std::shared_mutex> guard(g_programLock);
   if (g_programs.size() >= kMaxCachedPrograms) g_programs.clear();
-  g_programs[&record] = program;
+  g_programs[&record] = CachedProgram{stamp, program};
   return program;
 }
 

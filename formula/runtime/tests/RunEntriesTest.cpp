@@ -259,6 +259,26 @@ TEST(RunEntries, PeriodsTheFormulaAllows) {
             "该公式被错误的设定为不支持任何周期类型，请联系该公式的作者!");
 }
 
+// The decoded program is shared while the record keeps its compiled form, and never
+// outlives a form replaced in the same record (as the library replaces records in place).
+TEST(RunEntries, DecodedProgramFollowsTheCompiledForm) {
+  tag_STOCK_FORMULALIBRARY_STRUCT record;
+  record._IsDirectory = false;
+  record._FormulaType = FORMULA_TYPE_INDICATOR;
+  record._Machine = Compile(u"M: MA(CLOSE(),3);");
+  const auto first = GetFormulaProgram(record);
+  EXPECT_EQ(GetFormulaProgram(record), first);
+  record._Machine = Compile(u"M: MA(CLOSE(),4); N: 1;");
+  const auto second = GetFormulaProgram(record);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(second->Machine(), record._Machine);
+  // The same form again is still a new value of the record.
+  record = tag_STOCK_FORMULALIBRARY_STRUCT(record);
+  record._Machine = Compile(u"M: MA(CLOSE(),3);");
+  EXPECT_NE(GetFormulaProgram(record), second);
+  EXPECT_EQ(GetFormulaProgram(record)->Machine(), first->Machine());
+}
+
 TEST(RunEntries, DirectoriesUnknownIdsAndEmptySeries) {
   tag_STOCK_FORMULALIBRARY_STRUCT directory;
   directory._Id = CFormulaLibraryMemoryDb::NewID();
