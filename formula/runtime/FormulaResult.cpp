@@ -5,12 +5,6 @@
 
 #include "formula/runtime/FormulaProgram.h"
 
-namespace {
-
-COLORREF AsColor(int color) { return static_cast<COLORREF>(color); }
-
-}  // namespace
-
 // ---- CBeCallFormulaManager (CallFormula is with the runner)
 
 CBeCallFormulaManager::CBeCallFormulaManager(const CBeCallFormulaManager& other) { *this = other; }
@@ -89,8 +83,8 @@ bool CFormulaResult::GetIsUp(int line, int period, const tag_KLINE_STRUCT& serie
   const ResultRecordType& record = m_lines[static_cast<size_t>(line)];
   switch (record.Style) {
     case 7: {
-      const CRunnerBase* runner = record.Runners.get(static_cast<size_t>(period));
-      return runner != nullptr && runner->GetValue() > 0.0;
+      double value = 0;
+      return period >= 0 && record.Runners.getValue(static_cast<size_t>(period), value) && value > 0.0;
     }
     case 8:
     case 9:
@@ -164,7 +158,13 @@ void CFormulaResult::ErrorOccur(const CXStringT& message) {
 
 void CFormulaResult::ResetRunState() {
   m_references.Clear();
-  m_lines.clear();  // names and styles too: the formula may have changed since
+  // Names and styles too: the formula may have changed since. The lines' memory stays for
+  // the run to come.
+  for (ResultRecordType& line : m_lines) {
+    line.Name.clear();
+    line.Color = line.Style = line.LineWidth = line.Shift = line.Precision = line.NoTitle = 0;
+    line.Runners.clear();
+  }
   m_drawLines.clear();
   m_signals.clear();
   // Released, not emptied: a copy of the result keeps the texts it was made with.
@@ -248,28 +248,7 @@ void CFormulaResult::Add_DrawHtmlFlagText_Action(int period, CXStringT& text) { 
 void CFormulaResult::MakeOutputRunner(int line, int period, const int32_t style[6], double value,
                                       const CXStringT* cellName) {
   ResultRecordType& record = m_lines[static_cast<size_t>(line)];
-  CRunnerSlots& runners = record.Runners;
-  const auto p = static_cast<size_t>(period);
-  const COLORREF color = AsColor(style[0]);
-  const int width = style[2];
-  CRunnerBase* runner;
-  switch (style[1]) {
-    case 0: runner = runners.emplace<CDirectLineRunner>(p, value, color, width, false); break;
-    case 2: runner = runners.emplace<CDirectCrossDotRunner>(p, value, color, width); break;
-    case 3: runner = runners.emplace<CDirectCycleDotRunner>(p, value, color, width); break;
-    case 4: runner = runners.emplace<CDirectPointDotRunner>(p, value, color, width); break;
-    case 5:
-    case 7: runner = runners.emplace<CDirectColorStickRunner>(p, value, width); break;
-    case 6: runner = runners.emplace<CDirectLineStickRunner>(p, value, color, width); break;
-    case 8: runner = runners.emplace<CDirectVolStickRunner>(p, value); break;
-    case 9: runner = runners.emplace<CDirectColor3DRunner>(p, value); break;
-    case 10: runner = runners.emplace<CDirectStick3DRunner>(p, value, color); break;
-    default:
-      // 1, and any style word that names no runner: a plain line.
-      runner = runners.emplace<CDirectLineRunner>(p, value, color, width, true);
-      break;
-  }
-  if (style[5] == 1) runner->SetNoTitle(true);
+  record.Runners.setValue(static_cast<size_t>(period), value, style);
   if (record.Name.empty()) {
     if (cellName != nullptr) record.Name = *cellName;
     record.Color = style[0];
@@ -285,7 +264,19 @@ bool CFormulaResult::UpdateMaxMinPrice(int start, int end) {
   bool found = false;
   for (const ResultRecordType& line : m_lines) {
     const int count = static_cast<int>(line.Runners.size());
+    // Plain values are visible unless the line is NODRAW, whose values count as found but
+    // occupy nothing, as its runners would.
+    const bool plainVisible = line.Runners.lineStyle()[1] != 0;
     for (int j = start < 0 ? 0 : start; j < end && j < count; ++j) {
+      if (line.Runners.isPlain(static_cast<size_t>(j))) {
+        if (plainVisible) {
+          const double v = line.Runners.plainValue(static_cast<size_t>(j));
+          if (v < m_min) m_min = v;
+          if (v > m_max) m_max = v;
+        }
+        found = true;
+        continue;
+      }
       const CRunnerBase* runner = line.Runners.get(static_cast<size_t>(j));
       if (runner == nullptr) continue;
       if (runner->IsOutputLine() && runner->IsVisible()) {

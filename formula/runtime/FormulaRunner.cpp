@@ -343,11 +343,7 @@ bool CBeCallFormulaManager::CallFormula(int slotIndex, const CXStringT& name, ta
   for (int line = 0; line < slot.Result->GetOutputLineCount(); ++line) {
     const ResultRecordType& record = slot.Result->GetLineResult(line);
     if (record.Name != output) continue;
-    if (static_cast<size_t>(bar) >= record.Runners.size()) return false;
-    const CRunnerBase* runner = record.Runners.get(static_cast<size_t>(bar));
-    if (runner == nullptr) return false;
-    value = runner->GetValue();
-    return true;
+    return record.Runners.getValue(static_cast<size_t>(bar), value);
   }
   return false;
 }
