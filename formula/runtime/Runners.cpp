@@ -149,7 +149,7 @@ CRunnerBase* CRunnerSlots::get(size_t i) const {
   }
 }
 
-void CRunnerSlots::setValue(size_t i, double value, const int32_t style[6]) {
+void CRunnerSlots::SetValueSlow(size_t i, double value, const int32_t style[6]) {
   DropRunner(i);
   if (!m_hasStyle) {
     std::copy(style, style + 6, m_style);

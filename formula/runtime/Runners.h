@@ -559,7 +559,16 @@ class RECKONER_EXPORT CRunnerSlots {
   // The output step: a value-line runner of `value` in `style` (colour, line style,
   // thickness, shift, precision, no-title) at place i, kept as a plain value when the style
   // is the line's.
-  void setValue(size_t i, double value, const int32_t style[6]);
+  void setValue(size_t i, double value, const int32_t style[6]) {
+    // The common case inline: a line without runners, a value in the line's style.
+    if (m_chunks.empty() && m_hasStyle && style[0] == m_style[0] && style[1] == m_style[1] &&
+        style[2] == m_style[2] && style[3] == m_style[3] && style[4] == m_style[4] && style[5] == m_style[5]) {
+      m_values[i] = value;
+      m_states[i] = kPlain;
+      return;
+    }
+    SetValueSlow(i, value, style);
+  }
   // Builds a T in place i, replacing (and destroying) what it held.
   template <class T, class... Args>
   T* emplace(size_t i, Args&&... args) {
@@ -593,6 +602,7 @@ class RECKONER_EXPORT CRunnerSlots {
   }
   static void Destroy(Slot& slot);
   void Grow(size_t n);
+  void SetValueSlow(size_t i, double value, const int32_t style[6]);
 
   std::unique_ptr<double[]> m_values;  // meaningful where the state is kPlain
   std::vector<uint8_t> m_states;
