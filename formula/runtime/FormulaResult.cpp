@@ -1,5 +1,6 @@
 #include "formula/runtime/FormulaResult.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -69,6 +70,8 @@ CFormulaResult& CFormulaResult::operator=(const CFormulaResult& other) {
   m_tradeBeforeLast = other.m_tradeBeforeLast;
   m_explainBeforeLast = other.m_explainBeforeLast;
   m_signalsBeforeLast = other.m_signalsBeforeLast;
+  m_levelsBeforeLast = other.m_levelsBeforeLast;
+  m_levelInputs = other.m_levelInputs;
   return *this;
 }
 
@@ -124,7 +127,6 @@ void CFormulaResult::InitializeForAllPeriod(KLINE_TYPE type, int barCount, int o
   for (size_t i = 0; i < texts.size(); ++i) m_hxtjEngines[i].Initialize(texts[i]);
   if (periods > 0 && m_explains[periods - 1] != nullptr) m_explains[periods - 1] = std::make_shared<ExplainContainer>();
   m_calls.KType = type;
-  m_calls.DeleteSlots();
   m_calls.ResizeSlots(formulaCallCount);
   m_flagTexts.erase(m_flagTexts.lower_bound(static_cast<int>(periods)), m_flagTexts.end());
   m_flagPeriods = static_cast<int>(periods);
@@ -176,6 +178,8 @@ void CFormulaResult::ResetRunState() {
   m_trade = tag_TRADE_RUN_STATE{};
   m_runEnd = 0;
   m_indexPositions.clear();
+  m_calls.DeleteSlots();  // called formulas start again with the run
+  m_levelsBeforeLast.clear();
 }
 
 void CFormulaResult::ClearPeriod(int period) {
@@ -185,7 +189,12 @@ void CFormulaResult::ClearPeriod(int period) {
   }
   if (p < m_explains.size() && m_explains[p] != nullptr) m_explains[p] = std::make_shared<ExplainContainer>();
   m_flagTexts.erase(period);
+  const std::vector<int>* levels = m_program != nullptr ? &m_program->LevelSites() : nullptr;
   for (size_t site = 0; site < m_references.SiteCount(); ++site) {
+    // Level sites hold price levels, not bars: the run restores them as a whole.
+    if (levels != nullptr && std::find(levels->begin(), levels->end(), static_cast<int>(site)) != levels->end()) {
+      continue;
+    }
     REFERENCE_RECORDS& records = m_references.Records(site);
     if (p < records.size()) records[p] = tag_REFERENCE_VAR_STRUCT{};
   }

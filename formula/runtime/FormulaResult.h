@@ -266,4 +266,8 @@ class RECKONER_EXPORT CFormulaResult {
   tag_TRADE_RUN_STATE m_tradeBeforeLast;
   tag_EXPLAIN_SETTINGS m_explainBeforeLast;
   std::vector<tag_SINGAL_MEMORY_INFO_STRUCT> m_signalsBeforeLast;
+  // The price levels of each level site (COST, WINNER) before the last bar, and what they
+  // were computed from: the series' chip fields and the decay setting.
+  std::vector<REFERENCE_RECORDS> m_levelsBeforeLast;
+  std::array<double, 6> m_levelInputs{};
 };

@@ -11,6 +11,7 @@
 #include "formula/compiler/CalledFormulaLibrary.h"
 #include "formula/runtime/BarMarks.h"
 #include "formula/runtime/MachineState.h"
+#include "store/setting/SystemSetting.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 
 namespace {
@@ -71,6 +72,39 @@ bool SameProgram(const std::shared_ptr<const CFormulaProgram>& a, const std::sha
   return a == b || (a != nullptr && b != nullptr && a->Machine() == b->Machine());
 }
 
+// What the price levels of COST and WINNER are computed from besides the bars.
+std::array<double, 6> LevelInputs(const tag_KLINE_STRUCT& series) {
+  return {series.m_fCapital,
+          series.m_fGridScale,
+          static_cast<double>(series.m_nGridCount),
+          series.m_fMinPrice,
+          series.m_fMaxPrice,
+          CStockSystemSettingMemoryDb::GetCostInitialization().m_fDecay};
+}
+
+// The levels a site uses: the series' grid count, within the records there are.
+size_t LevelCount(const tag_KLINE_STRUCT& series, const REFERENCE_RECORDS& records) {
+  return series.m_nGridCount > 0 ? std::min(static_cast<size_t>(series.m_nGridCount), records.size()) : 0;
+}
+
+bool CalledFormulasCurrent(CBeCallFormulaManager& calls) {
+  for (size_t k = 0; k < calls.SlotCount(); ++k) {
+    const CalledFormulaSlot& slot = calls.Slot(k);
+    if (!slot.Loaded) continue;
+    const tag_STOCK_FORMULALIBRARY_STRUCT* record = CCalledFormulaLibrary::FindRecord(slot.Key);
+    if (record == nullptr || record->_FormulaType != FORMULA_TYPE_INDICATOR ||
+        !std::equal(std::begin(record->_PeriodEnabled), std::end(record->_PeriodEnabled), slot.PeriodEnabled.begin())) {
+      return false;
+    }
+    try {
+      if (GetFormulaProgram(*record) != slot.Program) return false;
+    } catch (const CMachineException&) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void ClearTradeMarks(tag_KLINE_STRUCT& series, int first, int end) {
   for (int bar = first; bar < end; ++bar) SetBarTradeMark(series.m_BaseVector[static_cast<size_t>(bar)], 0);
 }
@@ -105,6 +139,27 @@ std::shared_ptr<const CFormulaProgram> GetFormulaProgram(const tag_STOCK_FORMULA
 }
 
 // ---- FormulaRunner
+
+void FormulaRunner::SaveLevels(const CFormulaProgram& program, const tag_KLINE_STRUCT& series, CFormulaResult& result) {
+  const std::vector<int>& sites = program.LevelSites();
+  if (sites.empty()) return;
+  result.m_levelsBeforeLast.resize(sites.size());
+  for (size_t j = 0; j < sites.size(); ++j) {
+    const REFERENCE_RECORDS& records = result.m_references.Records(static_cast<size_t>(sites[j]));
+    result.m_levelsBeforeLast[j].assign(records.begin(),
+                                        records.begin() + static_cast<std::ptrdiff_t>(LevelCount(series, records)));
+  }
+}
+
+void FormulaRunner::RestoreLevels(const CFormulaProgram& program, CFormulaResult& result) {
+  const std::vector<int>& sites = program.LevelSites();
+  for (size_t j = 0; j < sites.size() && j < result.m_levelsBeforeLast.size(); ++j) {
+    REFERENCE_RECORDS& records = result.m_references.Records(static_cast<size_t>(sites[j]));
+    const REFERENCE_RECORDS& saved = result.m_levelsBeforeLast[j];
+    if (records.size() < saved.size()) records.resize(saved.size());
+    std::copy(saved.begin(), saved.end(), records.begin());
+  }
+}
 
 FormulaRunner::FormulaRunner() : m_run(std::make_unique<tag_MACHINE_RUN>()) { m_run->Runner = this; }
 FormulaRunner::~FormulaRunner() = default;
@@ -174,11 +229,13 @@ void FormulaRunner::RunBars(int firstBar, int endBar) {
     }
     run.Depth = 0;
     run.LoopBudget = loopLimit;
-    if (bar == endBar - 1 && run.Mode != 2) {
-      // The state the last bar starts from: a last-bar run repeats that bar from here.
+    if (bar == endBar - 1) {
+      // The state the last bar starts from: a last-bar run repeats that bar from here (a
+      // called formula's too, when its caller repeats the bar).
       result.m_tradeBeforeLast = result.m_trade;
       result.m_explainBeforeLast = result.m_explain;
       result.m_signalsBeforeLast = result.m_signals;
+      SaveLevels(program, *run.Series, result);
     }
     for (int pc = 0; pc < n;) pc = ExecuteMachine(run, pc) + 1;
   }
@@ -218,6 +275,16 @@ void FormulaRunner::Run(KLINE_TYPE type, const std::shared_ptr<const CFormulaPro
   // from bar 0.
   const bool repeatLast = r.m_runEnd == endBar && endBar == firstBar + 1;
   bool fresh = firstBar == 0 || !SameProgram(r.m_program, program) || !(r.m_runEnd == firstBar || repeatLast);
+  // Price levels computed from other chip fields or another decay must be computed again.
+  std::array<double, 6> levelInputs{};
+  if (!program->LevelSites().empty()) {
+    levelInputs = LevelInputs(series);
+    if (levelInputs != r.m_levelInputs) fresh = true;
+  }
+  // Called formulas go on only while the library still holds what they were loaded from.
+  if (!fresh && !CalledFormulasCurrent(r.m_calls)) fresh = true;
+  // A called formula repeats its last bar only when that bar depends on nothing after it.
+  if (mode == 2 && repeatLast && program->NeedsFullRunForLastBar()) fresh = true;
   if (fresh) firstBar = 0;
   if (mode == 1 && fresh) mode = 0;
 
@@ -278,28 +345,38 @@ void FormulaRunner::Run(KLINE_TYPE type, const std::shared_ptr<const CFormulaPro
     } else {
       RunBars(0, endBar);
     }
-  } else if (mode == 2) {
-    // A called formula continues where it stopped: its history stays, nothing is rebuilt.
-    r.m_references.Resize(m.ReferenceCallCount, m.DrawLineCallCount, endBar);
-    for (ResultRecordType& line : r.m_lines) {
-      if (line.Runners.size() < static_cast<size_t>(endBar)) line.Runners.resize(static_cast<size_t>(endBar));
-    }
-    if (r.m_explains.size() < static_cast<size_t>(endBar)) r.m_explains.resize(static_cast<size_t>(endBar));
-    r.m_flagPeriods = std::max(r.m_flagPeriods, endBar);
-    RunBars(firstBar, endBar);
   } else {
     if (repeatLast) {
       r.m_trade = r.m_tradeBeforeLast;
       r.m_explain = r.m_explainBeforeLast;
       r.m_signals = r.m_signalsBeforeLast;
+      RestoreLevels(*program, r);
     }
-    initialize();
-    for (int bar = firstBar; bar < endBar; ++bar) r.ClearPeriod(bar);
-    if (marks) ClearTradeMarks(series, firstBar, endBar);
+    if (mode == 2) {
+      // A called formula continues where it stopped: its history stays, nothing is rebuilt.
+      r.m_references.Resize(m.ReferenceCallCount, m.DrawLineCallCount, endBar);
+      for (ResultRecordType& line : r.m_lines) {
+        if (line.Runners.size() < static_cast<size_t>(endBar)) line.Runners.resize(static_cast<size_t>(endBar));
+      }
+      if (r.m_explains.size() < static_cast<size_t>(endBar)) r.m_explains.resize(static_cast<size_t>(endBar));
+      r.m_flagPeriods = std::max(r.m_flagPeriods, endBar);
+      if (repeatLast) r.ClearPeriod(firstBar);
+    } else {
+      initialize();
+      for (int bar = firstBar; bar < endBar; ++bar) r.ClearPeriod(bar);
+      if (marks) ClearTradeMarks(series, firstBar, endBar);
+    }
+    // Called formulas that ran the bars again go back to the bar before them, so that
+    // their calls repeat those bars too instead of running from bar 0.
+    for (size_t k = 0; k < r.m_calls.SlotCount(); ++k) {
+      CalledFormulaSlot& slot = r.m_calls.Slot(k);
+      if (slot.LastComputedBar >= firstBar) slot.LastComputedBar = firstBar - 1;
+    }
     RunBars(firstBar, endBar);
   }
   r.m_runEnd = endBar;
   r.m_program = program;
+  r.m_levelInputs = levelInputs;
 }
 
 // ---- Called formulas
