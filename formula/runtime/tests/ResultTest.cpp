@@ -71,8 +71,10 @@ TEST(Result, ValueRunnersFollowTheirPeriodsStyleAndValue) {
   CFormulaResult r;
   Size(r, 1, 600);
   for (int p = 0; p < 600; ++p) Output(r, 0, p, p, p == 300 ? 3 : 1);
-  EXPECT_EQ(typeid(*r.GetPeriodResult(0, 299)), typeid(CDirectLineRunner));
-  EXPECT_EQ(typeid(*r.GetPeriodResult(0, 300)), typeid(CDirectCycleDotRunner));
+  const CRunnerBase* plain = r.GetPeriodResult(0, 299);
+  const CRunnerBase* other = r.GetPeriodResult(0, 300);
+  EXPECT_EQ(typeid(*plain), typeid(CDirectLineRunner));
+  EXPECT_EQ(typeid(*other), typeid(CDirectCycleDotRunner));
   EXPECT_EQ(r.GetPeriodResult(0, 599)->GetValue(), 599);
   Output(r, 0, 599, -1.5);
   EXPECT_EQ(r.GetPeriodResult(0, 599)->GetValue(), -1.5);
@@ -87,7 +89,8 @@ TEST(Result, ValueRunnersFollowTheirPeriodsStyleAndValue) {
   r.GetLineResult(0).Runners.clear();
   r.GetLineResult(0).Runners.resize(2);
   Output(r, 0, 1, 7, 8);
-  EXPECT_EQ(typeid(*r.GetPeriodResult(0, 1)), typeid(CDirectVolStickRunner));
+  const CRunnerBase* stick = r.GetPeriodResult(0, 1);
+  EXPECT_EQ(typeid(*stick), typeid(CDirectVolStickRunner));
   EXPECT_EQ(r.GetPeriodResult(0, 0), nullptr);
 }
 
