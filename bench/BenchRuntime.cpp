@@ -3,9 +3,10 @@
 // - MacdFull5000: a full run of MACD (12, 26, 9) over 5,000 day bars; the reference computes
 //   the same three series in a plain loop. Target: at most 20 times the reference
 //   (counter "target_ratio").
-// - LastBar10: the newest bar of ten common indicators recomputed after a tick
-//   (RunFormulaLastBar each); the reference updates the same ten by hand. Target: under
-//   50 us for the ten (counters "us_per_tick" and "target_us").
+// - LastBar: the newest bar of ten common indicators, and of formulas with COST, WINNER,
+//   CLOSE_P, DATE and a called formula, recomputed after a tick (RunFormulaLastBar each);
+//   the reference updates the same by hand. Target: under 50 us for the ten common ones
+//   (counters "us_per_tick" and "target_us").
 // - Screen5000x1500: a two-condition selection formula over 5,000 stocks of 1,500 day bars
 //   each, data in memory (250 distinct series, each run 20 times); the reference tests the
 //   same conditions in a plain loop. Target: under 2 s on one core (counters "s_per_screen"
@@ -18,6 +19,7 @@
 
 #include "bench/RatioReporter.h"
 #include "common/CompiledFormula.h"
+#include "common/StockId.h"
 #include "formula/compiler/Reckoner.h"
 #include "formula/runtime/FormulaRunner.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
@@ -112,10 +114,32 @@ const std::u16string kTen[] = {
     u"BIAS3: (CLOSE()-MA(CLOSE(),24))/MA(CLOSE(),24)*100;",
     u"ROC: 100*(CLOSE()-REF(CLOSE(),12))/REF(CLOSE(),12); MAROC: MA(ROC,6);",
     u"OBV: SUM(IF(CLOSE()>REF(CLOSE(),1),VOL(),IF(CLOSE()<REF(CLOSE(),1),-VOL(),0)),0); MAOBV: MA(OBV,30);",
+    // Functions whose state is carried from bar to bar.
+    u"C: COST(50); W: WINNER(CLOSE());",
+    u"P: CLOSE_P(7); D: DATE();",
+    u"X: BENCHCALLED.M1 + BENCHCALLED.M2;",
+};
+
+// The series of the last-bar runs: chip fields set, owned by a stock's set of periods (for
+// CLOSE_P).
+struct LastBarSeries {
+  tag_ALL_PERIOD_KLSTRUCT all{CalcStockId(CXStringT(u"600000SH"))};
+  std::shared_ptr<tag_KLINE_STRUCT> series = std::make_shared<tag_KLINE_STRUCT>(MakeSeries(1500, 2));
+  LastBarSeries() {
+    series->CalcPriceRange();
+    series->m_fMaxPrice += 1;  // room for the ticks
+    series->m_fCapital = 5000000;
+    series->m_fGridScale = 100;
+    series->m_nGridCount = static_cast<int32_t>((series->m_fMaxPrice - series->m_fMinPrice) * 100) + 1;
+    series->m_pOwner = &all;
+    all.m_spKLine[KLINE_TYPE_DAY] = series;
+  }
 };
 
 void LastBarOurs(benchmark::State& state) {
-  tag_KLINE_STRUCT series = MakeSeries(1500, 2);
+  AddFormula(u"BENCHCALLED", u"M1: MA(CLOSE(),5); M2: EMA(CLOSE(),12);");
+  LastBarSeries owned;
+  tag_KLINE_STRUCT& series = *owned.series;
   std::vector<int> ids;
   std::vector<std::shared_ptr<CFormulaResult>> results;
   for (size_t i = 0; i < std::size(kTen); ++i) {
@@ -138,7 +162,8 @@ void LastBarOurs(benchmark::State& state) {
 
 // The same ten by hand: windows summed afresh, recursive averages from the bar before.
 void LastBarReference(benchmark::State& state) {
-  tag_KLINE_STRUCT series = MakeSeries(1500, 2);
+  LastBarSeries owned;
+  tag_KLINE_STRUCT& series = *owned.series;
   const auto& b = series.m_BaseVector;
   const size_t n = b.size();
   auto close = [&](size_t i) { return double(b[i].m_fClose); };
@@ -149,7 +174,26 @@ void LastBarReference(benchmark::State& state) {
   };
   // Recursive states as of the bar before the newest.
   double e12 = close(0), e26 = close(0), dea = 0, k = 50, d = 50, up[3] = {0, 0, 0}, all[3] = {1, 1, 1}, obv = 0;
+  // Chips: one level per price step, decayed and refilled bar by bar.
+  const double scale = series.m_fGridScale, lowest = series.m_fMinPrice, capital = series.m_fCapital;
+  std::vector<double> levels(static_cast<size_t>(series.m_nGridCount), 0.0), chips;
+  auto chipStep = [&](std::vector<double>& l, size_t i) {
+    const double v = b[i].m_fVolume, h = b[i].m_fHigh, lo = b[i].m_fLow;
+    const auto steps = static_cast<int64_t>((h - lo) * scale + 0.5);
+    const auto from = static_cast<int64_t>(scale * lo + 0.5) - static_cast<int64_t>(lowest * scale);
+    if (steps <= 0) return;
+    const double share = i == 0 ? capital / steps : v / steps, m = std::max(0.0, 1 - v / capital);
+    for (double& x : l) x *= m;
+    for (int64_t k = std::max<int64_t>(from, 0); k < std::min<int64_t>(from + steps, int64_t(l.size())); ++k) l[k] += share;
+    double sum = 0;
+    for (double x : l) sum += x;
+    for (double& x : l) x = x * capital / sum;
+  };
+  chipStep(levels, 0);
+  double e12c = close(0);
   for (size_t i = 1; i + 1 < n; ++i) {
+    chipStep(levels, i);
+    e12c = (11 * e12c + 2 * close(i)) / 13;
     e12 = (11 * e12 + 2 * close(i)) / 13;
     e26 = (25 * e26 + 2 * close(i)) / 27;
     dea = (8 * dea + 2 * (e12 - e26)) / 10;
@@ -206,6 +250,21 @@ void LastBarReference(benchmark::State& state) {
     out[o++] = 100 * (close(i) - close(i - 12)) / close(i - 12);
     out[o++] = roc / 6;
     out[o++] = obv + (change > 0 ? vol(i) : change < 0 ? -vol(i) : 0);
+    chips = levels;
+    chipStep(chips, i);
+    double cumulated = 0, cost = 0, winner = 0;
+    for (size_t k = 0; k < chips.size(); ++k) {
+      cumulated += chips[k];
+      if (cost == 0 && 0.5 <= cumulated / capital) cost = double(k) / scale + lowest;
+      if (double(k) <= scale * close(i) - scale * lowest) winner = cumulated / capital;
+    }
+    out[o++] = cost;
+    out[o++] = winner;
+    int year, month, day, hour, minute, second;
+    b[i].m_Time.GetParts(year, month, day, hour, minute, second);
+    out[o++] = close(i);
+    out[o++] = (year - 1900) * 10000.0 + month * 100 + day;
+    out[o++] = ma(i, 5, close) + (11 * e12c + 2 * close(i)) / 13;
     benchmark::DoNotOptimize(out);
     benchmark::ClobberMemory();
   }
@@ -278,8 +337,8 @@ void ScreenReference(benchmark::State& state) {
 
 BENCHMARK(MacdOurs)->Name("MacdFull5000/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(MacdReference)->Name("MacdFull5000/reference")->Unit(benchmark::kMicrosecond);
-BENCHMARK(LastBarOurs)->Name("LastBar10/ours")->Unit(benchmark::kMicrosecond);
-BENCHMARK(LastBarReference)->Name("LastBar10/reference")->Unit(benchmark::kMicrosecond);
+BENCHMARK(LastBarOurs)->Name("LastBar/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(LastBarReference)->Name("LastBar/reference")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ScreenOurs)->Name("Screen5000x1500/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(ScreenReference)->Name("Screen5000x1500/reference")->Unit(benchmark::kMillisecond);
 

@@ -73,6 +73,17 @@ class COffsetCache {
     Span span{t, t + 1, offset};
     Extend(span, -1);
     Extend(span, +1);
+    // A span that meets a known one of the same offset joins it, so that a run over many
+    // years ends with one span per offset period instead of evicting one half-year after
+    // another (and probing the zone again on every run).
+    for (size_t i = m_spans.size(); i-- > 0;) {
+      const Span& known = m_spans[i];
+      if (known.offset == span.offset && known.start <= span.end && span.start <= known.end) {
+        span.start = std::min(span.start, known.start);
+        span.end = std::max(span.end, known.end);
+        m_spans.erase(m_spans.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
     if (m_spans.size() >= kMaxSpans) m_spans.erase(m_spans.begin());
     m_spans.push_back(span);
     return true;
@@ -257,7 +268,10 @@ int CAdvDateTime::GetWeekOfYear() const {
     int weekday = 0;
     int64_t monday = 0;
   };
-  thread_local YearStart cached;
+  // A few years per thread: a bisection over a long series jumps between years, and each
+  // new year costs a mktime, which takes a process-wide lock.
+  thread_local YearStart years[16];
+  YearStart& cached = years[static_cast<unsigned>(year) % 16];
   if (cached.year != year || cached.zone != tzname[0] || cached.seconds != timezone) {
     // 1 January in standard time, and its weekday with Sunday counted as 7.
     std::tm first{};

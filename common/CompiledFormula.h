@@ -12,6 +12,7 @@
 // throw; read into a temporary, as its loaders do.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -135,6 +136,36 @@ enum MACHINE_STYLE {
 using MACHINE_VAR_MAP = std::map<CXStringT, tag_MACHINE_VAR_STRUCT, std::less<CXStringT>,
                                  SafeAllocator<std::pair<const CXStringT, tag_MACHINE_VAR_STRUCT>>>;
 
+// The version of one compiled-form object: a number no other object and no earlier value of
+// this one had. Every construction, assignment and load takes a new one, so a reader that
+// keeps something derived from a form (the decoded program) can tell by one comparison
+// that the form is still the one it derived from. It is not part of the value: two forms
+// with different stamps still compare equal, and it is never stored.
+class CMachineStamp {
+ public:
+  CMachineStamp() { Renew(); }
+  CMachineStamp(const CMachineStamp&) { Renew(); }
+  CMachineStamp& operator=(const CMachineStamp&) {
+    Renew();
+    return *this;
+  }
+  // Each deliverable compiles its own counter, so a stamp names its counter too.
+  void Renew() {
+    static std::atomic<uint64_t> counter{0};
+    m_value = Value{counter.fetch_add(1, std::memory_order_relaxed) + 1, &counter};
+  }
+  struct Value {
+    uint64_t count = 0;
+    const void* counter = nullptr;
+    bool operator==(const Value&) const = default;
+  };
+  Value Get() const { return m_value; }
+  bool operator==(const CMachineStamp&) const { return true; }
+
+ private:
+  Value m_value;
+};
+
 // The compiled form of one formula: a plain value (copies are deep).
 struct MACHINE_TYPE {
   int32_t OutputLineCount = 0;       // word 0: ASM_OUTPUTLINE instructions
@@ -149,6 +180,9 @@ struct MACHINE_TYPE {
   std::vector<tag_MACHINE_CODE_STRUCT, SafeAllocator<tag_MACHINE_CODE_STRUCT>> Code;  // ends with ASM_END
   std::vector<double, SafeAllocator<double>> RefLines;        // REFLINE values, strictly increasing
   std::vector<CXStringT, SafeAllocator<CXStringT>> Strings;  // texts addressed by index
+  // Renewed by every copy, assignment and load; code that changes a field in place of a form
+  // that may have run calls Stamp.Renew().
+  CMachineStamp Stamp;
 
   bool operator==(const MACHINE_TYPE&) const = default;
 
@@ -160,6 +194,7 @@ struct MACHINE_TYPE {
       ar.WriteInt32(FormulaCallCount).WriteInt32(ExplainOutputCount);
       ar.WriteMap(Variables).WriteVector(Code).WriteRawVector(RefLines).WriteVector(Strings);
     } else {
+      Stamp.Renew();
       ar.ReadVector(Strings).ReadRawVector(RefLines).ReadVector(Code).ReadMap(Variables);
       ar.ReadInt32(ExplainOutputCount).ReadInt32(FormulaCallCount).ReadInt32(DrawLineCallCount);
       ar.ReadInt32(ReferenceCallCount).ReadInt32(InputCount);

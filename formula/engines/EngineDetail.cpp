@@ -5,23 +5,25 @@
 namespace engine_detail {
 namespace {
 
-const CRunnerBase* OperandRunner(const tag_COMPAREDATA_STRUCT& operand, const CFormulaResult& result, int bar) {
-  if (operand._LineIndex < 0 || operand._LineIndex >= result.GetOutputLineCount() || bar < 0) return nullptr;
+// The value of a line operand at a bar, read without making the line's drawable runner:
+// screening reads millions of them. False for a bar the line has no value at.
+bool OperandValue(const tag_COMPAREDATA_STRUCT& operand, const CFormulaResult& result, int bar, double& value) {
+  if (operand._LineIndex < 0 || operand._LineIndex >= result.GetOutputLineCount() || bar < 0) return false;
   const ResultRecordType& line = result.GetLineResult(operand._LineIndex);
-  if (static_cast<size_t>(bar) >= line.Runners.size()) return nullptr;
-  return line.Runners.get(static_cast<size_t>(bar));
+  return line.Runners.getValue(static_cast<size_t>(bar), value);
 }
 
 }  // namespace
 
 bool CompareDataValid(const tag_COMPAREDATA_STRUCT& operand, const CFormulaResult& result, int bar) {
-  return !operand._UseLine || OperandRunner(operand, result, bar) != nullptr;
+  double value = 0.0;
+  return !operand._UseLine || OperandValue(operand, result, bar, value);
 }
 
 double CompareDataValue(const tag_COMPAREDATA_STRUCT& operand, const CFormulaResult& result, int bar) {
   if (!operand._UseLine) return static_cast<double>(operand._Value);
-  const CRunnerBase* runner = OperandRunner(operand, result, bar);
-  return runner != nullptr ? runner->GetValue() : 0.0;
+  double value = 0.0;
+  return OperandValue(operand, result, bar, value) ? value : 0.0;
 }
 
 std::vector<double> ParameterValues(const tag_STOCK_FORMULALIBRARY_STRUCT& formula,

@@ -175,8 +175,8 @@ bool CPolicyData::IsFormulaMatch(FORMULA_TYPE kind, std::shared_ptr<CFormulaResu
     case FORMULA_TYPE_COLORK: {
       const CRunnerSlots& signal = result->GetLineResult(0).Runners;
       for (int64_t i = start; i < end; ++i) {
-        const CRunnerBase* runner = signal.get(static_cast<size_t>(i));
-        if (runner != nullptr && runner->GetValue() > 0) return true;
+        double value = 0.0;
+        if (signal.getValue(static_cast<size_t>(i), value) && value > 0) return true;
       }
       return false;
     }

@@ -179,8 +179,8 @@ std::vector<tag_BUILTIN_INFO> Build() {
       {API_SINGALPOS, 1, V, SingalPos},
       // 财务函数
       {API_CAPITAL, 0, V, Capital},
-      {API_COST, 1, REF | WHOLE, Cost},
-      {API_WINNER, 1, REF | WHOLE, Winner},
+      {API_COST, 1, REF | BUILTIN_LEVELS, Cost},
+      {API_WINNER, 1, REF | BUILTIN_LEVELS, Winner},
       {API_FINANCE, 1, V, Finance},
       // 交易函数
       {API_BUY, 0, BUILTIN_TRADE, Buy},

@@ -184,6 +184,7 @@ void CFormulaProgram::DecodeCode() {
     if (flags & BUILTIN_BACKWRITE) in.C = m_backWriteSites++;
     if (flags & BUILTIN_WHOLE) m_needsFullRun = true;
     if (flags & BUILTIN_TRADE) m_usesTrade = true;
+    if ((flags & BUILTIN_LEVELS) && (flags & BUILTIN_REFERENCE)) m_levelSites.push_back(in.A);
     if (flags & BUILTIN_BARFIELD) {
       in.Op = OP_BARFIELD;
       in.A = builtin->BarFieldOffset;

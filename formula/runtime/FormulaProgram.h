@@ -124,6 +124,9 @@ class RECKONER_EXPORT CFormulaProgram {
   // other bars than the current one): such formulas take a full run instead.
   bool NeedsFullRunForLastBar() const { return m_needsFullRun; }
   bool UsesTrade() const { return m_usesTrade; }
+  // The reference sites whose records are price levels carried from bar to bar: a last-bar
+  // run starts them from their state before the last bar, and clearing a bar leaves them.
+  const std::vector<int>& LevelSites() const { return m_levelSites; }
 
  private:
   CFormulaProgram() = default;
@@ -142,6 +145,7 @@ class RECKONER_EXPORT CFormulaProgram {
   int m_backWriteSites = 0;
   bool m_needsFullRun = false;
   bool m_usesTrade = false;
+  std::vector<int> m_levelSites;
 };
 
 // ---- What the decoder knows of each built-in (BuiltinTable.cpp).
@@ -157,6 +161,7 @@ enum BUILTIN_FLAGS : uint16_t {
   BUILTIN_WHOLE = 1 << 7,      // computes from or changes other bars: no last-bar run
   BUILTIN_TRADE = 1 << 8,      // BUY, SELL
   BUILTIN_BARFIELD = 1 << 9,   // a field of the current bar
+  BUILTIN_LEVELS = 1 << 10,    // keeps price levels, not bars, in its records (COST, WINNER)
 };
 
 struct tag_BUILTIN_INFO {

@@ -1,15 +1,10 @@
 #include "formula/runtime/FormulaResult.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
 #include "formula/runtime/FormulaProgram.h"
-
-namespace {
-
-COLORREF AsColor(int color) { return static_cast<COLORREF>(color); }
-
-}  // namespace
 
 // ---- CBeCallFormulaManager (CallFormula is with the runner)
 
@@ -75,6 +70,8 @@ CFormulaResult& CFormulaResult::operator=(const CFormulaResult& other) {
   m_tradeBeforeLast = other.m_tradeBeforeLast;
   m_explainBeforeLast = other.m_explainBeforeLast;
   m_signalsBeforeLast = other.m_signalsBeforeLast;
+  m_levelsBeforeLast = other.m_levelsBeforeLast;
+  m_levelInputs = other.m_levelInputs;
   return *this;
 }
 
@@ -89,8 +86,8 @@ bool CFormulaResult::GetIsUp(int line, int period, const tag_KLINE_STRUCT& serie
   const ResultRecordType& record = m_lines[static_cast<size_t>(line)];
   switch (record.Style) {
     case 7: {
-      const CRunnerBase* runner = record.Runners.get(static_cast<size_t>(period));
-      return runner != nullptr && runner->GetValue() > 0.0;
+      double value = 0;
+      return period >= 0 && record.Runners.getValue(static_cast<size_t>(period), value) && value > 0.0;
     }
     case 8:
     case 9:
@@ -130,7 +127,6 @@ void CFormulaResult::InitializeForAllPeriod(KLINE_TYPE type, int barCount, int o
   for (size_t i = 0; i < texts.size(); ++i) m_hxtjEngines[i].Initialize(texts[i]);
   if (periods > 0 && m_explains[periods - 1] != nullptr) m_explains[periods - 1] = std::make_shared<ExplainContainer>();
   m_calls.KType = type;
-  m_calls.DeleteSlots();
   m_calls.ResizeSlots(formulaCallCount);
   m_flagTexts.erase(m_flagTexts.lower_bound(static_cast<int>(periods)), m_flagTexts.end());
   m_flagPeriods = static_cast<int>(periods);
@@ -164,7 +160,13 @@ void CFormulaResult::ErrorOccur(const CXStringT& message) {
 
 void CFormulaResult::ResetRunState() {
   m_references.Clear();
-  m_lines.clear();  // names and styles too: the formula may have changed since
+  // Names and styles too: the formula may have changed since. The lines' memory stays for
+  // the run to come.
+  for (ResultRecordType& line : m_lines) {
+    line.Name.clear();
+    line.Color = line.Style = line.LineWidth = line.Shift = line.Precision = line.NoTitle = 0;
+    line.Runners.clear();
+  }
   m_drawLines.clear();
   m_signals.clear();
   // Released, not emptied: a copy of the result keeps the texts it was made with.
@@ -176,6 +178,8 @@ void CFormulaResult::ResetRunState() {
   m_trade = tag_TRADE_RUN_STATE{};
   m_runEnd = 0;
   m_indexPositions.clear();
+  m_calls.DeleteSlots();  // called formulas start again with the run
+  m_levelsBeforeLast.clear();
 }
 
 void CFormulaResult::ClearPeriod(int period) {
@@ -185,7 +189,12 @@ void CFormulaResult::ClearPeriod(int period) {
   }
   if (p < m_explains.size() && m_explains[p] != nullptr) m_explains[p] = std::make_shared<ExplainContainer>();
   m_flagTexts.erase(period);
+  const std::vector<int>* levels = m_program != nullptr ? &m_program->LevelSites() : nullptr;
   for (size_t site = 0; site < m_references.SiteCount(); ++site) {
+    // Level sites hold price levels, not bars: the run restores them as a whole.
+    if (levels != nullptr && std::find(levels->begin(), levels->end(), static_cast<int>(site)) != levels->end()) {
+      continue;
+    }
     REFERENCE_RECORDS& records = m_references.Records(site);
     if (p < records.size()) records[p] = tag_REFERENCE_VAR_STRUCT{};
   }
@@ -248,28 +257,7 @@ void CFormulaResult::Add_DrawHtmlFlagText_Action(int period, CXStringT& text) { 
 void CFormulaResult::MakeOutputRunner(int line, int period, const int32_t style[6], double value,
                                       const CXStringT* cellName) {
   ResultRecordType& record = m_lines[static_cast<size_t>(line)];
-  CRunnerSlots& runners = record.Runners;
-  const auto p = static_cast<size_t>(period);
-  const COLORREF color = AsColor(style[0]);
-  const int width = style[2];
-  CRunnerBase* runner;
-  switch (style[1]) {
-    case 0: runner = runners.emplace<CDirectLineRunner>(p, value, color, width, false); break;
-    case 2: runner = runners.emplace<CDirectCrossDotRunner>(p, value, color, width); break;
-    case 3: runner = runners.emplace<CDirectCycleDotRunner>(p, value, color, width); break;
-    case 4: runner = runners.emplace<CDirectPointDotRunner>(p, value, color, width); break;
-    case 5:
-    case 7: runner = runners.emplace<CDirectColorStickRunner>(p, value, width); break;
-    case 6: runner = runners.emplace<CDirectLineStickRunner>(p, value, color, width); break;
-    case 8: runner = runners.emplace<CDirectVolStickRunner>(p, value); break;
-    case 9: runner = runners.emplace<CDirectColor3DRunner>(p, value); break;
-    case 10: runner = runners.emplace<CDirectStick3DRunner>(p, value, color); break;
-    default:
-      // 1, and any style word that names no runner: a plain line.
-      runner = runners.emplace<CDirectLineRunner>(p, value, color, width, true);
-      break;
-  }
-  if (style[5] == 1) runner->SetNoTitle(true);
+  record.Runners.setValue(static_cast<size_t>(period), value, style);
   if (record.Name.empty()) {
     if (cellName != nullptr) record.Name = *cellName;
     record.Color = style[0];
@@ -285,7 +273,19 @@ bool CFormulaResult::UpdateMaxMinPrice(int start, int end) {
   bool found = false;
   for (const ResultRecordType& line : m_lines) {
     const int count = static_cast<int>(line.Runners.size());
+    // Plain values are visible unless the line is NODRAW, whose values count as found but
+    // occupy nothing, as its runners would.
+    const bool plainVisible = line.Runners.lineStyle()[1] != 0;
     for (int j = start < 0 ? 0 : start; j < end && j < count; ++j) {
+      if (line.Runners.isPlain(static_cast<size_t>(j))) {
+        if (plainVisible) {
+          const double v = line.Runners.plainValue(static_cast<size_t>(j));
+          if (v < m_min) m_min = v;
+          if (v > m_max) m_max = v;
+        }
+        found = true;
+        continue;
+      }
       const CRunnerBase* runner = line.Runners.get(static_cast<size_t>(j));
       if (runner == nullptr) continue;
       if (runner->IsOutputLine() && runner->IsVisible()) {

@@ -1,7 +1,7 @@
 // CFormulaResult: what one run of one compiled formula over one stock's series produces,
-// and what the chart windows draw: one runner per output line and period, the line-drawing
-// list, explain texts and flag html texts per period, the extremes of a visible window and
-// the error text of a failed run. The formula machine and its built-ins fill it period by
+// and what the chart windows draw: the values (or runners) of each output line by period,
+// the line-drawing list, explain texts and flag html texts per period, the extremes of a
+// visible window and the error text of a failed run. The formula machine and its built-ins fill it period by
 // period; the run entries (FormulaRunner.h) size and reset it.
 //
 // A result owns copies of everything it shows: the formula's name and the parameter values
@@ -43,7 +43,7 @@ struct RECKONER_EXPORT ResultRecordType {
   int Shift = 0;
   int Precision = 0;
   int NoTitle = 0;
-  CRunnerSlots Runners;  // one place per period; empty where nothing is drawn
+  CRunnerSlots Runners;  // one place per period: a plain value, a runner, or empty where nothing is drawn
 };
 
 // One signal slot of SINGALSET, SINGALGET and SINGALPOS.
@@ -212,9 +212,10 @@ class RECKONER_EXPORT CFormulaResult {
                               bool underline, COLORREF textColor, COLORREF backColor);
   void Add_DrawHtmlFlagText_Action(int period, CXStringT& text);
 
-  // The value-line output step: the runner of the line's style for the period (style words:
-  // colour, style, thickness, shift, precision, no-title). A line without a name yet takes
-  // `cellName` (when given) and the style words.
+  // The value-line output step: the value of the line at the period, drawn in the style given
+  // (style words: colour, style, thickness, shift, precision, no-title); its runner is made
+  // when asked for. A line without a name yet takes `cellName` (when given) and the style
+  // words.
   void MakeOutputRunner(int line, int period, const int32_t style[6], double value, const CXStringT* cellName);
 
   // Extremes over periods [start, end) of every line.
@@ -265,4 +266,8 @@ class RECKONER_EXPORT CFormulaResult {
   tag_TRADE_RUN_STATE m_tradeBeforeLast;
   tag_EXPLAIN_SETTINGS m_explainBeforeLast;
   std::vector<tag_SINGAL_MEMORY_INFO_STRUCT> m_signalsBeforeLast;
+  // The price levels of each level site (COST, WINNER) before the last bar, and what they
+  // were computed from: the series' chip fields and the decay setting.
+  std::vector<REFERENCE_RECORDS> m_levelsBeforeLast;
+  std::array<double, 6> m_levelInputs{};
 };

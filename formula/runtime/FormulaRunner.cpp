@@ -5,10 +5,13 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
 
 #include "formula/compiler/CalledFormulaLibrary.h"
 #include "formula/runtime/BarMarks.h"
 #include "formula/runtime/MachineState.h"
+#include "store/setting/SystemSetting.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 
 namespace {
@@ -54,15 +57,55 @@ bool OnChain(const CXStringT& key) {
   return false;
 }
 
-// Decoded programs by formula id, kept while the record's compiled form is unchanged. By
-// id, not by the record's address: a record saved again is a new record at a new address,
-// and its program replaces the one decoded before instead of leaving it behind.
-std::mutex g_programLock;
-std::map<int32_t, std::shared_ptr<const CFormulaProgram>> g_programs;
+// Decoded programs by formula id, with the stamp of the compiled form they were decoded
+// from: every replacement of the form renews the stamp, so a stale program is never used.
+// By id, not by the record's address: a record saved again is a new record at a new
+// address, and its program replaces the one decoded before instead of piling up beside
+// it. Lookups share the lock, so runs on many threads never wait for each other; only a
+// decode takes it alone.
+struct CachedProgram {
+  CMachineStamp::Value stamp;
+  std::shared_ptr<const CFormulaProgram> program;
+};
+std::shared_mutex g_programLock;
+std::unordered_map<int32_t, CachedProgram> g_programs;
 constexpr size_t kMaxCachedPrograms = 1024;
 
 bool SameProgram(const std::shared_ptr<const CFormulaProgram>& a, const std::shared_ptr<const CFormulaProgram>& b) {
   return a == b || (a != nullptr && b != nullptr && a->Machine() == b->Machine());
+}
+
+// What the price levels of COST and WINNER are computed from besides the bars.
+std::array<double, 6> LevelInputs(const tag_KLINE_STRUCT& series) {
+  return {series.m_fCapital,
+          series.m_fGridScale,
+          static_cast<double>(series.m_nGridCount),
+          series.m_fMinPrice,
+          series.m_fMaxPrice,
+          CStockSystemSettingMemoryDb::GetCostInitialization().m_fDecay};
+}
+
+// The levels a site uses: the series' grid count, within the records there are.
+size_t LevelCount(const tag_KLINE_STRUCT& series, const REFERENCE_RECORDS& records) {
+  return series.m_nGridCount > 0 ? std::min(static_cast<size_t>(series.m_nGridCount), records.size()) : 0;
+}
+
+bool CalledFormulasCurrent(CBeCallFormulaManager& calls) {
+  for (size_t k = 0; k < calls.SlotCount(); ++k) {
+    const CalledFormulaSlot& slot = calls.Slot(k);
+    if (!slot.Loaded) continue;
+    const tag_STOCK_FORMULALIBRARY_STRUCT* record = CCalledFormulaLibrary::FindRecord(slot.Key);
+    if (record == nullptr || record->_FormulaType != FORMULA_TYPE_INDICATOR ||
+        !std::equal(std::begin(record->_PeriodEnabled), std::end(record->_PeriodEnabled), slot.PeriodEnabled.begin())) {
+      return false;
+    }
+    try {
+      if (GetFormulaProgram(*record) != slot.Program) return false;
+    } catch (const CMachineException&) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void ClearTradeMarks(tag_KLINE_STRUCT& series, int first, int end) {
@@ -85,19 +128,41 @@ void SetFormulaLoopLimit(int64_t limit) { g_loopLimit.store(limit > 0 ? limit : 
 int64_t GetFormulaLoopLimit() { return g_loopLimit.load(); }
 
 std::shared_ptr<const CFormulaProgram> GetFormulaProgram(const tag_STOCK_FORMULALIBRARY_STRUCT& record) {
+  const CMachineStamp::Value stamp = record._Machine.Stamp.Get();
   {
-    std::lock_guard<std::mutex> guard(g_programLock);
+    std::shared_lock<std::shared_mutex> guard(g_programLock);
     const auto it = g_programs.find(record._Id);
-    if (it != g_programs.end() && it->second->Machine() == record._Machine) return it->second;
+    if (it != g_programs.end() && it->second.stamp == stamp) return it->second.program;
   }
   std::shared_ptr<const CFormulaProgram> program = CFormulaProgram::Decode(record._Machine);
-  std::lock_guard<std::mutex> guard(g_programLock);
+  std::unique_lock<std::shared_mutex> guard(g_programLock);
   if (g_programs.size() >= kMaxCachedPrograms) g_programs.clear();
-  g_programs[record._Id] = program;
+  g_programs[record._Id] = CachedProgram{stamp, program};
   return program;
 }
 
 // ---- FormulaRunner
+
+void FormulaRunner::SaveLevels(const CFormulaProgram& program, const tag_KLINE_STRUCT& series, CFormulaResult& result) {
+  const std::vector<int>& sites = program.LevelSites();
+  if (sites.empty()) return;
+  result.m_levelsBeforeLast.resize(sites.size());
+  for (size_t j = 0; j < sites.size(); ++j) {
+    const REFERENCE_RECORDS& records = result.m_references.Records(static_cast<size_t>(sites[j]));
+    result.m_levelsBeforeLast[j].assign(records.begin(),
+                                        records.begin() + static_cast<std::ptrdiff_t>(LevelCount(series, records)));
+  }
+}
+
+void FormulaRunner::RestoreLevels(const CFormulaProgram& program, CFormulaResult& result) {
+  const std::vector<int>& sites = program.LevelSites();
+  for (size_t j = 0; j < sites.size() && j < result.m_levelsBeforeLast.size(); ++j) {
+    REFERENCE_RECORDS& records = result.m_references.Records(static_cast<size_t>(sites[j]));
+    const REFERENCE_RECORDS& saved = result.m_levelsBeforeLast[j];
+    if (records.size() < saved.size()) records.resize(saved.size());
+    std::copy(saved.begin(), saved.end(), records.begin());
+  }
+}
 
 FormulaRunner::FormulaRunner() : m_run(std::make_unique<tag_MACHINE_RUN>()) { m_run->Runner = this; }
 FormulaRunner::~FormulaRunner() = default;
@@ -167,11 +232,13 @@ void FormulaRunner::RunBars(int firstBar, int endBar) {
     }
     run.Depth = 0;
     run.LoopBudget = loopLimit;
-    if (bar == endBar - 1 && run.Mode != 2) {
-      // The state the last bar starts from: a last-bar run repeats that bar from here.
+    if (bar == endBar - 1) {
+      // The state the last bar starts from: a last-bar run repeats that bar from here (a
+      // called formula's too, when its caller repeats the bar).
       result.m_tradeBeforeLast = result.m_trade;
       result.m_explainBeforeLast = result.m_explain;
       result.m_signalsBeforeLast = result.m_signals;
+      SaveLevels(program, *run.Series, result);
     }
     for (int pc = 0; pc < n;) pc = ExecuteMachine(run, pc) + 1;
   }
@@ -211,6 +278,16 @@ void FormulaRunner::Run(KLINE_TYPE type, const std::shared_ptr<const CFormulaPro
   // from bar 0.
   const bool repeatLast = r.m_runEnd == endBar && endBar == firstBar + 1;
   bool fresh = firstBar == 0 || !SameProgram(r.m_program, program) || !(r.m_runEnd == firstBar || repeatLast);
+  // Price levels computed from other chip fields or another decay must be computed again.
+  std::array<double, 6> levelInputs{};
+  if (!program->LevelSites().empty()) {
+    levelInputs = LevelInputs(series);
+    if (levelInputs != r.m_levelInputs) fresh = true;
+  }
+  // Called formulas go on only while the library still holds what they were loaded from.
+  if (!fresh && !CalledFormulasCurrent(r.m_calls)) fresh = true;
+  // A called formula repeats its last bar only when that bar depends on nothing after it.
+  if (mode == 2 && repeatLast && program->NeedsFullRunForLastBar()) fresh = true;
   if (fresh) firstBar = 0;
   if (mode == 1 && fresh) mode = 0;
 
@@ -271,28 +348,38 @@ void FormulaRunner::Run(KLINE_TYPE type, const std::shared_ptr<const CFormulaPro
     } else {
       RunBars(0, endBar);
     }
-  } else if (mode == 2) {
-    // A called formula continues where it stopped: its history stays, nothing is rebuilt.
-    r.m_references.Resize(m.ReferenceCallCount, m.DrawLineCallCount, endBar);
-    for (ResultRecordType& line : r.m_lines) {
-      if (line.Runners.size() < static_cast<size_t>(endBar)) line.Runners.resize(static_cast<size_t>(endBar));
-    }
-    if (r.m_explains.size() < static_cast<size_t>(endBar)) r.m_explains.resize(static_cast<size_t>(endBar));
-    r.m_flagPeriods = std::max(r.m_flagPeriods, endBar);
-    RunBars(firstBar, endBar);
   } else {
     if (repeatLast) {
       r.m_trade = r.m_tradeBeforeLast;
       r.m_explain = r.m_explainBeforeLast;
       r.m_signals = r.m_signalsBeforeLast;
+      RestoreLevels(*program, r);
     }
-    initialize();
-    for (int bar = firstBar; bar < endBar; ++bar) r.ClearPeriod(bar);
-    if (marks) ClearTradeMarks(series, firstBar, endBar);
+    if (mode == 2) {
+      // A called formula continues where it stopped: its history stays, nothing is rebuilt.
+      r.m_references.Resize(m.ReferenceCallCount, m.DrawLineCallCount, endBar);
+      for (ResultRecordType& line : r.m_lines) {
+        if (line.Runners.size() < static_cast<size_t>(endBar)) line.Runners.resize(static_cast<size_t>(endBar));
+      }
+      if (r.m_explains.size() < static_cast<size_t>(endBar)) r.m_explains.resize(static_cast<size_t>(endBar));
+      r.m_flagPeriods = std::max(r.m_flagPeriods, endBar);
+      if (repeatLast) r.ClearPeriod(firstBar);
+    } else {
+      initialize();
+      for (int bar = firstBar; bar < endBar; ++bar) r.ClearPeriod(bar);
+      if (marks) ClearTradeMarks(series, firstBar, endBar);
+    }
+    // Called formulas that ran the bars again go back to the bar before them, so that
+    // their calls repeat those bars too instead of running from bar 0.
+    for (size_t k = 0; k < r.m_calls.SlotCount(); ++k) {
+      CalledFormulaSlot& slot = r.m_calls.Slot(k);
+      if (slot.LastComputedBar >= firstBar) slot.LastComputedBar = firstBar - 1;
+    }
     RunBars(firstBar, endBar);
   }
   r.m_runEnd = endBar;
   r.m_program = program;
+  r.m_levelInputs = levelInputs;
 }
 
 // ---- Called formulas
@@ -336,11 +423,7 @@ bool CBeCallFormulaManager::CallFormula(int slotIndex, const CXStringT& name, ta
   for (int line = 0; line < slot.Result->GetOutputLineCount(); ++line) {
     const ResultRecordType& record = slot.Result->GetLineResult(line);
     if (record.Name != output) continue;
-    if (static_cast<size_t>(bar) >= record.Runners.size()) return false;
-    const CRunnerBase* runner = record.Runners.get(static_cast<size_t>(bar));
-    if (runner == nullptr) return false;
-    value = runner->GetValue();
-    return true;
+    return record.Runners.getValue(static_cast<size_t>(bar), value);
   }
   return false;
 }

@@ -67,6 +67,9 @@ class RECKONER_EXPORT FormulaRunner {
   void PrepareVariables(const CFormulaProgram& program, const std::vector<double>* parameters);
   void RunBars(int firstBar, int endBar);
   bool BackWritesSettled(int endBar);
+  // The price levels of COST and WINNER as the last bar starts, and back.
+  static void SaveLevels(const CFormulaProgram& program, const tag_KLINE_STRUCT& series, CFormulaResult& result);
+  static void RestoreLevels(const CFormulaProgram& program, CFormulaResult& result);
 
   std::unique_ptr<tag_MACHINE_RUN> m_run;
   std::vector<double> m_numbers;

@@ -1,74 +1,47 @@
 #include "formula/runtime/PeriodKeys.h"
 
 #include <cstdint>
-#include <ctime>
 #include <vector>
 
 #include "formula/runtime/MachineException.h"
 
 namespace {
 
-// The last ordinary day (86,400 seconds from local midnight) this thread split.
-struct DayMemory {
-  int64_t start = 0;
-  int64_t end = 0;  // start == end: nothing remembered
-  int year = 0;
-  int month = 0;
-  int day = 0;
-  int weekday = 0;
-};
-thread_local DayMemory t_day;
-
-bool SplitThroughLibrary(int64_t seconds, tag_LOCAL_TIME_PARTS& parts) {
-  if (seconds < INT64_MIN / 2 || seconds > INT64_MAX / 2) return false;
-  const time_t t = static_cast<time_t>(seconds);
-  struct tm local {};
-  if (localtime_r(&t, &local) == nullptr || local.tm_year > INT32_MAX - 1900) return false;
-  parts.Year = local.tm_year + 1900;
-  parts.Month = local.tm_mon + 1;
-  parts.Day = local.tm_mday;
-  parts.Hour = local.tm_hour;
-  parts.Minute = local.tm_min;
-  parts.Second = local.tm_sec;
-  parts.Weekday = local.tm_wday;
-  // Remember the day when it is an ordinary one.
-  struct tm midnight = local;
-  midnight.tm_hour = 0;
-  midnight.tm_min = 0;
-  midnight.tm_sec = 0;
-  midnight.tm_isdst = -1;
-  const time_t start = mktime(&midnight);
-  struct tm next = midnight;
-  next.tm_mday += 1;
-  next.tm_isdst = -1;
-  const time_t end = mktime(&next);
-  if (start != -1 && end != -1 && end - start == 86400 && seconds >= start && seconds < end) {
-    t_day = DayMemory{start, end, parts.Year, parts.Month, parts.Day, parts.Weekday};
-  }
-  return true;
-}
-
 // Year, month, day of a key are packed into one number that grows with the date.
 int64_t DateNumber(const tag_LOCAL_TIME_PARTS& p) { return (int64_t{p.Year} * 100 + p.Month) * 100 + p.Day; }
 
 }  // namespace
 
+int64_t DaysFromCivil(int64_t year, int month, int day) {
+  year -= month <= 2 ? 1 : 0;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t yearOfEra = year - era * 400;
+  const int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+int WeekdayOfCivil(int64_t year, int month, int day) {
+  const int64_t days = DaysFromCivil(year, month, day);
+  return static_cast<int>(((days + 4) % 7 + 7) % 7);  // 1970-01-01 was a Thursday
+}
+
+// Calendar parts from the cached offsets of CAdvDateTime: no call into the C library's
+// local-time functions, which take a process-wide lock, on the way of a bar.
 bool SplitLocalTime(CAdvDateTime time, tag_LOCAL_TIME_PARTS& parts) {
-  const int64_t seconds = time.GetTime();
-  if (seconds >= t_day.start && seconds < t_day.end) {
-    const int64_t inDay = seconds - t_day.start;
-    parts.Year = t_day.year;
-    parts.Month = t_day.month;
-    parts.Day = t_day.day;
-    parts.Weekday = t_day.weekday;
-    parts.Hour = static_cast<int>(inDay / 3600);
-    parts.Minute = static_cast<int>(inDay / 60 % 60);
-    parts.Second = static_cast<int>(inDay % 60);
-    return true;
+  int year, month, day, hour, minute, second;
+  if (!time.GetParts(year, month, day, hour, minute, second)) {
+    parts = tag_LOCAL_TIME_PARTS{};
+    return false;
   }
-  if (SplitThroughLibrary(seconds, parts)) return true;
-  parts = tag_LOCAL_TIME_PARTS{};
-  return false;
+  parts.Year = year;
+  parts.Month = month;
+  parts.Day = day;
+  parts.Hour = hour;
+  parts.Minute = minute;
+  parts.Second = second;
+  parts.Weekday = WeekdayOfCivil(year, month, day);
+  return true;
 }
 
 int QuarterOfDate(CAdvDateTime time) {

@@ -1,5 +1,5 @@
-// Calendar work of the formula runtime: local calendar parts of bar times (with a per-thread
-// memory of the last day, since a run splits one time after another of the same few days),
+// Calendar work of the formula runtime: local calendar parts of bar times (through the cached
+// zone offsets of CAdvDateTime, so that runs on many threads never wait on the C library),
 // the period orderings that find the bar of another period holding a time, and the
 // matching of a stock's bars with its market index's bars.
 #pragma once
@@ -23,6 +23,12 @@ struct tag_LOCAL_TIME_PARTS {
 // Local calendar parts of a time; false (and the defaults above: day 0, hour, minute and
 // second -1) when local time cannot represent it.
 bool SplitLocalTime(CAdvDateTime time, tag_LOCAL_TIME_PARTS& parts);
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar (month 1-12; a day
+// outside the month counts on into the months around it).
+int64_t DaysFromCivil(int64_t year, int month, int day);
+// 0 Sunday, 1 Monday ... 6 Saturday.
+int WeekdayOfCivil(int64_t year, int month, int day);
 
 // 1 to 4.
 inline int QuarterOfMonth(int month) { return (month + 2) / 3; }

@@ -3,7 +3,12 @@
 #include <algorithm>
 
 void CReferenceVarContainer::Resize(int referenceCalls, int drawLineCalls, int bars) {
-  m_sites.resize(static_cast<size_t>(std::max(referenceCalls, 0)));
+  const auto sites = static_cast<size_t>(std::max(referenceCalls, 0));
+  while (m_sites.size() < sites && !m_spare.empty()) {
+    m_sites.push_back(std::move(m_spare.back()));
+    m_spare.pop_back();
+  }
+  m_sites.resize(sites);
   m_drawLines.resize(static_cast<size_t>(std::max(drawLineCalls, 0)));
   const auto n = static_cast<size_t>(std::max(bars, 0));
   for (REFERENCE_RECORDS& records : m_sites) {
@@ -17,6 +22,10 @@ void CReferenceVarContainer::ResetRecords() {
 }
 
 void CReferenceVarContainer::Clear() {
+  for (REFERENCE_RECORDS& records : m_sites) {
+    records.clear();
+    m_spare.push_back(std::move(records));
+  }
   m_sites.clear();
   m_drawLines.clear();
 }

@@ -39,7 +39,8 @@ class RECKONER_EXPORT CReferenceVarContainer {
   void Resize(int referenceCalls, int drawLineCalls, int bars);
   // Every record back to zero and not valid, every line closed; counts kept.
   void ResetRecords();
-  // Empties everything.
+  // Empties everything. The records' memory is kept for the sites of the next Resize, so a
+  // result run again does not allocate (and page in) its records afresh.
   void Clear();
 
   size_t SiteCount() const { return m_sites.size(); }
@@ -51,6 +52,7 @@ class RECKONER_EXPORT CReferenceVarContainer {
  private:
   std::vector<REFERENCE_RECORDS, SafeAllocator<REFERENCE_RECORDS>> m_sites;
   std::vector<tag_DRAWLINE_STATE_STRUCT, SafeAllocator<tag_DRAWLINE_STATE_STRUCT>> m_drawLines;
+  std::vector<REFERENCE_RECORDS, SafeAllocator<REFERENCE_RECORDS>> m_spare;  // emptied, capacity kept
 };
 
 // Grows every site's vector to n records when the first site holds fewer (the whole-series

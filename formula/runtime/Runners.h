@@ -16,6 +16,7 @@
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -505,10 +506,13 @@ class RECKONER_EXPORT CExplainTextRunner : public CExplainRunnerBase {
   COLORREF m_backColor = 0;
 };
 
-// The runners of one line, one place per period. Places are kept in fixed-size chunks, so
-// they never move; a value-line runner is built inside its place (and dropped without a
-// destructor: it owns nothing), other runners live on the heap. Making a line's runner for
-// a period therefore allocates nothing.
+// The runners of one line, one place per period. A value line keeps what its output step
+// gives as plain numbers with a state per place, and the style once for the line (the
+// first style it was given): the drawable runner of a value is made only when someone asks
+// for it (get), built inside a place of a chunk that is allocated on that first request and
+// kept until the value changes. A place drawn in another style than the line's, and the
+// runners of the drawing built-ins, are runners from the start. Emptying keeps the memory,
+// so a line run again allocates nothing.
 class RECKONER_EXPORT CRunnerSlots {
  public:
   static constexpr size_t kInlineBytes = 40;
@@ -521,20 +525,55 @@ class RECKONER_EXPORT CRunnerSlots {
   ~CRunnerSlots();
 
   size_t size() const { return m_size; }
-  // Room for n places without a new chunk list.
-  void reserve(size_t n) { m_chunks.reserve((n + kChunkSize - 1) / kChunkSize); }
-  // New places are empty; runners of the places dropped are destroyed.
+  // Room for n places without allocating.
+  void reserve(size_t n);
+  // New places are empty; runners of the places dropped are destroyed. Emptying the line
+  // forgets its style.
   void resize(size_t n);
   void clear() { resize(0); }
 
-  CRunnerBase* get(size_t i) const { return Place(i).runner; }
-  // Destroys the runner of place i, if any.
-  void reset(size_t i) { Destroy(Place(i)); }
+  // The runner of place i (null for an empty place or one past the end): the value-line
+  // runner of a plain value is made here, on the first request.
+  CRunnerBase* get(size_t i) const;
+  // What get(i)->GetValue() answers, without making a runner; false for an empty place.
+  bool getValue(size_t i, double& value) const {
+    if (i >= m_size || m_states[i] == kEmpty) return false;
+    if (m_states[i] == kPlain) {
+      value = m_values[i];
+      return true;
+    }
+    value = get(i)->GetValue();
+    return true;
+  }
+  // A plain value of the line, drawn in lineStyle().
+  bool isPlain(size_t i) const { return i < m_size && m_states[i] == kPlain; }
+  double plainValue(size_t i) const { return m_values[i]; }
+  // Colour, line style, thickness, shift, precision, no-title of the plain values.
+  const int32_t* lineStyle() const { return m_style; }
+
+  // Empties place i.
+  void reset(size_t i) {
+    DropRunner(i);
+    m_states[i] = kEmpty;
+  }
+  // The output step: a value-line runner of `value` in `style` (colour, line style,
+  // thickness, shift, precision, no-title) at place i, kept as a plain value when the style
+  // is the line's.
+  void setValue(size_t i, double value, const int32_t style[6]) {
+    // The common case inline: a line without runners, a value in the line's style.
+    if (m_chunks.empty() && m_hasStyle && style[0] == m_style[0] && style[1] == m_style[1] &&
+        style[2] == m_style[2] && style[3] == m_style[3] && style[4] == m_style[4] && style[5] == m_style[5]) {
+      m_values[i] = value;
+      m_states[i] = kPlain;
+      return;
+    }
+    SetValueSlow(i, value, style);
+  }
   // Builds a T in place i, replacing (and destroying) what it held.
   template <class T, class... Args>
   T* emplace(size_t i, Args&&... args) {
+    DropRunner(i);
     Slot& slot = Place(i);
-    Destroy(slot);
     T* runner;
     if constexpr (T::kPlainData && sizeof(T) <= kInlineBytes) {
       runner = new (slot.storage) T(std::forward<Args>(args)...);
@@ -542,6 +581,7 @@ class RECKONER_EXPORT CRunnerSlots {
       runner = new T(std::forward<Args>(args)...);
     }
     slot.runner = runner;
+    m_states[i] = kRunner;
     return runner;
   }
   // Takes a runner made on the heap (as Clone makes them).
@@ -549,13 +589,26 @@ class RECKONER_EXPORT CRunnerSlots {
 
  private:
   static constexpr size_t kChunkSize = 256;
+  enum : uint8_t { kEmpty = 0, kPlain = 1, kRunner = 2 };
   struct Slot {
     CRunnerBase* runner = nullptr;
     alignas(8) unsigned char storage[kInlineBytes];
   };
-  Slot& Place(size_t i) const { return m_chunks[i / kChunkSize][i % kChunkSize]; }
+  // The place of i, its chunk made when missing.
+  Slot& Place(size_t i) const;
+  void DropRunner(size_t i) {
+    const size_t chunk = i / kChunkSize;
+    if (chunk < m_chunks.size() && m_chunks[chunk] != nullptr) Destroy(m_chunks[chunk][i % kChunkSize]);
+  }
   static void Destroy(Slot& slot);
+  void Grow(size_t n);
+  void SetValueSlow(size_t i, double value, const int32_t style[6]);
 
-  std::vector<Slot*, SafeAllocator<Slot*>> m_chunks;
+  std::unique_ptr<double[]> m_values;  // meaningful where the state is kPlain
+  std::vector<uint8_t> m_states;
   size_t m_size = 0;
+  size_t m_capacity = 0;
+  int32_t m_style[6] = {0, 0, 0, 0, 0, 0};
+  bool m_hasStyle = false;
+  mutable std::vector<Slot*, SafeAllocator<Slot*>> m_chunks;  // null where no runner was ever made
 };

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 
 #include "formula/runtime/HxtjSearchEngine.h"
+#include "formula/runtime/PeriodKeys.h"
 #include "formula/runtime/tests/RuntimeTestSupport.h"
 #include "store/finance/TdxFinanceMemoryDb.h"
 #include "store/market/MarketRecord.h"
@@ -342,6 +345,63 @@ TEST(Statistics, PeriodKeys) {
     EXPECT_EQ(BuildEndTime(c.period, c.time).GetTime(), c.key.GetTime())
         << c.period << " " << ToUtf8(c.time.FormatDateTime());
   }
+}
+
+// Calendar parts and statistics keys are computed without the C library's local-time
+// calls; they agree with them across zones with daylight saving (and half-hour changes).
+TEST(Statistics, CalendarAgreesWithTheCLibrary) {
+  const char* saved = std::getenv("TZ");
+  const std::string previous = saved != nullptr ? saved : "";
+  const auto local = [](int year, int month, int day, int hour) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_isdst = -1;
+    return static_cast<int64_t>(std::mktime(&tm));
+  };
+  for (const char* zone : {"Asia/Shanghai", "America/New_York", "Australia/Lord_Howe", "Europe/London"}) {
+    setenv("TZ", zone, 1);
+    tzset();
+    for (int64_t t = local(1992, 1, 1, 0); t < local(2031, 1, 1, 0); t += 19 * 3600 + 37 * 60 + 13) {
+      const time_t value = static_cast<time_t>(t);
+      std::tm tm{};
+      ASSERT_NE(localtime_r(&value, &tm), nullptr);
+      tag_LOCAL_TIME_PARTS parts;
+      ASSERT_TRUE(SplitLocalTime(CAdvDateTime(t), parts));
+      const int y = tm.tm_year + 1900, m = tm.tm_mon + 1;
+      ASSERT_EQ(std::vector<int>({parts.Year, parts.Month, parts.Day, parts.Hour, parts.Minute, parts.Second,
+                                  parts.Weekday}),
+                std::vector<int>({y, m, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_wday}))
+          << zone << " " << t;
+      const int fromMonday = tm.tm_wday == 0 ? 7 : tm.tm_wday;
+      const auto monthEnd = [&](int month) {
+        const int64_t first = local(y, month, 1, 0);
+        const int64_t next = month == 12 ? local(y + 1, 1, 1, 0) : local(y, month + 1, 1, 0);
+        return local(y, month, static_cast<int>((next - first + 43200) / 86400), 0);
+      };
+      const int64_t expected[] = {
+          local(y, m, tm.tm_mday, tm.tm_hour),
+          local(y, m, tm.tm_mday + (7 - fromMonday), 0),
+          monthEnd(m),
+          monthEnd(3 * ((m + 2) / 3)),
+          monthEnd(m <= 6 ? 6 : 12),
+          monthEnd(12),
+      };
+      const int periods[] = {6, 8, 9, 10, 11, 12};
+      for (size_t k = 0; k < std::size(periods); ++k) {
+        ASSERT_EQ(BuildEndTime(periods[k], CAdvDateTime(t)).GetTime(), expected[k]) << zone << " " << t << " "
+                                                                                   << periods[k];
+      }
+    }
+  }
+  if (saved != nullptr) {
+    setenv("TZ", previous.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 TEST(Statistics, HxtjDataReadsTheLongerPeriod) {

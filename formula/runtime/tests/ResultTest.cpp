@@ -64,6 +64,36 @@ TEST(Result, RunnerOfEachStyle) {
   }
 }
 
+// A line keeps values and makes runners when asked: a period drawn in another style than
+// the line's keeps its own, a value changed after its runner was made gets a new one, and
+// an emptied line takes the style of its next value.
+TEST(Result, ValueRunnersFollowTheirPeriodsStyleAndValue) {
+  CFormulaResult r;
+  Size(r, 1, 600);
+  for (int p = 0; p < 600; ++p) Output(r, 0, p, p, p == 300 ? 3 : 1);
+  const CRunnerBase* plain = r.GetPeriodResult(0, 299);
+  const CRunnerBase* other = r.GetPeriodResult(0, 300);
+  EXPECT_EQ(typeid(*plain), typeid(CDirectLineRunner));
+  EXPECT_EQ(typeid(*other), typeid(CDirectCycleDotRunner));
+  EXPECT_EQ(r.GetPeriodResult(0, 599)->GetValue(), 599);
+  Output(r, 0, 599, -1.5);
+  EXPECT_EQ(r.GetPeriodResult(0, 599)->GetValue(), -1.5);
+  double value = 0;
+  EXPECT_TRUE(r.GetLineResult(0).Runners.getValue(300, value));
+  EXPECT_EQ(value, 300);
+  r.GetLineResult(0).Runners.reset(5);
+  EXPECT_EQ(r.GetPeriodResult(0, 5), nullptr);
+  EXPECT_FALSE(r.GetLineResult(0).Runners.getValue(5, value));
+  EXPECT_EQ(r.GetPeriodResult(0, 600), nullptr);
+
+  r.GetLineResult(0).Runners.clear();
+  r.GetLineResult(0).Runners.resize(2);
+  Output(r, 0, 1, 7, 8);
+  const CRunnerBase* stick = r.GetPeriodResult(0, 1);
+  EXPECT_EQ(typeid(*stick), typeid(CDirectVolStickRunner));
+  EXPECT_EQ(r.GetPeriodResult(0, 0), nullptr);
+}
+
 TEST(Result, LaterRunnerOfAPlaceWins) {
   CFormulaResult r;
   Size(r, 1, 2);

@@ -96,13 +96,18 @@ std::vector<Formula> Formulas() {
        u"EXPLAINTEXT(NUMTOSTR(CLOSE(),2)); X: 1;"},
       {"signals", u"IF CLOSE()>OPEN() THEN SINGALSET(0,CLOSE()); S: SINGALGET(0); P: SINGALPOS(0);"},
       {"calls", u"A: LASTBARMA.MA1(4); B: LASTBARMA.MA1;"},
+      {"chips in a call", u"A: LASTBARCHIPS.C + LASTBARMA.MA1(3); B: IF(CLOSE()>OPEN(),LASTBARCHIPS.W,0);"},
+      {"periods and dates", u"P: CLOSE_P(7); D: DATE(); E: IF(DATE()>1000000,CLOSE(),OPEN());"},
       {"trading", u"IF CLOSE()>REF(CLOSE(),1) THEN BUY(); IF CLOSE()<REF(CLOSE(),1) THEN SELL();", FORMULA_TYPE_TRADE},
   };
 }
 
 class LastBar : public ::testing::Test {
  protected:
-  void SetUp() override { AddFormula(u"LASTBARMA", u"INPUT: N(5,100,1); MA1: MA(CLOSE(),N);"); }
+  void SetUp() override {
+    AddFormula(u"LASTBARMA", u"INPUT: N(5,100,1); MA1: MA(CLOSE(),N);");
+    AddFormula(u"LASTBARCHIPS", u"C: COST(50); W: WINNER(CLOSE());");
+  }
 };
 
 // The newest bar appended, then changed twice by ticks, then another bar appended: each
@@ -159,6 +164,24 @@ TEST_F(LastBar, FollowsAFormulaChangedMeanwhile) {
   EXPECT_EQ(Describe(*result, series), Describe(*full, series));
 }
 
+// A last-bar run keeps its called formulas' runs, but not past a change of the called
+// formula in the library.
+TEST_F(LastBar, FollowsACalledFormulaChangedMeanwhile) {
+  const int callee = AddFormula(u"LASTBARCALLEE", u"M: MA(CLOSE(),3);");
+  const int id = AddFormula(NextName(), u"X: LASTBARCALLEE.M;");
+  tag_KLINE_STRUCT series = MakeSeries(Bars(10, 7));
+  auto result = RunFormula(id, KLINE_TYPE_DAY, series);
+  tag_STOCK_FORMULALIBRARY_STRUCT record = *CFormulaLibraryMemoryDb::GetRecordByID(callee);
+  record._Machine = Compile(u"M: MA(CLOSE(),2);");
+  CFormulaLibraryMemoryDb::Delete(callee);
+  CFormulaLibraryMemoryDb::AddRecord(record);
+  series.m_BaseVector.back().m_fClose += 0.5f;
+  RunFormulaLastBar(KLINE_TYPE_DAY, series, result, id);
+  auto full = RunFormula(id, KLINE_TYPE_DAY, series);
+  EXPECT_EQ(Describe(*result, series), Describe(*full, series));
+}
+
+// ---- Called formulas
 // ---- Called formulas
 
 class Calls : public ::testing::Test {
@@ -257,6 +280,26 @@ TEST(RunEntries, PeriodsTheFormulaAllows) {
   CFormulaLibraryMemoryDb::AddRecord(record);
   EXPECT_EQ(ErrorOf(*RunFormula(record._Id, KLINE_TYPE_DAY, series)),
             "该公式被错误的设定为不支持任何周期类型，请联系该公式的作者!");
+}
+
+// The decoded program is shared while the record keeps its compiled form, and never
+// outlives a form replaced in the same record (as the library replaces records in place).
+TEST(RunEntries, DecodedProgramFollowsTheCompiledForm) {
+  tag_STOCK_FORMULALIBRARY_STRUCT record;
+  record._IsDirectory = false;
+  record._FormulaType = FORMULA_TYPE_INDICATOR;
+  record._Machine = Compile(u"M: MA(CLOSE(),3);");
+  const auto first = GetFormulaProgram(record);
+  EXPECT_EQ(GetFormulaProgram(record), first);
+  record._Machine = Compile(u"M: MA(CLOSE(),4); N: 1;");
+  const auto second = GetFormulaProgram(record);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(second->Machine(), record._Machine);
+  // The same form again is still a new value of the record.
+  record = tag_STOCK_FORMULALIBRARY_STRUCT(record);
+  record._Machine = Compile(u"M: MA(CLOSE(),3);");
+  EXPECT_NE(GetFormulaProgram(record), second);
+  EXPECT_EQ(GetFormulaProgram(record)->Machine(), first->Machine());
 }
 
 TEST(RunEntries, DirectoriesUnknownIdsAndEmptySeries) {
