@@ -36,28 +36,7 @@ std::vector<uint8_t> Packet(int minute) {
   minute %= CSimMarket::kMinutesPerDay;
   std::vector<uint8_t> bytes(market.Stocks().size() * sizeof(RT_REPORT_RECORD));
   for (size_t stock = 0; stock < market.Stocks().size(); ++stock) {
-    const simmarket::SimStock& s = market.Stocks()[stock];
-    const simmarket::SimQuote q = market.Quote(static_cast<int>(stock), day, minute);
-    RT_REPORT_RECORD r{};
-    r.wSize = sizeof(r);
-    r.tTime = static_cast<int32_t>(q.time);
-    std::memcpy(r.szMarket, s.market, 2);
-    std::memcpy(r.szCode, s.code.data(), 6);
-    const std::string name = market.NameGbk(static_cast<int>(stock), day);
-    std::memcpy(r.szName, name.data(), std::min(name.size(), sizeof(r.szName) - 1));
-    r.fLastClose = q.lastClose;
-    r.fOpen = q.open;
-    r.fHigh = q.high;
-    r.fLow = q.low;
-    r.fNewPrice = q.price;
-    r.fVolume = q.volume;
-    r.fAmount = q.amount;
-    for (int k = 0; k < 3; ++k) {
-      r.fBuyPrice[k] = q.buyPrice[k];
-      r.fBuyVolume[k] = q.buyVolume[k];
-      r.fSellPrice[k] = q.sellPrice[k];
-      r.fSellVolume[k] = q.sellVolume[k];
-    }
+    const RT_REPORT_RECORD r = market.ReportRecord(static_cast<int>(stock), day, minute);
     std::memcpy(bytes.data() + stock * sizeof(r), &r, sizeof(r));
   }
   return bytes;

@@ -716,22 +716,29 @@ int CDC::GetDeviceCaps(int index) const {
   return 0;
 }
 
-CPoint CDC::SetWindowOrg(int x, int y) {
-  DcState* s = StateOf(m_hDC);
+namespace {
+// The window, viewport and brush origins: set one and answer the one it replaced.
+CPoint ExchangeOrigin(HDC hdc, QPoint DcState::*origin, int x, int y) {
+  DcState* s = StateOf(hdc);
   if (s == nullptr) return CPoint();
-  const QPoint previous = std::exchange(s->windowOrg, QPoint(x, y));
+  const QPoint previous = std::exchange(s->*origin, QPoint(x, y));
   return CPoint(previous.x(), previous.y());
 }
+
+CPoint OriginOf(HDC hdc, QPoint DcState::*origin) {
+  const DcState* s = StateOf(hdc);
+  return s ? CPoint((s->*origin).x(), (s->*origin).y()) : CPoint();
+}
+}  // namespace
+
+CPoint CDC::SetWindowOrg(int x, int y) { return ExchangeOrigin(m_hDC, &DcState::windowOrg, x, y); }
 
 CPoint CDC::OffsetWindowOrg(int dx, int dy) {
   const CPoint org = GetWindowOrg();
   return SetWindowOrg(org.x + dx, org.y + dy);
 }
 
-CPoint CDC::GetWindowOrg() const {
-  const DcState* s = StateOf(m_hDC);
-  return s ? CPoint(s->windowOrg.x(), s->windowOrg.y()) : CPoint();
-}
+CPoint CDC::GetWindowOrg() const { return OriginOf(m_hDC, &DcState::windowOrg); }
 
 namespace {
 int ClipKind(const DcState& s) {
@@ -1685,29 +1692,16 @@ UINT CDC::GetTextAlign() const {
   return s != nullptr ? s->textAlign : GDI_ERROR;
 }
 
-CPoint CDC::SetBrushOrg(int x, int y) {
-  DcState* s = StateOf(m_hDC);
-  if (s == nullptr) return CPoint();
-  const QPoint previous = std::exchange(s->brushOrg, QPoint(x, y));
-  return CPoint(previous.x(), previous.y());
-}
+CPoint CDC::SetBrushOrg(int x, int y) { return ExchangeOrigin(m_hDC, &DcState::brushOrg, x, y); }
 
-CPoint CDC::SetViewportOrg(int x, int y) {
-  DcState* s = StateOf(m_hDC);
-  if (s == nullptr) return CPoint();
-  const QPoint previous = std::exchange(s->viewportOrg, QPoint(x, y));
-  return CPoint(previous.x(), previous.y());
-}
+CPoint CDC::SetViewportOrg(int x, int y) { return ExchangeOrigin(m_hDC, &DcState::viewportOrg, x, y); }
 
 CPoint CDC::OffsetViewportOrg(int dx, int dy) {
   const CPoint org = GetViewportOrg();
   return SetViewportOrg(org.x + dx, org.y + dy);
 }
 
-CPoint CDC::GetViewportOrg() const {
-  const DcState* s = StateOf(m_hDC);
-  return s ? CPoint(s->viewportOrg.x(), s->viewportOrg.y()) : CPoint();
-}
+CPoint CDC::GetViewportOrg() const { return OriginOf(m_hDC, &DcState::viewportOrg); }
 
 // ---------------------------------------------------------------- more shapes
 

@@ -4,16 +4,14 @@
 #include <mutex>
 
 #include "store/finance/TdxFinanceMemoryDb.h"
+#include "store/frame/KeyedRecordMap.h"
 
 namespace {
 
 using Shared = std::shared_lock<std::shared_mutex>;
 using Exclusive = std::unique_lock<std::shared_mutex>;
 
-struct FinanceStore {
-  std::shared_mutex mutex;
-  std::map<int32_t, tag_FINANCE_STRUCT> records;
-};
+using FinanceStore = CLockedRecordMap<tag_FINANCE_STRUCT>;
 
 FinanceStore& TheFinance() {
   static FinanceStore store;

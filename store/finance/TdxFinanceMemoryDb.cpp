@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "store/frame/KeyedRecordMap.h"
 #include "store/setting/SystemSetting.h"
 
 static_assert(sizeof(float) * tag_DUV_FINANCE_STRUCT::kValueCount == 180);
@@ -20,21 +21,13 @@ namespace {
 using Shared = std::shared_lock<std::shared_mutex>;
 using Exclusive = std::unique_lock<std::shared_mutex>;
 
-struct FinanceStore {
-  std::shared_mutex mutex;
-  std::map<int32_t, tag_DUV_FINANCE_STRUCT> records;
-};
+using FinanceStore = CLockedRecordMap<tag_DUV_FINANCE_STRUCT>;
 
 FinanceStore& TheFinance() {
   static FinanceStore store;
   return store;
 }
 
-// REQUIRES: the lock held.
-const tag_DUV_FINANCE_STRUCT* FindLocked(const FinanceStore& store, int32_t stockId) {
-  const auto it = store.records.find(stockId);
-  return it == store.records.end() ? nullptr : &it->second;
-}
 
 }  // namespace
 
@@ -60,13 +53,13 @@ void CTDX_FinanceMemoryDb::AddRecord(const std::vector<tag_DUV_FINANCE_STRUCT>& 
 const tag_DUV_FINANCE_STRUCT* CTDX_FinanceMemoryDb::GetFinance(int32_t stockId) {
   FinanceStore& store = TheFinance();
   const Shared lock(store.mutex);
-  return FindLocked(store, stockId);
+  return store.FindLocked(stockId);
 }
 
 bool CTDX_FinanceMemoryDb::GetFinance(int32_t stockId, tag_DUV_FINANCE_STRUCT& record) {
   FinanceStore& store = TheFinance();
   const Shared lock(store.mutex);
-  const tag_DUV_FINANCE_STRUCT* found = FindLocked(store, stockId);
+  const tag_DUV_FINANCE_STRUCT* found = store.FindLocked(stockId);
   if (found == nullptr) return false;
   record = *found;
   return true;

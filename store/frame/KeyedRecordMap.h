@@ -59,3 +59,18 @@ class CKeyedRecordMap {
   mutable std::shared_mutex m_lock;
   Map m_map;
 };
+
+// Records by stock id with their lock in the open, for stores whose functions hold the lock
+// across several steps (read a record, then copy it out; replace the whole map).
+template <class Record>
+struct CLockedRecordMap {
+  std::shared_mutex mutex;
+  std::map<int32_t, Record> records;
+
+  // REQUIRES: the lock held.
+  const Record* FindLocked(int32_t stockId) const {
+    const auto it = records.find(stockId);
+    return it == records.end() ? nullptr : &it->second;
+  }
+};
+

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "store/frame/KeyedRecordMap.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/power/WatchedStocks.h"
 #include "store/setting/SystemSetting.h"
@@ -31,21 +32,13 @@ namespace {
 using Shared = std::shared_lock<std::shared_mutex>;
 using Exclusive = std::unique_lock<std::shared_mutex>;
 
-struct PowerStore {
-  std::shared_mutex mutex;
-  std::map<int32_t, tag_POWERSTRUCT> records;
-};
+using PowerStore = CLockedRecordMap<tag_POWERSTRUCT>;
 
 PowerStore& ThePower() {
   static PowerStore store;
   return store;
 }
 
-// REQUIRES: the lock held.
-const tag_POWERSTRUCT* FindLocked(const PowerStore& store, int32_t stockId) {
-  const auto it = store.records.find(stockId);
-  return it == store.records.end() ? nullptr : &it->second;
-}
 
 constexpr int kMinYear = 1971;
 
@@ -118,13 +111,13 @@ size_t CPowerMemoryDb::GetAll(std::vector<const tag_POWERSTRUCT*>& records) {
 const tag_POWERSTRUCT* CPowerMemoryDb::GetPower(int32_t stockId) {
   PowerStore& store = ThePower();
   const Shared lock(store.mutex);
-  return FindLocked(store, stockId);
+  return store.FindLocked(stockId);
 }
 
 bool CPowerMemoryDb::GetPower(int32_t stockId, tag_POWERSTRUCT& record) {
   PowerStore& store = ThePower();
   const Shared lock(store.mutex);
-  const tag_POWERSTRUCT* found = FindLocked(store, stockId);
+  const tag_POWERSTRUCT* found = store.FindLocked(stockId);
   if (found == nullptr) return false;
   record = *found;
   return true;

@@ -31,6 +31,7 @@
 #include "store/recent/RecallStockMemoryDb.h"
 #include "store/selection/SearchResultMemoryDb.h"
 #include "store/template/StockTemplateMemoryDb.h"
+#include "store/tests/FileSizeLimit.h"
 #include "store/tests/ListsTestData.h"
 #include "store/tests/QuoteTestData.h"
 #include "store/watch/CustomChoiceMemoryDb.h"
@@ -389,26 +390,6 @@ TEST_F(FlatFileTable, TheExitSaveRunsInItsOrder) {
   expected.insert(expected.end(), std::begin(kExitFiles) + 1, std::end(kExitFiles));
   EXPECT_EQ(watch.Names(), expected);
 }
-
-// Lowers the largest file this process may write, for one scope.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &m_old);
-    m_oldHandler = signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG
-    rlimit lowered = m_old;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &m_old);
-    signal(SIGXFSZ, m_oldHandler);
-  }
-
- private:
-  rlimit m_old{};
-  sighandler_t m_oldHandler;
-};
 
 TEST_F(FlatFileTable, ASaveThatFailsPartWayThroughTheExitLeavesEveryFileWhole) {
   FillStores();

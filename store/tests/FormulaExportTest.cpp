@@ -15,6 +15,7 @@
 #include "store/formulaexport/StockDbFormulaExpImp.h"
 #include "store/formulalib/StockDbFormula.h"
 #include "store/tests/BdbTestSupport.h"
+#include "store/tests/FileSizeLimit.h"
 #include "store/tests/TestRecords.h"
 
 namespace {
@@ -93,26 +94,6 @@ TEST_F(FormulaExport, ExportReplacesAnExistingFileAndMayBeEmpty) {
   // The environment of the export never touched the storage core's.
   EXPECT_FALSE(fs::exists(bdb_test::DataFile("f.dat")));
 }
-
-// Lowers the largest file this process may write, for one scope.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &m_old);
-    m_oldHandler = signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG
-    rlimit lowered = m_old;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &m_old);
-    signal(SIGXFSZ, m_oldHandler);
-  }
-
- private:
-  rlimit m_old{};
-  sighandler_t m_oldHandler;
-};
 
 TEST_F(FormulaExport, AnExportThatFailsLeavesTheExistingFileAsItWas) {
   const std::vector<Record> three = Three();

@@ -268,7 +268,7 @@ TEST_F(ListTest, TheSelectedRowIsHighlightedAcrossTheRowWithFullRowSelection) {
 
 }  // namespace
 
-// Owner drawing and custom draw: what the Parts' special lists and buttons rely on.
+// Owner drawing and custom draw: what the terminal's owner-drawn lists and buttons rely on.
 namespace {
 
 class OwnerDrawTest : public QtTest {};

@@ -117,7 +117,7 @@ TEST_F(ScrollTest, AWindowThatDropsTheBarStylesInNcCalcSizeKeepsItsWholeClientAr
   EXPECT_EQ(out.nPos, 20) << "the scroll state is kept without a bar to show it";
 }
 
-// A window that scrolls like the Parts' lists: its handler moves the position.
+// A window that scrolls like the terminal's lists: its handler moves the position.
 class CScrolledWnd : public CTestWnd {
  protected:
   void OnVScroll(UINT code, UINT pos, CScrollBar* bar) override {

@@ -64,35 +64,7 @@ void SendReports(const Feed& feed, int64_t round) {
   int32_t count = 0;
   const int stocks = static_cast<int>(market.Stocks().size());
   for (int stock = 0; stock < stocks; ++stock) {
-    const simmarket::SimStock& s = market.Stocks()[stock];
-    const simmarket::SimQuote quote = market.Quote(stock, day, minute);
-    RT_REPORT_RECORD record{};
-    record.wSize = sizeof(RT_REPORT_RECORD);
-    record.tTime = static_cast<int32_t>(quote.time);
-    std::memcpy(record.szMarket, s.market, 2);
-    CopyText(record.szCode, sizeof(record.szCode), s.code);
-    CopyText(record.szName, sizeof(record.szName), market.NameGbk(stock, day));
-    record.fLastClose = quote.lastClose;
-    record.fOpen = quote.open;
-    record.fHigh = quote.high;
-    record.fLow = quote.low;
-    record.fNewPrice = quote.price;
-    record.fVolume = quote.volume;
-    record.fAmount = quote.amount;
-    for (int k = 0; k < 3; ++k) {
-      record.fBuyPrice[k] = quote.buyPrice[k];
-      record.fBuyVolume[k] = quote.buyVolume[k];
-      record.fSellPrice[k] = quote.sellPrice[k];
-      record.fSellVolume[k] = quote.sellVolume[k];
-    }
-    record.fBuyPrice4 = quote.buyPrice[3];
-    record.fBuyVolume4 = quote.buyVolume[3];
-    record.fSellPrice4 = quote.sellPrice[3];
-    record.fSellVolume4 = quote.sellVolume[3];
-    record.fBuyPrice5 = quote.buyPrice[4];
-    record.fBuyVolume5 = quote.buyVolume[4];
-    record.fSellPrice5 = quote.sellPrice[4];
-    record.fSellVolume5 = quote.sellVolume[4];
+    const RT_REPORT_RECORD record = market.ReportRecord(stock, day, minute);
     Append(data, record);
     if (++count == kReportsPerPacket || stock + 1 == stocks) {
       Deliver(feed, RT_DATA_REPORT, count, data);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -554,6 +555,43 @@ int CSimMarket::RoundDay(int64_t round) const {
 
 int CSimMarket::RoundMinute(int64_t round) const {
   return static_cast<int>(std::max<int64_t>(round, 0) % kMinutesPerDay);
+}
+
+RT_REPORT_RECORD CSimMarket::ReportRecord(int stock, int day, int minute) const {
+  const SimStock& s = Stocks()[static_cast<size_t>(stock)];
+  const SimQuote quote = Quote(stock, day, minute);
+  // Code and name fit their fields with room for the terminating NUL.
+  const auto copyText = [](char* field, size_t width, const std::string& text) {
+    std::memcpy(field, text.data(), std::min(text.size(), width - 1));
+  };
+  RT_REPORT_RECORD record{};
+  record.wSize = sizeof(RT_REPORT_RECORD);
+  record.tTime = static_cast<int32_t>(quote.time);
+  std::memcpy(record.szMarket, s.market, 2);
+  copyText(record.szCode, sizeof(record.szCode), s.code);
+  copyText(record.szName, sizeof(record.szName), NameGbk(stock, day));
+  record.fLastClose = quote.lastClose;
+  record.fOpen = quote.open;
+  record.fHigh = quote.high;
+  record.fLow = quote.low;
+  record.fNewPrice = quote.price;
+  record.fVolume = quote.volume;
+  record.fAmount = quote.amount;
+  for (int k = 0; k < 3; ++k) {
+    record.fBuyPrice[k] = quote.buyPrice[k];
+    record.fBuyVolume[k] = quote.buyVolume[k];
+    record.fSellPrice[k] = quote.sellPrice[k];
+    record.fSellVolume[k] = quote.sellVolume[k];
+  }
+  record.fBuyPrice4 = quote.buyPrice[3];
+  record.fBuyVolume4 = quote.buyVolume[3];
+  record.fSellPrice4 = quote.sellPrice[3];
+  record.fSellVolume4 = quote.sellVolume[3];
+  record.fBuyPrice5 = quote.buyPrice[4];
+  record.fBuyVolume5 = quote.buyVolume[4];
+  record.fSellPrice5 = quote.sellPrice[4];
+  record.fSellVolume5 = quote.sellVolume[4];
+  return record;
 }
 
 }  // namespace simmarket

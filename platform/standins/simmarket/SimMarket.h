@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RtRecords.h"
 #include "simmarket_export.h"
 
 namespace simmarket {
@@ -127,6 +128,8 @@ class SIMMARKET_EXPORT CSimMarket {
   void Minutes(int stock, int day, int lastMinute, std::vector<SimBar>& minutes, std::vector<SimBar>& totals) const;
   // The quote after a minute of a day.
   SimQuote Quote(int stock, int day, int minute) const;
+  // That quote as the RT driver reports it: one record of an RT_DATA_REPORT block.
+  RT_REPORT_RECORD ReportRecord(int stock, int day, int minute) const;
   // The rise speed %: the change of the last five minutes.
   float RiseSpeed(int stock, int day, int minute) const;
 
