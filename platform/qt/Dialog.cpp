@@ -86,6 +86,9 @@ class CDialogItemWnd : public CWnd {
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
+    dc.FillSolidRect(&client, GetSysColor(COLOR_BTNFACE));
+    // A combo box's height in the template includes its drop-down list.
+    if (m_kind == Kind::ComboBox) client.bottom = std::min<int>(client.bottom, client.top + 21);
     CFont* font = GetFont();
     CFont* oldFont = dc.SelectObject(font != nullptr ? font : CFont::FromHandle(GetStockObject(DEFAULT_GUI_FONT)));
     dc.SetBkMode(TRANSPARENT);
