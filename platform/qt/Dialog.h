@@ -153,6 +153,7 @@ class PLATFORM_QT_EXPORT CDialog : public CWnd {
   ~CDialog() override;
 
   void BindControl(UINT id, CWnd& control);
+  const CDialogTemplate& GetTemplate() const { return m_template; }
   virtual int DoModal();
   // A modeless dialog: makes the window and its controls (WM_INITDIALOG included) under
   // `parent` (null: the one given at construction) and shows it when the template has
