@@ -11,7 +11,6 @@ using vt::test::RunModal;
 using vt::test::SendKey;
 
 constexpr int kDays = 244;
-constexpr UINT kBmSetCheck = 0x00F1;
 
 CDialogTemplate PageTemplate(const char16_t* caption, CDialogItem::Kind kind, const char16_t* text) {
   CDialogTemplate t;
