@@ -184,9 +184,13 @@ BOOL CPropertySheet::SetActivePage(int index) {
     next->MoveWindow(PageRect());
   }
   if (!next->OnSetActive()) return FALSE;
+  // The focus follows into the new page when it was in the page being hidden.
+  CWnd* focus = CWnd::GetFocus();
+  const bool focusInPage = current != nullptr && focus != nullptr && (focus == current || focus->GetParent() == current);
   if (current != nullptr) current->ShowWindow(SW_HIDE);
   m_active = index;
   next->ShowWindow(SW_SHOW);
+  if (focusInPage) next->GotoDlgCtrl(next->GetNextDlgTabItem(nullptr));
   if (m_tabs) m_tabs->Invalidate();
   return TRUE;
 }

@@ -92,6 +92,7 @@ TEST_F(PropertySheetTest, TabsSwitchPagesAndAPageWithABadValueIsNotLeft) {
     ClickTab(sheet, 0);
     active.push_back(sheet.GetActiveIndex());
     earlierHidden = !earlier.IsWindowVisible();
+    EXPECT_EQ(CWnd::GetFocus(), recent.GetDlgItem(kDays)) << "the focus went with the page";
     SendKey(*recent.GetDlgItem(kDays), QEvent::KeyPress, Qt::Key_Escape);  // a page's Escape reaches the sheet
   });
   EXPECT_EQ(result, IDCANCEL);
