@@ -1,5 +1,6 @@
-// Dialogs from code templates: dialog units, modal runs, Enter and Escape, and a render of
-// a dialog with a list view and Chinese texts.
+// Dialogs from code templates: dialog units, modal and modeless runs, the dialog keys (Tab,
+// arrows in groups, Enter, Escape), data exchange with validation, and renders of dialogs
+// with Chinese texts.
 #include <QImage>
 #include <atomic>
 #include <thread>
@@ -296,6 +297,302 @@ TEST_F(DialogTest, ADialogWithAListOfChineseTextsRendersThem) {
     for (int x = 36; x < 120; ++x) ink += qGray(list.pixel(x, y)) < 128 ? 1 : 0;
   }
   EXPECT_GT(ink, 20) << "the first row's name is drawn";
+}
+
+// Ids of a settings-like dialog that holds one item of most kinds.
+enum : UINT {
+  kName = 100, kLabel, kCheck, kRadio0, kRadio1, kRadio2, kDays, kOff, kRatio, kCombo, kTree, kGroup, kPicker,
+  kProgress, kSlider, kSpin, kTabs, kNotes, kList, kPicture
+};
+constexpr UINT kBmGetCheck = 0x00F0;
+constexpr UINT kBmSetCheck = 0x00F1;
+constexpr DWORD kAutoCheck = 0x3;
+constexpr DWORD kAutoRadio = 0x9;
+constexpr DWORD kGroupBox = 0x7;
+
+CDialogTemplate SettingsTemplate() {
+  using Kind = CDialogItem::Kind;
+  constexpr DWORD kShown = WS_VISIBLE;
+  constexpr DWORD kStop = WS_VISIBLE | WS_TABSTOP;
+  CDialogTemplate t;
+  t.caption = CXStringT(u"筹码分布设置");
+  t.cx = 260;
+  t.cy = 200;
+  t.items = {
+      {Kind::Static, kLabel, CXStringT(u"公式名称:"), 7, 9, 40, 8, kShown, 0},
+      {Kind::Edit, kName, CXStringT(), 50, 7, 100, 12, kStop | WS_BORDER, 0},
+      {Kind::CheckBox, kCheck, CXStringT(u"加密"), 160, 7, 40, 12, kStop | kAutoCheck, 0},
+      {Kind::GroupBox, kGroup, CXStringT(u"计算方法"), 7, 24, 120, 52, kShown | kGroupBox, 0},
+      {Kind::RadioButton, kRadio0, CXStringT(u"平均分布"), 14, 36, 100, 10, kStop | WS_GROUP | kAutoRadio, 0},
+      {Kind::RadioButton, kRadio1, CXStringT(u"三角形分布"), 14, 48, 100, 10, kShown | kAutoRadio, 0},
+      {Kind::RadioButton, kRadio2, CXStringT(u"主图叠加"), 14, 60, 100, 10, kShown | kAutoRadio, 0},
+      {Kind::Edit, kDays, CXStringT(), 140, 36, 40, 12, kStop | WS_GROUP | WS_BORDER, 0},
+      {Kind::Edit, kOff, CXStringT(), 190, 36, 40, 12, kStop | WS_DISABLED, 0},
+      {Kind::Edit, kRatio, CXStringT(), 140, 52, 40, 12, kStop | WS_BORDER, 0},
+      {Kind::ComboBox, kCombo, CXStringT(u"日线"), 140, 68, 60, 60, kShown, 0},
+      {Kind::TreeView, kTree, CXStringT(u"公式树"), 7, 82, 80, 40, kShown, 0},
+      {Kind::ListBox, kList, CXStringT(u"列表"), 90, 82, 50, 40, kShown, 0},
+      {Kind::RichEdit, kNotes, CXStringT(u"用法注释"), 145, 82, 108, 40, kShown, 0},
+      {Kind::DatePicker, kPicker, CXStringT(u"2026-12-14"), 7, 126, 80, 12, kShown, 0},
+      {Kind::Progress, kProgress, CXStringT(), 90, 126, 60, 12, kShown, 0},
+      {Kind::Trackbar, kSlider, CXStringT(), 155, 126, 60, 12, kShown, 0},
+      {Kind::UpDown, kSpin, CXStringT(), 218, 126, 10, 12, kShown, 0},
+      {Kind::TabControl, kTabs, CXStringT(u"活跃度 | 火焰山"), 7, 142, 120, 30, kShown, 0},
+      {Kind::Picture, kPicture, CXStringT(u"图"), 130, 142, 20, 20, kShown, 0},
+      {Kind::PushButton, IDOK, CXStringT(u"确定"), 150, 180, 50, 14, kStop | BS_DEFPUSHBUTTON | WS_GROUP, 0},
+      {Kind::PushButton, IDCANCEL, CXStringT(u"取消"), 203, 180, 50, 14, kStop, 0},
+  };
+  return t;
+}
+
+class CSettingsDialog : public CDialog {
+ public:
+  CSettingsDialog() : CDialog(SettingsTemplate()) {}
+
+  CXStringT name = CXStringT(u"VOL");
+  int encrypted = 1;
+  int method = 1;
+  int days = 30;
+  double ratio = 0.5;
+  std::vector<UINT> commands;
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override {
+    DDX_Text(dx, kName, name);
+    DDX_Check(dx, kCheck, encrypted);
+    DDX_Radio(dx, kRadio0, method);
+    DDX_Text(dx, kDays, days);
+    DDV_MinMaxInt(dx, days, 1, 1000);
+    DDX_Text(dx, kRatio, ratio);
+    DDV_MinMaxDouble(dx, ratio, 0.1, 9);
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    commands.push_back(LOWORD(wParam));
+    return CDialog::OnCommand(wParam, lParam);
+  }
+};
+
+CXStringT TextOf(CDialog& dialog, UINT id) {
+  CXStringT text;
+  dialog.GetDlgItem(static_cast<int>(id))->GetWindowText(text);
+  return text;
+}
+
+UINT FocusId() {
+  CWnd* focus = CWnd::GetFocus();
+  return focus != nullptr ? static_cast<UINT>(focus->GetDlgCtrlID()) : 0;
+}
+
+TEST_F(DialogTest, TabWalksTheTabStopsIntoTheCheckedRadioAndEscapeCancels) {
+  CSettingsDialog dialog;
+  std::vector<UINT> forward;
+  std::vector<UINT> backward;
+  const int result = RunModal(dialog, [&] {
+    // Opening filled the controls and focused the first tab stop.
+    forward.push_back(FocusId());
+    for (int i = 0; i < 6; ++i) {
+      SendKey(*CWnd::GetFocus(), QEvent::KeyPress, Qt::Key_Tab);
+      forward.push_back(FocusId());
+    }
+    for (int i = 0; i < 2; ++i) {
+      SendKey(*CWnd::GetFocus(), QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
+      backward.push_back(FocusId());
+    }
+    SendKey(*CWnd::GetFocus(), QEvent::KeyPress, Qt::Key_Escape);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  // Hidden, disabled and non-tab-stop items are passed over; the group is entered at the
+  // checked radio button (method 1); the walk wraps round.
+  EXPECT_EQ(forward, (std::vector<UINT>{kName, kCheck, kRadio1, kDays, kRatio, IDOK, IDCANCEL}));
+  EXPECT_EQ(backward, (std::vector<UINT>{IDOK, kRatio}));
+  EXPECT_EQ(dialog.commands, std::vector<UINT>{IDCANCEL});
+  EXPECT_EQ(dialog.method, 1) << "a cancelled dialog does not take the data";
+}
+
+TEST_F(DialogTest, ArrowKeysMoveWithinTheRadioGroupAndCheckWhatTheyReach) {
+  CSettingsDialog dialog;
+  std::vector<std::pair<UINT, LRESULT>> steps;  // focus, its check state
+  int result = RunModal(dialog, [&] {
+    dialog.GetDlgItem(kRadio1)->SetFocus();
+    for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Left}) {
+      SendKey(*CWnd::GetFocus(), QEvent::KeyPress, key);
+      steps.emplace_back(FocusId(), CWnd::GetFocus()->SendMessage(kBmGetCheck));
+    }
+    SendKey(*CWnd::GetFocus(), QEvent::KeyPress, Qt::Key_Return);
+  });
+  EXPECT_EQ(result, IDOK);
+  // Down reaches radio 2, then wraps to radio 0 (the group ends at the next WS_GROUP item).
+  EXPECT_EQ(steps, (std::vector<std::pair<UINT, LRESULT>>{{kRadio2, 1}, {kRadio0, 1}, {kRadio2, 1}, {kRadio1, 1}}));
+  EXPECT_EQ(dialog.method, 1);
+  // Every move clicked the radio button it reached.
+  EXPECT_EQ(std::count(dialog.commands.begin(), dialog.commands.end(), kRadio2), 2);
+}
+
+TEST_F(DialogTest, ControlsKeepTheKeysTheirDlgCodeAsksFor) {
+  struct Case {
+    UINT code;
+    int key;
+    bool keeps;
+  };
+  for (const Case& c : {Case{DLGC_WANTTAB, Qt::Key_Tab, true}, Case{DLGC_WANTARROWS, Qt::Key_Tab, false},
+                        Case{DLGC_WANTARROWS, Qt::Key_Down, true}, Case{DLGC_WANTCHARS, Qt::Key_Down, false}}) {
+    CSettingsDialog dialog;
+    CTestWnd control;
+    control.hook = [&](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (message == WM_GETDLGCODE) return c.code;
+      return std::nullopt;
+    };
+    UINT focusAfter = 0;
+    RunModal(dialog, [&] {
+      control.Make(&dialog, CRect(0, 0, 20, 20), 500, nullptr, WS_TABSTOP);  // joins the buttons' group
+      control.SetFocus();
+      SendKey(control, QEvent::KeyPress, c.key);
+      focusAfter = FocusId();
+      dialog.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(control.Of(WM_KEYDOWN).size(), c.keeps ? 1u : 0u) << c.code << " " << c.key;
+    EXPECT_EQ(focusAfter == 500, c.keeps) << c.code << " " << c.key;
+  }
+}
+
+TEST_F(DialogTest, EnterPressesTheFocusedButtonElseTheDefIdElseTheDefaultButton) {
+  CSettingsDialog dialog;
+  LRESULT before = -1;
+  DWORD after = 0;
+  RunModal(dialog, [&] {
+    before = dialog.SendMessage(DM_GETDEFID);
+    dialog.GetDlgItem(IDCANCEL)->SetFocus();
+    SendKey(*CWnd::GetFocus(), QEvent::KeyPress, Qt::Key_Return);  // the focused button
+    dialog.GetDlgItem(kName)->SetFocus();
+    dialog.SetDefID(kRadio0);
+    after = dialog.GetDefID();
+    SendKey(*CWnd::GetFocus(), QEvent::KeyPress, Qt::Key_Return);  // DM_SETDEFID's id
+    dialog.EndDialog(IDABORT);
+  });
+  EXPECT_EQ(before, 0);
+  EXPECT_EQ(after, static_cast<DWORD>(MAKEWPARAM(kRadio0, DC_HASDEFID)));
+  EXPECT_EQ(dialog.commands, (std::vector<UINT>{IDCANCEL, kRadio0}));
+  // Without either, the BS_DEFPUSHBUTTON button (IDOK here) answers Enter: covered above.
+}
+
+TEST_F(DialogTest, AFailedValidationShowsTheBoundsFocusesTheItemAndKeepsTheDialogOpen) {
+  struct Case {
+    UINT id;
+    const char16_t* typed;
+    const char16_t* message;
+  };
+  for (const Case& c : {Case{kDays, u"1001", u"请中输入一个介于1和1000之间的整数！"},
+                        Case{kDays, u"12a", u"请输入一个整数。"},
+                        Case{kRatio, u"9.5", u"请中输入一个介于0.1和9之间的数值"},
+                        Case{kRatio, u"", u"请输入一个数字。"}}) {
+    CMessageBoxRecorder boxes;
+    CSettingsDialog dialog;
+    UINT focus = 0;
+    bool openAfterFailure = false;
+    const int result = RunModal(dialog, [&] {
+      dialog.GetDlgItem(static_cast<int>(c.id))->SetWindowText(c.typed);
+      SendKey(*CWnd::GetFocus(), QEvent::KeyPress, Qt::Key_Return);
+      focus = FocusId();
+      openAfterFailure = dialog.IsWindowVisible() != FALSE;
+      dialog.GetDlgItem(kDays)->SetWindowText(u" 250 ");
+      dialog.GetDlgItem(kRatio)->SetWindowText(u"0.25");
+      dialog.GetDlgItem(kName)->SetWindowText(u"筹码");
+      dialog.GetDlgItem(kCheck)->SendMessage(kBmSetCheck, 0);
+      SendKey(*CWnd::GetFocus(), QEvent::KeyPress, Qt::Key_Return);
+    });
+    EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{c.message}) << static_cast<int>(c.id);
+    EXPECT_EQ(focus, c.id);
+    EXPECT_TRUE(openAfterFailure);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(dialog.days, 250);
+    EXPECT_DOUBLE_EQ(dialog.ratio, 0.25);
+    EXPECT_EQ(dialog.name, CXStringT(u"筹码"));
+    EXPECT_EQ(dialog.encrypted, 0);
+  }
+}
+
+TEST_F(DialogTest, OpeningFillsTheControlsFromTheMembers) {
+  CSettingsDialog dialog;
+  dialog.ratio = 0.1;
+  std::vector<LRESULT> radios;
+  RunModal(dialog, [&] {
+    EXPECT_EQ(TextOf(dialog, kName), CXStringT(u"VOL"));
+    EXPECT_EQ(TextOf(dialog, kDays), CXStringT(u"30"));
+    EXPECT_EQ(TextOf(dialog, kRatio), CXStringT(u"0.1"));
+    EXPECT_EQ(dialog.GetDlgItem(kCheck)->SendMessage(kBmGetCheck), 1);
+    for (UINT id : {kRadio0, kRadio1, kRadio2}) radios.push_back(dialog.GetDlgItem(id)->SendMessage(kBmGetCheck));
+    dialog.EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(radios, (std::vector<LRESULT>{0, 1, 0}));
+}
+
+TEST_F(DialogTest, AModelessDialogTakesItsKeysAndAChildDialogLeavesEscapeToItsParent) {
+  CSettingsDialog outer;
+  CDialogTemplate pageTemplate;
+  pageTemplate.style = WS_CHILD | WS_VISIBLE;
+  pageTemplate.cx = 100;
+  pageTemplate.cy = 40;
+  pageTemplate.items = {
+      {CDialogItem::Kind::Edit, 1, CXStringT(), 4, 4, 40, 12, WS_VISIBLE | WS_TABSTOP, 0},
+      {CDialogItem::Kind::Edit, 2, CXStringT(), 50, 4, 40, 12, WS_VISIBLE | WS_TABSTOP, 0},
+  };
+  CDialog page(pageTemplate);
+  ASSERT_TRUE(outer.Create());
+  EXPECT_FALSE(outer.IsWindowVisible()) << "no WS_VISIBLE in the template";
+  outer.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(page.Create(outer.GetDlgItem(kTabs)));
+  EXPECT_TRUE(page.IsWindowVisible());
+  EXPECT_EQ(page.GetParent(), outer.GetDlgItem(kTabs));
+
+  page.GetDlgItem(1)->SetFocus();
+  SendKey(*page.GetDlgItem(1), QEvent::KeyPress, Qt::Key_Tab);
+  EXPECT_EQ(CWnd::GetFocus(), page.GetDlgItem(2)) << "Tab walks the page's own items";
+  SendKey(*page.GetDlgItem(2), QEvent::KeyPress, Qt::Key_Escape);
+  EXPECT_EQ(outer.commands, std::vector<UINT>{IDCANCEL}) << "Escape reached the outer dialog";
+  EXPECT_FALSE(outer.IsWindowVisible()) << "EndDialog hides a modeless dialog";
+
+  outer.DestroyWindow();
+  EXPECT_EQ(outer.m_hWnd, 0u);
+  EXPECT_EQ(page.m_hWnd, 0u) << "the page went with its parent";
+}
+
+// A control class that plugs in for one kind.
+class CFakeEdit : public CWnd {
+ public:
+  BOOL Create(const char16_t* text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    return CreateEx(0, nullptr, text, style, rect, parent, id);
+  }
+};
+
+TEST_F(DialogTest, AFactoryMakesItsKindAndBoundObjectsMustBeOfItsClass) {
+  const DialogItemFactory previous = SetDialogItemFactory(CDialogItem::Kind::Edit, MakeDialogItemFactory<CFakeEdit, true>());
+  CSettingsDialog dialog;
+  CFakeEdit bound;
+  dialog.BindControl(kDays, bound);
+  RunModal(dialog, [&] {
+    EXPECT_NE(dynamic_cast<CFakeEdit*>(dialog.GetDlgItem(kName)), nullptr);
+    EXPECT_EQ(dialog.GetDlgItem(kDays), &bound);
+    EXPECT_EQ(TextOf(dialog, kDays), CXStringT(u"30"));
+    dialog.EndDialog(IDCANCEL);
+  });
+  CSettingsDialog wrong;
+  CButton notAnEdit;
+  wrong.BindControl(kName, notAnEdit);
+  EXPECT_EQ(wrong.DoModal(), -1);
+  SetDialogItemFactory(CDialogItem::Kind::Edit, previous);
+}
+
+TEST_F(DialogTest, ADialogWithEveryItemKindRendersItsChineseTexts) {
+  CSettingsDialog dialog;
+  std::string path;
+  RunModal(dialog, [&] {
+    path = vt::test::RenderToPng(dialog, "every_item_kind");
+    dialog.EndDialog(IDCANCEL);
+  });
+  ASSERT_FALSE(path.empty());
+  const QImage image(QString::fromStdString(path));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_GT(image.width(), 300);
 }
 
 }  // namespace
