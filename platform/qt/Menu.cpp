@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <utility>
@@ -300,6 +301,11 @@ class CColumnMenuPopup : public QWidget {
     }
   }
 
+  void showEvent(QShowEvent* event) override {
+    m_hot = -1;  // each showing starts with nothing selected
+    QWidget::showEvent(event);
+  }
+
   void mouseMoveEvent(QMouseEvent* event) override {
     const int hot = HitTest(event->position().toPoint());
     if (hot != m_hot) {
@@ -315,24 +321,29 @@ class CColumnMenuPopup : public QWidget {
       close();
       return;
     }
-    if (index < 0) return;
-    const MenuItem& item = m_menu->items[static_cast<size_t>(index)];
-    if (!Enabled(item) || (item.flags & MF_SEPARATOR) != 0) return;
-    if ((item.flags & MF_POPUP) != 0) {
-      OpenSubMenu(static_cast<size_t>(index));
-      return;
-    }
-    const UINT id = item.id;
-    close();
-    m_done(id);
+    if (index >= 0) Choose(static_cast<size_t>(index));
   }
 
   void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_Escape) {
-      close();
-      return;
+    switch (event->key()) {
+      case Qt::Key_Escape:
+        close();
+        return;
+      case Qt::Key_Down:
+      case Qt::Key_Up:
+        Step(event->key() == Qt::Key_Down ? 1 : -1);
+        return;
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+        StepColumn(event->key() == Qt::Key_Right ? 1 : -1);
+        return;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        if (m_hot >= 0) Choose(static_cast<size_t>(m_hot));
+        return;
+      default:
+        QWidget::keyPressEvent(event);
     }
-    QWidget::keyPressEvent(event);
   }
 
  private:
@@ -379,6 +390,63 @@ class CColumnMenuPopup : public QWidget {
       }
     }
     m_size = QSize(x + kFrame, height + kFrame);
+  }
+
+  bool Selectable(size_t index) const {
+    const MenuItem& item = m_menu->items[index];
+    return Enabled(item) && (item.flags & MF_SEPARATOR) == 0;
+  }
+
+  void Choose(size_t index) {
+    if (!Selectable(index)) return;
+    const MenuItem& item = m_menu->items[index];
+    if ((item.flags & MF_POPUP) != 0) {
+      OpenSubMenu(index);
+      return;
+    }
+    const UINT id = item.id;
+    close();
+    m_done(id);
+  }
+
+  // The next selectable item in reading order (down the columns), wrapping around.
+  void Step(int direction) {
+    const int count = static_cast<int>(m_cells.size());
+    for (int n = 1; n <= count; ++n) {
+      const int index = ((m_hot < 0 ? (direction > 0 ? -1 : count) : m_hot) + direction * n + count * 2) % count;
+      if (Selectable(static_cast<size_t>(index))) {
+        m_hot = index;
+        update();
+        return;
+      }
+    }
+  }
+
+  // The selectable item of the next column whose row is nearest the current one.
+  void StepColumn(int direction) {
+    if (m_hot < 0) {
+      Step(1);
+      return;
+    }
+    const QRect from = m_cells[static_cast<size_t>(m_hot)];
+    int best = -1;
+    int bestColumn = 0;
+    int bestDistance = 0;
+    for (size_t i = 0; i < m_cells.size(); ++i) {
+      const QRect& cell = m_cells[i];
+      if (!Selectable(i) || (direction > 0 ? cell.left() <= from.left() : cell.left() >= from.left())) continue;
+      const int column = std::abs(cell.left() - from.left());
+      const int distance = std::abs(cell.center().y() - from.center().y());
+      if (best < 0 || column < bestColumn || (column == bestColumn && distance < bestDistance)) {
+        best = static_cast<int>(i);
+        bestColumn = column;
+        bestDistance = distance;
+      }
+    }
+    if (best >= 0) {
+      m_hot = best;
+      update();
+    }
   }
 
   int HitTest(QPoint point) const {

@@ -12,7 +12,7 @@
 // TPM_RETURNCMD the chosen command is the answer (0 when dismissed); otherwise the answer
 // is TRUE and the command is posted to the owner as WM_COMMAND. A menu whose items carry
 // MF_MENUBREAK or MF_MENUBARBREAK shows its columns side by side (QMenu cannot), a bar
-// between columns for MF_MENUBARBREAK.
+// between columns for MF_MENUBARBREAK; arrow keys move through its items and columns.
 //
 // Tests set a chooser that picks the item instead of a user (CMenuChooserRecorder).
 // UI thread only.

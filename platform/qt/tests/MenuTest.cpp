@@ -2,6 +2,7 @@
 // updates before showing, and the column pop-up.
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
@@ -241,6 +242,20 @@ TEST_F(MenuTest, ColumnBreaksLayTheItemsOutInColumns) {
                     Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(popup.get(), &click);
   EXPECT_EQ(chosen, 406u);
+
+  // Keys: down the column skipping the grayed item, across to the next column, Enter.
+  chosen = 0;
+  popup->show();
+  auto press = [&](int key) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(popup.get(), &event);
+  };
+  for (int key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}) press(key);
+  EXPECT_EQ(chosen, 409u);  // 406, then 407, then past the grayed 408
+  chosen = 0;
+  popup->show();
+  for (int key : {Qt::Key_Up, Qt::Key_Left, Qt::Key_Return}) press(key);
+  EXPECT_EQ(chosen, 407u);  // from the last item (412) to the nearest row of the middle column
 }
 
 // Tracking the column menu for real answers through the same pop-up.
