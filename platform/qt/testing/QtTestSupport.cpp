@@ -68,10 +68,14 @@ void PumpPending() {
 std::string RenderToPng(CWnd& wnd, const std::string& name) {
   QWidget* widget = WidgetOf(wnd);
   if (widget == nullptr) return {};
+  return RenderToPng(*widget, name);
+}
+
+std::string RenderToPng(QWidget& widget, const std::string& name) {
   const QString dir = QStringLiteral(VT_RENDER_DIR);
   if (!QDir().mkpath(dir)) return {};
   const QString path = dir + "/" + QString::fromStdString(name) + ".png";
-  return widget->grab().save(path, "PNG") ? path.toStdString() : std::string();
+  return widget.grab().save(path, "PNG") ? path.toStdString() : std::string();
 }
 
 QImage ScreenImage(CWnd& wnd) {

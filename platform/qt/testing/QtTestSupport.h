@@ -18,6 +18,8 @@
 #include "platform/qt/WinApp.h"
 #include "platform/qt/Wnd.h"
 
+class QWidget;
+
 namespace vt::test {
 
 // The process's application object, started on first use on the calling thread, with the
@@ -34,6 +36,8 @@ void PumpPending();
 // The window with its children as Qt draws it, saved as <build>/renders/<name>.png; the
 // path, empty when it could not be written.
 std::string RenderToPng(CWnd& wnd, const std::string& name);
+// The same for a widget of the layer's own (a pop-up menu, a box).
+std::string RenderToPng(QWidget& widget, const std::string& name);
 // What the screen shows of the window's client area now, and the window's backing image.
 QImage ScreenImage(CWnd& wnd);
 QImage BackingImage(CWnd& wnd);

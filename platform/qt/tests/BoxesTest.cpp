@@ -1,0 +1,122 @@
+// Input box and file dialog: through the presenter seam, and the real Qt boxes.
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "platform/core/MessageBox.h"
+#include "platform/qt/Boxes.h"
+#include "platform/qt/tests/TestWindow.h"
+
+namespace {
+
+using vt::test::PumpUntil;
+
+class BoxesTest : public QtTest {};
+
+TEST_F(BoxesTest, TheInputBoxAnswersTheTextAndCancelAnswersEmpty) {
+  CBoxRecorder boxes;
+  boxes.QueueAnswer(u"自选股");
+  boxes.QueueCancel(u"typed, then cancelled");
+  EXPECT_EQ(InputBox(3, u"请输入目录名", false), u"自选股");
+  EXPECT_EQ(InputBox(3, u"请输入目录名", false), u"");
+  EXPECT_EQ(InputBox(3, u"no answer queued", false), u"");
+  ASSERT_EQ(boxes.Requests().size(), 3u);
+  EXPECT_EQ(boxes.Requests()[0].kind, BoxRequest::kInput);
+  EXPECT_EQ(boxes.Requests()[0].caption, u"请输入目录名");
+  EXPECT_EQ(boxes.Requests()[0].owner, 3u);
+  EXPECT_FALSE(boxes.Requests()[0].password);
+}
+
+TEST_F(BoxesTest, APasswordBoxWipesItsCopyOnceTheAnswerIsTaken) {
+  CBoxRecorder boxes;
+  boxes.QueueAnswer(u"secret");
+  CInputBox box(u"该公式受密码保护", true);
+  ASSERT_EQ(box.DoModal(0), IDOK);
+  EXPECT_TRUE(boxes.Requests()[0].password);
+  const char16_t* held = box.Text().data();
+  ASSERT_EQ(box.Text().size(), 6u);
+  EXPECT_EQ(box.TakeText(), u"secret");
+  EXPECT_TRUE(box.Text().empty());
+  // The units were overwritten where they lay, not merely forgotten.
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(held[i], 0) << i;
+
+  boxes.QueueCancel(u"half typed");
+  EXPECT_EQ(box.DoModal(0), IDCANCEL);
+  EXPECT_TRUE(box.TakeText().empty());
+}
+
+// The real box: '*' for each character, the typed text as the answer, and the edit wiped.
+TEST_F(BoxesTest, TheRealPasswordBoxEchoesStarsAndWipesItsEdit) {
+  QLineEdit::EchoMode echo = QLineEdit::Normal;
+  QStringList editTexts;
+  QTimer::singleShot(0, [&] {
+    QInputDialog* dialog = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())); }));
+    auto* edit = dialog->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    echo = edit->echoMode();
+    edit->setText("pa55");
+    QObject::connect(edit, &QLineEdit::textChanged, [&](const QString& text) { editTexts << text; });
+    dialog->accept();
+  });
+  EXPECT_EQ(InputBox(0, u"密码", true), u"pa55");
+  EXPECT_EQ(echo, QLineEdit::Password);
+  ASSERT_FALSE(editTexts.isEmpty());
+  EXPECT_EQ(editTexts.back(), QString());
+  EXPECT_FALSE(editTexts.contains("pa55"));
+}
+
+TEST_F(BoxesTest, FiltersAreReadAsPairsOfDescriptionAndPatterns) {
+  const auto filters = ParseFileFilter(u"文本文件(*.txt)|*.txt|数据(*.csv;*.dat)|*.csv;*.dat||");
+  ASSERT_EQ(filters.size(), 2u);
+  EXPECT_EQ(filters[0].description, u"文本文件(*.txt)");
+  EXPECT_EQ(filters[0].patterns, u"*.txt");
+  EXPECT_EQ(filters[1].patterns, u"*.csv;*.dat");
+  EXPECT_TRUE(ParseFileFilter(nullptr).empty());
+  EXPECT_TRUE(ParseFileFilter(u"only a description").empty());
+  EXPECT_EQ(ParseFileFilter(u"a|*.a").size(), 1u);  // no closing bars
+
+  struct Case {
+    const char16_t* path;
+    const char16_t* ext;
+    const char16_t* result;
+  } cases[] = {
+      {u"/tmp/公式", u"txt", u"/tmp/公式.txt"}, {u"/tmp/公式.fml", u"txt", u"/tmp/公式.fml"},
+      {u"/tmp/a.b/name", u".txt", u"/tmp/a.b/name.txt"}, {u"/tmp/name", u"", u"/tmp/name"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WithDefaultExtension(c.path, c.ext), c.result);
+}
+
+TEST_F(BoxesTest, TheFileDialogAsksWithItsSettingsAndAppendsTheDefaultExtension) {
+  CTestWnd owner;
+  ASSERT_TRUE(owner.Make(nullptr, CRect(0, 0, 50, 50)));
+  CBoxRecorder boxes;
+  boxes.QueueAnswer(u"/data/导出");
+  CFileDialog save(FALSE, u"txt", u"公式", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, u"文本文件(*.txt)|*.txt||",
+                   &owner);
+  save.m_ofn.lpstrInitialDir = u"/data";
+  ASSERT_EQ(save.DoModal(), IDOK);
+  EXPECT_EQ(save.GetPathName(), u"/data/导出.txt");
+  EXPECT_EQ(save.GetFileName(), u"导出.txt");
+  EXPECT_EQ(save.GetFileExt(), u"txt");
+  EXPECT_EQ(save.GetFileTitle(), u"导出");
+  const BoxRequest& asked = boxes.Requests()[0];
+  EXPECT_EQ(asked.kind, BoxRequest::kSaveFile);
+  EXPECT_EQ(asked.owner, owner.m_hWnd);
+  EXPECT_EQ(asked.fileName, u"公式");
+  EXPECT_EQ(asked.initialDirectory, u"/data");
+  EXPECT_EQ(asked.defaultExtension, u"txt");
+  EXPECT_NE(asked.flags & OFN_OVERWRITEPROMPT, 0u);
+  ASSERT_EQ(asked.filters.size(), 1u);
+
+  // Cancel answers IDCANCEL and no path; an open dialog without a filter asks for one.
+  boxes.QueueCancel(u"/data/x.txt");
+  CFileDialog open(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_NOCHANGEDIR);
+  EXPECT_EQ(open.DoModal(), IDCANCEL);
+  EXPECT_TRUE(open.GetPathName().empty());
+  EXPECT_EQ(boxes.Requests()[1].kind, BoxRequest::kOpenFile);
+  EXPECT_TRUE(boxes.Requests()[1].filters.empty());
+}
+
+}  // namespace
