@@ -1,0 +1,518 @@
+#include "platform/qt/Controls.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "platform/qt/GdiObjects.h"
+#include "platform/qt/detail/FontMapping.h"
+#include "platform/qt/detail/NativeBridge.h"
+#include "platform/qt/detail/WindowInternals.h"
+#include "platform/qt/detail/WndWidget.h"
+
+namespace {
+
+QString ToQ(const char16_t* text) { return text != nullptr ? QString::fromUtf16(text) : QString(); }
+CXStringT FromQ(const QString& text) { return CXStringT(reinterpret_cast<const char16_t*>(text.utf16()), text.size()); }
+
+// Copies an item's text into a caller's buffer (with its terminator); the length.
+LRESULT CopyOut(const QString& text, LPARAM buffer) {
+  if (buffer != 0) {
+    auto* out = reinterpret_cast<char16_t*>(buffer);
+    std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), out);
+    out[text.size()] = u'\0';
+  }
+  return text.size();
+}
+
+constexpr int kDataRole = Qt::UserRole + 1;
+
+}  // namespace
+
+// ---------------------------------------------------------------- the bridge, window side
+
+CNativeCtrl::CNativeCtrl() = default;
+CNativeCtrl::~CNativeCtrl() = default;
+
+BOOL CNativeCtrl::CreateNative(DWORD exStyle, const char16_t* text, DWORD style, const RECT& rect, CWnd* parent,
+                               UINT id) {
+  if (!CWnd::CreateEx(exStyle, AfxRegisterWndClass(CS_DBLCLKS), text, style | WS_CHILD, rect, parent, id)) {
+    return FALSE;
+  }
+  QWidget* host = qtlayer::WidgetOf(m_hWnd);
+  MakeNative();
+  QWidget* native = m_bridge != nullptr ? m_bridge->Widget() : nullptr;
+  if (native == nullptr) {
+    DestroyWindow();
+    return FALSE;
+  }
+  // Focus moves through the layer: SetFocus on the window focuses the widget.
+  host->setFocusProxy(native);
+  native->setFocusPolicy(Qt::StrongFocus);
+  SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+  CRect client;
+  GetClientRect(&client);
+  OnSize(SIZE_RESTORED, client.Width(), client.Height());
+  native->show();
+  return TRUE;
+}
+
+LRESULT CNativeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+  if (message == WM_SETFONT && m_bridge != nullptr && m_bridge->Widget() != nullptr && wParam != 0) {
+    LOGFONT font{};
+    if (::GetObject(reinterpret_cast<HGDIOBJ>(wParam), sizeof font, &font) != 0) {
+      m_bridge->Widget()->setFont(qtlayer::MakeQFont(font));
+    }
+  }
+  return result;
+}
+
+LRESULT CNativeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_CHAR:
+    case WM_SYSCHAR:
+      if (m_bridge != nullptr) m_bridge->DefaultKey(message, wParam);
+      return 0;
+    default: return CWnd::DefWindowProc(message, wParam, lParam);
+  }
+}
+
+void CNativeCtrl::OnSize(UINT type, int cx, int cy) {
+  CWnd::OnSize(type, cx, cy);
+  if (m_bridge == nullptr || m_bridge->Widget() == nullptr) return;
+  const auto* host = static_cast<qtlayer::WndWidget*>(qtlayer::WidgetOf(m_hWnd));
+  const QMargins frame = host != nullptr ? host->Frame() : QMargins();
+  m_bridge->Widget()->setGeometry(frame.left(), frame.top(), cx, cy);
+}
+
+void CNativeCtrl::OnDestroy() {
+  m_bridge.reset();
+  CWnd::OnDestroy();
+}
+
+void CNativeCtrl::NotifyCommand(UINT code) {
+  const HWND self = m_hWnd;
+  const HWND parent = ::GetParent(self);
+  if (parent != 0) ::SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), code), static_cast<LPARAM>(self));
+}
+
+LRESULT CNativeCtrl::NotifyParent(NMHDR& header, UINT code) {
+  header.hwndFrom = m_hWnd;
+  header.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
+  header.code = code;
+  const HWND parent = ::GetParent(m_hWnd);
+  return parent != 0 ? ::SendMessage(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header)) : 0;
+}
+
+// ---------------------------------------------------------------- CEdit
+
+BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) { return CreateEx(0, style, rect, parent, id); }
+
+BOOL CEdit::CreateEx(DWORD exStyle, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+  return CreateNative(exStyle, u"", style, rect, parent, id);
+}
+
+void CEdit::MakeNative() {
+  QWidget* host = qtlayer::WidgetOf(m_hWnd);
+  const DWORD style = GetStyle();
+  const HWND self = m_hWnd;
+  const auto changed = [this, self](const QString& text) {
+    if (!::IsWindow(self)) return;
+    qtlayer::WndAccess::Of(*this).text = FromQ(text);
+    if (!m_bridge->Quiet()) NotifyCommand(EN_CHANGE);
+  };
+  if ((style & ES_MULTILINE) != 0) {
+    auto* edit = new QPlainTextEdit(host);
+    edit->setFrameShape(QFrame::NoFrame);
+    edit->setReadOnly((style & ES_READONLY) != 0);
+    edit->setTabChangesFocus(true);
+    m_bridge = std::make_unique<qtlayer::NativeBridge>(this, edit);
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, changed] { changed(edit->toPlainText()); });
+    return;
+  }
+  auto* edit = new QLineEdit(host);
+  edit->setFrame(false);
+  edit->setReadOnly((style & ES_READONLY) != 0);
+  if ((style & ES_PASSWORD) != 0) edit->setEchoMode(QLineEdit::Password);
+  if ((style & ES_CENTER) != 0) edit->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+  if ((style & ES_RIGHT) != 0) edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  m_bridge = std::make_unique<qtlayer::NativeBridge>(this, edit);
+  QObject::connect(edit, &QLineEdit::textChanged, edit, changed);
+}
+
+LRESULT CEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  QWidget* widget = m_bridge != nullptr ? m_bridge->Widget() : nullptr;
+  auto* line = qobject_cast<QLineEdit*>(widget);
+  auto* multi = qobject_cast<QPlainTextEdit*>(widget);
+  if (widget == nullptr) return CNativeCtrl::WindowProc(message, wParam, lParam);
+  switch (message) {
+    case WM_SETTEXT: {
+      const LRESULT result = CNativeCtrl::WindowProc(message, wParam, lParam);
+      const QString text = ToQ(reinterpret_cast<const char16_t*>(lParam));
+      if (line != nullptr) line->setText(text);
+      if (multi != nullptr) multi->setPlainText(text);
+      return result;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: {
+      const HWND self = m_hWnd;
+      const LRESULT result = CNativeCtrl::WindowProc(message, wParam, lParam);
+      if (::IsWindow(self)) NotifyCommand(message == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS);
+      return result;
+    }
+    case EM_SETSEL: {
+      const int count = line != nullptr ? static_cast<int>(line->text().size())
+                                        : static_cast<int>(multi->document()->characterCount() - 1);
+      int start = static_cast<int>(wParam);
+      int end = static_cast<int>(lParam);
+      if (start < 0) {
+        // No selection: the caret stays where the selection started.
+        if (line != nullptr) line->deselect();
+        if (multi != nullptr) {
+          QTextCursor cursor = multi->textCursor();
+          cursor.clearSelection();
+          multi->setTextCursor(cursor);
+        }
+        return 0;
+      }
+      if (end < 0) end = count;
+      start = std::min(start, count);
+      end = std::min(end, count);
+      if (line != nullptr) {
+        line->setSelection(start, end - start);  // a negative length selects backwards
+        if (start == end) line->setCursorPosition(end);
+      } else {
+        QTextCursor cursor = multi->textCursor();
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        multi->setTextCursor(cursor);
+      }
+      return 0;
+    }
+    case EM_GETSEL: {
+      int start = 0;
+      int end = 0;
+      if (line != nullptr) {
+        if (line->hasSelectedText()) {
+          start = line->selectionStart();
+          end = line->selectionEnd();
+        } else {
+          start = end = line->cursorPosition();
+        }
+      } else {
+        const QTextCursor cursor = multi->textCursor();
+        start = cursor.selectionStart();
+        end = cursor.selectionEnd();
+      }
+      if (wParam != 0) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(start);
+      if (lParam != 0) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(end);
+      return MAKELPARAM(start, end);
+    }
+    case EM_REPLACESEL:
+      if (line != nullptr) line->insert(ToQ(reinterpret_cast<const char16_t*>(lParam)));
+      if (multi != nullptr) multi->insertPlainText(ToQ(reinterpret_cast<const char16_t*>(lParam)));
+      return 0;
+    case EM_SCROLLCARET:
+      if (multi != nullptr) multi->ensureCursorVisible();
+      return TRUE;
+    case EM_SETREADONLY:
+      if (line != nullptr) line->setReadOnly(wParam != 0);
+      if (multi != nullptr) multi->setReadOnly(wParam != 0);
+      ModifyStyle(wParam != 0 ? 0 : ES_READONLY, wParam != 0 ? ES_READONLY : 0);
+      return TRUE;
+    case EM_SETPASSWORDCHAR:
+      // The password glyph is the platform's own; any character hides the text.
+      if (line != nullptr) line->setEchoMode(wParam != 0 ? QLineEdit::Password : QLineEdit::Normal);
+      return 0;
+    case EM_LIMITTEXT:
+      if (line != nullptr) line->setMaxLength(wParam != 0 ? static_cast<int>(std::min<WPARAM>(wParam, 0x7FFFFFFE)) : 0x7FFFFFFE);
+      return 0;
+    default: return CNativeCtrl::WindowProc(message, wParam, lParam);
+  }
+}
+
+void CEdit::SetSel(int start, int end, BOOL) { SendMessage(EM_SETSEL, static_cast<WPARAM>(start), end); }
+void CEdit::GetSel(int& start, int& end) const {
+  DWORD s = 0;
+  DWORD e = 0;
+  const_cast<CEdit*>(this)->SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+  start = static_cast<int>(s);
+  end = static_cast<int>(e);
+}
+void CEdit::ReplaceSel(const char16_t* text, BOOL canUndo) {
+  SendMessage(EM_REPLACESEL, canUndo, reinterpret_cast<LPARAM>(text));
+}
+void CEdit::SetReadOnly(BOOL readOnly) { SendMessage(EM_SETREADONLY, readOnly); }
+void CEdit::SetPasswordChar(char16_t ch) { SendMessage(EM_SETPASSWORDCHAR, ch); }
+void CEdit::LimitText(int chars) { SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(chars)); }
+
+// ---------------------------------------------------------------- CComboBox
+
+BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+  // The rectangle's height includes the drop-down list; the field is one row.
+  return CreateNative(0, u"", style, rect, parent, id);
+}
+
+void CComboBox::MakeNative() {
+  auto* combo = new QComboBox(qtlayer::WidgetOf(m_hWnd));
+  const DWORD kind = GetStyle() & 0x3;
+  m_bridge = std::make_unique<qtlayer::NativeBridge>(this, combo);
+  const HWND self = m_hWnd;
+  if (kind == CBS_DROPDOWN || kind == CBS_SIMPLE) {
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setCompleter(nullptr);
+    QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [this, self](const QString&) {
+      if (::IsWindow(self) && !m_bridge->Quiet()) NotifyCommand(CBN_EDITCHANGE);
+    });
+  }
+  QObject::connect(combo, &QComboBox::currentTextChanged, combo, [this, self](const QString& text) {
+    if (::IsWindow(self)) qtlayer::WndAccess::Of(*this).text = FromQ(text);
+  });
+  QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this, self](int) {
+    if (::IsWindow(self) && !m_bridge->Quiet()) NotifyCommand(CBN_SELCHANGE);
+  });
+}
+
+LRESULT CComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* combo = m_bridge != nullptr ? qobject_cast<QComboBox*>(m_bridge->Widget()) : nullptr;
+  if (combo == nullptr || message < CB_ADDSTRING || message > CB_FINDSTRINGEXACT) {
+    return CNativeCtrl::WindowProc(message, wParam, lParam);
+  }
+  const int count = combo->count();
+  const int index = static_cast<int>(wParam);
+  const bool valid = index >= 0 && index < count;
+  LRESULT result = static_cast<LRESULT>(CB_ERR);
+  m_bridge->Quietly([&] {
+    const int selected = combo->currentIndex();
+    switch (message) {
+      case CB_ADDSTRING:
+      case CB_INSERTSTRING: {
+        const int at = message == CB_ADDSTRING || index < 0 || index > count ? count : index;
+        if (message == CB_INSERTSTRING && index > count) break;
+        combo->insertItem(at, ToQ(reinterpret_cast<const char16_t*>(lParam)));
+        // A new item is not selected by itself.
+        if (selected < 0) combo->setCurrentIndex(-1);
+        result = at;
+        break;
+      }
+      case CB_DELETESTRING:
+        if (!valid) break;
+        combo->removeItem(index);
+        if (selected == index) combo->setCurrentIndex(-1);
+        result = combo->count();
+        break;
+      case CB_RESETCONTENT:
+        combo->clear();
+        result = 0;
+        break;
+      case CB_GETCOUNT: result = count; break;
+      case CB_GETCURSEL: result = selected; break;
+      case CB_SETCURSEL:
+        combo->setCurrentIndex(valid ? index : -1);
+        result = valid ? index : static_cast<LRESULT>(CB_ERR);
+        break;
+      case CB_GETLBTEXT:
+        if (valid) result = CopyOut(combo->itemText(index), lParam);
+        break;
+      case CB_GETLBTEXTLEN:
+        if (valid) result = combo->itemText(index).size();
+        break;
+      case CB_FINDSTRINGEXACT: {
+        // From the item after `start` round to it, ignoring case.
+        const QString wanted = ToQ(reinterpret_cast<const char16_t*>(lParam));
+        const int start = index >= 0 && index < count ? index + 1 : 0;
+        for (int i = 0; i < count; ++i) {
+          const int at = (start + i) % count;
+          if (combo->itemText(at).compare(wanted, Qt::CaseInsensitive) == 0) {
+            result = at;
+            break;
+          }
+        }
+        break;
+      }
+      case CB_GETITEMDATA:
+        if (valid) result = static_cast<LRESULT>(combo->itemData(index, kDataRole).toULongLong());
+        break;
+      case CB_SETITEMDATA:
+        if (valid) {
+          combo->setItemData(index, QVariant::fromValue(static_cast<qulonglong>(lParam)), kDataRole);
+          result = TRUE;
+        }
+        break;
+      default: break;
+    }
+  });
+  return result;
+}
+
+int CComboBox::AddString(const char16_t* text) {
+  return static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)));
+}
+int CComboBox::InsertString(int index, const char16_t* text) {
+  return static_cast<int>(SendMessage(CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text)));
+}
+int CComboBox::DeleteString(UINT index) { return static_cast<int>(SendMessage(CB_DELETESTRING, index)); }
+void CComboBox::ResetContent() { SendMessage(CB_RESETCONTENT); }
+int CComboBox::GetCount() const { return static_cast<int>(const_cast<CComboBox*>(this)->SendMessage(CB_GETCOUNT)); }
+int CComboBox::GetCurSel() const {
+  return static_cast<int>(const_cast<CComboBox*>(this)->SendMessage(CB_GETCURSEL));
+}
+int CComboBox::SetCurSel(int index) { return static_cast<int>(SendMessage(CB_SETCURSEL, static_cast<WPARAM>(index))); }
+int CComboBox::GetLBTextLen(int index) const {
+  return static_cast<int>(const_cast<CComboBox*>(this)->SendMessage(CB_GETLBTEXTLEN, static_cast<WPARAM>(index)));
+}
+int CComboBox::GetLBText(int index, CXStringT& text) const {
+  const int length = GetLBTextLen(index);
+  if (length < 0) {
+    text.clear();
+    return length;
+  }
+  std::vector<char16_t> buffer(static_cast<std::size_t>(length) + 1);
+  const_cast<CComboBox*>(this)->SendMessage(CB_GETLBTEXT, static_cast<WPARAM>(index),
+                                            reinterpret_cast<LPARAM>(buffer.data()));
+  text = CXStringT(buffer.data(), static_cast<std::size_t>(length));
+  return length;
+}
+int CComboBox::FindStringExact(int start, const char16_t* text) const {
+  return static_cast<int>(const_cast<CComboBox*>(this)->SendMessage(CB_FINDSTRINGEXACT, static_cast<WPARAM>(start),
+                                                                    reinterpret_cast<LPARAM>(text)));
+}
+DWORD_PTR CComboBox::GetItemData(int index) const {
+  return static_cast<DWORD_PTR>(const_cast<CComboBox*>(this)->SendMessage(CB_GETITEMDATA, static_cast<WPARAM>(index)));
+}
+int CComboBox::SetItemData(int index, DWORD_PTR data) {
+  return static_cast<int>(SendMessage(CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data)));
+}
+
+// ---------------------------------------------------------------- CListBox
+
+BOOL CListBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+  return CreateNative(0, u"", style, rect, parent, id);
+}
+
+void CListBox::MakeNative() {
+  auto* list = new QListWidget(qtlayer::WidgetOf(m_hWnd));
+  list->setFrameShape(QFrame::NoFrame);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  if ((GetStyle() & LBS_SORT) != 0) list->setSortingEnabled(true);
+  m_bridge = std::make_unique<qtlayer::NativeBridge>(this, list);
+  const HWND self = m_hWnd;
+  const auto notifies = [this, self] {
+    return ::IsWindow(self) && !m_bridge->Quiet() && (GetStyle() & LBS_NOTIFY) != 0;
+  };
+  QObject::connect(list, &QListWidget::currentRowChanged, list, [this, notifies](int) {
+    if (notifies()) NotifyCommand(LBN_SELCHANGE);
+  });
+  QObject::connect(list, &QListWidget::itemDoubleClicked, list, [this, notifies](QListWidgetItem*) {
+    if (notifies()) NotifyCommand(LBN_DBLCLK);
+  });
+}
+
+LRESULT CListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* list = m_bridge != nullptr ? qobject_cast<QListWidget*>(m_bridge->Widget()) : nullptr;
+  if (list == nullptr || message < LB_ADDSTRING || message > LB_SETITEMDATA) {
+    return CNativeCtrl::WindowProc(message, wParam, lParam);
+  }
+  const int count = list->count();
+  const int index = static_cast<int>(wParam);
+  const bool valid = index >= 0 && index < count;
+  LRESULT result = static_cast<LRESULT>(LB_ERR);
+  m_bridge->Quietly([&] {
+    switch (message) {
+      case LB_ADDSTRING:
+      case LB_INSERTSTRING: {
+        if (message == LB_INSERTSTRING && index > count) break;
+        const int at = message == LB_ADDSTRING || index < 0 ? count : index;
+        auto* item = new QListWidgetItem(ToQ(reinterpret_cast<const char16_t*>(lParam)));
+        list->insertItem(at, item);  // a sorted list puts it in its place
+        result = list->row(item);
+        break;
+      }
+      case LB_DELETESTRING:
+        if (!valid) break;
+        delete list->takeItem(index);
+        result = list->count();
+        break;
+      case LB_RESETCONTENT:
+        list->clear();
+        result = 0;
+        break;
+      case LB_GETCOUNT: result = count; break;
+      case LB_GETCURSEL: {
+        const QList<QListWidgetItem*> selected = list->selectedItems();
+        result = selected.isEmpty() ? static_cast<LRESULT>(LB_ERR) : list->row(selected.front());
+        break;
+      }
+      case LB_SETCURSEL:
+        if (valid) {
+          list->setCurrentRow(index);
+          list->scrollToItem(list->item(index));
+          result = index;
+        } else {
+          list->clearSelection();
+          list->setCurrentRow(-1);
+          result = index == -1 ? 0 : static_cast<LRESULT>(LB_ERR);
+        }
+        break;
+      case LB_GETTEXT:
+        if (valid) result = CopyOut(list->item(index)->text(), lParam);
+        break;
+      case LB_GETTEXTLEN:
+        if (valid) result = list->item(index)->text().size();
+        break;
+      case LB_GETITEMDATA:
+        if (valid) result = static_cast<LRESULT>(list->item(index)->data(kDataRole).toULongLong());
+        break;
+      case LB_SETITEMDATA:
+        if (valid) {
+          list->item(index)->setData(kDataRole, QVariant::fromValue(static_cast<qulonglong>(lParam)));
+          result = TRUE;
+        }
+        break;
+      default: break;
+    }
+  });
+  return result;
+}
+
+int CListBox::AddString(const char16_t* text) {
+  return static_cast<int>(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)));
+}
+int CListBox::InsertString(int index, const char16_t* text) {
+  return static_cast<int>(SendMessage(LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text)));
+}
+int CListBox::DeleteString(UINT index) { return static_cast<int>(SendMessage(LB_DELETESTRING, index)); }
+void CListBox::ResetContent() { SendMessage(LB_RESETCONTENT); }
+int CListBox::GetCount() const { return static_cast<int>(const_cast<CListBox*>(this)->SendMessage(LB_GETCOUNT)); }
+int CListBox::GetCurSel() const { return static_cast<int>(const_cast<CListBox*>(this)->SendMessage(LB_GETCURSEL)); }
+int CListBox::SetCurSel(int index) { return static_cast<int>(SendMessage(LB_SETCURSEL, static_cast<WPARAM>(index))); }
+int CListBox::GetTextLen(int index) const {
+  return static_cast<int>(const_cast<CListBox*>(this)->SendMessage(LB_GETTEXTLEN, static_cast<WPARAM>(index)));
+}
+int CListBox::GetText(int index, CXStringT& text) const {
+  const int length = GetTextLen(index);
+  if (length < 0) {
+    text.clear();
+    return length;
+  }
+  std::vector<char16_t> buffer(static_cast<std::size_t>(length) + 1);
+  const_cast<CListBox*>(this)->SendMessage(LB_GETTEXT, static_cast<WPARAM>(index),
+                                           reinterpret_cast<LPARAM>(buffer.data()));
+  text = CXStringT(buffer.data(), static_cast<std::size_t>(length));
+  return length;
+}
+DWORD_PTR CListBox::GetItemData(int index) const {
+  return static_cast<DWORD_PTR>(const_cast<CListBox*>(this)->SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(index)));
+}
+int CListBox::SetItemData(int index, DWORD_PTR data) {
+  return static_cast<int>(SendMessage(LB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data)));
+}

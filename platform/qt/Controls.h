@@ -1,0 +1,178 @@
+// The standard controls over native Qt widgets: edit, combo box, list box, tree view and
+// read-only rich edit, behind the MFC-shaped classes.
+//
+// Each control is a window of this layer whose client area is covered by a native widget,
+// joined to the layer by one bridge (CNativeCtrl):
+// - keys typed into the widget go through the PreTranslateMessage walk and arrive at the
+//   window procedure as WM_KEYDOWN/WM_KEYUP and WM_CHAR (committed input-method text too);
+//   only what reaches the default processing (DefWindowProc) acts on the widget, so a
+//   subclass may swallow a key or a character, or pass another one on with
+//   DefWindowProc(WM_CHAR, other, lParam);
+// - a click that focuses the widget moves the layer's focus (WM_KILLFOCUS, WM_SETFOCUS),
+//   and SetFocus on the control focuses the widget;
+// - what the user does becomes the parent's WM_COMMAND and WM_NOTIFY notifications, which
+//   come back to the control first (OnChildNotify) as any notification does;
+// - the messages (EM_SETSEL, CB_ADDSTRING, LB_GETCURSEL, TVM_INSERTITEM ...) act on the
+//   widget; the member functions send them.
+// As in Win32, a change made by the code notifies only where the control would: setting
+// an edit's text sends EN_CHANGE, selecting a tree item sends TVN_SELCHANGING/CHANGED,
+// while CB_SETCURSEL and LB_SETCURSEL stay quiet.
+#pragma once
+
+#include <memory>
+
+#include "platform/qt/Wnd.h"
+
+namespace qtlayer {
+class NativeBridge;
+}
+
+// Edit control styles and messages.
+inline constexpr DWORD ES_LEFT = 0x0000;
+inline constexpr DWORD ES_CENTER = 0x0001;
+inline constexpr DWORD ES_RIGHT = 0x0002;
+inline constexpr DWORD ES_MULTILINE = 0x0004;
+inline constexpr DWORD ES_PASSWORD = 0x0020;
+inline constexpr DWORD ES_AUTOVSCROLL = 0x0040;
+inline constexpr DWORD ES_AUTOHSCROLL = 0x0080;
+inline constexpr DWORD ES_READONLY = 0x0800;
+inline constexpr UINT EN_SETFOCUS = 0x0100;
+inline constexpr UINT EN_KILLFOCUS = 0x0200;
+inline constexpr UINT EN_CHANGE = 0x0300;
+inline constexpr UINT EM_GETSEL = 0x00B0;
+inline constexpr UINT EM_SETSEL = 0x00B1;
+inline constexpr UINT EM_SCROLLCARET = 0x00B7;
+inline constexpr UINT EM_LIMITTEXT = 0x00C5;
+inline constexpr UINT EM_REPLACESEL = 0x00C2;
+inline constexpr UINT EM_SETREADONLY = 0x00CF;
+inline constexpr UINT EM_SETPASSWORDCHAR = 0x00CC;
+
+// Combo box styles, messages and notifications.
+inline constexpr DWORD CBS_SIMPLE = 0x0001;
+inline constexpr DWORD CBS_DROPDOWN = 0x0002;
+inline constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
+inline constexpr DWORD CBS_AUTOHSCROLL = 0x0040;
+inline constexpr UINT CBN_SELCHANGE = 1;
+inline constexpr UINT CBN_DBLCLK = 2;
+inline constexpr UINT CBN_EDITCHANGE = 5;
+inline constexpr UINT CBN_DROPDOWN = 7;
+inline constexpr UINT CBN_CLOSEUP = 8;
+inline constexpr UINT CB_ERR = static_cast<UINT>(-1);
+inline constexpr UINT CB_ADDSTRING = 0x0143;
+inline constexpr UINT CB_DELETESTRING = 0x0144;
+inline constexpr UINT CB_GETCOUNT = 0x0146;
+inline constexpr UINT CB_GETCURSEL = 0x0147;
+inline constexpr UINT CB_GETLBTEXT = 0x0148;
+inline constexpr UINT CB_GETLBTEXTLEN = 0x0149;
+inline constexpr UINT CB_INSERTSTRING = 0x014A;
+inline constexpr UINT CB_RESETCONTENT = 0x014B;
+inline constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
+inline constexpr UINT CB_SETCURSEL = 0x014E;
+inline constexpr UINT CB_GETITEMDATA = 0x0150;
+inline constexpr UINT CB_SETITEMDATA = 0x0151;
+
+// List box styles, messages and notifications.
+inline constexpr DWORD LBS_NOTIFY = 0x0001;
+inline constexpr DWORD LBS_SORT = 0x0002;
+inline constexpr UINT LBN_SELCHANGE = 1;
+inline constexpr UINT LBN_DBLCLK = 2;
+inline constexpr UINT LB_ERR = static_cast<UINT>(-1);
+inline constexpr UINT LB_ADDSTRING = 0x0180;
+inline constexpr UINT LB_INSERTSTRING = 0x0181;
+inline constexpr UINT LB_DELETESTRING = 0x0182;
+inline constexpr UINT LB_RESETCONTENT = 0x0184;
+inline constexpr UINT LB_SETCURSEL = 0x0186;
+inline constexpr UINT LB_GETCURSEL = 0x0188;
+inline constexpr UINT LB_GETTEXT = 0x0189;
+inline constexpr UINT LB_GETTEXTLEN = 0x018A;
+inline constexpr UINT LB_GETCOUNT = 0x018B;
+inline constexpr UINT LB_GETITEMDATA = 0x0199;
+inline constexpr UINT LB_SETITEMDATA = 0x019A;
+
+// The bridge's window side, the base of every control here.
+class PLATFORM_QT_EXPORT CNativeCtrl : public CWnd {
+ public:
+  CNativeCtrl();
+  ~CNativeCtrl() override;
+
+ protected:
+  // Makes the window, then the native widget inside it (MakeNative).
+  BOOL CreateNative(DWORD exStyle, const char16_t* text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  virtual void MakeNative() = 0;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnSize(UINT type, int cx, int cy) override;
+  void OnDestroy() override;
+  // WM_COMMAND (code, this control's id and handle) to the parent.
+  void NotifyCommand(UINT code);
+  // WM_NOTIFY to the parent; `header` is filled in (hwndFrom, idFrom, code).
+  LRESULT NotifyParent(NMHDR& header, UINT code);
+
+  std::unique_ptr<qtlayer::NativeBridge> m_bridge;
+  friend class qtlayer::NativeBridge;
+};
+
+// Edit: a single-line QLineEdit, or with ES_MULTILINE a plain-text QPlainTextEdit. The
+// window text is the edit's text. EN_CHANGE follows every change of the text.
+class PLATFORM_QT_EXPORT CEdit : public CNativeCtrl {
+ public:
+  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  BOOL CreateEx(DWORD exStyle, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  // -1 for `end` (or start 0, end -1) selects to the end; start -1 removes the selection.
+  void SetSel(int start, int end, BOOL noScroll = FALSE);
+  void GetSel(int& start, int& end) const;
+  void ReplaceSel(const char16_t* text, BOOL canUndo = FALSE);
+  void SetReadOnly(BOOL readOnly = TRUE);
+  void SetPasswordChar(char16_t ch);
+  void LimitText(int chars = 0);
+
+ protected:
+  void MakeNative() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+// Combo box over QComboBox: CBS_DROPDOWNLIST picks from the list, CBS_DROPDOWN also has an
+// edit field (CBN_EDITCHANGE as the user types in it). CBN_SELCHANGE when the user picks
+// another item, with the mouse in the list or with the arrow keys.
+class PLATFORM_QT_EXPORT CComboBox : public CNativeCtrl {
+ public:
+  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  int AddString(const char16_t* text);
+  int InsertString(int index, const char16_t* text);
+  int DeleteString(UINT index);
+  void ResetContent();
+  int GetCount() const;
+  int GetCurSel() const;
+  int SetCurSel(int index);
+  int GetLBText(int index, CXStringT& text) const;
+  int GetLBTextLen(int index) const;
+  int FindStringExact(int start, const char16_t* text) const;
+  DWORD_PTR GetItemData(int index) const;
+  int SetItemData(int index, DWORD_PTR data);
+
+ protected:
+  void MakeNative() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+// List box over QListWidget (single selection). With LBS_NOTIFY the parent gets
+// LBN_SELCHANGE when the user selects another item and LBN_DBLCLK on a double click.
+class PLATFORM_QT_EXPORT CListBox : public CNativeCtrl {
+ public:
+  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  int AddString(const char16_t* text);
+  int InsertString(int index, const char16_t* text);
+  int DeleteString(UINT index);
+  void ResetContent();
+  int GetCount() const;
+  int GetCurSel() const;
+  int SetCurSel(int index);
+  int GetText(int index, CXStringT& text) const;
+  int GetTextLen(int index) const;
+  DWORD_PTR GetItemData(int index) const;
+  int SetItemData(int index, DWORD_PTR data);
+
+ protected:
+  void MakeNative() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};

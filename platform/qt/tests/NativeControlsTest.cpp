@@ -1,0 +1,240 @@
+// The standard controls over native widgets: keys through the bridge, notifications to
+// the parent in order, and the messages the code sends.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+
+#include "platform/qt/Controls.h"
+#include "platform/qt/detail/NativeBridge.h"
+#include "platform/qt/tests/TestWindow.h"
+
+namespace {
+
+using vt::test::PumpPending;
+
+// A parent that logs what passes its PreTranslateMessage and may take keys.
+class CHostWnd : public CTestWnd {
+ public:
+  std::vector<MSG> pretranslated;
+  UINT takeKey = 0;  // a VK code to take at WM_KEYDOWN
+
+  BOOL PreTranslateMessage(MSG* msg) override {
+    pretranslated.push_back(*msg);
+    return msg->message == WM_KEYDOWN && msg->wParam == takeKey;
+  }
+  // The notification codes of WM_COMMAND from the control `id`, in order.
+  std::vector<UINT> Codes(UINT id) const {
+    std::vector<UINT> codes;
+    for (const LoggedMessage& m : Of(WM_COMMAND)) {
+      if (LOWORD(m.wParam) == id) codes.push_back(HIWORD(m.wParam));
+    }
+    return codes;
+  }
+};
+
+QWidget* Native(CWnd& ctrl) { return qtlayer::NativeWidgetOf(ctrl.m_hWnd); }
+
+// A key pressed and released on the control's widget, as Qt delivers a user's key.
+void Press(CWnd& ctrl, int key, const QString& text = QString(), Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(Native(ctrl), &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QApplication::sendEvent(Native(ctrl), &release);
+}
+
+// Types each character of `text` as a key of its own.
+void Type(CWnd& ctrl, const QString& text) {
+  for (const QChar c : text) Press(ctrl, c.toUpper().unicode(), QString(c));
+}
+
+CXStringT TextOf(const CWnd& wnd) {
+  CXStringT text;
+  wnd.GetWindowText(text);
+  return text;
+}
+
+class NativeControlsTest : public QtTest {
+ protected:
+  void SetUp() override {
+    QtTest::SetUp();
+    ASSERT_TRUE(m_parent.Make(nullptr, CRect(0, 0, 480, 360)));
+  }
+  CHostWnd m_parent;
+};
+
+// Takes only digits (and the editing characters below a space), as a subclass would.
+class CDigitsEdit : public CEdit {
+ protected:
+  void OnChar(UINT nChar, UINT repeatCount, UINT flags) override {
+    if (nChar >= 0x20 && (nChar < '0' || nChar > '9')) return;
+    CEdit::OnChar(nChar, repeatCount, flags);
+  }
+};
+
+// Upper-cases what is typed by passing another character on.
+class CUpperEdit : public CEdit {
+ protected:
+  void OnChar(UINT nChar, UINT, UINT flags) override {
+    if (nChar >= 'a' && nChar <= 'z') nChar -= 'a' - 'A';
+    DefWindowProc(WM_CHAR, nChar, flags);
+  }
+};
+
+TEST_F(NativeControlsTest, KeysTypedIntoAnEditPassThePreTranslateWalkAndNotifyTheParent) {
+  CEdit edit;
+  ASSERT_TRUE(edit.Create(WS_VISIBLE | WS_BORDER, CRect(10, 10, 200, 34), &m_parent, 101));
+  edit.SetFocus();
+  ASSERT_EQ(CWnd::GetFocus(), &edit);
+  Type(edit, "60");
+  EXPECT_EQ(TextOf(edit), CXStringT(u"60"));
+  EXPECT_EQ(m_parent.Codes(101), (std::vector<UINT>{EN_SETFOCUS, EN_CHANGE, EN_CHANGE}));
+  // Each key went through the parent's PreTranslateMessage as WM_KEYDOWN, WM_CHAR, WM_KEYUP.
+  std::vector<UINT> walked;
+  for (const MSG& m : m_parent.pretranslated) {
+    if (m.hwnd == edit.m_hWnd) walked.push_back(m.message);
+  }
+  EXPECT_EQ(walked, (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_KEYDOWN, WM_CHAR, WM_KEYUP}));
+
+  // A key the parent takes never reaches the edit, nor do its characters.
+  m_parent.takeKey = 'X';
+  Press(edit, Qt::Key_X, "x");
+  EXPECT_EQ(TextOf(edit), CXStringT(u"60"));
+  // Editing keys act when nothing swallows them; committed input-method text is typed.
+  Press(edit, Qt::Key_Backspace, "\b");
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("万科"));
+  QApplication::sendEvent(Native(edit), &commit);
+  EXPECT_EQ(TextOf(edit), CXStringT(u"6万科"));
+  EXPECT_EQ(m_parent.Codes(101).size(), 5u);
+}
+
+TEST_F(NativeControlsTest, ASubclassedEditSwallowsOrChangesCharacters) {
+  CDigitsEdit digits;
+  ASSERT_TRUE(digits.Create(WS_VISIBLE, CRect(10, 10, 200, 34), &m_parent, 102));
+  digits.SetFocus();
+  Type(digits, "1a2.3");
+  EXPECT_EQ(TextOf(digits), CXStringT(u"123"));
+  Press(digits, Qt::Key_Backspace, "\b");
+  EXPECT_EQ(TextOf(digits), CXStringT(u"12"));
+  EXPECT_EQ(m_parent.Codes(102), (std::vector<UINT>{EN_SETFOCUS, EN_CHANGE, EN_CHANGE, EN_CHANGE, EN_CHANGE}));
+
+  CUpperEdit upper;
+  ASSERT_TRUE(upper.Create(WS_VISIBLE, CRect(10, 40, 200, 64), &m_parent, 103));
+  upper.SetFocus();
+  Type(upper, "sh60");
+  EXPECT_EQ(TextOf(upper), CXStringT(u"SH60"));
+  EXPECT_EQ(m_parent.Codes(102).back(), static_cast<UINT>(EN_KILLFOCUS)) << "focus moved on";
+}
+
+TEST_F(NativeControlsTest, EditMessagesActOnTheWidget) {
+  CEdit edit;
+  ASSERT_TRUE(edit.Create(WS_VISIBLE, CRect(10, 10, 200, 34), &m_parent, 104));
+  edit.SetWindowText(u"600000");
+  EXPECT_EQ(m_parent.Codes(104), (std::vector<UINT>{EN_CHANGE})) << "setting the text notifies, as in Win32";
+  int start = -1;
+  int end = -1;
+  edit.SetSel(0, -1);
+  edit.GetSel(start, end);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 6);
+  edit.SetSel(2, 4);
+  edit.ReplaceSel(u"88");
+  EXPECT_EQ(TextOf(edit), CXStringT(u"608800"));
+  edit.GetSel(start, end);
+  EXPECT_EQ(start, 4);
+  EXPECT_EQ(end, 4) << "the caret follows the replacement";
+  edit.SetSel(0, 0);
+  edit.SetReadOnly();
+  edit.SetFocus();
+  Type(edit, "9");
+  EXPECT_EQ(TextOf(edit), CXStringT(u"608800")) << "a read-only edit takes no typing";
+  EXPECT_NE(edit.GetStyle() & ES_READONLY, 0u);
+
+  CEdit multi;
+  ASSERT_TRUE(multi.Create(WS_VISIBLE | ES_MULTILINE, CRect(10, 40, 200, 120), &m_parent, 105));
+  multi.SetWindowText(u"第一行\n第二行");
+  multi.SetSel(0, -1);
+  multi.ReplaceSel(u"新");
+  EXPECT_EQ(TextOf(multi), CXStringT(u"新"));
+}
+
+TEST_F(NativeControlsTest, AComboBoxReportsWhatTheUserPicksOrTypesButNotWhatTheCodeSets) {
+  CComboBox combo;
+  ASSERT_TRUE(combo.Create(WS_VISIBLE | CBS_DROPDOWNLIST, CRect(10, 10, 200, 200), &m_parent, 201));
+  EXPECT_EQ(combo.AddString(u"日线"), 0);
+  EXPECT_EQ(combo.AddString(u"周线"), 1);
+  EXPECT_EQ(combo.InsertString(0, u"分时图"), 0);
+  EXPECT_EQ(combo.InsertString(9, u"x"), static_cast<int>(CB_ERR));
+  EXPECT_EQ(combo.GetCount(), 3);
+  EXPECT_EQ(combo.GetCurSel(), -1) << "adding selects nothing";
+  EXPECT_EQ(combo.SetCurSel(1), 1);
+  EXPECT_EQ(combo.SetItemData(2, 1), TRUE);
+  EXPECT_EQ(combo.GetItemData(2), 1u);
+  EXPECT_EQ(combo.GetItemData(7), static_cast<DWORD_PTR>(static_cast<LRESULT>(CB_ERR)));
+  EXPECT_EQ(combo.FindStringExact(-1, u"周线"), 2);
+  EXPECT_EQ(combo.FindStringExact(-1, u"月线"), static_cast<int>(CB_ERR));
+  CXStringT text;
+  EXPECT_EQ(combo.GetLBText(0, text), 3);
+  EXPECT_EQ(text, CXStringT(u"分时图"));
+  EXPECT_EQ(TextOf(combo), CXStringT(u"日线"));
+  EXPECT_TRUE(m_parent.Codes(201).empty()) << "the code's changes are not reported";
+
+  combo.SetFocus();
+  Press(combo, Qt::Key_Down);
+  EXPECT_EQ(combo.GetCurSel(), 2);
+  EXPECT_EQ(TextOf(combo), CXStringT(u"周线"));
+  EXPECT_EQ(m_parent.Codes(201), (std::vector<UINT>{CBN_SELCHANGE}));
+  EXPECT_EQ(combo.DeleteString(2), 2);
+  EXPECT_EQ(combo.GetCurSel(), -1);
+
+  CComboBox editable;
+  ASSERT_TRUE(editable.Create(WS_VISIBLE | CBS_DROPDOWN, CRect(10, 40, 200, 200), &m_parent, 202));
+  editable.AddString(u"600000");
+  editable.SetFocus();
+  Type(editable, "60");
+  EXPECT_EQ(TextOf(editable), CXStringT(u"60"));
+  EXPECT_EQ(m_parent.Codes(202), (std::vector<UINT>{CBN_EDITCHANGE, CBN_EDITCHANGE}));
+}
+
+TEST_F(NativeControlsTest, AListBoxWithNotifyReportsSelectionAndDoubleClick) {
+  CListBox list;
+  ASSERT_TRUE(list.Create(WS_VISIBLE | LBS_NOTIFY, CRect(10, 10, 200, 200), &m_parent, 250));
+  for (const char16_t* name : {u"浦发银行", u"万科A", u"平安银行"}) list.AddString(name);
+  EXPECT_EQ(list.GetCurSel(), static_cast<int>(LB_ERR));
+  EXPECT_EQ(list.SetCurSel(0), 0);
+  EXPECT_TRUE(m_parent.Codes(250).empty());
+  list.SetItemData(1, 600036);
+  EXPECT_EQ(list.GetItemData(1), 600036u);
+
+  list.SetFocus();
+  Press(list, Qt::Key_Down);
+  EXPECT_EQ(list.GetCurSel(), 1);
+  CXStringT text;
+  EXPECT_EQ(list.GetText(1, text), 3);
+  EXPECT_EQ(text, CXStringT(u"万科A"));
+
+  auto* view = qobject_cast<QListWidget*>(Native(list));
+  ASSERT_NE(view, nullptr);
+  const QPoint at = view->visualItemRect(view->item(2)).center();
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                  QEvent::MouseButtonRelease}) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &event);
+  }
+  EXPECT_EQ(list.GetCurSel(), 2);
+  EXPECT_EQ(m_parent.Codes(250), (std::vector<UINT>{LBN_SELCHANGE, LBN_SELCHANGE, LBN_DBLCLK}));
+  EXPECT_EQ(list.DeleteString(0), 2);
+  EXPECT_EQ(list.GetCount(), 2);
+
+  CListBox quiet;
+  ASSERT_TRUE(quiet.Create(WS_VISIBLE, CRect(210, 10, 400, 200), &m_parent, 251));
+  quiet.AddString(u"a");
+  quiet.AddString(u"b");
+  quiet.SetFocus();
+  Press(quiet, Qt::Key_Down);
+  EXPECT_TRUE(m_parent.Codes(251).empty()) << "without LBS_NOTIFY the parent hears nothing";
+}
+
+}  // namespace
