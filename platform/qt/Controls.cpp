@@ -1,13 +1,17 @@
 #include "platform/qt/Controls.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <algorithm>
 
 #include "platform/qt/GdiObjects.h"
+#include "platform/qt/Image.h"
 #include "platform/qt/detail/FontMapping.h"
 #include "platform/qt/detail/NativeBridge.h"
 #include "platform/qt/detail/WindowInternals.h"
@@ -81,9 +85,22 @@ LRESULT CNativeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCHAR:
       if (m_bridge != nullptr) m_bridge->DefaultKey(message, wParam);
       return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
+      if (m_bridge != nullptr) m_bridge->DefaultMouse();
+      return 0;
     default: return CWnd::DefWindowProc(message, wParam, lParam);
   }
 }
+
+void CNativeCtrl::AfterMouse(UINT) {}
 
 void CNativeCtrl::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
@@ -135,6 +152,7 @@ void CEdit::MakeNative() {
     edit->setReadOnly((style & ES_READONLY) != 0);
     edit->setTabChangesFocus(true);
     m_bridge = std::make_unique<qtlayer::NativeBridge>(this, edit);
+    m_bridge->WatchMouse(edit->viewport());
     QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, changed] { changed(edit->toPlainText()); });
     return;
   }
@@ -145,6 +163,7 @@ void CEdit::MakeNative() {
   if ((style & ES_CENTER) != 0) edit->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   if ((style & ES_RIGHT) != 0) edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   m_bridge = std::make_unique<qtlayer::NativeBridge>(this, edit);
+  m_bridge->WatchMouse(edit);
   QObject::connect(edit, &QLineEdit::textChanged, edit, changed);
 }
 
@@ -405,6 +424,7 @@ void CListBox::MakeNative() {
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   if ((GetStyle() & LBS_SORT) != 0) list->setSortingEnabled(true);
   m_bridge = std::make_unique<qtlayer::NativeBridge>(this, list);
+  m_bridge->WatchMouse(list->viewport());
   const HWND self = m_hWnd;
   const auto notifies = [this, self] {
     return ::IsWindow(self) && !m_bridge->Quiet() && (GetStyle() & LBS_NOTIFY) != 0;
@@ -515,4 +535,240 @@ DWORD_PTR CListBox::GetItemData(int index) const {
 }
 int CListBox::SetItemData(int index, DWORD_PTR data) {
   return static_cast<int>(SendMessage(LB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data)));
+}
+
+// ---------------------------------------------------------------- CTreeCtrl
+
+namespace {
+
+QTreeWidgetItem* ItemOf(HTREEITEM item) { return reinterpret_cast<QTreeWidgetItem*>(item); }
+HTREEITEM HandleOf(QTreeWidgetItem* item) { return reinterpret_cast<HTREEITEM>(item); }
+
+QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+}  // namespace
+
+BOOL CTreeCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+  m_selected = nullptr;
+  return CreateNative(0, u"", style, rect, parent, id);
+}
+
+void CTreeCtrl::MakeNative() {
+  auto* tree = new QTreeWidget(qtlayer::WidgetOf(m_hWnd));
+  tree->setFrameShape(QFrame::NoFrame);
+  tree->setHeaderHidden(true);
+  tree->setColumnCount(1);
+  tree->setSelectionMode(QAbstractItemView::SingleSelection);
+  tree->setExpandsOnDoubleClick(true);
+  tree->setRootIsDecorated((GetStyle() & TVS_LINESATROOT) != 0);
+  m_bridge = std::make_unique<qtlayer::NativeBridge>(this, tree);
+  m_bridge->WatchMouse(tree->viewport());
+  const HWND self = m_hWnd;
+  QObject::connect(tree, &QTreeWidget::currentItemChanged, tree,
+                   [this, self, tree](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+                     if (!::IsWindow(self) || m_bridge->Quiet()) return;
+                     if (!NotifySelection(HandleOf(previous), HandleOf(current), TVC_UNKNOWN) && ::IsWindow(self)) {
+                       // Refused: the old selection stays.
+                       m_bridge->Quietly([&] { tree->setCurrentItem(previous); });
+                     }
+                   });
+  const auto expansion = [this, self, tree](QTreeWidgetItem* item, bool expanded) {
+    if (!::IsWindow(self) || m_bridge->Quiet()) return;
+    NMTREEVIEW info;
+    info.action = expanded ? TVE_EXPAND : TVE_COLLAPSE;
+    info.itemNew.hItem = HandleOf(item);
+    info.itemNew.lParam = static_cast<LPARAM>(item->data(0, kDataRole).toULongLong());
+    if (NotifyParent(info.hdr, TVN_ITEMEXPANDING) != 0) {
+      if (::IsWindow(self)) m_bridge->Quietly([&] { item->setExpanded(!expanded); });
+      return;
+    }
+    if (::IsWindow(self)) NotifyParent(info.hdr, TVN_ITEMEXPANDED);
+  };
+  QObject::connect(tree, &QTreeWidget::itemExpanded, tree, [expansion](QTreeWidgetItem* item) { expansion(item, true); });
+  QObject::connect(tree, &QTreeWidget::itemCollapsed, tree,
+                   [expansion](QTreeWidgetItem* item) { expansion(item, false); });
+}
+
+bool CTreeCtrl::NotifySelection(HTREEITEM oldItem, HTREEITEM newItem, UINT action) {
+  const HWND self = m_hWnd;
+  NMTREEVIEW info;
+  info.action = action;
+  info.itemOld.hItem = oldItem;
+  info.itemNew.hItem = newItem;
+  if (oldItem != nullptr) info.itemOld.lParam = static_cast<LPARAM>(GetItemData(oldItem));
+  if (newItem != nullptr) info.itemNew.lParam = static_cast<LPARAM>(GetItemData(newItem));
+  if (NotifyParent(info.hdr, TVN_SELCHANGING) != 0) return false;
+  if (!::IsWindow(self)) return true;
+  m_selected = newItem;
+  NotifyParent(info.hdr, TVN_SELCHANGED);
+  return true;
+}
+
+void CTreeCtrl::AfterMouse(UINT message) {
+  NMHDR header;
+  switch (message) {
+    case WM_LBUTTONUP: NotifyParent(header, NM_CLICK); break;
+    case WM_RBUTTONUP: NotifyParent(header, NM_RCLICK); break;
+    case WM_LBUTTONDBLCLK: NotifyParent(header, NM_DBLCLK); break;
+    default: break;
+  }
+}
+
+HTREEITEM CTreeCtrl::InsertItem(const char16_t* text, HTREEITEM parent, HTREEITEM after) {
+  auto* tree = m_bridge != nullptr ? qobject_cast<QTreeWidget*>(m_bridge->Widget()) : nullptr;
+  if (tree == nullptr) return nullptr;
+  QTreeWidgetItem* owner = parent == TVI_ROOT || parent == nullptr ? tree->invisibleRootItem() : ItemOf(parent);
+  int at = owner->childCount();
+  if (after == TVI_FIRST) {
+    at = 0;
+  } else if (after != TVI_LAST && after != nullptr) {
+    const int index = owner->indexOfChild(ItemOf(after));
+    if (index >= 0) at = index + 1;
+  }
+  auto* item = new QTreeWidgetItem(QStringList(ToQ(text)));
+  m_bridge->Quietly([&] { owner->insertChild(at, item); });
+  return HandleOf(item);
+}
+
+HTREEITEM CTreeCtrl::InsertItem(const char16_t* text, int, int, HTREEITEM parent, HTREEITEM after) {
+  return InsertItem(text, parent, after);
+}
+
+BOOL CTreeCtrl::DeleteItem(HTREEITEM item) {
+  if (item == TVI_ROOT) return DeleteAllItems();
+  auto* tree = m_bridge != nullptr ? qobject_cast<QTreeWidget*>(m_bridge->Widget()) : nullptr;
+  if (tree == nullptr || item == nullptr) return FALSE;
+  // Deleting the selected item (or an item above it) leaves no selection.
+  QTreeWidgetItem* doomed = ItemOf(item);
+  bool holdsSelection = false;
+  for (HTREEITEM s = m_selected; s != nullptr; s = GetParentItem(s)) holdsSelection |= s == item;
+  m_bridge->Quietly([&] {
+    if (holdsSelection) tree->setCurrentItem(nullptr);
+    delete doomed;
+  });
+  if (holdsSelection) m_selected = nullptr;
+  return TRUE;
+}
+
+BOOL CTreeCtrl::DeleteAllItems() {
+  auto* tree = m_bridge != nullptr ? qobject_cast<QTreeWidget*>(m_bridge->Widget()) : nullptr;
+  if (tree == nullptr) return FALSE;
+  m_bridge->Quietly([&] { tree->clear(); });
+  m_selected = nullptr;
+  return TRUE;
+}
+
+HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM item, UINT code) const {
+  auto* tree = m_bridge != nullptr ? qobject_cast<QTreeWidget*>(m_bridge->Widget()) : nullptr;
+  if (tree == nullptr) return nullptr;
+  QTreeWidgetItem* it = item != nullptr && item != TVI_ROOT ? ItemOf(item) : nullptr;
+  switch (code) {
+    case TVGN_ROOT: return HandleOf(tree->topLevelItem(0));
+    case TVGN_CARET: return m_selected;
+    case TVGN_CHILD: {
+      QTreeWidgetItem* owner = it != nullptr ? it : tree->invisibleRootItem();
+      return owner->childCount() > 0 ? HandleOf(owner->child(0)) : nullptr;
+    }
+    case TVGN_PARENT: return it != nullptr ? HandleOf(it->parent()) : nullptr;
+    case TVGN_NEXT:
+    case TVGN_PREVIOUS: {
+      if (it == nullptr) return nullptr;
+      QTreeWidgetItem* owner = it->parent() != nullptr ? it->parent() : tree->invisibleRootItem();
+      const int index = owner->indexOfChild(it) + (code == TVGN_NEXT ? 1 : -1);
+      return index >= 0 && index < owner->childCount() ? HandleOf(owner->child(index)) : nullptr;
+    }
+    default: return nullptr;
+  }
+}
+
+UINT CTreeCtrl::GetCount() const {
+  auto* tree = m_bridge != nullptr ? qobject_cast<QTreeWidget*>(m_bridge->Widget()) : nullptr;
+  if (tree == nullptr) return 0;
+  UINT count = 0;
+  for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it) ++count;
+  return count;
+}
+
+CXStringT CTreeCtrl::GetItemText(HTREEITEM item) const {
+  return item != nullptr && item != TVI_ROOT ? FromQ(ItemOf(item)->text(0)) : CXStringT();
+}
+
+BOOL CTreeCtrl::SetItemText(HTREEITEM item, const char16_t* text) {
+  if (item == nullptr || item == TVI_ROOT) return FALSE;
+  ItemOf(item)->setText(0, ToQ(text));
+  return TRUE;
+}
+
+DWORD_PTR CTreeCtrl::GetItemData(HTREEITEM item) const {
+  return item != nullptr && item != TVI_ROOT ? ItemOf(item)->data(0, kDataRole).toULongLong() : 0;
+}
+
+BOOL CTreeCtrl::SetItemData(HTREEITEM item, DWORD_PTR data) {
+  if (item == nullptr || item == TVI_ROOT) return FALSE;
+  ItemOf(item)->setData(0, kDataRole, QVariant::fromValue(static_cast<qulonglong>(data)));
+  return TRUE;
+}
+
+BOOL CTreeCtrl::SelectItem(HTREEITEM item) {
+  auto* tree = m_bridge != nullptr ? qobject_cast<QTreeWidget*>(m_bridge->Widget()) : nullptr;
+  if (tree == nullptr) return FALSE;
+  if (item == m_selected) return TRUE;
+  if (!NotifySelection(m_selected, item, TVC_UNKNOWN)) return FALSE;
+  m_bridge->Quietly([&] {
+    tree->setCurrentItem(ItemOf(item));
+    if (item != nullptr) tree->scrollToItem(ItemOf(item));
+  });
+  return TRUE;
+}
+
+BOOL CTreeCtrl::Expand(HTREEITEM item, UINT code) {
+  if (item == nullptr || item == TVI_ROOT || m_bridge == nullptr) return FALSE;
+  QTreeWidgetItem* it = ItemOf(item);
+  const bool open = code == TVE_TOGGLE ? !it->isExpanded() : code == TVE_EXPAND;
+  // The code's expanding is not reported, as in Win32.
+  m_bridge->Quietly([&] { it->setExpanded(open); });
+  return TRUE;
+}
+
+BOOL CTreeCtrl::EnsureVisible(HTREEITEM item) {
+  auto* tree = m_bridge != nullptr ? qobject_cast<QTreeWidget*>(m_bridge->Widget()) : nullptr;
+  if (tree == nullptr || item == nullptr || item == TVI_ROOT) return FALSE;
+  m_bridge->Quietly([&] { tree->scrollToItem(ItemOf(item)); });
+  return TRUE;
+}
+
+HTREEITEM CTreeCtrl::HitTest(CPoint point, UINT* flags) const {
+  auto* tree = m_bridge != nullptr ? qobject_cast<QTreeWidget*>(m_bridge->Widget()) : nullptr;
+  QTreeWidgetItem* item = nullptr;
+  if (tree != nullptr) {
+    const QPoint global = tree->mapToGlobal(QPoint(0, 0));
+    POINT origin{global.x(), global.y()};
+    ScreenToClient(&origin);
+    const QPoint inView = tree->viewport()->mapFrom(tree, QPoint(point.x - origin.x, point.y - origin.y));
+    item = tree->itemAt(inView);
+  }
+  if (flags != nullptr) *flags = item != nullptr ? TVHT_ONITEMLABEL : TVHT_NOWHERE;
+  return HandleOf(item);
+}
+
+COLORREF CTreeCtrl::SetTextColor(COLORREF color) {
+  const COLORREF old = m_textColor;
+  m_textColor = color;
+  if (QWidget* tree = m_bridge != nullptr ? m_bridge->Widget() : nullptr) {
+    QPalette palette = tree->palette();
+    palette.setColor(QPalette::Text, color == CLR_NONE ? QApplication::palette().color(QPalette::Text) : ToQColor(color));
+    tree->setPalette(palette);
+  }
+  return old;
+}
+
+COLORREF CTreeCtrl::SetBkColor(COLORREF color) {
+  const COLORREF old = m_bkColor;
+  m_bkColor = color;
+  if (QWidget* tree = m_bridge != nullptr ? m_bridge->Widget() : nullptr) {
+    QPalette palette = tree->palette();
+    palette.setColor(QPalette::Base, color == CLR_NONE ? QApplication::palette().color(QPalette::Base) : ToQColor(color));
+    tree->setPalette(palette);
+  }
+  return old;
 }

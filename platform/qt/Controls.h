@@ -99,6 +99,8 @@ class PLATFORM_QT_EXPORT CNativeCtrl : public CWnd {
   // Makes the window, then the native widget inside it (MakeNative).
   BOOL CreateNative(DWORD exStyle, const char16_t* text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
   virtual void MakeNative() = 0;
+  // After a mouse button message that reached the default processing acted on the widget.
+  virtual void AfterMouse(UINT message);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnSize(UINT type, int cx, int cy) override;
@@ -175,4 +177,108 @@ class PLATFORM_QT_EXPORT CListBox : public CNativeCtrl {
  protected:
   void MakeNative() override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+// Tree view over QTreeWidget. Items are HTREEITEM handles, valid until deleted.
+struct _TREEITEM;
+using HTREEITEM = _TREEITEM*;
+inline const HTREEITEM TVI_ROOT = reinterpret_cast<HTREEITEM>(static_cast<DWORD_PTR>(-0x10000));
+inline const HTREEITEM TVI_FIRST = reinterpret_cast<HTREEITEM>(static_cast<DWORD_PTR>(-0x0FFFF));
+inline const HTREEITEM TVI_LAST = reinterpret_cast<HTREEITEM>(static_cast<DWORD_PTR>(-0x0FFFE));
+inline constexpr DWORD TVS_HASBUTTONS = 0x0001;
+inline constexpr DWORD TVS_HASLINES = 0x0002;
+inline constexpr DWORD TVS_LINESATROOT = 0x0004;
+inline constexpr DWORD TVS_SHOWSELALWAYS = 0x0020;
+inline constexpr UINT TVGN_ROOT = 0x0;
+inline constexpr UINT TVGN_NEXT = 0x1;
+inline constexpr UINT TVGN_PREVIOUS = 0x2;
+inline constexpr UINT TVGN_PARENT = 0x3;
+inline constexpr UINT TVGN_CHILD = 0x4;
+inline constexpr UINT TVGN_CARET = 0x9;
+inline constexpr UINT TVE_COLLAPSE = 0x1;
+inline constexpr UINT TVE_EXPAND = 0x2;
+inline constexpr UINT TVE_TOGGLE = 0x3;
+inline constexpr UINT TVC_UNKNOWN = 0x0;
+inline constexpr UINT TVC_BYMOUSE = 0x1;
+inline constexpr UINT TVC_BYKEYBOARD = 0x2;
+inline constexpr UINT TVHT_NOWHERE = 0x0001;
+inline constexpr UINT TVHT_ONITEMLABEL = 0x0004;
+inline constexpr UINT TVHT_ONITEM = 0x0046;
+inline constexpr UINT TVN_SELCHANGING = 0u - 450u;
+inline constexpr UINT TVN_SELCHANGED = 0u - 451u;
+inline constexpr UINT TVN_ITEMEXPANDING = 0u - 454u;
+inline constexpr UINT TVN_ITEMEXPANDED = 0u - 455u;
+inline constexpr UINT NM_RCLICK = 0u - 5u;
+
+struct TVITEM {
+  UINT mask = 0;
+  HTREEITEM hItem = nullptr;
+  UINT state = 0;
+  UINT stateMask = 0;
+  char16_t* pszText = nullptr;
+  int cchTextMax = 0;
+  int iImage = 0;
+  int iSelectedImage = 0;
+  int cChildren = 0;
+  LPARAM lParam = 0;
+};
+struct NMTREEVIEW {
+  NMHDR hdr;
+  UINT action = 0;
+  TVITEM itemOld;
+  TVITEM itemNew;
+  POINT ptDrag{};
+};
+struct TVHITTESTINFO {
+  POINT pt{};
+  UINT flags = 0;
+  HTREEITEM hItem = nullptr;
+};
+
+// The parent gets TVN_SELCHANGING (TRUE keeps the old selection) and TVN_SELCHANGED when
+// the selection moves, by the user or the code; TVN_ITEMEXPANDING (TRUE refuses) and
+// TVN_ITEMEXPANDED when the user opens or closes an item; NM_CLICK, NM_RCLICK and
+// NM_DBLCLK after clicks. Mouse buttons reach the window procedure first, as keys do.
+class PLATFORM_QT_EXPORT CTreeCtrl : public CNativeCtrl {
+ public:
+  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  HTREEITEM InsertItem(const char16_t* text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
+  HTREEITEM InsertItem(const char16_t* text, int image, int selectedImage, HTREEITEM parent = TVI_ROOT,
+                       HTREEITEM after = TVI_LAST);
+  BOOL DeleteItem(HTREEITEM item);
+  BOOL DeleteAllItems();
+  HTREEITEM GetNextItem(HTREEITEM item, UINT code) const;
+  HTREEITEM GetRootItem() const { return GetNextItem(nullptr, TVGN_ROOT); }
+  HTREEITEM GetChildItem(HTREEITEM item) const { return GetNextItem(item, TVGN_CHILD); }
+  HTREEITEM GetNextSiblingItem(HTREEITEM item) const { return GetNextItem(item, TVGN_NEXT); }
+  HTREEITEM GetPrevSiblingItem(HTREEITEM item) const { return GetNextItem(item, TVGN_PREVIOUS); }
+  HTREEITEM GetParentItem(HTREEITEM item) const { return GetNextItem(item, TVGN_PARENT); }
+  HTREEITEM GetSelectedItem() const { return GetNextItem(nullptr, TVGN_CARET); }
+  BOOL ItemHasChildren(HTREEITEM item) const { return GetChildItem(item) != nullptr; }
+  UINT GetCount() const;
+  CXStringT GetItemText(HTREEITEM item) const;
+  BOOL SetItemText(HTREEITEM item, const char16_t* text);
+  DWORD_PTR GetItemData(HTREEITEM item) const;
+  BOOL SetItemData(HTREEITEM item, DWORD_PTR data);
+  // Null clears the selection.
+  BOOL SelectItem(HTREEITEM item);
+  BOOL Expand(HTREEITEM item, UINT code);
+  BOOL EnsureVisible(HTREEITEM item);
+  // `point` in client coordinates.
+  HTREEITEM HitTest(CPoint point, UINT* flags = nullptr) const;
+  // CLR_NONE (-1) gives back the system colour; each returns the previous colour.
+  COLORREF SetTextColor(COLORREF color);
+  COLORREF SetBkColor(COLORREF color);
+
+ protected:
+  void MakeNative() override;
+  void AfterMouse(UINT message) override;
+
+ private:
+  // Sends the selection notifications for a move from `oldItem` to `newItem`; false when
+  // the parent refused it.
+  bool NotifySelection(HTREEITEM oldItem, HTREEITEM newItem, UINT action);
+  HTREEITEM m_selected = nullptr;
+  COLORREF m_textColor = static_cast<COLORREF>(-1);
+  COLORREF m_bkColor = static_cast<COLORREF>(-1);
 };

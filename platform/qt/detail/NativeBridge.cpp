@@ -13,19 +13,27 @@ namespace qtlayer {
 
 NativeBridge::NativeBridge(CNativeCtrl* ctrl, QWidget* widget) : m_ctrl(ctrl), m_widget(widget) {
   widget->installEventFilter(this);
+  // The host sees what the widget leaves unaccepted while the bridge hands it an event.
+  if (QWidget* host = widget->parentWidget()) host->installEventFilter(this);
 }
 
-NativeBridge::~NativeBridge() {
-  if (m_widget) m_widget->removeEventFilter(this);
-}
+NativeBridge::~NativeBridge() = default;
 
-void NativeBridge::Forward(QEvent* event) {
+void NativeBridge::Forward(QEvent* event, QObject* target) {
   if (!m_widget) return;
   const bool was = m_forwarding;
   m_forwarding = true;
   // Straight to the widget: an event it ignores must not travel on to the host window,
   // which would make a message of it again.
-  static_cast<QObject*>(m_widget.data())->event(event);
+  if (target == nullptr) {
+    static_cast<QObject*>(m_widget.data())->event(event);
+  } else {
+    // Through the application, so that a view's own viewport filter sees it.
+    QObject* const outer = m_forwardTarget;
+    m_forwardTarget = target;
+    QCoreApplication::sendEvent(target, event);
+    m_forwardTarget = outer;
+  }
   m_forwarding = was;
 }
 
@@ -46,8 +54,29 @@ void NativeBridge::DefaultKey(UINT message, WPARAM wParam) {
   }
 }
 
+void NativeBridge::WatchMouse(QWidget* surface) {
+  surface->installEventFilter(this);
+  m_mouseSurfaces.emplace_back(surface);
+}
+
 bool NativeBridge::eventFilter(QObject* watched, QEvent* event) {
-  if (m_forwarding || watched != m_widget.data() || m_ctrl->m_hWnd == 0) return false;
+  const QEvent::Type type = event->type();
+  const bool input = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                     type == QEvent::MouseButtonDblClick || type == QEvent::KeyPress || type == QEvent::KeyRelease;
+  // An event handed on that the widget did not accept travels up its parents: it was
+  // already the window's message, so it stops here.
+  if (m_forwarding) return input && m_forwardTarget != nullptr && watched != m_forwardTarget;
+  if (m_ctrl->m_hWnd == 0) return false;
+  if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick) {
+    for (const QPointer<QWidget>& surface : m_mouseSurfaces) {
+      if (surface.data() == watched) {
+        Mouse(surface.data(), static_cast<QMouseEvent*>(event));
+        return true;
+      }
+    }
+    return false;
+  }
+  if (watched != m_widget.data()) return false;
   switch (event->type()) {
     case QEvent::KeyPress: Key(static_cast<QKeyEvent*>(event), true); return true;
     case QEvent::KeyRelease: Key(static_cast<QKeyEvent*>(event), false); return true;
@@ -115,6 +144,33 @@ void NativeBridge::Key(QKeyEvent* event, bool down) {
   // message nor their characters were swallowed.
   if (!keyPassed || chars.size() != charsSent) return;
   Forward(event);
+}
+
+void NativeBridge::Mouse(QWidget* surface, QMouseEvent* event) {
+  UINT message = 0;
+  const bool press = event->type() == QEvent::MouseButtonPress;
+  const bool release = event->type() == QEvent::MouseButtonRelease;
+  switch (event->button()) {
+    case Qt::LeftButton: message = press ? WM_LBUTTONDOWN : (release ? WM_LBUTTONUP : WM_LBUTTONDBLCLK); break;
+    case Qt::RightButton: message = press ? WM_RBUTTONDOWN : (release ? WM_RBUTTONUP : WM_RBUTTONDBLCLK); break;
+    case Qt::MiddleButton: message = press ? WM_MBUTTONDOWN : (release ? WM_MBUTTONUP : WM_MBUTTONDBLCLK); break;
+    default: Forward(event, surface); return;
+  }
+  const HWND hwnd = m_ctrl->m_hWnd;
+  POINT p{0, 0};
+  const QPoint global = event->globalPosition().toPoint();
+  p = POINT{global.x(), global.y()};
+  m_ctrl->ScreenToClient(&p);
+  NoteModifiers(event->modifiers());
+  const bool outer = m_inMouse;
+  m_inMouse = true;
+  m_mousePassed = false;
+  DeliverInput(hwnd, message, MouseKeyFlags(event->buttons(), event->modifiers()), MAKELPARAM(p.x, p.y));
+  const bool passed = m_mousePassed;
+  m_inMouse = outer;
+  if (!passed || !::IsWindow(hwnd) || !m_widget) return;
+  Forward(event, surface);
+  if (::IsWindow(hwnd)) m_ctrl->AfterMouse(message);
 }
 
 void NativeBridge::InputMethod(QInputMethodEvent* event) {

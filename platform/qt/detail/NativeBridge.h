@@ -15,6 +15,7 @@
 class CNativeCtrl;
 class QKeyEvent;
 class QInputMethodEvent;
+class QMouseEvent;
 
 namespace qtlayer {
 
@@ -27,6 +28,10 @@ class NativeBridge : public QObject {
   QWidget* Widget() const { return m_widget.data(); }
   // The default processing of a key or character message.
   void DefaultKey(UINT message, WPARAM wParam);
+  // Mouse buttons on `surface` (the widget or its viewport) go to the window first.
+  void WatchMouse(QWidget* surface);
+  // The default processing of a mouse button message.
+  void DefaultMouse() { m_mousePassed = true; }
   // Runs `change` with the widget's own notifications held back (changes made by the code
   // that the control would not report).
   template <typename F>
@@ -44,17 +49,22 @@ class NativeBridge : public QObject {
  private:
   void Key(QKeyEvent* event, bool down);
   void InputMethod(QInputMethodEvent* event);
-  void Forward(QEvent* event);
+  void Forward(QEvent* event, QObject* target = nullptr);
+  void Mouse(QWidget* surface, QMouseEvent* event);
 
   CNativeCtrl* m_ctrl;
   QPointer<QWidget> m_widget;
   bool m_forwarding = false;
+  QObject* m_forwardTarget = nullptr;
   bool m_quiet = false;
   // While a Qt key event goes through the window: whether its key message and which of
   // its characters reached the default processing.
   bool m_inKey = false;
   bool m_keyPassed = false;
   std::vector<char16_t> m_chars;
+  std::vector<QPointer<QWidget>> m_mouseSurfaces;
+  bool m_inMouse = false;
+  bool m_mousePassed = false;
 };
 
 // The native widget of a control of this layer; null for any other window. For tests.

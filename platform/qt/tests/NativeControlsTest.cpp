@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QTreeWidget>
 
 #include "platform/qt/Controls.h"
 #include "platform/qt/detail/NativeBridge.h"
@@ -235,6 +236,100 @@ TEST_F(NativeControlsTest, AListBoxWithNotifyReportsSelectionAndDoubleClick) {
   quiet.SetFocus();
   Press(quiet, Qt::Key_Down);
   EXPECT_TRUE(m_parent.Codes(251).empty()) << "without LBS_NOTIFY the parent hears nothing";
+}
+
+// Presses and releases a mouse button on a point of a widget (a view's viewport).
+void ClickAt(QWidget* surface, QPoint at, Qt::MouseButton button = Qt::LeftButton, bool twice = false) {
+  std::vector<QEvent::Type> types{QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
+  if (twice) types.insert(types.end(), {QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease});
+  for (const QEvent::Type type : types) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, at, surface->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(surface, &event);
+  }
+}
+
+TEST_F(NativeControlsTest, ATreeReportsSelectionExpansionAndClicksInOrder) {
+  std::vector<UINT> codes;
+  std::vector<HTREEITEM> selected;
+  bool refuseExpanding = false;
+  m_parent.hook = [&](UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+    if (message != WM_NOTIFY) return std::nullopt;
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    codes.push_back(header->code);
+    if (header->code == TVN_SELCHANGED) selected.push_back(reinterpret_cast<const NMTREEVIEW*>(lParam)->itemNew.hItem);
+    return header->code == TVN_ITEMEXPANDING && refuseExpanding ? 1 : 0;
+  };
+  CTreeCtrl tree;
+  ASSERT_TRUE(tree.Create(WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, CRect(10, 10, 300, 300),
+                          &m_parent, 274));
+  const HTREEITEM root = tree.InsertItem(u"股票公式库");
+  const HTREEITEM group = tree.InsertItem(u"技术指标", root);
+  const HTREEITEM macd = tree.InsertItem(u"MACD", group);
+  const HTREEITEM first = tree.InsertItem(u"特色指标", root, TVI_FIRST);
+  tree.SetItemData(macd, 42);
+  EXPECT_EQ(tree.GetCount(), 4u);
+  EXPECT_EQ(tree.GetChildItem(root), first);
+  EXPECT_EQ(tree.GetNextSiblingItem(first), group);
+  EXPECT_EQ(tree.GetParentItem(macd), group);
+  EXPECT_EQ(tree.GetItemData(macd), 42u);
+  EXPECT_EQ(tree.GetItemText(group), CXStringT(u"技术指标"));
+  EXPECT_TRUE(codes.empty()) << "inserting and expanding by code is quiet";
+  tree.Expand(root, TVE_EXPAND);
+  EXPECT_TRUE(codes.empty());
+
+  EXPECT_TRUE(tree.SelectItem(root));
+  EXPECT_EQ(codes, (std::vector<UINT>{TVN_SELCHANGING, TVN_SELCHANGED}));
+  codes.clear();
+  tree.SetFocus();
+  Press(tree, Qt::Key_Down);
+  Press(tree, Qt::Key_Down);
+  EXPECT_EQ(tree.GetSelectedItem(), group);
+  EXPECT_EQ(selected.back(), group);
+  // Opening with the keyboard asks first; a refusal keeps it closed.
+  refuseExpanding = true;
+  Press(tree, Qt::Key_Right);
+  EXPECT_EQ(tree.GetChildItem(group), macd);
+  refuseExpanding = false;
+  Press(tree, Qt::Key_Right);
+  EXPECT_EQ(codes, (std::vector<UINT>{TVN_SELCHANGING, TVN_SELCHANGED, TVN_SELCHANGING, TVN_SELCHANGED,
+                                      TVN_ITEMEXPANDING, TVN_ITEMEXPANDING, TVN_ITEMEXPANDED}));
+
+  // Clicks: on an item it selects and reports NM_CLICK; right and double clicks too.
+  auto* view = qobject_cast<QTreeWidget*>(Native(tree));
+  ASSERT_NE(view, nullptr);
+  PumpPending();
+  const QRect macdRect = view->visualItemRect(reinterpret_cast<QTreeWidgetItem*>(macd));
+  ASSERT_FALSE(macdRect.isEmpty());
+  codes.clear();
+  ClickAt(view->viewport(), macdRect.center());
+  EXPECT_EQ(codes, (std::vector<UINT>{TVN_SELCHANGING, TVN_SELCHANGED, NM_CLICK}));
+  EXPECT_EQ(tree.GetSelectedItem(), macd);
+  codes.clear();
+  ClickAt(view->viewport(), macdRect.center(), Qt::RightButton);
+  ClickAt(view->viewport(), macdRect.center(), Qt::LeftButton, true);
+  EXPECT_EQ(codes, (std::vector<UINT>{NM_RCLICK, NM_CLICK, NM_DBLCLK, NM_CLICK}));
+  // The button messages reached the tree's window procedure first.
+  std::vector<UINT> walked;
+  for (const MSG& m : m_parent.pretranslated) {
+    if (m.hwnd == tree.m_hWnd && m.message >= WM_LBUTTONDOWN && m.message <= WM_RBUTTONUP) walked.push_back(m.message);
+  }
+  EXPECT_EQ(walked, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_LBUTTONDOWN,
+                                       WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
+
+  // The client point of the item finds it; a point below all items finds none.
+  const QPoint inHost = view->viewport()->mapTo(qtlayer::WidgetOf(tree.m_hWnd), macdRect.center());
+  UINT flags = 0;
+  EXPECT_EQ(tree.HitTest(CPoint(inHost.x(), inHost.y()), &flags), macd);
+  EXPECT_EQ(flags, TVHT_ONITEMLABEL);
+  EXPECT_EQ(tree.HitTest(CPoint(5, 280), &flags), nullptr);
+  EXPECT_EQ(flags, TVHT_NOWHERE);
+
+  EXPECT_TRUE(tree.DeleteItem(group));
+  EXPECT_EQ(tree.GetSelectedItem(), nullptr) << "the selected item went with its parent";
+  EXPECT_EQ(tree.GetCount(), 2u);
+  EXPECT_TRUE(tree.DeleteAllItems());
+  EXPECT_EQ(tree.GetRootItem(), nullptr);
 }
 
 }  // namespace
