@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
@@ -771,4 +772,206 @@ COLORREF CTreeCtrl::SetBkColor(COLORREF color) {
     tree->setPalette(palette);
   }
   return old;
+}
+
+// ---------------------------------------------------------------- CRichEditCtrl
+
+BOOL CRichEditCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+  // The widget brings its own scroll bar: the window keeps none of its own.
+  return CreateNative(0, u"", style & ~(WS_VSCROLL | WS_HSCROLL), rect, parent, id);
+}
+
+void CRichEditCtrl::MakeNative() {
+  auto* edit = new QTextEdit(qtlayer::WidgetOf(m_hWnd));
+  edit->setFrameShape(QFrame::NoFrame);
+  edit->setAcceptRichText(false);
+  edit->setReadOnly((GetStyle() & ES_READONLY) != 0);
+  edit->setLineWrapMode(QTextEdit::NoWrap);
+  m_bridge = std::make_unique<qtlayer::NativeBridge>(this, edit);
+  m_bridge->WatchMouse(edit->viewport());
+  const HWND self = m_hWnd;
+  QObject::connect(edit, &QTextEdit::textChanged, edit, [this, self, edit] {
+    if (::IsWindow(self)) qtlayer::WndAccess::Of(*this).text = FromQ(edit->toPlainText());
+  });
+}
+
+namespace {
+
+// Applies the fields of a character format that its mask names.
+void Apply(const CHARFORMAT& format, QTextCharFormat& out, const QColor& autoColor) {
+  if ((format.dwMask & CFM_FACE) != 0) {
+    LOGFONT font{};
+    std::copy_n(format.szFaceName, std::size(font.lfFaceName) - 1, font.lfFaceName);
+    font.lfHeight = -12;
+    out.setFontFamilies(qtlayer::MakeQFont(font).families());
+  }
+  // Twips: 20 to the point.
+  if ((format.dwMask & CFM_SIZE) != 0 && format.yHeight > 0) out.setFontPointSize(format.yHeight / 20.0);
+  if ((format.dwMask & CFM_BOLD) != 0) out.setFontWeight((format.dwEffects & CFE_BOLD) != 0 ? QFont::Bold : QFont::Normal);
+  if ((format.dwMask & CFM_COLOR) != 0) {
+    out.setForeground((format.dwEffects & CFE_AUTOCOLOR) != 0 ? autoColor : ToQColor(format.crTextColor));
+  }
+}
+
+}  // namespace
+
+LRESULT CRichEditCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* edit = m_bridge != nullptr ? qobject_cast<QTextEdit*>(m_bridge->Widget()) : nullptr;
+  if (edit == nullptr) return CNativeCtrl::WindowProc(message, wParam, lParam);
+  switch (message) {
+    case WM_SETTEXT: {
+      const LRESULT result = CNativeCtrl::WindowProc(message, wParam, lParam);
+      edit->setPlainText(ToQ(reinterpret_cast<const char16_t*>(lParam)));
+      return result;
+    }
+    case EM_SETBKGNDCOLOR: {
+      const COLORREF old = m_background;
+      m_background = wParam != 0 ? GetSysColor(COLOR_WINDOW) : static_cast<COLORREF>(lParam);
+      QPalette palette = edit->palette();
+      palette.setColor(QPalette::Base, ToQColor(m_background));
+      edit->setPalette(palette);
+      return static_cast<LRESULT>(old);
+    }
+    case EM_SETCHARFORMAT: {
+      const auto* format = reinterpret_cast<const CHARFORMAT*>(lParam);
+      if (format == nullptr) return FALSE;
+      const QColor autoColor = QApplication::palette().color(QPalette::Text);
+      if ((wParam & SCF_SELECTION) != 0) {
+        QTextCharFormat change;
+        Apply(*format, change, autoColor);
+        QTextCursor cursor = edit->textCursor();
+        cursor.mergeCharFormat(change);
+        edit->mergeCurrentCharFormat(change);
+      } else {
+        // The default format: the document's font and colour, which text without a
+        // format of its own shows.
+        QTextCharFormat change;
+        Apply(*format, change, autoColor);
+        QFont font = edit->document()->defaultFont();
+        if (change.hasProperty(QTextFormat::FontFamilies)) font.setFamilies(change.fontFamilies().toStringList());
+        if (change.hasProperty(QTextFormat::FontPointSize)) font.setPointSizeF(change.fontPointSize());
+        if (change.hasProperty(QTextFormat::FontWeight)) font.setWeight(change.font().weight());
+        edit->document()->setDefaultFont(font);
+        if (change.hasProperty(QTextFormat::ForegroundBrush)) {
+          QPalette palette = edit->palette();
+          palette.setColor(QPalette::Text, change.foreground().color());
+          edit->setPalette(palette);
+        }
+      }
+      return TRUE;
+    }
+    case EM_SETREADONLY:
+      edit->setReadOnly(wParam != 0);
+      ModifyStyle(wParam != 0 ? 0 : ES_READONLY, wParam != 0 ? ES_READONLY : 0);
+      return TRUE;
+    case EM_SETTARGETDEVICE:
+      edit->setLineWrapMode(lParam == 0 ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+      return TRUE;
+    case EM_SETSEL: {
+      const int count = static_cast<int>(edit->document()->characterCount() - 1);
+      QTextCursor cursor = edit->textCursor();
+      if (static_cast<int>(wParam) < 0) {
+        cursor.clearSelection();
+      } else {
+        const int end = static_cast<int>(lParam) < 0 ? count : std::min(static_cast<int>(lParam), count);
+        cursor.setPosition(std::min(static_cast<int>(wParam), count));
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+      }
+      edit->setTextCursor(cursor);
+      return 0;
+    }
+    case EM_REPLACESEL: {
+      // The new text takes the selection's format (what EM_SETCHARFORMAT gave it).
+      QTextCursor cursor = edit->textCursor();
+      const QTextCharFormat format = edit->currentCharFormat();
+      cursor.insertText(ToQ(reinterpret_cast<const char16_t*>(lParam)), format);
+      edit->setTextCursor(cursor);
+      return 0;
+    }
+    default: return CNativeCtrl::WindowProc(message, wParam, lParam);
+  }
+}
+
+COLORREF CRichEditCtrl::SetBackgroundColor(BOOL sysColor, COLORREF color) {
+  return static_cast<COLORREF>(SendMessage(EM_SETBKGNDCOLOR, sysColor, static_cast<LPARAM>(color)));
+}
+BOOL CRichEditCtrl::SetDefaultCharFormat(CHARFORMAT& format) {
+  return static_cast<BOOL>(SendMessage(EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format)));
+}
+BOOL CRichEditCtrl::SetSelectionCharFormat(CHARFORMAT& format) {
+  return static_cast<BOOL>(SendMessage(EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format)));
+}
+BOOL CRichEditCtrl::SetReadOnly(BOOL readOnly) { return static_cast<BOOL>(SendMessage(EM_SETREADONLY, readOnly)); }
+BOOL CRichEditCtrl::SetTargetDevice(HDC dc, long lineWidth) {
+  return static_cast<BOOL>(SendMessage(EM_SETTARGETDEVICE, reinterpret_cast<WPARAM>(dc), lineWidth));
+}
+void CRichEditCtrl::SetSel(long start, long end) { SendMessage(EM_SETSEL, static_cast<WPARAM>(start), end); }
+void CRichEditCtrl::ReplaceSel(const char16_t* text, BOOL canUndo) {
+  SendMessage(EM_REPLACESEL, canUndo, reinterpret_cast<LPARAM>(text));
+}
+
+// ---------------------------------------------------------------- CProgressCtrl
+
+BOOL CProgressCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+  m_lower = 0;
+  m_upper = 100;
+  m_pos = 0;
+  m_step = 10;
+  return CreateEx(0, AfxRegisterWndClass(0), u"", style | WS_CHILD, rect, parent, id);
+}
+
+LRESULT CProgressCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto clamp = [this](long long pos) {
+    return static_cast<int>(std::clamp<long long>(pos, std::min(m_lower, m_upper), std::max(m_lower, m_upper)));
+  };
+  const auto move = [this](int pos) {
+    const int old = m_pos;
+    if (pos != old) {
+      m_pos = pos;
+      Invalidate(FALSE);
+    }
+    return static_cast<LRESULT>(old);
+  };
+  switch (message) {
+    case PBM_SETRANGE:
+    case PBM_SETRANGE32: {
+      const LRESULT old = MAKELPARAM(m_lower, m_upper);
+      m_lower = message == PBM_SETRANGE ? LOWORD(lParam) : static_cast<int>(wParam);
+      m_upper = message == PBM_SETRANGE ? HIWORD(lParam) : static_cast<int>(lParam);
+      m_pos = clamp(m_pos);
+      Invalidate(FALSE);
+      return old;
+    }
+    case PBM_GETRANGE: return wParam != 0 ? m_lower : m_upper;
+    case PBM_SETPOS: return move(clamp(static_cast<int>(wParam)));
+    case PBM_GETPOS: return m_pos;
+    case PBM_DELTAPOS: return move(clamp(static_cast<long long>(m_pos) + static_cast<int>(wParam)));
+    case PBM_SETSTEP: {
+      const int old = m_step;
+      m_step = static_cast<int>(wParam);
+      return old;
+    }
+    case PBM_STEPIT: {
+      // Past the end it starts again from the beginning.
+      long long next = static_cast<long long>(m_pos) + m_step;
+      if (next > std::max(m_lower, m_upper)) next = std::min(m_lower, m_upper) + (next - std::max(m_lower, m_upper));
+      if (next < std::min(m_lower, m_upper)) next = std::max(m_lower, m_upper);
+      return move(clamp(next));
+    }
+    default: return CWnd::WindowProc(message, wParam, lParam);
+  }
+}
+
+void CProgressCtrl::OnPaint() {
+  CPaintDC dc(this);
+  CRect client;
+  GetClientRect(&client);
+  dc.FillSolidRect(&client, RGB(230, 230, 230));
+  const long long span = static_cast<long long>(m_upper) - m_lower;
+  if (span > 0) {
+    CRect done = client;
+    done.right = client.left + static_cast<int>(client.Width() * (static_cast<long long>(m_pos) - m_lower) / span);
+    dc.FillSolidRect(&done, RGB(6, 176, 37));
+  }
+  dc.Draw3dRect(&client, RGB(188, 188, 188), RGB(188, 188, 188));
 }

@@ -282,3 +282,88 @@ class PLATFORM_QT_EXPORT CTreeCtrl : public CNativeCtrl {
   COLORREF m_textColor = static_cast<COLORREF>(-1);
   COLORREF m_bkColor = static_cast<COLORREF>(-1);
 };
+
+// Rich edit over QTextEdit, for showing formatted read-only text: a background colour,
+// character formats for the default and the selection (face, size, bold, colour), word
+// wrap at the window edge, and text replaced through the selection.
+inline constexpr UINT EM_SETCHARFORMAT = 0x0444;
+inline constexpr UINT EM_SETBKGNDCOLOR = 0x0443;
+inline constexpr UINT EM_SETTARGETDEVICE = 0x0448;
+inline constexpr WPARAM SCF_DEFAULT = 0x0000;
+inline constexpr WPARAM SCF_SELECTION = 0x0001;
+inline constexpr DWORD CFM_BOLD = 0x00000001;
+inline constexpr DWORD CFM_SIZE = 0x80000000;
+inline constexpr DWORD CFM_COLOR = 0x40000000;
+inline constexpr DWORD CFM_FACE = 0x20000000;
+inline constexpr DWORD CFE_BOLD = 0x00000001;
+inline constexpr DWORD CFE_AUTOCOLOR = 0x40000000;
+struct CHARFORMAT {
+  UINT cbSize = sizeof(CHARFORMAT);
+  DWORD dwMask = 0;
+  DWORD dwEffects = 0;
+  LONG yHeight = 0;  // twips
+  LONG yOffset = 0;
+  COLORREF crTextColor = 0;
+  BYTE bCharSet = 0;
+  BYTE bPitchAndFamily = 0;
+  char16_t szFaceName[32] = {};
+};
+
+class PLATFORM_QT_EXPORT CRichEditCtrl : public CNativeCtrl {
+ public:
+  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  // Returns the previous background colour.
+  COLORREF SetBackgroundColor(BOOL sysColor, COLORREF color);
+  BOOL SetDefaultCharFormat(CHARFORMAT& format);
+  BOOL SetSelectionCharFormat(CHARFORMAT& format);
+  BOOL SetReadOnly(BOOL readOnly = TRUE);
+  // A null device and width 0 wrap at the window edge; width 1 does not wrap.
+  BOOL SetTargetDevice(HDC dc, long lineWidth);
+  void SetSel(long start, long end);
+  void ReplaceSel(const char16_t* text, BOOL canUndo = FALSE);
+
+ protected:
+  void MakeNative() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  COLORREF m_background = 0x00FFFFFF;
+};
+
+// Progress bar: a range (0 to 100 at first), a position kept inside it and a step. Drawn by
+// this layer, so that a subclass can paint it its own way in OnPaint.
+inline constexpr DWORD PBS_SMOOTH = 0x01;
+inline constexpr UINT PBM_SETRANGE = 0x0401;
+inline constexpr UINT PBM_SETPOS = 0x0402;
+inline constexpr UINT PBM_DELTAPOS = 0x0403;
+inline constexpr UINT PBM_SETSTEP = 0x0404;
+inline constexpr UINT PBM_STEPIT = 0x0405;
+inline constexpr UINT PBM_SETRANGE32 = 0x0406;
+inline constexpr UINT PBM_GETRANGE = 0x0407;
+inline constexpr UINT PBM_GETPOS = 0x0408;
+
+class PLATFORM_QT_EXPORT CProgressCtrl : public CWnd {
+ public:
+  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  void SetRange32(int lower, int upper) { SendMessage(PBM_SETRANGE32, static_cast<WPARAM>(lower), upper); }
+  void GetRange(int& lower, int& upper) const {
+    lower = m_lower;
+    upper = m_upper;
+  }
+  // Each returns the previous position or step.
+  int SetPos(int pos) { return static_cast<int>(SendMessage(PBM_SETPOS, static_cast<WPARAM>(pos))); }
+  int GetPos() const { return m_pos; }
+  int OffsetPos(int delta) { return static_cast<int>(SendMessage(PBM_DELTAPOS, static_cast<WPARAM>(delta))); }
+  int SetStep(int step) { return static_cast<int>(SendMessage(PBM_SETSTEP, static_cast<WPARAM>(step))); }
+  int StepIt() { return static_cast<int>(SendMessage(PBM_STEPIT)); }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnPaint() override;
+
+ private:
+  int m_lower = 0;
+  int m_upper = 100;
+  int m_pos = 0;
+  int m_step = 10;
+};

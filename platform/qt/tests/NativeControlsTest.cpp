@@ -4,7 +4,9 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QTextEdit>
 #include <QTreeWidget>
+#include <functional>
 
 #include "platform/qt/Controls.h"
 #include "platform/qt/detail/NativeBridge.h"
@@ -330,6 +332,74 @@ TEST_F(NativeControlsTest, ATreeReportsSelectionExpansionAndClicksInOrder) {
   EXPECT_EQ(tree.GetCount(), 2u);
   EXPECT_TRUE(tree.DeleteAllItems());
   EXPECT_EQ(tree.GetRootItem(), nullptr);
+}
+
+TEST_F(NativeControlsTest, AReadOnlyRichEditShowsReplacedTextInTheSelectionFormat) {
+  CRichEditCtrl rich;
+  ASSERT_TRUE(rich.Create(WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL, CRect(10, 10, 300, 200), &m_parent, 888));
+  EXPECT_EQ(rich.SetBackgroundColor(FALSE, RGB(0, 0, 0)), RGB(255, 255, 255));
+  CHARFORMAT face;
+  face.dwMask = CFM_FACE | CFM_SIZE;
+  std::u16string_view name = u"宋体";
+  std::copy(name.begin(), name.end(), face.szFaceName);
+  face.yHeight = 2 * 100;
+  EXPECT_TRUE(rich.SetDefaultCharFormat(face));
+  CHARFORMAT color;
+  color.dwMask = CFM_COLOR;
+  color.crTextColor = RGB(255, 255, 0);
+  rich.SetDefaultCharFormat(color);
+  rich.SetReadOnly();
+  CHARFORMAT bold;
+  bold.dwMask = CFM_BOLD;
+  bold.dwEffects = CFE_BOLD;
+  rich.SetSelectionCharFormat(bold);
+  rich.SetTargetDevice(nullptr, 0);
+  rich.SetSel(0, -1);
+  rich.ReplaceSel(u"公司公告\n第二行");
+  EXPECT_EQ(TextOf(rich), CXStringT(u"公司公告\n第二行"));
+
+  auto* edit = qobject_cast<QTextEdit*>(Native(rich));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_TRUE(edit->isReadOnly());
+  EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(0, 0, 0));
+  EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(255, 255, 0));
+  EXPECT_EQ(edit->lineWrapMode(), QTextEdit::WidgetWidth);
+  QTextCursor cursor(edit->document());
+  cursor.setPosition(2);
+  EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::Bold) << "the replacement took the selection's format";
+
+  // Typing into it does nothing, but its keys still reach the window.
+  rich.SetFocus();
+  const std::size_t before = m_parent.pretranslated.size();
+  Type(rich, "x");
+  EXPECT_EQ(TextOf(rich), CXStringT(u"公司公告\n第二行"));
+  EXPECT_GT(m_parent.pretranslated.size(), before);
+}
+
+TEST_F(NativeControlsTest, AProgressBarKeepsItsPositionInsideItsRange) {
+  CProgressCtrl bar;
+  ASSERT_TRUE(bar.Create(WS_VISIBLE | PBS_SMOOTH, CRect(10, 10, 210, 30), &m_parent, 0));
+  bar.SetRange32(0, 50);
+  struct Case {
+    const char* what;
+    std::function<int()> act;
+    int answer;
+    int pos;
+  };
+  const std::vector<Case> cases{
+      {"set", [&] { return bar.SetPos(20); }, 0, 20},
+      {"set above the range", [&] { return bar.SetPos(80); }, 20, 50},
+      {"offset below", [&] { return bar.OffsetPos(-70); }, 50, 0},
+      {"step", [&] { return bar.StepIt(); }, 0, 10},
+      {"step count", [&] { return bar.SetStep(45); }, 10, 10},
+      {"step past the end starts again", [&] { return bar.StepIt(); }, 10, 5},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.act(), c.answer) << c.what;
+    EXPECT_EQ(bar.GetPos(), c.pos) << c.what;
+  }
+  bar.SetRange32(0, 4);
+  EXPECT_EQ(bar.GetPos(), 4) << "a narrower range moves the position inside";
 }
 
 }  // namespace
