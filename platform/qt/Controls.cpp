@@ -277,8 +277,12 @@ void CEdit::LimitText(int chars) { SendMessage(EM_LIMITTEXT, static_cast<WPARAM>
 // ---------------------------------------------------------------- CComboBox
 
 BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-  // The rectangle's height includes the drop-down list; the field is one row.
-  return CreateNative(0, u"", style, rect, parent, id);
+  if (!CreateNative(0, u"", style, rect, parent, id)) return FALSE;
+  // The rectangle's height includes the drop-down list; the window is the field alone.
+  const int field = m_bridge->Widget()->sizeHint().height();
+  CRect placed(rect);
+  MoveWindow(placed.left, placed.top, placed.Width(), std::min(field, placed.Height()));
+  return TRUE;
 }
 
 void CComboBox::MakeNative() {
@@ -415,8 +419,10 @@ int CComboBox::SetItemData(int index, DWORD_PTR data) {
 
 // ---------------------------------------------------------------- CListBox
 
-BOOL CListBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-  return CreateNative(0, u"", style, rect, parent, id);
+BOOL CListBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) { return CreateEx(0, style, rect, parent, id); }
+
+BOOL CListBox::CreateEx(DWORD exStyle, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+  return CreateNative(exStyle, u"", style, rect, parent, id);
 }
 
 void CListBox::MakeNative() {

@@ -162,6 +162,7 @@ class PLATFORM_QT_EXPORT CComboBox : public CNativeCtrl {
 class PLATFORM_QT_EXPORT CListBox : public CNativeCtrl {
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  BOOL CreateEx(DWORD exStyle, DWORD style, const RECT& rect, CWnd* parent, UINT id);
   int AddString(const char16_t* text);
   int InsertString(int index, const char16_t* text);
   int DeleteString(UINT index);

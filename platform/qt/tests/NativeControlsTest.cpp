@@ -402,4 +402,57 @@ TEST_F(NativeControlsTest, AProgressBarKeepsItsPositionInsideItsRange) {
   EXPECT_EQ(bar.GetPos(), 4) << "a narrower range moves the position inside";
 }
 
+// Every control kind in one window with Chinese texts, saved as a PNG to look at.
+TEST_F(NativeControlsTest, EveryKindRendersWithChineseTexts) {
+  CTestWnd window;
+  ASSERT_TRUE(window.Make(nullptr, CRect(0, 0, 520, 400), 0, AfxRegisterWndClass(0, nullptr, (HBRUSH)GetStockObject(WHITE_BRUSH))));
+  CEdit edit;
+  ASSERT_TRUE(edit.CreateEx(WS_EX_CLIENTEDGE, WS_VISIBLE, CRect(10, 10, 250, 34), &window, 1));
+  edit.SetWindowText(u"600036 招商银行");
+  CComboBox combo;
+  ASSERT_TRUE(combo.Create(WS_VISIBLE | CBS_DROPDOWNLIST, CRect(260, 10, 510, 200), &window, 2));
+  for (const char16_t* period : {u"分时图", u"日线", u"周线", u"月线"}) combo.AddString(period);
+  combo.SetCurSel(1);
+  CListBox list;
+  ASSERT_TRUE(list.CreateEx(WS_EX_CLIENTEDGE, WS_VISIBLE | LBS_NOTIFY, CRect(10, 44, 250, 170), &window, 3));
+  for (const char16_t* name : {u"浦发银行", u"万科A", u"平安银行", u"贵州茅台"}) list.AddString(name);
+  list.SetCurSel(2);
+  CTreeCtrl tree;
+  ASSERT_TRUE(tree.Create(WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, CRect(260, 44, 510, 230),
+                          &window, 4));
+  tree.SetBkColor(RGB(0xFF, 0xDB, 0x75));
+  const HTREEITEM root = tree.InsertItem(u"股票公式库");
+  const HTREEITEM group = tree.InsertItem(u"技术指标", root);
+  tree.InsertItem(u"MACD 指数平滑异同平均线", group);
+  tree.InsertItem(u"特色指标", root);
+  tree.Expand(root, TVE_EXPAND);
+  tree.Expand(group, TVE_EXPAND);
+  tree.SelectItem(group);
+  CRichEditCtrl rich;
+  ASSERT_TRUE(rich.Create(WS_VISIBLE | ES_MULTILINE, CRect(10, 180, 250, 330), &window, 5));
+  rich.SetBackgroundColor(FALSE, RGB(0, 0, 0));
+  CHARFORMAT color;
+  color.dwMask = CFM_COLOR;
+  color.crTextColor = RGB(255, 255, 0);
+  rich.SetDefaultCharFormat(color);
+  rich.SetReadOnly();
+  rich.SetTargetDevice(nullptr, 0);
+  rich.SetSel(0, -1);
+  rich.ReplaceSel(u"公司公告：本公司董事会及全体董事保证本公告内容不存在任何虚假记载。");
+  CProgressCtrl progress;
+  ASSERT_TRUE(progress.Create(WS_VISIBLE | PBS_SMOOTH, CRect(260, 240, 510, 260), &window, 6));
+  progress.SetPos(60);
+  CEdit multi;
+  ASSERT_TRUE(multi.CreateEx(WS_EX_CLIENTEDGE, WS_VISIBLE | ES_MULTILINE, CRect(260, 270, 510, 330), &window, 7));
+  multi.SetWindowText(u"多行编辑：\n第二行");
+  window.UpdateWindow();
+  PumpPending();
+
+  const std::string path = vt::test::RenderToPng(window, "native_controls");
+  ASSERT_FALSE(path.empty());
+  const QImage image(QString::fromStdString(path));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.pixelColor(100, 300), QColor(0, 0, 0)) << "the rich edit's black background shows";
+}
+
 }  // namespace
