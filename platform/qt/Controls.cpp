@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
@@ -579,7 +581,7 @@ void CTreeCtrl::MakeNative() {
                        m_bridge->Quietly([&] { tree->setCurrentItem(previous); });
                      }
                    });
-  const auto expansion = [this, self, tree](QTreeWidgetItem* item, bool expanded) {
+  const auto expansion = [this, self](QTreeWidgetItem* item, bool expanded) {
     if (!::IsWindow(self) || m_bridge->Quiet()) return;
     NMTREEVIEW info;
     info.action = expanded ? TVE_EXPAND : TVE_COLLAPSE;
@@ -980,4 +982,93 @@ void CProgressCtrl::OnPaint() {
     dc.FillSolidRect(&done, RGB(6, 176, 37));
   }
   dc.Draw3dRect(&client, RGB(188, 188, 188), RGB(188, 188, 188));
+}
+
+// ---------------------------------------------------------------- CSpinButtonCtrl
+
+BOOL CSpinButtonCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+  m_buddy = 0;
+  m_lower = 0;
+  m_upper = 100;
+  m_pos = 0;
+  return CreateNative(0, u"", style, rect, parent, id);
+}
+
+void CSpinButtonCtrl::MakeNative() {
+  auto* pane = new QWidget(qtlayer::WidgetOf(m_hWnd));
+  auto* layout = new QVBoxLayout(pane);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  const HWND self = m_hWnd;
+  for (const int direction : {1, -1}) {
+    auto* arrow = new QToolButton(pane);
+    arrow->setArrowType(direction > 0 ? Qt::UpArrow : Qt::DownArrow);
+    arrow->setAutoRepeat(true);
+    arrow->setFocusPolicy(Qt::NoFocus);
+    arrow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    arrow->setObjectName(direction > 0 ? QStringLiteral("up") : QStringLiteral("down"));
+    layout->addWidget(arrow);
+    QObject::connect(arrow, &QToolButton::clicked, arrow, [this, self, direction] {
+      if (::IsWindow(self)) Step(direction);
+    });
+  }
+  m_bridge = std::make_unique<qtlayer::NativeBridge>(this, pane);
+}
+
+void CSpinButtonCtrl::Step(int direction) {
+  const HWND self = m_hWnd;
+  const int current = GetPos32();
+  // The up arrow goes towards the upper bound as given, whichever way round the range is.
+  const int delta = m_upper >= m_lower ? direction : -direction;
+  NMUPDOWN change;
+  change.iPos = current;
+  change.iDelta = delta;
+  if (NotifyParent(change.hdr, UDN_DELTAPOS) != 0 || !::IsWindow(self)) return;
+  const long long next = std::clamp<long long>(static_cast<long long>(current) + change.iDelta,
+                                               std::min(m_lower, m_upper), std::max(m_lower, m_upper));
+  m_pos = static_cast<int>(next);
+  ShowInBuddy();
+  const HWND parent = ::GetParent(self);
+  if (parent != 0) {
+    ::SendMessage(parent, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(m_pos)),
+                  static_cast<LPARAM>(self));
+  }
+}
+
+void CSpinButtonCtrl::ShowInBuddy() {
+  if ((GetStyle() & UDS_SETBUDDYINT) == 0 || !::IsWindow(m_buddy)) return;
+  const CXStringT text = FromQ(QString::number(m_pos));
+  ::SendMessage(m_buddy, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+CWnd* CSpinButtonCtrl::SetBuddy(CWnd* buddy) {
+  CWnd* old = GetBuddy();
+  m_buddy = buddy != nullptr ? buddy->m_hWnd : 0;
+  return old;
+}
+
+void CSpinButtonCtrl::SetRange32(int lower, int upper) {
+  m_lower = lower;
+  m_upper = upper;
+}
+
+int CSpinButtonCtrl::SetPos32(int pos) {
+  const int old = GetPos32();
+  m_pos = std::clamp(pos, std::min(m_lower, m_upper), std::max(m_lower, m_upper));
+  ShowInBuddy();
+  return old;
+}
+
+int CSpinButtonCtrl::GetPos32() const {
+  // With a buddy that shows the number, the number in it is the position.
+  if ((GetStyle() & UDS_SETBUDDYINT) != 0 && ::IsWindow(m_buddy)) {
+    if (CWnd* buddy = CWnd::FromHandle(m_buddy)) {
+      CXStringT text;
+      buddy->GetWindowText(text);
+      bool ok = false;
+      const int value = QString::fromUtf16(text.c_str(), static_cast<qsizetype>(text.size())).trimmed().toInt(&ok);
+      if (ok) return std::clamp(value, std::min(m_lower, m_upper), std::max(m_lower, m_upper));
+    }
+  }
+  return m_pos;
 }

@@ -1,5 +1,6 @@
-// The standard controls over native Qt widgets: edit, combo box, list box, tree view and
-// read-only rich edit, behind the MFC-shaped classes.
+// The standard controls over native Qt widgets: edit, combo box, list box, tree view,
+// read-only rich edit and up-down control, behind the MFC-shaped classes; and the progress
+// bar, which this layer draws.
 //
 // Each control is a window of this layer whose client area is covered by a native widget,
 // joined to the layer by one bridge (CNativeCtrl):
@@ -367,4 +368,44 @@ class PLATFORM_QT_EXPORT CProgressCtrl : public CWnd {
   int m_upper = 100;
   int m_pos = 0;
   int m_step = 10;
+};
+
+// Up-down control: two arrow buttons over a position in a range (0 to 100 at first; a
+// range given high to low makes the up arrow decrease). A click on an arrow sends
+// UDN_DELTAPOS (TRUE from the parent refuses the step), moves the position within the
+// range, writes it into the buddy window with UDS_SETBUDDYINT (which it also reads from
+// first), and sends WM_VSCROLL (SB_THUMBPOSITION) to the parent.
+inline constexpr DWORD UDS_SETBUDDYINT = 0x0002;
+inline constexpr DWORD UDS_ALIGNRIGHT = 0x0004;
+inline constexpr UINT UDN_DELTAPOS = 0u - 722u;
+struct NMUPDOWN {
+  NMHDR hdr;
+  int iPos = 0;
+  int iDelta = 0;
+};
+
+class PLATFORM_QT_EXPORT CSpinButtonCtrl : public CNativeCtrl {
+ public:
+  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  CWnd* SetBuddy(CWnd* buddy);  // returns the previous buddy
+  CWnd* GetBuddy() const { return CWnd::FromHandle(m_buddy); }
+  void SetRange32(int lower, int upper);
+  void GetRange32(int& lower, int& upper) const {
+    lower = m_lower;
+    upper = m_upper;
+  }
+  int SetPos32(int pos);  // returns the previous position
+  int GetPos32() const;
+
+ protected:
+  void MakeNative() override;
+
+ private:
+  // One click on an arrow: +1 up, -1 down.
+  void Step(int direction);
+  void ShowInBuddy();
+  HWND m_buddy = 0;
+  int m_lower = 0;
+  int m_upper = 100;
+  int m_pos = 0;
 };

@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <functional>
 
+#include "platform/qt/Button.h"
 #include "platform/qt/Controls.h"
 #include "platform/qt/detail/NativeBridge.h"
 #include "platform/qt/tests/TestWindow.h"
@@ -402,6 +403,84 @@ TEST_F(NativeControlsTest, AProgressBarKeepsItsPositionInsideItsRange) {
   EXPECT_EQ(bar.GetPos(), 4) << "a narrower range moves the position inside";
 }
 
+TEST_F(NativeControlsTest, CheckBoxesAndRadioButtonsKeepTheirStateAndTheirGroup) {
+  CButton check;
+  ASSERT_TRUE(check.Create(u"复权", WS_VISIBLE | BS_AUTOCHECKBOX, CRect(10, 10, 120, 30), &m_parent, 301));
+  vt::test::Click(check, CPoint(5, 5));
+  EXPECT_EQ(check.GetCheck(), BST_CHECKED);
+  vt::test::SendKey(check, QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+  vt::test::SendKey(check, QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+  EXPECT_EQ(check.GetCheck(), BST_UNCHECKED);
+  EXPECT_EQ(m_parent.Codes(301), (std::vector<UINT>{BN_CLICKED, BN_CLICKED}));
+  check.SetCheck(BST_INDETERMINATE);
+  EXPECT_EQ(check.GetCheck(), BST_CHECKED) << "a two-state box has no third state";
+
+  // Two groups of automatic radio buttons, and a plain one that the code checks itself.
+  CButton day, week, plain, up, down;
+  ASSERT_TRUE(day.Create(u"日线", WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON, CRect(10, 40, 90, 60), &m_parent, 311));
+  ASSERT_TRUE(week.Create(u"周线", WS_VISIBLE | BS_AUTORADIOBUTTON, CRect(100, 40, 180, 60), &m_parent, 312));
+  ASSERT_TRUE(plain.Create(u"月线", WS_VISIBLE | BS_RADIOBUTTON, CRect(190, 40, 270, 60), &m_parent, 313));
+  ASSERT_TRUE(up.Create(u"上涨", WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON, CRect(10, 70, 90, 90), &m_parent, 321));
+  ASSERT_TRUE(down.Create(u"下跌", WS_VISIBLE | BS_AUTORADIOBUTTON, CRect(100, 70, 180, 90), &m_parent, 322));
+  day.SetCheck(BST_CHECKED);
+  plain.SetCheck(BST_CHECKED);
+  up.SetCheck(BST_CHECKED);
+  vt::test::Click(week, CPoint(5, 5));
+  EXPECT_EQ(day.GetCheck(), BST_UNCHECKED);
+  EXPECT_EQ(week.GetCheck(), BST_CHECKED);
+  EXPECT_EQ(plain.GetCheck(), BST_CHECKED) << "a plain radio button is the code's to change";
+  EXPECT_EQ(up.GetCheck(), BST_CHECKED) << "another group is left alone";
+  EXPECT_EQ(m_parent.Codes(312), (std::vector<UINT>{BN_CLICKED}));
+  vt::test::Click(plain, CPoint(5, 5));
+  EXPECT_EQ(m_parent.Codes(313), (std::vector<UINT>{BN_CLICKED}));
+
+  CButton box;
+  ASSERT_TRUE(box.Create(u"周期", WS_VISIBLE | BS_GROUPBOX, CRect(5, 100, 300, 200), &m_parent, 330));
+  vt::test::Click(box, CPoint(20, 50));
+  EXPECT_TRUE(m_parent.Codes(330).empty()) << "a group box takes no clicks";
+}
+
+TEST_F(NativeControlsTest, ASpinButtonStepsItsBuddysNumberWithinItsRange) {
+  std::vector<UINT> seen;
+  bool refuse = false;
+  m_parent.hook = [&](UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+    if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == UDN_DELTAPOS) {
+      seen.push_back(UDN_DELTAPOS);
+      return refuse ? 1 : 0;
+    }
+    if (message == WM_VSCROLL) seen.push_back(LOWORD(wParam));
+    return std::nullopt;
+  };
+  CEdit field;
+  ASSERT_TRUE(field.Create(WS_VISIBLE, CRect(10, 10, 59, 30), &m_parent, 1));
+  CSpinButtonCtrl spin;
+  ASSERT_TRUE(spin.Create(WS_VISIBLE | UDS_SETBUDDYINT, CRect(59, 10, 67, 30), &m_parent, 2));
+  spin.SetBuddy(&field);
+  spin.SetRange32(-2, 2);
+  spin.SetPos32(1);
+  EXPECT_EQ(TextOf(field), CXStringT(u"1"));
+
+  QWidget* pane = Native(spin);
+  ASSERT_NE(pane, nullptr);
+  auto* up = pane->findChild<QWidget*>(QStringLiteral("up"));
+  auto* down = pane->findChild<QWidget*>(QStringLiteral("down"));
+  ASSERT_NE(up, nullptr);
+  ASSERT_NE(down, nullptr);
+  PumpPending();
+  ClickAt(up, up->rect().center());
+  ClickAt(up, up->rect().center());
+  EXPECT_EQ(TextOf(field), CXStringT(u"2")) << "the range's end holds";
+  EXPECT_EQ(seen, (std::vector<UINT>{UDN_DELTAPOS, SB_THUMBPOSITION, UDN_DELTAPOS, SB_THUMBPOSITION}));
+
+  // The number typed into the buddy is where the next step starts.
+  field.SetWindowText(u"-1");
+  ClickAt(down, down->rect().center());
+  EXPECT_EQ(spin.GetPos32(), -2);
+  refuse = true;
+  ClickAt(up, up->rect().center());
+  EXPECT_EQ(TextOf(field), CXStringT(u"-2")) << "the parent refused the step";
+}
+
 // Every control kind in one window with Chinese texts, saved as a PNG to look at.
 TEST_F(NativeControlsTest, EveryKindRendersWithChineseTexts) {
   CTestWnd window;
@@ -444,6 +523,20 @@ TEST_F(NativeControlsTest, EveryKindRendersWithChineseTexts) {
   progress.SetPos(60);
   CEdit multi;
   ASSERT_TRUE(multi.CreateEx(WS_EX_CLIENTEDGE, WS_VISIBLE | ES_MULTILINE, CRect(260, 270, 510, 330), &window, 7));
+  CButton box, check, day, week;
+  ASSERT_TRUE(box.Create(u"选项", WS_VISIBLE | BS_GROUPBOX, CRect(10, 335, 510, 395), &window, 8));
+  ASSERT_TRUE(check.Create(u"前复权", WS_VISIBLE | BS_AUTOCHECKBOX, CRect(20, 358, 120, 380), &window, 9));
+  check.SetCheck(BST_CHECKED);
+  ASSERT_TRUE(day.Create(u"日线", WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON, CRect(140, 358, 220, 380), &window, 10));
+  ASSERT_TRUE(week.Create(u"周线", WS_VISIBLE | BS_AUTORADIOBUTTON, CRect(230, 358, 310, 380), &window, 11));
+  week.SetCheck(BST_CHECKED);
+  CEdit number;
+  ASSERT_TRUE(number.CreateEx(WS_EX_CLIENTEDGE, WS_VISIBLE, CRect(330, 358, 380, 380), &window, 12));
+  CSpinButtonCtrl spin;
+  ASSERT_TRUE(spin.Create(WS_VISIBLE | UDS_SETBUDDYINT, CRect(380, 358, 392, 380), &window, 13));
+  spin.SetBuddy(&number);
+  spin.SetRange32(-99999999, 99999999);
+  spin.SetPos32(12);
   multi.SetWindowText(u"多行编辑：\n第二行");
   window.UpdateWindow();
   PumpPending();
