@@ -5,7 +5,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <functional>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -16,6 +19,7 @@
 #include "platform/qt/GdiObjects.h"
 #include "platform/qt/Image.h"
 #include "platform/qt/detail/FontMapping.h"
+#include "platform/qt/detail/GdiState.h"
 #include "platform/qt/detail/NativeBridge.h"
 #include "platform/qt/detail/WindowInternals.h"
 #include "platform/qt/detail/WndWidget.h"
@@ -104,6 +108,74 @@ LRESULT CNativeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CNativeCtrl::AfterMouse(UINT) {}
+
+void CNativeCtrl::OwnerDraw(QPainter* painter, const QRect& rect, int item, bool selected, bool focused,
+                            DWORD_PTR data) {
+  if (rect.isEmpty() || m_hWnd == 0) return;
+  // The item's rectangle in the control's client coordinates; the DC draws onto an image
+  // of the item that is then shown in its place.
+  const QWidget* native = m_bridge != nullptr ? m_bridge->Widget() : nullptr;
+  const QPaintDevice* device = painter->device();
+  QPoint origin = rect.topLeft();
+  if (const auto* surface = dynamic_cast<const QWidget*>(device); surface != nullptr && native != nullptr) {
+    origin = surface->mapTo(native, rect.topLeft());
+  }
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap bitmap;
+  bitmap.CreateCompatibleBitmap(&dc, rect.width(), rect.height());
+  CBitmap* old = dc.SelectObject(&bitmap);
+  dc.SetWindowOrg(origin.x(), origin.y());
+  DRAWITEMSTRUCT draw;
+  draw.CtlType = dynamic_cast<CComboBox*>(this) != nullptr ? ODT_COMBOBOX : ODT_LISTBOX;
+  draw.CtlID = static_cast<UINT>(GetDlgCtrlID());
+  draw.itemID = static_cast<UINT>(item);
+  draw.itemAction = ODA_DRAWENTIRE;
+  draw.itemState = (selected ? ODS_SELECTED : 0) | (focused ? ODS_FOCUS : 0) | (IsWindowEnabled() ? 0 : ODS_DISABLED);
+  draw.hwndItem = m_hWnd;
+  draw.hDC = dc.GetSafeHdc();
+  draw.rcItem = RECT{origin.x(), origin.y(), origin.x() + rect.width(), origin.y() + rect.height()};
+  draw.itemData = data;
+  const HWND parent = ::GetParent(m_hWnd);
+  if (parent != 0) ::SendMessage(parent, WM_DRAWITEM, draw.CtlID, reinterpret_cast<LPARAM>(&draw));
+  dc.SelectObject(old);
+  if (const qtlayer::GdiPtr pixels = qtlayer::Lookup(bitmap.GetSafeHandle())) {
+    painter->drawImage(rect.topLeft(), pixels->image);
+  }
+}
+
+void CNativeCtrl::DrawItem(DRAWITEMSTRUCT*) { m_baseDrawItem = true; }
+
+BOOL CNativeCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == WM_DRAWITEM && m_ownDraw) {
+    m_baseDrawItem = false;
+    DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+    if (!m_baseDrawItem) {
+      *result = TRUE;
+      return TRUE;
+    }
+    m_ownDraw = false;  // no subclass draws: the parent does, from now on without asking
+  }
+  return CWnd::OnChildNotify(message, wParam, lParam, result);
+}
+
+namespace {
+
+// Paints the items of an owner-drawn list through WM_DRAWITEM.
+class OwnerDrawDelegate : public QStyledItemDelegate {
+ public:
+  OwnerDrawDelegate(QObject* parent, std::function<void(QPainter*, const QRect&, int, bool, bool)> draw)
+      : QStyledItemDelegate(parent), m_draw(std::move(draw)) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    m_draw(painter, option.rect, index.row(), (option.state & QStyle::State_Selected) != 0,
+           (option.state & QStyle::State_HasFocus) != 0);
+  }
+
+ private:
+  std::function<void(QPainter*, const QRect&, int, bool, bool)> m_draw;
+};
+
+}  // namespace
 
 void CNativeCtrl::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
@@ -292,6 +364,11 @@ void CComboBox::MakeNative() {
   const DWORD kind = GetStyle() & 0x3;
   m_bridge = std::make_unique<qtlayer::NativeBridge>(this, combo);
   const HWND self = m_hWnd;
+  if ((GetStyle() & CBS_OWNERDRAWFIXED) != 0) {
+    combo->setItemDelegate(new OwnerDrawDelegate(combo, [this, combo](QPainter* p, const QRect& r, int row, bool sel, bool focus) {
+      OwnerDraw(p, r, row, sel, focus, combo->itemData(row, kDataRole).toULongLong());
+    }));
+  }
   if (kind == CBS_DROPDOWN || kind == CBS_SIMPLE) {
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
@@ -434,6 +511,12 @@ void CListBox::MakeNative() {
   if ((GetStyle() & LBS_SORT) != 0) list->setSortingEnabled(true);
   m_bridge = std::make_unique<qtlayer::NativeBridge>(this, list);
   m_bridge->WatchMouse(list->viewport());
+  if ((GetStyle() & LBS_OWNERDRAWFIXED) != 0) {
+    list->setItemDelegate(new OwnerDrawDelegate(list, [this, list](QPainter* p, const QRect& r, int row, bool sel, bool focus) {
+      const QListWidgetItem* item = list->item(row);
+      OwnerDraw(p, r, row, sel, focus, item != nullptr ? item->data(kDataRole).toULongLong() : 0);
+    }));
+  }
   const HWND self = m_hWnd;
   const auto notifies = [this, self] {
     return ::IsWindow(self) && !m_bridge->Quiet() && (GetStyle() & LBS_NOTIFY) != 0;

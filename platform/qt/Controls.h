@@ -27,6 +27,8 @@
 namespace qtlayer {
 class NativeBridge;
 }
+class QPainter;
+class QRect;
 
 // Edit control styles and messages.
 inline constexpr DWORD ES_LEFT = 0x0000;
@@ -52,7 +54,9 @@ inline constexpr UINT EM_SETPASSWORDCHAR = 0x00CC;
 inline constexpr DWORD CBS_SIMPLE = 0x0001;
 inline constexpr DWORD CBS_DROPDOWN = 0x0002;
 inline constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
+inline constexpr DWORD CBS_OWNERDRAWFIXED = 0x0010;
 inline constexpr DWORD CBS_AUTOHSCROLL = 0x0040;
+inline constexpr DWORD CBS_HASSTRINGS = 0x0200;
 inline constexpr UINT CBN_SELCHANGE = 1;
 inline constexpr UINT CBN_DBLCLK = 2;
 inline constexpr UINT CBN_EDITCHANGE = 5;
@@ -75,6 +79,8 @@ inline constexpr UINT CB_SETITEMDATA = 0x0151;
 // List box styles, messages and notifications.
 inline constexpr DWORD LBS_NOTIFY = 0x0001;
 inline constexpr DWORD LBS_SORT = 0x0002;
+inline constexpr DWORD LBS_OWNERDRAWFIXED = 0x0010;
+inline constexpr DWORD LBS_HASSTRINGS = 0x0040;
 inline constexpr UINT LBN_SELCHANGE = 1;
 inline constexpr UINT LBN_DBLCLK = 2;
 inline constexpr UINT LB_ERR = static_cast<UINT>(-1);
@@ -106,6 +112,12 @@ class PLATFORM_QT_EXPORT CNativeCtrl : public CWnd {
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnSize(UINT type, int cx, int cy) override;
   void OnDestroy() override;
+  // Owner-drawn items (CBS_/LBS_OWNERDRAWFIXED): each item is painted by WM_DRAWITEM to the
+  // parent, with a DC over the item's rectangle (client coordinates of the control). The
+  // notification comes back to DrawItem first when a subclass overrides it.
+  void OwnerDraw(QPainter* painter, const QRect& rect, int item, bool selected, bool focused, DWORD_PTR data);
+  virtual void DrawItem(DRAWITEMSTRUCT* item);
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   // WM_COMMAND (code, this control's id and handle) to the parent.
   void NotifyCommand(UINT code);
   // WM_NOTIFY to the parent; `header` is filled in (hwndFrom, idFrom, code).
@@ -113,6 +125,10 @@ class PLATFORM_QT_EXPORT CNativeCtrl : public CWnd {
 
   std::unique_ptr<qtlayer::NativeBridge> m_bridge;
   friend class qtlayer::NativeBridge;
+
+ private:
+  bool m_ownDraw = true;  // until the base DrawItem shows that no subclass draws
+  bool m_baseDrawItem = false;
 };
 
 // Edit: a single-line QLineEdit, or with ES_MULTILINE a plain-text QPlainTextEdit. The

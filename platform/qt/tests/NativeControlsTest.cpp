@@ -7,6 +7,8 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <functional>
+#include <map>
+#include <set>
 
 #include "platform/qt/Button.h"
 #include "platform/qt/Controls.h"
@@ -479,6 +481,38 @@ TEST_F(NativeControlsTest, ASpinButtonStepsItsBuddysNumberWithinItsRange) {
   refuse = true;
   ClickAt(up, up->rect().center());
   EXPECT_EQ(TextOf(field), CXStringT(u"-2")) << "the parent refused the step";
+}
+
+TEST_F(NativeControlsTest, AnOwnerDrawnListBoxHasItsParentDrawEachItemInItsRectangle) {
+  std::set<UINT> drawn;
+  std::map<UINT, RECT> rects;
+  m_parent.hook = [&](UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+    if (message != WM_DRAWITEM) return std::nullopt;
+    auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+    EXPECT_EQ(item->CtlType, ODT_LISTBOX);
+    drawn.insert(item->itemID);
+    rects[item->itemID] = item->rcItem;
+    CDC* dc = CDC::FromHandle(item->hDC);
+    // Red for the item with data 1, blue for the rest.
+    dc->FillSolidRect(&item->rcItem, item->itemData == 1 ? RGB(255, 0, 0) : RGB(0, 0, 255));
+    return TRUE;
+  };
+  CListBox list;
+  ASSERT_TRUE(list.Create(WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, CRect(10, 10, 200, 200), &m_parent, 386));
+  list.AddString(u"分笔");
+  list.AddString(u"分时图");
+  list.SetItemData(1, 1);
+  auto* view = qobject_cast<QListWidget*>(Native(list));
+  ASSERT_NE(view, nullptr);
+  PumpPending();
+  const QImage shown = view->grab().toImage();
+  EXPECT_EQ(drawn, (std::set<UINT>{0, 1}));
+  const QRect second = view->visualItemRect(view->item(1));
+  const QPoint at = view->viewport()->mapTo(view, second.center());
+  EXPECT_EQ(rects[1].top, view->viewport()->mapTo(view, second.topLeft()).y()) << "client coordinates";
+  EXPECT_EQ(shown.pixelColor(at), QColor(255, 0, 0));
+  const QRect first = view->visualItemRect(view->item(0));
+  EXPECT_EQ(shown.pixelColor(view->viewport()->mapTo(view, first.center())), QColor(0, 0, 255));
 }
 
 // Every control kind in one window with Chinese texts, saved as a PNG to look at.
