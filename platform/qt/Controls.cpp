@@ -681,6 +681,20 @@ void CTreeCtrl::MakeNative() {
                    [expansion](QTreeWidgetItem* item) { expansion(item, false); });
 }
 
+LRESULT CTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case TVM_HITTEST: {
+      auto* info = reinterpret_cast<TVHITTESTINFO*>(lParam);
+      if (info == nullptr) return 0;
+      info->hItem = HitTest(CPoint(info->pt.x, info->pt.y), &info->flags);
+      return reinterpret_cast<LRESULT>(info->hItem);
+    }
+    case TVM_SETBKCOLOR: return static_cast<LRESULT>(SetBkColor(static_cast<COLORREF>(lParam)));
+    case TVM_SETTEXTCOLOR: return static_cast<LRESULT>(SetTextColor(static_cast<COLORREF>(lParam)));
+    default: return CNativeCtrl::WindowProc(message, wParam, lParam);
+  }
+}
+
 bool CTreeCtrl::NotifySelection(HTREEITEM oldItem, HTREEITEM newItem, UINT action) {
   const HWND self = m_hWnd;
   NMTREEVIEW info;

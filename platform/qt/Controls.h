@@ -227,6 +227,9 @@ inline constexpr UINT TVN_SELCHANGED = 0u - 451u;
 inline constexpr UINT TVN_ITEMEXPANDING = 0u - 454u;
 inline constexpr UINT TVN_ITEMEXPANDED = 0u - 455u;
 inline constexpr UINT NM_RCLICK = 0u - 5u;
+inline constexpr UINT TVM_HITTEST = 0x1111;
+inline constexpr UINT TVM_SETBKCOLOR = 0x111D;
+inline constexpr UINT TVM_SETTEXTCOLOR = 0x111E;
 
 struct TVITEM {
   UINT mask = 0;
@@ -291,6 +294,8 @@ class PLATFORM_QT_EXPORT CTreeCtrl : public CNativeCtrl {
  protected:
   void MakeNative() override;
   void AfterMouse(UINT message) override;
+  // TVM_HITTEST, TVM_SETBKCOLOR and TVM_SETTEXTCOLOR act as the members do.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   // Sends the selection notifications for a move from `oldItem` to `newItem`; false when

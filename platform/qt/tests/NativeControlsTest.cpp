@@ -12,6 +12,7 @@
 
 #include "platform/qt/Button.h"
 #include "platform/qt/Controls.h"
+#include "platform/qt/Image.h"
 #include "platform/qt/detail/NativeBridge.h"
 #include "platform/qt/tests/TestWindow.h"
 
@@ -329,6 +330,13 @@ TEST_F(NativeControlsTest, ATreeReportsSelectionExpansionAndClicksInOrder) {
   EXPECT_EQ(flags, TVHT_ONITEMLABEL);
   EXPECT_EQ(tree.HitTest(CPoint(5, 280), &flags), nullptr);
   EXPECT_EQ(flags, TVHT_NOWHERE);
+  TVHITTESTINFO hit;
+  hit.pt = POINT{inHost.x(), inHost.y()};
+  EXPECT_EQ(tree.SendMessage(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), reinterpret_cast<LRESULT>(macd));
+  EXPECT_EQ(hit.hItem, macd);
+  tree.SendMessage(TVM_SETBKCOLOR, 0, 0x75DBFF);
+  EXPECT_EQ(view->palette().color(QPalette::Base), QColor(0xFF, 0xDB, 0x75)) << "COLORREF is 0x00BBGGRR";
+  EXPECT_EQ(tree.SetBkColor(CLR_NONE), 0x75DBFFu);
 
   EXPECT_TRUE(tree.DeleteItem(group));
   EXPECT_EQ(tree.GetSelectedItem(), nullptr) << "the selected item went with its parent";
