@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -53,6 +54,17 @@ void Press(CWnd& ctrl, int key, const QString& text = QString(), Qt::KeyboardMod
 // Types each character of `text` as a key of its own.
 void Type(CWnd& ctrl, const QString& text) {
   for (const QChar c : text) Press(ctrl, c.toUpper().unicode(), QString(c));
+}
+
+// Presses and releases a mouse button on a point of a widget (a view's viewport).
+void ClickAt(QWidget* surface, QPoint at, Qt::MouseButton button = Qt::LeftButton, bool twice = false) {
+  std::vector<QEvent::Type> types{QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
+  if (twice) types.insert(types.end(), {QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease});
+  for (const QEvent::Type type : types) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, at, surface->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(surface, &event);
+  }
 }
 
 CXStringT TextOf(const CWnd& wnd) {
@@ -132,6 +144,23 @@ TEST_F(NativeControlsTest, ASubclassedEditSwallowsOrChangesCharacters) {
   Type(upper, "sh60");
   EXPECT_EQ(TextOf(upper), CXStringT(u"SH60"));
   EXPECT_EQ(m_parent.Codes(102).back(), static_cast<UINT>(EN_KILLFOCUS)) << "focus moved on";
+}
+
+TEST_F(NativeControlsTest, FocusThatReachesTheWidgetMovesTheLayersFocus) {
+  CEdit first;
+  CEdit second;
+  ASSERT_TRUE(first.Create(WS_VISIBLE, CRect(10, 10, 200, 34), &m_parent, 106));
+  ASSERT_TRUE(second.Create(WS_VISIBLE, CRect(10, 40, 200, 64), &m_parent, 107));
+  first.SetFocus();
+  // What Qt tells a widget that a click focused (the offscreen platform has no active
+  // window to give real focus to).
+  QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
+  QApplication::sendEvent(Native(second), &focusIn);
+  EXPECT_EQ(CWnd::GetFocus(), &second);
+  std::vector<UINT> order;
+  for (const LoggedMessage& m : m_parent.Of(WM_COMMAND)) order.push_back(m.wParam);
+  EXPECT_EQ(order, (std::vector<UINT>{MAKEWPARAM(106, EN_SETFOCUS), MAKEWPARAM(106, EN_KILLFOCUS),
+                                      MAKEWPARAM(107, EN_SETFOCUS)}));
 }
 
 TEST_F(NativeControlsTest, EditMessagesActOnTheWidget) {
@@ -242,17 +271,6 @@ TEST_F(NativeControlsTest, AListBoxWithNotifyReportsSelectionAndDoubleClick) {
   quiet.SetFocus();
   Press(quiet, Qt::Key_Down);
   EXPECT_TRUE(m_parent.Codes(251).empty()) << "without LBS_NOTIFY the parent hears nothing";
-}
-
-// Presses and releases a mouse button on a point of a widget (a view's viewport).
-void ClickAt(QWidget* surface, QPoint at, Qt::MouseButton button = Qt::LeftButton, bool twice = false) {
-  std::vector<QEvent::Type> types{QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
-  if (twice) types.insert(types.end(), {QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease});
-  for (const QEvent::Type type : types) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent event(type, at, surface->mapToGlobal(at), button, held, Qt::NoModifier);
-    QApplication::sendEvent(surface, &event);
-  }
 }
 
 TEST_F(NativeControlsTest, ATreeReportsSelectionExpansionAndClicksInOrder) {
