@@ -2,11 +2,28 @@
 
 BOOL CButton::Create(const char16_t* caption, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   m_tracking = m_spaceDown = m_pushed = false;
+  m_check = BST_UNCHECKED;
   // Buttons see a fast second click as another click, not a double click.
   return CreateEx(0, AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW), caption, style | WS_CHILD, rect, parent, id);
 }
 
 LRESULT CButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case BM_GETCHECK: return m_check;
+    case BM_SETCHECK: {
+      const UINT type = GetButtonStyle();
+      const bool threeState = type == BS_3STATE || type == BS_AUTO3STATE;
+      const int check = static_cast<int>(wParam) == BST_INDETERMINATE && !threeState ? BST_CHECKED
+                                                                                     : static_cast<int>(wParam);
+      if (check != m_check) {
+        m_check = check;
+        Invalidate();
+      }
+      return 0;
+    }
+    case BM_CLICK: Click(); return 0;
+    default: break;
+  }
   const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
   if (message == WM_SETTEXT || message == WM_SETFONT) Invalidate();
   return result;
@@ -29,6 +46,10 @@ void CButton::OnPaint() {
     item.rcItem = client;
     const HWND parent = ::GetParent(m_hWnd);
     if (parent != 0) ::SendMessage(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+    return;
+  }
+  if (const UINT type = GetButtonStyle(); type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON) {
+    PaintCheck(dc, client);
     return;
   }
   const bool enabled = IsWindowEnabled() != FALSE;
@@ -54,6 +75,74 @@ void CButton::OnPaint() {
   dc.SelectObject(oldFont);
 }
 
+void CButton::PaintCheck(CDC& dc, const CRect& client) {
+  const UINT type = GetButtonStyle();
+  const bool enabled = IsWindowEnabled() != FALSE;
+  CXStringT caption;
+  GetWindowText(caption);
+  CFont* font = GetFont();
+  CFont* oldFont = dc.SelectObject(font != nullptr ? font : CFont::FromHandle(GetStockObject(DEFAULT_GUI_FONT)));
+  dc.SetBkMode(TRANSPARENT);
+  dc.SetTextColor(enabled ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT));
+  dc.FillSolidRect(&client, GetSysColor(COLOR_BTNFACE));
+  if (type == BS_GROUPBOX) {
+    // A frame below the caption's middle, broken where the caption stands.
+    const CSize text = dc.GetTextExtent(caption.View());
+    CRect frame = client;
+    frame.top += text.cy / 2;
+    dc.Draw3dRect(&frame, RGB(160, 160, 160), RGB(160, 160, 160));
+    CRect label(client.left + 8, client.top, client.left + 12 + text.cx, client.top + text.cy);
+    dc.FillSolidRect(&label, GetSysColor(COLOR_BTNFACE));
+    label.left += 2;
+    dc.DrawText(caption.View(), &label, DT_LEFT | DT_SINGLELINE);
+    dc.SelectObject(oldFont);
+    return;
+  }
+  const int box = 13;
+  const bool leftText = (GetStyle() & BS_LEFTTEXT) != 0;
+  CRect mark(leftText ? client.right - box : client.left, client.top + (client.Height() - box) / 2, 0, 0);
+  mark.right = mark.left + box;
+  mark.bottom = mark.top + box;
+  const COLORREF ink = enabled ? RGB(51, 51, 51) : RGB(160, 160, 160);
+  const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+  CPen pen(PS_SOLID, 1, ink);
+  CPen* oldPen = dc.SelectObject(&pen);
+  CBrush face(m_pushed ? RGB(204, 228, 247) : RGB(255, 255, 255));
+  CBrush* oldBrush = dc.SelectObject(&face);
+  if (radio) {
+    dc.Ellipse(&mark);
+  } else {
+    dc.Rectangle(&mark);
+  }
+  if (m_check != BST_UNCHECKED) {
+    CRect inner = mark;
+    inner.DeflateRect(3, 3);
+    if (radio) {
+      CBrush dot(ink);
+      dc.SelectObject(&dot);
+      dc.Ellipse(&inner);
+      dc.SelectObject(&face);
+    } else if (m_check == BST_INDETERMINATE) {
+      dc.FillSolidRect(&inner, ink);
+    } else {
+      // The tick.
+      dc.MoveTo(inner.left, inner.top + 3);
+      dc.LineTo(inner.left + 2, inner.bottom - 1);
+      dc.LineTo(inner.right, inner.top - 1);
+    }
+  }
+  dc.SelectObject(oldBrush);
+  dc.SelectObject(oldPen);
+  CRect label = client;
+  if (leftText) {
+    label.right = mark.left - 4;
+  } else {
+    label.left = mark.right + 4;
+  }
+  dc.DrawText(caption.View(), &label, (leftText ? DT_RIGHT : DT_LEFT) | DT_VCENTER | DT_SINGLELINE);
+  dc.SelectObject(oldFont);
+}
+
 void CButton::SetPushed(bool pushed) {
   if (m_pushed == pushed) return;
   m_pushed = pushed;
@@ -62,6 +151,30 @@ void CButton::SetPushed(bool pushed) {
 
 void CButton::Click() {
   const HWND self = m_hWnd;
+  switch (GetButtonStyle()) {
+    case BS_AUTOCHECKBOX: SetCheck(m_check == BST_UNCHECKED ? BST_CHECKED : BST_UNCHECKED); break;
+    case BS_AUTO3STATE: SetCheck((m_check + 1) % 3); break;
+    case BS_AUTORADIOBUTTON: {
+      // The group: back to the nearest sibling with WS_GROUP (or the first), then on until
+      // the next one.
+      CWnd* first = this;
+      while ((first->GetStyle() & WS_GROUP) == 0 && first->GetWindow(GW_HWNDPREV) != nullptr) {
+        first = first->GetWindow(GW_HWNDPREV);
+      }
+      for (CWnd* w = first; w != nullptr; w = w->GetWindow(GW_HWNDNEXT)) {
+        if (w != first && (w->GetStyle() & WS_GROUP) != 0) break;
+        auto* radio = dynamic_cast<CButton*>(w);
+        if (radio != nullptr && radio != this && radio->GetButtonStyle() == BS_AUTORADIOBUTTON) {
+          radio->SetCheck(BST_UNCHECKED);
+        }
+      }
+      SetCheck(BST_CHECKED);
+      break;
+    }
+    case BS_GROUPBOX: return;
+    default: break;
+  }
+  if (!::IsWindow(self)) return;
   const HWND parent = ::GetParent(self);
   if (parent != 0) ::SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), BN_CLICKED), static_cast<LPARAM>(self));
 }
