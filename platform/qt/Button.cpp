@@ -29,6 +29,18 @@ LRESULT CButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return result;
 }
 
+
+// The caption, with the button's font selected and the text colour of its state; answers
+// the font to select back.
+CFont* CButton::PrepareCaption(CDC& dc, bool enabled, CXStringT& caption) {
+  GetWindowText(caption);
+  CFont* font = GetFont();
+  CFont* oldFont = dc.SelectObject(font != nullptr ? font : CFont::FromHandle(GetStockObject(DEFAULT_GUI_FONT)));
+  dc.SetBkMode(TRANSPARENT);
+  dc.SetTextColor(enabled ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT));
+  return oldFont;
+}
+
 void CButton::OnPaint() {
   CPaintDC dc(this);
   CRect client;
@@ -66,11 +78,7 @@ void CButton::OnPaint() {
     dc.Draw3dRect(&inner, frame, frame);
   }
   CXStringT caption;
-  GetWindowText(caption);
-  CFont* font = GetFont();
-  CFont* oldFont = dc.SelectObject(font != nullptr ? font : CFont::FromHandle(GetStockObject(DEFAULT_GUI_FONT)));
-  dc.SetBkMode(TRANSPARENT);
-  dc.SetTextColor(enabled ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT));
+  CFont* oldFont = PrepareCaption(dc, enabled, caption);
   dc.DrawText(caption.View(), &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   dc.SelectObject(oldFont);
 }
@@ -79,11 +87,7 @@ void CButton::PaintCheck(CDC& dc, const CRect& client) {
   const UINT type = GetButtonStyle();
   const bool enabled = IsWindowEnabled() != FALSE;
   CXStringT caption;
-  GetWindowText(caption);
-  CFont* font = GetFont();
-  CFont* oldFont = dc.SelectObject(font != nullptr ? font : CFont::FromHandle(GetStockObject(DEFAULT_GUI_FONT)));
-  dc.SetBkMode(TRANSPARENT);
-  dc.SetTextColor(enabled ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT));
+  CFont* oldFont = PrepareCaption(dc, enabled, caption);
   dc.FillSolidRect(&client, GetSysColor(COLOR_BTNFACE));
   if (type == BS_GROUPBOX) {
     // A frame below the caption's middle, broken where the caption stands.
@@ -236,19 +240,15 @@ void CButton::OnKeyUp(UINT nChar, UINT repeatCount, UINT flags) {
 void CButton::OnSetFocus(CWnd*) { Invalidate(); }
 
 BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  if (message == WM_DRAWITEM && GetButtonStyle() == BS_OWNERDRAW && m_ownDraw) {
-    m_baseDrawItem = false;
-    DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
-    if (!m_baseDrawItem) {
-      *result = TRUE;
-      return TRUE;
-    }
-    m_ownDraw = false;  // no subclass draws: the parent does, from now on without asking
+  if (message == WM_DRAWITEM && GetButtonStyle() == BS_OWNERDRAW &&
+      m_ownerDraw.Offer([&] { DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam)); })) {
+    *result = TRUE;
+    return TRUE;
   }
   return CWnd::OnChildNotify(message, wParam, lParam, result);
 }
 
-void CButton::DrawItem(DRAWITEMSTRUCT*) { m_baseDrawItem = true; }
+void CButton::DrawItem(DRAWITEMSTRUCT*) { m_ownerDraw.MarkBase(); }
 
 void CButton::OnKillFocus(CWnd*) {
   m_spaceDown = false;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "platform/qt/Wnd.h"
+#include "platform/qt/detail/OwnerDraw.h"
 
 inline constexpr DWORD BS_PUSHBUTTON = 0x0;
 inline constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
@@ -59,11 +60,11 @@ class PLATFORM_QT_EXPORT CButton : public CWnd {
   void SetPushed(bool pushed);
   void Click();
   void PaintCheck(CDC& dc, const CRect& client);
+  CFont* PrepareCaption(CDC& dc, bool enabled, CXStringT& caption);
 
   bool m_tracking = false;  // the left button went down on the button
   bool m_spaceDown = false;
   bool m_pushed = false;    // drawn pressed
-  bool m_ownDraw = true;    // until the base DrawItem shows that no subclass draws
-  bool m_baseDrawItem = false;
+  qtlayer::COwnerDrawProbe m_ownerDraw;
   int m_check = BST_UNCHECKED;
 };

@@ -144,17 +144,12 @@ void CNativeCtrl::OwnerDraw(QPainter* painter, const QRect& rect, int item, bool
   }
 }
 
-void CNativeCtrl::DrawItem(DRAWITEMSTRUCT*) { m_baseDrawItem = true; }
+void CNativeCtrl::DrawItem(DRAWITEMSTRUCT*) { m_ownerDraw.MarkBase(); }
 
 BOOL CNativeCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  if (message == WM_DRAWITEM && m_ownDraw) {
-    m_baseDrawItem = false;
-    DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
-    if (!m_baseDrawItem) {
-      *result = TRUE;
-      return TRUE;
-    }
-    m_ownDraw = false;  // no subclass draws: the parent does, from now on without asking
+  if (message == WM_DRAWITEM && m_ownerDraw.Offer([&] { DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam)); })) {
+    *result = TRUE;
+    return TRUE;
   }
   return CWnd::OnChildNotify(message, wParam, lParam, result);
 }

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "platform/qt/Wnd.h"
+#include "platform/qt/detail/OwnerDraw.h"
 
 namespace qtlayer {
 class NativeBridge;
@@ -127,8 +128,7 @@ class PLATFORM_QT_EXPORT CNativeCtrl : public CWnd {
   friend class qtlayer::NativeBridge;
 
  private:
-  bool m_ownDraw = true;  // until the base DrawItem shows that no subclass draws
-  bool m_baseDrawItem = false;
+  qtlayer::COwnerDrawProbe m_ownerDraw;
 };
 
 // Edit: a single-line QLineEdit, or with ES_MULTILINE a plain-text QPlainTextEdit. The
