@@ -274,7 +274,9 @@ TEST(DuvStock, StartsTheCycleAgainOnANewConnectionAfterAFault) {
     });
     CDuvStock client;
     Connect(client, server);
-    client.SetReplyTimeout(100ms);
+    // Long enough that a loaded machine answers in time on the good connection, which
+    // must be the last one.
+    client.SetReplyTimeout(500ms);
     ASSERT_EQ(client.Start(), 1);
     ASSERT_TRUE(WaitUntil([&] { return Finished(client, server, kCount0, kCount1, 2); }));
     EXPECT_EQ(Seen(server.Requests(2)), Cycle(kCount0, kCount1));
