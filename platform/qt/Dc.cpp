@@ -1134,8 +1134,8 @@ void DrawLine(DcState& s, QPoint topLeft, std::u16string_view text, const std::o
   DcPainter painter(s);
   if (!painter.Active()) return;
   if (clip) painter.IntersectClip(*clip);
-  // The advance is measured only when something needs it: the opaque cell, or the part
-  // of a window to show.
+  // The advance is measured only when something needs it: the opaque cell, or the
+  // region of a window to show.
   int width = 0;
   if (s.bkMode == OPAQUE || s.surface) width = metrics.GetTextWidth(FontOf(s), text);
   const QRect cell(topLeft, QSize(width, tm.tmHeight));
@@ -1364,7 +1364,7 @@ class TextLayout {
     return std::u16string(line.substr(0, keep)) + u"...";
   }
 
-  // Keeps the part after the last path separator and as much of the start as fits.
+  // Keeps the text after the last path separator and as much of the start as fits.
   std::u16string PathEllipsis(std::u16string_view line, int width) const {
     if (Width(line) <= width) return std::u16string(line);
     const size_t slash = line.find_last_of(u"\\/");

@@ -192,7 +192,7 @@ class PLATFORM_QT_EXPORT CDC {
   // stays whole, is broken between characters with DT_EDITCONTROL, or ends in "..." with
   // DT_WORD_ELLIPSIS. DT_EDITCONTROL shows only the lines that fit whole. DT_END_ELLIPSIS
   // shortens a line that does not fit (with DT_EDITCONTROL, also the last line shown when
-  // lines were left out) to what fits with "..."; DT_PATH_ELLIPSIS keeps the part after
+  // lines were left out) to what fits with "..."; DT_PATH_ELLIPSIS keeps the text after
   // the last '\\' or '/'. DT_EXPANDTABS moves to tab stops every 8 average characters, or
   // every n with DT_TABSTOP and n in bits 8 to 15. A count of -1 means up to the
   // terminating zero. Returns the height of the text, or, with DT_VCENTER or DT_BOTTOM,

@@ -173,8 +173,8 @@ void BarMouse::Repeat() {
   }
   m_repeat.start(kScrollRepeatMs);
   const BarLayout layout = LayoutBar(m_geometry(), m_vertical, *state, true);
-  // Held arrows repeat while the mouse stays on them; a held page click while the part
-  // under the mouse is still that page (the thumb has not reached the mouse).
+  // Held arrows repeat while the mouse stays on them; a held page click while the
+  // mouse is still over that page area (the thumb has not reached the mouse).
   if (HitBar(layout, m_vertical, m_mouse) != m_part) return;
   Command(m_part);
 }
