@@ -205,9 +205,9 @@ bool CPolicyData::IsMatchJsfx(std::shared_ptr<CFormulaResult>& result, int bar,
     case 2:  // "等于"
       return valid(a) && valid(b) && NearlyEqual(value(a), value(b));
     case 3:  // "上穿"
-      return IsUpCross(result, bar, condition);
+      return IsCross(result, bar, condition, true);
     case 4:  // "下破"
-      return IsDownCross(result, bar, condition);
+      return IsCross(result, bar, condition, false);
     case 5:  // "介于"
       return valid(a) && valid(b) && valid(c) && value(b) <= value(a) && value(a) <= value(c);
     case 6:  // "维持"
@@ -219,8 +219,9 @@ bool CPolicyData::IsMatchJsfx(std::shared_ptr<CFormulaResult>& result, int bar,
   }
 }
 
-bool CPolicyData::IsUpCross(std::shared_ptr<CFormulaResult>& result, int bar,
-                            const tag_SEARCH_FORMULA_STRUCT* condition) const {
+// Line a crosses line b at the bar: upward, a reaches b from below; downward, from above.
+bool CPolicyData::IsCross(std::shared_ptr<CFormulaResult>& result, int bar, const tag_SEARCH_FORMULA_STRUCT* condition,
+                          bool upward) const {
   const tag_COMPAREDATA_STRUCT& a = condition->_Left;
   const tag_COMPAREDATA_STRUCT& b = condition->_Right;
   if (bar <= 0) return false;
@@ -230,20 +231,7 @@ bool CPolicyData::IsUpCross(std::shared_ptr<CFormulaResult>& result, int bar,
   }
   const double a1 = GetCompareDataValue(a, result, bar), b1 = GetCompareDataValue(b, result, bar);
   const double a0 = GetCompareDataValue(a, result, bar - 1), b0 = GetCompareDataValue(b, result, bar - 1);
-  return (a1 > b1 || NearlyEqual(a1, b1)) && a0 < b0;
-}
-
-bool CPolicyData::IsDownCross(std::shared_ptr<CFormulaResult>& result, int bar,
-                              const tag_SEARCH_FORMULA_STRUCT* condition) const {
-  const tag_COMPAREDATA_STRUCT& a = condition->_Left;
-  const tag_COMPAREDATA_STRUCT& b = condition->_Right;
-  if (bar <= 0) return false;
-  if (!GetCompareDataValid(a, result, bar) || !GetCompareDataValid(b, result, bar) ||
-      !GetCompareDataValid(a, result, bar - 1) || !GetCompareDataValid(b, result, bar - 1)) {
-    return false;
-  }
-  const double a1 = GetCompareDataValue(a, result, bar), b1 = GetCompareDataValue(b, result, bar);
-  const double a0 = GetCompareDataValue(a, result, bar - 1), b0 = GetCompareDataValue(b, result, bar - 1);
+  if (upward) return (a1 > b1 || NearlyEqual(a1, b1)) && a0 < b0;
   return (a1 < b1 || NearlyEqual(a1, b1)) && a0 > b0;
 }
 

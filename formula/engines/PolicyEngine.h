@@ -91,8 +91,8 @@ class RECKONER_EXPORT CPolicyData {
   // One indicator condition at one bar, by its operator.
   bool IsMatchJsfx(std::shared_ptr<CFormulaResult>& result, int bar, const tag_SEARCH_FORMULA_STRUCT* condition) const;
   // Operators 3 "上穿", 4 "下破", 6 "维持" and 7 "保持".
-  bool IsUpCross(std::shared_ptr<CFormulaResult>& result, int bar, const tag_SEARCH_FORMULA_STRUCT* condition) const;
-  bool IsDownCross(std::shared_ptr<CFormulaResult>& result, int bar, const tag_SEARCH_FORMULA_STRUCT* condition) const;
+  bool IsCross(std::shared_ptr<CFormulaResult>& result, int bar, const tag_SEARCH_FORMULA_STRUCT* condition,
+               bool upward) const;
   bool IsKeep(std::shared_ptr<CFormulaResult>& result, int bar, const tag_SEARCH_FORMULA_STRUCT* condition) const;
   bool IsHold(std::shared_ptr<CFormulaResult>& result, int bar, const tag_SEARCH_FORMULA_STRUCT* condition) const;
 

@@ -37,12 +37,7 @@ void CFinanceMemoryDb::AddRecord(const std::vector<tag_FINANCE_STRUCT>& records)
   }
 }
 
-const tag_FINANCE_STRUCT* CFinanceMemoryDb::GetFinance(int32_t stockId) {
-  FinanceStore& store = TheFinance();
-  const Shared lock(store.mutex);
-  const auto it = store.records.find(stockId);
-  return it == store.records.end() ? nullptr : &it->second;
-}
+const tag_FINANCE_STRUCT* CFinanceMemoryDb::GetFinance(int32_t stockId) { return TheFinance().Find(stockId); }
 
 size_t CFinanceMemoryDb::GetAll(std::vector<const tag_FINANCE_STRUCT*>& records) {
   records.clear();

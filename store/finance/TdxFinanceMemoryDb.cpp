@@ -50,20 +50,9 @@ void CTDX_FinanceMemoryDb::AddRecord(const std::vector<tag_DUV_FINANCE_STRUCT>& 
   for (const tag_DUV_FINANCE_STRUCT& record : records) AddRecord(record);
 }
 
-const tag_DUV_FINANCE_STRUCT* CTDX_FinanceMemoryDb::GetFinance(int32_t stockId) {
-  FinanceStore& store = TheFinance();
-  const Shared lock(store.mutex);
-  return store.FindLocked(stockId);
-}
+const tag_DUV_FINANCE_STRUCT* CTDX_FinanceMemoryDb::GetFinance(int32_t stockId) { return TheFinance().Find(stockId); }
 
-bool CTDX_FinanceMemoryDb::GetFinance(int32_t stockId, tag_DUV_FINANCE_STRUCT& record) {
-  FinanceStore& store = TheFinance();
-  const Shared lock(store.mutex);
-  const tag_DUV_FINANCE_STRUCT* found = store.FindLocked(stockId);
-  if (found == nullptr) return false;
-  record = *found;
-  return true;
-}
+bool CTDX_FinanceMemoryDb::GetFinance(int32_t stockId, tag_DUV_FINANCE_STRUCT& record) { return TheFinance().CopyOut(stockId, record); }
 
 size_t CTDX_FinanceMemoryDb::GetAll(std::vector<const tag_DUV_FINANCE_STRUCT*>& records) {
   records.clear();

@@ -72,5 +72,17 @@ struct CLockedRecordMap {
     const auto it = records.find(stockId);
     return it == records.end() ? nullptr : &it->second;
   }
+  const Record* Find(int32_t stockId) {
+    std::shared_lock<std::shared_mutex> lock(mutex);
+    return FindLocked(stockId);
+  }
+  // Copies the record out under the lock; false when there is none.
+  bool CopyOut(int32_t stockId, Record& record) {
+    std::shared_lock<std::shared_mutex> lock(mutex);
+    const Record* found = FindLocked(stockId);
+    if (found == nullptr) return false;
+    record = *found;
+    return true;
+  }
 };
 

@@ -108,20 +108,9 @@ size_t CPowerMemoryDb::GetAll(std::vector<const tag_POWERSTRUCT*>& records) {
   return records.size();
 }
 
-const tag_POWERSTRUCT* CPowerMemoryDb::GetPower(int32_t stockId) {
-  PowerStore& store = ThePower();
-  const Shared lock(store.mutex);
-  return store.FindLocked(stockId);
-}
+const tag_POWERSTRUCT* CPowerMemoryDb::GetPower(int32_t stockId) { return ThePower().Find(stockId); }
 
-bool CPowerMemoryDb::GetPower(int32_t stockId, tag_POWERSTRUCT& record) {
-  PowerStore& store = ThePower();
-  const Shared lock(store.mutex);
-  const tag_POWERSTRUCT* found = store.FindLocked(stockId);
-  if (found == nullptr) return false;
-  record = *found;
-  return true;
-}
+bool CPowerMemoryDb::GetPower(int32_t stockId, tag_POWERSTRUCT& record) { return ThePower().CopyOut(stockId, record); }
 bool CPowerMemoryDb::IsNeedReDownload() {
   return !CStockSystemSettingMemoryDb::GetLastDownloadQxDate().IsSameDay(CAdvDateTime::Now());
 }
