@@ -1006,12 +1006,14 @@ void CXTPReportControl::OnKeyDown(UINT nChar, UINT repeatCount, UINT flags) {
 }
 
 void CXTPReportControl::OnVScroll(UINT code, UINT pos, CScrollBar* bar) {
-  const bool custom = bar != nullptr && bar == m_pCustomVScroll;
-  if (bar != nullptr && !custom) return CWnd::OnVScroll(code, pos, bar);
+  if (bar != nullptr && bar != m_pCustomVScroll) return CWnd::OnVScroll(code, pos, bar);
+  // The custom bar, when there is one, holds the vertical state, also for a scroll
+  // passed on as the window's own.
+  CScrollBar* custom = m_pCustomVScroll != nullptr && m_pCustomVScroll->m_hWnd != 0 ? m_pCustomVScroll : nullptr;
   SCROLLINFO info;
   info.fMask = SIF_ALL;
-  if (custom) {
-    bar->GetScrollInfo(&info, SIF_ALL);
+  if (custom != nullptr) {
+    custom->GetScrollInfo(&info, SIF_ALL);
   } else {
     GetScrollInfo(SB_VERT, &info, SIF_ALL);
   }

@@ -108,6 +108,7 @@ void CXTPReportRecords::SetAt(int index, CXTPReportRecord* record) {
     delete record;  // ownership was passed; an index outside the collection keeps nothing
     return;
   }
+  if (m_records[static_cast<size_t>(index)].get() == record) return;  // already there
   Release(std::move(m_records[static_cast<size_t>(index)]));
   m_records[static_cast<size_t>(index)].reset(record);
   if (record != nullptr) record->m_nIndex = index;

@@ -490,6 +490,9 @@ TEST_F(ReportTest, ACustomScrollBarStandsAtTheRightEdgeAndScrollsTheRows) {
   m_report.SendMessage(WM_VSCROLL, SB_PAGEDOWN, static_cast<LPARAM>(bar.m_hWnd));
   EXPECT_EQ(m_report.GetTopRowIndex(), 6 + m_report.GetVisibleRowsCount());
   EXPECT_EQ(bar.GetScrollPos(), m_report.GetTopRowIndex());
+  // Passed on as if from the window's own bar, a scroll still takes the custom bar's state.
+  m_report.SendMessage(WM_VSCROLL, SB_LINEUP);
+  EXPECT_EQ(bar.GetScrollPos(), 5 + m_report.GetVisibleRowsCount());
   SCROLLINFO info;
   bar.GetScrollInfo(&info);
   EXPECT_EQ(info.nMax, 99);
