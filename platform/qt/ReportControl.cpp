@@ -501,7 +501,7 @@ void CXTPReportControl::ExpandRow(CXTPReportRow* row, BOOL expanded) {
   AdjustLayout();
 }
 
-void CXTPReportControl::MoveFocusByUser(int index, CPoint point, bool) {
+void CXTPReportControl::MoveFocusByUser(int index, CPoint point) {
   const int count = RowCount();
   if (count == 0) return;
   index = std::clamp(index, 0, count - 1);
@@ -531,7 +531,9 @@ BOOL CXTPReportControl::IsVScrollBarNeeded() const { return RowCount() > GetVisi
 CRect CXTPReportControl::ClientForLayout() const {
   CRect client;
   if (m_hWnd != 0) GetClientRect(&client);
-  if (m_pCustomVScroll != nullptr && m_bCustomVScrollShown) client.right = std::max(client.left, client.right - m_nCustomVScrollWidth);
+  if (m_pCustomVScroll != nullptr && m_bCustomVScrollShown) {
+    client.right = std::max(client.left, client.right - m_nCustomVScrollWidth);
+  }
   return client;
 }
 
@@ -566,8 +568,9 @@ void CXTPReportControl::Layout() {
     for (int i = 0; i < count; ++i) {
       CXTPReportColumn* column = m_columns.GetAt(i);
       if (!column->IsVisible() || !column->IsAutoSize()) continue;
-      const int share = i == lastAuto ? spare - given
-                                      : static_cast<int>(static_cast<long long>(column->GetWidth()) * spare / autoTotal);
+      const int share = i == lastAuto
+                            ? spare - given
+                            : static_cast<int>(static_cast<long long>(column->GetWidth()) * spare / autoTotal);
       m_drawWidths[static_cast<size_t>(i)] = share;
       given += share;
     }
@@ -816,7 +819,6 @@ void CXTPReportControl::DrawRow(CDC* dc, CXTPReportRow* row, const CRect& rcRow)
   }
   int lastRight = rcRow.left;
   CFont* current = nullptr;
-  CFont* old = nullptr;
   // The scrolled columns first, clipped right of the frozen ones; the frozen ones over them.
   for (int pass = 0; pass < 2; ++pass) {
     const int saved = dc->SaveDC();
@@ -854,22 +856,22 @@ void CXTPReportControl::DrawRow(CDC* dc, CXTPReportRow* row, const CRect& rcRow)
       if (metrics.clrBackground != XTP_REPORT_COLOR_DEFAULT) dc->FillSolidRect(&args.rcItem, metrics.clrBackground);
       // Rows inside groups step in by their depth in the first column.
       if (i == firstVisible && row->GetTreeDepth() > 0) {
-        args.rcItem.left = std::min(args.rcItem.right, args.rcItem.left + row->GetTreeDepth() * CXTPReportPaintManager::kExpanderWidth);
+        args.rcItem.left = std::min(args.rcItem.right,
+                                    args.rcItem.left + row->GetTreeDepth() * CXTPReportPaintManager::kExpanderWidth);
       }
       CFont* font = metrics.pFont != nullptr ? metrics.pFont : &paint->m_fontText;
       if (font != current) {
-        CFont* previous = dc->SelectObject(font);
-        if (old == nullptr) old = previous;
+        dc->SelectObject(font);
         current = font;
       }
-      dc->SetTextColor(metrics.clrForeground == XTP_REPORT_COLOR_DEFAULT ? paint->m_clrWindowText : metrics.clrForeground);
+      dc->SetTextColor(metrics.clrForeground == XTP_REPORT_COLOR_DEFAULT ? paint->m_clrWindowText
+                                                                         : metrics.clrForeground);
       paint->DrawItemCaption(&args, &metrics);
       paint->DrawGridLine(dc, TRUE, right - 1, rcRow.top, right - 1, rcRow.bottom);
     }
     dc->RestoreDC(saved);
     current = nullptr;  // RestoreDC brought back the font selected before the pass
   }
-  (void)old;
   paint->DrawGridLine(dc, FALSE, rcRow.left, rcRow.bottom - 1, std::min(lastRight, static_cast<int>(rcRow.right)),
                       rcRow.bottom - 1);
 }
@@ -927,7 +929,7 @@ void CXTPReportControl::OnLButtonDown(UINT, CPoint point) {
     row->SetExpanded(!row->IsExpanded());  // the expander
     return;
   }
-  MoveFocusByUser(row->GetIndex(), point, true);
+  MoveFocusByUser(row->GetIndex(), point);
 }
 
 void CXTPReportControl::OnLButtonUp(UINT, CPoint point) {
@@ -942,7 +944,7 @@ void CXTPReportControl::OnLButtonUp(UINT, CPoint point) {
   SendNotify(NM_CLICK, row, column, point);
 }
 
-void CXTPReportControl::OnLButtonDblClk(UINT flags, CPoint point) {
+void CXTPReportControl::OnLButtonDblClk(UINT, CPoint point) {
   if (m_rcHeader.PtInRect(point)) {
     m_pHeader->OnLButtonDown(point);  // the second press of a quick double click
     return;
@@ -953,16 +955,15 @@ void CXTPReportControl::OnLButtonDblClk(UINT flags, CPoint point) {
   if (row != nullptr && row->IsGroupRow()) {
     row->SetExpanded(!row->IsExpanded());
   } else if (row != nullptr && row->GetIndex() != m_nFocused) {
-    MoveFocusByUser(row->GetIndex(), point, true);
+    MoveFocusByUser(row->GetIndex(), point);
   }
-  (void)flags;
   SendNotify(NM_DBLCLK, row, column, point);
 }
 
 void CXTPReportControl::OnRButtonDown(UINT, CPoint point) {
   if (CWnd::GetFocus() != this) SetFocus();
   if (m_hWnd == 0) return;
-  if (CXTPReportRow* row = HitTest(point)) MoveFocusByUser(row->GetIndex(), point, true);
+  if (CXTPReportRow* row = HitTest(point)) MoveFocusByUser(row->GetIndex(), point);
 }
 
 void CXTPReportControl::OnMouseMove(UINT flags, CPoint point) {
@@ -1002,7 +1003,7 @@ void CXTPReportControl::OnKeyDown(UINT nChar, UINT repeatCount, UINT flags) {
       return;
     default: return CWnd::OnKeyDown(nChar, repeatCount, flags);
   }
-  MoveFocusByUser(target, CPoint(0, 0), false);
+  MoveFocusByUser(target, CPoint(0, 0));
 }
 
 void CXTPReportControl::OnVScroll(UINT code, UINT pos, CScrollBar* bar) {

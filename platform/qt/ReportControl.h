@@ -223,7 +223,7 @@ class PLATFORM_QT_EXPORT CXTPReportControl : public CWnd {
   void Layout();
   // Moves the focus (and the selection with it) to a row place by user input, scrolls it
   // into view and notifies.
-  void MoveFocusByUser(int index, CPoint point, bool mouse);
+  void MoveFocusByUser(int index, CPoint point);
   int CompareRecords(CXTPReportRecord* a, CXTPReportRecord* b) const;
   void InsertRow(std::unique_ptr<CXTPReportRow> row);
   void ScrollTo(int top);

@@ -594,8 +594,8 @@ TEST_F(ReportTest, AQuoteListRendersWithRisingRedAndFallingGreenCells) {
   report.SetGridStyle(FALSE, xtpReportGridSmallDots);
   report.SetGridStyle(TRUE, xtpReportGridSolid);
   report.SetGridColor(0x0A0A0A);
-  const char16_t* captions[] = {u"No", u"代码", u"名称", u"现价", u"涨跌", u"涨幅%", u"总手", u"昨收", u"开盘", u"最高",
-                                u"最低", u"总额"};
+  const char16_t* captions[] = {u"No",   u"代码", u"名称", u"现价", u"涨跌", u"涨幅%",
+                                u"总手", u"昨收", u"开盘", u"最高", u"最低", u"总额"};
   for (int i = 0; i < 12; ++i) {
     auto* column = report.AddColumn(new CXTPReportColumn(i, captions[i], i == 2 ? 90 : 72, FALSE));
     column->SetAlignment(DT_CENTER | DT_VCENTER | DT_SINGLELINE);
