@@ -19,6 +19,7 @@
 #include "platform/qt/Dc.h"
 #include "platform/qt/GdiObjects.h"
 #include "platform/qt/testing/QtTestSupport.h"
+#include "store/timeaxis/KFruZidido.h"
 
 using namespace runtime_test;
 
@@ -340,6 +341,35 @@ TEST(Drawing, SegmentDistance) {
   EXPECT_DOUBLE_EQ(PointToSegmentDistance(-3, 4, 0, 0, 10, 0), 5);
   EXPECT_DOUBLE_EQ(PointToSegmentDistance(13, 4, 0, 0, 10, 0), 5);
   EXPECT_DOUBLE_EQ(PointToSegmentDistance(3, 4, 0, 0, 0, 0), 5);  // a segment without length
+}
+
+TEST(Drawing, AMinuteChartStartingLateLeadsInFromThePreviousClose) {
+  Canvas canvas(400, 200);
+  auto day = std::make_shared<tag_KLINE_STRUCT>(CloseSeries({11, 12, 11.5}));
+  const CAdvDateTime first(2024, 6, 14, 9, 35, 0);
+  for (int i = 0; i < 3; ++i) {
+    auto& bar = day->m_BaseVector[static_cast<size_t>(i)];
+    bar.m_Time = CAdvDateTime(first.GetTime() + 60 * i);
+    bar.m_fLastClose = 10;
+  }
+  const int pos = CKFruZidido::TimeToPos(first);
+  ASSERT_GT(pos, 1);
+  CPriceAxisConvertor axis;
+  axis.Width = 400;
+  axis.Height = 200;
+  axis.BarWidth = 2;
+  axis.TopPrice = 13;
+  axis.BottomPrice = 9;
+  MainGraphRunnerListPtr list;
+  BuildFenshiRunnerList(list, day);
+  DrawMainGraphRunners(list, &canvas.dc, axis, 0, 0, 3, 1, day);
+  const CAxisGeometry g(axis);
+  const int s = static_cast<int>((pos - 1) * axis.BarWidth);
+  // White at the previous close from the left edge to the slot before the first bar.
+  EXPECT_EQ(canvas.At(0, g.PixelY(10)), kWhite);
+  EXPECT_EQ(canvas.At(s - 1, g.PixelY(10)), kWhite);
+  // The price line goes on through the later bars.
+  EXPECT_EQ(canvas.At(g.PixelX(pos + 1), g.PixelY(12)), kWhite);
 }
 
 TEST(Drawing, MinuteListsFollowTheirSeries) {
