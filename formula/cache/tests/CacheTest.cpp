@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "formula/cache/DataCacheEngine.h"
+#include "formula/engines/tests/FakeLfcsServer.h"
 #include "formula/engines/tests/EngineTestSupport.h"
 #include "formula/runtime/BarMarks.h"
+#include "platform/core/MessageBox.h"
 #include "platform/core/Messages.h"
 #include "store/finance/TdxFinanceMemoryDb.h"
 #include "store/klstore/KLMemoryDb.h"
@@ -217,6 +219,40 @@ TEST_F(CacheTest, ColourKAndTradeMarksLandOnTheirBars) {
     EXPECT_EQ(GetBarColorKMark(bar), 0);
     EXPECT_EQ(GetBarTradeMark(bar), 0);
   }
+}
+
+TEST_F(CacheTest, TradeModelPointsMarkTheirDayBars) {
+  // Points on days with and without bars, two of them on one day, one before the first bar.
+  vt::test::CFakeLfcsServer server([](const std::string& target) {
+    if (target.find("request=point") == std::string::npos) return vt::test::CFakeLfcsServer::Reply{};
+    return vt::test::CFakeLfcsServer::Reply{
+        200, "2000-01-04,9,B\r\n2024-06-10,10,B\r\n2024-06-12,10,S\r\n2024-06-12,10,B\r\n2024-06-20,10,B\r\n"};
+  });
+  tag_LFCS_SERVICE_SETTING_STRUCT setting;
+  setting._Host = u"127.0.0.1";
+  setting._Port = server.Port();
+  setting._PoolId = u"123456789";
+  ASSERT_TRUE(CLfcsDataDriver::SetServiceSetting(setting));
+  CDataCacheEngine::SelectStock(stock, false, false);
+  auto cache = CDataCacheEngine::GetSelectedCache();
+  CMessageBoxRecorder boxes;
+  ASSERT_TRUE(cache->SetTradeFormulaID(CCache_Lfcs_Trade::kTradeModelId));
+  EXPECT_TRUE(cache->IsUseTradeNow());
+  const auto& bars = *cache->GetKLBaseVector(KLINE_MODE_KLINE);
+  const auto markOf = [&](int year, int month, int day) {
+    for (const auto& bar : bars) {
+      if (bar.m_Time.GetDate() == CAdvDateTime(year, month, day)) return GetBarTradeMark(bar);
+    }
+    return -1;
+  };
+  EXPECT_EQ(markOf(2024, 6, 10), 1);
+  EXPECT_EQ(markOf(2024, 6, 11), 0);
+  EXPECT_EQ(markOf(2024, 6, 12), 5);
+  EXPECT_EQ(markOf(2024, 6, 13), 0);
+  EXPECT_TRUE(boxes.Texts().empty());
+  // Selecting it again switches the model off and clears its marks.
+  EXPECT_TRUE(cache->SetTradeFormulaID(CCache_Lfcs_Trade::kTradeModelId));
+  EXPECT_EQ(markOf(2024, 6, 12), 0);
 }
 
 TEST_F(CacheTest, TwoCachesOfOneStockCountTheirActivation) {
