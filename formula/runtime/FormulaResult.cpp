@@ -278,8 +278,8 @@ bool CFormulaResult::UpdateMaxMinPrice(int start, int end) {
     const bool plainVisible = line.Runners.lineStyle()[1] != 0;
     for (int j = start < 0 ? 0 : start; j < end && j < count; ++j) {
       if (line.Runners.isPlain(static_cast<size_t>(j))) {
-        if (plainVisible) {
-          const double v = line.Runners.plainValue(static_cast<size_t>(j));
+        const double v = line.Runners.plainValue(static_cast<size_t>(j));
+        if (plainVisible && std::isfinite(v)) {
           if (v < m_min) m_min = v;
           if (v > m_max) m_max = v;
         }
@@ -288,13 +288,16 @@ bool CFormulaResult::UpdateMaxMinPrice(int start, int end) {
       }
       const CRunnerBase* runner = line.Runners.get(static_cast<size_t>(j));
       if (runner == nullptr) continue;
+      // A value that is not finite is found but occupies nothing: it is never drawn.
       if (runner->IsOutputLine() && runner->IsVisible()) {
         const double v = runner->GetValue();
-        if (v < m_min) m_min = v;
-        if (v > m_max) m_max = v;
+        if (std::isfinite(v)) {
+          if (v < m_min) m_min = v;
+          if (v > m_max) m_max = v;
+        }
       } else if (runner->IsScaled()) {
-        if (runner->GetLow() < m_min) m_min = runner->GetLow();
-        if (runner->GetHigh() > m_max) m_max = runner->GetHigh();
+        if (std::isfinite(runner->GetLow()) && runner->GetLow() < m_min) m_min = runner->GetLow();
+        if (std::isfinite(runner->GetHigh()) && runner->GetHigh() > m_max) m_max = runner->GetHigh();
       } else {
         continue;
       }
@@ -312,15 +315,18 @@ bool CFormulaResult::UpdateMaxMinPrice(int start, int end) {
 void CFormulaResult::CalcMaxMinPrice(int start, int end) {
   m_max = -DBL_MAX;
   m_min = DBL_MAX;
-  if (!UpdateMaxMinPrice(start, end)) {
-    m_minMaxValid = false;
+  m_minMaxValid = UpdateMaxMinPrice(start, end);
+  // Nothing placed a value (no runner, or NODRAW lines only): an empty range at 0.
+  if (!m_minMaxValid || m_max == -DBL_MAX || m_min == DBL_MAX) {
     m_max = 0.0;
     m_min = 0.0;
-  } else {
-    m_minMaxValid = true;
   }
+  // A range without height cannot scale a pane: widen it around its value, by 7% of the
+  // value, or by 1 at 0, keeping the maximum above the minimum.
   if (std::fabs(m_min - m_max) < 1e-6) {
-    m_max = m_max * 1.07;
-    m_min = m_min - m_min * 0.07;
+    const double value = m_max;
+    const double half = std::fabs(value) >= 1e-6 ? std::fabs(value) * 0.07 : 1.0;
+    m_max = value + half;
+    m_min = value - half;
   }
 }

@@ -8,8 +8,8 @@
 // it ran with are copied in, so editing or deleting the formula in the library never
 // leaves a result pointing at freed memory.
 //
-// Drawing and hit testing come from the chart layer, through CRunnerVisitor (Runners.h)
-// over GetPeriodResult, the line-drawing list and the explain containers.
+// Drawing and hit testing (RunnerDrawing.cpp) walk the runners with the painters of
+// RunnerDrawing.h, through CRunnerVisitor, with the pane's CPriceAxisConvertor.
 //
 // Threading: no lock of its own. A run fills it on the caller's thread; the caches that
 // hold results by shared pointer keep two runs off one result.
@@ -30,6 +30,7 @@
 #include "reckoner_export.h"
 #include "store/kline/KLineRecord.h"
 
+class CDC;
 class CFormulaProgram;
 class FormulaRunner;
 class CFormulaResult;
@@ -218,9 +219,26 @@ class RECKONER_EXPORT CFormulaResult {
   // words.
   void MakeOutputRunner(int line, int period, const int32_t style[6], double value, const CXStringT* cellName);
 
-  // Extremes over periods [start, end) of every line.
+  // Extremes over periods [start, end) of every line. Values that are not finite count
+  // for nothing; a range without height is widened by 7% of its value (by 1 at 0), so a
+  // pane can always scale by it.
   void CalcMaxMinPrice(int start, int end);
   bool UpdateMaxMinPrice(int start, int end);
+
+  // ---- Drawing (on the GUI thread). K-line panes: periods [start, end) of every line with
+  // firstVisible as the pane's first bar, then the line-drawing entries with a bar in
+  // [start, end). The Last forms redraw the newest three periods.
+  void DrawByKLineMode(CDC* dc, const tag_KLINE_STRUCT& series, int firstVisible, int start, int end,
+                       CPriceAxisConvertor& axis);
+  void DrawLastByKLineMode(CDC* dc, const tag_KLINE_STRUCT& series, int firstVisible, int end,
+                           CPriceAxisConvertor& axis);
+  // Intraday panes: each period at the minute position of its bar's time.
+  void DrawByFenshiMode(CDC* dc, const tag_KLINE_STRUCT& series, int start, int end, CPriceAxisConvertor& axis);
+  void DrawLastByFenshiMode(CDC* dc, const tag_KLINE_STRUCT& series, int end, CPriceAxisConvertor& axis);
+  // The mouse-over tip of the period's runners at `point`: title is the formula's name, tip
+  // the runner's text (output lines with their name, or their number counted from 1).
+  bool IsHitOutputLine(int period, const CPoint& point, const CPriceAxisConvertor& axis, int barInView,
+                       CXStringT& title, CXStringT& tip);
 
  private:
   friend class FormulaRunner;

@@ -4,8 +4,8 @@
 // step of the formula machine makes from a line's style, the runners of the drawing
 // built-ins, and the explain-text runner.
 //
-// Drawing and hit testing belong to the chart layer: it implements CRunnerVisitor (one
-// Visit per runner class) and walks a result's runners with Accept, reading the fields
+// Drawing and hit testing are visitors (RunnerDrawing.h implements CRunnerVisitor, one
+// Visit per runner class) that walk a result's runners with Accept, reading the fields
 // below and the pane's CPriceAxisConvertor. Line runners keep the pixel point of their
 // last draw (SetLastPoint), which the next hit test and the next period's line read.
 //
@@ -58,6 +58,7 @@ class CDrawIconRunner;
 class CDrawKLineRunner;
 class CDrawBandRunner;
 class CFillRgnRunner;
+class CDC;
 
 // The chart layer's door to the runners: one operation per runner class.
 class RECKONER_EXPORT CRunnerVisitor {
@@ -152,6 +153,8 @@ class RECKONER_EXPORT CDirectLineRunner : public CRunnerBase {
   static constexpr bool kPlainData = true;
   const CPoint* GetLastPoint() const override { return m_point.x != kNoPoint ? &m_point : nullptr; }
   void SetLastPoint(const CPoint& point) const { m_point = point; }
+  // No point: a period whose value could not be placed breaks the line there.
+  void ClearLastPoint() const { m_point = CPoint{kNoPoint, kNoPoint}; }
   COLORREF GetColor() const { return m_color; }
   int GetWidth() const { return m_width; }
 
@@ -169,6 +172,8 @@ class RECKONER_EXPORT CDirectLineStickRunner : public CRunnerBase {
   static constexpr bool kPlainData = true;
   const CPoint* GetLastPoint() const override { return m_point.x != kNoPoint ? &m_point : nullptr; }
   void SetLastPoint(const CPoint& point) const { m_point = point; }
+  // No point: a period whose value could not be placed breaks the line there.
+  void ClearLastPoint() const { m_point = CPoint{kNoPoint, kNoPoint}; }
   COLORREF GetColor() const { return m_color; }
   int GetWidth() const { return m_width; }
 
@@ -471,6 +476,8 @@ class RECKONER_EXPORT CExplainRunnerBase {
  public:
   virtual ~CExplainRunnerBase();
   virtual CExplainRunnerBase* Clone() const = 0;
+  // Draws the explain text into `rect` (RunnerDrawing.cpp).
+  virtual void Draw(CDC* dc, CRect rect) const = 0;
 
  protected:
   CExplainRunnerBase() = default;
@@ -487,6 +494,7 @@ class RECKONER_EXPORT CExplainTextRunner : public CExplainRunnerBase {
   CExplainTextRunner(CXStringT& text, const CXStringT& fontName, const CSize& fontSize, bool bold, bool underline,
                      COLORREF textColor, COLORREF backColor);
   CExplainRunnerBase* Clone() const override { return new CExplainTextRunner(*this); }
+  void Draw(CDC* dc, CRect rect) const override;
 
   const CXStringT& GetText() const { return m_text; }
   const CXStringT& GetFontName() const { return m_fontName; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <typeinfo>
 
 #include "formula/compiler/AsmOpType.h"
@@ -115,9 +116,11 @@ struct Window {
 
 TEST(Result, ExtremesOfAWindow) {
   const Window windows[] = {
-      {"no runner", {}, {}, 0.0, 0.0, false},
+      {"no runner: an empty range at 0, widened by 1", {}, {}, 1.0, -1.0, false},
       {"equal extremes widen by 7%", {10, 10}, {}, 10.7, 9.3, true},
-      {"negative equal extremes", {-5}, {}, -5.35, -4.65, true},
+      {"negative equal extremes keep the maximum on top", {-5}, {}, -4.65, -5.35, true},
+      {"all zero widens by 1", {0, 0, 0}, {}, 1.0, -1.0, true},
+      {"values that are not finite occupy nothing", {NAN, 4, INFINITY, 6}, {}, 6, 4, true},
       {"axis lines bound a wide window", {-20, 50, 130}, {0, 50, 100}, 100, 0, true},
       {"axis lines leave a narrow window", {30, 70}, {0, 50, 100}, 70, 30, true},
   };
@@ -147,6 +150,12 @@ TEST(Result, HiddenLinesAndDrawingRunnersInTheExtremes) {
   Output(hidden, 0, 0, 1000, 0);
   EXPECT_TRUE(hidden.UpdateMaxMinPrice(0, 1));
   EXPECT_EQ(hidden.GetMaxValue(), -DBL_MAX);
+  // A window of NODRAW lines alone is found but places nothing: a range around 0 that a
+  // pane can scale by, not the float extremes.
+  hidden.CalcMaxMinPrice(0, 1);
+  EXPECT_TRUE(hidden.GetMinMaxValid());
+  EXPECT_EQ(hidden.GetMaxValue(), 1.0);
+  EXPECT_EQ(hidden.GetMinValue(), -1.0);
 }
 
 TEST(Result, EmptyingKeepsExplainPlacesAndLines) {
