@@ -3,6 +3,8 @@
 // should stay under 10 ms), against reading the same three files alone. And 10,000
 // quotes folded into the series of 50 active stocks, against appending each quote to a
 // plain vector of bars.
+#include <malloc.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <ctime>
@@ -90,6 +92,12 @@ void Quote(int32_t stockId, CAdvDateTime time, float price, float volume) {
 // Returns the big stock's id.
 int32_t Setup() {
   static const int32_t stockId = [] {
+    // Keep freed blocks in the heap. Each fresh page costs a fault, and under the
+    // virtualised machines that run these benchmarks a fault takes tens of microseconds:
+    // left to glibc's defaults, every series of a few hundred kilobytes is mapped and
+    // unmapped again, and the figures measure the host's page faults, not the code.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     setenv("TZ", "Asia/Shanghai", 1);
     tzset();
     char pattern[] = "/tmp/vantora-bench-kline-XXXXXX";
