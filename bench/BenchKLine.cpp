@@ -1,8 +1,12 @@
 // The K-line engine. Activating a stock whose files hold 8,000 day bars, 20,000 5-minute
 // bars and 5,000 ticks of the quote day: read, merge, adjust and rebuild every period (it
 // should stay under 10 ms), against reading the same three files alone. And 10,000
-// quotes folded into the series of 50 active stocks, against appending each quote to a
-// plain vector of bars.
+// quotes folded into the series of 50 active stocks, against a hand-written fold of each
+// quote into plain vectors of bars by the same period keys.
+#include <malloc.h>
+
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <ctime>
@@ -90,6 +94,12 @@ void Quote(int32_t stockId, CAdvDateTime time, float price, float volume) {
 // Returns the big stock's id.
 int32_t Setup() {
   static const int32_t stockId = [] {
+    // Keep freed blocks in the heap. Each fresh page costs a fault, and under the
+    // virtualised machines that run these benchmarks a fault takes tens of microseconds:
+    // left to glibc's defaults, every series of a few hundred kilobytes is mapped and
+    // unmapped again, and the figures measure the host's page faults, not the code.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     setenv("TZ", "Asia/Shanghai", 1);
     tzset();
     char pattern[] = "/tmp/vantora-bench-kline-XXXXXX";
@@ -239,19 +249,64 @@ void FoldOurs(benchmark::State& state) {
   klstore_detail::ResetForTests();
 }
 
+// The same work by hand: each quote appended as a tick and folded into the last bar of
+// thirteen plain series (intraday, 1, 5, 15, 30 and 60 minutes, the day twice, week to
+// year), or starting a new bar there, by period keys worked out from the quote's calendar
+// parts, taken once per quote from the cached calendar.
 void FoldReference(benchmark::State& state) {
   Setup();
   std::vector<int32_t> ids;
   for (int i = 1; i <= kFoldStocks; ++i) ids.push_back(i);
   const std::vector<tag_REALTIME_STRUCT> quotes = FoldQuotes(ids);
+  constexpr size_t kSeries = 14;  // the ticks and the thirteen periods
+  // New bars are copies of one blank bar. Building a bar builds the unset time, whose
+  // per-thread copy is checked against the zone globals that mktime and localtime_r
+  // rewrite; built between the week and the day calendar calls of each quote, it would
+  // send every call of the loop back to the C library.
+  const Bar blank;
   for (auto _ : state) {
-    std::vector<Bars> series(kFoldStocks);
+    std::vector<std::array<Bars, kSeries>> series(kFoldStocks);
+    std::vector<std::array<int64_t, kSeries>> lastKeys(kFoldStocks);
+    for (auto& keys : lastKeys) keys.fill(-1);
     for (const tag_REALTIME_STRUCT& quote : quotes) {
-      Bar bar;
-      bar.m_Time = quote.m_Time;
-      bar.m_fClose = quote.m_fNewPrice;
-      bar.m_fTotalVolume = quote.m_fVolume;
-      series[static_cast<size_t>(quote.m_StockID - 1)].push_back(bar);
+      int year, month, day, hour, minute, second;
+      quote.m_Time.GetParts(year, month, day, hour, minute, second);
+      const int64_t date = year * 10000 + month * 100 + day;
+      const int64_t minutes = date * 1440 + hour * 60 + minute;
+      const int64_t week = year * 100 + quote.m_Time.GetWeekOfYear();
+      const int64_t keys[kSeries] = {quote.m_Time.GetTime(),
+                                     minutes,
+                                     minutes,
+                                     minutes / 5,
+                                     minutes / 15,
+                                     minutes / 30,
+                                     minutes / 60,
+                                     date,
+                                     date,
+                                     week,
+                                     year * 100 + month,
+                                     year * 10 + (month + 2) / 3,
+                                     year * 10 + (month < 7 ? 1 : 2),
+                                     year};
+      const size_t stock = static_cast<size_t>(quote.m_StockID - 1);
+      for (size_t k = 0; k < kSeries; ++k) {
+        Bars& bars = series[stock][k];
+        if (!bars.empty() && lastKeys[stock][k] == keys[k]) {
+          Bar& last = bars.back();
+          last.m_fHigh = std::max(last.m_fHigh, quote.m_fNewPrice);
+          last.m_fLow = std::min(last.m_fLow, quote.m_fNewPrice);
+          last.m_fClose = quote.m_fNewPrice;
+          last.m_fVolume += quote.m_fVolume - last.m_fTotalVolume;
+          last.m_fTotalVolume = quote.m_fVolume;
+          continue;
+        }
+        Bar bar = blank;
+        bar.m_Time = quote.m_Time;
+        bar.m_fOpen = bar.m_fHigh = bar.m_fLow = bar.m_fClose = quote.m_fNewPrice;
+        bar.m_fTotalVolume = quote.m_fVolume;
+        bars.push_back(bar);
+        lastKeys[stock][k] = keys[k];
+      }
     }
     benchmark::DoNotOptimize(series.data());
   }

@@ -1,7 +1,7 @@
 // One batch of the quote driver merged into the real-time store: 5,000 quotes of stocks
 // that already have a record, each a member of three of 300 boards, with derivation, the
 // counters, the five orderings and the board indexes kept up to date (it should stay
-// under 20 ms on one core), against copying the same records into a vector.
+// under 5 ms on one core), against copying the same records into a vector.
 #include <string>
 #include <vector>
 

@@ -267,8 +267,10 @@ class CByteArchive {
   CByteArchive& ReadVector(std::vector<T, A>& values) {
     const uint32_t count = PopCount(archive_detail::MinImageSize<T>());
     values.clear();
-    // The last element written comes first. Elements are kept only as they decode, so a
-    // damaged count allocates nothing for elements that are not there.
+    // Room for the elements at once, but never for more than the bytes left could hold at
+    // their in-memory size: a damaged count cannot make the reader allocate beyond the
+    // image. Elements are kept only as they decode. The last element written comes first.
+    values.reserve(std::min<size_t>(count, size / sizeof(T)));
     T element{};
     for (uint32_t i = 0; i < count; ++i) {
       Read(element);

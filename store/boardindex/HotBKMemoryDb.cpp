@@ -1,9 +1,6 @@
 #include "store/boardindex/HotBKMemoryDb.h"
 
-#include <boost/multi_index/member.hpp>
-#include <boost/multi_index/ordered_index.hpp>
-#include <boost/multi_index/tag.hpp>
-#include <boost/multi_index_container.hpp>
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <map>
@@ -13,24 +10,55 @@
 #include "store/frame/FloatOrder.h"
 #include "store/market/MarketRecord.h"
 
-namespace {
+// The members in change order, a new or moved member after those with an equal change.
+// A board has tens to a few hundred members: one block of memory that a quote's update
+// reads from end to end costs less than the nodes of a tree spread over the heap.
+class CBKMemberSet {
+ public:
+  std::vector<tag_BK_MEMBER_STRUCT> members;
 
-namespace bmi = boost::multi_index;
+  // Takes in `member`: a stock seen before keeps its place while its change still lies
+  // between its neighbours' and otherwise goes after the members with an equal change.
+  // `hint` is the change the stock is likely to be held at (its previous quote's).
+  void Put(const tag_BK_MEMBER_STRUCT& member, const float* hint) {
+    const size_t at = Find(member.m_StockID, hint);
+    if (at == members.size()) {
+      members.insert(UpperBound(member.m_fZhangDieFu), member);
+      return;
+    }
+    const FloatOrder less;
+    const bool afterPrevious = at == 0 || !less(member.m_fZhangDieFu, members[at - 1].m_fZhangDieFu);
+    const bool beforeNext = at + 1 == members.size() || !less(members[at + 1].m_fZhangDieFu, member.m_fZhangDieFu);
+    if (afterPrevious && beforeNext) {
+      members[at] = member;
+      return;
+    }
+    members.erase(members.begin() + static_cast<std::ptrdiff_t>(at));
+    members.insert(UpperBound(member.m_fZhangDieFu), member);
+  }
 
-struct ByStock {};
-struct ByChange {};
+ private:
+  std::vector<tag_BK_MEMBER_STRUCT>::iterator UpperBound(float change) {
+    return std::upper_bound(members.begin(), members.end(), change,
+                            [](float value, const tag_BK_MEMBER_STRUCT& m) { return FloatOrder()(value, m.m_fZhangDieFu); });
+  }
 
-using MemberSet = bmi::multi_index_container<
-    tag_BK_MEMBER_STRUCT,
-    bmi::indexed_by<bmi::ordered_unique<bmi::tag<ByStock>,
-                                        bmi::member<tag_BK_MEMBER_STRUCT, int32_t, &tag_BK_MEMBER_STRUCT::m_StockID>>,
-                    bmi::ordered_non_unique<
-                        bmi::tag<ByChange>,
-                        bmi::member<tag_BK_MEMBER_STRUCT, float, &tag_BK_MEMBER_STRUCT::m_fZhangDieFu>, FloatOrder>>>;
-
-}  // namespace
-
-class CBKMemberSet : public MemberSet {};
+  // The member's index, or the count when the stock is not a member.
+  size_t Find(int32_t stockId, const float* hint) {
+    if (hint != nullptr) {
+      const FloatOrder less;
+      auto it = std::lower_bound(members.begin(), members.end(), *hint,
+                                 [&](const tag_BK_MEMBER_STRUCT& m, float value) { return less(m.m_fZhangDieFu, value); });
+      for (; it != members.end() && !less(*hint, it->m_fZhangDieFu); ++it) {
+        if (it->m_StockID == stockId) return static_cast<size_t>(it - members.begin());
+      }
+    }
+    for (size_t i = 0; i < members.size(); ++i) {
+      if (members[i].m_StockID == stockId) return i;
+    }
+    return members.size();
+  }
+};
 
 namespace {
 
@@ -97,7 +125,7 @@ void TakeOut(tag_REALTIME_BKJC_STRUCT& b, const tag_REALTIME_STRUCT& o) {
   Count(b, StandingOf(o), -1);
 }
 
-void PutIn(tag_REALTIME_BKJC_STRUCT& b, const tag_REALTIME_STRUCT& n) {
+void PutIn(tag_REALTIME_BKJC_STRUCT& b, const tag_REALTIME_STRUCT& n, const float* hint) {
   b.m_fTotalPrice += n.m_fNewPrice;
   if (n.m_fNewPrice > b.m_fMaxPrice) b.m_fMaxPrice = n.m_fNewPrice;
   if (n.m_fNewPrice < b.m_fMinPrice) b.m_fMinPrice = n.m_fNewPrice;
@@ -119,15 +147,8 @@ void PutIn(tag_REALTIME_BKJC_STRUCT& b, const tag_REALTIME_STRUCT& n) {
   const tag_BK_MEMBER_STRUCT member{n.m_StockID, n.m_pMarket != nullptr ? &n.m_pMarket->StockName : nullptr,
                                     n.m_fZhangDieFu};
   CBKMemberSet& members = *b.m_pMembers;
-  auto& byStock = members.get<ByStock>();
-  const auto it = byStock.find(n.m_StockID);
-  if (it == byStock.end()) {
-    members.insert(member);
-  } else {
-    byStock.replace(it, member);  // keeps its place while still in order, else goes after its equals
-  }
-  const auto& byChange = members.get<ByChange>();
-  if (!byChange.empty()) b.m_pLeaderName = byChange.rbegin()->m_pName;
+  members.Put(member, hint);
+  b.m_pLeaderName = members.members.back().m_pName;
 }
 
 }  // namespace
@@ -223,7 +244,8 @@ void CHotBKMemoryDb::UpdateBK(const tag_REALTIME_STRUCT* older, const tag_REALTI
     for (tag_REALTIME_BKJC_STRUCT* board : older->m_BKVector) TakeOut(*board, *older);
   }
   if (newer != nullptr) {
-    for (tag_REALTIME_BKJC_STRUCT* board : newer->m_BKVector) PutIn(*board, *newer);
+    const float* hint = older != nullptr ? &older->m_fZhangDieFu : nullptr;
+    for (tag_REALTIME_BKJC_STRUCT* board : newer->m_BKVector) PutIn(*board, *newer, hint);
   }
 }
 

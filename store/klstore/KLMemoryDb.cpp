@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 #include "common/StockId.h"
@@ -71,6 +72,9 @@ struct Store {
   int32_t shenzhenIndex = 0;
   // The Shanghai composite's quote, whose time a stock that has not traded today takes.
   const tag_REALTIME_STRUCT* reference = nullptr;
+  // Stocks that SetActived is loading: it builds their week to year series once, at its
+  // end, so the day and ex-rights loads on the way skip building them.
+  std::set<int32_t> activating;
 };
 
 Store& TheStore() {
@@ -176,11 +180,14 @@ void RebuildLongPeriods(Record& r, bool chained) {
   slots[KLINE_TYPE_YEAR] = klperiod::BuildYearSeries(source(KLINE_TYPE_YEAR));
 }
 
-void RestoreDaySeries(Record& r, bool chained) {
+void RestoreDaySeries(Record& r, bool chained, bool longPeriods = true) {
   CKLMemoryDb::RestorePower(r);
   r.m_spKLine[KLINE_TYPE_DAY]->UpdateStatistics();
-  RebuildLongPeriods(r, chained);
+  if (longPeriods) RebuildLongPeriods(r, chained);
 }
+
+// Whether a change of the stock's day series builds its week to year series now.
+bool BuildsLongPeriods(const Store& store, int32_t stockId) { return store.activating.count(stockId) == 0; }
 
 void MergeMinutes(Record& r, const Bars& bars, bool fromFile) {
   SeriesPtr min5 = CopyOf(r.m_spKLine[KLINE_TYPE_MIN5]);
@@ -317,6 +324,7 @@ void ResetForTests() {
   store.shanghaiIndex = 0;
   store.shenzhenIndex = 0;
   store.reference = nullptr;
+  store.activating.clear();
 }
 
 }  // namespace klstore_detail
@@ -389,7 +397,7 @@ bool CKLMemoryDb::UpdateKLineDays(int32_t stockId, BaseVector& bars, bool fromFi
   klmerge::MergeDayBars(*day, bars, !r.m_bDayReady);
   r.m_spDayNoPower = std::move(day);
   if (!fromFile) r.m_bDayReady = 1;
-  RestoreDaySeries(r, true);
+  RestoreDaySeries(r, true, BuildsLongPeriods(store, stockId));
   return true;
 }
 
@@ -468,7 +476,7 @@ bool CKLMemoryDb::UpdatePower(int32_t stockId, std::vector<tag_POWER_RECORD_STRU
   r.m_spPower = std::make_shared<tag_ALL_PERIOD_KLSTRUCT::PowerVector>(std::move(events));
   events.clear();
   if (!r.m_bUsePower) return false;
-  RestoreDaySeries(r, false);
+  RestoreDaySeries(r, false, BuildsLongPeriods(store, stockId));
   return true;
 }
 
@@ -534,7 +542,17 @@ bool CKLMemoryDb::SetActived(int32_t stockId) {
     if (r.m_bActive) return false;
     r.m_bActive = 1;
     first = !r.m_bActivated;
+    store.activating.insert(stockId);
   }
+  // Should a load throw, the stock's later day deliveries build its long periods again.
+  struct Activation {
+    Store& store;
+    int32_t stockId;
+    ~Activation() {
+      Exclusive lock(store.mutex);
+      store.activating.erase(stockId);
+    }
+  } activation{store, stockId};
   // The files show the stock's history before the driver delivers anything; its ticks
   // are read the first time only (deactivation keeps them).
   CStockDbKL::Load(stockId, first);
@@ -547,6 +565,8 @@ bool CKLMemoryDb::SetActived(int32_t stockId) {
   Record& r = Edit(store, stockId);
   r.m_bActivated = 1;
   RebuildFromTicks(r);
+  // Under the same lock as the build, so that no delivery after it skips its own.
+  store.activating.erase(stockId);
   RebuildLongPeriods(r, false);
   return true;
 }

@@ -6,6 +6,7 @@
 #include <boost/multi_index/ordered_index.hpp>
 #include <boost/multi_index/tag.hpp>
 #include <boost/multi_index_container.hpp>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <shared_mutex>
@@ -33,9 +34,10 @@ using RecordSet = bmi::multi_index_container<
 struct MarketState {
   std::shared_mutex mutex;
   RecordSet records;
-  // Moves on with every change of a record; the keyboard search rebuilds its compact copy
-  // of the searched texts when it finds another value.
-  uint64_t version = 0;
+  // Moves on with every change of a record, under the lock; the keyboard search rebuilds
+  // its compact copy of the searched texts when it finds another value, and the real-time
+  // store looks a stock's record up again. Read without the lock by the real-time store.
+  std::atomic<uint64_t> version = 0;
   // The browse order: by stock id, and (type, position) -> stock id.
   std::map<int32_t, tag_STOCK_INDEXMAP_STRUCT> browseById;
   std::map<std::pair<int32_t, int32_t>, int32_t> browseByPlace;

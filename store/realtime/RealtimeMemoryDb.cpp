@@ -1,13 +1,12 @@
 #include "store/realtime/RealtimeMemoryDb.h"
 
-#include <boost/multi_index/mem_fun.hpp>
-#include <boost/multi_index/ordered_index.hpp>
-#include <boost/multi_index/tag.hpp>
-#include <boost/multi_index_container.hpp>
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <iterator>
 #include <limits>
+#include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "store/boardindex/HotBKMemoryDb.h"
@@ -15,6 +14,8 @@
 #include "store/frame/FloatOrder.h"
 #include "store/frame/FloatToInt.h"
 #include "store/market/MarketMemoryDb.h"
+#include "store/market/MarketTable.h"
+#include "store/realtime/BlockOrder.h"
 #include "store/realtime/RealtimeDetail.h"
 #include "store/realtime/StockDbNewPrice.h"
 #include "store/timeaxis/KFruZidido.h"
@@ -48,48 +49,62 @@ void tag_REALTIME_STRUCT::Serialize(CByteArchive& ar) {
 
 namespace {
 
-namespace bmi = boost::multi_index;
+struct Slot;
+
+using Key = std::pair<int32_t, float>;
+
+// The four non-unique orderings. Each keeps a copy of its key beside the record's address,
+// so that finding a record's place reads small entries that lie close together instead of
+// the records themselves.
+enum Ordering { kByChange, kByAmplitude, kByTurnover, kByAmount, kOrderingCount };
+
+// Where a slot's entry lies in one of the orderings.
+struct RankHome {
+  size_t ordering;
+  void*& operator()(Slot* slot) const;
+};
+
+using Ranking = CBlockOrder<Key, GroupedFloatOrder, Slot, RankHome>;
+
+Key KeyOf(Ordering ordering, const tag_REALTIME_STRUCT& r) {
+  switch (ordering) {
+    case kByChange:
+      return {r.m_nRankGroup, r.m_fZhangDieFu};
+    case kByAmplitude:
+      return {r.m_nRankGroup, r.m_fZhenFu};
+    case kByTurnover:
+      return {r.m_nRankGroup, r.m_fHuanShouLv};
+    default:
+      return {r.m_bRankable ? 1 : 0, r.m_fAmount};
+  }
+}
+
+bool Equivalent(const Key& a, const Key& b) { return !GroupedFloatOrder()(a, b) && !GroupedFloatOrder()(b, a); }
 
 // A stored quote, and whether it has been counted: merged into the market counters and
 // its boards by AddRecord. Records that GetRealTime or AddSingleRecord made are not.
 struct Slot {
   tag_REALTIME_STRUCT record;
   bool counted = false;
-
-  int32_t StockId() const { return record.m_StockID; }
-  std::pair<int32_t, float> ByChange() const { return {record.m_nRankGroup, record.m_fZhangDieFu}; }
-  std::pair<int32_t, float> ByAmplitude() const { return {record.m_nRankGroup, record.m_fZhenFu}; }
-  std::pair<int32_t, float> ByTurnover() const { return {record.m_nRankGroup, record.m_fHuanShouLv}; }
-  std::pair<int32_t, float> ByAmount() const { return {record.m_bRankable ? 1 : 0, record.m_fAmount}; }
+  std::array<void*, kOrderingCount> ranks{};  // the block of each ordering that holds it
+  // The market record the last lookup of the stock found, and the market store's version
+  // it was found at: the answer of a new lookup while the version has not moved.
+  bool marketKnown = false;
+  uint64_t marketVersion = 0;
+  const tag_STOCK_MARKET_STRUCT* market = nullptr;
 };
 
-struct ById {};
-struct ByChange {};
-struct ByAmplitude {};
-struct ByTurnover {};
-struct ByAmount {};
-
-using Key = std::pair<int32_t, float>;
-
-// Node-based: a record keeps its address for the life of the store. A new record goes
-// after every record with an equal key; a replaced one keeps its place while its key still
-// lies between its neighbours' and is otherwise entered again after the equal ones.
-using SlotSet = bmi::multi_index_container<
-    Slot, bmi::indexed_by<bmi::ordered_unique<bmi::tag<ById>, bmi::const_mem_fun<Slot, int32_t, &Slot::StockId>>,
-                          bmi::ordered_non_unique<bmi::tag<ByChange>, bmi::const_mem_fun<Slot, Key, &Slot::ByChange>,
-                                                  GroupedFloatOrder>,
-                          bmi::ordered_non_unique<bmi::tag<ByAmplitude>,
-                                                  bmi::const_mem_fun<Slot, Key, &Slot::ByAmplitude>, GroupedFloatOrder>,
-                          bmi::ordered_non_unique<bmi::tag<ByTurnover>,
-                                                  bmi::const_mem_fun<Slot, Key, &Slot::ByTurnover>, GroupedFloatOrder>,
-                          bmi::ordered_non_unique<bmi::tag<ByAmount>, bmi::const_mem_fun<Slot, Key, &Slot::ByAmount>,
-                                                  GroupedFloatOrder>>>;
+void*& RankHome::operator()(Slot* slot) const { return slot->ranks[ordering]; }
 
 enum Counter { kRise, kFall, kFlat, kUpLimit, kDownLimit, kSuspended, kCounterCount };
 
 struct RealtimeState {
   std::shared_mutex mutex;
-  SlotSet slots;
+  std::deque<Slot> slots;  // a slot never moves: records keep their addresses
+  std::map<int32_t, Slot*> byId;
+  std::unordered_map<int32_t, Slot*> lookup;
+  std::array<Ranking, kOrderingCount> rankings = {Ranking(RankHome{kByChange}), Ranking(RankHome{kByAmplitude}),
+                                                  Ranking(RankHome{kByTurnover}), Ranking(RankHome{kByAmount})};
   int32_t counters[2][kCounterCount] = {};  // [0] Shanghai, [1] Shenzhen
   const tag_REALTIME_STRUCT* userful[USERFUL_STOCK_COUNT] = {};
 };
@@ -105,31 +120,60 @@ using Exclusive = std::unique_lock<std::shared_mutex>;
 constexpr float kEpsilon = 1e-6f;
 bool NearZero(float value) { return std::fabs(value) <= kEpsilon; }
 
-const Slot* FindSlot(const RealtimeState& s, int32_t stockId) {
-  const auto& byId = s.slots.get<ById>();
-  const auto it = byId.find(stockId);
-  return it == byId.end() ? nullptr : &*it;
+Slot* FindSlot(const RealtimeState& s, int32_t stockId) {
+  const auto it = s.lookup.find(stockId);
+  return it == s.lookup.end() ? nullptr : it->second;
 }
 
-using SlotIterator = SlotSet::index<ById>::type::iterator;
+// REQUIRES: the lock held exclusively. Overwrites the stored record in place and moves it
+// in each ordering whose key changed; `counted` true marks the slot as counted, false
+// leaves the mark as it was.
+const tag_REALTIME_STRUCT* StoreOver(RealtimeState& s, Slot& slot, const tag_REALTIME_STRUCT& record, bool counted) {
+  std::array<Key, kOrderingCount> before;
+  for (int o = 0; o < kOrderingCount; ++o) before[static_cast<size_t>(o)] = KeyOf(static_cast<Ordering>(o), slot.record);
+  slot.record = record;
+  slot.counted = slot.counted || counted;
+  for (int o = 0; o < kOrderingCount; ++o) {
+    const Key key = KeyOf(static_cast<Ordering>(o), slot.record);
+    // An equal key keeps its place whatever the neighbours.
+    if (!Equivalent(key, before[static_cast<size_t>(o)])) s.rankings[static_cast<size_t>(o)].Update(&slot, key);
+  }
+  return &slot.record;
+}
 
-// REQUIRES: the lock held exclusively. Overwrites the stored record in place; `counted`
-// true marks the slot as counted, false leaves the mark as it was.
-const tag_REALTIME_STRUCT* StoreOver(RealtimeState& s, SlotIterator it, const tag_REALTIME_STRUCT& record,
-                                     bool counted) {
-  s.slots.get<ById>().modify(it, [&](Slot& slot) {
-    slot.record = record;
-    slot.counted = slot.counted || counted;
-  });
-  return &it->record;
+// REQUIRES: the lock held exclusively, and no slot for the record's stock.
+Slot& Insert(RealtimeState& s, const tag_REALTIME_STRUCT& record, bool counted) {
+  Slot& slot = s.slots.emplace_back();
+  slot.record = record;
+  slot.counted = counted;
+  s.byId.emplace(record.m_StockID, &slot);
+  s.lookup.emplace(record.m_StockID, &slot);
+  for (int o = 0; o < kOrderingCount; ++o) {
+    s.rankings[static_cast<size_t>(o)].Insert(&slot, KeyOf(static_cast<Ordering>(o), record));
+  }
+  return slot;
 }
 
 // REQUIRES: the lock held exclusively. Stores `record` over the stock's slot, or in a new one.
 const tag_REALTIME_STRUCT* StoreLocked(RealtimeState& s, const tag_REALTIME_STRUCT& record, bool counted) {
-  auto& byId = s.slots.get<ById>();
-  const auto it = byId.find(record.m_StockID);
-  if (it != byId.end()) return StoreOver(s, it, record, counted);
-  return &byId.insert(Slot{record, counted}).first->record;
+  if (Slot* slot = FindSlot(s, record.m_StockID)) return StoreOver(s, *slot, record, counted);
+  return &Insert(s, record, counted).record;
+}
+
+void RememberMarket(Slot& slot, const tag_STOCK_MARKET_STRUCT* market, uint64_t version) {
+  slot.marketKnown = true;
+  slot.marketVersion = version;
+  slot.market = market;
+}
+
+// The stock's market record as CMarketMemoryDb::GetMarketFromStockID gives it, without a
+// search while the market store has not changed since `slot`'s last lookup.
+const tag_STOCK_MARKET_STRUCT* MarketOf(int32_t stockId, Slot* slot, uint64_t& version) {
+  version = market_detail::TheMarket().version.load();
+  if (slot != nullptr && slot->marketKnown && slot->marketVersion == version) return slot->market;
+  const tag_STOCK_MARKET_STRUCT* market = CMarketMemoryDb::GetMarketFromStockID(stockId);
+  if (slot != nullptr) RememberMarket(*slot, market, version);
+  return market;
 }
 
 // Book levels the newer quote does not carry keep their last known values.
@@ -215,13 +259,14 @@ void UpdateMarketCounters(RealtimeState& s, const tag_REALTIME_STRUCT* older, co
 // REQUIRES: the lock held exclusively. Merges one quote of a batch; true when it stays
 // in the batch.
 bool MergeQuote(RealtimeState& s, tag_REALTIME_STRUCT& q, bool derive) {
-  if (q.m_pMarket == nullptr) q.m_pMarket = CMarketMemoryDb::GetMarketFromStockID(q.m_StockID);
+  Slot* const found = FindSlot(s, q.m_StockID);
+  uint64_t marketVersion = 0;
+  const bool lookedUp = q.m_pMarket == nullptr;
+  if (lookedUp) q.m_pMarket = MarketOf(q.m_StockID, found, marketVersion);
   if (q.m_pMarket == nullptr) return true;
   SetRankGroup(q, q.m_pMarket->StockType);
 
-  auto& byId = s.slots.get<ById>();
-  const SlotIterator found = byId.find(q.m_StockID);
-  if (found == byId.end()) {
+  if (found == nullptr) {
     q.m_pFinance = CTDX_FinanceMemoryDb::GetFinance(q.m_StockID);
     if (q.m_pFinance != nullptr) CRealtimeMemoryDb::CalcCWField(q);
     if (derive) CRealtimeMemoryDb::Calc(q, nullptr);
@@ -229,12 +274,12 @@ bool MergeQuote(RealtimeState& s, tag_REALTIME_STRUCT& q, bool derive) {
     if (q.m_BKVector.empty()) CStockDbNewPrice::InitializeBKData(q);
     UpdateMarketCounters(s, nullptr, q);
     CHotBKMemoryDb::UpdateBK(nullptr, &q);
-    byId.insert(Slot{q, true});
+    Slot& slot = Insert(s, q, true);
+    if (lookedUp) RememberMarket(slot, q.m_pMarket, marketVersion);
     return true;
   }
 
-  const Slot* stored = &*found;
-  const tag_REALTIME_STRUCT& old = stored->record;
+  const tag_REALTIME_STRUCT& old = found->record;
   const int64_t newTime = q.m_Time.GetTime();
   const int64_t oldTime = old.m_Time.GetTime();
   if (newTime < oldTime) return false;
@@ -247,7 +292,7 @@ bool MergeQuote(RealtimeState& s, tag_REALTIME_STRUCT& q, bool derive) {
   if (derive) CRealtimeMemoryDb::Calc(q, &old);
   // A record made before the stock's first quote was never counted: nothing of it is
   // taken out of the counters or boards, and the quote joins its boards now.
-  const tag_REALTIME_STRUCT* counted = stored->counted ? &old : nullptr;
+  const tag_REALTIME_STRUCT* counted = found->counted ? &old : nullptr;
   UpdateMarketCounters(s, counted, q);
   q.m_BKVector = old.m_BKVector;
   if (counted == nullptr && q.m_BKVector.empty()) CStockDbNewPrice::InitializeBKData(q);
@@ -255,47 +300,47 @@ bool MergeQuote(RealtimeState& s, tag_REALTIME_STRUCT& q, bool derive) {
 
   if (newTime == oldTime) {
     MergeBookLevels(q, old);
-    StoreOver(s, found, q, true);
+    StoreOver(s, *found, q, true);
     return false;
   }
   if (timeaxis_detail::SameLocalDay(q.m_Time, old.m_Time)) MergeBookLevels(q, old);
-  StoreOver(s, found, q, true);
+  StoreOver(s, *found, q, true);
   return true;
 }
 
 template <size_t N>
 void FillRanking(const RealtimeState& s, ZHPMPOSTYPE type, std::array<const tag_REALTIME_STRUCT*, N>& out) {
-  auto walk = [&](const auto& index, int32_t group, bool largestFirst) {
+  auto walk = [&](const Ranking& ranking, int32_t group, bool largestFirst) {
     out.fill(nullptr);
     constexpr float kLowest = std::numeric_limits<float>::quiet_NaN();  // NaN sorts first
-    auto first = index.lower_bound(Key{group, kLowest});
-    auto last = index.lower_bound(Key{group + 1, kLowest});
+    auto first = ranking.LowerBound(Key{group, kLowest});
+    auto last = ranking.LowerBound(Key{group + 1, kLowest});
     size_t n = 0;
     if (largestFirst) {
-      while (last != first && n < N) out[n++] = &(--last)->record;
+      while (!(last == first) && n < N) out[n++] = &(--last)->item->record;
     } else {
-      for (; first != last && n < N; ++first) out[n++] = &first->record;
+      for (; !(first == last) && n < N; ++first) out[n++] = &first->item->record;
     }
   };
   switch (type) {
     case ZHPM_SH_ZHANGFU:
-      return walk(s.slots.get<ByChange>(), 0, true);
+      return walk(s.rankings[kByChange], 0, true);
     case ZHPM_SH_DIEFU:
-      return walk(s.slots.get<ByChange>(), 0, false);
+      return walk(s.rankings[kByChange], 0, false);
     case ZHPM_SH_ZHENFU:
-      return walk(s.slots.get<ByAmplitude>(), 0, true);
+      return walk(s.rankings[kByAmplitude], 0, true);
     case ZHPM_SH_HUANSHOU:
-      return walk(s.slots.get<ByTurnover>(), 0, true);
+      return walk(s.rankings[kByTurnover], 0, true);
     case ZHPM_SZ_ZHANGFU:
-      return walk(s.slots.get<ByChange>(), 1, true);
+      return walk(s.rankings[kByChange], 1, true);
     case ZHPM_SZ_DIEFU:
-      return walk(s.slots.get<ByChange>(), 1, false);
+      return walk(s.rankings[kByChange], 1, false);
     case ZHPM_SZ_ZHENFU:
-      return walk(s.slots.get<ByAmplitude>(), 1, true);
+      return walk(s.rankings[kByAmplitude], 1, true);
     case ZHPM_SZ_HUANSHOU:
-      return walk(s.slots.get<ByTurnover>(), 1, true);
+      return walk(s.rankings[kByTurnover], 1, true);
     case ZHPM_AMOUNT:
-      return walk(s.slots.get<ByAmount>(), 1, true);
+      return walk(s.rankings[kByAmount], 1, true);
     default:
       return;  // the speed rankings and unknown positions: left as they were
   }
@@ -310,6 +355,9 @@ namespace realtime_detail {
 void ResetForTests() {
   RealtimeState& s = TheStore();
   const Exclusive lock(s.mutex);
+  for (Ranking& ranking : s.rankings) ranking.clear();
+  s.lookup.clear();
+  s.byId.clear();
   s.slots.clear();
   for (auto& set : s.counters) {
     for (int32_t& counter : set) counter = 0;
@@ -380,8 +428,8 @@ size_t CRealtimeMemoryDb::GetAll(std::vector<RecordPtr>& records) {
   records.clear();
   RealtimeState& s = TheStore();
   const Shared lock(s.mutex);
-  records.reserve(s.slots.size());
-  for (const Slot& slot : s.slots.get<ById>()) records.push_back(&slot.record);
+  records.reserve(s.byId.size());
+  for (const auto& [id, slot] : s.byId) records.push_back(&slot->record);
   return records.size();
 }
 
@@ -389,26 +437,24 @@ size_t CRealtimeMemoryDb::GetAll(std::vector<tag_REALTIME_STRUCT>& records) {
   records.clear();
   RealtimeState& s = TheStore();
   const Shared lock(s.mutex);
-  records.reserve(s.slots.size());
-  for (const Slot& slot : s.slots.get<ById>()) records.push_back(slot.record);
+  records.reserve(s.byId.size());
+  for (const auto& [id, slot] : s.byId) records.push_back(slot->record);
   return records.size();
 }
 
 size_t CRealtimeMemoryDb::size() {
   RealtimeState& s = TheStore();
   const Shared lock(s.mutex);
-  return s.slots.size();
+  return s.byId.size();
 }
 
 void CRealtimeMemoryDb::UpdateFinance(const std::vector<tag_DUV_FINANCE_STRUCT>&) {
   RealtimeState& s = TheStore();
   const Exclusive lock(s.mutex);
-  auto& byId = s.slots.get<ById>();
-  // Changing a record moves it in the other orderings only; the walk by id is undisturbed.
-  for (auto it = byId.begin(); it != byId.end(); ++it) {
-    tag_REALTIME_STRUCT copy = it->record;
+  for (const auto& [id, slot] : s.byId) {
+    tag_REALTIME_STRUCT copy = slot->record;
     CalcCWField(copy);
-    byId.modify(it, [&](Slot& slot) { slot.record = copy; });
+    StoreOver(s, *slot, copy, false);
   }
 }
 
@@ -545,12 +591,24 @@ bool CRealtimeMemoryDb::IsTradeTime(CAdvDateTime time) {
     if (!time.IsSameDay(index->m_Time)) return false;
   }
   int year, month, day, hour, minute, second;
-  time.GetParts(year, month, day, hour, minute, second);
+  const bool known = time.GetParts(year, month, day, hour, minute, second);
   const int64_t t = time.GetTime();
-  if (t < CAdvDateTime(year, month, day, 9, 15, 0).GetTime()) return false;
-  if (t > CAdvDateTime(year, month, day, 11, 31, 0).GetTime() &&
-      t < CAdvDateTime(year, month, day, 13, 0, 0).GetTime()) {
-    return false;
-  }
-  return t <= CAdvDateTime(year, month, day, 14, 35, 0).GetTime();
+  // The clock reading hh:mm:00 of the time's day. Shifting the time by the difference of
+  // the readings is right unless the zone's offset changes in between, which reading the
+  // result back through the cached calendar shows; only then is it built with mktime,
+  // which takes a process-wide lock.
+  auto at = [&](int hh, int mm) {
+    if (known) {
+      const int64_t shifted = t + (hh * 3600 + mm * 60) - (hour * 3600 + minute * 60 + second);
+      int y, mo, d, h, mi, sec;
+      if (CAdvDateTime(shifted).GetParts(y, mo, d, h, mi, sec) && y == year && mo == month && d == day && h == hh &&
+          mi == mm && sec == 0) {
+        return shifted;
+      }
+    }
+    return CAdvDateTime(year, month, day, hh, mm, 0).GetTime();
+  };
+  if (t < at(9, 15)) return false;
+  if (t > at(11, 31) && t < at(13, 0)) return false;
+  return t <= at(14, 35);
 }

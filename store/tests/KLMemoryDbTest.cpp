@@ -138,6 +138,12 @@ TEST_F(KLineStore, DeliveredDayBarsMergeWithTheDayFileAndAreSaved) {
   EXPECT_EQ(day->m_BaseVector[2].m_fClose, 11.6f);
   EXPECT_EQ(day->m_BaseVector[3].m_Time, CAdvDateTime(2024, 6, 14));
   EXPECT_EQ(ReadBarFile(DayFile(kPufa)).size(), 4u);
+
+  // Activation builds the week to year series once, at its end; deliveries after it
+  // build them again.
+  Bars nextWeek = {DayBar(6, 17, 12.5f)};
+  ASSERT_TRUE(Db::UpdateKLineDays(kPufa, nextWeek, false));
+  EXPECT_EQ(SizeOf(kPufa, KLINE_TYPE_WEEK), 2u);
 }
 
 // The self-link of an index survives the store's replacing and copying of its series,

@@ -1,0 +1,190 @@
+// CBlockOrder: a non-unique ordering of items by key, kept as a run of sorted blocks of a
+// few dozen entries. The real-time store moves thousands of records in four such orderings
+// on every quote batch; a balanced tree spreads its nodes over the heap, so each move
+// walks a dozen nodes that are rarely in the cache, while here a move reads one or two
+// blocks and a short array of the blocks' last keys. Internal to the storage core.
+//
+// Order among equal keys, the rule of the store's orderings: a new item goes after every
+// item with an equal key; an item whose key changes keeps its place while its new key
+// still lies between its neighbours' (equal counts as between), and is otherwise taken
+// out and entered again after every item with an equal key.
+//
+// Each item keeps a handle through which the ordering finds its block (`m_home(item)`
+// returns a reference to a `void*` stored with the item). Items are compared by address
+// and must stay at one address while they are ordered.
+//
+// REQUIRES: the caller serialises all use.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+template <class Key, class Less, class Item, class HomeOf>
+class CBlockOrder {
+ public:
+  struct Entry {
+    Key key;
+    Item* item;
+  };
+
+  // A position: block number and index in the block; the end is (block count, 0).
+  class Cursor {
+   public:
+    Cursor(const CBlockOrder* order, size_t block, size_t index) : m_order(order), m_block(block), m_index(index) {}
+    const Entry& operator*() const { return m_order->m_blocks[m_block]->entries[m_index]; }
+    const Entry* operator->() const { return &**this; }
+    Cursor& operator++() {
+      if (++m_index == m_order->m_blocks[m_block]->entries.size()) {
+        ++m_block;
+        m_index = 0;
+      }
+      return *this;
+    }
+    Cursor& operator--() {
+      if (m_index == 0) {
+        --m_block;
+        m_index = m_order->m_blocks[m_block]->entries.size();
+      }
+      --m_index;
+      return *this;
+    }
+    bool operator==(const Cursor& other) const { return m_block == other.m_block && m_index == other.m_index; }
+
+   private:
+    const CBlockOrder* m_order;
+    size_t m_block;
+    size_t m_index;
+  };
+
+  explicit CBlockOrder(HomeOf home = HomeOf()) : m_home(home) {}
+
+  size_t size() const { return m_size; }
+
+  void clear() {
+    m_blocks.clear();
+    m_lastKeys.clear();
+    m_size = 0;
+  }
+
+  // Enters a new item after every item with an equal key.
+  void Insert(Item* item, const Key& key) {
+    if (m_blocks.empty()) {
+      m_blocks.push_back(std::make_unique<Block>());
+      m_blocks.back()->number = 0;
+      m_lastKeys.push_back(key);
+    }
+    // The first block that ends with a larger key holds the place; past every block, the last.
+    size_t b = static_cast<size_t>(std::upper_bound(m_lastKeys.begin(), m_lastKeys.end(), key, m_less) -
+                                   m_lastKeys.begin());
+    if (b == m_blocks.size()) --b;
+    Block& block = *m_blocks[b];
+    const auto at = std::upper_bound(block.entries.begin(), block.entries.end(), key,
+                                     [&](const Key& k, const Entry& e) { return m_less(k, e.key); });
+    block.entries.insert(at, Entry{key, item});
+    m_home(item) = &block;
+    ++m_size;
+    m_lastKeys[b] = block.entries.back().key;
+    if (block.entries.size() > kMaxEntries) Split(b);
+  }
+
+  // Gives an ordered item its new key, by the rule above.
+  void Update(Item* item, const Key& key) {
+    Block& block = *static_cast<Block*>(m_home(item));
+    const size_t i = IndexIn(block, item);
+    Entry& entry = block.entries[i];
+    const bool afterPrevious = i > 0 ? !m_less(key, block.entries[i - 1].key)
+                                     : block.number == 0 || !m_less(key, m_lastKeys[block.number - 1]);
+    const bool beforeNext = i + 1 < block.entries.size()
+                                ? !m_less(block.entries[i + 1].key, key)
+                                : block.number + 1 == m_blocks.size() ||
+                                      !m_less(m_blocks[block.number + 1]->entries.front().key, key);
+    if (afterPrevious && beforeNext) {
+      entry.key = key;
+      if (i + 1 == block.entries.size()) m_lastKeys[block.number] = key;
+      return;
+    }
+    Erase(block, i);
+    Insert(item, key);
+  }
+
+  Cursor begin() const { return Cursor(this, 0, 0); }
+  Cursor end() const { return Cursor(this, m_blocks.size(), 0); }
+  // The first entry whose key is not less than `key`.
+  Cursor LowerBound(const Key& key) const {
+    const size_t b = static_cast<size_t>(std::lower_bound(m_lastKeys.begin(), m_lastKeys.end(), key, m_less) -
+                                         m_lastKeys.begin());
+    if (b == m_blocks.size()) return end();
+    const auto& entries = m_blocks[b]->entries;
+    const auto at = std::lower_bound(entries.begin(), entries.end(), key,
+                                     [&](const Entry& e, const Key& k) { return m_less(e.key, k); });
+    return Cursor(this, b, static_cast<size_t>(at - entries.begin()));
+  }
+
+ private:
+  static constexpr size_t kMaxEntries = 32;
+  static constexpr size_t kMergeBelow = kMaxEntries / 4;
+
+  struct Block {
+    std::vector<Entry> entries;
+    size_t number = 0;  // place in m_blocks
+  };
+
+  static size_t IndexIn(const Block& block, const Item* item) {
+    size_t i = 0;
+    while (block.entries[i].item != item) ++i;
+    return i;
+  }
+
+  void Renumber(size_t from) {
+    for (size_t b = from; b < m_blocks.size(); ++b) m_blocks[b]->number = b;
+  }
+
+  // Moves the upper half of block b into a new block after it.
+  void Split(size_t b) {
+    auto upper = std::make_unique<Block>();
+    auto& entries = m_blocks[b]->entries;
+    const auto half = entries.begin() + static_cast<std::ptrdiff_t>(entries.size() / 2);
+    upper->entries.assign(half, entries.end());
+    entries.erase(half, entries.end());
+    for (const Entry& e : upper->entries) m_home(e.item) = upper.get();
+    m_lastKeys[b] = entries.back().key;
+    m_lastKeys.insert(m_lastKeys.begin() + static_cast<std::ptrdiff_t>(b + 1), upper->entries.back().key);
+    m_blocks.insert(m_blocks.begin() + static_cast<std::ptrdiff_t>(b + 1), std::move(upper));
+    Renumber(b + 1);
+  }
+
+  void RemoveBlock(size_t b) {
+    m_blocks.erase(m_blocks.begin() + static_cast<std::ptrdiff_t>(b));
+    m_lastKeys.erase(m_lastKeys.begin() + static_cast<std::ptrdiff_t>(b));
+    Renumber(b);
+  }
+
+  // Takes entry i out of its block. An emptied block goes; a thin one joins the next
+  // block when both fit in one, so that blocks stay full enough over a long session.
+  void Erase(Block& block, size_t i) {
+    block.entries.erase(block.entries.begin() + static_cast<std::ptrdiff_t>(i));
+    --m_size;
+    const size_t b = block.number;
+    if (block.entries.empty()) {
+      RemoveBlock(b);
+      return;
+    }
+    m_lastKeys[b] = block.entries.back().key;
+    if (block.entries.size() < kMergeBelow && b + 1 < m_blocks.size() &&
+        block.entries.size() + m_blocks[b + 1]->entries.size() <= kMaxEntries) {
+      Block& next = *m_blocks[b + 1];
+      for (const Entry& e : next.entries) m_home(e.item) = &block;
+      block.entries.insert(block.entries.end(), next.entries.begin(), next.entries.end());
+      m_lastKeys[b] = block.entries.back().key;
+      RemoveBlock(b + 1);
+    }
+  }
+
+  std::vector<std::unique_ptr<Block>> m_blocks;
+  std::vector<Key> m_lastKeys;  // the last key of each block, for the search of a block
+  size_t m_size = 0;
+  Less m_less;
+  HomeOf m_home;
+};
