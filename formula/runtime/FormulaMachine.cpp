@@ -51,10 +51,13 @@ void Restyle(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& instruction) {
 
 }  // namespace
 
-// The loop keeps the stack depth and the run's arrays in locals and writes the depth back
-// only where other code reads it (built-ins, formula calls, output and errors): through the
-// run they would be reloaded after every store. Dispatch is threaded (one indirect jump at
-// the end of each operation), and the end instruction after the last one stops the loop.
+// The loop keeps the stack depth, the run's arrays and the top cell's number and validity
+// in locals. The top cell goes to memory (and the depth to the run) only where other code
+// reads them: built-ins, formula calls and the loop's return. Through the run they would be
+// stored and reloaded at every step (a byte store to the validity array may alias
+// anything), and every value would take a trip through memory on its way to the next
+// operation. A cell's name stays in memory. Dispatch is threaded (one indirect jump at the
+// end of each operation), and the end instruction after the last one stops the loop.
 int ExecuteMachine(tag_MACHINE_RUN& run, int pc) {
   static const void* const kDispatch[] = {
       &&op_nop,        &&op_loadnum,    &&op_loadstr,    &&op_loadelem,  &&op_loadelem,   &&op_storenum,
@@ -73,195 +76,203 @@ int ExecuteMachine(tag_MACHINE_RUN& run, int pc) {
   uint8_t* const numberValid = run.NumberValid;
   const unsigned char* const bar = reinterpret_cast<const unsigned char*>(&run.Bars[run.Bar]);
   int depth = run.Depth;
+  // The top cell (when depth > 0); cells[depth - 1] holds its name only.
+  double tn = 0.0;
+  bool tv = false;
   const tag_DECODED_INSTRUCTION* in = &code[pc];
 
 // The next instruction; an end instruction there returns its index.
 #define VT_NEXT()             \
   do {                        \
-    in = &code[++pc];         \
+    ++in;                     \
     goto* kDispatch[in->Op];  \
   } while (0)
 // A jump to `target`: a backward one spends the bar's loop budget.
 #define VT_JUMP(target)                                                    \
   do {                                                                     \
     const int to = (target);                                               \
-    if (to <= pc && --run.LoopBudget < 0) ThrowLoopBound();                \
-    pc = to - 1;                                                           \
-    VT_NEXT();                                                             \
+    if (to <= in - code && --run.LoopBudget < 0) ThrowLoopBound();         \
+    in = &code[to];                                                        \
+    goto* kDispatch[in->Op];                                               \
   } while (0)
-// Room for one more cell.
-#define VT_ROOM() \
-  if (depth >= kMachineStackCells) machine::ThrowStackFull()
-// The left operand's cell takes the value and the right one is popped.
-#define VT_BINARY(value, valid)                 \
-  do {                                          \
-    tag_MACHINE_CELL& left = cells[depth - 2];  \
-    const double v = (value);                   \
-    left.Valid = (valid) && Finite(v);          \
-    left.Number = v;                            \
-    --depth;                                    \
+// The top cell to memory, and back from there.
+#define VT_SPILL()                    \
+  if (depth > 0) {                    \
+    cells[depth - 1].Number = tn;     \
+    cells[depth - 1].Valid = tv;      \
+  }
+#define VT_RELOAD()                   \
+  if (depth > 0) {                    \
+    tn = cells[depth - 1].Number;     \
+    tv = cells[depth - 1].Valid;      \
+  }
+// A new top cell, its number `value` and validity `valid`.
+#define VT_PUSH(value, valid)                                      \
+  do {                                                             \
+    if (depth >= kMachineStackCells) machine::ThrowStackFull();   \
+    VT_SPILL();                                                    \
+    const double pushed = (value);                                 \
+    const bool pushedValid = (valid);                              \
+    cells[depth++].Name = nullptr;                                 \
+    tn = pushed;                                                   \
+    tv = pushedValid;                                              \
   } while (0)
+// The cell below the top takes the value and becomes the top.
+#define VT_BINARY(value, valid)                  \
+  do {                                           \
+    const double v = (value);                    \
+    tv = (valid) && Finite(v);                   \
+    tn = v;                                      \
+    --depth;                                     \
+  } while (0)
+#define VT_LEFT (cells[depth - 2].Number)
+#define VT_BOTH (cells[depth - 2].Valid && tv)
 
+  VT_RELOAD();
   // The instruction the loop starts on runs even when it is an end instruction.
   goto* (in->Op == OP_END ? &&op_nop : kDispatch[in->Op]);
 
 op_nop:
   VT_NEXT();
 op_end:
+  VT_SPILL();
   run.Depth = depth;
-  return pc;
-op_loadnum: {
-  VT_ROOM();
-  tag_MACHINE_CELL& cell = cells[depth++];
-  cell.Name = nullptr;
-  cell.Number = numbers[in->A];
-  cell.Valid = numberValid[in->A] != 0;
+  return static_cast<int>(in - code);
+op_loadnum:
+  VT_PUSH(numbers[in->A], numberValid[in->A] != 0);
   VT_NEXT();
-}
-op_loadstr: {
-  VT_ROOM();
+op_loadstr:
+  if (depth >= kMachineStackCells) machine::ThrowStackFull();
   run.Texts[depth] = run.TextVariables[in->A];
-  tag_MACHINE_CELL& cell = cells[depth++];
-  cell.Name = nullptr;
-  cell.Valid = run.TextValid[in->A] != 0;
+  VT_PUSH(cells[depth].Number, run.TextValid[in->A] != 0);
   VT_NEXT();
-}
-op_loadelem: {
-  tag_MACHINE_CELL& top = cells[depth - 1];
-  if (top.Valid) {  // an invalid index gives an invalid element
-    const int index = ToInt(top.Number);
+op_loadelem:
+  if (tv) {  // an invalid index gives an invalid element
+    const int index = ToInt(tn);
     if (index < 0 || index >= in->B) ThrowArrayBound(*in, index);
     const int at = in->A + index;
     if (in->Op == OP_LOADNUMELEM) {
-      top.Number = numbers[at];
-      top.Valid = numberValid[at] != 0;
+      tn = numbers[at];
+      tv = numberValid[at] != 0;
     } else {
       run.Texts[depth - 1] = run.TextVariables[at];
-      top.Valid = run.TextValid[at] != 0;
+      tv = run.TextValid[at] != 0;
     }
   }
   VT_NEXT();
-}
-op_storenum: {
-  const tag_MACHINE_CELL& top = cells[--depth];
-  numbers[in->A] = top.Number;
-  numberValid[in->A] = top.Valid;
-  VT_NEXT();
-}
-op_storenumout: {
-  tag_MACHINE_CELL& top = cells[depth - 1];
-  numbers[in->A] = top.Number;
-  numberValid[in->A] = top.Valid;
-  top.Name = in->Text;
-  VT_NEXT();
-}
-op_storestr:
+op_storenum:
+  numbers[in->A] = tn;
+  numberValid[in->A] = tv;
   --depth;
-  run.TextVariables[in->A] = run.Texts[depth];
-  run.TextValid[in->A] = cells[depth].Valid;
+  VT_RELOAD();
+  VT_NEXT();
+op_storenumout:
+  numbers[in->A] = tn;
+  numberValid[in->A] = tv;
+  cells[depth - 1].Name = in->Text;
+  VT_NEXT();
+op_storestr:
+  run.TextVariables[in->A] = run.Texts[depth - 1];
+  run.TextValid[in->A] = tv;
+  --depth;
+  VT_RELOAD();
   VT_NEXT();
 op_storeelem: {
   const tag_MACHINE_CELL& index = cells[depth - 2];
-  const tag_MACHINE_CELL& value = cells[depth - 1];
   if (index.Valid) {
     const int i = ToInt(index.Number);
     if (i < 0 || i >= in->B) ThrowArrayBound(*in, i);
     const int at = in->A + i;
     if (in->Op == OP_STORENUMELEM) {
-      numbers[at] = value.Valid ? std::trunc(value.Number) : numbers[at];
-      numberValid[at] = value.Valid;
+      numbers[at] = tv ? std::trunc(tn) : numbers[at];
+      numberValid[at] = tv;
     } else {
-      if (value.Valid) run.TextVariables[at] = run.Texts[depth - 1];
-      run.TextValid[at] = value.Valid;
+      if (tv) run.TextVariables[at] = run.Texts[depth - 1];
+      run.TextValid[at] = tv;
     }
   }
   depth -= 2;
+  VT_RELOAD();
   VT_NEXT();
 }
-op_pushnum: {
-  VT_ROOM();
-  tag_MACHINE_CELL& cell = cells[depth++];
-  cell.Name = nullptr;
-  cell.Number = in->Number;
-  cell.Valid = Finite(in->Number);
+op_pushnum:
+  VT_PUSH(in->Number, Finite(in->Number));
   VT_NEXT();
-}
-op_pushstr: {
-  VT_ROOM();
+op_pushstr:
+  if (depth >= kMachineStackCells) machine::ThrowStackFull();
   run.Texts[depth] = *in->Text;
-  tag_MACHINE_CELL& cell = cells[depth++];
-  cell.Name = nullptr;
-  cell.Valid = true;
+  VT_PUSH(cells[depth].Number, true);
   VT_NEXT();
-}
 op_jumpfalse: {
-  const tag_MACHINE_CELL& top = cells[--depth];
-  if (!top.Valid || !IsTrue(top.Number)) VT_JUMP(in->A);
+  const double n = tn;
+  const bool valid = tv;
+  --depth;
+  VT_RELOAD();
+  if (!valid || !IsTrue(n)) VT_JUMP(in->A);
   VT_NEXT();
 }
 op_ifexprjump: {
-  const tag_MACHINE_CELL& top = cells[depth - 1];
-  if (!top.Valid) VT_JUMP(in->B);
+  if (!tv) VT_JUMP(in->B);
+  const double n = tn;
   --depth;
-  if (!IsTrue(top.Number)) VT_JUMP(in->A);
+  VT_RELOAD();
+  if (!IsTrue(n)) VT_JUMP(in->A);
   VT_NEXT();
 }
 op_jump:
   VT_JUMP(in->A);
 op_callformula:
+  VT_SPILL();
   run.Depth = depth;
   CallFormulaBuiltin(run, *in);
   depth = run.Depth;
+  VT_RELOAD();
   VT_NEXT();
 op_outputline: {
-  const tag_MACHINE_CELL& top = cells[--depth];
-  if (top.Valid) {
-    run.Depth = depth;
-    run.Result->MakeOutputRunner(in->A, run.Bar, in->Code->Style, top.Number, top.Name);
-  }
+  const double value = tn;
+  const bool valid = tv;
+  const CXStringT* const name = cells[depth - 1].Name;
+  --depth;
+  VT_RELOAD();
+  if (valid) run.Result->MakeOutputRunner(in->A, run.Bar, in->Code->Style, value, name);
   VT_NEXT();
 }
 op_add:
-  VT_BINARY(cells[depth - 2].Number + cells[depth - 1].Number, cells[depth - 2].Valid && cells[depth - 1].Valid);
+  VT_BINARY(VT_LEFT + tn, VT_BOTH);
   VT_NEXT();
 op_sub:
-  VT_BINARY(cells[depth - 2].Number - cells[depth - 1].Number, cells[depth - 2].Valid && cells[depth - 1].Valid);
+  VT_BINARY(VT_LEFT - tn, VT_BOTH);
   VT_NEXT();
 op_mul:
-  VT_BINARY(cells[depth - 2].Number * cells[depth - 1].Number, cells[depth - 2].Valid && cells[depth - 1].Valid);
+  VT_BINARY(VT_LEFT * tn, VT_BOTH);
   VT_NEXT();
-op_div: {
-  const double a = cells[depth - 2].Number, b = cells[depth - 1].Number;
+op_div:
   // A divisor within 1e-6 of zero gives 0, not an invalid value.
-  VT_BINARY(std::fabs(b) < 1e-6 ? 0.0 : a / b, cells[depth - 2].Valid && cells[depth - 1].Valid);
+  VT_BINARY(std::fabs(tn) < 1e-6 ? 0.0 : VT_LEFT / tn, VT_BOTH);
   VT_NEXT();
-}
 op_mod:  // x % 0 is NaN: invalid
-  VT_BINARY(std::fmod(cells[depth - 2].Number, cells[depth - 1].Number),
-            cells[depth - 2].Valid && cells[depth - 1].Valid);
+  VT_BINARY(std::fmod(VT_LEFT, tn), VT_BOTH);
   VT_NEXT();
 op_concat: {
-  tag_MACHINE_CELL& a = cells[depth - 2];
-  if (a.Valid && cells[depth - 1].Valid) {
-    run.Texts[depth - 2] += run.Texts[depth - 1];
-  } else {
-    a.Valid = false;
-  }
+  const bool valid = VT_BOTH;
+  if (valid) run.Texts[depth - 2] += run.Texts[depth - 1];
   --depth;
+  tn = cells[depth - 1].Number;
+  tv = valid;
   VT_NEXT();
 }
 op_compare: {
-  const double a = cells[depth - 2].Number, b = cells[depth - 1].Number;
+  const double a = VT_LEFT;
   bool answer;
   switch (in->Op) {
-    case OP_GT: answer = a > b; break;
-    case OP_GE: answer = a >= b; break;
-    case OP_LT: answer = a < b; break;
-    case OP_LE: answer = a <= b; break;
-    case OP_EQ: answer = std::fabs(a - b) < 1e-6; break;
-    default: answer = std::fabs(a - b) >= 1e-6; break;
+    case OP_GT: answer = a > tn; break;
+    case OP_GE: answer = a >= tn; break;
+    case OP_LT: answer = a < tn; break;
+    case OP_LE: answer = a <= tn; break;
+    case OP_EQ: answer = std::fabs(a - tn) < 1e-6; break;
+    default: answer = std::fabs(a - tn) >= 1e-6; break;
   }
-  VT_BINARY(answer ? 1.0 : 0.0, cells[depth - 2].Valid && cells[depth - 1].Valid);
+  VT_BINARY(answer ? 1.0 : 0.0, VT_BOTH);
   VT_NEXT();
 }
 op_comparestr: {
@@ -275,53 +286,48 @@ op_comparestr: {
     case OP_EQSTR: answer = order == 0; break;
     default: answer = order != 0; break;
   }
-  VT_BINARY(answer ? 1.0 : 0.0, cells[depth - 2].Valid && cells[depth - 1].Valid);
+  VT_BINARY(answer ? 1.0 : 0.0, VT_BOTH);
   VT_NEXT();
 }
-op_and: {
-  const tag_MACHINE_CELL& a = cells[depth - 2];
-  const tag_MACHINE_CELL& b = cells[depth - 1];
+op_and:
   // Integer parts: 0.5 AND 1 is false.
-  VT_BINARY(std::trunc(a.Number) > 0 && std::trunc(b.Number) > 0 ? 1.0 : 0.0, a.Valid && b.Valid);
+  VT_BINARY(std::trunc(VT_LEFT) > 0 && std::trunc(tn) > 0 ? 1.0 : 0.0, VT_BOTH);
   VT_NEXT();
-}
 op_or: {
-  const tag_MACHINE_CELL& a = cells[depth - 2];
-  const tag_MACHINE_CELL& b = cells[depth - 1];
-  if (!a.Valid && !b.Valid) {
+  const bool av = cells[depth - 2].Valid;
+  if (!av && !tv) {
     VT_BINARY(0.0, false);
   } else {
-    VT_BINARY((b.Valid && b.Number > 0) || (a.Valid && a.Number > 0) ? 1.0 : 0.0, true);
+    VT_BINARY((tv && tn > 0) || (av && VT_LEFT > 0) ? 1.0 : 0.0, true);
   }
   VT_NEXT();
 }
-op_not: {
-  tag_MACHINE_CELL& top = cells[depth - 1];
-  if (top.Valid) top.Number = IsTrue(top.Number) ? 0.0 : 1.0;
+op_not:
+  if (tv) tn = IsTrue(tn) ? 0.0 : 1.0;
   VT_NEXT();
-}
 op_restyle:
-  run.Depth = depth;
   Restyle(run, *in);
   VT_NEXT();
 op_barfield: {
-  VT_ROOM();
   float field;
   std::memcpy(&field, bar + in->A, sizeof(field));
-  tag_MACHINE_CELL& cell = cells[depth++];
-  cell.Name = nullptr;
-  cell.Number = field;
-  cell.Valid = Finite(field);
+  VT_PUSH(field, Finite(field));
   VT_NEXT();
 }
 op_builtin:
+  VT_SPILL();
   run.Depth = depth;
   in->Handler(run, *in);
   depth = run.Depth;
+  VT_RELOAD();
   VT_NEXT();
 
 #undef VT_NEXT
 #undef VT_JUMP
-#undef VT_ROOM
+#undef VT_SPILL
+#undef VT_RELOAD
+#undef VT_PUSH
 #undef VT_BINARY
+#undef VT_LEFT
+#undef VT_BOTH
 }
