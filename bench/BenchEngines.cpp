@@ -1,10 +1,15 @@
-// The strategy screening engine. A strategy of one group with two conditions (a 5-day
-// average above the 20-day one within the last ten days, and a selection formula: the
-// close above its 60-day average) over 5,000 stocks of 1,500 day bars each, read from
-// their day files in a temporary program folder. The engine spread over the processor
-// cores should stay under 3 s of real time on 2 cores (taskset -c 0,1). The engine on one
-// thread is compared with a hand-written loop that reads the same files and computes the
-// same two conditions.
+// The screening and statistics engines over 5,000 stocks of 1,500 day bars each, read
+// from their day files in a temporary program folder.
+//
+// - PolicyScreen5000x1500: a strategy of one group with two conditions (a 5-day average
+//   above the 20-day one within the last ten days, and a selection formula: the close
+//   above its 60-day average). The engine spread over the processor cores should stay
+//   under 3 s of real time on 2 cores (taskset -c 0,1). The engine on one thread is
+//   compared with a hand-written loop that reads the same files and computes the same two
+//   conditions.
+// - HxtjStat5000x1500: a statistic of the 5-day average, averaged over the stocks day by
+//   day, with its week to year series; the reference reads the same files, computes the
+//   same averages in a plain loop and groups them by the same period ends.
 #include <stdlib.h>
 #include <time.h>
 
@@ -13,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,7 +26,9 @@
 #include "common/ModuleDirectory.h"
 #include "common/StockId.h"
 #include "formula/compiler/Reckoner.h"
+#include "formula/engines/HxtjEngine.h"
 #include "formula/engines/PolicyEngine.h"
+#include "formula/runtime/HxtjSearchEngine.h"
 #include "platform/core/Files.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/klfile/StockDbKL.h"
@@ -58,6 +66,7 @@ int AddFormula(const char16_t* name, const char16_t* source, FORMULA_TYPE type) 
 struct Market {
   std::string home;
   tag_POLICY_LIBRARY_STRUCT policy;
+  tag_ZBHXTJ_LIBRARY_STRUCT statistic;
   std::vector<int> ids;
 };
 
@@ -130,6 +139,19 @@ Market& TheMarket() {
     group._Conditions = {rising, trend};
     m->policy._Groups = {group};
     m->policy._StockTypes = {2, 14, 15};  // 600xxx, 000xxx and 002xxx
+
+    tag_ZBHXTJ_LIBRARY_STRUCT& statistic = m->statistic;
+    statistic._Name = u"BENCHSTAT";
+    statistic._KLineType = KLINE_TYPE_DAY;
+    statistic._CalcMode = 1;  // the average
+    statistic._IsUsePower = false;
+    statistic._FormulaId =
+        AddFormula(u"MA5", u"INPUT: N(5,300,1);\r\nX:MA(CLOSE(),N);", FORMULA_TYPE_INDICATOR);
+    statistic._FormulaName = u"MA5";
+    statistic._Params = {{u"N", 0, 5}};
+    statistic._ResultLine._UseLine = true;
+    statistic._ResultLine._LineIndex = 0;
+    statistic._StockTypes = {2, 14, 15};
     return m;
   }();
   return *market;
@@ -195,6 +217,64 @@ void BM_Screen_Reference(benchmark::State& state) {
   state.counters["matched"] = static_cast<double>(matched);
 }
 
+// ---- The statistics engine
+
+void BM_Stat_Ours(benchmark::State& state) {
+  Market& market = TheMarket();
+  size_t days = 0;
+  for (auto _ : state) {
+    tag_ZBHXTJ_LIBRARY_STRUCT statistic = market.statistic;
+    CHxtjEngine engine;
+    engine.LoadResultVector(statistic);
+    for (CHxtjResult& result : engine.GetResultVector()) result.CalcResult(statistic);
+    engine.OrganizeResult(statistic);
+    engine.Final(statistic);
+    days = statistic._Results[KLINE_TYPE_DAY].size();
+    benchmark::DoNotOptimize(statistic._Results.data());
+  }
+  state.counters["days"] = static_cast<double>(days);
+}
+
+// Every stock's 5-day average summed and counted by day, the day averages, and their last
+// days by week, month, quarter, half-year and year.
+void BM_Stat_Reference(benchmark::State& state) {
+  Market& market = TheMarket();
+  size_t days = 0;
+  for (auto _ : state) {
+    std::map<int64_t, std::pair<double, int>> byDay;
+    for (const int id : market.ids) {
+      Bars bars;
+      CStockDbKL::LoadDayForSearch(id, bars);
+      double sum = 0;
+      for (size_t i = 0; i < bars.size(); ++i) {
+        sum += bars[i].m_fClose;
+        if (i >= 5) sum -= bars[i - 5].m_fClose;
+        if (i < 4) continue;
+        auto& day = byDay[bars[i].m_Time.GetDate().GetTime()];
+        day.first += sum / 5;
+        ++day.second;
+      }
+    }
+    std::vector<std::pair<int64_t, double>> series;
+    series.reserve(byDay.size());
+    for (const auto& [day, total] : byDay) series.emplace_back(day, total.first / total.second);
+    std::vector<std::pair<int64_t, double>> rolled[5];
+    int k = 0;
+    for (const int period :
+         {KLINE_TYPE_WEEK, KLINE_TYPE_MONTH, KLINE_TYPE_QUARTER, KLINE_TYPE_HALFYEAR, KLINE_TYPE_YEAR}) {
+      for (const auto& [day, value] : series) {
+        const int64_t end = BuildEndTime(period, CAdvDateTime(day)).GetTime();
+        if (rolled[k].empty() || rolled[k].back().first != end) rolled[k].emplace_back(end, 0.0);
+        rolled[k].back().second = value;
+      }
+      ++k;
+    }
+    days = series.size();
+    benchmark::DoNotOptimize(rolled);
+  }
+  state.counters["days"] = static_cast<double>(days);
+}
+
 }  // namespace
 
 // The pair compares the engine with the hand-written loop, both on one thread. The run over
@@ -205,5 +285,8 @@ BENCHMARK(BM_Screen_AllCores)
     ->Name("PolicyScreen5000x1500 over all cores")
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_Stat_Ours)->Name("HxtjStat5000x1500/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Stat_Reference)->Name("HxtjStat5000x1500/reference")->Unit(benchmark::kMillisecond);
 
 VT_BENCHMARK_MAIN()

@@ -1,8 +1,11 @@
 // The formula runtime, each figure against a hand-written loop measured in the same run:
 //
 // - MacdFull5000: a full run of MACD (12, 26, 9) over 5,000 day bars; the reference computes
-//   the same three series in a plain loop. Target: at most 20 times the reference
+//   the same three series in a plain loop. Target: at most 10 times the reference
 //   (counter "target_ratio").
+// - MacdFresh5000: the same in a new process, timed there (a forked child per run): a
+//   formula that process has not run yet, so its program is decoded and every block of its
+//   result is new memory; the reference's three series are new memory too. Same target.
 // - LastBar: the newest bar of ten common indicators, and of formulas with COST, WINNER,
 //   CLOSE_P, DATE and a called formula, recomputed after a tick (RunFormulaLastBar each);
 //   the reference updates the same by hand. Target: under 50 us for the ten common ones
@@ -11,6 +14,9 @@
 //   each, data in memory (250 distinct series, each run 20 times); the reference tests the
 //   same conditions in a plain loop. Target: under 2 s on one core (counters "s_per_screen"
 //   and "target_s").
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -75,7 +81,7 @@ void MacdOurs(benchmark::State& state) {
     auto result = RunFormula(id, KLINE_TYPE_DAY, series);
     benchmark::DoNotOptimize(result.get());
   }
-  state.counters["target_ratio"] = 20;
+  state.counters["target_ratio"] = 10;
 }
 
 void MacdReference(benchmark::State& state) {
@@ -95,6 +101,71 @@ void MacdReference(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(macd.data());
     benchmark::ClobberMemory();
+  }
+}
+
+// Seconds that `body` takes in a forked child: a process that has run nothing before it.
+template <class Body>
+double SecondsInNewProcess(Body body) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    _exit(write(fds[1], &seconds, sizeof(seconds)) == sizeof(seconds) ? 0 : 1);
+  }
+  close(fds[1]);
+  double seconds = -1;
+  if (pid < 0 || read(fds[0], &seconds, sizeof(seconds)) != sizeof(seconds)) seconds = -1;
+  close(fds[0]);
+  if (pid > 0) waitpid(pid, nullptr, 0);
+  return seconds;
+}
+
+void MacdFreshOurs(benchmark::State& state) {
+  tag_KLINE_STRUCT series = MakeSeries(5000, 1);
+  for (auto _ : state) {
+    const int id = AddFormula(u"BENCHMACDFRESH", kMacd);  // compiled here, run first in the child
+    const double seconds = SecondsInNewProcess([&] {
+      auto result = RunFormula(id, KLINE_TYPE_DAY, series);
+      benchmark::DoNotOptimize(result.get());
+    });
+    if (seconds < 0) {
+      state.SkipWithError("the child process failed");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.counters["target_ratio"] = 10;
+}
+
+void MacdFreshReference(benchmark::State& state) {
+  tag_KLINE_STRUCT series = MakeSeries(5000, 1);
+  const size_t n = series.m_BaseVector.size();
+  for (auto _ : state) {
+    const double seconds = SecondsInNewProcess([&] {
+      std::vector<double> dif(n), dea(n), macd(n);
+      double e12 = 0, e26 = 0, d = 0;
+      for (size_t i = 0; i < n; ++i) {
+        const double c = series.m_BaseVector[i].m_fClose;
+        e12 = i == 0 ? c : (11 * e12 + 2 * c) / 13;
+        e26 = i == 0 ? c : (25 * e26 + 2 * c) / 27;
+        dif[i] = e12 - e26;
+        d = i == 0 ? dif[i] : (8 * d + 2 * dif[i]) / 10;
+        dea[i] = d;
+        macd[i] = (dif[i] - dea[i]) * 2;
+      }
+      benchmark::DoNotOptimize(macd.data());
+      benchmark::ClobberMemory();
+    });
+    if (seconds < 0) {
+      state.SkipWithError("the child process failed");
+      return;
+    }
+    state.SetIterationTime(seconds);
   }
 }
 
@@ -335,6 +406,9 @@ void ScreenReference(benchmark::State& state) {
 
 }  // namespace
 
+// The runs in new processes first, before this process has run any formula.
+BENCHMARK(MacdFreshOurs)->Name("MacdFresh5000/ours")->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(MacdFreshReference)->Name("MacdFresh5000/reference")->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(MacdOurs)->Name("MacdFull5000/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(MacdReference)->Name("MacdFull5000/reference")->Unit(benchmark::kMicrosecond);
 BENCHMARK(LastBarOurs)->Name("LastBar/ours")->Unit(benchmark::kMicrosecond);

@@ -1,7 +1,8 @@
 // Machines are shared and absolute times drift, so every benchmark states its figure as a
 // ratio against a reference measured in the same run. Benchmarks come in pairs named
 // "<subject>/ours" and "<subject>/reference"; after the run this reporter prints, per
-// subject, ours divided by reference (below 1 is faster than the reference).
+// subject, ours divided by reference (below 1 is faster than the reference): CPU times, or
+// for a pair that times itself (UseManualTime) the times it set.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -16,10 +17,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const std::string name = run.benchmark_name();
+      std::string name = run.benchmark_name();
+      const std::string manualTime = "/manual_time";
+      const bool manual = name.size() > manualTime.size() &&
+                          name.compare(name.size() - manualTime.size(), manualTime.size(), manualTime) == 0;
+      if (manual) name.resize(name.size() - manualTime.size());
       const size_t slash = name.rfind('/');
       if (slash == std::string::npos) continue;
-      m_times[name.substr(0, slash)][name.substr(slash + 1)] = run.GetAdjustedCPUTime();
+      m_times[name.substr(0, slash)][name.substr(slash + 1)] =
+          manual ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
     }
   }
 

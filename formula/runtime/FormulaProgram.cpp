@@ -193,6 +193,11 @@ void CFormulaProgram::DecodeCode() {
       in.Handler = builtin->Handler;
     }
   }
+  m_codeSize = m_code.size();
+  // An end past the last instruction: the loop stops there without counting instructions.
+  tag_DECODED_INSTRUCTION sentinel;
+  sentinel.Op = OP_END;
+  m_code.push_back(sentinel);
 }
 
 // No instruction may take more cells than every way to it leaves on the stack. The depth
@@ -200,7 +205,7 @@ void CFormulaProgram::DecodeCode() {
 // then never reads below the stack's bottom. (The room above is checked where cells are
 // added, since a loop may leave cells behind on every round.)
 void CFormulaProgram::CheckStack() const {
-  const int n = static_cast<int>(m_code.size());
+  const int n = CodeSize();
   if (n == 0) return;
   std::vector<int> least(static_cast<size_t>(n), INT_MAX);
   std::vector<int> work;

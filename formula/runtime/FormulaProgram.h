@@ -108,7 +108,9 @@ class RECKONER_EXPORT CFormulaProgram {
   CFormulaProgram& operator=(const CFormulaProgram&) = delete;
 
   const MACHINE_TYPE& Machine() const { return m_machine; }
-  const std::vector<tag_DECODED_INSTRUCTION>& Code() const { return m_code; }
+  // The decoded instructions; one more end instruction follows the last of them.
+  const tag_DECODED_INSTRUCTION* Code() const { return m_code.data(); }
+  int CodeSize() const { return static_cast<int>(m_codeSize); }
   const std::vector<tag_VARIABLE_LAYOUT>& Variables() const { return m_variables; }
 
   // Initial values of the numeric elements; elements [0, WrittenNumbers()) belong to
@@ -136,6 +138,7 @@ class RECKONER_EXPORT CFormulaProgram {
 
   MACHINE_TYPE m_machine;
   std::vector<tag_DECODED_INSTRUCTION> m_code;
+  size_t m_codeSize = 0;
   std::vector<tag_VARIABLE_LAYOUT> m_variables;
   std::vector<int> m_slotToVariable;
   std::vector<double> m_numberInit;

@@ -254,19 +254,14 @@ void CFormulaResult::Add_ExplainText_Action(int period, CXStringT& text, const C
 
 void CFormulaResult::Add_DrawHtmlFlagText_Action(int period, CXStringT& text) { m_flagTexts[period] = text; }
 
-void CFormulaResult::MakeOutputRunner(int line, int period, const int32_t style[6], double value,
-                                      const CXStringT* cellName) {
-  ResultRecordType& record = m_lines[static_cast<size_t>(line)];
-  record.Runners.setValue(static_cast<size_t>(period), value, style);
-  if (record.Name.empty()) {
-    if (cellName != nullptr) record.Name = *cellName;
-    record.Color = style[0];
-    record.Style = style[1];
-    record.LineWidth = style[2];
-    record.Shift = style[3];
-    record.Precision = style[4];
-    record.NoTitle = style[5];
-  }
+void CFormulaResult::NameLine(ResultRecordType& record, const int32_t style[6], const CXStringT* cellName) {
+  if (cellName != nullptr) record.Name = *cellName;
+  record.Color = style[0];
+  record.Style = style[1];
+  record.LineWidth = style[2];
+  record.Shift = style[3];
+  record.Precision = style[4];
+  record.NoTitle = style[5];
 }
 
 bool CFormulaResult::UpdateMaxMinPrice(int start, int end) {

@@ -217,7 +217,12 @@ class RECKONER_EXPORT CFormulaResult {
   // (style words: colour, style, thickness, shift, precision, no-title); its runner is made
   // when asked for. A line without a name yet takes `cellName` (when given) and the style
   // words.
-  void MakeOutputRunner(int line, int period, const int32_t style[6], double value, const CXStringT* cellName);
+  // Inline: a full run takes this step for every line at every bar.
+  void MakeOutputRunner(int line, int period, const int32_t style[6], double value, const CXStringT* cellName) {
+    ResultRecordType& record = m_lines[static_cast<size_t>(line)];
+    record.Runners.setValue(static_cast<size_t>(period), value, style);
+    if (record.Name.empty()) NameLine(record, style, cellName);
+  }
 
   // Extremes over periods [start, end) of every line. Values that are not finite count
   // for nothing; a range without height is widened by 7% of its value (by 1 at 0), so a
@@ -247,6 +252,8 @@ class RECKONER_EXPORT CFormulaResult {
   // equals a run into a new one. Lines, names and styles stay.
   void ResetRunState();
   void ClearPeriod(int period);
+  // A line without a name yet takes `cellName` (when given) and the style words.
+  static void NameLine(ResultRecordType& record, const int32_t style[6], const CXStringT* cellName);
 
   int m_formulaId = -1;
   CXStringT m_formulaName;

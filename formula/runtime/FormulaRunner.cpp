@@ -213,7 +213,7 @@ void FormulaRunner::PrepareVariables(const CFormulaProgram& program, const std::
 void FormulaRunner::RunBars(int firstBar, int endBar) {
   tag_MACHINE_RUN& run = *m_run;
   const CFormulaProgram& program = *run.Program;
-  const int n = static_cast<int>(program.Code().size());
+  const int n = program.CodeSize();
   const size_t writtenNumbers = static_cast<size_t>(program.WrittenNumbers());
   const size_t writtenTexts = static_cast<size_t>(program.WrittenTexts());
   const std::vector<CXStringT>& textInit = program.TextInit();

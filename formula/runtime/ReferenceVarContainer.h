@@ -33,6 +33,14 @@ using REFERENCE_RECORDS = std::vector<tag_REFERENCE_VAR_STRUCT, SafeAllocator<ta
 
 class RECKONER_EXPORT CReferenceVarContainer {
  public:
+  CReferenceVarContainer() = default;
+  CReferenceVarContainer(const CReferenceVarContainer&) = default;
+  CReferenceVarContainer(CReferenceVarContainer&&) noexcept = default;
+  CReferenceVarContainer& operator=(const CReferenceVarContainer&) = default;
+  CReferenceVarContainer& operator=(CReferenceVarContainer&&) noexcept = default;
+  // Hands the records' memory to this thread's spare blocks, for the next result made here.
+  ~CReferenceVarContainer();
+
   // Sets the number of reference and draw-line call sites and gives every site's record
   // vector at least `bars` records. New records are zero and not valid, new draw-line
   // states closed; records and states already there stay.
@@ -40,7 +48,10 @@ class RECKONER_EXPORT CReferenceVarContainer {
   // Every record back to zero and not valid, every line closed; counts kept.
   void ResetRecords();
   // Empties everything. The records' memory is kept for the sites of the next Resize, so a
-  // result run again does not allocate (and page in) its records afresh.
+  // result run again does not allocate (and page in) its records afresh. A new container
+  // takes the memory of containers that ended on its thread: screening runs a fresh result
+  // per stock, and blocks this size going back to the system and coming in again (trimmed
+  // heap, page faults, zero fill) cost more than the run itself.
   void Clear();
 
   size_t SiteCount() const { return m_sites.size(); }

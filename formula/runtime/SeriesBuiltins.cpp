@@ -153,8 +153,9 @@ void ExtremeBars(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, bool l
 
 // ---- SUM, MA and SUMANY: the record's result is the window sum.
 
-// The window sum of SUM and MA at bar i (records[i] written); false when not valid.
-bool WindowSum(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, bool anyValid, double& sum) {
+// The window sum of SUM and MA at bar i (records[i] written); false when not valid. Inlined
+// into its callers: MA runs at every bar of most screening formulas.
+[[gnu::always_inline]] inline bool WindowSum(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, bool anyValid, double& sum) {
   const tag_MACHINE_CELL* args = Arguments(run, in);
   const tag_MACHINE_CELL& x = args[0];
   const tag_MACHINE_CELL& nCell = args[1];
@@ -194,7 +195,7 @@ bool WindowSum(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, bool any
 }
 
 // MA on the call site: the mean, false when it has none.
-bool Mean(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, double& mean) {
+[[gnu::always_inline]] inline bool Mean(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, double& mean) {
   double sum;
   const bool valid = WindowSum(run, in, false, sum);
   const int n = ToInt(Arguments(run, in)[1].Number);

@@ -1,9 +1,11 @@
 // The data side of formula results: sizes and defaults, the runner a line gets for each
-// style, replacement in a place, extremes of a window, emptying and copying.
+// style, replacement in a place, extremes of a window, emptying and copying, and reference
+// records reused from ended results.
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
+#include <thread>
 #include <typeinfo>
 
 #include "formula/compiler/AsmOpType.h"
@@ -216,6 +218,43 @@ TEST(Result, RiseDecisionByStyle) {
 
 // Every registered built-in has a handler that takes the registered arguments and leaves a
 // value exactly when the registry says it returns one.
+// A container made after others ended on its thread takes their memory, never their
+// records: every record starts zero and not valid, at the sizes asked for. The same on a
+// thread that ends with memory in its pool.
+TEST(Result, ReferenceRecordsOfEndedResultsStartEmpty) {
+  auto check = [] {
+    for (const int bars : {300, 50, 1000}) {
+      {
+        CReferenceVarContainer used;
+        used.Resize(3, 1, 400);
+        for (size_t site = 0; site < 3; ++site) {
+          for (tag_REFERENCE_VAR_STRUCT& record : used.Records(site)) {
+            record = {1.5, 2.5, 3.5, 4.5, true, true, true, true};
+          }
+        }
+      }
+      CReferenceVarContainer fresh;
+      fresh.Resize(4, 0, bars);
+      ASSERT_EQ(fresh.SiteCount(), 4u);
+      for (size_t site = 0; site < 4; ++site) {
+        const REFERENCE_RECORDS& records = fresh.Records(site);
+        ASSERT_EQ(records.size(), static_cast<size_t>(bars));
+        for (const tag_REFERENCE_VAR_STRUCT& record : records) {
+          EXPECT_EQ(record.Argument, 0.0);
+          EXPECT_EQ(record.Result, 0.0);
+          EXPECT_EQ(record.PeriodCount, 0.0);
+          EXPECT_EQ(record.SecondResult, 0.0);
+          EXPECT_FALSE(record.ArgumentValid || record.ResultValid || record.PeriodCountValid ||
+                       record.SecondResultValid);
+        }
+      }
+    }
+  };
+  check();
+  std::thread other(check);
+  other.join();
+}
+
 TEST(Result, EveryRegisteredBuiltinHasAHandler) {
   API_RECORD_LIST all;
   CReckoner::GetSystemApiInfo().GetAllFunction(all);
