@@ -12,6 +12,7 @@
 #include "platform/qt/Button.h"
 #include "platform/qt/FontMetrics.h"
 #include "platform/qt/ListCtrl.h"
+#include "platform/qt/Static.h"
 #include "platform/qt/WinApp.h"
 #include "platform/qt/detail/WindowInternals.h"
 
@@ -188,10 +189,21 @@ class CDialogItemWnd : public CWnd {
   int m_check = 0;
 };
 
+// A picture item is an icon unless its style names another picture kind.
+DialogItemFactory PictureFactory() {
+  return [](const CDialogItem& item, DWORD style, const RECT& rect, CWnd* dialog, CWnd* bound,
+            std::unique_ptr<CWnd>& owned) -> CWnd* {
+    if ((style & SS_TYPEMASK) == SS_LEFT) style |= SS_ICON;
+    return MakeDialogItemFactory<CStatic, true>()(item, style, rect, dialog, bound, owned);
+  };
+}
+
 std::map<Kind, DialogItemFactory>& Factories() {
   static std::map<Kind, DialogItemFactory> factories = {
       {Kind::PushButton, MakeDialogItemFactory<CButton, true>()},
       {Kind::ListView, MakeDialogItemFactory<CListCtrl, false>()},
+      {Kind::Static, MakeDialogItemFactory<CStatic, true>()},
+      {Kind::Picture, PictureFactory()},
   };
   return factories;
 }
