@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/qt/Button.h"
+#include "platform/qt/DateTimeCtrl.h"
 #include "platform/qt/FontMetrics.h"
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/Static.h"
@@ -204,6 +205,7 @@ std::map<Kind, DialogItemFactory>& Factories() {
       {Kind::ListView, MakeDialogItemFactory<CListCtrl, false>()},
       {Kind::Static, MakeDialogItemFactory<CStatic, true>()},
       {Kind::Picture, PictureFactory()},
+      {Kind::DatePicker, MakeDialogItemFactory<CDateTimeCtrl, false>()},
   };
   return factories;
 }
