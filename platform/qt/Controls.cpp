@@ -101,6 +101,7 @@ LRESULT CNativeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
     case WM_MBUTTONDBLCLK:
+    case WM_MOUSEMOVE:
       if (m_bridge != nullptr) m_bridge->DefaultMouse();
       return 0;
     default: return CWnd::DefWindowProc(message, wParam, lParam);

@@ -13,6 +13,7 @@
 #include "platform/qt/DateTimeCtrl.h"
 #include "platform/qt/FontMetrics.h"
 #include "platform/qt/ListCtrl.h"
+#include "platform/qt/SliderCtrl.h"
 #include "platform/qt/Static.h"
 #include "platform/qt/WinApp.h"
 #include "platform/qt/detail/WindowInternals.h"
@@ -206,6 +207,7 @@ std::map<Kind, DialogItemFactory>& Factories() {
       {Kind::Static, MakeDialogItemFactory<CStatic, true>()},
       {Kind::Picture, PictureFactory()},
       {Kind::DatePicker, MakeDialogItemFactory<CDateTimeCtrl, false>()},
+      {Kind::Trackbar, MakeDialogItemFactory<CSliderCtrl, false>()},
   };
   return factories;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/qt/DateTimeCtrl.h"
 #include "platform/qt/Image.h"
+#include "platform/qt/SliderCtrl.h"
 #include "platform/qt/Static.h"
 #include "platform/qt/detail/NativeBridge.h"
 #include "platform/qt/tests/TestWindow.h"
@@ -193,6 +194,131 @@ TEST_F(StandardControlsTest, DataExchangeFillsThePickerAndTakesWhatTheUserSet) {
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(shown, CAdvDateTime(2026, 11, 14));
   EXPECT_EQ(dialog.start, CAdvDateTime(2025, 11, 14));
+}
+
+// Presses, moves and releases the left button on a widget: from `from` to `to`.
+void Drag(QWidget* surface, QPoint from, QPoint to) {
+  QMouseEvent press(QEvent::MouseButtonPress, from, surface->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(surface, &press);
+  if (to != from) {
+    QMouseEvent move(QEvent::MouseMove, to, surface->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(surface, &move);
+  }
+  QMouseEvent release(QEvent::MouseButtonRelease, to, surface->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(surface, &release);
+}
+
+TEST_F(StandardControlsTest, TheTrackbarSendsScrollCodesForKeysClicksAndDrags) {
+  struct Scroll {
+    UINT code;
+    int pos;  // the slider's position when the message arrived
+    bool operator==(const Scroll&) const = default;
+  };
+  std::vector<Scroll> scrolls;
+  CSliderCtrl slider;
+  m_parent.hook = [&](UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+    if (message != WM_HSCROLL) return std::nullopt;
+    EXPECT_EQ(static_cast<HWND>(lParam), slider.m_hWnd);
+    scrolls.push_back({LOWORD(wParam), slider.GetPos()});
+    if (LOWORD(wParam) == TB_THUMBTRACK) {
+      EXPECT_EQ(HIWORD(wParam), slider.GetPos());
+    }
+    return 0;
+  };
+  ASSERT_TRUE(slider.Create(WS_VISIBLE | TBS_NOTICKS, CRect(10, 10, 210, 40), &m_parent, 88));
+  slider.SetRange(0, 360);
+  slider.SetPos(30);
+  EXPECT_EQ(slider.GetPageSize(), 72) << "a fifth of the range";
+  EXPECT_EQ(slider.SetLineSize(5), 1);
+  EXPECT_TRUE(scrolls.empty()) << "the code's changes are not reported";
+
+  slider.SetFocus();
+  Press(slider, Qt::Key_Right);
+  Press(slider, Qt::Key_Up);
+  Press(slider, Qt::Key_End);
+  Press(slider, Qt::Key_PageUp);
+  EXPECT_EQ(scrolls, (std::vector<Scroll>{{TB_LINEDOWN, 35}, {TB_ENDTRACK, 35}, {TB_LINEUP, 30}, {TB_ENDTRACK, 30},
+                                          {TB_BOTTOM, 360}, {TB_ENDTRACK, 360}, {TB_PAGEUP, 288}, {TB_ENDTRACK, 288}}));
+
+  // The thumb dragged to the left end, then a click in the channel right of it.
+  scrolls.clear();
+  QWidget* widget = Native(slider);
+  PumpPending();
+  CRect thumb;
+  slider.GetThumbRect(&thumb);
+  ASSERT_FALSE(thumb.IsRectEmpty());
+  const QPoint grip(thumb.CenterPoint().x, thumb.CenterPoint().y);
+  Drag(widget, grip, QPoint(0, grip.y()));
+  ASSERT_EQ(scrolls.size(), 3u);
+  EXPECT_EQ(scrolls[0], (Scroll{TB_THUMBTRACK, 0}));
+  EXPECT_EQ(scrolls[1], (Scroll{TB_THUMBPOSITION, 0}));
+  EXPECT_EQ(scrolls[2], (Scroll{TB_ENDTRACK, 0}));
+  scrolls.clear();
+  Drag(widget, QPoint(widget->width() - 5, grip.y()), QPoint(widget->width() - 5, grip.y()));
+  EXPECT_EQ(scrolls, (std::vector<Scroll>{{TB_PAGEDOWN, 72}, {TB_ENDTRACK, 72}}));
+}
+
+// Draws itself as the capital-flow sliders do: the parent's notification reflected back.
+class CPaintedSlider : public CSliderCtrl {
+ public:
+  std::vector<std::pair<DWORD, DWORD_PTR>> stages;
+  RECT thumbRect{};
+  int moves = 0;
+
+ protected:
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+    auto* custom = reinterpret_cast<NMCUSTOMDRAW*>(lParam);
+    if (message != WM_NOTIFY || custom->hdr.code != NM_CUSTOMDRAW) {
+      return CSliderCtrl::OnChildNotify(message, wParam, lParam, result);
+    }
+    stages.emplace_back(custom->dwDrawStage, custom->dwItemSpec);
+    CDC* dc = CDC::FromHandle(custom->hdc);
+    *result = CDRF_DODEFAULT;
+    if (custom->dwDrawStage == CDDS_PREPAINT) *result = CDRF_NOTIFYITEMDRAW;
+    if (custom->dwDrawStage == CDDS_ITEMPREPAINT && custom->dwItemSpec == TBCD_CHANNEL) {
+      CRect client;
+      GetClientRect(&client);
+      dc->FillSolidRect(&client, RGB(0x33, 0x33, 0x33));
+      *result = CDRF_SKIPDEFAULT;
+    }
+    if (custom->dwDrawStage == CDDS_ITEMPREPAINT && custom->dwItemSpec == TBCD_THUMB) {
+      thumbRect = custom->rc;
+      dc->FillSolidRect(&custom->rc, (custom->uItemState & CDIS_SELECTED) != 0 ? RGB(0x99, 0x66, 0xCC) : RGB(0, 0xCC, 0));
+      *result = CDRF_SKIPDEFAULT;
+    }
+    return TRUE;
+  }
+  void OnMouseMove(UINT flags, CPoint point) override {
+    ++moves;
+    CSliderCtrl::OnMouseMove(flags, point);
+  }
+};
+
+TEST_F(StandardControlsTest, ACustomDrawnTrackbarPaintsItsChannelAndThumbThroughTheDc) {
+  CPaintedSlider slider;
+  ASSERT_TRUE(slider.Create(WS_VISIBLE | TBS_NOTICKS, CRect(10, 10, 210, 40), &m_parent, 89));
+  slider.SetRange(0, 89);
+  slider.SetPos(30);
+  QWidget* widget = Native(slider);
+  PumpPending();
+  const QImage shown = widget->grab().toImage();
+  ASSERT_GE(slider.stages.size(), 3u);
+  slider.stages.resize(3);  // one paint's stages
+  EXPECT_EQ(slider.stages, (std::vector<std::pair<DWORD, DWORD_PTR>>{
+                               {CDDS_PREPAINT, 0}, {CDDS_ITEMPREPAINT, TBCD_CHANNEL}, {CDDS_ITEMPREPAINT, TBCD_THUMB}}));
+  CRect thumb;
+  slider.GetThumbRect(&thumb);
+  EXPECT_EQ(thumb, CRect(slider.thumbRect));
+  EXPECT_EQ(shown.pixelColor(1, 1), QColor(0x33, 0x33, 0x33));
+  EXPECT_EQ(shown.pixelColor(thumb.CenterPoint().x, thumb.CenterPoint().y), QColor(0, 0xCC, 0));
+
+  // Moving over it reaches the window procedure, which passes it on to the widget.
+  const QPoint over(5, 5);
+  QMouseEvent move(QEvent::MouseMove, over, widget->mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &move);
+  EXPECT_EQ(slider.moves, 1);
 }
 
 }  // namespace
