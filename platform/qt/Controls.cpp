@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QIcon>
+#include <QPixmap>
 #include <algorithm>
 
 #include "platform/qt/GdiObjects.h"
@@ -40,6 +42,31 @@ LRESULT CopyOut(const QString& text, LPARAM buffer) {
 }
 
 constexpr int kDataRole = Qt::UserRole + 1;
+constexpr int kImageRole = Qt::UserRole + 2;
+constexpr int kSelectedImageRole = Qt::UserRole + 3;
+
+// Runs `send` with a DC over a see-through picture of `size` whose top left is `origin` in
+// the control's client coordinates, then shows what was drawn at `at` of the painter.
+template <typename F>
+LRESULT WithDcOver(QPainter* painter, QPoint at, QPoint origin, QSize size, CFont* font, F send) {
+  if (size.isEmpty()) return 0;
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap bitmap;
+  bitmap.CreateCompatibleBitmap(&dc, size.width(), size.height());
+  const qtlayer::GdiPtr pixels = qtlayer::Lookup(bitmap.GetSafeHandle());
+  if (!pixels) return 0;
+  pixels->image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+  pixels->image.fill(Qt::transparent);
+  CBitmap* old = dc.SelectObject(&bitmap);
+  CFont* oldFont = font != nullptr ? dc.SelectObject(font) : nullptr;
+  dc.SetWindowOrg(origin.x(), origin.y());
+  const LRESULT answer = send(dc);
+  if (oldFont != nullptr) dc.SelectObject(oldFont);
+  dc.SelectObject(old);
+  painter->drawImage(at, pixels->image);
+  return answer;
+}
 
 }  // namespace
 
@@ -634,15 +661,170 @@ HTREEITEM HandleOf(QTreeWidgetItem* item) { return reinterpret_cast<HTREEITEM>(i
 
 QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
+// One image of a list as a picture, see-through where the list's mask says.
+QPixmap ImageOf(const CImageList& list, int index) {
+  const CSize size = list.GetImageSize();
+  if (index < 0 || index >= list.GetImageCount() || size.cx <= 0 || size.cy <= 0) return QPixmap();
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap bitmap;
+  bitmap.CreateCompatibleBitmap(&dc, size.cx, size.cy);
+  const qtlayer::GdiPtr pixels = qtlayer::Lookup(bitmap.GetSafeHandle());
+  if (!pixels) return QPixmap();
+  pixels->image = QImage(size.cx, size.cy, QImage::Format_ARGB32_Premultiplied);
+  pixels->image.fill(Qt::transparent);
+  CBitmap* old = dc.SelectObject(&bitmap);
+  list.Draw(&dc, index, POINT{0, 0}, ILD_TRANSPARENT);
+  dc.SelectObject(old);
+  return QPixmap::fromImage(pixels->image);
+}
+
 }  // namespace
+
+// The tree's widget: each paint goes through the control's custom draw.
+class TreeWidget : public QTreeWidget {
+ public:
+  TreeWidget(CTreeCtrl* ctrl, QWidget* parent) : QTreeWidget(parent), m_ctrl(ctrl) {}
+  using QTreeWidget::itemFromIndex;
+  bool itemNotes = false;  // the parent asked for the items of this paint
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    itemNotes = false;
+    const HWND self = m_ctrl->m_hWnd;
+    if (self == 0) return QTreeWidget::paintEvent(event);
+    LRESULT answer = CDRF_DODEFAULT;
+    {
+      QPainter painter(viewport());
+      answer = m_ctrl->CustomDrawArea(&painter, CDDS_PREPAINT);
+    }
+    if (!::IsWindow(self) || (answer & CDRF_SKIPDEFAULT) != 0) return;
+    itemNotes = (answer & CDRF_NOTIFYITEMDRAW) != 0;
+    QTreeWidget::paintEvent(event);
+    itemNotes = false;
+    if ((answer & CDRF_NOTIFYPOSTPAINT) != 0 && ::IsWindow(self)) {
+      QPainter painter(viewport());
+      m_ctrl->CustomDrawArea(&painter, CDDS_POSTPAINT);
+    }
+  }
+
+ private:
+  CTreeCtrl* m_ctrl;
+};
+
+// Draws the tree's items: their images from the control's image list, and the parent's
+// custom draw of each item when it asked for it.
+class TreeDelegate : public QStyledItemDelegate {
+ public:
+  TreeDelegate(CTreeCtrl* ctrl, TreeWidget* tree) : QStyledItemDelegate(tree), m_ctrl(ctrl), m_tree(tree) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (!m_tree->itemNotes) return QStyledItemDelegate::paint(painter, option, index);
+    const HWND self = m_ctrl->m_hWnd;
+    const auto item = reinterpret_cast<HTREEITEM>(m_tree->itemFromIndex(index));
+    QStyleOptionViewItem changed(option);
+    const LRESULT answer = m_ctrl->CustomDrawItem(painter, changed, item, CDDS_ITEMPREPAINT);
+    if (!::IsWindow(self) || (answer & CDRF_SKIPDEFAULT) != 0) return;
+    QStyledItemDelegate::paint(painter, changed, index);
+    if ((answer & CDRF_NOTIFYPOSTPAINT) != 0) m_ctrl->CustomDrawItem(painter, changed, item, CDDS_ITEMPOSTPAINT);
+  }
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const CImageList* images = m_ctrl->GetImageList(TVSIL_NORMAL);
+    if (images == nullptr || images->GetImageCount() == 0) return;
+    const QTreeWidgetItem* item = m_tree->itemFromIndex(index);
+    if (item == nullptr) return;
+    const bool selected = (option->state & QStyle::State_Selected) != 0;
+    const QVariant image = item->data(0, selected ? kSelectedImageRole : kImageRole);
+    const QPixmap picture = ImageOf(*images, image.isValid() ? image.toInt() : 0);
+    if (picture.isNull()) return;
+    // The same picture in every mode: the list's image is shown as it is.
+    QIcon icon;
+    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Selected, QIcon::Active, QIcon::Disabled}) {
+      icon.addPixmap(picture, mode);
+    }
+    option->icon = icon;
+    option->features |= QStyleOptionViewItem::HasDecoration;
+    option->decorationSize = picture.size();
+  }
+
+ private:
+  CTreeCtrl* m_ctrl;
+  TreeWidget* m_tree;
+};
+
+LRESULT CTreeCtrl::CustomDrawArea(QPainter* painter, DWORD stage) {
+  auto* tree = m_bridge != nullptr ? qobject_cast<QTreeWidget*>(m_bridge->Widget()) : nullptr;
+  const HWND parent = ::GetParent(m_hWnd);
+  if (tree == nullptr || parent == 0) return CDRF_DODEFAULT;
+  QWidget* viewport = tree->viewport();
+  const QPoint origin = viewport->mapTo(tree, QPoint(0, 0));
+  return WithDcOver(painter, QPoint(0, 0), origin, viewport->size(), GetFont(), [&](CDC& dc) {
+    NMTVCUSTOMDRAW custom;
+    custom.nmcd.hdr.hwndFrom = m_hWnd;
+    custom.nmcd.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
+    custom.nmcd.hdr.code = NM_CUSTOMDRAW;
+    custom.nmcd.dwDrawStage = stage;
+    custom.nmcd.hdc = dc.GetSafeHdc();
+    custom.nmcd.rc = RECT{origin.x(), origin.y(), origin.x() + viewport->width(), origin.y() + viewport->height()};
+    return ::SendMessage(parent, WM_NOTIFY, custom.nmcd.hdr.idFrom, reinterpret_cast<LPARAM>(&custom));
+  });
+}
+
+LRESULT CTreeCtrl::CustomDrawItem(QPainter* painter, QStyleOptionViewItem& option, HTREEITEM item, DWORD stage) {
+  auto* tree = m_bridge != nullptr ? qobject_cast<QTreeWidget*>(m_bridge->Widget()) : nullptr;
+  const HWND parent = ::GetParent(m_hWnd);
+  if (tree == nullptr || parent == 0 || item == nullptr) return CDRF_DODEFAULT;
+  QWidget* viewport = tree->viewport();
+  // The whole row, in the control's client coordinates.
+  const QRect row(0, option.rect.top(), viewport->width(), option.rect.height());
+  const QPoint origin = viewport->mapTo(tree, row.topLeft());
+  const bool selected = (option.state & QStyle::State_Selected) != 0;
+  const bool focused = (option.state & QStyle::State_HasFocus) != 0;
+  const COLORREF defaultText = selected ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                                        : (m_textColor != CLR_NONE ? m_textColor : GetSysColor(COLOR_WINDOWTEXT));
+  const COLORREF defaultBack = selected ? GetSysColor(COLOR_HIGHLIGHT)
+                                        : (m_bkColor != CLR_NONE ? m_bkColor : GetSysColor(COLOR_WINDOW));
+  NMTVCUSTOMDRAW custom;
+  const LRESULT answer = WithDcOver(painter, row.topLeft(), origin, row.size(), GetFont(), [&](CDC& dc) {
+    custom.nmcd.hdr.hwndFrom = m_hWnd;
+    custom.nmcd.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
+    custom.nmcd.hdr.code = NM_CUSTOMDRAW;
+    custom.nmcd.dwDrawStage = stage;
+    custom.nmcd.hdc = dc.GetSafeHdc();
+    custom.nmcd.rc = RECT{origin.x(), origin.y(), origin.x() + row.width(), origin.y() + row.height()};
+    custom.nmcd.dwItemSpec = reinterpret_cast<DWORD_PTR>(item);
+    custom.nmcd.uItemState = (selected ? CDIS_SELECTED : 0) | (focused ? CDIS_FOCUS : 0) |
+                             ((option.state & QStyle::State_MouseOver) != 0 ? CDIS_HOT : 0);
+    custom.nmcd.lItemlParam = static_cast<LPARAM>(GetItemData(item));
+    custom.clrText = defaultText;
+    custom.clrTextBk = defaultBack;
+    int level = 0;
+    for (const QTreeWidgetItem* up = ItemOf(item)->parent(); up != nullptr; up = up->parent()) ++level;
+    custom.iLevel = level;
+    return ::SendMessage(parent, WM_NOTIFY, custom.nmcd.hdr.idFrom, reinterpret_cast<LPARAM>(&custom));
+  });
+  if (stage == CDDS_ITEMPREPAINT && (custom.clrText != defaultText || custom.clrTextBk != defaultBack)) {
+    // The parent's colours take the place of the selection's.
+    option.state &= ~QStyle::State_Selected;
+    option.palette.setColor(QPalette::Text, ToQColor(custom.clrText));
+    option.palette.setColor(QPalette::HighlightedText, ToQColor(custom.clrText));
+    painter->fillRect(option.rect, ToQColor(custom.clrTextBk));
+  }
+  return answer;
+}
 
 BOOL CTreeCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   m_selected = nullptr;
+  m_images = nullptr;
   return CreateNative(0, u"", style, rect, parent, id);
 }
 
 void CTreeCtrl::MakeNative() {
-  auto* tree = new QTreeWidget(qtlayer::WidgetOf(m_hWnd));
+  auto* tree = new TreeWidget(this, qtlayer::WidgetOf(m_hWnd));
+  tree->setItemDelegate(new TreeDelegate(this, tree));
   tree->setFrameShape(QFrame::NoFrame);
   tree->setHeaderHidden(true);
   tree->setColumnCount(1);
@@ -732,8 +914,39 @@ HTREEITEM CTreeCtrl::InsertItem(const char16_t* text, HTREEITEM parent, HTREEITE
   return HandleOf(item);
 }
 
-HTREEITEM CTreeCtrl::InsertItem(const char16_t* text, int, int, HTREEITEM parent, HTREEITEM after) {
-  return InsertItem(text, parent, after);
+HTREEITEM CTreeCtrl::InsertItem(const char16_t* text, int image, int selectedImage, HTREEITEM parent,
+                                HTREEITEM after) {
+  const HTREEITEM item = InsertItem(text, parent, after);
+  if (item != nullptr) SetItemImage(item, image, selectedImage);
+  return item;
+}
+
+BOOL CTreeCtrl::SetItemImage(HTREEITEM item, int image, int selectedImage) {
+  if (item == nullptr || item == TVI_ROOT || m_bridge == nullptr) return FALSE;
+  m_bridge->Quietly([&] {
+    ItemOf(item)->setData(0, kImageRole, image);
+    ItemOf(item)->setData(0, kSelectedImageRole, selectedImage);
+  });
+  return TRUE;
+}
+
+BOOL CTreeCtrl::GetItemImage(HTREEITEM item, int& image, int& selectedImage) const {
+  if (item == nullptr || item == TVI_ROOT) return FALSE;
+  image = ItemOf(item)->data(0, kImageRole).toInt();
+  selectedImage = ItemOf(item)->data(0, kSelectedImageRole).toInt();
+  return TRUE;
+}
+
+CImageList* CTreeCtrl::SetImageList(CImageList* list, int kind) {
+  if (kind != TVSIL_NORMAL) return nullptr;
+  CImageList* old = m_images;
+  m_images = list;
+  if (auto* tree = m_bridge != nullptr ? qobject_cast<QTreeWidget*>(m_bridge->Widget()) : nullptr) {
+    const CSize size = list != nullptr ? list->GetImageSize() : CSize(0, 0);
+    tree->setIconSize(QSize(size.cx, size.cy));
+    tree->viewport()->update();
+  }
+  return old;
 }
 
 BOOL CTreeCtrl::DeleteItem(HTREEITEM item) {

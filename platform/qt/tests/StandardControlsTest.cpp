@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTreeWidget>
 
 #include "platform/qt/DateTimeCtrl.h"
+#include "platform/qt/Controls.h"
 #include "platform/qt/Image.h"
 #include "platform/qt/SliderCtrl.h"
 #include "platform/qt/Static.h"
@@ -319,6 +321,71 @@ TEST_F(StandardControlsTest, ACustomDrawnTrackbarPaintsItsChannelAndThumbThrough
   QMouseEvent move(QEvent::MouseMove, over, widget->mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(widget, &move);
   EXPECT_EQ(slider.moves, 1);
+}
+
+TEST_F(StandardControlsTest, ACustomDrawnTreeColoursItsItemsByTheirStateAndShowsTheirImages) {
+  // As the strategy editor does: red text on white, and white on blue while selected.
+  std::vector<std::pair<DWORD, LPARAM>> stages;
+  m_parent.hook = [&](UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+    if (message != WM_NOTIFY) return std::nullopt;
+    auto* custom = reinterpret_cast<NMTVCUSTOMDRAW*>(lParam);
+    if (custom->nmcd.hdr.code != NM_CUSTOMDRAW) return 0;
+    stages.emplace_back(custom->nmcd.dwDrawStage, custom->nmcd.lItemlParam);
+    if (custom->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+    const bool marked = (custom->nmcd.uItemState & (CDIS_SELECTED | CDIS_FOCUS | CDIS_HOT)) != 0;
+    custom->clrText = marked ? RGB(255, 255, 255) : RGB(255, 0, 0);
+    custom->clrTextBk = marked ? RGB(0, 0, 255) : RGB(255, 255, 255);
+    return CDRF_DODEFAULT;
+  };
+  CImageList images;
+  ASSERT_TRUE(images.Create(16, 16, ILC_COLOR24, 1, 1));
+  CBitmap green;
+  CClientDC screen(&m_parent);
+  ASSERT_TRUE(green.CreateCompatibleBitmap(&screen, 16, 16));
+  {
+    CDC memory;
+    memory.CreateCompatibleDC(&screen);
+    CBitmap* old = memory.SelectObject(&green);
+    memory.FillSolidRect(0, 0, 16, 16, RGB(0, 200, 0));
+    memory.SelectObject(old);
+  }
+  ASSERT_EQ(images.Add(&green, CLR_NONE), 0);
+
+  CTreeCtrl tree;
+  ASSERT_TRUE(tree.Create(WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT, CRect(10, 10, 300, 200), &m_parent, 314));
+  EXPECT_EQ(tree.SetImageList(&images, TVSIL_NORMAL), nullptr);
+  const HTREEITEM group = tree.InsertItem(u"下列条件同时成立", 0, 0);
+  const HTREEITEM condition = tree.InsertItem(u"技术指标 MACD", 0, 0, group);
+  tree.SetItemData(group, 1);
+  tree.SetItemData(condition, 2);
+  tree.Expand(group, TVE_EXPAND);
+  int image = -1;
+  int selectedImage = -1;
+  EXPECT_TRUE(tree.GetItemImage(condition, image, selectedImage));
+  EXPECT_EQ(image, 0);
+
+  auto* view = qobject_cast<QTreeWidget*>(Native(tree));
+  ASSERT_NE(view, nullptr);
+  tree.SetFocus();
+  tree.SelectItem(group);
+  Press(tree, Qt::Key_Down);  // the user moves to the condition
+  EXPECT_EQ(tree.GetSelectedItem(), condition);
+  stages.clear();
+  const QImage shown = view->viewport()->grab().toImage();
+  ASSERT_GE(stages.size(), 3u);
+  EXPECT_EQ(stages[0], (std::pair<DWORD, LPARAM>{CDDS_PREPAINT, 0}));
+  EXPECT_NE(std::find(stages.begin(), stages.end(), std::pair<DWORD, LPARAM>{CDDS_ITEMPREPAINT, 1}), stages.end());
+  EXPECT_NE(std::find(stages.begin(), stages.end(), std::pair<DWORD, LPARAM>{CDDS_ITEMPREPAINT, 2}), stages.end());
+
+  const QRect groupRow = view->visualItemRect(reinterpret_cast<QTreeWidgetItem*>(group));
+  const QRect conditionRow = view->visualItemRect(reinterpret_cast<QTreeWidgetItem*>(condition));
+  const auto count = [&](const QRect& row, QRgb colour) {
+    return CountPixels(shown.copy(row.intersected(shown.rect())), colour);
+  };
+  EXPECT_GT(count(conditionRow, qRgb(0, 0, 255)), 50) << "the selected item on the parent's blue";
+  EXPECT_EQ(count(groupRow, qRgb(0, 0, 255)), 0);
+  EXPECT_GT(count(groupRow, qRgb(255, 0, 0)), 5) << "the other item's text in the parent's red";
+  EXPECT_GT(count(groupRow, qRgb(0, 200, 0)), 100) << "the item's image from the list";
 }
 
 }  // namespace
