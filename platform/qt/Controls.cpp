@@ -174,6 +174,16 @@ void CNativeCtrl::OwnerDraw(QPainter* painter, const QRect& rect, int item, bool
 
 void CNativeCtrl::DrawItem(DRAWITEMSTRUCT*) { m_ownerDraw.MarkBase(); }
 
+int CNativeCtrl::MeasureItemHeight(UINT ctlType, int standard) {
+  MEASUREITEMSTRUCT item;
+  item.CtlType = ctlType;
+  item.CtlID = static_cast<UINT>(GetDlgCtrlID());
+  item.itemHeight = static_cast<UINT>(std::max(0, standard));
+  const HWND parent = ::GetParent(m_hWnd);
+  if (parent != 0) ::SendMessage(parent, WM_MEASUREITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+  return static_cast<int>(std::min<UINT>(item.itemHeight, 0x7FFF));
+}
+
 BOOL CNativeCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (message == WM_DRAWITEM && m_ownerDraw.Offer([&] { DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam)); })) {
     *result = TRUE;
@@ -185,16 +195,23 @@ BOOL CNativeCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRES
 namespace {
 
 // Paints the items of an owner-drawn list through WM_DRAWITEM.
+// Items are `height` high (the parent's WM_MEASUREITEM answer; 0 keeps the widget's own).
 class OwnerDrawDelegate : public QStyledItemDelegate {
  public:
-  OwnerDrawDelegate(QObject* parent, std::function<void(QPainter*, const QRect&, int, bool, bool)> draw)
-      : QStyledItemDelegate(parent), m_draw(std::move(draw)) {}
+  OwnerDrawDelegate(QObject* parent, int height, std::function<void(QPainter*, const QRect&, int, bool, bool)> draw)
+      : QStyledItemDelegate(parent), m_height(height), m_draw(std::move(draw)) {}
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     m_draw(painter, option.rect, index.row(), (option.state & QStyle::State_Selected) != 0,
            (option.state & QStyle::State_HasFocus) != 0);
   }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (m_height > 0) size.setHeight(m_height);
+    return size;
+  }
 
  private:
+  int m_height;
   std::function<void(QPainter*, const QRect&, int, bool, bool)> m_draw;
 };
 
@@ -388,7 +405,8 @@ void CComboBox::MakeNative() {
   m_bridge = std::make_unique<qtlayer::NativeBridge>(this, combo);
   const HWND self = m_hWnd;
   if ((GetStyle() & CBS_OWNERDRAWFIXED) != 0) {
-    combo->setItemDelegate(new OwnerDrawDelegate(combo, [this, combo](QPainter* p, const QRect& r, int row, bool sel, bool focus) {
+    const int height = MeasureItemHeight(ODT_COMBOBOX, combo->fontMetrics().height() + 2);
+    combo->setItemDelegate(new OwnerDrawDelegate(combo, height, [this, combo](QPainter* p, const QRect& r, int row, bool sel, bool focus) {
       OwnerDraw(p, r, row, sel, focus, combo->itemData(row, kDataRole).toULongLong());
     }));
   }
@@ -535,7 +553,8 @@ void CListBox::MakeNative() {
   m_bridge = std::make_unique<qtlayer::NativeBridge>(this, list);
   m_bridge->WatchMouse(list->viewport());
   if ((GetStyle() & LBS_OWNERDRAWFIXED) != 0) {
-    list->setItemDelegate(new OwnerDrawDelegate(list, [this, list](QPainter* p, const QRect& r, int row, bool sel, bool focus) {
+    const int height = MeasureItemHeight(ODT_LISTBOX, list->fontMetrics().height() + 2);
+    list->setItemDelegate(new OwnerDrawDelegate(list, height, [this, list](QPainter* p, const QRect& r, int row, bool sel, bool focus) {
       const QListWidgetItem* item = list->item(row);
       OwnerDraw(p, r, row, sel, focus, item != nullptr ? item->data(kDataRole).toULongLong() : 0);
     }));

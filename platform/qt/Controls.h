@@ -120,6 +120,9 @@ class PLATFORM_QT_EXPORT CNativeCtrl : public CWnd {
   // notification comes back to DrawItem first when a subclass overrides it.
   void OwnerDraw(QPainter* painter, const QRect& rect, int item, bool selected, bool focused, DWORD_PTR data);
   virtual void DrawItem(DRAWITEMSTRUCT* item);
+  // The owner-drawn items' height: WM_MEASUREITEM to the parent, once, as the control is
+  // made; `standard` is what the parent is offered.
+  int MeasureItemHeight(UINT ctlType, int standard);
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   // WM_COMMAND (code, this control's id and handle) to the parent.
   void NotifyCommand(UINT code);

@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QListWidget>
 #include <QTreeWidget>
 
 #include "platform/qt/DateTimeCtrl.h"
 #include "platform/qt/Controls.h"
 #include "platform/qt/Image.h"
+#include "platform/qt/ListCtrl.h"
 #include "platform/qt/SliderCtrl.h"
 #include "platform/qt/Static.h"
 #include "platform/qt/detail/NativeBridge.h"
@@ -386,6 +388,61 @@ TEST_F(StandardControlsTest, ACustomDrawnTreeColoursItsItemsByTheirStateAndShows
   EXPECT_EQ(count(groupRow, qRgb(0, 0, 255)), 0);
   EXPECT_GT(count(groupRow, qRgb(255, 0, 0)), 5) << "the other item's text in the parent's red";
   EXPECT_GT(count(groupRow, qRgb(0, 200, 0)), 100) << "the item's image from the list";
+}
+
+// The tree grid's way: the list measures and draws its own rows, reflected.
+class CGridLikeList : public CListCtrl {
+ public:
+  std::vector<std::pair<UINT, RECT>> drawn;
+
+  void MeasureItem(MEASUREITEMSTRUCT* item) override { item->itemHeight = 25; }
+  void DrawItem(DRAWITEMSTRUCT* item) override {
+    drawn.emplace_back(item->itemID, item->rcItem);
+    CDC::FromHandle(item->hDC)->FillSolidRect(&item->rcItem, (item->itemState & ODS_SELECTED) != 0 ? RGB(0, 0, 255)
+                                                                                                 : RGB(0, 200, 0));
+  }
+};
+
+TEST_F(StandardControlsTest, OwnerDrawnListsTakeTheMeasuredHeightAndDrawEachRow) {
+  CGridLikeList grid;
+  ASSERT_TRUE(grid.Create(WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED, CRect(10, 10, 300, 200), &m_parent, 500));
+  grid.InsertColumn(0, u"名称", LVCFMT_LEFT, 200);
+  grid.InsertItem(0, u"技术指标");
+  grid.InsertItem(1, u"条件选股");
+  grid.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+  CRect first;
+  CRect second;
+  ASSERT_TRUE(grid.GetItemRect(0, &first, LVIR_BOUNDS));
+  ASSERT_TRUE(grid.GetItemRect(1, &second, LVIR_BOUNDS));
+  EXPECT_EQ(first.Height(), 25);
+  EXPECT_EQ(second.top, first.bottom);
+  grid.UpdateWindow();
+  ASSERT_EQ(grid.drawn.size(), 2u);
+  EXPECT_EQ(grid.drawn[1].first, 1u);
+  EXPECT_EQ(CRect(grid.drawn[1].second).top, second.top);
+  const QImage shown = vt::test::BackingImage(grid);
+  EXPECT_EQ(shown.pixel(5, first.CenterPoint().y), qRgb(0, 200, 0));
+  EXPECT_EQ(shown.pixel(5, second.CenterPoint().y), qRgb(0, 0, 255));
+
+  // Without a subclass that measures, the parent answers for an owner-drawn list box.
+  m_parent.hook = [](UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+    if (message == WM_MEASUREITEM) {
+      auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+      EXPECT_EQ(item->CtlType, ODT_LISTBOX);
+      item->itemHeight = 30;
+      return TRUE;
+    }
+    if (message == WM_DRAWITEM) return TRUE;
+    return std::nullopt;
+  };
+  CListBox list;
+  ASSERT_TRUE(list.Create(WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, CRect(10, 210, 200, 350), &m_parent, 386));
+  list.AddString(u"分笔");
+  list.AddString(u"分时图");
+  auto* view = qobject_cast<QListWidget*>(Native(list));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->visualItemRect(view->item(1)).height(), 30);
+  EXPECT_EQ(view->visualItemRect(view->item(1)).top(), 30);
 }
 
 }  // namespace
