@@ -1,6 +1,7 @@
 #include "platform/qt/Controls.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -99,6 +100,7 @@ BOOL CNativeCtrl::CreateNative(DWORD exStyle, const char16_t* text, DWORD style,
 }
 
 LRESULT CNativeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETDLGCODE) return DialogCode(reinterpret_cast<const MSG*>(lParam));
   const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
   if (message == WM_SETFONT && m_bridge != nullptr && m_bridge->Widget() != nullptr && wParam != 0) {
     LOGFONT font{};
@@ -136,6 +138,27 @@ LRESULT CNativeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CNativeCtrl::AfterMouse(UINT) {}
+
+UINT CNativeCtrl::DialogCode(const MSG*) { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+
+UINT CEdit::DialogCode(const MSG* msg) {
+  UINT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+  if ((GetStyle() & (ES_MULTILINE | ES_WANTRETURN)) == (ES_MULTILINE | ES_WANTRETURN) && msg != nullptr &&
+      msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+    code |= DLGC_WANTALLKEYS;
+  }
+  return code;
+}
+
+UINT CComboBox::DialogCode(const MSG*) {
+  UINT code = DLGC_WANTCHARS | DLGC_WANTARROWS;
+  auto* combo = m_bridge != nullptr ? qobject_cast<QComboBox*>(m_bridge->Widget()) : nullptr;
+  if (combo != nullptr && combo->isEditable()) code |= DLGC_HASSETSEL;
+  if (combo != nullptr && combo->view() != nullptr && combo->view()->isVisible()) code |= DLGC_WANTALLKEYS;
+  return code;
+}
+
+UINT CRichEditCtrl::DialogCode(const MSG*) { return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS; }
 
 void CNativeCtrl::OwnerDraw(QPainter* painter, const QRect& rect, int item, bool selected, bool focused,
                             DWORD_PTR data) {

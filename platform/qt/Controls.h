@@ -42,6 +42,7 @@ inline constexpr DWORD ES_PASSWORD = 0x0020;
 inline constexpr DWORD ES_AUTOVSCROLL = 0x0040;
 inline constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 inline constexpr DWORD ES_READONLY = 0x0800;
+inline constexpr DWORD ES_WANTRETURN = 0x1000;
 inline constexpr UINT EN_SETFOCUS = 0x0100;
 inline constexpr UINT EN_KILLFOCUS = 0x0200;
 inline constexpr UINT EN_CHANGE = 0x0300;
@@ -111,6 +112,9 @@ class PLATFORM_QT_EXPORT CNativeCtrl : public CWnd {
   virtual void MakeNative() = 0;
   // After a mouse button message that reached the default processing acted on the widget.
   virtual void AfterMouse(UINT message);
+  // The WM_GETDLGCODE answer: which keys the control keeps from the dialog manager for
+  // the key message `msg` (null when none is given). Arrows and characters unless changed.
+  virtual UINT DialogCode(const MSG* msg);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnSize(UINT type, int cx, int cy) override;
@@ -152,6 +156,8 @@ class PLATFORM_QT_EXPORT CEdit : public CNativeCtrl {
 
  protected:
   void MakeNative() override;
+  // A multi-line edit keeps Enter with ES_WANTRETURN; Tab and Escape stay the dialog's.
+  UINT DialogCode(const MSG* msg) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
@@ -176,6 +182,8 @@ class PLATFORM_QT_EXPORT CComboBox : public CNativeCtrl {
 
  protected:
   void MakeNative() override;
+  // While the list is dropped down, Enter and Escape close it.
+  UINT DialogCode(const MSG* msg) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
@@ -384,6 +392,7 @@ class PLATFORM_QT_EXPORT CRichEditCtrl : public CNativeCtrl {
 
  protected:
   void MakeNative() override;
+  UINT DialogCode(const MSG* msg) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:

@@ -59,6 +59,7 @@ BOOL CListCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
 }
 
 LRESULT CListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETDLGCODE) return DLGC_WANTARROWS | DLGC_WANTCHARS;
   const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
   if (message == WM_SETFONT && m_hWnd != 0) Measure();
   return result;
