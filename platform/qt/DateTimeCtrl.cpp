@@ -89,7 +89,7 @@ void CDateTimeCtrl::MakeNative() {
   auto* edit = new QDateTimeEdit(QDateTime::currentDateTime(), qtlayer::WidgetOf(m_hWnd));
   const DWORD style = GetStyle();
   edit->setCalendarPopup((style & DTS_UPDOWN) == 0 && (style & DTS_TIMEFORMAT) != DTS_TIMEFORMAT);
-  edit->setFrame(false);
+  edit->setFrame(true);
   m_bridge = std::make_unique<qtlayer::NativeBridge>(this, edit);
   m_bridge->WatchMouse(edit);
   ShowFormat(nullptr);

@@ -9,6 +9,10 @@
 
 #include "platform/qt/Button.h"
 #include "platform/qt/Controls.h"
+#include "platform/qt/DateTimeCtrl.h"
+#include "platform/qt/Image.h"
+#include "platform/qt/SliderCtrl.h"
+#include "platform/qt/Static.h"
 #include "platform/qt/detail/NativeBridge.h"
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/tests/TestWindow.h"
@@ -589,10 +593,47 @@ TEST_F(DialogTest, AFactoryMakesItsKindAndBoundObjectsMustBeOfItsClass) {
 TEST_F(DialogTest, ADialogWithEveryItemKindRendersItsChineseTexts) {
   CSettingsDialog dialog;
   std::string path;
+  HICON icon = LoadIcon(128);
   RunModal(dialog, [&] {
+    // Each kind is its control class, filled as the program would fill it.
+    auto* combo = dynamic_cast<CComboBox*>(dialog.GetDlgItem(kCombo));
+    auto* tree = dynamic_cast<CTreeCtrl*>(dialog.GetDlgItem(kTree));
+    auto* list = dynamic_cast<CListBox*>(dialog.GetDlgItem(kList));
+    auto* progress = dynamic_cast<CProgressCtrl*>(dialog.GetDlgItem(kProgress));
+    auto* slider = dynamic_cast<CSliderCtrl*>(dialog.GetDlgItem(kSlider));
+    auto* spin = dynamic_cast<CSpinButtonCtrl*>(dialog.GetDlgItem(kSpin));
+    auto* picker = dynamic_cast<CDateTimeCtrl*>(dialog.GetDlgItem(kPicker));
+    auto* picture = dynamic_cast<CStatic*>(dialog.GetDlgItem(kPicture));
+    EXPECT_NE(dynamic_cast<CStatic*>(dialog.GetDlgItem(kLabel)), nullptr);
+    EXPECT_NE(dynamic_cast<CRichEditCtrl*>(dialog.GetDlgItem(kNotes)), nullptr);
+    EXPECT_NE(dynamic_cast<CButton*>(dialog.GetDlgItem(kGroup)), nullptr);
+    EXPECT_NE(dynamic_cast<CEdit*>(dialog.GetDlgItem(kDays)), nullptr);
+    if (combo == nullptr || tree == nullptr || list == nullptr || progress == nullptr || slider == nullptr ||
+        spin == nullptr || picker == nullptr || picture == nullptr) {
+      ADD_FAILURE() << "a kind without its control class";
+      dialog.EndDialog(IDCANCEL);
+      return;
+    }
+    for (const char16_t* period : {u"日线", u"周线", u"月线"}) combo->AddString(period);
+    combo->SetCurSel(0);
+    const HTREEITEM root = tree->InsertItem(u"股票公式库");
+    tree->InsertItem(u"技术指标", root);
+    tree->InsertItem(u"条件选股", root);
+    tree->Expand(root, TVE_EXPAND);
+    for (const char16_t* name : {u"浦发银行", u"万科A", u"平安银行"}) list->AddString(name);
+    list->SetCurSel(1);
+    progress->SetPos(60);
+    slider->SetRange(0, 89);
+    slider->SetPos(30);
+    spin->SetBuddy(dialog.GetDlgItem(kDays));
+    picker->SetTime(CAdvDateTime(2026, 12, 14));
+    picture->SetIcon(icon);
+    dialog.UpdateWindow();
+    vt::test::PumpPending();
     path = vt::test::RenderToPng(dialog, "every_item_kind");
     dialog.EndDialog(IDCANCEL);
   });
+  DestroyIcon(icon);
   ASSERT_FALSE(path.empty());
   const QImage image(QString::fromStdString(path));
   ASSERT_FALSE(image.isNull());
