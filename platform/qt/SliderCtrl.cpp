@@ -59,6 +59,8 @@ void CSliderCtrl::MakeNative() {
   const DWORD style = GetStyle();
   const bool vertical = (style & TBS_VERT) != 0;
   auto* slider = new SliderWidget(this, vertical ? Qt::Vertical : Qt::Horizontal, qtlayer::WidgetOf(m_hWnd));
+  // The trackbar paints its whole face, as the window behind it may be unpainted.
+  slider->setAutoFillBackground(true);
   slider->setRange(0, 100);
   slider->setSingleStep(1);
   slider->setPageStep(20);
