@@ -22,6 +22,15 @@ LRESULT CButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case BM_CLICK: Click(); return 0;
+    case WM_GETDLGCODE:
+      switch (GetButtonStyle()) {
+        case BS_DEFPUSHBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+        case BS_PUSHBUTTON: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        case BS_RADIOBUTTON:
+        case BS_AUTORADIOBUTTON: return DLGC_BUTTON | DLGC_RADIOBUTTON;
+        case BS_GROUPBOX: return DLGC_STATIC;
+        default: return DLGC_BUTTON;
+      }
     default: break;
   }
   const LRESULT result = CWnd::WindowProc(message, wParam, lParam);

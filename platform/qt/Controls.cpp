@@ -1,6 +1,7 @@
 #include "platform/qt/Controls.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,6 +15,8 @@
 #include <QVBoxLayout>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QIcon>
+#include <QPixmap>
 #include <algorithm>
 
 #include "platform/qt/GdiObjects.h"
@@ -40,6 +43,31 @@ LRESULT CopyOut(const QString& text, LPARAM buffer) {
 }
 
 constexpr int kDataRole = Qt::UserRole + 1;
+constexpr int kImageRole = Qt::UserRole + 2;
+constexpr int kSelectedImageRole = Qt::UserRole + 3;
+
+// Runs `send` with a DC over a see-through picture of `size` whose top left is `origin` in
+// the control's client coordinates, then shows what was drawn at `at` of the painter.
+template <typename F>
+LRESULT WithDcOver(QPainter* painter, QPoint at, QPoint origin, QSize size, CFont* font, F send) {
+  if (size.isEmpty()) return 0;
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap bitmap;
+  bitmap.CreateCompatibleBitmap(&dc, size.width(), size.height());
+  const qtlayer::GdiPtr pixels = qtlayer::Lookup(bitmap.GetSafeHandle());
+  if (!pixels) return 0;
+  pixels->image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+  pixels->image.fill(Qt::transparent);
+  CBitmap* old = dc.SelectObject(&bitmap);
+  CFont* oldFont = font != nullptr ? dc.SelectObject(font) : nullptr;
+  dc.SetWindowOrg(origin.x(), origin.y());
+  const LRESULT answer = send(dc);
+  if (oldFont != nullptr) dc.SelectObject(oldFont);
+  dc.SelectObject(old);
+  painter->drawImage(at, pixels->image);
+  return answer;
+}
 
 }  // namespace
 
@@ -72,6 +100,7 @@ BOOL CNativeCtrl::CreateNative(DWORD exStyle, const char16_t* text, DWORD style,
 }
 
 LRESULT CNativeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETDLGCODE) return DialogCode(reinterpret_cast<const MSG*>(lParam));
   const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
   if (message == WM_SETFONT && m_bridge != nullptr && m_bridge->Widget() != nullptr && wParam != 0) {
     LOGFONT font{};
@@ -101,6 +130,7 @@ LRESULT CNativeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
     case WM_MBUTTONDBLCLK:
+    case WM_MOUSEMOVE:
       if (m_bridge != nullptr) m_bridge->DefaultMouse();
       return 0;
     default: return CWnd::DefWindowProc(message, wParam, lParam);
@@ -108,6 +138,27 @@ LRESULT CNativeCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CNativeCtrl::AfterMouse(UINT) {}
+
+UINT CNativeCtrl::DialogCode(const MSG*) { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+
+UINT CEdit::DialogCode(const MSG* msg) {
+  UINT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+  if ((GetStyle() & (ES_MULTILINE | ES_WANTRETURN)) == (ES_MULTILINE | ES_WANTRETURN) && msg != nullptr &&
+      msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+    code |= DLGC_WANTALLKEYS;
+  }
+  return code;
+}
+
+UINT CComboBox::DialogCode(const MSG*) {
+  UINT code = DLGC_WANTCHARS | DLGC_WANTARROWS;
+  auto* combo = m_bridge != nullptr ? qobject_cast<QComboBox*>(m_bridge->Widget()) : nullptr;
+  if (combo != nullptr && combo->isEditable()) code |= DLGC_HASSETSEL;
+  if (combo != nullptr && combo->view() != nullptr && combo->view()->isVisible()) code |= DLGC_WANTALLKEYS;
+  return code;
+}
+
+UINT CRichEditCtrl::DialogCode(const MSG*) { return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS; }
 
 void CNativeCtrl::OwnerDraw(QPainter* painter, const QRect& rect, int item, bool selected, bool focused,
                             DWORD_PTR data) {
@@ -146,6 +197,16 @@ void CNativeCtrl::OwnerDraw(QPainter* painter, const QRect& rect, int item, bool
 
 void CNativeCtrl::DrawItem(DRAWITEMSTRUCT*) { m_ownerDraw.MarkBase(); }
 
+int CNativeCtrl::MeasureItemHeight(UINT ctlType, int standard) {
+  MEASUREITEMSTRUCT item;
+  item.CtlType = ctlType;
+  item.CtlID = static_cast<UINT>(GetDlgCtrlID());
+  item.itemHeight = static_cast<UINT>(std::max(0, standard));
+  const HWND parent = ::GetParent(m_hWnd);
+  if (parent != 0) ::SendMessage(parent, WM_MEASUREITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+  return static_cast<int>(std::min<UINT>(item.itemHeight, 0x7FFF));
+}
+
 BOOL CNativeCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (message == WM_DRAWITEM && m_ownerDraw.Offer([&] { DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam)); })) {
     *result = TRUE;
@@ -157,16 +218,23 @@ BOOL CNativeCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRES
 namespace {
 
 // Paints the items of an owner-drawn list through WM_DRAWITEM.
+// Items are `height` high (the parent's WM_MEASUREITEM answer; 0 keeps the widget's own).
 class OwnerDrawDelegate : public QStyledItemDelegate {
  public:
-  OwnerDrawDelegate(QObject* parent, std::function<void(QPainter*, const QRect&, int, bool, bool)> draw)
-      : QStyledItemDelegate(parent), m_draw(std::move(draw)) {}
+  OwnerDrawDelegate(QObject* parent, int height, std::function<void(QPainter*, const QRect&, int, bool, bool)> draw)
+      : QStyledItemDelegate(parent), m_height(height), m_draw(std::move(draw)) {}
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     m_draw(painter, option.rect, index.row(), (option.state & QStyle::State_Selected) != 0,
            (option.state & QStyle::State_HasFocus) != 0);
   }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (m_height > 0) size.setHeight(m_height);
+    return size;
+  }
 
  private:
+  int m_height;
   std::function<void(QPainter*, const QRect&, int, bool, bool)> m_draw;
 };
 
@@ -360,7 +428,8 @@ void CComboBox::MakeNative() {
   m_bridge = std::make_unique<qtlayer::NativeBridge>(this, combo);
   const HWND self = m_hWnd;
   if ((GetStyle() & CBS_OWNERDRAWFIXED) != 0) {
-    combo->setItemDelegate(new OwnerDrawDelegate(combo, [this, combo](QPainter* p, const QRect& r, int row, bool sel, bool focus) {
+    const int height = MeasureItemHeight(ODT_COMBOBOX, combo->fontMetrics().height() + 2);
+    combo->setItemDelegate(new OwnerDrawDelegate(combo, height, [this, combo](QPainter* p, const QRect& r, int row, bool sel, bool focus) {
       OwnerDraw(p, r, row, sel, focus, combo->itemData(row, kDataRole).toULongLong());
     }));
   }
@@ -507,7 +576,8 @@ void CListBox::MakeNative() {
   m_bridge = std::make_unique<qtlayer::NativeBridge>(this, list);
   m_bridge->WatchMouse(list->viewport());
   if ((GetStyle() & LBS_OWNERDRAWFIXED) != 0) {
-    list->setItemDelegate(new OwnerDrawDelegate(list, [this, list](QPainter* p, const QRect& r, int row, bool sel, bool focus) {
+    const int height = MeasureItemHeight(ODT_LISTBOX, list->fontMetrics().height() + 2);
+    list->setItemDelegate(new OwnerDrawDelegate(list, height, [this, list](QPainter* p, const QRect& r, int row, bool sel, bool focus) {
       const QListWidgetItem* item = list->item(row);
       OwnerDraw(p, r, row, sel, focus, item != nullptr ? item->data(kDataRole).toULongLong() : 0);
     }));
@@ -633,15 +703,170 @@ HTREEITEM HandleOf(QTreeWidgetItem* item) { return reinterpret_cast<HTREEITEM>(i
 
 QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
+// One image of a list as a picture, see-through where the list's mask says.
+QPixmap ImageOf(const CImageList& list, int index) {
+  const CSize size = list.GetImageSize();
+  if (index < 0 || index >= list.GetImageCount() || size.cx <= 0 || size.cy <= 0) return QPixmap();
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap bitmap;
+  bitmap.CreateCompatibleBitmap(&dc, size.cx, size.cy);
+  const qtlayer::GdiPtr pixels = qtlayer::Lookup(bitmap.GetSafeHandle());
+  if (!pixels) return QPixmap();
+  pixels->image = QImage(size.cx, size.cy, QImage::Format_ARGB32_Premultiplied);
+  pixels->image.fill(Qt::transparent);
+  CBitmap* old = dc.SelectObject(&bitmap);
+  list.Draw(&dc, index, POINT{0, 0}, ILD_TRANSPARENT);
+  dc.SelectObject(old);
+  return QPixmap::fromImage(pixels->image);
+}
+
 }  // namespace
+
+// The tree's widget: each paint goes through the control's custom draw.
+class TreeWidget : public QTreeWidget {
+ public:
+  TreeWidget(CTreeCtrl* ctrl, QWidget* parent) : QTreeWidget(parent), m_ctrl(ctrl) {}
+  using QTreeWidget::itemFromIndex;
+  bool itemNotes = false;  // the parent asked for the items of this paint
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    itemNotes = false;
+    const HWND self = m_ctrl->m_hWnd;
+    if (self == 0) return QTreeWidget::paintEvent(event);
+    LRESULT answer = CDRF_DODEFAULT;
+    {
+      QPainter painter(viewport());
+      answer = m_ctrl->CustomDrawArea(&painter, CDDS_PREPAINT);
+    }
+    if (!::IsWindow(self) || (answer & CDRF_SKIPDEFAULT) != 0) return;
+    itemNotes = (answer & CDRF_NOTIFYITEMDRAW) != 0;
+    QTreeWidget::paintEvent(event);
+    itemNotes = false;
+    if ((answer & CDRF_NOTIFYPOSTPAINT) != 0 && ::IsWindow(self)) {
+      QPainter painter(viewport());
+      m_ctrl->CustomDrawArea(&painter, CDDS_POSTPAINT);
+    }
+  }
+
+ private:
+  CTreeCtrl* m_ctrl;
+};
+
+// Draws the tree's items: their images from the control's image list, and the parent's
+// custom draw of each item when it asked for it.
+class TreeDelegate : public QStyledItemDelegate {
+ public:
+  TreeDelegate(CTreeCtrl* ctrl, TreeWidget* tree) : QStyledItemDelegate(tree), m_ctrl(ctrl), m_tree(tree) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (!m_tree->itemNotes) return QStyledItemDelegate::paint(painter, option, index);
+    const HWND self = m_ctrl->m_hWnd;
+    const auto item = reinterpret_cast<HTREEITEM>(m_tree->itemFromIndex(index));
+    QStyleOptionViewItem changed(option);
+    const LRESULT answer = m_ctrl->CustomDrawItem(painter, changed, item, CDDS_ITEMPREPAINT);
+    if (!::IsWindow(self) || (answer & CDRF_SKIPDEFAULT) != 0) return;
+    QStyledItemDelegate::paint(painter, changed, index);
+    if ((answer & CDRF_NOTIFYPOSTPAINT) != 0) m_ctrl->CustomDrawItem(painter, changed, item, CDDS_ITEMPOSTPAINT);
+  }
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const CImageList* images = m_ctrl->GetImageList(TVSIL_NORMAL);
+    if (images == nullptr || images->GetImageCount() == 0) return;
+    const QTreeWidgetItem* item = m_tree->itemFromIndex(index);
+    if (item == nullptr) return;
+    const bool selected = (option->state & QStyle::State_Selected) != 0;
+    const QVariant image = item->data(0, selected ? kSelectedImageRole : kImageRole);
+    const QPixmap picture = ImageOf(*images, image.isValid() ? image.toInt() : 0);
+    if (picture.isNull()) return;
+    // The same picture in every mode: the list's image is shown as it is.
+    QIcon icon;
+    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Selected, QIcon::Active, QIcon::Disabled}) {
+      icon.addPixmap(picture, mode);
+    }
+    option->icon = icon;
+    option->features |= QStyleOptionViewItem::HasDecoration;
+    option->decorationSize = picture.size();
+  }
+
+ private:
+  CTreeCtrl* m_ctrl;
+  TreeWidget* m_tree;
+};
+
+LRESULT CTreeCtrl::CustomDrawArea(QPainter* painter, DWORD stage) {
+  auto* tree = m_bridge != nullptr ? qobject_cast<QTreeWidget*>(m_bridge->Widget()) : nullptr;
+  const HWND parent = ::GetParent(m_hWnd);
+  if (tree == nullptr || parent == 0) return CDRF_DODEFAULT;
+  QWidget* viewport = tree->viewport();
+  const QPoint origin = viewport->mapTo(tree, QPoint(0, 0));
+  return WithDcOver(painter, QPoint(0, 0), origin, viewport->size(), GetFont(), [&](CDC& dc) {
+    NMTVCUSTOMDRAW custom;
+    custom.nmcd.hdr.hwndFrom = m_hWnd;
+    custom.nmcd.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
+    custom.nmcd.hdr.code = NM_CUSTOMDRAW;
+    custom.nmcd.dwDrawStage = stage;
+    custom.nmcd.hdc = dc.GetSafeHdc();
+    custom.nmcd.rc = RECT{origin.x(), origin.y(), origin.x() + viewport->width(), origin.y() + viewport->height()};
+    return ::SendMessage(parent, WM_NOTIFY, custom.nmcd.hdr.idFrom, reinterpret_cast<LPARAM>(&custom));
+  });
+}
+
+LRESULT CTreeCtrl::CustomDrawItem(QPainter* painter, QStyleOptionViewItem& option, HTREEITEM item, DWORD stage) {
+  auto* tree = m_bridge != nullptr ? qobject_cast<QTreeWidget*>(m_bridge->Widget()) : nullptr;
+  const HWND parent = ::GetParent(m_hWnd);
+  if (tree == nullptr || parent == 0 || item == nullptr) return CDRF_DODEFAULT;
+  QWidget* viewport = tree->viewport();
+  // The whole row, in the control's client coordinates.
+  const QRect row(0, option.rect.top(), viewport->width(), option.rect.height());
+  const QPoint origin = viewport->mapTo(tree, row.topLeft());
+  const bool selected = (option.state & QStyle::State_Selected) != 0;
+  const bool focused = (option.state & QStyle::State_HasFocus) != 0;
+  const COLORREF defaultText = selected ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                                        : (m_textColor != CLR_NONE ? m_textColor : GetSysColor(COLOR_WINDOWTEXT));
+  const COLORREF defaultBack = selected ? GetSysColor(COLOR_HIGHLIGHT)
+                                        : (m_bkColor != CLR_NONE ? m_bkColor : GetSysColor(COLOR_WINDOW));
+  NMTVCUSTOMDRAW custom;
+  const LRESULT answer = WithDcOver(painter, row.topLeft(), origin, row.size(), GetFont(), [&](CDC& dc) {
+    custom.nmcd.hdr.hwndFrom = m_hWnd;
+    custom.nmcd.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
+    custom.nmcd.hdr.code = NM_CUSTOMDRAW;
+    custom.nmcd.dwDrawStage = stage;
+    custom.nmcd.hdc = dc.GetSafeHdc();
+    custom.nmcd.rc = RECT{origin.x(), origin.y(), origin.x() + row.width(), origin.y() + row.height()};
+    custom.nmcd.dwItemSpec = reinterpret_cast<DWORD_PTR>(item);
+    custom.nmcd.uItemState = (selected ? CDIS_SELECTED : 0) | (focused ? CDIS_FOCUS : 0) |
+                             ((option.state & QStyle::State_MouseOver) != 0 ? CDIS_HOT : 0);
+    custom.nmcd.lItemlParam = static_cast<LPARAM>(GetItemData(item));
+    custom.clrText = defaultText;
+    custom.clrTextBk = defaultBack;
+    int level = 0;
+    for (const QTreeWidgetItem* up = ItemOf(item)->parent(); up != nullptr; up = up->parent()) ++level;
+    custom.iLevel = level;
+    return ::SendMessage(parent, WM_NOTIFY, custom.nmcd.hdr.idFrom, reinterpret_cast<LPARAM>(&custom));
+  });
+  if (stage == CDDS_ITEMPREPAINT && (custom.clrText != defaultText || custom.clrTextBk != defaultBack)) {
+    // The parent's colours take the place of the selection's.
+    option.state &= ~QStyle::State_Selected;
+    option.palette.setColor(QPalette::Text, ToQColor(custom.clrText));
+    option.palette.setColor(QPalette::HighlightedText, ToQColor(custom.clrText));
+    painter->fillRect(option.rect, ToQColor(custom.clrTextBk));
+  }
+  return answer;
+}
 
 BOOL CTreeCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   m_selected = nullptr;
+  m_images = nullptr;
   return CreateNative(0, u"", style, rect, parent, id);
 }
 
 void CTreeCtrl::MakeNative() {
-  auto* tree = new QTreeWidget(qtlayer::WidgetOf(m_hWnd));
+  auto* tree = new TreeWidget(this, qtlayer::WidgetOf(m_hWnd));
+  tree->setItemDelegate(new TreeDelegate(this, tree));
   tree->setFrameShape(QFrame::NoFrame);
   tree->setHeaderHidden(true);
   tree->setColumnCount(1);
@@ -731,8 +956,39 @@ HTREEITEM CTreeCtrl::InsertItem(const char16_t* text, HTREEITEM parent, HTREEITE
   return HandleOf(item);
 }
 
-HTREEITEM CTreeCtrl::InsertItem(const char16_t* text, int, int, HTREEITEM parent, HTREEITEM after) {
-  return InsertItem(text, parent, after);
+HTREEITEM CTreeCtrl::InsertItem(const char16_t* text, int image, int selectedImage, HTREEITEM parent,
+                                HTREEITEM after) {
+  const HTREEITEM item = InsertItem(text, parent, after);
+  if (item != nullptr) SetItemImage(item, image, selectedImage);
+  return item;
+}
+
+BOOL CTreeCtrl::SetItemImage(HTREEITEM item, int image, int selectedImage) {
+  if (item == nullptr || item == TVI_ROOT || m_bridge == nullptr) return FALSE;
+  m_bridge->Quietly([&] {
+    ItemOf(item)->setData(0, kImageRole, image);
+    ItemOf(item)->setData(0, kSelectedImageRole, selectedImage);
+  });
+  return TRUE;
+}
+
+BOOL CTreeCtrl::GetItemImage(HTREEITEM item, int& image, int& selectedImage) const {
+  if (item == nullptr || item == TVI_ROOT) return FALSE;
+  image = ItemOf(item)->data(0, kImageRole).toInt();
+  selectedImage = ItemOf(item)->data(0, kSelectedImageRole).toInt();
+  return TRUE;
+}
+
+CImageList* CTreeCtrl::SetImageList(CImageList* list, int kind) {
+  if (kind != TVSIL_NORMAL) return nullptr;
+  CImageList* old = m_images;
+  m_images = list;
+  if (auto* tree = m_bridge != nullptr ? qobject_cast<QTreeWidget*>(m_bridge->Widget()) : nullptr) {
+    const CSize size = list != nullptr ? list->GetImageSize() : CSize(0, 0);
+    tree->setIconSize(QSize(size.cx, size.cy));
+    tree->viewport()->update();
+  }
+  return old;
 }
 
 BOOL CTreeCtrl::DeleteItem(HTREEITEM item) {

@@ -30,6 +30,8 @@ class NativeBridge;
 }
 class QPainter;
 class QRect;
+class QStyleOptionViewItem;
+class CImageList;
 
 // Edit control styles and messages.
 inline constexpr DWORD ES_LEFT = 0x0000;
@@ -40,6 +42,7 @@ inline constexpr DWORD ES_PASSWORD = 0x0020;
 inline constexpr DWORD ES_AUTOVSCROLL = 0x0040;
 inline constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 inline constexpr DWORD ES_READONLY = 0x0800;
+inline constexpr DWORD ES_WANTRETURN = 0x1000;
 inline constexpr UINT EN_SETFOCUS = 0x0100;
 inline constexpr UINT EN_KILLFOCUS = 0x0200;
 inline constexpr UINT EN_CHANGE = 0x0300;
@@ -109,6 +112,9 @@ class PLATFORM_QT_EXPORT CNativeCtrl : public CWnd {
   virtual void MakeNative() = 0;
   // After a mouse button message that reached the default processing acted on the widget.
   virtual void AfterMouse(UINT message);
+  // The WM_GETDLGCODE answer: which keys the control keeps from the dialog manager for
+  // the key message `msg` (null when none is given). Arrows and characters unless changed.
+  virtual UINT DialogCode(const MSG* msg);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnSize(UINT type, int cx, int cy) override;
@@ -118,6 +124,9 @@ class PLATFORM_QT_EXPORT CNativeCtrl : public CWnd {
   // notification comes back to DrawItem first when a subclass overrides it.
   void OwnerDraw(QPainter* painter, const QRect& rect, int item, bool selected, bool focused, DWORD_PTR data);
   virtual void DrawItem(DRAWITEMSTRUCT* item);
+  // The owner-drawn items' height: WM_MEASUREITEM to the parent, once, as the control is
+  // made; `standard` is what the parent is offered.
+  int MeasureItemHeight(UINT ctlType, int standard);
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   // WM_COMMAND (code, this control's id and handle) to the parent.
   void NotifyCommand(UINT code);
@@ -147,6 +156,8 @@ class PLATFORM_QT_EXPORT CEdit : public CNativeCtrl {
 
  protected:
   void MakeNative() override;
+  // A multi-line edit keeps Enter with ES_WANTRETURN; Tab and Escape stay the dialog's.
+  UINT DialogCode(const MSG* msg) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
@@ -171,6 +182,8 @@ class PLATFORM_QT_EXPORT CComboBox : public CNativeCtrl {
 
  protected:
   void MakeNative() override;
+  // While the list is dropped down, Enter and Escape close it.
+  UINT DialogCode(const MSG* msg) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
@@ -256,10 +269,29 @@ struct TVHITTESTINFO {
   HTREEITEM hItem = nullptr;
 };
 
+inline constexpr int TVSIL_NORMAL = 0;
+// Custom draw of a tree item: the colours it is about to be drawn with, which the parent
+// may change at CDDS_ITEMPREPAINT, and its depth (0 for a top-level item).
+struct NMTVCUSTOMDRAW {
+  NMCUSTOMDRAW nmcd;
+  COLORREF clrText = 0;
+  COLORREF clrTextBk = 0;
+  int iLevel = 0;
+};
+
 // The parent gets TVN_SELCHANGING (TRUE keeps the old selection) and TVN_SELCHANGED when
 // the selection moves, by the user or the code; TVN_ITEMEXPANDING (TRUE refuses) and
 // TVN_ITEMEXPANDED when the user opens or closes an item; NM_CLICK, NM_RCLICK and
 // NM_DBLCLK after clicks. Mouse buttons reach the window procedure first, as keys do.
+//
+// With a normal image list each item shows its image (0 unless given), and its selected
+// image while it is selected; the list is the caller's and is read at each paint.
+// Custom draw (NM_CUSTOMDRAW, NMTVCUSTOMDRAW): each paint asks CDDS_PREPAINT with a DC over
+// the client area; CDRF_NOTIFYITEMDRAW asks for every item drawn (dwItemSpec the
+// HTREEITEM, lItemlParam its data, uItemState CDIS_SELECTED, CDIS_FOCUS and CDIS_HOT)
+// with a DC over its row. Colours changed there draw the item's label in place of the
+// selection highlight; CDRF_SKIPDEFAULT leaves the row to what the parent drew, and
+// CDRF_NOTIFYPOSTPAINT asks again after the default drawing.
 class PLATFORM_QT_EXPORT CTreeCtrl : public CNativeCtrl {
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
@@ -290,6 +322,11 @@ class PLATFORM_QT_EXPORT CTreeCtrl : public CNativeCtrl {
   // CLR_NONE (-1) gives back the system colour; each returns the previous colour.
   COLORREF SetTextColor(COLORREF color);
   COLORREF SetBkColor(COLORREF color);
+  // Returns the previous list of that kind; only TVSIL_NORMAL is shown.
+  CImageList* SetImageList(CImageList* list, int kind);
+  CImageList* GetImageList(int kind) const { return kind == TVSIL_NORMAL ? m_images : nullptr; }
+  BOOL SetItemImage(HTREEITEM item, int image, int selectedImage);
+  BOOL GetItemImage(HTREEITEM item, int& image, int& selectedImage) const;
 
  protected:
   void MakeNative() override;
@@ -301,7 +338,15 @@ class PLATFORM_QT_EXPORT CTreeCtrl : public CNativeCtrl {
   // Sends the selection notifications for a move from `oldItem` to `newItem`; false when
   // the parent refused it.
   bool NotifySelection(HTREEITEM oldItem, HTREEITEM newItem, UINT action);
+  // Custom draw, called by the widget's paint: the whole area before and after.
+  friend class TreeWidget;
+  friend class TreeDelegate;
+  LRESULT CustomDrawArea(QPainter* painter, DWORD stage);
+  // One item's row, before or after its default drawing, which `option` is set up for;
+  // the parent's answer.
+  LRESULT CustomDrawItem(QPainter* painter, QStyleOptionViewItem& option, HTREEITEM item, DWORD stage);
   HTREEITEM m_selected = nullptr;
+  CImageList* m_images = nullptr;
   COLORREF m_textColor = static_cast<COLORREF>(-1);
   COLORREF m_bkColor = static_cast<COLORREF>(-1);
 };
@@ -347,6 +392,7 @@ class PLATFORM_QT_EXPORT CRichEditCtrl : public CNativeCtrl {
 
  protected:
   void MakeNative() override;
+  UINT DialogCode(const MSG* msg) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:

@@ -10,8 +10,12 @@
 #include <cstdlib>
 
 #include "platform/qt/Button.h"
+#include "platform/qt/Controls.h"
+#include "platform/qt/DateTimeCtrl.h"
 #include "platform/qt/FontMetrics.h"
 #include "platform/qt/ListCtrl.h"
+#include "platform/qt/SliderCtrl.h"
+#include "platform/qt/Static.h"
 #include "platform/qt/WinApp.h"
 #include "platform/qt/detail/WindowInternals.h"
 
@@ -188,10 +192,44 @@ class CDialogItemWnd : public CWnd {
   int m_check = 0;
 };
 
+// A picture item is an icon unless its style names another picture kind.
+DialogItemFactory PictureFactory() {
+  return [](const CDialogItem& item, DWORD style, const RECT& rect, CWnd* dialog, CWnd* bound,
+            std::unique_ptr<CWnd>& owned) -> CWnd* {
+    if ((style & SS_TYPEMASK) == SS_LEFT) style |= SS_ICON;
+    return MakeDialogItemFactory<CStatic, true>()(item, style, rect, dialog, bound, owned);
+  };
+}
+
+// A control whose Create takes no text, given the template's text afterwards.
+template <class T>
+DialogItemFactory TextAfterwardsFactory() {
+  return [](const CDialogItem& item, DWORD style, const RECT& rect, CWnd* dialog, CWnd* bound,
+            std::unique_ptr<CWnd>& owned) -> CWnd* {
+    CWnd* made = MakeDialogItemFactory<T, false>()(item, style, rect, dialog, bound, owned);
+    if (made != nullptr && !item.text.empty()) made->SetWindowText(item.text.c_str());
+    return made;
+  };
+}
+
 std::map<Kind, DialogItemFactory>& Factories() {
   static std::map<Kind, DialogItemFactory> factories = {
       {Kind::PushButton, MakeDialogItemFactory<CButton, true>()},
+      {Kind::CheckBox, MakeDialogItemFactory<CButton, true>()},
+      {Kind::RadioButton, MakeDialogItemFactory<CButton, true>()},
+      {Kind::GroupBox, MakeDialogItemFactory<CButton, true>()},
+      {Kind::Edit, TextAfterwardsFactory<CEdit>()},
+      {Kind::RichEdit, TextAfterwardsFactory<CRichEditCtrl>()},
+      {Kind::ComboBox, MakeDialogItemFactory<CComboBox, false>()},
+      {Kind::ListBox, MakeDialogItemFactory<CListBox, false>()},
+      {Kind::TreeView, MakeDialogItemFactory<CTreeCtrl, false>()},
+      {Kind::Progress, MakeDialogItemFactory<CProgressCtrl, false>()},
+      {Kind::UpDown, MakeDialogItemFactory<CSpinButtonCtrl, false>()},
       {Kind::ListView, MakeDialogItemFactory<CListCtrl, false>()},
+      {Kind::Static, MakeDialogItemFactory<CStatic, true>()},
+      {Kind::Picture, PictureFactory()},
+      {Kind::DatePicker, MakeDialogItemFactory<CDateTimeCtrl, false>()},
+      {Kind::Trackbar, MakeDialogItemFactory<CSliderCtrl, false>()},
   };
   return factories;
 }
@@ -558,6 +596,9 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+  // Only a click (or a menu or accelerator command, code 0) is OK or Cancel: an edit with
+  // id 1 or 2 sends its EN_ notifications with those ids too.
+  if (HIWORD(wParam) != BN_CLICKED) return CWnd::OnCommand(wParam, lParam);
   switch (LOWORD(wParam)) {
     case IDOK: OnOK(); return TRUE;
     case IDCANCEL: OnCancel(); return TRUE;

@@ -11,7 +11,10 @@
 // made or the loop ended without EndDialog, e.g. by WM_QUIT). Keys: Enter sends
 // WM_COMMAND with the id of the focused push button, else of the BS_DEFPUSHBUTTON
 // button, else IDOK; Escape and the close box send IDCANCEL. IDOK and IDCANCEL reach
-// OnOK and OnCancel, which end the dialog with that id.
+// OnOK and OnCancel, which end the dialog with that id. Keys typed into a native control
+// reach IsDialogMessage before the control, as on Windows; the control's WM_GETDLGCODE
+// keeps what it wants (arrows in lists and combo boxes, Enter in a multi-line edit with
+// ES_WANTRETURN, everything in a dropped-down combo box).
 //
 // A template control is made as the dialog's own object, or, when the code bound one to
 // its id (BindControl, the counterpart of DDX_Control), as that object, which must be of
@@ -78,11 +81,13 @@ struct CDialogTemplate {
 // window exists, or null on failure. `style` already holds WS_CHILD.
 using DialogItemFactory = std::function<CWnd*(const CDialogItem& item, DWORD style, const RECT& rect,
                                               CWnd* dialog, CWnd* bound, std::unique_ptr<CWnd>& owned)>;
-// Sets the factory of a kind (empty: back to none) and returns the previous one. Push
-// buttons and list views have theirs from the start; a kind without one is made as a
-// plain child window of the item's styles that answers WM_GETDLGCODE for its kind (and
-// keeps a check state for check boxes and radio buttons), so that keyboard navigation
-// and data exchange work on it.
+// Sets the factory of a kind (empty: back to none) and returns the previous one. Every
+// kind but the tab control has its control class from the start (buttons, CEdit and
+// CRichEditCtrl with the item's text, CComboBox, CListBox, CTreeCtrl, CListCtrl, CStatic,
+// CProgressCtrl, CSpinButtonCtrl, CSliderCtrl, CDateTimeCtrl); a kind without one is made
+// as a plain child window of the item's styles that answers WM_GETDLGCODE for its kind
+// (and keeps a check state for check boxes and radio buttons), so that keyboard
+// navigation and data exchange work on it.
 PLATFORM_QT_EXPORT DialogItemFactory SetDialogItemFactory(CDialogItem::Kind kind, DialogItemFactory factory);
 
 // Makes a factory for a control class T whose Create takes (text, style, rect, parent, id)

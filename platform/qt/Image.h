@@ -75,8 +75,6 @@ inline constexpr UINT ILD_BLEND25 = 0x0002;
 inline constexpr UINT ILD_BLEND50 = 0x0004;
 inline constexpr UINT ILD_FOCUS = ILD_BLEND25;
 inline constexpr UINT ILD_SELECTED = ILD_BLEND50;
-inline constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
-inline constexpr COLORREF CLR_DEFAULT = 0xFF000000;
 
 struct HIMAGELIST__;
 using HIMAGELIST = HIMAGELIST__*;

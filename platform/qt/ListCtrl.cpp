@@ -20,7 +20,50 @@ BOOL CListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
                   parent, id);
 }
 
-int CListCtrl::OnCreate(LPCREATESTRUCT createStruct) { return CWnd::OnCreate(createStruct); }
+int CListCtrl::OnCreate(LPCREATESTRUCT createStruct) {
+  const int result = CWnd::OnCreate(createStruct);
+  if (result != -1) Measure();
+  return result;
+}
+
+void CListCtrl::Measure() {
+  m_measuredHeight = 0;
+  if ((GetStyle() & LVS_OWNERDRAWFIXED) == 0) return;
+  MEASUREITEMSTRUCT item;
+  item.CtlType = ODT_LISTVIEW;
+  item.CtlID = static_cast<UINT>(GetDlgCtrlID());
+  item.itemHeight = static_cast<UINT>(RowHeight());
+  const HWND self = m_hWnd;
+  const HWND parent = ::GetParent(self);
+  if (parent != 0) ::SendMessage(parent, WM_MEASUREITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+  if (!::IsWindow(self)) return;
+  m_measuredHeight = item.itemHeight > 0 ? static_cast<int>(std::min<UINT>(item.itemHeight, 0x7FFF)) : 0;
+  UpdateScrollBars();
+  Invalidate();
+}
+
+void CListCtrl::MeasureItem(MEASUREITEMSTRUCT*) { m_ownerMeasure.MarkBase(); }
+void CListCtrl::DrawItem(DRAWITEMSTRUCT*) { m_ownerDraw.MarkBase(); }
+
+BOOL CListCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == WM_DRAWITEM && m_ownerDraw.Offer([&] { DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam)); })) {
+    *result = TRUE;
+    return TRUE;
+  }
+  if (message == WM_MEASUREITEM &&
+      m_ownerMeasure.Offer([&] { MeasureItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)); })) {
+    *result = TRUE;
+    return TRUE;
+  }
+  return CWnd::OnChildNotify(message, wParam, lParam, result);
+}
+
+LRESULT CListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETDLGCODE) return DLGC_WANTARROWS | DLGC_WANTCHARS;
+  const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+  if (message == WM_SETFONT && m_hWnd != 0) Measure();
+  return result;
+}
 
 void CListCtrl::OnDestroy() { CWnd::OnDestroy(); }
 
@@ -45,7 +88,7 @@ int CListCtrl::HeaderHeight() const {
   return Metrics().tmHeight + 8;
 }
 
-int CListCtrl::RowHeight() const { return Metrics().tmHeight + 4; }
+int CListCtrl::RowHeight() const { return m_measuredHeight > 0 ? m_measuredHeight : Metrics().tmHeight + 4; }
 
 int CListCtrl::TotalWidth() const {
   int width = 0;
@@ -390,6 +433,7 @@ void CListCtrl::OnPaint() {
   const LRESULT paintAnswer = ask(CDDS_PREPAINT, client);
   if (!::IsWindow(self)) return;
   const bool itemNotes = (paintAnswer & CDRF_NOTIFYITEMDRAW) != 0;
+  const bool ownerDrawn = (GetStyle() & LVS_OWNERDRAWFIXED) != 0;
   for (int i = m_topIndex; i < GetItemCount(); ++i) {
     const int top = area.top + (i - m_topIndex) * rowHeight;
     if (top >= area.bottom) break;
@@ -399,6 +443,24 @@ void CListCtrl::OnPaint() {
     std::optional<COLORREF> background;
     bool subItemNotes = false;
     const CRect rowRect(-m_scrollX, top, TotalWidth() - m_scrollX, top + rowHeight);
+    if (ownerDrawn) {
+      DRAWITEMSTRUCT draw;
+      draw.CtlType = ODT_LISTVIEW;
+      draw.CtlID = static_cast<UINT>(GetDlgCtrlID());
+      draw.itemID = static_cast<UINT>(i);
+      draw.itemAction = ODA_DRAWENTIRE;
+      draw.itemState = ((item.state & LVIS_SELECTED) != 0 ? ODS_SELECTED : 0) |
+                       ((item.state & LVIS_FOCUSED) != 0 && focused ? ODS_FOCUS : 0) |
+                       (IsWindowEnabled() ? 0 : ODS_DISABLED);
+      draw.hwndItem = self;
+      draw.hDC = dc.GetSafeHdc();
+      draw.rcItem = rowRect;
+      draw.itemData = item.data;
+      const HWND parent = ::GetParent(self);
+      if (parent != 0) ::SendMessage(parent, WM_DRAWITEM, draw.CtlID, reinterpret_cast<LPARAM>(&draw));
+      if (!::IsWindow(self)) return;
+      continue;
+    }
     if (itemNotes) {
       custom.nmcd.dwItemSpec = static_cast<DWORD_PTR>(i);
       custom.nmcd.uItemState = ((item.state & LVIS_SELECTED) != 0 ? CDIS_SELECTED : 0) |

@@ -20,10 +20,12 @@
 #include <vector>
 
 #include "platform/qt/Wnd.h"
+#include "platform/qt/detail/OwnerDraw.h"
 
 inline constexpr DWORD LVS_REPORT = 0x0001;
 inline constexpr DWORD LVS_SINGLESEL = 0x0004;
 inline constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
+inline constexpr DWORD LVS_OWNERDRAWFIXED = 0x0400;
 inline constexpr DWORD LVS_ALIGNLEFT = 0x0800;
 inline constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
 
@@ -63,7 +65,6 @@ struct NMITEMACTIVATE {
 
 // Custom draw of a list view (NM_CUSTOMDRAW): the colours an item or sub-item is drawn
 // with, which the receiver may change (CLR_DEFAULT: the list's own background).
-inline constexpr COLORREF CLR_DEFAULT = 0xFF000000;
 struct NMLVCUSTOMDRAW {
   NMCUSTOMDRAW nmcd;
   COLORREF clrText = 0;
@@ -123,7 +124,16 @@ class PLATFORM_QT_EXPORT CListCtrl : public CWnd {
   BOOL GetItemRect(int item, LPRECT rect, UINT code) const;
   int HitTest(CPoint point, UINT* flags = nullptr) const;
 
+  // LVS_OWNERDRAWFIXED: the row height is asked with WM_MEASUREITEM (ODT_LISTVIEW) when the
+  // list is made and when its font changes, and each row is drawn by WM_DRAWITEM with the
+  // row's rectangle across all columns. Both come back to these first when a subclass
+  // overrides them; otherwise the parent answers.
+  virtual void MeasureItem(MEASUREITEMSTRUCT* item);
+  virtual void DrawItem(DRAWITEMSTRUCT* item);
+
  protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   int OnCreate(LPCREATESTRUCT createStruct) override;
   void OnDestroy() override;
   void OnNcDestroy() override;
@@ -165,6 +175,7 @@ class PLATFORM_QT_EXPORT CListCtrl : public CWnd {
   void SelectOnly(int item);
   void Notify(UINT code, int item, CPoint point);
   TEXTMETRIC Metrics() const;
+  void Measure();
 
   std::vector<Column> m_columns;
   std::vector<Item> m_items;
@@ -174,4 +185,7 @@ class PLATFORM_QT_EXPORT CListCtrl : public CWnd {
   int m_scrollX = 0;
   bool m_clickPending = false;
   bool m_updatingBars = false;
+  int m_measuredHeight = 0;  // 0: none asked
+  qtlayer::COwnerDrawProbe m_ownerDraw;
+  qtlayer::COwnerDrawProbe m_ownerMeasure;
 };

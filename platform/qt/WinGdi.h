@@ -208,6 +208,10 @@ inline constexpr int R2_WHITE = 16;
 inline constexpr int ALTERNATE = 1;
 inline constexpr int WINDING = 2;
 
+// Colours that stand for "none" and "the default" where a COLORREF is asked for.
+inline constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
+inline constexpr COLORREF CLR_DEFAULT = 0xFF000000;
+
 // Raster operations of BitBlt and StretchBlt.
 inline constexpr DWORD SRCCOPY = 0x00CC0020;
 inline constexpr DWORD SRCPAINT = 0x00EE0086;

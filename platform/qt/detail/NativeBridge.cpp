@@ -54,19 +54,32 @@ void NativeBridge::DefaultKey(UINT message, WPARAM wParam) {
   }
 }
 
-void NativeBridge::WatchMouse(QWidget* surface) {
+void NativeBridge::WatchMouse(QWidget* surface, bool moves) {
   surface->installEventFilter(this);
   m_mouseSurfaces.emplace_back(surface);
+  if (moves) {
+    surface->setMouseTracking(true);
+    m_moveSurfaces.emplace_back(surface);
+  }
 }
 
 bool NativeBridge::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  const bool input = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+  const bool input = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove ||
                      type == QEvent::MouseButtonDblClick || type == QEvent::KeyPress || type == QEvent::KeyRelease;
   // An event handed on that the widget did not accept travels up its parents: it was
   // already the window's message, so it stops here.
   if (m_forwarding) return input && m_forwardTarget != nullptr && watched != m_forwardTarget;
   if (m_ctrl->m_hWnd == 0) return false;
+  if (type == QEvent::MouseMove) {
+    for (const QPointer<QWidget>& surface : m_moveSurfaces) {
+      if (surface.data() == watched) {
+        Mouse(surface.data(), static_cast<QMouseEvent*>(event));
+        return true;
+      }
+    }
+    return false;
+  }
   if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick) {
     for (const QPointer<QWidget>& surface : m_mouseSurfaces) {
       if (surface.data() == watched) {
@@ -150,11 +163,15 @@ void NativeBridge::Mouse(QWidget* surface, QMouseEvent* event) {
   UINT message = 0;
   const bool press = event->type() == QEvent::MouseButtonPress;
   const bool release = event->type() == QEvent::MouseButtonRelease;
-  switch (event->button()) {
-    case Qt::LeftButton: message = press ? WM_LBUTTONDOWN : (release ? WM_LBUTTONUP : WM_LBUTTONDBLCLK); break;
-    case Qt::RightButton: message = press ? WM_RBUTTONDOWN : (release ? WM_RBUTTONUP : WM_RBUTTONDBLCLK); break;
-    case Qt::MiddleButton: message = press ? WM_MBUTTONDOWN : (release ? WM_MBUTTONUP : WM_MBUTTONDBLCLK); break;
-    default: Forward(event, surface); return;
+  if (event->type() == QEvent::MouseMove) {
+    message = WM_MOUSEMOVE;
+  } else {
+    switch (event->button()) {
+      case Qt::LeftButton: message = press ? WM_LBUTTONDOWN : (release ? WM_LBUTTONUP : WM_LBUTTONDBLCLK); break;
+      case Qt::RightButton: message = press ? WM_RBUTTONDOWN : (release ? WM_RBUTTONUP : WM_RBUTTONDBLCLK); break;
+      case Qt::MiddleButton: message = press ? WM_MBUTTONDOWN : (release ? WM_MBUTTONUP : WM_MBUTTONDBLCLK); break;
+      default: Forward(event, surface); return;
+    }
   }
   const HWND hwnd = m_ctrl->m_hWnd;
   POINT p{0, 0};

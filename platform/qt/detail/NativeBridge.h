@@ -28,8 +28,9 @@ class NativeBridge : public QObject {
   QWidget* Widget() const { return m_widget.data(); }
   // The default processing of a key or character message.
   void DefaultKey(UINT message, WPARAM wParam);
-  // Mouse buttons on `surface` (the widget or its viewport) go to the window first.
-  void WatchMouse(QWidget* surface);
+  // Mouse buttons on `surface` (the widget or its viewport) go to the window first; with
+  // `moves` the mouse moves too (the widget then hears moves without a button held).
+  void WatchMouse(QWidget* surface, bool moves = false);
   // The default processing of a mouse button message.
   void DefaultMouse() { m_mousePassed = true; }
   // Runs `change` with the widget's own notifications held back (changes made by the code
@@ -63,6 +64,7 @@ class NativeBridge : public QObject {
   bool m_keyPassed = false;
   std::vector<char16_t> m_chars;
   std::vector<QPointer<QWidget>> m_mouseSurfaces;
+  std::vector<QPointer<QWidget>> m_moveSurfaces;
   bool m_inMouse = false;
   bool m_mousePassed = false;
 };

@@ -1,11 +1,19 @@
 // Dialogs from code templates: dialog units, modal and modeless runs, the dialog keys (Tab,
 // arrows in groups, Enter, Escape), data exchange with validation, and renders of dialogs
 // with Chinese texts.
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <atomic>
 #include <thread>
 
 #include "platform/qt/Button.h"
+#include "platform/qt/Controls.h"
+#include "platform/qt/DateTimeCtrl.h"
+#include "platform/qt/Image.h"
+#include "platform/qt/SliderCtrl.h"
+#include "platform/qt/Static.h"
+#include "platform/qt/detail/NativeBridge.h"
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/tests/TestWindow.h"
 
@@ -367,7 +375,7 @@ class CSettingsDialog : public CDialog {
     DDV_MinMaxDouble(dx, ratio, 0.1, 9);
   }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-    commands.push_back(LOWORD(wParam));
+    if (HIWORD(wParam) == BN_CLICKED) commands.push_back(LOWORD(wParam));  // not the edits' EN_CHANGE
     return CDialog::OnCommand(wParam, lParam);
   }
 };
@@ -585,14 +593,118 @@ TEST_F(DialogTest, AFactoryMakesItsKindAndBoundObjectsMustBeOfItsClass) {
 TEST_F(DialogTest, ADialogWithEveryItemKindRendersItsChineseTexts) {
   CSettingsDialog dialog;
   std::string path;
+  HICON icon = LoadIcon(128);
   RunModal(dialog, [&] {
+    // Each kind is its control class, filled as the program would fill it.
+    auto* combo = dynamic_cast<CComboBox*>(dialog.GetDlgItem(kCombo));
+    auto* tree = dynamic_cast<CTreeCtrl*>(dialog.GetDlgItem(kTree));
+    auto* list = dynamic_cast<CListBox*>(dialog.GetDlgItem(kList));
+    auto* progress = dynamic_cast<CProgressCtrl*>(dialog.GetDlgItem(kProgress));
+    auto* slider = dynamic_cast<CSliderCtrl*>(dialog.GetDlgItem(kSlider));
+    auto* spin = dynamic_cast<CSpinButtonCtrl*>(dialog.GetDlgItem(kSpin));
+    auto* picker = dynamic_cast<CDateTimeCtrl*>(dialog.GetDlgItem(kPicker));
+    auto* picture = dynamic_cast<CStatic*>(dialog.GetDlgItem(kPicture));
+    EXPECT_NE(dynamic_cast<CStatic*>(dialog.GetDlgItem(kLabel)), nullptr);
+    EXPECT_NE(dynamic_cast<CRichEditCtrl*>(dialog.GetDlgItem(kNotes)), nullptr);
+    EXPECT_NE(dynamic_cast<CButton*>(dialog.GetDlgItem(kGroup)), nullptr);
+    EXPECT_NE(dynamic_cast<CEdit*>(dialog.GetDlgItem(kDays)), nullptr);
+    if (combo == nullptr || tree == nullptr || list == nullptr || progress == nullptr || slider == nullptr ||
+        spin == nullptr || picker == nullptr || picture == nullptr) {
+      ADD_FAILURE() << "a kind without its control class";
+      dialog.EndDialog(IDCANCEL);
+      return;
+    }
+    for (const char16_t* period : {u"日线", u"周线", u"月线"}) combo->AddString(period);
+    combo->SetCurSel(0);
+    const HTREEITEM root = tree->InsertItem(u"股票公式库");
+    tree->InsertItem(u"技术指标", root);
+    tree->InsertItem(u"条件选股", root);
+    tree->Expand(root, TVE_EXPAND);
+    for (const char16_t* name : {u"浦发银行", u"万科A", u"平安银行"}) list->AddString(name);
+    list->SetCurSel(1);
+    progress->SetPos(60);
+    slider->SetRange(0, 89);
+    slider->SetPos(30);
+    spin->SetBuddy(dialog.GetDlgItem(kDays));
+    picker->SetTime(CAdvDateTime(2026, 12, 14));
+    picture->SetIcon(icon);
+    dialog.UpdateWindow();
+    vt::test::PumpPending();
     path = vt::test::RenderToPng(dialog, "every_item_kind");
     dialog.EndDialog(IDCANCEL);
   });
+  DestroyIcon(icon);
   ASSERT_FALSE(path.empty());
   const QImage image(QString::fromStdString(path));
   ASSERT_FALSE(image.isNull());
   EXPECT_GT(image.width(), 300);
+}
+
+// A key pressed on a native control's own widget, as a user's key reaches it.
+void PressNative(CWnd& control, int key, const QString& text = QString(), Qt::KeyboardModifiers modifiers = {}) {
+  QWidget* widget = qtlayer::NativeWidgetOf(control.m_hWnd);
+  ASSERT_NE(widget, nullptr);
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QApplication::sendEvent(widget, &release);
+}
+
+TEST_F(DialogTest, KeysOnNativeControlsReachTheDialogManagerFirstAndTheControlKeepsWhatItWants) {
+  using Kind = CDialogItem::Kind;
+  CDialogTemplate t;
+  t.caption = CXStringT(u"公式说明");
+  t.cx = 200;
+  t.cy = 120;
+  t.items = {
+      {Kind::Edit, 10, CXStringT(), 7, 7, 80, 12, WS_VISIBLE | WS_TABSTOP, 0},
+      {Kind::Edit, 11, CXStringT(), 7, 24, 180, 40, WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN, 0},
+      {Kind::ComboBox, 12, CXStringT(), 7, 70, 80, 60, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0},
+      {Kind::Edit, 13, CXStringT(), 100, 70, 80, 30, WS_VISIBLE | WS_TABSTOP | ES_MULTILINE, 0},
+      {Kind::PushButton, IDOK, CXStringT(u"确定"), 90, 100, 50, 14, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
+      {Kind::PushButton, IDCANCEL, CXStringT(u"取消"), 143, 100, 50, 14, WS_VISIBLE | WS_TABSTOP, 0},
+  };
+  struct Case {
+    int lastKey;
+    int expected;
+  };
+  for (const Case& c : {Case{Qt::Key_Escape, IDCANCEL}, Case{Qt::Key_Return, IDOK}}) {
+    CDialog dialog(t);
+    std::vector<UINT> focus;
+    CXStringT typed;
+    CXStringT notes;
+    int picked = -2;
+    const int result = RunModal(dialog, [&] {
+      focus.push_back(FocusId());
+      PressNative(*CWnd::GetFocus(), Qt::Key_6, "6");
+      PressNative(*CWnd::GetFocus(), Qt::Key_0, "0");
+      PressNative(*CWnd::GetFocus(), Qt::Key_Tab);
+      focus.push_back(FocusId());
+      PressNative(*CWnd::GetFocus(), Qt::Key_A, "a");
+      PressNative(*CWnd::GetFocus(), Qt::Key_Return, "\r");  // ES_WANTRETURN keeps Enter
+      PressNative(*CWnd::GetFocus(), Qt::Key_B, "b");
+      PressNative(*CWnd::GetFocus(), Qt::Key_Tab);
+      focus.push_back(FocusId());
+      auto* combo = dynamic_cast<CComboBox*>(CWnd::GetFocus());
+      ASSERT_NE(combo, nullptr);
+      combo->AddString(u"日线");
+      combo->AddString(u"周线");
+      PressNative(*combo, Qt::Key_Down);  // the combo keeps the arrows
+      picked = combo->GetCurSel();
+      focus.push_back(FocusId());
+      PressNative(*combo, Qt::Key_Tab);
+      focus.push_back(FocusId());
+      dialog.GetDlgItem(10)->GetWindowText(typed);
+      dialog.GetDlgItem(11)->GetWindowText(notes);
+      // A multi-line edit without ES_WANTRETURN leaves Enter to the dialog.
+      PressNative(*CWnd::GetFocus(), c.lastKey, c.lastKey == Qt::Key_Return ? "\r" : "\x1b");
+    });
+    EXPECT_EQ(result, c.expected);
+    EXPECT_EQ(focus, (std::vector<UINT>{10, 11, 12, 12, 13}));
+    EXPECT_EQ(typed, CXStringT(u"60"));
+    EXPECT_EQ(notes, CXStringT(u"a\nb"));
+    EXPECT_EQ(picked, 0);
+  }
 }
 
 }  // namespace
