@@ -987,6 +987,14 @@ BOOL CWnd::ShowWindow(int command) {
   return wasVisible;
 }
 
+BOOL CWnd::IsZoomed() const {
+  return m_hWnd != 0 && m_data->widget && m_data->widget->isWindow() && m_data->widget->isMaximized();
+}
+
+BOOL CWnd::IsIconic() const {
+  return m_hWnd != 0 && m_data->widget && m_data->widget->isWindow() && m_data->widget->isMinimized();
+}
+
 BOOL CWnd::IsWindowVisible() const { return m_hWnd != 0 && m_data->widget && m_data->widget->isVisible(); }
 
 BOOL CWnd::EnableWindow(BOOL enable) {

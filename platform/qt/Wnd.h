@@ -191,6 +191,9 @@ class PLATFORM_QT_EXPORT CWnd : public CCmdTarget {
   // Returns whether the window was visible before.
   BOOL ShowWindow(int command);
   BOOL IsWindowVisible() const;  // this window and all its parents are shown
+  // Whether a top-level window is maximised or minimised now (false for a child).
+  BOOL IsZoomed() const;
+  BOOL IsIconic() const;
   // Returns whether the window was disabled before.
   BOOL EnableWindow(BOOL enable = TRUE);
   BOOL IsWindowEnabled() const;
