@@ -503,4 +503,20 @@ TEST_F(FrameTest, CaptionButtonsOnTheMenuBarSendSystemCommandsToTheActivePage) {
   QtApp().m_pMainWnd = nullptr;
 }
 
+TEST_F(FrameTest, AnOverlappedFrameThatDropsItsCaptionLosesTheSystemFrame) {
+  CMDIFrameWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, nullptr, u"Vantora", WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME | WS_VISIBLE,
+                             CRect(0, 0, 400, 300), nullptr, 0));
+  QWidget* widget = qtlayer::WidgetOf(frame.m_hWnd);
+  ASSERT_NE(widget, nullptr);
+  EXPECT_EQ(frame.GetStyle() & WS_CAPTION, WS_CAPTION);  // overlapped windows get one
+  EXPECT_FALSE(widget->windowFlags().testFlag(Qt::FramelessWindowHint));
+  frame.ModifyStyle(WS_CAPTION, WS_BORDER | WS_THICKFRAME);
+  frame.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+  EXPECT_TRUE(widget->windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_TRUE(frame.IsWindowVisible());
+  frame.ModifyStyle(0, WS_CAPTION);
+  EXPECT_FALSE(widget->windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
 }  // namespace
