@@ -372,6 +372,7 @@ CSize CXTPCommandBar::CalcFixedLayout(int length) {
   int height = 0;
   if (m_hWnd != 0) {
     CClientDC dc(this);
+    dc.SelectObject(theme->GetRegularFont());
     for (CXTPControl* control : LaidOutControls()) {
       if (control->m_visible) height = std::max<int>(height, theme->DrawControlToolBarParent(&dc, control, FALSE).cy);
     }
@@ -390,6 +391,7 @@ void CXTPCommandBar::RecalcLayout() {
   const int top = client.top + borders.top;
   const int bottom = std::max(top, client.bottom - borders.bottom);
   CClientDC dc(this);
+  dc.SelectObject(theme->GetRegularFont());
 
   // Widths first: the bar's own controls, then the system controls kept at the right end.
   struct Item {
@@ -503,6 +505,8 @@ void CXTPCommandBar::OnPaint() {
   if (changed == 2) RecalcLayout();
   CPaintDC dc(this);
   CXTPPaintManager* theme = CXTPPaintManager::Instance();
+  // Theme operations start with the bar item font selected.
+  dc.SelectObject(theme->GetRegularFont());
   theme->FillCommandBarEntry(&dc, this);
   bool first = true;
   for (CXTPControl* control : LaidOutControls()) {

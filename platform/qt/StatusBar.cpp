@@ -354,6 +354,12 @@ LRESULT CXTPStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     msg.lParam = lParam;
     m_tooltip.RelayEvent(&msg);
   }
+  if (message == WM_SETFONT) {
+    // Pane widths that follow their texts change with the font.
+    const LRESULT result = CControlBar::WindowProc(message, wParam, lParam);
+    RecalcLayout();
+    return result;
+  }
   return CControlBar::WindowProc(message, wParam, lParam);
 }
 

@@ -4,6 +4,8 @@
 #include "platform/qt/CommandBars.h"
 #include "platform/qt/Mdi.h"
 #include "platform/qt/StatusBar.h"
+#include <QColor>
+
 #include "platform/qt/tests/TestWindow.h"
 
 namespace {
@@ -517,6 +519,52 @@ TEST_F(FrameTest, AnOverlappedFrameThatDropsItsCaptionLosesTheSystemFrame) {
   EXPECT_TRUE(frame.IsWindowVisible());
   frame.ModifyStyle(0, WS_CAPTION);
   EXPECT_FALSE(widget->windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+}  // namespace
+
+namespace {
+
+// A theme of the program's kind: a dark menu bar and wider bar items.
+class CDarkTheme : public CXTPPaintManager {
+ public:
+  void FillCommandBarEntry(CDC* dc, CXTPCommandBar* bar) override {
+    CRect client;
+    bar->GetClientRect(&client);
+    dc->FillSolidRect(&client, bar->GetType() == xtpBarTypeMenuBar ? RGB(40, 0, 0) : RGB(233, 233, 233));
+  }
+  CSize DrawControlToolBarParent(CDC* dc, CXTPControl* control, BOOL draw) override {
+    if (control->GetType() != xtpControlPopup) return CXTPPaintManager::DrawControlToolBarParent(dc, control, draw);
+    const CSize text = TextSize(dc, control->GetCaption());
+    if (draw) {
+      CRect rect = control->GetRect();
+      dc->SetBkMode(TRANSPARENT);
+      dc->SetTextColor(control->GetCaption().find(u"特色指标") != CXStringT::npos ? RGB(255, 255, 0)
+                                                                                  : RGB(255, 254, 249));
+      dc->DrawText(control->GetCaption(), &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    return CSize(text.cx + 30, text.cy + 8);
+  }
+};
+
+TEST_F(FrameTest, ACustomThemeDrawsAndMeasuresEveryBar) {
+  CMainTestFrame frame;
+  ASSERT_TRUE(frame.Make(900));
+  QtApp().m_pMainWnd = &frame;
+  ASSERT_NE(quotes->OpenDocumentFile(nullptr), nullptr);
+  CXTPMenuBar* menuBar = frame.GetCommandBars()->GetMenuBar();
+  const int before = menuBar->GetControl(0)->GetRect().Width();
+  CXTPPaintManager::SetCustomTheme(new CDarkTheme);
+  EXPECT_EQ(menuBar->GetControl(0)->GetRect().Width(), before + 14);
+  menuBar->UpdateWindow();
+  const QImage image = vt::test::BackingImage(*menuBar);
+  CRect band;
+  menuBar->GetClientRect(&band);
+  EXPECT_EQ(QColor(image.pixel(band.right - 2, 2)), QColor(40, 0, 0));
+  EXPECT_FALSE(RenderToPng(frame, "frame_custom_theme").empty());
+  CXTPPaintManager::SetCustomTheme(nullptr);
+  EXPECT_EQ(menuBar->GetControl(0)->GetRect().Width(), before);
+  QtApp().m_pMainWnd = nullptr;
 }
 
 }  // namespace
