@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/core/Messages.h"
+#include "platform/qt/Mdi.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/Wnd.h"
 #include "platform/qt/detail/QueuePump.h"
@@ -17,6 +18,7 @@ struct CWinApp::Impl {
   std::unique_ptr<qtlayer::QueuePump> pump;
   MessageBoxPresenter previousPresenter;
   bool presenterInstalled = false;
+  std::vector<std::unique_ptr<CDocTemplate>> templates;
 };
 
 CWinApp::CWinApp(const char16_t* appName)
@@ -28,6 +30,34 @@ CWinApp::~CWinApp() {
   if (m_impl->presenterInstalled) SetMessageBoxPresenter(std::move(m_impl->previousPresenter));
   m_impl->application.reset();
   g_app = nullptr;
+}
+
+void CWinApp::AddDocTemplate(CDocTemplate* docTemplate) {
+  if (docTemplate != nullptr) m_impl->templates.emplace_back(docTemplate);
+}
+
+// A position is the next index plus one; null ends the walk.
+POSITION CWinApp::GetFirstDocTemplatePosition() const {
+  return m_impl->templates.empty() ? nullptr : reinterpret_cast<POSITION>(uintptr_t{1});
+}
+
+CDocTemplate* CWinApp::GetNextDocTemplate(POSITION& position) const {
+  const size_t index = reinterpret_cast<uintptr_t>(position) - 1;
+  if (position == nullptr || index >= m_impl->templates.size()) {
+    position = nullptr;
+    return nullptr;
+  }
+  position = index + 1 < m_impl->templates.size() ? reinterpret_cast<POSITION>(uintptr_t{index + 2}) : nullptr;
+  return m_impl->templates[index].get();
+}
+
+void CWinApp::CloseAllDocuments(BOOL) {
+  for (const auto& docTemplate : m_impl->templates) docTemplate->CloseAllDocuments();
+}
+
+void CWinApp::RemoveAllDocTemplates() {
+  CloseAllDocuments(FALSE);
+  m_impl->templates.clear();
 }
 
 bool CWinApp::InitApplication(int& argc, char** argv) {

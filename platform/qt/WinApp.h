@@ -17,6 +17,9 @@
 namespace qtlayer {
 class QueuePump;
 }
+class CDocTemplate;
+struct ListPositionTag;
+using POSITION = ListPositionTag*;
 
 // The application is the last stop of command routing (its own command map).
 class PLATFORM_QT_EXPORT CWinApp : public CCmdTarget {
@@ -48,6 +51,16 @@ class PLATFORM_QT_EXPORT CWinApp : public CCmdTarget {
 
   // Drains the UI thread's queue now (what Qt's loop does whenever something arrives).
   void PumpMessages();
+
+  // Document templates (Mdi.h), owned by the application from here on, in the order they
+  // were added.
+  void AddDocTemplate(CDocTemplate* docTemplate);
+  POSITION GetFirstDocTemplatePosition() const;
+  CDocTemplate* GetNextDocTemplate(POSITION& position) const;
+  // Closes the documents of every template (their frames go first).
+  void CloseAllDocuments(BOOL endSession);
+  // Closes the documents and deletes the templates (at exit, or between tests).
+  void RemoveAllDocTemplates();
 
  protected:
   int m_nExitCode = 0;

@@ -69,7 +69,7 @@ Qt::WindowFlags FlagsFor(DWORD style, DWORD exStyle) {
   Qt::WindowFlags flags = Qt::Window;
   if ((style & DS_MODALFRAME) != 0 || (exStyle & WS_EX_DLGMODALFRAME) != 0) flags = Qt::Dialog;
   if ((exStyle & WS_EX_TOOLWINDOW) != 0) flags = Qt::Tool;
-  if ((style & WS_POPUP) != 0 && (style & WS_CAPTION) != WS_CAPTION) flags |= Qt::FramelessWindowHint;
+  if ((style & WS_CAPTION) != WS_CAPTION) flags |= Qt::FramelessWindowHint;
   if ((exStyle & WS_EX_TOPMOST) != 0) flags |= Qt::WindowStaysOnTopHint;
   return flags;
 }
@@ -212,6 +212,8 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char16_t* className, const char16_t* wi
   const WndClass cls = ClassOf(className);
   ResetKeepingDispatches(*m_data);
   WndData& d = *m_data;
+  // As in Win32, an overlapped (neither child nor pop-up) window always gets a caption.
+  if ((style & (WS_CHILD | WS_POPUP)) == 0) style |= WS_CAPTION;
   d.style = style & ~(WS_VISIBLE | WS_DISABLED);
   d.exStyle = exStyle;
   d.id = id;
@@ -712,6 +714,18 @@ void qtlayer::RecalcFrame(CWnd& wnd, bool notify) {
   WndData& d = WndAccess::Of(wnd);
   WndWidget* widget = d.widget;
   if (widget == nullptr) return;
+  // A top-level window that loses (or regains) its caption loses (or regains) the
+  // system's frame: the frameless main window draws its caption on its menu bar.
+  if (notify && widget->isWindow()) {
+    const bool frameless = FlagsFor(d.style, d.exStyle).testFlag(Qt::FramelessWindowHint);
+    if (frameless != widget->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+      const bool shown = widget->isVisible();
+      const QRect geometry = widget->geometry();
+      widget->setWindowFlag(Qt::FramelessWindowHint, frameless);
+      widget->setGeometry(geometry);
+      if (shown) widget->show();
+    }
+  }
   const QRect outer(QPoint(0, 0), widget->size());
   RECT rect{0, 0, outer.width(), outer.height()};
   ::SendMessage(wnd.m_hWnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&rect));
@@ -985,6 +999,14 @@ BOOL CWnd::ShowWindow(int command) {
     widget->show();
   }
   return wasVisible;
+}
+
+BOOL CWnd::IsZoomed() const {
+  return m_hWnd != 0 && m_data->widget && m_data->widget->isWindow() && m_data->widget->isMaximized();
+}
+
+BOOL CWnd::IsIconic() const {
+  return m_hWnd != 0 && m_data->widget && m_data->widget->isWindow() && m_data->widget->isMinimized();
 }
 
 BOOL CWnd::IsWindowVisible() const { return m_hWnd != 0 && m_data->widget && m_data->widget->isVisible(); }

@@ -140,7 +140,9 @@ class PLATFORM_QT_EXPORT CWnd : public CCmdTarget {
   // Makes the window. `className` is null (CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, no
   // background brush) or a name from AfxRegisterWndClass. A child (WS_CHILD) needs a
   // parent and takes client coordinates of it; any other window is top-level, in screen
-  // coordinates, owned by `parent` when there is one. WM_CREATE comes first (-1 from
+  // coordinates, owned by `parent` when there is one; an overlapped one (neither WS_CHILD
+  // nor WS_POPUP) gets WS_CAPTION, and a top-level window without the whole of WS_CAPTION
+  // has no system frame (also when a style change takes it away). WM_CREATE comes first (-1 from
   // OnCreate fails the creation and destroys the window), then WM_SIZE; the window is
   // shown when the style has WS_VISIBLE. Not virtual, so that each class may offer its
   // own Create without hiding these.
@@ -191,6 +193,9 @@ class PLATFORM_QT_EXPORT CWnd : public CCmdTarget {
   // Returns whether the window was visible before.
   BOOL ShowWindow(int command);
   BOOL IsWindowVisible() const;  // this window and all its parents are shown
+  // Whether a top-level window is maximised or minimised now (false for a child).
+  BOOL IsZoomed() const;
+  BOOL IsIconic() const;
   // Returns whether the window was disabled before.
   BOOL EnableWindow(BOOL enable = TRUE);
   BOOL IsWindowEnabled() const;
