@@ -74,6 +74,10 @@ function(vt_add_test name)
   # tables only, and with GoogleTest and the standard library precompiled, it builds in a
   # third of the time, which is most of a fresh build.
   target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0 -g1>)
+  # Test sources build a few at a time in one unit (a third less work); a fixture in an unnamed
+  # namespace is then in an included file, which GCC would warn about.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   if(ARG_LABEL STREQUAL "gui")
     target_precompile_headers(${name} PRIVATE ${VT_TEST_PCH_HEADERS} ${VT_QT_PCH_HEADERS})
   else()

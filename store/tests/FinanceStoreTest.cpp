@@ -18,7 +18,6 @@
 namespace {
 
 using store_test::Id;
-using Db = CTDX_FinanceMemoryDb;
 
 tag_DUV_FINANCE_STRUCT Finance(int32_t stockId, CAdvDateTime date, float value) {
   tag_DUV_FINANCE_STRUCT record;
@@ -36,24 +35,24 @@ std::vector<uint8_t> Image(const tag_DUV_FINANCE_STRUCT& record) { return store_
 TEST(FinanceStore, OnlyALaterUpdateDateReplacesTheRecordInPlace) {
   const int32_t id = Id(u"600100SH");
   const CAdvDateTime day(2024, 3, 31);
-  Db::AddRecord(Finance(id, day, 100));
-  const tag_DUV_FINANCE_STRUCT* stored = Db::GetFinance(id);
+  CTDX_FinanceMemoryDb::AddRecord(Finance(id, day, 100));
+  const tag_DUV_FINANCE_STRUCT* stored = CTDX_FinanceMemoryDb::GetFinance(id);
   ASSERT_NE(stored, nullptr);
 
-  Db::AddRecord(Finance(id, day, 999));  // same date, other values
+  CTDX_FinanceMemoryDb::AddRecord(Finance(id, day, 999));  // same date, other values
   EXPECT_EQ(stored->Values[7], 100);
-  Db::AddRecord(Finance(id, CAdvDateTime(2023, 12, 31), 999));
+  CTDX_FinanceMemoryDb::AddRecord(Finance(id, CAdvDateTime(2023, 12, 31), 999));
   EXPECT_EQ(stored->Values[7], 100);
 
   const tag_DUV_FINANCE_STRUCT newer = Finance(id, CAdvDateTime(2024, 6, 30), 200);
-  Db::AddRecord(std::vector<tag_DUV_FINANCE_STRUCT>{newer});
-  EXPECT_EQ(Db::GetFinance(id), stored) << "replaced in place";
+  CTDX_FinanceMemoryDb::AddRecord(std::vector<tag_DUV_FINANCE_STRUCT>{newer});
+  EXPECT_EQ(CTDX_FinanceMemoryDb::GetFinance(id), stored) << "replaced in place";
   EXPECT_EQ(Image(*stored), Image(newer)) << "every field, OtherDate included";
 
-  EXPECT_EQ(Db::GetFinance(Id(u"600199SH")), nullptr);
+  EXPECT_EQ(CTDX_FinanceMemoryDb::GetFinance(Id(u"600199SH")), nullptr);
 
   std::vector<const tag_DUV_FINANCE_STRUCT*> pointers = {nullptr, nullptr};
-  EXPECT_EQ(Db::GetAll(pointers), Db::size());
+  EXPECT_EQ(CTDX_FinanceMemoryDb::GetAll(pointers), CTDX_FinanceMemoryDb::size());
   EXPECT_TRUE(std::is_sorted(pointers.begin(), pointers.end(),
                              [](auto* a, auto* b) { return a->StockID < b->StockID; }));
   EXPECT_NE(std::find(pointers.begin(), pointers.end(), stored), pointers.end());
@@ -64,22 +63,22 @@ TEST(FinanceStore, OnlyALaterUpdateDateReplacesTheRecordInPlace) {
 // read outside the lock).
 TEST(FinanceStore, DownloadThreadOverwritesWhileOthersRead) {
   const int32_t id = Id(u"600110SH");
-  Db::AddRecord(Finance(id, CAdvDateTime(2000, 1, 1), 0));
-  const tag_DUV_FINANCE_STRUCT* stored = Db::GetFinance(id);
+  CTDX_FinanceMemoryDb::AddRecord(Finance(id, CAdvDateTime(2000, 1, 1), 0));
+  const tag_DUV_FINANCE_STRUCT* stored = CTDX_FinanceMemoryDb::GetFinance(id);
   ASSERT_NE(stored, nullptr);
 
   constexpr int kRounds = 2000;
   std::thread writer([&] {
     const int64_t start = CAdvDateTime(2000, 1, 1).GetTime();
-    for (int i = 1; i <= kRounds; ++i) Db::AddRecord(Finance(id, CAdvDateTime(start + i), static_cast<float>(i)));
+    for (int i = 1; i <= kRounds; ++i) CTDX_FinanceMemoryDb::AddRecord(Finance(id, CAdvDateTime(start + i), static_cast<float>(i)));
   });
   auto whole = [](const tag_DUV_FINANCE_STRUCT& r) { return r.Values[44] == r.Values[7] * 2; };
   int torn = 0;
   for (int i = 0; i < kRounds; ++i) {
     tag_DUV_FINANCE_STRUCT copy;
-    ASSERT_TRUE(Db::GetFinance(id, copy));
+    ASSERT_TRUE(CTDX_FinanceMemoryDb::GetFinance(id, copy));
     torn += whole(copy) ? 0 : 1;
-    const auto lock = Db::ReadLock();
+    const auto lock = CTDX_FinanceMemoryDb::ReadLock();
     torn += whole(*stored) ? 0 : 1;
   }
   writer.join();
@@ -109,12 +108,12 @@ TEST(FinanceStore, FinanceFileRoundTripsAndKeepsNewerStoredRecords) {
   EXPECT_EQ(std::vector<uint8_t>(image.begin() + 48, image.begin() + 52), (std::vector<uint8_t>{0, 0, 0xC0, 0x3F}));
 
   const int32_t a = Id(u"600200SH"), b = Id(u"600201SH");
-  Db::AddRecord(Finance(a, CAdvDateTime(2024, 6, 30), 10));
+  CTDX_FinanceMemoryDb::AddRecord(Finance(a, CAdvDateTime(2024, 6, 30), 10));
   CStockDbFinance::Save();
   std::vector<tag_DUV_FINANCE_STRUCT> inFile;
   ASSERT_TRUE(LoadDatFile(path, inFile));
   std::vector<tag_DUV_FINANCE_STRUCT> inStore;
-  Db::GetAll(inStore);
+  CTDX_FinanceMemoryDb::GetAll(inStore);
   ASSERT_EQ(inFile.size(), inStore.size());
   for (size_t i = 0; i < inFile.size(); ++i) EXPECT_EQ(Image(inFile[i]), Image(inStore[i]));
 
@@ -122,9 +121,9 @@ TEST(FinanceStore, FinanceFileRoundTripsAndKeepsNewerStoredRecords) {
   ASSERT_TRUE(SaveDatFile(path, std::vector<tag_DUV_FINANCE_STRUCT>{Finance(a, CAdvDateTime(2024, 3, 31), 1),
                                                                      Finance(b, CAdvDateTime(2024, 3, 31), 2)}));
   CStockDbFinance::Load();
-  EXPECT_EQ(Db::GetFinance(a)->Values[7], 10);
-  ASSERT_NE(Db::GetFinance(b), nullptr);
-  EXPECT_EQ(Db::GetFinance(b)->Values[7], 2);
+  EXPECT_EQ(CTDX_FinanceMemoryDb::GetFinance(a)->Values[7], 10);
+  ASSERT_NE(CTDX_FinanceMemoryDb::GetFinance(b), nullptr);
+  EXPECT_EQ(CTDX_FinanceMemoryDb::GetFinance(b)->Values[7], 2);
 
   // A damaged file adds nothing.
   const int32_t c = Id(u"600202SH");
@@ -133,7 +132,7 @@ TEST(FinanceStore, FinanceFileRoundTripsAndKeepsNewerStoredRecords) {
   bytes[10] ^= 1;
   vt::test::WriteBytes(ToUtf8(path), bytes);
   CStockDbFinance::Load();
-  EXPECT_EQ(Db::GetFinance(c), nullptr);
+  EXPECT_EQ(CTDX_FinanceMemoryDb::GetFinance(c), nullptr);
 }
 
 TEST(FinanceStore, OlderStoreUsesTheSameRule) {

@@ -14,6 +14,7 @@ namespace {
 using store_test::ArchiveOf;
 using store_test::ImageOf;
 using Bytes = std::vector<uint8_t>;
+using store_test::Tail;
 using Record = tag_STOCK_FORMULALIBRARY_STRUCT;
 
 Record ReadBack(const Bytes& image) {
@@ -24,7 +25,6 @@ Record ReadBack(const Bytes& image) {
   return record;
 }
 
-Bytes Tail(const Bytes& image, size_t n) { return Bytes(image.end() - static_cast<std::ptrdiff_t>(n), image.end()); }
 
 TEST(FormulaRecord, DefaultRecordIsADirectoryAndEndsWithItsFlagsAndType) {
   const Bytes image = ImageOf(Record{});

@@ -13,11 +13,9 @@ namespace {
 
 using bdb_test::BdbTest;
 using store_test::ImageOf;
-using Db = CHXTJMemoryDb;
-using Record = tag_ZBHXTJ_LIBRARY_STRUCT;
 
-Record Named(const CXStringT& name, const CXStringT& comment = u"") {
-  Record record;
+tag_ZBHXTJ_LIBRARY_STRUCT Named(const CXStringT& name, const CXStringT& comment = u"") {
+  tag_ZBHXTJ_LIBRARY_STRUCT record;
   record._Name = name;
   record._Comment = comment;
   return record;
@@ -32,33 +30,33 @@ std::vector<CXStringT> Names(const std::vector<HxtjRecordPtr>& records) {
 using StatisticsLibrary = BdbTest;
 
 TEST_F(StatisticsLibrary, HoldsCopiesThatOutliveTheirReplacement) {
-  Record mine = Named(u"AB", u"first");
-  Db::AddOrReplaceRecord(mine);
-  EXPECT_TRUE(Db::ExistName(u"AB"));
-  const HxtjRecordPtr held = Db::GetRecord(u"AB");
+  tag_ZBHXTJ_LIBRARY_STRUCT mine = Named(u"AB", u"first");
+  CHXTJMemoryDb::AddOrReplaceRecord(mine);
+  EXPECT_TRUE(CHXTJMemoryDb::ExistName(u"AB"));
+  const HxtjRecordPtr held = CHXTJMemoryDb::GetRecord(u"AB");
   ASSERT_TRUE(held);
   EXPECT_EQ(*held, mine);
   EXPECT_NE(held.get(), &mine);
 
-  Db::AddOrReplaceRecord(Named(u"AB", u"second"));
+  CHXTJMemoryDb::AddOrReplaceRecord(Named(u"AB", u"second"));
   EXPECT_EQ(held->_Comment, u"first") << "a pointer taken before keeps the old definition";
-  EXPECT_EQ(Db::GetRecord(u"AB")->_Comment, u"second");
+  EXPECT_EQ(CHXTJMemoryDb::GetRecord(u"AB")->_Comment, u"second");
 
-  Db::AddOrReplaceRecord(Named(u"B"));
-  Db::AddOrReplaceRecord(Named(u"A"));
+  CHXTJMemoryDb::AddOrReplaceRecord(Named(u"B"));
+  CHXTJMemoryDb::AddOrReplaceRecord(Named(u"A"));
   std::vector<HxtjRecordPtr> all = {nullptr, nullptr};
-  Db::GetAllRecord(all);
+  CHXTJMemoryDb::GetAllRecord(all);
   EXPECT_EQ(Names(all), (std::vector<CXStringT>{u"(null)", u"(null)", u"A", u"AB", u"B"}));
 
-  Db::DeleteRecord(u"A");
-  Db::DeleteRecord(u"missing");
-  EXPECT_FALSE(Db::ExistName(u"A"));
-  EXPECT_FALSE(Db::GetRecord(u"A"));
+  CHXTJMemoryDb::DeleteRecord(u"A");
+  CHXTJMemoryDb::DeleteRecord(u"missing");
+  EXPECT_FALSE(CHXTJMemoryDb::ExistName(u"A"));
+  EXPECT_FALSE(CHXTJMemoryDb::GetRecord(u"A"));
   EXPECT_TRUE(held) << "still valid after the library dropped it";
 }
 
 TEST_F(StatisticsLibrary, ImageCountsSeventeenBytesPerResultPoint) {
-  Record record = Named(u"上证均价");
+  tag_ZBHXTJ_LIBRARY_STRUCT record = Named(u"上证均价");
   const size_t empty = ImageOf(record).size();
   EXPECT_EQ(record.ImageSize(), empty);
   for (int i = 0; i < 3; ++i) {
@@ -76,7 +74,7 @@ TEST_F(StatisticsLibrary, ImageCountsSeventeenBytesPerResultPoint) {
 TEST_F(StatisticsLibrary, DefinitionsRoundTripThroughTheTable) {
   CStockDbHxtj::AddOrReplaceRecord(Named(u"默认"));
 
-  Record full = Named(u"全部", u"注释");
+  tag_ZBHXTJ_LIBRARY_STRUCT full = Named(u"全部", u"注释");
   full._Reserved = 9;
   full._KLineType = 8;
   full._CalcMode = 2;
@@ -100,13 +98,13 @@ TEST_F(StatisticsLibrary, DefinitionsRoundTripThroughTheTable) {
   CStockDbHxtj::DeleteRecord(u"从未存过");
 
   // The stored definition replaces the one of the same name in memory.
-  Db::AddOrReplaceRecord(Named(u"全部", u"in memory"));
+  CHXTJMemoryDb::AddOrReplaceRecord(Named(u"全部", u"in memory"));
   CStockDbHxtj::Load();
   std::vector<HxtjRecordPtr> all;
-  Db::GetAllRecord(all);
+  CHXTJMemoryDb::GetAllRecord(all);
   ASSERT_EQ(all.size(), 2u);
-  EXPECT_EQ(*Db::GetRecord(u"全部"), full);
-  const Record& loaded = *Db::GetRecord(u"默认");
+  EXPECT_EQ(*CHXTJMemoryDb::GetRecord(u"全部"), full);
+  const tag_ZBHXTJ_LIBRARY_STRUCT& loaded = *CHXTJMemoryDb::GetRecord(u"默认");
   EXPECT_EQ(loaded._KLineType, 7);
   EXPECT_TRUE(loaded._IsUsePower);
   EXPECT_EQ(loaded._FormulaId, -1);

@@ -9,7 +9,6 @@
 namespace {
 
 using namespace kline_test;
-using Db = CKLMemoryDb;
 
 // An active stock with day bars of the 10th to the 13th (1000 each) and two 5-minute
 // bars of the 13th, read back from file.
@@ -17,10 +16,10 @@ class QuoteFolding : public KLineFixture {
  protected:
   void SetUp() override {
     KLineFixture::SetUp();
-    ASSERT_TRUE(Db::SetActived(kPufa));
+    ASSERT_TRUE(CKLMemoryDb::SetActived(kPufa));
     Bars days = {DayBar(6, 10, 10), DayBar(6, 11, 10), DayBar(6, 12, 10), DayBar(6, 13, 10)};
-    ASSERT_TRUE(Db::UpdateKLineDays(kPufa, days, true));
-    ASSERT_TRUE(Db::UpdateKLineMins(
+    ASSERT_TRUE(CKLMemoryDb::UpdateKLineDays(kPufa, days, true));
+    ASSERT_TRUE(CKLMemoryDb::UpdateKLineMins(
         kPufa, {MinuteBar(At(14, 55, 0, 13), 10, 10, 10, 10), MinuteBar(At(15, 0, 0, 13), 10, 10, 10, 10)}, true));
   }
 
@@ -31,9 +30,9 @@ class QuoteFolding : public KLineFixture {
     quote.m_fSellPrice[0] = 10.21f;
     return quote;
   }
-  static void Fold(const tag_REALTIME_STRUCT& quote) { Db::UpdateRealtime(quote.m_StockID, quote); }
+  static void Fold(const tag_REALTIME_STRUCT& quote) { CKLMemoryDb::UpdateRealtime(quote.m_StockID, quote); }
 
-  static std::shared_ptr<tag_KLINE_STRUCT> S(int type, int32_t stockId = kPufa) { return Db::GetKlData(stockId, type); }
+  static std::shared_ptr<tag_KLINE_STRUCT> S(int type, int32_t stockId = kPufa) { return CKLMemoryDb::GetKlData(stockId, type); }
   static const Bar& Last(int type) { return S(type)->m_BaseVector.back(); }
 };
 
@@ -62,7 +61,7 @@ TEST_F(QuoteFolding, QuotesFoldIntoAllThirteenSeries) {
   EXPECT_EQ(today.m_fOpen, 10);
   EXPECT_EQ(today.m_fHigh, 10.2f);
   EXPECT_EQ(today.m_fVolume, 1000);
-  EXPECT_EQ(Db::GetDayKLRecordNoPower(kPufa)->m_BaseVector.back().m_fVolume, 1000);
+  EXPECT_EQ(CKLMemoryDb::GetDayKLRecordNoPower(kPufa)->m_BaseVector.back().m_fVolume, 1000);
   for (int type = KLINE_TYPE_WEEK; type <= KLINE_TYPE_YEAR; ++type) {
     EXPECT_EQ(S(type)->m_BaseVector.size(), 1u) << type;
     EXPECT_EQ(Last(type).m_fVolume, 5000) << type;
@@ -88,14 +87,14 @@ TEST_F(QuoteFolding, QuotesFoldIntoAllThirteenSeries) {
 }
 
 TEST_F(QuoteFolding, TodaysDayBarFollowsTheQuotesHighAndLow) {
-  ASSERT_TRUE(Db::UsedPowerChanged(kPufa, true));
+  ASSERT_TRUE(CKLMemoryDb::UsedPowerChanged(kPufa, true));
   Fold(Q(At(9, 31), 10.2f, 1000));
   tag_REALTIME_STRUCT quote = Q(At(9, 40), 10.4f, 2000);
   quote.m_fHigh = 10.8f;
   quote.m_fLow = 9.9f;
   Fold(quote);
   const Bar& adjusted = Last(KLINE_TYPE_DAY);
-  const Bar& delivered = Db::GetDayKLRecordNoPower(kPufa)->m_BaseVector.back();
+  const Bar& delivered = CKLMemoryDb::GetDayKLRecordNoPower(kPufa)->m_BaseVector.back();
   EXPECT_EQ(adjusted.m_fHigh, 10.8f);
   EXPECT_EQ(adjusted.m_fLow, 9.9f);
   EXPECT_EQ(adjusted.m_fClose, 10.4f);
@@ -105,7 +104,7 @@ TEST_F(QuoteFolding, TodaysDayBarFollowsTheQuotesHighAndLow) {
 
 TEST_F(QuoteFolding, ADeliveredDayBarWithoutTotalsTakesOnlyLaterChanges) {
   Bars today = {DayBar(6, 14, 10, 5000)};
-  ASSERT_TRUE(Db::UpdateKLineDays(kPufa, today, true));
+  ASSERT_TRUE(CKLMemoryDb::UpdateKLineDays(kPufa, today, true));
   Fold(Q(At(9, 31), 10.2f, 1000));
   EXPECT_EQ(Last(KLINE_TYPE_DAY).m_fVolume, 5000);
   EXPECT_EQ(Last(KLINE_TYPE_DAY).m_fTotalVolume, 1000);
@@ -153,9 +152,9 @@ TEST_F(QuoteFolding, SomeQuotesReachOnlyTheTicksAndTheIntradayGrid) {
     Reset();
     store_test::AddMarketList();
     if (c.stockId == kPufa) {
-      ASSERT_TRUE(Db::SetActived(kPufa));
+      ASSERT_TRUE(CKLMemoryDb::SetActived(kPufa));
     } else {
-      Db::GetKlData(kPingan, KLINE_TYPE_PK);  // known, never activated
+      CKLMemoryDb::GetKlData(kPingan, KLINE_TYPE_PK);  // known, never activated
     }
     Fold(c.quote);
     EXPECT_EQ(S(KLINE_TYPE_PK, c.stockId)->m_BaseVector.size(), 1u);
@@ -163,7 +162,7 @@ TEST_F(QuoteFolding, SomeQuotesReachOnlyTheTicksAndTheIntradayGrid) {
     for (int type = KLINE_TYPE_MIN1; type <= KLINE_TYPE_YEAR; ++type) {
       EXPECT_TRUE(S(type, c.stockId)->m_BaseVector.empty()) << type;
     }
-    EXPECT_TRUE(Db::GetDayKLRecordNoPower(c.stockId)->m_BaseVector.empty());
+    EXPECT_TRUE(CKLMemoryDb::GetDayKLRecordNoPower(c.stockId)->m_BaseVector.empty());
   }
 
   // A stock the chart cache has never named is left alone.
@@ -171,13 +170,13 @@ TEST_F(QuoteFolding, SomeQuotesReachOnlyTheTicksAndTheIntradayGrid) {
   store_test::AddMarketList();
   Fold(Q(At(9, 31), 10.2f, 1000, u"600036SH"));
   std::vector<int32_t> ids;
-  Db::GetStockIDVector(ids);
+  CKLMemoryDb::GetStockIDVector(ids);
   EXPECT_TRUE(ids.empty());
 }
 
 TEST_F(QuoteFolding, ANewTradingDayStartsTheDaysSeriesAgain) {
   tag_KLINE_STRUCT yesterday = Ticks({Tick(At(9, 30, 0, 13), 10, 100), Tick(At(14, 59, 0, 13), 10.1f, 9000)});
-  ASSERT_TRUE(Db::UpdatePK(kPufa, yesterday, true));
+  ASSERT_TRUE(CKLMemoryDb::UpdatePK(kPufa, yesterday, true));
   ASSERT_FALSE(S(KLINE_TYPE_MIN1)->m_BaseVector.empty());
 
   Fold(Q(At(9, 31), 10.2f, 1000));

@@ -17,11 +17,10 @@
 namespace {
 
 using namespace kline_test;
-using Db = CKLMemoryDb;
 
-const tag_ALL_PERIOD_KLSTRUCT& RecordOf(int32_t stockId) { return *Db::GetKlData(stockId, KLINE_TYPE_PK)->m_pOwner; }
+const tag_ALL_PERIOD_KLSTRUCT& RecordOf(int32_t stockId) { return *CKLMemoryDb::GetKlData(stockId, KLINE_TYPE_PK)->m_pOwner; }
 
-size_t SizeOf(int32_t stockId, int32_t type) { return Db::GetKlData(stockId, type)->m_BaseVector.size(); }
+size_t SizeOf(int32_t stockId, int32_t type) { return CKLMemoryDb::GetKlData(stockId, type)->m_BaseVector.size(); }
 
 void WriteBars(const std::string& path, const Bars& bars) { ASSERT_TRUE(SaveDatFile(FromUtf8(path), bars)); }
 
@@ -36,21 +35,21 @@ void QuoteAt(const char16_t* code, CAdvDateTime time) {
 using KLineStore = KLineFixture;
 
 TEST_F(KLineStore, NewStockGetsAnEmptySeriesLinkedToItsIndex) {
-  const auto series = Db::GetKlData(kPingan, KLINE_TYPE_WEEK);
+  const auto series = CKLMemoryDb::GetKlData(kPingan, KLINE_TYPE_WEEK);
   ASSERT_NE(series, nullptr);
   EXPECT_TRUE(series->m_BaseVector.empty());
-  EXPECT_EQ(series->m_spIndex, Db::GetKlData(kSzIndex, KLINE_TYPE_WEEK));
-  EXPECT_EQ(Db::GetDayKLData(kPufa)->m_spIndex, Db::GetKlData(kShIndex, KLINE_TYPE_DAY));
+  EXPECT_EQ(series->m_spIndex, CKLMemoryDb::GetKlData(kSzIndex, KLINE_TYPE_WEEK));
+  EXPECT_EQ(CKLMemoryDb::GetDayKLData(kPufa)->m_spIndex, CKLMemoryDb::GetKlData(kShIndex, KLINE_TYPE_DAY));
   EXPECT_EQ(series->m_pOwner, &RecordOf(kPingan));
   // An index's own chart reads itself as its index.
-  const auto index = Db::GetKlData(kShIndex, KLINE_TYPE_WEEK);
+  const auto index = CKLMemoryDb::GetKlData(kShIndex, KLINE_TYPE_WEEK);
   EXPECT_EQ(index->m_spIndex.get(), index.get());
-  EXPECT_EQ(Db::GetMin5KLData(kShIndex)->m_spIndex.get(), Db::GetMin5KLData(kShIndex).get());
-  EXPECT_EQ(Db::GetKlData(kPingan, KLINE_TYPE_NONE), nullptr);
-  EXPECT_EQ(Db::GetKlData(kPingan, -1), nullptr);
+  EXPECT_EQ(CKLMemoryDb::GetMin5KLData(kShIndex)->m_spIndex.get(), CKLMemoryDb::GetMin5KLData(kShIndex).get());
+  EXPECT_EQ(CKLMemoryDb::GetKlData(kPingan, KLINE_TYPE_NONE), nullptr);
+  EXPECT_EQ(CKLMemoryDb::GetKlData(kPingan, -1), nullptr);
 
   std::vector<int32_t> ids = {7};
-  Db::GetStockIDVector(ids);
+  CKLMemoryDb::GetStockIDVector(ids);
   EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
   EXPECT_EQ(ids.size(), 4u);  // the two stocks and their two indexes
 }
@@ -88,52 +87,52 @@ class KLineDriverRequests : public KLineFixture {
 
 TEST_F(KLineDriverRequests, ActivationAsksForTicksDayAndFiveMinuteBarsUntilTheyArrive) {
   WriteBars(DayFile(kPufa), {DayBar(6, 13, 11)});  // read back from file: not an arrival
-  EXPECT_TRUE(Db::SetActived(kPufa));
-  Db::CheckCacheReady(kPufa);
+  EXPECT_TRUE(CKLMemoryDb::SetActived(kPufa));
+  CKLMemoryDb::CheckCacheReady(kPufa);
   const std::string id = std::to_string(kPufa);
   EXPECT_EQ(Calls(), (std::vector<std::string>{"AskPanKou " + id, "AskKline_Day " + id, "AskKline_5Min " + id}));
 
   Bars days = {DayBar(6, 14, 12)};
-  ASSERT_TRUE(Db::UpdateKLineDays(kPufa, days, false));
+  ASSERT_TRUE(CKLMemoryDb::UpdateKLineDays(kPufa, days, false));
   ClearCalls();
-  Db::CheckCacheReady(kPufa);
+  CKLMemoryDb::CheckCacheReady(kPufa);
   EXPECT_EQ(Calls(), (std::vector<std::string>{"AskPanKou " + id, "AskKline_5Min " + id}));
 
   tag_KLINE_STRUCT ticks = Ticks({Tick(At(9, 30), 10, 100)});
-  ASSERT_TRUE(Db::UpdatePK(kPufa, ticks, false));
-  ASSERT_TRUE(Db::UpdateKLineMins(kPufa, {MinuteBar(At(9, 35), 10, 10, 10, 10)}, false));
+  ASSERT_TRUE(CKLMemoryDb::UpdatePK(kPufa, ticks, false));
+  ASSERT_TRUE(CKLMemoryDb::UpdateKLineMins(kPufa, {MinuteBar(At(9, 35), 10, 10, 10, 10)}, false));
   ClearCalls();
-  Db::CheckCacheReady(kPufa);
+  CKLMemoryDb::CheckCacheReady(kPufa);
   EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(KLineStore, DeliveredDayBarsMergeWithTheDayFileAndAreSaved) {
   WriteBars(DayFile(kPufa), {DayBar(6, 10, 10), DayBar(6, 11, 10.5f), DayBar(6, 12, 11)});
-  ASSERT_TRUE(Db::SetActived(kPufa));
+  ASSERT_TRUE(CKLMemoryDb::SetActived(kPufa));
   EXPECT_EQ(SizeOf(kPufa, KLINE_TYPE_DAY), 3u);
   // The file loses the 10th meanwhile: the first delivery replaces the store's series by
   // the file's history merged with the delivery.
   WriteBars(DayFile(kPufa), {DayBar(6, 11, 10.5f), DayBar(6, 12, 11)});
 
   Bars delivery = {DayBar(6, 12, 11.2f), DayBar(6, 13, 11.5f)};
-  ASSERT_TRUE(Db::UpdateKLineDays(kPufa, delivery, false));
+  ASSERT_TRUE(CKLMemoryDb::UpdateKLineDays(kPufa, delivery, false));
   const std::vector<CAdvDateTime> merged = {CAdvDateTime(2024, 6, 11), CAdvDateTime(2024, 6, 12),
                                             CAdvDateTime(2024, 6, 13)};
   ASSERT_EQ(delivery.size(), 3u);  // the caller gets the file's whole merged series
   Bars file = ReadBarFile(DayFile(kPufa));
   ASSERT_EQ(file.size(), 3u);
   EXPECT_EQ(file[1].m_fClose, 11.2f);
-  EXPECT_EQ(TimesOf(*Db::GetDayKLData(kPufa)), merged);
-  EXPECT_EQ(TimesOf(*Db::GetDayKLRecordNoPower(kPufa)), merged);
-  EXPECT_EQ(Db::GetDayKLData(kPufa)->m_BaseVector[1].m_fClose, 11.2f);
+  EXPECT_EQ(TimesOf(*CKLMemoryDb::GetDayKLData(kPufa)), merged);
+  EXPECT_EQ(TimesOf(*CKLMemoryDb::GetDayKLRecordNoPower(kPufa)), merged);
+  EXPECT_EQ(CKLMemoryDb::GetDayKLData(kPufa)->m_BaseVector[1].m_fClose, 11.2f);
   EXPECT_EQ(SizeOf(kPufa, KLINE_TYPE_WEEK), 1u);
   EXPECT_EQ(RecordOf(kPufa).m_bDayReady, 1);
 
   // Later deliveries merge into what the store holds: the day of a delivered bar is
   // replaced, the other days stay, all in date order.
   Bars second = {DayBar(6, 14, 12), DayBar(6, 13, 11.6f)};
-  ASSERT_TRUE(Db::UpdateKLineDays(kPufa, second, false));
-  const auto day = Db::GetDayKLData(kPufa);
+  ASSERT_TRUE(CKLMemoryDb::UpdateKLineDays(kPufa, second, false));
+  const auto day = CKLMemoryDb::GetDayKLData(kPufa);
   ASSERT_EQ(day->m_BaseVector.size(), 4u);
   EXPECT_EQ(day->m_BaseVector[2].m_fClose, 11.6f);
   EXPECT_EQ(day->m_BaseVector[3].m_Time, CAdvDateTime(2024, 6, 14));
@@ -149,16 +148,16 @@ TEST_F(KLineStore, DeliveredDayBarsMergeWithTheDayFileAndAreSaved) {
 // The self-link of an index survives the store's replacing and copying of its series,
 // never points at another series, and keeps no replaced series alive.
 TEST_F(KLineStore, IndexSeriesStayLinkedToThemselves) {
-  ASSERT_TRUE(Db::SetActived(kShIndex));
-  std::weak_ptr<tag_KLINE_STRUCT> first = Db::GetDayKLData(kShIndex);
+  ASSERT_TRUE(CKLMemoryDb::SetActived(kShIndex));
+  std::weak_ptr<tag_KLINE_STRUCT> first = CKLMemoryDb::GetDayKLData(kShIndex);
   Bars delivery = {DayBar(6, 12, 3000), DayBar(6, 13, 3010)};
-  ASSERT_TRUE(Db::UpdateKLineDays(kShIndex, delivery, false));
+  ASSERT_TRUE(CKLMemoryDb::UpdateKLineDays(kShIndex, delivery, false));
   EXPECT_TRUE(first.expired());
 
-  const auto day = Db::GetDayKLData(kShIndex);
+  const auto day = CKLMemoryDb::GetDayKLData(kShIndex);
   ASSERT_EQ(day->m_BaseVector.size(), 2u);
   EXPECT_EQ(day->m_spIndex.get(), day.get());
-  EXPECT_EQ(Db::GetDayKLData(kPufa)->m_spIndex, day);
+  EXPECT_EQ(CKLMemoryDb::GetDayKLData(kPufa)->m_spIndex, day);
 
   tag_KLINE_STRUCT copy = *day;
   EXPECT_EQ(copy.m_spIndex.get(), &copy);
@@ -168,7 +167,7 @@ TEST_F(KLineStore, IndexSeriesStayLinkedToThemselves) {
   tag_KLINE_STRUCT moved = std::move(assigned);
   EXPECT_EQ(moved.m_spIndex.get(), &moved);
   EXPECT_EQ(moved.m_BaseVector.size(), 2u);
-  tag_KLINE_STRUCT stock = *Db::GetDayKLData(kPufa);
+  tag_KLINE_STRUCT stock = *CKLMemoryDb::GetDayKLData(kPufa);
   EXPECT_EQ(stock.m_spIndex, day);  // other series share the link as before
 }
 
@@ -176,37 +175,37 @@ TEST_F(KLineStore, InactiveStocksRefuseDeliveriesAndSaveNothing) {
   Bars days = {DayBar(6, 14, 12)};
   tag_KLINE_STRUCT ticks = Ticks({Tick(At(9, 30), 10, 100)});
   std::vector<tag_POWER_RECORD_STRUCT> events(1);
-  EXPECT_FALSE(Db::UpdateKLineDays(kPufa, days, false));
-  EXPECT_FALSE(Db::UpdateKLineMins(kPufa, {MinuteBar(At(9, 35), 10, 10, 10, 10)}, false));
-  EXPECT_FALSE(Db::UpdatePK(kPufa, ticks, false));
-  EXPECT_FALSE(Db::UpdatePower(kPufa, events, false));
+  EXPECT_FALSE(CKLMemoryDb::UpdateKLineDays(kPufa, days, false));
+  EXPECT_FALSE(CKLMemoryDb::UpdateKLineMins(kPufa, {MinuteBar(At(9, 35), 10, 10, 10, 10)}, false));
+  EXPECT_FALSE(CKLMemoryDb::UpdatePK(kPufa, ticks, false));
+  EXPECT_FALSE(CKLMemoryDb::UpdatePower(kPufa, events, false));
   EXPECT_EQ(events.size(), 1u);
   EXPECT_FALSE(FileExists(DayFile(kPufa)));
   EXPECT_FALSE(FileExists(MinFile(kPufa)));
-  EXPECT_TRUE(Db::GetDayKLData(kPufa)->m_BaseVector.empty());
+  EXPECT_TRUE(CKLMemoryDb::GetDayKLData(kPufa)->m_BaseVector.empty());
 
-  ASSERT_TRUE(Db::SetActived(kPufa));
+  ASSERT_TRUE(CKLMemoryDb::SetActived(kPufa));
   Bars none;
-  EXPECT_FALSE(Db::UpdateKLineDays(kPufa, none, false));
+  EXPECT_FALSE(CKLMemoryDb::UpdateKLineDays(kPufa, none, false));
   EXPECT_FALSE(FileExists(DayFile(kPufa)));
 }
 
 TEST_F(KLineStore, FiveMinuteDeliveriesKeepTheStoredHistory) {
-  ASSERT_TRUE(Db::SetActived(kPufa));
+  ASSERT_TRUE(CKLMemoryDb::SetActived(kPufa));
   // The file gains history after activation (written for a stock without an open cache).
   CStockDbKL::SaveMin(kPufa, {MinuteBar(At(14, 55, 0, 12), 9, 9, 9, 9), MinuteBar(At(15, 0, 0, 12), 9, 9, 9, 9),
                               MinuteBar(At(9, 35, 0, 13), 9.5f, 9.5f, 9.5f, 9.5f),
                               MinuteBar(At(9, 40, 0, 13), 9.6f, 9.6f, 9.6f, 9.6f),
                               MinuteBar(At(9, 45, 0, 13), 9.7f, 9.7f, 9.7f, 9.7f)});
   // A delivery of the 13th that is shorter than the stored day, then one of the 14th.
-  ASSERT_TRUE(Db::UpdateKLineMins(kPufa, {MinuteBar(At(9, 35, 0, 13), 9.8f, 9.8f, 9.8f, 9.8f),
+  ASSERT_TRUE(CKLMemoryDb::UpdateKLineMins(kPufa, {MinuteBar(At(9, 35, 0, 13), 9.8f, 9.8f, 9.8f, 9.8f),
                                           MinuteBar(At(9, 40, 0, 13), 9.9f, 9.9f, 9.9f, 9.9f)},
                                   false));
-  ASSERT_TRUE(Db::UpdateKLineMins(kPufa, {MinuteBar(At(9, 35), 10, 10, 10, 10)}, false));
+  ASSERT_TRUE(CKLMemoryDb::UpdateKLineMins(kPufa, {MinuteBar(At(9, 35), 10, 10, 10, 10)}, false));
 
   const std::vector<CAdvDateTime> expected = {At(14, 55, 0, 12), At(15, 0, 0, 12), At(9, 35, 0, 13), At(9, 40, 0, 13),
                                               At(9, 35)};
-  EXPECT_EQ(TimesOf(*Db::GetMin5KLData(kPufa)), expected);
+  EXPECT_EQ(TimesOf(*CKLMemoryDb::GetMin5KLData(kPufa)), expected);
   const Bars file = ReadBarFile(MinFile(kPufa));
   tag_KLINE_STRUCT fileSeries;
   fileSeries.m_BaseVector = file;
@@ -217,17 +216,17 @@ TEST_F(KLineStore, FiveMinuteDeliveriesKeepTheStoredHistory) {
 }
 
 TEST_F(KLineStore, TicksMergeByTimeAndRunningVolume) {
-  ASSERT_TRUE(Db::SetActived(kPufa));
+  ASSERT_TRUE(CKLMemoryDb::SetActived(kPufa));
   tag_KLINE_STRUCT first = Ticks({Tick(At(9, 30), 10, 100), Tick(At(9, 31), 10.1f, 300), Tick(At(9, 31), 10.2f, 400),
                                   Tick(At(9, 35), 10.6f, 900)});
-  ASSERT_TRUE(Db::UpdatePK(kPufa, first, false));
+  ASSERT_TRUE(CKLMemoryDb::UpdatePK(kPufa, first, false));
   EXPECT_EQ(RecordOf(kPufa).m_bPKReady, 1);
 
   // Equal time and running volume: the held tick stays; a running volume that falls back
   // is held at the one before; the 9:35 tick after the delivery opens at the close before.
   tag_KLINE_STRUCT second = Ticks({Tick(At(9, 31), 99, 300), Tick(At(9, 32), 10.3f, 350), Tick(At(9, 33), 10.4f, 600)});
-  ASSERT_TRUE(Db::UpdatePK(kPufa, second, false));
-  const auto ticks = Db::GetKlData(kPufa, KLINE_TYPE_PK);
+  ASSERT_TRUE(CKLMemoryDb::UpdatePK(kPufa, second, false));
+  const auto ticks = CKLMemoryDb::GetKlData(kPufa, KLINE_TYPE_PK);
   ASSERT_EQ(TimesOf(*ticks),
             (std::vector<CAdvDateTime>{At(9, 30), At(9, 31), At(9, 31), At(9, 32), At(9, 33), At(9, 35)}));
   const Bars& bars = ticks->m_BaseVector;
@@ -243,52 +242,52 @@ TEST_F(KLineStore, TicksMergeByTimeAndRunningVolume) {
   EXPECT_EQ(bars[5].m_fHigh, 10.6f);
   // Ticks build the intraday grid and 1 to 60 minutes.
   EXPECT_EQ(SizeOf(kPufa, KLINE_TYPE_FENSHI), 21u);
-  EXPECT_EQ(TimesOf(*Db::GetKlData(kPufa, KLINE_TYPE_MIN1)),
+  EXPECT_EQ(TimesOf(*CKLMemoryDb::GetKlData(kPufa, KLINE_TYPE_MIN1)),
             (std::vector<CAdvDateTime>{At(9, 30), At(9, 31), At(9, 32), At(9, 33), At(9, 35)}));
-  EXPECT_EQ(TimesOf(*Db::GetMin5KLData(kPufa)), (std::vector<CAdvDateTime>{At(9, 35)}));
-  EXPECT_EQ(TimesOf(*Db::GetMin15KLData(kPufa)), (std::vector<CAdvDateTime>{At(9, 45)}));
-  EXPECT_EQ(TimesOf(*Db::GetMin30KLData(kPufa)), (std::vector<CAdvDateTime>{At(10, 0)}));
-  EXPECT_EQ(TimesOf(*Db::GetMin60KLData(kPufa)), (std::vector<CAdvDateTime>{At(9, 0)}));
+  EXPECT_EQ(TimesOf(*CKLMemoryDb::GetMin5KLData(kPufa)), (std::vector<CAdvDateTime>{At(9, 35)}));
+  EXPECT_EQ(TimesOf(*CKLMemoryDb::GetMin15KLData(kPufa)), (std::vector<CAdvDateTime>{At(9, 45)}));
+  EXPECT_EQ(TimesOf(*CKLMemoryDb::GetMin30KLData(kPufa)), (std::vector<CAdvDateTime>{At(10, 0)}));
+  EXPECT_EQ(TimesOf(*CKLMemoryDb::GetMin60KLData(kPufa)), (std::vector<CAdvDateTime>{At(9, 0)}));
 
   // Ticks of another day replace the held ones; the caller gets those back.
   tag_KLINE_STRUCT nextDay = Ticks({Tick(At(9, 30, 0, 17), 11, 50)});
-  ASSERT_TRUE(Db::UpdatePK(kPufa, nextDay, false));
+  ASSERT_TRUE(CKLMemoryDb::UpdatePK(kPufa, nextDay, false));
   EXPECT_EQ(SizeOf(kPufa, KLINE_TYPE_PK), 1u);
   EXPECT_EQ(nextDay.m_BaseVector.size(), 6u);
 }
 
 TEST_F(KLineStore, ActivationRoundTrip) {
-  ASSERT_TRUE(Db::SetActived(kPufa));
-  EXPECT_FALSE(Db::SetActived(kPufa));
+  ASSERT_TRUE(CKLMemoryDb::SetActived(kPufa));
+  EXPECT_FALSE(CKLMemoryDb::SetActived(kPufa));
   tag_KLINE_STRUCT ticks = Ticks({Tick(At(9, 30), 10, 100), Tick(At(9, 36), 10.1f, 300)});
-  ASSERT_TRUE(Db::UpdatePK(kPufa, ticks, false));
+  ASSERT_TRUE(CKLMemoryDb::UpdatePK(kPufa, ticks, false));
   Bars days = {DayBar(6, 13, 11), DayBar(6, 14, 12)};
-  ASSERT_TRUE(Db::UpdateKLineDays(kPufa, days, false));
+  ASSERT_TRUE(CKLMemoryDb::UpdateKLineDays(kPufa, days, false));
   const std::vector<uint8_t> dayFile = vt::test::ReadBytes(DayFile(kPufa));
 
-  Db::SetInActived(kPufa);
+  CKLMemoryDb::SetInActived(kPufa);
   EXPECT_EQ(RecordOf(kPufa).m_bActive, 0);
   EXPECT_EQ(SizeOf(kPufa, KLINE_TYPE_PK), 2u);  // the ticks stay
   for (int type = KLINE_TYPE_FENSHI; type <= KLINE_TYPE_YEAR; ++type) EXPECT_EQ(SizeOf(kPufa, type), 0u) << type;
-  EXPECT_TRUE(Db::GetDayKLRecordNoPower(kPufa)->m_BaseVector.empty());
+  EXPECT_TRUE(CKLMemoryDb::GetDayKLRecordNoPower(kPufa)->m_BaseVector.empty());
 
   // Re-activation reads the day file back without writing it; the rest comes from the
   // ticks, and the 5-minute series holds only their day.
-  ASSERT_TRUE(Db::SetActived(kPufa));
+  ASSERT_TRUE(CKLMemoryDb::SetActived(kPufa));
   EXPECT_EQ(SizeOf(kPufa, KLINE_TYPE_DAY), 2u);
   EXPECT_EQ(SizeOf(kPufa, KLINE_TYPE_YEAR), 1u);
   EXPECT_EQ(vt::test::ReadBytes(DayFile(kPufa)), dayFile);
   EXPECT_EQ(RecordOf(kPufa).m_bDayReady, 1);
   EXPECT_EQ(SizeOf(kPufa, KLINE_TYPE_MIN1), 2u);
-  EXPECT_EQ(TimesOf(*Db::GetMin5KLData(kPufa)), (std::vector<CAdvDateTime>{At(9, 30), At(9, 40)}));
+  EXPECT_EQ(TimesOf(*CKLMemoryDb::GetMin5KLData(kPufa)), (std::vector<CAdvDateTime>{At(9, 30), At(9, 40)}));
   EXPECT_EQ(SizeOf(kPufa, KLINE_TYPE_FENSHI), 22u);
 
   // The two composite indexes stay active.
   for (int32_t index : {kShIndex, kSzIndex}) {
-    ASSERT_TRUE(Db::SetActived(index));
-    Db::SetInActived(index);
+    ASSERT_TRUE(CKLMemoryDb::SetActived(index));
+    CKLMemoryDb::SetInActived(index);
     EXPECT_EQ(RecordOf(index).m_bActive, 1);
-    EXPECT_FALSE(Db::SetActived(index));
+    EXPECT_FALSE(CKLMemoryDb::SetActived(index));
   }
 }
 
@@ -298,8 +297,8 @@ TEST_F(KLineStore, FirstActivationReadsTheTickFileOfTheQuoteDay) {
   WritePK(kPufa, Ticks({Tick(At(9, 30, 5), 10, 100), Tick(At(9, 31, 10), 10.1f, 250), Tick(At(9, 40, 0, 13), 9, 1)}));
   WritePK(kPingan, Ticks({Tick(At(14, 59, 0, 13), 10, 100)}));
 
-  ASSERT_TRUE(Db::SetActived(kPufa));
-  const auto ticks = Db::GetKlData(kPufa, KLINE_TYPE_PK);
+  ASSERT_TRUE(CKLMemoryDb::SetActived(kPufa));
+  const auto ticks = CKLMemoryDb::GetKlData(kPufa, KLINE_TYPE_PK);
   ASSERT_EQ(TimesOf(*ticks), (std::vector<CAdvDateTime>{At(9, 30, 5), At(9, 31, 10)}));
   EXPECT_EQ(ticks->m_ExtVector[1].m_fBuyPrice[0], 1);
   EXPECT_EQ(SizeOf(kPufa, KLINE_TYPE_MIN1), 2u);
@@ -307,7 +306,7 @@ TEST_F(KLineStore, FirstActivationReadsTheTickFileOfTheQuoteDay) {
   EXPECT_EQ(RecordOf(kPufa).m_bPKReady, 0);  // read back, not arrived
 
   // A tick file of another day than the quote's gives nothing.
-  ASSERT_TRUE(Db::SetActived(kPingan));
+  ASSERT_TRUE(CKLMemoryDb::SetActived(kPingan));
   EXPECT_EQ(SizeOf(kPingan, KLINE_TYPE_PK), 0u);
 }
 
@@ -350,69 +349,69 @@ TEST_F(KLineStore, ExRightsAdjustment) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ++stockId;
-    ASSERT_TRUE(Db::SetActived(stockId));
+    ASSERT_TRUE(CKLMemoryDb::SetActived(stockId));
     Bars days = {DayBar(6, 10, 10), DayBar(6, 11, 10), DayBar(6, 12, 10), DayBar(6, 13, 12), DayBar(6, 14, 10)};
-    ASSERT_TRUE(Db::UpdateKLineDays(stockId, days, true));
-    const Bars delivered = Db::GetDayKLData(stockId)->m_BaseVector;
+    ASSERT_TRUE(CKLMemoryDb::UpdateKLineDays(stockId, days, true));
+    const Bars delivered = CKLMemoryDb::GetDayKLData(stockId)->m_BaseVector;
     std::vector<tag_POWER_RECORD_STRUCT> events = c.events;
-    EXPECT_FALSE(Db::UpdatePower(stockId, events, false));  // stored; adjustment is off
+    EXPECT_FALSE(CKLMemoryDb::UpdatePower(stockId, events, false));  // stored; adjustment is off
     EXPECT_TRUE(events.empty());
-    EXPECT_TRUE(Db::UsedPowerChanged(stockId, true));
-    EXPECT_FALSE(Db::UsedPowerChanged(stockId, true));
+    EXPECT_TRUE(CKLMemoryDb::UsedPowerChanged(stockId, true));
+    EXPECT_FALSE(CKLMemoryDb::UsedPowerChanged(stockId, true));
 
-    const auto day = Db::GetDayKLData(stockId);
+    const auto day = CKLMemoryDb::GetDayKLData(stockId);
     for (int i = 0; i < 5; ++i) {
       const Bar& bar = day->m_BaseVector[i];
       EXPECT_FLOAT_EQ(bar.m_fClose, c.closes[i]) << i;
       EXPECT_EQ(bar.m_fVolume, delivered[i].m_fVolume);
       EXPECT_EQ(bar.m_fAmount, delivered[i].m_fAmount);
     }
-    EXPECT_FLOAT_EQ(Db::GetWeekKLData(stockId)->m_BaseVector[0].m_fOpen, day->m_BaseVector[0].m_fOpen);
+    EXPECT_FLOAT_EQ(CKLMemoryDb::GetWeekKLData(stockId)->m_BaseVector[0].m_fOpen, day->m_BaseVector[0].m_fOpen);
 
     // Off again: exactly the delivered prices.
-    EXPECT_TRUE(Db::UsedPowerChanged(stockId, false));
-    const auto restored = Db::GetDayKLData(stockId);
+    EXPECT_TRUE(CKLMemoryDb::UsedPowerChanged(stockId, false));
+    const auto restored = CKLMemoryDb::GetDayKLData(stockId);
     for (int i = 0; i < 5; ++i) {
       EXPECT_EQ(restored->m_BaseVector[i].m_fOpen, delivered[i].m_fOpen);
       EXPECT_EQ(restored->m_BaseVector[i].m_fClose, delivered[i].m_fClose);
       EXPECT_EQ(restored->m_BaseVector[i].m_fLastClose, delivered[i].m_fLastClose);
     }
-    EXPECT_EQ(Db::GetDayKLRecordNoPower(stockId)->m_BaseVector[0].m_fClose, 10);
+    EXPECT_EQ(CKLMemoryDb::GetDayKLRecordNoPower(stockId)->m_BaseVector[0].m_fClose, 10);
   }
 
   // All five prices move; an event list with as many events and the same last date is
   // taken as the one held, even when earlier events differ.
-  ASSERT_TRUE(Db::SetActived(kPufa));
+  ASSERT_TRUE(CKLMemoryDb::SetActived(kPufa));
   Bars days = {DayBar(6, 11, 10), DayBar(6, 12, 10)};
   days[0].m_fLastClose = 9.8f;
-  ASSERT_TRUE(Db::UpdateKLineDays(kPufa, days, true));
-  ASSERT_TRUE(Db::UsedPowerChanged(kPufa, true));
+  ASSERT_TRUE(CKLMemoryDb::UpdateKLineDays(kPufa, days, true));
+  ASSERT_TRUE(CKLMemoryDb::UsedPowerChanged(kPufa, true));
   std::vector<tag_POWER_RECORD_STRUCT> events = {a, dividend};
-  EXPECT_TRUE(Db::UpdatePower(kPufa, events, false));
-  const Bar& first = Db::GetDayKLData(kPufa)->m_BaseVector[0];
+  EXPECT_TRUE(CKLMemoryDb::UpdatePower(kPufa, events, false));
+  const Bar& first = CKLMemoryDb::GetDayKLData(kPufa)->m_BaseVector[0];
   EXPECT_FLOAT_EQ(first.m_fOpen, 9.4f);
   EXPECT_FLOAT_EQ(first.m_fHigh, 10);
   EXPECT_FLOAT_EQ(first.m_fLow, 9);
   EXPECT_FLOAT_EQ(first.m_fLastClose, 9.3f);
   std::vector<tag_POWER_RECORD_STRUCT> same = {b, dividend};
-  EXPECT_FALSE(Db::UpdatePower(kPufa, same, false));
-  EXPECT_FLOAT_EQ(Db::GetDayKLData(kPufa)->m_BaseVector[0].m_fClose, 9.5f);
+  EXPECT_FALSE(CKLMemoryDb::UpdatePower(kPufa, same, false));
+  EXPECT_FLOAT_EQ(CKLMemoryDb::GetDayKLData(kPufa)->m_BaseVector[0].m_fClose, 9.5f);
 }
 
 TEST_F(KLineStore, CallAuctionSwitchRebuildsEveryCachedIntradaySeries) {
   for (int32_t stockId : {kPufa, kPingan}) {
-    ASSERT_TRUE(Db::SetActived(stockId));
+    ASSERT_TRUE(CKLMemoryDb::SetActived(stockId));
     tag_KLINE_STRUCT ticks = Ticks({Tick(At(9, 30, 5), 10, 100), Tick(At(9, 33), 10.1f, 200)});
-    ASSERT_TRUE(Db::UpdatePK(stockId, ticks, true));
+    ASSERT_TRUE(CKLMemoryDb::UpdatePK(stockId, ticks, true));
     ASSERT_EQ(SizeOf(stockId, KLINE_TYPE_FENSHI), 19u);  // 9:15 to 9:33
   }
-  const auto before = Db::GetKlData(kPingan, KLINE_TYPE_FENSHI);
-  EXPECT_TRUE(Db::UsedJhjjChanged(kPufa, false));
+  const auto before = CKLMemoryDb::GetKlData(kPingan, KLINE_TYPE_FENSHI);
+  EXPECT_TRUE(CKLMemoryDb::UsedJhjjChanged(kPufa, false));
   EXPECT_FALSE(CKFruZidido::GetIsUseJhjj());
   EXPECT_EQ(SizeOf(kPufa, KLINE_TYPE_FENSHI), 4u);  // 9:30 to 9:33
   EXPECT_EQ(SizeOf(kPingan, KLINE_TYPE_FENSHI), 4u);
   EXPECT_EQ(before->m_BaseVector.size(), 19u);  // a new series; the old one is untouched
-  EXPECT_FALSE(Db::UsedJhjjChanged(kPingan, false));
+  EXPECT_FALSE(CKLMemoryDb::UsedJhjjChanged(kPingan, false));
 }
 
 TEST_F(KLineStore, SearchCacheReadsTheFilesOnceAndBuildsOnDemand) {
@@ -430,48 +429,48 @@ TEST_F(KLineStore, SearchCacheReadsTheFilesOnceAndBuildsOnDemand) {
   power.Records = {otherKind, event};
   CPowerMemoryDb::AddSingleRecord(power);
 
-  const auto week = Db::GetKLDataForSearch(id, KLINE_TYPE_WEEK, true);
+  const auto week = CKLMemoryDb::GetKLDataForSearch(id, KLINE_TYPE_WEEK, true);
   ASSERT_EQ(week->m_BaseVector.size(), 1u);
   EXPECT_FLOAT_EQ(week->m_BaseVector[0].m_fOpen, 8.9f);  // the adjusted first day
-  EXPECT_EQ(week->m_spIndex, Db::GetKlData(kShIndex, KLINE_TYPE_WEEK));
-  const tag_ALL_PERIOD_KLSTRUCT* record = Db::GetArrayRecordForSearch(id);
+  EXPECT_EQ(week->m_spIndex, CKLMemoryDb::GetKlData(kShIndex, KLINE_TYPE_WEEK));
+  const tag_ALL_PERIOD_KLSTRUCT* record = CKLMemoryDb::GetArrayRecordForSearch(id);
   EXPECT_TRUE(record->m_bActive && record->m_bActivated && record->m_bUsePower);
   EXPECT_EQ(record->m_spPower->size(), 2u);  // every kind
-  EXPECT_EQ(Db::GetKLDataForSearch(id, KLINE_TYPE_MIN15, false)->m_BaseVector.size(), 1u);
-  EXPECT_EQ(Db::GetKLDataForSearch(id, KLINE_TYPE_MIN1, false)->m_BaseVector.size(), 2u);
-  EXPECT_EQ(Db::GetKLDataForSearch(id, KLINE_TYPE_NONE, false), nullptr);
+  EXPECT_EQ(CKLMemoryDb::GetKLDataForSearch(id, KLINE_TYPE_MIN15, false)->m_BaseVector.size(), 1u);
+  EXPECT_EQ(CKLMemoryDb::GetKLDataForSearch(id, KLINE_TYPE_MIN1, false)->m_BaseVector.size(), 2u);
+  EXPECT_EQ(CKLMemoryDb::GetKLDataForSearch(id, KLINE_TYPE_NONE, false), nullptr);
 
   // Read once: the files are not looked at again until the record is cleared.
   DeleteFile(DayFile(id));
-  EXPECT_EQ(Db::GetKLDataForSearch(id, KLINE_TYPE_DAY, true)->m_BaseVector.size(), 4u);
+  EXPECT_EQ(CKLMemoryDb::GetKLDataForSearch(id, KLINE_TYPE_DAY, true)->m_BaseVector.size(), 4u);
   std::vector<int32_t> chart;
-  Db::GetStockIDVector(chart);
+  CKLMemoryDb::GetStockIDVector(chart);
   EXPECT_EQ(std::count(chart.begin(), chart.end(), id), 0);
-  Db::ClearSearchData(id);
-  EXPECT_TRUE(Db::GetKLDataForSearch(id, KLINE_TYPE_DAY, true)->m_BaseVector.empty());
+  CKLMemoryDb::ClearSearchData(id);
+  EXPECT_TRUE(CKLMemoryDb::GetKLDataForSearch(id, KLINE_TYPE_DAY, true)->m_BaseVector.empty());
 }
 
 // Driver threads deliver and fold while the UI thread names new stocks and reads.
 TEST_F(KLineStore, ThreadsShareTheStore) {
-  ASSERT_TRUE(Db::SetActived(kPufa));
+  ASSERT_TRUE(CKLMemoryDb::SetActived(kPufa));
   constexpr int kQuotes = 1500;
   std::thread receiver([] {
     for (int i = 0; i < kQuotes; ++i) {
       const CAdvDateTime time(At(9, 30).GetTime() + i);
-      Db::UpdateRealtime(kPufa, store_test::Quote(u"600000SH", time, 10, 10 + static_cast<float>(i % 7) / 100, 1000.0f + i));
+      CKLMemoryDb::UpdateRealtime(kPufa, store_test::Quote(u"600000SH", time, 10, 10 + static_cast<float>(i % 7) / 100, 1000.0f + i));
     }
   });
   std::thread worker([] {
     for (int i = 0; i < 100; ++i) {
       Bars days = {DayBar(6, 1 + i % 14, 10)};
-      Db::UpdateKLineDays(kPufa, days, true);
+      CKLMemoryDb::UpdateKLineDays(kPufa, days, true);
     }
   });
   std::thread ui([] {
     for (int i = 0; i < 300; ++i) {
-      Db::GetKlData(900000 + i, i % kKLineTypeCount);
-      const auto ticks = Db::GetKlData(kPufa, KLINE_TYPE_PK);
-      auto lock = Db::ReadLock();
+      CKLMemoryDb::GetKlData(900000 + i, i % kKLineTypeCount);
+      const auto ticks = CKLMemoryDb::GetKlData(kPufa, KLINE_TYPE_PK);
+      auto lock = CKLMemoryDb::ReadLock();
       EXPECT_EQ(ticks->m_BaseVector.size(), ticks->m_ExtVector.size());
     }
   });
@@ -480,7 +479,7 @@ TEST_F(KLineStore, ThreadsShareTheStore) {
   ui.join();
   EXPECT_EQ(SizeOf(kPufa, KLINE_TYPE_PK), static_cast<size_t>(kQuotes));
   std::vector<int32_t> ids;
-  Db::GetStockIDVector(ids);
+  CKLMemoryDb::GetStockIDVector(ids);
   EXPECT_GE(ids.size(), 300u);
 }
 

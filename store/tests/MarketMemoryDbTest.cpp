@@ -21,16 +21,15 @@ namespace {
 using store_test::Id;
 using store_test::Key;
 using store_test::Raw;
-using Db = CMarketMemoryDb;
-using RecordPtr = Db::RecordPtr;
+using RecordPtr = CMarketMemoryDb::RecordPtr;
 
 class MarketStore : public testing::Test {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
   static void Reset() {
-    Db::Clear();
-    Db::InitIndexMapArray();  // an empty store: no browse order left from another test
+    CMarketMemoryDb::Clear();
+    CMarketMemoryDb::InitIndexMapArray();  // an empty store: no browse order left from another test
     CStockNameHistoryMemoryDb::Clear();
   }
 
@@ -46,7 +45,7 @@ class MarketStore : public testing::Test {
   }
   static void AddDownloaded() {
     std::vector<tag_STOCK_MARKET_STRUCT> records = Downloaded();
-    Db::AddRecords(records, true);
+    CMarketMemoryDb::AddRecords(records, true);
   }
   static std::vector<int32_t> Ids(const std::vector<RecordPtr>& records) {
     std::vector<int32_t> ids;
@@ -66,8 +65,8 @@ TEST_F(MarketStore, DownloadedListIsDerivedCompletely) {
   CStockNameHistoryMemoryDb::AddRecord(pingan, CAdvDateTime(2010, 1, 1), u"");
 
   std::vector<tag_STOCK_MARKET_STRUCT> records = Downloaded();
-  Db::AddRecords(records, true);
-  ASSERT_EQ(Db::size(), records.size());
+  CMarketMemoryDb::AddRecords(records, true);
+  ASSERT_EQ(CMarketMemoryDb::size(), records.size());
 
   struct Expected {
     const char16_t* code;
@@ -84,7 +83,7 @@ TEST_F(MarketStore, DownloadedListIsDerivedCompletely) {
     const Expected& e = expected[i];
     // The caller's records carry the derived values too.
     EXPECT_EQ(records[i].StockCode, e.code);
-    const tag_STOCK_MARKET_STRUCT* r = Db::GetMarketFromStockID(Id(e.code));
+    const tag_STOCK_MARKET_STRUCT* r = CMarketMemoryDb::GetMarketFromStockID(Id(e.code));
     ASSERT_NE(r, nullptr) << ToUtf8(CXStringT(e.code));
     EXPECT_EQ(r->StockCode, e.code);
     EXPECT_EQ(r->StockID, Id(e.code));
@@ -94,24 +93,24 @@ TEST_F(MarketStore, DownloadedListIsDerivedCompletely) {
     EXPECT_EQ(r->Byte1, 2);
   }
   // Only the one usable former name is offered to the search.
-  const tag_STOCK_MARKET_STRUCT* r = Db::GetMarketFromStockID(pingan);
+  const tag_STOCK_MARKET_STRUCT* r = CMarketMemoryDb::GetMarketFromStockID(pingan);
   EXPECT_EQ(r->HistoryNames, (std::map<CXStringT, CXStringT>{{u"深发展A(历史名)", u"SFZA"}}));
   EXPECT_EQ(records[1].HistoryNames, r->HistoryNames);
-  EXPECT_TRUE(Db::GetMarketFromStockID(Id(u"600000SH"))->HistoryNames.empty());
+  EXPECT_TRUE(CMarketMemoryDb::GetMarketFromStockID(Id(u"600000SH"))->HistoryNames.empty());
 
   // The browse order is built: type 14 holds 000001SZ, 000002SZ.
   int32_t type = 0, position = 0, count = 0;
-  ASSERT_TRUE(Db::GetCurrPositionInfo(Id(u"000002SZ"), type, position, count));
+  ASSERT_TRUE(CMarketMemoryDb::GetCurrPositionInfo(Id(u"000002SZ"), type, position, count));
   EXPECT_EQ(type, 14);
   EXPECT_EQ(position, 1);
   EXPECT_EQ(count, 2);
 
   CXStringT text;
-  EXPECT_TRUE(Db::GetStockTypeChineseName(Id(u"300750SZ"), text));
+  EXPECT_TRUE(CMarketMemoryDb::GetStockTypeChineseName(Id(u"300750SZ"), text));
   EXPECT_EQ(text, u"创业板");
-  EXPECT_TRUE(Db::IsBelongZS(Id(u"1A0001SH")));
-  EXPECT_TRUE(Db::IsBelongZS(Id(u"399001SZ")));
-  EXPECT_FALSE(Db::IsBelongZS(Id(u"600000SH")));
+  EXPECT_TRUE(CMarketMemoryDb::IsBelongZS(Id(u"1A0001SH")));
+  EXPECT_TRUE(CMarketMemoryDb::IsBelongZS(Id(u"399001SZ")));
+  EXPECT_FALSE(CMarketMemoryDb::IsBelongZS(Id(u"600000SH")));
 }
 
 TEST_F(MarketStore, WellKnownStocks) {
@@ -122,45 +121,45 @@ TEST_F(MarketStore, WellKnownStocks) {
       {USERFUL_STOCK_399002SZ, u"399002SZ"}, {USERFUL_STOCK_399008SZ, u"399008SZ"},
   };
   for (const auto& [slot, code] : slots) {
-    EXPECT_EQ(CXStringT(Db::GetUserfulStockCode(slot)), code);
-    EXPECT_EQ(Db::GetUserfulStockID(slot), Id(code));
-    EXPECT_EQ(Db::GetUserfulStockID(slot), Id(code)) << "the cached id";
+    EXPECT_EQ(CXStringT(CMarketMemoryDb::GetUserfulStockCode(slot)), code);
+    EXPECT_EQ(CMarketMemoryDb::GetUserfulStockID(slot), Id(code));
+    EXPECT_EQ(CMarketMemoryDb::GetUserfulStockID(slot), Id(code)) << "the cached id";
   }
   // Slots outside the table answer nothing instead of reading past it.
   for (auto slot : {USERFUL_STOCK_COUNT, static_cast<USERFUL_STOCK_ENUM_TYPE>(-1)}) {
-    EXPECT_EQ(CXStringT(Db::GetUserfulStockCode(slot)), u"");
-    EXPECT_EQ(Db::GetUserfulStockID(slot), -1);
+    EXPECT_EQ(CXStringT(CMarketMemoryDb::GetUserfulStockCode(slot)), u"");
+    EXPECT_EQ(CMarketMemoryDb::GetUserfulStockID(slot), -1);
   }
 }
 
 TEST_F(MarketStore, AddRecordReplacesByKeyAndOverwritesByIdInPlace) {
   AddDownloaded();
-  const size_t before = Db::size();
+  const size_t before = CMarketMemoryDb::size();
 
   // Same stock, same key, new name (the quote driver saw a rename): overwritten in place.
-  RecordPtr pufa = Db::GetMarketFromStockID(Id(u"600000SH"));
+  RecordPtr pufa = CMarketMemoryDb::GetMarketFromStockID(Id(u"600000SH"));
   tag_STOCK_MARKET_STRUCT renamed = Raw(u"600000", "SH", 10, u"ST浦发");
-  Db::AddRecord(renamed, true);
-  EXPECT_EQ(Db::GetMarketFromStockID(Id(u"600000SH")), pufa);
+  CMarketMemoryDb::AddRecord(renamed, true);
+  EXPECT_EQ(CMarketMemoryDb::GetMarketFromStockID(Id(u"600000SH")), pufa);
   EXPECT_EQ(pufa->StockName, u"ST浦发");
   EXPECT_EQ(pufa->ZhangDieRange, 0.0495f);
-  EXPECT_EQ(Db::size(), before);
+  EXPECT_EQ(CMarketMemoryDb::size(), before);
 
   // A key that belongs to another stock: that stock leaves the list.
   tag_STOCK_MARKET_STRUCT newcomer = Raw(u"601318", "SH", 11, u"中国平安");  // 600036SH held SH/11
-  Db::AddRecord(newcomer, true);
-  EXPECT_EQ(Db::GetMarketFromStockID(Id(u"600036SH")), nullptr);
-  EXPECT_EQ(Db::GetMarketFromMarketID(Key("SH", 11))->StockID, Id(u"601318SH"));
-  EXPECT_EQ(Db::size(), before);
+  CMarketMemoryDb::AddRecord(newcomer, true);
+  EXPECT_EQ(CMarketMemoryDb::GetMarketFromStockID(Id(u"600036SH")), nullptr);
+  EXPECT_EQ(CMarketMemoryDb::GetMarketFromMarketID(Key("SH", 11))->StockID, Id(u"601318SH"));
+  EXPECT_EQ(CMarketMemoryDb::size(), before);
 
   // An existing stock under a new key: its record is overwritten and carries the new key.
   tag_STOCK_MARKET_STRUCT moved = Raw(u"600000", "SH", 77, u"浦发银行");
-  Db::AddRecord(moved, true);
-  EXPECT_EQ(Db::GetMarketFromStockID(Id(u"600000SH")), pufa);
+  CMarketMemoryDb::AddRecord(moved, true);
+  EXPECT_EQ(CMarketMemoryDb::GetMarketFromStockID(Id(u"600000SH")), pufa);
   EXPECT_EQ(pufa->MarketID, Key("SH", 77));
-  EXPECT_FALSE(Db::ExistMarketId(Key("SH", 10)));
-  EXPECT_EQ(Db::GetMarketFromMarketID(Key("SH", 77)), pufa);
-  EXPECT_EQ(Db::size(), before);
+  EXPECT_FALSE(CMarketMemoryDb::ExistMarketId(Key("SH", 10)));
+  EXPECT_EQ(CMarketMemoryDb::GetMarketFromMarketID(Key("SH", 77)), pufa);
+  EXPECT_EQ(CMarketMemoryDb::size(), before);
 
   // Without derivation the given fields stay, but former names are rebuilt.
   CStockNameHistoryMemoryDb::AddRecord(Id(u"600000SH"), CAdvDateTime(2000, 1, 1), u"浦东发展");
@@ -168,14 +167,14 @@ TEST_F(MarketStore, AddRecordReplacesByKeyAndOverwritesByIdInPlace) {
   given.Pysm = u"given";
   given.StockType = 25;
   given.ZhangDieRange = -1.0f;
-  Db::AddRecord(given, false);
+  CMarketMemoryDb::AddRecord(given, false);
   EXPECT_EQ(pufa->StockCode, u"600000SH");
   EXPECT_EQ(pufa->Pysm, u"given");
   EXPECT_EQ(pufa->StockType, 25);
   EXPECT_EQ(pufa->ZhangDieRange, -1.0f);
   EXPECT_EQ(pufa->HistoryNames, (std::map<CXStringT, CXStringT>{{u"浦东发展(历史名)", u"PDFZ"}}));
   // The type index follows the new type.
-  EXPECT_EQ(Db::GetStockCountByStockType(25), 1u);
+  EXPECT_EQ(CMarketMemoryDb::GetStockCountByStockType(25), 1u);
 }
 
 TEST_F(MarketStore, LookupsOfUnknownStocksLeaveOutputsUntouched) {
@@ -184,39 +183,39 @@ TEST_F(MarketStore, LookupsOfUnknownStocksLeaveOutputsUntouched) {
   CXStringT text = u"keep";
   int32_t value = 123;
   tag_MARKETID_STRUCT key = Key("XX", 9);
-  EXPECT_FALSE(Db::GetStockCode(unknown, text));
-  EXPECT_FALSE(Db::GetStockName(unknown, text));
-  EXPECT_FALSE(Db::GetStockType(unknown, value));
-  EXPECT_FALSE(Db::GetStockTypeChineseName(unknown, text));
-  EXPECT_FALSE(Db::GetStockId(Key("SH", 999), value));
-  EXPECT_FALSE(Db::GetMarketId(unknown, key));
-  EXPECT_FALSE(Db::GetMarketId(CXStringT(u"688001SH"), key));
-  EXPECT_FALSE(Db::GetMarketId(CXStringT(), key));
-  EXPECT_FALSE(Db::GetMarketIdFromSimpleStockCode(u"688001", key));
+  EXPECT_FALSE(CMarketMemoryDb::GetStockCode(unknown, text));
+  EXPECT_FALSE(CMarketMemoryDb::GetStockName(unknown, text));
+  EXPECT_FALSE(CMarketMemoryDb::GetStockType(unknown, value));
+  EXPECT_FALSE(CMarketMemoryDb::GetStockTypeChineseName(unknown, text));
+  EXPECT_FALSE(CMarketMemoryDb::GetStockId(Key("SH", 999), value));
+  EXPECT_FALSE(CMarketMemoryDb::GetMarketId(unknown, key));
+  EXPECT_FALSE(CMarketMemoryDb::GetMarketId(CXStringT(u"688001SH"), key));
+  EXPECT_FALSE(CMarketMemoryDb::GetMarketId(CXStringT(), key));
+  EXPECT_FALSE(CMarketMemoryDb::GetMarketIdFromSimpleStockCode(u"688001", key));
   EXPECT_EQ(text, u"keep");
   EXPECT_EQ(value, 123);
   EXPECT_EQ(key, Key("XX", 9));
   int32_t type = 1, position = 2, count = 3;
-  EXPECT_FALSE(Db::GetCurrPositionInfo(unknown, type, position, count));
+  EXPECT_FALSE(CMarketMemoryDb::GetCurrPositionInfo(unknown, type, position, count));
   EXPECT_EQ(type + position + count, 6);
 
-  EXPECT_EQ(Db::GetMarketFromStockID(unknown), nullptr);
-  EXPECT_EQ(Db::GetMarketFromMarketID(Key("SZ", 999)), nullptr);
-  EXPECT_EQ(Db::GetMarketFromSimpleStockCode(u"688001", false), nullptr);
-  EXPECT_EQ(Db::GetMarketFromSimpleStockCode(u"", false), nullptr);
-  EXPECT_EQ(Db::Get_PageUp_Or_PageDn_Stock(unknown, true), -1);
-  EXPECT_FALSE(Db::ExistStockId(unknown));
-  EXPECT_FALSE(Db::ExistMarketId(Key("SH", 999)));
-  EXPECT_FALSE(Db::ExistStockType(27));
-  EXPECT_FALSE(Db::IsBelongZS(unknown));
-  EXPECT_EQ(Db::GetStockCountByStockType(27), 0u);
+  EXPECT_EQ(CMarketMemoryDb::GetMarketFromStockID(unknown), nullptr);
+  EXPECT_EQ(CMarketMemoryDb::GetMarketFromMarketID(Key("SZ", 999)), nullptr);
+  EXPECT_EQ(CMarketMemoryDb::GetMarketFromSimpleStockCode(u"688001", false), nullptr);
+  EXPECT_EQ(CMarketMemoryDb::GetMarketFromSimpleStockCode(u"", false), nullptr);
+  EXPECT_EQ(CMarketMemoryDb::Get_PageUp_Or_PageDn_Stock(unknown, true), -1);
+  EXPECT_FALSE(CMarketMemoryDb::ExistStockId(unknown));
+  EXPECT_FALSE(CMarketMemoryDb::ExistMarketId(Key("SH", 999)));
+  EXPECT_FALSE(CMarketMemoryDb::ExistStockType(27));
+  EXPECT_FALSE(CMarketMemoryDb::IsBelongZS(unknown));
+  EXPECT_EQ(CMarketMemoryDb::GetStockCountByStockType(27), 0u);
 
   // And the known ones answer.
-  ASSERT_TRUE(Db::GetMarketId(CXStringT(u"000001SZ"), key));
+  ASSERT_TRUE(CMarketMemoryDb::GetMarketId(CXStringT(u"000001SZ"), key));
   EXPECT_EQ(key, Key("SZ", 1));
-  ASSERT_TRUE(Db::GetStockId(Key("SZ", 2), value));
+  ASSERT_TRUE(CMarketMemoryDb::GetStockId(Key("SZ", 2), value));
   EXPECT_EQ(value, Id(u"000002SZ"));
-  ASSERT_TRUE(Db::GetStockName(Id(u"000002SZ"), text));
+  ASSERT_TRUE(CMarketMemoryDb::GetStockName(Id(u"000002SZ"), text));
   EXPECT_EQ(text, u"万科A");
 }
 
@@ -225,7 +224,7 @@ TEST_F(MarketStore, SimpleCodesPreferTheMarketTheirFirstDigitSuggests) {
       Raw(u"000001", "SH", 1, u"上证指数"), Raw(u"000001", "SZ", 1, u"平安银行"),
       Raw(u"600000", "SH", 2, u"浦发银行"), Raw(u"399001", "SZ", 2, u"深证成指"),
   };
-  Db::AddRecords(records, true);
+  CMarketMemoryDb::AddRecords(records, true);
   struct Case {
     const char16_t* code;
     bool skipIndexes;
@@ -236,7 +235,7 @@ TEST_F(MarketStore, SimpleCodesPreferTheMarketTheirFirstDigitSuggests) {
       {u"600000", true, u"600000SH"},  {u"399001", false, u"399001SZ"}, {u"399001", true, nullptr},
   };
   for (const Case& c : cases) {
-    RecordPtr r = Db::GetMarketFromSimpleStockCode(c.code, c.skipIndexes);
+    RecordPtr r = CMarketMemoryDb::GetMarketFromSimpleStockCode(c.code, c.skipIndexes);
     if (c.found == nullptr) {
       EXPECT_EQ(r, nullptr) << ToUtf8(CXStringT(c.code));
     } else {
@@ -246,10 +245,10 @@ TEST_F(MarketStore, SimpleCodesPreferTheMarketTheirFirstDigitSuggests) {
   }
   // The key lookup always tries Shanghai first.
   tag_MARKETID_STRUCT key;
-  ASSERT_TRUE(Db::GetMarketIdFromSimpleStockCode(u"000001", key));
+  ASSERT_TRUE(CMarketMemoryDb::GetMarketIdFromSimpleStockCode(u"000001", key));
   EXPECT_EQ(key, Key("SH", 1));
   CXStringT code = u"000001";
-  Db::ConvertStockCode(Key("SZ", 1), code);
+  CMarketMemoryDb::ConvertStockCode(Key("SZ", 1), code);
   EXPECT_EQ(code, u"000001SZ");
 }
 
@@ -258,7 +257,7 @@ TEST_F(MarketStore, PagingWrapsInsideATypeInCodeOrder) {
       Raw(u"600036", "SH", 3, u"招商银行"), Raw(u"600000", "SH", 1, u"浦发银行"),
       Raw(u"601318", "SH", 2, u"中国平安"), Raw(u"000001", "SZ", 1, u"平安银行"),
   };
-  Db::AddRecords(records, true);
+  CMarketMemoryDb::AddRecords(records, true);
   const int32_t a = Id(u"600000SH"), b = Id(u"600036SH"), c = Id(u"601318SH"), sz = Id(u"000001SZ");
   struct Case {
     int32_t from;
@@ -268,49 +267,49 @@ TEST_F(MarketStore, PagingWrapsInsideATypeInCodeOrder) {
   const Case cases[] = {
       {a, true, b}, {b, true, c}, {c, true, a}, {a, false, c}, {c, false, b}, {sz, true, sz}, {sz, false, sz},
   };
-  for (const Case& k : cases) EXPECT_EQ(Db::Get_PageUp_Or_PageDn_Stock(k.from, k.down), k.to);
+  for (const Case& k : cases) EXPECT_EQ(CMarketMemoryDb::Get_PageUp_Or_PageDn_Stock(k.from, k.down), k.to);
 
   // Added one by one: in the list, but not in the browse order until the next rebuild.
   tag_STOCK_MARKET_STRUCT late = Raw(u"600519", "SH", 4, u"贵州茅台");
-  Db::AddRecord(late, true);
-  EXPECT_TRUE(Db::ExistStockId(Id(u"600519SH")));
-  EXPECT_EQ(Db::Get_PageUp_Or_PageDn_Stock(Id(u"600519SH"), true), -1);
-  EXPECT_EQ(Db::Get_PageUp_Or_PageDn_Stock(c, true), a);
-  EXPECT_EQ(Db::Get_PageUp_Or_PageDn_Stock(b, true), c);
-  Db::InitIndexMapArray();  // 600519 takes its place between 600036 and 601318
-  EXPECT_EQ(Db::Get_PageUp_Or_PageDn_Stock(b, true), Id(u"600519SH"));
-  EXPECT_EQ(Db::Get_PageUp_Or_PageDn_Stock(Id(u"600519SH"), true), c);
-  EXPECT_EQ(Db::Get_PageUp_Or_PageDn_Stock(a, false), c);
+  CMarketMemoryDb::AddRecord(late, true);
+  EXPECT_TRUE(CMarketMemoryDb::ExistStockId(Id(u"600519SH")));
+  EXPECT_EQ(CMarketMemoryDb::Get_PageUp_Or_PageDn_Stock(Id(u"600519SH"), true), -1);
+  EXPECT_EQ(CMarketMemoryDb::Get_PageUp_Or_PageDn_Stock(c, true), a);
+  EXPECT_EQ(CMarketMemoryDb::Get_PageUp_Or_PageDn_Stock(b, true), c);
+  CMarketMemoryDb::InitIndexMapArray();  // 600519 takes its place between 600036 and 601318
+  EXPECT_EQ(CMarketMemoryDb::Get_PageUp_Or_PageDn_Stock(b, true), Id(u"600519SH"));
+  EXPECT_EQ(CMarketMemoryDb::Get_PageUp_Or_PageDn_Stock(Id(u"600519SH"), true), c);
+  EXPECT_EQ(CMarketMemoryDb::Get_PageUp_Or_PageDn_Stock(a, false), c);
 
   // Clear leaves the browse order; ids that have left answer from it until the next rebuild.
-  Db::Clear();
-  EXPECT_EQ(Db::Get_PageUp_Or_PageDn_Stock(a, true), b);
+  CMarketMemoryDb::Clear();
+  EXPECT_EQ(CMarketMemoryDb::Get_PageUp_Or_PageDn_Stock(a, true), b);
 }
 
 TEST_F(MarketStore, TypeListsAndTheGreatestMarketIndex) {
   AddDownloaded();
   std::vector<RecordPtr> list = {nullptr};
-  EXPECT_EQ(Db::GetStocksByStockType(14, list), 2u);
+  EXPECT_EQ(CMarketMemoryDb::GetStocksByStockType(14, list), 2u);
   EXPECT_EQ(Ids(list), (std::vector<int32_t>{Id(u"000001SZ"), Id(u"000002SZ")}));
-  EXPECT_EQ(Db::GetStocksByStockType(27, list), 0u);
+  EXPECT_EQ(CMarketMemoryDb::GetStocksByStockType(27, list), 0u);
   EXPECT_TRUE(list.empty());
 
   std::vector<RecordPtr> ab;
-  EXPECT_EQ(Db::GetStockVectorFor_AB(ab), 7u);  // types 2, 3, 14, 15, 28 (no 16 here)
-  EXPECT_EQ(Db::GetStockVectorFor_AB(ab), 14u) << "appends";
+  EXPECT_EQ(CMarketMemoryDb::GetStockVectorFor_AB(ab), 7u);  // types 2, 3, 14, 15, 28 (no 16 here)
+  EXPECT_EQ(CMarketMemoryDb::GetStockVectorFor_AB(ab), 14u) << "appends";
   std::vector<RecordPtr> sh, sz;
-  EXPECT_EQ(Db::GetStockVectorFor_SH_AB(sh), 3u);
-  EXPECT_EQ(Db::GetStockVectorFor_SZ_AB(sz), 4u);
+  EXPECT_EQ(CMarketMemoryDb::GetStockVectorFor_SH_AB(sh), 3u);
+  EXPECT_EQ(CMarketMemoryDb::GetStockVectorFor_SZ_AB(sz), 4u);
   for (RecordPtr r : sh) EXPECT_TRUE(r->StockType == 2 || r->StockType == 3);
   // Type by type in the fixed order.
   EXPECT_EQ(sz.front()->StockType, 14);
   EXPECT_EQ(sz.back()->StockType, 28);
 
   // SZ keys sort after SH keys, so the greatest index is the greatest SZ index.
-  EXPECT_EQ(Db::GetMaxMarketIndex(), 900);
-  Db::Clear();
-  EXPECT_EQ(Db::GetMaxMarketIndex(), 0);
-  EXPECT_EQ(Db::size(), 0u);
+  EXPECT_EQ(CMarketMemoryDb::GetMaxMarketIndex(), 900);
+  CMarketMemoryDb::Clear();
+  EXPECT_EQ(CMarketMemoryDb::GetMaxMarketIndex(), 0);
+  EXPECT_EQ(CMarketMemoryDb::size(), 0u);
 }
 
 TEST_F(MarketStore, MarketFileRoundTripsWithoutFormerNames) {
@@ -319,8 +318,8 @@ TEST_F(MarketStore, MarketFileRoundTripsWithoutFormerNames) {
   CStockNameHistoryMemoryDb::AddRecord(Id(u"000001SZ"), CAdvDateTime(1991, 4, 3), u"深发展A");
   AddDownloaded();
   std::vector<tag_STOCK_MARKET_STRUCT> saved;
-  Db::GetAll(saved);
-  ASSERT_FALSE(Db::GetMarketFromStockID(Id(u"000001SZ"))->HistoryNames.empty());
+  CMarketMemoryDb::GetAll(saved);
+  ASSERT_FALSE(CMarketMemoryDb::GetMarketFromStockID(Id(u"000001SZ"))->HistoryNames.empty());
   CStockDbMarket::Save();
 
   // The record's image, field by field.
@@ -338,30 +337,30 @@ TEST_F(MarketStore, MarketFileRoundTripsWithoutFormerNames) {
   EXPECT_EQ(std::vector<uint8_t>(image.begin(), image.begin() + 12),
             (std::vector<uint8_t>{'S', 'H', 0xFE, 0xFF, 2, 0, 0, 0, 7, 0, 0, 0}));
 
-  Db::Clear();
+  CMarketMemoryDb::Clear();
   CStockNameHistoryMemoryDb::Clear();
   CStockDbMarket::Load();
   std::vector<tag_STOCK_MARKET_STRUCT> loaded;
-  ASSERT_EQ(Db::GetAll(loaded), saved.size());
+  ASSERT_EQ(CMarketMemoryDb::GetAll(loaded), saved.size());
   for (size_t i = 0; i < saved.size(); ++i) {
     EXPECT_EQ(store_test::ImageOf(loaded[i]), store_test::ImageOf(saved[i]));
     EXPECT_TRUE(loaded[i].HistoryNames.empty());  // rebuilt, and the history is empty now
   }
   // Loaded without derivation, then put in the browse order.
-  EXPECT_EQ(Db::Get_PageUp_Or_PageDn_Stock(Id(u"000001SZ"), true), Id(u"000002SZ"));
+  EXPECT_EQ(CMarketMemoryDb::Get_PageUp_Or_PageDn_Stock(Id(u"000001SZ"), true), Id(u"000002SZ"));
 
   // A damaged file changes nothing; an empty store is an 8-byte file that adds nothing.
   std::vector<uint8_t> bytes = vt::test::ReadBytes(path);
   bytes[bytes.size() / 2] ^= 0x40;
   vt::test::WriteBytes(path, bytes);
-  Db::Clear();
+  CMarketMemoryDb::Clear();
   CStockDbMarket::Load();
-  EXPECT_EQ(Db::size(), 0u);
+  EXPECT_EQ(CMarketMemoryDb::size(), 0u);
   CStockDbMarket::Save();
   EXPECT_EQ(vt::test::ReadBytes(path).size(), 8u);
   AddDownloaded();
   CStockDbMarket::Load();
-  EXPECT_EQ(Db::size(), saved.size());
+  EXPECT_EQ(CMarketMemoryDb::size(), saved.size());
 }
 
 // The quote driver adds and replaces records from its threads while the UI searches and
@@ -369,7 +368,7 @@ TEST_F(MarketStore, MarketFileRoundTripsWithoutFormerNames) {
 TEST_F(MarketStore, ReadersOnOtherThreadsSeeRecordsStayPut) {
   AddDownloaded();
   std::vector<RecordPtr> held;
-  Db::GetAll(held);
+  CMarketMemoryDb::GetAll(held);
   const std::vector<int32_t> ids = Ids(held);
   std::atomic<bool> stop{false};
 
@@ -381,12 +380,12 @@ TEST_F(MarketStore, ReadersOnOtherThreadsSeeRecordsStayPut) {
         for (const tag_STOCK_MARKET_STRUCT& raw : list) {
           tag_STOCK_MARKET_STRUCT record = raw;
           record.StockName += (round + w) % 2 == 0 ? u"甲" : u"乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙乙";
-          Db::AddRecord(record, true);
+          CMarketMemoryDb::AddRecord(record, true);
         }
         // Stocks that come and go beside them.
         tag_STOCK_MARKET_STRUCT extra = Raw(u"688000", "SH", static_cast<int16_t>(5000 + w), u"临时");
         extra.StockCode.back() = static_cast<char16_t>(u'0' + w);
-        Db::AddRecord(extra, true);
+        CMarketMemoryDb::AddRecord(extra, true);
       }
     });
   }
@@ -394,8 +393,8 @@ TEST_F(MarketStore, ReadersOnOtherThreadsSeeRecordsStayPut) {
     std::vector<tag_STOCK_KEY_INPUT_STRUCT> matches;
     while (!stop.load()) {
       CXStringT input = u"yh";
-      Db::GetStockVectorFromInput(input, matches);
-      const auto lock = Db::ReadLock();
+      CMarketMemoryDb::GetStockVectorFromInput(input, matches);
+      const auto lock = CMarketMemoryDb::ReadLock();
       for (size_t i = 0; i < held.size(); ++i) {
         // The record a pointer was taken for is still there, whole.
         ASSERT_EQ(held[i]->StockID, ids[i]);
@@ -409,8 +408,8 @@ TEST_F(MarketStore, ReadersOnOtherThreadsSeeRecordsStayPut) {
   stop = true;
   reader.join();
 
-  for (size_t i = 0; i < held.size(); ++i) EXPECT_EQ(Db::GetMarketFromStockID(ids[i]), held[i]);
-  EXPECT_EQ(Db::size(), held.size() + 2);
+  for (size_t i = 0; i < held.size(); ++i) EXPECT_EQ(CMarketMemoryDb::GetMarketFromStockID(ids[i]), held[i]);
+  EXPECT_EQ(CMarketMemoryDb::size(), held.size() + 2);
 }
 
 }  // namespace

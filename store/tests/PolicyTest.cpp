@@ -14,7 +14,7 @@ namespace {
 using store_test::ArchiveOf;
 using store_test::ImageOf;
 using Bytes = std::vector<uint8_t>;
-using Db = CPolicyLibraryMemoryDb;
+using store_test::Tail;
 
 template <class T>
 T ReadBack(const Bytes& image) {
@@ -25,7 +25,6 @@ T ReadBack(const Bytes& image) {
   return record;
 }
 
-Bytes Tail(const Bytes& image, size_t n) { return Bytes(image.end() - static_cast<std::ptrdiff_t>(n), image.end()); }
 
 TEST(PolicyRecord, DefaultStrategyEndsWithItsStockTypes) {
   const Bytes image = ImageOf(tag_POLICY_LIBRARY_STRUCT{});
@@ -76,8 +75,8 @@ TEST(PolicyRecord, ConditionLayoutAndRoundTrip) {
 
 class PolicyLibrary : public testing::Test {
  protected:
-  void SetUp() override { Db::Clear(); }
-  void TearDown() override { Db::Clear(); }
+  void SetUp() override { CPolicyLibraryMemoryDb::Clear(); }
+  void TearDown() override { CPolicyLibraryMemoryDb::Clear(); }
   static tag_POLICY_LIBRARY_STRUCT Strategy(int id, int parent, const CXStringT& name) {
     tag_POLICY_LIBRARY_STRUCT record;
     record._Id = id;
@@ -88,61 +87,61 @@ class PolicyLibrary : public testing::Test {
 };
 
 TEST_F(PolicyLibrary, IdsAndTheRulesOfAddPolicy) {
-  EXPECT_EQ(Db::NewID(), 13026);
-  EXPECT_EQ(Db::GetMaxID(), 13025);
-  EXPECT_FALSE(Db::IsExistID(0));
+  EXPECT_EQ(CPolicyLibraryMemoryDb::NewID(), 13026);
+  EXPECT_EQ(CPolicyLibraryMemoryDb::GetMaxID(), 13025);
+  EXPECT_FALSE(CPolicyLibraryMemoryDb::IsExistID(0));
 
-  EXPECT_EQ(Db::AddDirectory(0, u"我的策略", false), 13026);
-  Db::AddRecord(Strategy(13030, 13026, u"旧策略"));
+  EXPECT_EQ(CPolicyLibraryMemoryDb::AddDirectory(0, u"我的策略", false), 13026);
+  CPolicyLibraryMemoryDb::AddRecord(Strategy(13030, 13026, u"旧策略"));
   tag_POLICY_LIBRARY_STRUCT fresh = Strategy(-1, -1, u"新策略");
-  EXPECT_EQ(Db::AddPolicy(13026, fresh), 13031);
-  EXPECT_EQ(Db::GetRecordByID(13031)->_ParentId, 13026);
+  EXPECT_EQ(CPolicyLibraryMemoryDb::AddPolicy(13026, fresh), 13031);
+  EXPECT_EQ(CPolicyLibraryMemoryDb::GetRecordByID(13031)->_ParentId, 13026);
 
   // A stored id: overwritten in place, keeping the caller's parent.
-  const tag_POLICY_LIBRARY_STRUCT* stored = Db::GetRecordByID(13030);
+  const tag_POLICY_LIBRARY_STRUCT* stored = CPolicyLibraryMemoryDb::GetRecordByID(13030);
   tag_POLICY_LIBRARY_STRUCT changed = Strategy(13030, 13026, u"改名");
-  EXPECT_EQ(Db::AddPolicy(0, changed), 13030);
-  EXPECT_EQ(Db::GetRecordByID(13030), stored);
+  EXPECT_EQ(CPolicyLibraryMemoryDb::AddPolicy(0, changed), 13030);
+  EXPECT_EQ(CPolicyLibraryMemoryDb::GetRecordByID(13030), stored);
   EXPECT_EQ(stored->_Name, u"改名");
   EXPECT_EQ(stored->_ParentId, 13026);
 
-  EXPECT_EQ(Db::AddDirectory(0, u"新策略", false), -1) << "a strategy's name";
-  EXPECT_TRUE(Db::Delete(13031));
-  EXPECT_EQ(Db::NewID(), 13031);
+  EXPECT_EQ(CPolicyLibraryMemoryDb::AddDirectory(0, u"新策略", false), -1) << "a strategy's name";
+  EXPECT_TRUE(CPolicyLibraryMemoryDb::Delete(13031));
+  EXPECT_EQ(CPolicyLibraryMemoryDb::NewID(), 13031);
 }
 
 // After the largest id no new record can be numbered: refused, logged, nothing stored.
 TEST_F(PolicyLibrary, NoNewRecordAfterTheLargestId) {
-  Db::AddRecord(Strategy(INT_MAX, 0, u"末"));
-  EXPECT_EQ(Db::NewID(), -1);
-  EXPECT_EQ(Db::AddDirectory(0, u"新目录", false), -1);
+  CPolicyLibraryMemoryDb::AddRecord(Strategy(INT_MAX, 0, u"末"));
+  EXPECT_EQ(CPolicyLibraryMemoryDb::NewID(), -1);
+  EXPECT_EQ(CPolicyLibraryMemoryDb::AddDirectory(0, u"新目录", false), -1);
   tag_POLICY_LIBRARY_STRUCT fresh = Strategy(-1, -1, u"新策略");
-  EXPECT_EQ(Db::AddPolicy(0, fresh), -1);
-  EXPECT_EQ(Db::Size(), 1);
+  EXPECT_EQ(CPolicyLibraryMemoryDb::AddPolicy(0, fresh), -1);
+  EXPECT_EQ(CPolicyLibraryMemoryDb::Size(), 1);
   EXPECT_NE(vt::test::ReadUtf16(vt::test::HomeDir() + "/AppLog.txt").find(u"策略库的编号已经用完"),
             std::u16string::npos);
 }
 
 TEST_F(PolicyLibrary, ListsKeepTheOrderRecordsEntered) {
-  Db::AddRecord(Strategy(13040, 13026, u"B"));
-  Db::AddDirectory(0, u"目录", false);  // 13041
-  Db::AddRecord(Strategy(13030, 13026, u"A"));
+  CPolicyLibraryMemoryDb::AddRecord(Strategy(13040, 13026, u"B"));
+  CPolicyLibraryMemoryDb::AddDirectory(0, u"目录", false);  // 13041
+  CPolicyLibraryMemoryDb::AddRecord(Strategy(13030, 13026, u"A"));
   PolicyPtrVector list;
-  EXPECT_EQ(Db::GetAllPolicy(13026, list), 2u);
+  EXPECT_EQ(CPolicyLibraryMemoryDb::GetAllPolicy(13026, list), 2u);
   EXPECT_EQ(list[0]->_Id, 13040);
   EXPECT_EQ(list[1]->_Id, 13030);
-  EXPECT_EQ(Db::GetAllPolicy(13041, list), 0u);
+  EXPECT_EQ(CPolicyLibraryMemoryDb::GetAllPolicy(13041, list), 0u);
   EXPECT_TRUE(list.empty());
-  EXPECT_EQ(Db::GetAllDirectory(0, list), 1u);
+  EXPECT_EQ(CPolicyLibraryMemoryDb::GetAllDirectory(0, list), 1u);
 
-  Db::SetPolicyUserful(13041, true);
-  Db::SetPolicyUserful(13030, true);
-  Db::SetPolicyUserful(9, true);  // no such record: nothing
-  Db::GetUserfulPolicy(list);
+  CPolicyLibraryMemoryDb::SetPolicyUserful(13041, true);
+  CPolicyLibraryMemoryDb::SetPolicyUserful(13030, true);
+  CPolicyLibraryMemoryDb::SetPolicyUserful(9, true);  // no such record: nothing
+  CPolicyLibraryMemoryDb::GetUserfulPolicy(list);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0]->_Id, 13041) << "directories are listed too";
   EXPECT_EQ(list[1]->_Id, 13030);
-  Db::GetAll(list);
+  CPolicyLibraryMemoryDb::GetAll(list);
   EXPECT_EQ(list.front()->_Id, 13030);
 }
 

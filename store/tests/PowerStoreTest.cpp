@@ -21,7 +21,6 @@ namespace {
 
 using store_test::Id;
 using store_test::Raw;
-using Db = CPowerMemoryDb;
 
 tag_POWER_RECORD_STRUCT Event(CAdvDateTime date, int32_t kind = 1, float dividend = 0.5f) {
   tag_POWER_RECORD_STRUCT event;
@@ -70,49 +69,49 @@ TEST_F(PowerStore, CalendarQueriesTestDatesKindsAndWatchLists) {
   const int32_t a = Id(u"600400SH"), b = Id(u"600401SH"), unlisted = Id(u"600402SH");
   const CAdvDateTime day(2024, 6, 14);
   const CAdvDateTime yearAgo(2023, 6, 14), beforeYear(2023, 6, 13, 23, 59, 59), later(2024, 6, 14, 0, 0, 1);
-  Db::AddRecord({Power(a, {Event(later), Event(day), Event(yearAgo), Event(beforeYear), Event(day, 2)}),
+  CPowerMemoryDb::AddRecord({Power(a, {Event(later), Event(day), Event(yearAgo), Event(beforeYear), Event(day, 2)}),
                  Power(b, {Event(day), Event(later, 3)}), Power(unlisted, {Event(day), Event(later)})});
   const std::set<int32_t> mine = {a, b, unlisted};
   using Hits = std::vector<std::pair<int32_t, CAdvDateTime>>;
 
   std::vector<PowerEventPair> events;
-  Db::GetFuturePower(day, events, false, false);
+  CPowerMemoryDb::GetFuturePower(day, events, false, false);
   EXPECT_EQ(Of(events, mine), (Hits{{a, later}}));
   events.clear();
-  Db::GetFuturePower(day, events, true, false);
+  CPowerMemoryDb::GetFuturePower(day, events, true, false);
   EXPECT_EQ(Of(events, mine), (Hits{{a, later}, {b, later}}));
 
   events.clear();
-  Db::GetTodayPower(day, events, false, false);
+  CPowerMemoryDb::GetTodayPower(day, events, false, false);
   EXPECT_EQ(Of(events, mine), (Hits{{a, day}, {b, day}}));
   // Called again on the same vector: every event twice.
   const size_t once = events.size();
-  EXPECT_EQ(Db::GetTodayPower(day, events, false, false), 2 * once);
+  EXPECT_EQ(CPowerMemoryDb::GetTodayPower(day, events, false, false), 2 * once);
 
   events.clear();
-  Db::GetToYearPower(day, events, true, false);
+  CPowerMemoryDb::GetToYearPower(day, events, true, false);
   EXPECT_EQ(Of(events, mine), (Hits{{a, day}, {a, yearAgo}, {a, day}, {b, day}}));
   // The market records come with the events.
   for (const auto& [market, event] : events) EXPECT_EQ(market, CMarketMemoryDb::GetMarketFromStockID(market->StockID));
 
   // Only watched stocks; with no watch lists installed, none.
   events.clear();
-  Db::GetTodayPower(day, events, false, true);
+  CPowerMemoryDb::GetTodayPower(day, events, false, true);
   EXPECT_TRUE(Of(events, mine).empty());
   g_watched = {b};
   SetWatchedStockTest(&Watched);
   events.clear();
-  Db::GetTodayPower(day, events, false, true);
+  CPowerMemoryDb::GetTodayPower(day, events, false, true);
   EXPECT_EQ(Of(events, mine), (Hits{{b, day}}));
 }
 
 TEST_F(PowerStore, YearWindowOfTheTwentyNinthOfFebruary) {
   const int32_t a = Id(u"600400SH");
   const CAdvDateTime leapDay(2024, 2, 29, 15, 0, 0);
-  Db::AddSingleRecord(Power(a, {Event(CAdvDateTime(2023, 2, 28)), Event(CAdvDateTime(2023, 3, 1)),
+  CPowerMemoryDb::AddSingleRecord(Power(a, {Event(CAdvDateTime(2023, 2, 28)), Event(CAdvDateTime(2023, 3, 1)),
                                 Event(CAdvDateTime(2024, 2, 29)), Event(leapDay)}));
   std::vector<PowerEventPair> events;
-  Db::GetToYearPower(leapDay, events, false, false);
+  CPowerMemoryDb::GetToYearPower(leapDay, events, false, false);
   // From 1 March 2023 to midnight of the day; the afternoon event is after the end.
   EXPECT_EQ(Of(events, {a}), (std::vector<std::pair<int32_t, CAdvDateTime>>{{a, CAdvDateTime(2023, 3, 1)},
                                                                                {a, CAdvDateTime(2024, 2, 29)}}));
@@ -120,22 +119,22 @@ TEST_F(PowerStore, YearWindowOfTheTwentyNinthOfFebruary) {
 
 TEST_F(PowerStore, ListsAreReplacedWholeAndUnknownStocksAnswerNothing) {
   const int32_t a = Id(u"600410SH");
-  Db::AddSingleRecord(Power(a, {Event(CAdvDateTime(2020, 1, 1)), Event(CAdvDateTime(2021, 1, 1))}));
-  const tag_POWERSTRUCT* stored = Db::GetPower(a);
+  CPowerMemoryDb::AddSingleRecord(Power(a, {Event(CAdvDateTime(2020, 1, 1)), Event(CAdvDateTime(2021, 1, 1))}));
+  const tag_POWERSTRUCT* stored = CPowerMemoryDb::GetPower(a);
   ASSERT_NE(stored, nullptr);
-  Db::AddRecord({Power(a, {Event(CAdvDateTime(2022, 1, 1), 2)})});
-  EXPECT_EQ(Db::GetPower(a), stored);
+  CPowerMemoryDb::AddRecord({Power(a, {Event(CAdvDateTime(2022, 1, 1), 2)})});
+  EXPECT_EQ(CPowerMemoryDb::GetPower(a), stored);
   ASSERT_EQ(stored->Records.size(), 1u);
   EXPECT_EQ(stored->Records[0].Kind, 2);
-  Db::AddSingleRecord(Power(a, {}));
+  CPowerMemoryDb::AddSingleRecord(Power(a, {}));
   EXPECT_TRUE(stored->Records.empty());
-  const size_t count = Db::size();
-  Db::AddRecord({});
-  EXPECT_EQ(Db::size(), count);
+  const size_t count = CPowerMemoryDb::size();
+  CPowerMemoryDb::AddRecord({});
+  EXPECT_EQ(CPowerMemoryDb::size(), count);
 
   tag_POWERSTRUCT untouched = Power(7, {Event(CAdvDateTime(2020, 1, 1))});
-  EXPECT_EQ(Db::GetPower(Id(u"600419SH")), nullptr);
-  EXPECT_FALSE(Db::GetPower(Id(u"600419SH"), untouched));
+  EXPECT_EQ(CPowerMemoryDb::GetPower(Id(u"600419SH")), nullptr);
+  EXPECT_FALSE(CPowerMemoryDb::GetPower(Id(u"600419SH"), untouched));
   EXPECT_EQ(untouched.StockID, 7);
   EXPECT_EQ(untouched.Records.size(), 1u);
 }
@@ -150,13 +149,13 @@ TEST_F(PowerStore, DownloadThreadReplacesListsWhileOthersRead) {
     for (int i = 0; i < n; ++i) events.push_back(Event(CAdvDateTime(2030, 1, 1 + i), 1, static_cast<float>(n)));
     return events;
   };
-  Db::AddSingleRecord(Power(a, listOf(1)));
-  const tag_POWERSTRUCT* stored = Db::GetPower(a);
+  CPowerMemoryDb::AddSingleRecord(Power(a, listOf(1)));
+  const tag_POWERSTRUCT* stored = CPowerMemoryDb::GetPower(a);
   ASSERT_NE(stored, nullptr);
 
   constexpr int kRounds = 2000;
   std::thread writer([&] {
-    for (int i = 0; i < kRounds; ++i) Db::AddRecord({Power(a, listOf(1 + i % 4))});
+    for (int i = 0; i < kRounds; ++i) CPowerMemoryDb::AddRecord({Power(a, listOf(1 + i % 4))});
   });
   auto whole = [](const std::vector<tag_POWER_RECORD_STRUCT>& events) {
     for (const tag_POWER_RECORD_STRUCT& event : events) {
@@ -167,13 +166,13 @@ TEST_F(PowerStore, DownloadThreadReplacesListsWhileOthersRead) {
   int torn = 0;
   for (int i = 0; i < kRounds; ++i) {
     tag_POWERSTRUCT copy;
-    ASSERT_TRUE(Db::GetPower(a, copy));
+    ASSERT_TRUE(CPowerMemoryDb::GetPower(a, copy));
     torn += whole(copy.Records) ? 0 : 1;
     std::vector<tag_POWERSTRUCT> all;
-    Db::GetAll(all);
+    CPowerMemoryDb::GetAll(all);
     std::vector<PowerEventPair> events;
-    Db::GetFuturePower(CAdvDateTime(2029, 1, 1), events, false, false);
-    const auto lock = Db::ReadLock();
+    CPowerMemoryDb::GetFuturePower(CAdvDateTime(2029, 1, 1), events, false, false);
+    const auto lock = CPowerMemoryDb::ReadLock();
     torn += whole(stored->Records) ? 0 : 1;
   }
   writer.join();
@@ -195,19 +194,19 @@ TEST_F(PowerStore, PowerFileRoundTrips) {
   EXPECT_EQ(store_test::ImageOf(Power(3, {event})).size(), 4u + 28u + 4u);
 
   const int32_t a = Id(u"600420SH"), b = Id(u"600421SH");
-  Db::AddSingleRecord(Power(a, {event, Event(CAdvDateTime(2024, 1, 2), 5)}));
+  CPowerMemoryDb::AddSingleRecord(Power(a, {event, Event(CAdvDateTime(2024, 1, 2), 5)}));
   CStockDbPower::Save();
   std::vector<tag_POWERSTRUCT> inFile;
   ASSERT_TRUE(LoadDatFile(path, inFile));
   std::vector<tag_POWERSTRUCT> inStore;
-  Db::GetAll(inStore);
+  CPowerMemoryDb::GetAll(inStore);
   EXPECT_EQ(store_test::ImageOf(inFile), store_test::ImageOf(inStore));
 
   ASSERT_TRUE(SaveDatFile(path, std::vector<tag_POWERSTRUCT>{Power(a, {}), Power(b, {event})}));
   CStockDbPower::Load();
-  EXPECT_TRUE(Db::GetPower(a)->Records.empty());
-  ASSERT_NE(Db::GetPower(b), nullptr);
-  EXPECT_EQ(store_test::ImageOf(*Db::GetPower(b)), store_test::ImageOf(Power(b, {event})));
+  EXPECT_TRUE(CPowerMemoryDb::GetPower(a)->Records.empty());
+  ASSERT_NE(CPowerMemoryDb::GetPower(b), nullptr);
+  EXPECT_EQ(store_test::ImageOf(*CPowerMemoryDb::GetPower(b)), store_test::ImageOf(Power(b, {event})));
 
   // A truncated file adds nothing.
   const int32_t c = Id(u"600422SH");
@@ -216,7 +215,7 @@ TEST_F(PowerStore, PowerFileRoundTrips) {
   bytes.pop_back();
   vt::test::WriteBytes(ToUtf8(path), bytes);
   CStockDbPower::Load();
-  EXPECT_EQ(Db::GetPower(c), nullptr);
+  EXPECT_EQ(CPowerMemoryDb::GetPower(c), nullptr);
 }
 
 }  // namespace

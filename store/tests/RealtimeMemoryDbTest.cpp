@@ -18,7 +18,6 @@ namespace {
 using store_test::At;
 using store_test::Id;
 using store_test::Quote;
-using Db = CRealtimeMemoryDb;
 
 class RealtimeStore : public testing::Test {
  protected:
@@ -41,8 +40,8 @@ class RealtimeStore : public testing::Test {
     return q;
   }
 
-  static void Merge(std::vector<tag_REALTIME_STRUCT> batch, bool derive = true) { Db::AddRecord(batch, derive); }
-  static const tag_REALTIME_STRUCT& Stored(const char16_t* code) { return *Db::ExistRealTime(Id(code)); }
+  static void Merge(std::vector<tag_REALTIME_STRUCT> batch, bool derive = true) { CRealtimeMemoryDb::AddRecord(batch, derive); }
+  static const tag_REALTIME_STRUCT& Stored(const char16_t* code) { return *CRealtimeMemoryDb::ExistRealTime(Id(code)); }
 };
 
 TEST_F(RealtimeStore, FirstQuoteGetsEveryDerivedField) {
@@ -70,8 +69,8 @@ TEST_F(RealtimeStore, FirstQuoteGetsEveryDerivedField) {
   EXPECT_FLOAT_EQ(r.m_fShiYingLv, 25.75f);  // 10.3 over 0.3 x 4/3
   EXPECT_FLOAT_EQ(r.m_fShiJingLv, 2.0f);
   EXPECT_EQ(r.m_nTradeSide, 2);  // no earlier quote to compare with
-  EXPECT_EQ(Db::GetSZJS(true), 1);
-  EXPECT_EQ(Db::GetSZJS(false), 0);
+  EXPECT_EQ(CRealtimeMemoryDb::GetSZJS(true), 1);
+  EXPECT_EQ(CRealtimeMemoryDb::GetSZJS(false), 0);
 
   // Without derivation (Today.Dat) the delivered fields stand.
   tag_REALTIME_STRUCT loaded = Quote(u"600036SH", At(10, 0), 20, 21);
@@ -111,7 +110,7 @@ TEST_F(RealtimeStore, LaterQuotesDeriveFromThePreviousOne) {
 TEST_F(RealtimeStore, BatchKeepsOnlyQuotesThatBroughtSomethingNew) {
   tag_REALTIME_STRUCT first = Booked(u"600000SH", At(10, 0), 10.3f, 9000);
   Merge({first});
-  const tag_REALTIME_STRUCT* stored = Db::ExistRealTime(Id(u"600000SH"));
+  const tag_REALTIME_STRUCT* stored = CRealtimeMemoryDb::ExistRealTime(Id(u"600000SH"));
 
   tag_REALTIME_STRUCT same = first;  // same time, a new best bid and nothing below it
   same.m_fBuyPrice[0] = 10.30f;
@@ -125,14 +124,14 @@ TEST_F(RealtimeStore, BatchKeepsOnlyQuotesThatBroughtSomethingNew) {
   later.m_fBuyPrice[1] = 0;
 
   std::vector<tag_REALTIME_STRUCT> batch = {same, unknown, sameAgain, older, fresh, later};
-  Db::AddRecord(batch, true);
+  CRealtimeMemoryDb::AddRecord(batch, true);
   ASSERT_EQ(batch.size(), 3u);
   EXPECT_EQ(batch[0].m_StockID, Id(u"600999SH"));
   EXPECT_EQ(batch[1].m_StockID, Id(u"000001SZ"));
   EXPECT_EQ(batch[2].m_Time, At(10, 2));
 
-  EXPECT_EQ(Db::ExistRealTime(Id(u"600999SH")), nullptr);
-  EXPECT_EQ(Db::ExistRealTime(Id(u"600000SH")), stored);  // replaced in place
+  EXPECT_EQ(CRealtimeMemoryDb::ExistRealTime(Id(u"600999SH")), nullptr);
+  EXPECT_EQ(CRealtimeMemoryDb::ExistRealTime(Id(u"600000SH")), stored);  // replaced in place
   EXPECT_EQ(stored->m_Time, At(10, 2));
   // Levels a newer quote did not carry keep the last known ones.
   EXPECT_FLOAT_EQ(stored->m_fBuyPrice[0], 10.29f);
@@ -140,8 +139,8 @@ TEST_F(RealtimeStore, BatchKeepsOnlyQuotesThatBroughtSomethingNew) {
   EXPECT_FLOAT_EQ(stored->m_fBuyVolume[4], 500);
 
   std::vector<tag_REALTIME_STRUCT> empty;
-  Db::AddRecord(empty, true);
-  EXPECT_EQ(Db::size(), 2u);
+  CRealtimeMemoryDb::AddRecord(empty, true);
+  EXPECT_EQ(CRealtimeMemoryDb::size(), 2u);
 
   // A quote of another day keeps its own empty levels.
   tag_REALTIME_STRUCT tomorrow = Quote(u"600000SH", At(9, 30, 0, 17), 10.4f, 10.5f);
@@ -150,23 +149,23 @@ TEST_F(RealtimeStore, BatchKeepsOnlyQuotesThatBroughtSomethingNew) {
 }
 
 TEST_F(RealtimeStore, RecordMadeBeforeTheFirstQuoteIsCountedOnce) {
-  const tag_REALTIME_STRUCT* early = Db::GetRealTime(Id(u"600036SH"));
+  const tag_REALTIME_STRUCT* early = CRealtimeMemoryDb::GetRealTime(Id(u"600036SH"));
   EXPECT_EQ(early->m_Time, CAdvDateTime());
   EXPECT_EQ(early->m_nRankGroup, 2);
   EXPECT_EQ(early->m_pMarket, CMarketMemoryDb::GetMarketFromStockID(Id(u"600036SH")));
-  EXPECT_EQ(Db::GetRealTime(Id(u"600036SH")), early);
+  EXPECT_EQ(CRealtimeMemoryDb::GetRealTime(Id(u"600036SH")), early);
   const tag_REALTIME_STRUCT* out = nullptr;
-  EXPECT_TRUE(Db::GetRecord(Id(u"600036SH"), out));
+  EXPECT_TRUE(CRealtimeMemoryDb::GetRecord(Id(u"600036SH"), out));
   EXPECT_EQ(out, early);
-  EXPECT_EQ(Db::GetTPJS(true), 0);
+  EXPECT_EQ(CRealtimeMemoryDb::GetTPJS(true), 0);
 
   Merge({Quote(u"601398SH", At(10, 0), 5, 5, 0)});  // suspended
-  ASSERT_EQ(Db::GetTPJS(true), 1);
+  ASSERT_EQ(CRealtimeMemoryDb::GetTPJS(true), 1);
   // The empty record was never counted as suspended, so its first quote takes nothing off.
   Merge({Quote(u"600036SH", At(10, 0), 20, 21)});
-  EXPECT_EQ(Db::GetTPJS(true), 1);
-  EXPECT_EQ(Db::GetSZJS(true), 1);
-  EXPECT_EQ(Db::ExistRealTime(Id(u"600036SH")), early);
+  EXPECT_EQ(CRealtimeMemoryDb::GetTPJS(true), 1);
+  EXPECT_EQ(CRealtimeMemoryDb::GetSZJS(true), 1);
+  EXPECT_EQ(CRealtimeMemoryDb::ExistRealTime(Id(u"600036SH")), early);
   EXPECT_EQ(early->m_nRankGroup, 0);
 }
 
@@ -184,12 +183,12 @@ TEST_F(RealtimeStore, CountersFollowEachStockBetweenItsQuotes) {
   };
   auto check = [](const Expect& e) {
     SCOPED_TRACE(e.shanghai);
-    EXPECT_EQ(Db::GetSZJS(e.shanghai), e.rise);
-    EXPECT_EQ(Db::GetXDJS(e.shanghai), e.fall);
-    EXPECT_EQ(Db::GetPPJS(e.shanghai), e.flat);
-    EXPECT_EQ(Db::GetZTJS(e.shanghai), e.up);
-    EXPECT_EQ(Db::GetDTJS(e.shanghai), e.down);
-    EXPECT_EQ(Db::GetTPJS(e.shanghai), e.suspended);
+    EXPECT_EQ(CRealtimeMemoryDb::GetSZJS(e.shanghai), e.rise);
+    EXPECT_EQ(CRealtimeMemoryDb::GetXDJS(e.shanghai), e.fall);
+    EXPECT_EQ(CRealtimeMemoryDb::GetPPJS(e.shanghai), e.flat);
+    EXPECT_EQ(CRealtimeMemoryDb::GetZTJS(e.shanghai), e.up);
+    EXPECT_EQ(CRealtimeMemoryDb::GetDTJS(e.shanghai), e.down);
+    EXPECT_EQ(CRealtimeMemoryDb::GetTPJS(e.shanghai), e.suspended);
   };
   check({true, 2, 1, 1, 1, 1, 0});   // 600036 +10 %, 900901 -10 %
   check({false, 1, 2, 1, 0, 1, 1});  // 000001 -10 %, 002415 suspended and flat
@@ -213,19 +212,19 @@ TEST_F(RealtimeStore, RankingsWalkTheOrderings) {
   const int32_t pufa = Id(u"600000SH"), zhaoshang = Id(u"600036SH"), gongshang = Id(u"601398SH");
   const int32_t pingan = Id(u"000001SZ"), haikang = Id(u"002415SZ");
   // 601398 ties 600000 at +3 % and entered later, so it leads the largest-first list.
-  EXPECT_EQ(ids(Db::GetZHPMArray(ZHPM_SH_ZHANGFU)), (std::vector<int32_t>{gongshang, pufa, zhaoshang, 0, 0, 0}));
-  EXPECT_EQ(ids(Db::GetZHPMArray(ZHPM_SH_DIEFU)), (std::vector<int32_t>{zhaoshang, pufa, gongshang, 0, 0, 0}));
-  EXPECT_EQ(ids(Db::GetZHPMArray(ZHPM_SZ_ZHANGFU)), (std::vector<int32_t>{pingan, haikang, 0, 0, 0, 0}));
-  const std::vector<int32_t> byAmount = ids(Db::GetZHPMWndArray(ZHPM_AMOUNT));
+  EXPECT_EQ(ids(CRealtimeMemoryDb::GetZHPMArray(ZHPM_SH_ZHANGFU)), (std::vector<int32_t>{gongshang, pufa, zhaoshang, 0, 0, 0}));
+  EXPECT_EQ(ids(CRealtimeMemoryDb::GetZHPMArray(ZHPM_SH_DIEFU)), (std::vector<int32_t>{zhaoshang, pufa, gongshang, 0, 0, 0}));
+  EXPECT_EQ(ids(CRealtimeMemoryDb::GetZHPMArray(ZHPM_SZ_ZHANGFU)), (std::vector<int32_t>{pingan, haikang, 0, 0, 0, 0}));
+  const std::vector<int32_t> byAmount = ids(CRealtimeMemoryDb::GetZHPMWndArray(ZHPM_AMOUNT));
   EXPECT_EQ(byAmount, (std::vector<int32_t>{zhaoshang, haikang, pufa, gongshang, pingan, 0, 0, 0, 0, 0}));
 
   // A new quote moves its record; the speed positions leave the last list as it was.
   Merge({Quote(u"600036SH", At(10, 1), 20, 21, 900)});
-  const std::vector<int32_t> risers = ids(Db::GetZHPMArray(ZHPM_SH_ZHANGFU));
+  const std::vector<int32_t> risers = ids(CRealtimeMemoryDb::GetZHPMArray(ZHPM_SH_ZHANGFU));
   EXPECT_EQ(risers, (std::vector<int32_t>{zhaoshang, gongshang, pufa, 0, 0, 0}));
-  EXPECT_EQ(ids(Db::GetZHPMArray(ZHPM_SH_ZHANGSU)), risers);
-  EXPECT_EQ(ids(Db::GetZHPMArray(static_cast<ZHPMPOSTYPE>(99))), risers);
-  EXPECT_EQ(ids(Db::GetZHPMArray(ZHPM_SH_HUANSHOU))[0], pufa);  // the only one with capital
+  EXPECT_EQ(ids(CRealtimeMemoryDb::GetZHPMArray(ZHPM_SH_ZHANGSU)), risers);
+  EXPECT_EQ(ids(CRealtimeMemoryDb::GetZHPMArray(static_cast<ZHPMPOSTYPE>(99))), risers);
+  EXPECT_EQ(ids(CRealtimeMemoryDb::GetZHPMArray(ZHPM_SH_HUANSHOU))[0], pufa);  // the only one with capital
 }
 
 TEST_F(RealtimeStore, FinanceFieldsByReportQuarter) {
@@ -251,7 +250,7 @@ TEST_F(RealtimeStore, FinanceFieldsByReportQuarter) {
     r.m_pMarket = CMarketMemoryDb::GetMarketFromStockID(r.m_StockID);
     r.m_pFinance = &finance;
     r.m_fShiYingLv = r.m_fShiJingLv = 99;
-    Db::CalcCWField(r);
+    CRealtimeMemoryDb::CalcCWField(r);
     EXPECT_FLOAT_EQ(r.m_fShiYingLv, c.pe);
     EXPECT_FLOAT_EQ(r.m_fShiJingLv, c.pb);
     EXPECT_FLOAT_EQ(r.m_fLiuTongPan, c.capital);
@@ -270,9 +269,9 @@ TEST_F(RealtimeStore, TradingTimeOnTheIndexQuotesDay) {
       {At(14, 35), true},      {At(9, 14, 59), false}, {At(11, 31, 1), false},
       {At(12, 59, 59), false}, {At(14, 35, 1), false}, {At(10, 0, 0, 17), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(Db::IsTradeTime(c.time), c.trading) << ToUtf8(c.time.FormatDateTime());
-  EXPECT_EQ(Db::GetUserfulStockRealTime(USERFUL_STOCK_1A0001SH), Db::ExistRealTime(Id(u"1A0001SH")));
-  EXPECT_EQ(Db::GetUserfulStockRealTime(USERFUL_STOCK_COUNT), nullptr);
+  for (const Case& c : cases) EXPECT_EQ(CRealtimeMemoryDb::IsTradeTime(c.time), c.trading) << ToUtf8(c.time.FormatDateTime());
+  EXPECT_EQ(CRealtimeMemoryDb::GetUserfulStockRealTime(USERFUL_STOCK_1A0001SH), CRealtimeMemoryDb::ExistRealTime(Id(u"1A0001SH")));
+  EXPECT_EQ(CRealtimeMemoryDb::GetUserfulStockRealTime(USERFUL_STOCK_COUNT), nullptr);
 }
 
 TEST_F(RealtimeStore, TodayDatKeepsTheQuotesOfTheDay) {
@@ -287,20 +286,20 @@ TEST_F(RealtimeStore, TodayDatKeepsTheQuotesOfTheDay) {
   q.m_fWaiPan = 4000;
   Merge({q, Quote(u"000001SZ", At(10, 0), 10, 9.5f)});
   std::vector<tag_REALTIME_STRUCT> before;
-  Db::GetAll(before);
+  CRealtimeMemoryDb::GetAll(before);
   CStockDbNewPrice::Save();
   EXPECT_EQ(vt::test::ReadBytes(path).size(), 4u + 2 * 280 + 4);
 
   realtime_detail::ResetForTests();
   CStockDbNewPrice::Load();
   std::vector<tag_REALTIME_STRUCT> after;
-  ASSERT_EQ(Db::GetAll(after), 2u);
+  ASSERT_EQ(CRealtimeMemoryDb::GetAll(after), 2u);
   for (size_t i = 0; i < after.size(); ++i) {
     EXPECT_EQ(store_test::ImageOf(after[i]), store_test::ImageOf(before[i]));
     EXPECT_EQ(after[i].m_nRankGroup, before[i].m_nRankGroup);  // set again by the merge
   }
   EXPECT_EQ(after[0].m_dwReserved, 77u);
-  EXPECT_EQ(Db::GetXDJS(false), 1);
+  EXPECT_EQ(CRealtimeMemoryDb::GetXDJS(false), 1);
 
   // A damaged file gives no quotes.
   std::vector<uint8_t> bytes = vt::test::ReadBytes(path);
@@ -308,7 +307,7 @@ TEST_F(RealtimeStore, TodayDatKeepsTheQuotesOfTheDay) {
   vt::test::WriteBytes(path, bytes);
   realtime_detail::ResetForTests();
   CStockDbNewPrice::Load();
-  EXPECT_EQ(Db::size(), 0u);
+  EXPECT_EQ(CRealtimeMemoryDb::size(), 0u);
 }
 
 // The driver merges batches on its thread while a window reads rankings, counters and
@@ -323,17 +322,17 @@ TEST_F(RealtimeStore, ReadersOnAnotherThreadWhileTheDriverMerges) {
         const float change = ((minute + static_cast<int>(i)) % 5 - 2) * 0.01f;
         batch.push_back(Quote(codes[i], CAdvDateTime(At(9, 30).GetTime() + minute * 60), 10, 10 * (1 + change)));
       }
-      Db::AddRecord(batch, true);
+      CRealtimeMemoryDb::AddRecord(batch, true);
     }
     done = true;
   });
   size_t reads = 0;
   while (!done || reads == 0) {
-    const auto& ranking = Db::GetZHPMWndArray(ZHPM_SH_ZHANGFU);
+    const auto& ranking = CRealtimeMemoryDb::GetZHPMWndArray(ZHPM_SH_ZHANGFU);
     std::vector<tag_REALTIME_STRUCT> copies;
-    Db::GetAll(copies);
+    CRealtimeMemoryDb::GetAll(copies);
     for (const tag_REALTIME_STRUCT& copy : copies) EXPECT_EQ(copy.m_Time, copies[0].m_Time);  // whole batches
-    const auto lock = Db::ReadLock();
+    const auto lock = CRealtimeMemoryDb::ReadLock();
     for (const tag_REALTIME_STRUCT* r : ranking) {
       if (r == nullptr) continue;
       EXPECT_EQ(r->m_nRankGroup, 0);
@@ -341,8 +340,8 @@ TEST_F(RealtimeStore, ReadersOnAnotherThreadWhileTheDriverMerges) {
     ++reads;
   }
   driver.join();
-  EXPECT_EQ(Db::size(), 4u);
-  EXPECT_EQ(Db::GetSZJS(true) + Db::GetXDJS(true) + Db::GetPPJS(true), 4);
+  EXPECT_EQ(CRealtimeMemoryDb::size(), 4u);
+  EXPECT_EQ(CRealtimeMemoryDb::GetSZJS(true) + CRealtimeMemoryDb::GetXDJS(true) + CRealtimeMemoryDb::GetPPJS(true), 4);
   EXPECT_EQ(Stored(u"600000SH").m_Time.GetTime(), At(9, 30).GetTime() + 239 * 60);
 }
 

@@ -15,7 +15,6 @@
 
 namespace {
 
-using Db = CRecallStockMemoryDb;
 
 constexpr int kStocks = 40;
 
@@ -51,7 +50,7 @@ class RecallStocks : public testing::Test {
   // The stock numbers of the locked and the recent list.
   static std::pair<std::vector<int>, std::vector<int>> Lists() {
     std::vector<tag_RECALLSTOCK_STRUCT> locked, recent;
-    Db::LoadRecallStock(locked, recent);
+    CRecallStockMemoryDb::LoadRecallStock(locked, recent);
     auto numbers = [](const std::vector<tag_RECALLSTOCK_STRUCT>& entries) {
       std::vector<int> out;
       for (const tag_RECALLSTOCK_STRUCT& entry : entries) {
@@ -73,40 +72,40 @@ class RecallStocks : public testing::Test {
 };
 
 TEST_F(RecallStocks, TheRecentListKeepsTheThirtyLatest) {
-  EXPECT_EQ(Db::GetRecallMax(), 30);
-  for (int n = 0; n <= 30; ++n) ASSERT_TRUE(Db::AddRecallStock(Stock(n), false));
+  EXPECT_EQ(CRecallStockMemoryDb::GetRecallMax(), 30);
+  for (int n = 0; n <= 30; ++n) ASSERT_TRUE(CRecallStockMemoryDb::AddRecallStock(Stock(n), false));
   EXPECT_EQ(Lists().second, Range(30, 1, -1));
 
   // Again: moved to the front, the count kept.
-  EXPECT_TRUE(Db::AddRecallStock(Stock(10), false));
+  EXPECT_TRUE(CRecallStockMemoryDb::AddRecallStock(Stock(10), false));
   std::vector<int> expected = Range(30, 1, -1);
   expected.erase(std::find(expected.begin(), expected.end(), 10));
   expected.insert(expected.begin(), 10);
   EXPECT_EQ(Lists().second, expected);
 
   // At the end of a full list the new entry is the one cut again.
-  EXPECT_TRUE(Db::AddRecallStock(Stock(35), true));
+  EXPECT_TRUE(CRecallStockMemoryDb::AddRecallStock(Stock(35), true));
   EXPECT_EQ(Lists().second, expected);
 
-  EXPECT_FALSE(Db::AddRecallStock(store_test::Id(u"600999SH"), false));  // no market name
-  const std::vector<tag_RECALLSTOCK_STRUCT>& all = Db::LoadRecallStock();
+  EXPECT_FALSE(CRecallStockMemoryDb::AddRecallStock(store_test::Id(u"600999SH"), false));  // no market name
+  const std::vector<tag_RECALLSTOCK_STRUCT>& all = CRecallStockMemoryDb::LoadRecallStock();
   ASSERT_EQ(all.size(), 30u);
   EXPECT_EQ(all.front()._Text, u" 股票10 ");
   EXPECT_FALSE(all.front()._IsLocked);
 
-  Db::ClearRecentStock();
-  EXPECT_TRUE(Db::LoadRecallStock().empty());
+  CRecallStockMemoryDb::ClearRecentStock();
+  EXPECT_TRUE(CRecallStockMemoryDb::LoadRecallStock().empty());
 }
 
 TEST_F(RecallStocks, LockingMovesEntriesAndStopsAtThirty) {
-  for (int n = 0; n < 30; ++n) Db::AddRecallStock(Stock(n), true);
-  for (int n = 0; n < 30; ++n) ASSERT_TRUE(Db::LockStock(Stock(n)));
-  Db::AddRecallStock(Stock(30), false);
-  EXPECT_TRUE(Db::IsLockNow(Stock(29)));
+  for (int n = 0; n < 30; ++n) CRecallStockMemoryDb::AddRecallStock(Stock(n), true);
+  for (int n = 0; n < 30; ++n) ASSERT_TRUE(CRecallStockMemoryDb::LockStock(Stock(n)));
+  CRecallStockMemoryDb::AddRecallStock(Stock(30), false);
+  EXPECT_TRUE(CRecallStockMemoryDb::IsLockNow(Stock(29)));
   EXPECT_TRUE(boxes.Requests().empty());
 
   const auto before = Lists();
-  EXPECT_FALSE(Db::LockStock(Stock(30)));
+  EXPECT_FALSE(CRecallStockMemoryDb::LockStock(Stock(30)));
   EXPECT_EQ(Lists(), before);
   const auto requests = boxes.Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -116,44 +115,44 @@ TEST_F(RecallStocks, LockingMovesEntriesAndStopsAtThirty) {
   EXPECT_EQ(requests[0].owner, 0u);
 
   // A locked stock stays out of the recent list.
-  EXPECT_FALSE(Db::AddRecallStock(Stock(5), false));
+  EXPECT_FALSE(CRecallStockMemoryDb::AddRecallStock(Stock(5), false));
   EXPECT_EQ(Lists(), before);
 }
 
 TEST_F(RecallStocks, LockingNeedsARecentEntryAndUnlockingPutsItInFront) {
-  EXPECT_FALSE(Db::LockStock(Stock(0)));  // known to the market, but not recent
-  for (int n = 0; n < 30; ++n) Db::AddRecallStock(Stock(n), true);
-  EXPECT_TRUE(Db::LockStock(Stock(3)));
-  EXPECT_TRUE(Db::LockStock(Stock(7)));
-  EXPECT_FALSE(Db::LockStock(Stock(3)));
+  EXPECT_FALSE(CRecallStockMemoryDb::LockStock(Stock(0)));  // known to the market, but not recent
+  for (int n = 0; n < 30; ++n) CRecallStockMemoryDb::AddRecallStock(Stock(n), true);
+  EXPECT_TRUE(CRecallStockMemoryDb::LockStock(Stock(3)));
+  EXPECT_TRUE(CRecallStockMemoryDb::LockStock(Stock(7)));
+  EXPECT_FALSE(CRecallStockMemoryDb::LockStock(Stock(3)));
   EXPECT_EQ(Lists().first, (std::vector<int>{3, 7}));
   EXPECT_EQ(Lists().second.size(), 28u);
 
-  EXPECT_FALSE(Db::UnLockStock(Stock(4)));
-  Db::AddRecallStock(Stock(30), true);
-  Db::AddRecallStock(Stock(31), true);
-  EXPECT_TRUE(Db::UnLockStock(Stock(3)));
-  EXPECT_FALSE(Db::IsLockNow(Stock(3)));
+  EXPECT_FALSE(CRecallStockMemoryDb::UnLockStock(Stock(4)));
+  CRecallStockMemoryDb::AddRecallStock(Stock(30), true);
+  CRecallStockMemoryDb::AddRecallStock(Stock(31), true);
+  EXPECT_TRUE(CRecallStockMemoryDb::UnLockStock(Stock(3)));
+  EXPECT_FALSE(CRecallStockMemoryDb::IsLockNow(Stock(3)));
   EXPECT_EQ(Lists().first, std::vector<int>{7});
-  EXPECT_TRUE(Db::IsLockNow(Stock(7)));  // the index follows the shifted position
+  EXPECT_TRUE(CRecallStockMemoryDb::IsLockNow(Stock(7)));  // the index follows the shifted position
   EXPECT_EQ(Lists().second.size(), 31u);
   EXPECT_EQ(Lists().second.front(), 3);
 
-  Db::AddRecallStock(Stock(32), false);
+  CRecallStockMemoryDb::AddRecallStock(Stock(32), false);
   EXPECT_EQ(Lists().second.size(), 30u);
   EXPECT_EQ(Lists().second.front(), 32);
-  EXPECT_TRUE(Db::UnLockStock(Stock(7)));
-  EXPECT_EQ(Db::LoadRecallStock().size(), 31u);
+  EXPECT_TRUE(CRecallStockMemoryDb::UnLockStock(Stock(7)));
+  EXPECT_EQ(CRecallStockMemoryDb::LoadRecallStock().size(), 31u);
 }
 
 TEST_F(RecallStocks, TheFileRebuildsBothListsInTheirOrdersFromCurrentNames) {
-  for (int n = 0; n < 8; ++n) Db::AddRecallStock(Stock(n), false);  // recent: 7 .. 0
-  for (int n : {2, 6, 4}) Db::LockStock(Stock(n));
+  for (int n = 0; n < 8; ++n) CRecallStockMemoryDb::AddRecallStock(Stock(n), false);  // recent: 7 .. 0
+  for (int n : {2, 6, 4}) CRecallStockMemoryDb::LockStock(Stock(n));
   const auto before = Lists();
   ASSERT_EQ(before.first, (std::vector<int>{2, 6, 4}));
   ASSERT_EQ(before.second, (std::vector<int>{7, 5, 3, 1, 0}));
   CStockDbRecallStock::Save();
-  const std::vector<tag_RECALLSTOCK_STRUCT>& saved = Db::LoadRecallStock();
+  const std::vector<tag_RECALLSTOCK_STRUCT>& saved = CRecallStockMemoryDb::LoadRecallStock();
   ASSERT_EQ(saved.size(), 8u);
   for (size_t i = 0; i < saved.size(); ++i) EXPECT_EQ(saved[i]._IsLocked, i < 3) << i;
 
@@ -173,11 +172,11 @@ TEST_F(RecallStocks, TheFileRebuildsBothListsInTheirOrdersFromCurrentNames) {
   CMarketMemoryDb::AddRecords(rest, false);
   CStockDbRecallStock::Load();
   EXPECT_EQ(Lists(), (std::pair<std::vector<int>, std::vector<int>>{{2, 6, 4}, {7, 3, 1, 0}}));
-  EXPECT_EQ(Db::LoadRecallStock()[3]._Text, u" 新名字 ");
+  EXPECT_EQ(CRecallStockMemoryDb::LoadRecallStock()[3]._Text, u" 新名字 ");
 }
 
 TEST_F(RecallStocks, AMissingOrDamagedFileChangesNothing) {
-  Db::AddRecallStock(Stock(1), false);
+  CRecallStockMemoryDb::AddRecallStock(Stock(1), false);
   CStockDbRecallStock::Load();
   EXPECT_EQ(Lists().second, std::vector<int>{1});
   vt::test::WriteBytes(store_test::DataPath("RecallStock.Dat"), {1, 2, 3, 4, 5, 6, 7, 8, 9});

@@ -13,12 +13,11 @@ namespace {
 
 using store_test::Id;
 using store_test::Raw;
-using Db = CMarketMemoryDb;
 
 class StockKeySearch : public testing::Test {
  protected:
   void SetUp() override {
-    Db::Clear();
+    CMarketMemoryDb::Clear();
     CStockNameHistoryMemoryDb::Clear();
     CStockNameHistoryMemoryDb::AddRecord(Id(u"000001SZ"), CAdvDateTime(1991, 4, 3), u"深发展A");
     CStockNameHistoryMemoryDb::AddRecord(Id(u"000001SZ"), CAdvDateTime(1987, 12, 22), u"深发展银行");
@@ -28,19 +27,19 @@ class StockKeySearch : public testing::Test {
         Raw(u"601318", "SH", 1318, u"中国平安"), Raw(u"510050", "SH", 50, u"50ETF"),
         Raw(u"512800", "SH", 2800, u"银行ETF"),
     };
-    Db::AddRecords(records, true);
+    CMarketMemoryDb::AddRecords(records, true);
   }
   void TearDown() override {
-    Db::Clear();
+    CMarketMemoryDb::Clear();
     CStockNameHistoryMemoryDb::Clear();
   }
 
   static std::vector<int32_t> Search(CXStringT input) {
-    std::vector<Db::RecordPtr> found = {nullptr};
-    const size_t count = Db::GetStockVectorFromInput(input, found);
+    std::vector<CMarketMemoryDb::RecordPtr> found = {nullptr};
+    const size_t count = CMarketMemoryDb::GetStockVectorFromInput(input, found);
     EXPECT_EQ(count, found.size());
     std::vector<int32_t> ids;
-    for (Db::RecordPtr r : found) ids.push_back(r->StockID);
+    for (CMarketMemoryDb::RecordPtr r : found) ids.push_back(r->StockID);
     return ids;
   }
   // Ids in stock-id order: how ties at one position come out.
@@ -80,11 +79,11 @@ TEST_F(StockKeySearch, GroupsAndPositionsOfTheRecordSearch) {
   for (const Case& c : cases) EXPECT_EQ(Search(c.input), c.expected) << ToUtf8(CXStringT(c.input));
 
   CXStringT input = u"pa";
-  std::vector<Db::RecordPtr> found;
-  Db::GetStockVectorFromInput(input, found);
+  std::vector<CMarketMemoryDb::RecordPtr> found;
+  CMarketMemoryDb::GetStockVectorFromInput(input, found);
   EXPECT_EQ(input, u"PA") << "the caller's text is upper-cased";
   input = u"ｅé";
-  Db::GetStockVectorFromInput(input, found);
+  CMarketMemoryDb::GetStockVectorFromInput(input, found);
   EXPECT_EQ(input, u"ｅé");
 }
 
@@ -95,14 +94,14 @@ TEST_F(StockKeySearch, WizardSearchAddsFormerNamesAfterTheOtherGroups) {
 
   // Z: codes ...SZ at 7, initials ZSYH and ZGPA at 0, former initials SFZA and SFZYH at 2.
   CXStringT input = u"z";
-  ASSERT_EQ(Db::GetStockVectorFromInput(input, matches), 6u);
+  ASSERT_EQ(CMarketMemoryDb::GetStockVectorFromInput(input, matches), 6u);
   const std::vector<int32_t> codes = {pingan, Id(u"000600SZ")};
   const std::vector<int32_t> initials = {Id(u"600036SH"), Id(u"601318SH")};
   std::vector<int32_t> ids;
   for (const auto& m : matches) ids.push_back(m.StockID);
   EXPECT_EQ(ids, Concat(Concat(ByIdOrder(codes), ByIdOrder(initials)), {pingan, pingan}));
   for (size_t i = 0; i < 4; ++i) {
-    const tag_STOCK_MARKET_STRUCT* r = Db::GetMarketFromStockID(matches[i].StockID);
+    const tag_STOCK_MARKET_STRUCT* r = CMarketMemoryDb::GetMarketFromStockID(matches[i].StockID);
     EXPECT_EQ(matches[i].Code, &r->StockCode);
     EXPECT_EQ(matches[i].Name, &r->StockName);
   }
@@ -113,27 +112,27 @@ TEST_F(StockKeySearch, WizardSearchAddsFormerNamesAfterTheOtherGroups) {
 
   // A former name beats its initials; the stock's own fields did not match.
   input = u"深发";
-  ASSERT_EQ(Db::GetStockVectorFromInput(input, matches), 2u);
+  ASSERT_EQ(CMarketMemoryDb::GetStockVectorFromInput(input, matches), 2u);
   EXPECT_EQ(*matches[0].Name, formerA);
   EXPECT_EQ(*matches[1].Name, formerBank);
 
   // The mark itself matches every former name.
   input = u"历史名";
-  EXPECT_EQ(Db::GetStockVectorFromInput(input, matches), 2u);
+  EXPECT_EQ(CMarketMemoryDb::GetStockVectorFromInput(input, matches), 2u);
 
   // A stock matched on its name and on a former name appears twice.
   input = u"银行";
-  ASSERT_EQ(Db::GetStockVectorFromInput(input, matches), 5u);
+  ASSERT_EQ(CMarketMemoryDb::GetStockVectorFromInput(input, matches), 5u);
   EXPECT_EQ(matches.back().StockID, pingan);
   EXPECT_EQ(*matches.back().Name, formerBank);
 
   // Empty input: every stock in the code group, then every former name.
   input.clear();
-  ASSERT_EQ(Db::GetStockVectorFromInput(input, matches), Db::size() + 2);
-  for (size_t i = 0; i + 1 < Db::size(); ++i) EXPECT_LT(matches[i].StockID, matches[i + 1].StockID);
+  ASSERT_EQ(CMarketMemoryDb::GetStockVectorFromInput(input, matches), CMarketMemoryDb::size() + 2);
+  for (size_t i = 0; i + 1 < CMarketMemoryDb::size(); ++i) EXPECT_LT(matches[i].StockID, matches[i + 1].StockID);
 
   input = u"nothing";
-  EXPECT_EQ(Db::GetStockVectorFromInput(input, matches), 0u);
+  EXPECT_EQ(CMarketMemoryDb::GetStockVectorFromInput(input, matches), 0u);
   EXPECT_TRUE(matches.empty());
 }
 

@@ -20,7 +20,6 @@ namespace {
 
 using store_test::ImageOf;
 using Bytes = std::vector<uint8_t>;
-using Db = CStockSystemSettingMemoryDb;
 
 class SystemSetting : public testing::Test {
  protected:
@@ -29,9 +28,9 @@ class SystemSetting : public testing::Test {
     DeleteFile(SettingFile());
     DeleteFile(KeyFile());
     DeleteFile(DataKeyFile());
-    Db::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
+    CStockSystemSettingMemoryDb::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
   }
-  void TearDown() override { Db::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT()); }
+  void TearDown() override { CStockSystemSettingMemoryDb::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT()); }
 
   static std::string Data() { return vt::test::HomeDir() + "/Data"; }
   static std::string SettingFile() { return Data() + "/SystemSetting.Dat"; }
@@ -73,7 +72,7 @@ TEST_F(SystemSetting, DefaultsAre166BytesAndComeBackFromAMissingFile) {
   EXPECT_FALSE(FileExists(KeyFile())) << "an empty password needs no key";
 
   // Change everything, then load with no file: exactly the defaults.
-  tag_STOCK_SYSTEMSETTING_STRUCT& record = Db::GetSettingRecord();
+  tag_STOCK_SYSTEMSETTING_STRUCT& record = CStockSystemSettingMemoryDb::GetSettingRecord();
   record.m_nCurTemplateID = 3;
   record.m_bUseJhjj = false;
   record.m_strLoginAccount = u"someone";
@@ -81,7 +80,7 @@ TEST_F(SystemSetting, DefaultsAre166BytesAndComeBackFromAMissingFile) {
   DeleteFile(SettingFile());
   CStockDbSystemSetting::Load();
 
-  const tag_STOCK_SYSTEMSETTING_STRUCT& loaded = Db::GetSettingRecord();
+  const tag_STOCK_SYSTEMSETTING_STRUCT& loaded = CStockSystemSettingMemoryDb::GetSettingRecord();
   EXPECT_EQ(loaded.m_nCurTemplateID, -1);
   EXPECT_EQ(loaded.m_nCurPageID, -1);
   EXPECT_EQ(loaded.m_nDefaultStockID, -1);
@@ -111,7 +110,7 @@ TEST_F(SystemSetting, DefaultsAre166BytesAndComeBackFromAMissingFile) {
 }
 
 TEST_F(SystemSetting, EveryFieldRoundTripsAndADamagedFileGivesTheDefaults) {
-  tag_STOCK_SYSTEMSETTING_STRUCT& record = Db::GetSettingRecord();
+  tag_STOCK_SYSTEMSETTING_STRUCT& record = CStockSystemSettingMemoryDb::GetSettingRecord();
   record.m_nCurTemplateID = 4;
   record.m_nCurPageID = 5;
   record.m_CostWndDefault.m_nDistribution = 1;
@@ -131,56 +130,56 @@ TEST_F(SystemSetting, EveryFieldRoundTripsAndADamagedFileGivesTheDefaults) {
   record.m_bExtendWndFst = false;
   record.m_bExtendWndKLine = false;
   record.m_nGapMode = 3;
-  Db::SetGraphicExtendWndDefaultButtonIDByChecked(KLINE_MODE_FST, 1007);
+  CStockSystemSettingMemoryDb::SetGraphicExtendWndDefaultButtonIDByChecked(KLINE_MODE_FST, 1007);
   const Bytes saved = ImageOf(record);
 
   CStockDbSystemSetting::Save();
-  Db::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
+  CStockSystemSettingMemoryDb::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
   CStockDbSystemSetting::Load();
-  EXPECT_EQ(ImageOf(Db::GetSettingRecord()), saved);
-  EXPECT_EQ(Db::GetGraphicExtendWndDefaultButtonIDByChecked(KLINE_MODE_FST), 1007);
+  EXPECT_EQ(ImageOf(CStockSystemSettingMemoryDb::GetSettingRecord()), saved);
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetGraphicExtendWndDefaultButtonIDByChecked(KLINE_MODE_FST), 1007);
 
   // One byte changed: the checksum fails and the load gives exactly the defaults.
   Bytes file = vt::test::ReadBytes(SettingFile());
   file[20] ^= 0x40;
   vt::test::WriteBytes(SettingFile(), file);
   CStockDbSystemSetting::Load();
-  EXPECT_EQ(ImageOf(Db::GetSettingRecord()), ImageOf(tag_STOCK_SYSTEMSETTING_STRUCT()));
+  EXPECT_EQ(ImageOf(CStockSystemSettingMemoryDb::GetSettingRecord()), ImageOf(tag_STOCK_SYSTEMSETTING_STRUCT()));
 }
 
 TEST_F(SystemSetting, BandsComeBackInTheirListsOrder) {
-  tag_COSTWND_DEFAULT_STRUCT& cost = Db::GetCostInitialization();
+  tag_COSTWND_DEFAULT_STRUCT& cost = CStockSystemSettingMemoryDb::GetCostInitialization();
   cost.m_FireBands = {{30, 0x111111}, {5, 0x222222}};
   cost.m_ActiveBands = {{5, 0x333333}, {60, 0x444444}};
   CStockDbSystemSetting::Save();
   CStockDbSystemSetting::Load();
-  EXPECT_EQ(Db::GetCostInitialization().m_FireBands, (CostBandList{{5, 0x222222}, {30, 0x111111}}));
-  EXPECT_EQ(Db::GetCostInitialization().m_ActiveBands, (CostBandList{{60, 0x444444}, {5, 0x333333}}));
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetCostInitialization().m_FireBands, (CostBandList{{5, 0x222222}, {30, 0x111111}}));
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetCostInitialization().m_ActiveBands, (CostBandList{{60, 0x444444}, {5, 0x333333}}));
 
   tag_STOCK_SYSTEMSETTING_STRUCT unsorted;
   unsorted.m_CostWndDefault.m_FireBands = {{120, 1}, {5, 2}, {60, 3}};
   unsorted.m_CostWndDefault.m_ActiveBands = {{5, 1}, {120, 2}, {30, 3}};
-  Db::SetSettingRecord(unsorted);
-  EXPECT_EQ(Db::GetCostInitialization().m_FireBands, (CostBandList{{5, 2}, {60, 3}, {120, 1}}));
-  EXPECT_EQ(Db::GetCostInitialization().m_ActiveBands, (CostBandList{{120, 2}, {30, 3}, {5, 1}}));
+  CStockSystemSettingMemoryDb::SetSettingRecord(unsorted);
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetCostInitialization().m_FireBands, (CostBandList{{5, 2}, {60, 3}, {120, 1}}));
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetCostInitialization().m_ActiveBands, (CostBandList{{120, 2}, {30, 3}, {5, 1}}));
 }
 
 TEST_F(SystemSetting, ExtensionButtonsOutsideTheThreeModesAreNeitherReadNorWritten) {
-  Db::SetGraphicExtendWndDefaultButtonIDByChecked(KLINE_MODE_NONE, 10);
-  Db::SetGraphicExtendWndDefaultButtonIDByChecked(KLINE_MODE_KLINE, 11);
-  Db::SetGraphicExtendWndDefaultButtonIDByChecked(static_cast<KLINE_MODE>(3), 12);
-  Db::SetGraphicExtendWndDefaultButtonIDByChecked(static_cast<KLINE_MODE>(-1), 13);
-  const int32_t* ids = Db::GetSettingRecord().m_nExtendWndDefaultButtonID;
+  CStockSystemSettingMemoryDb::SetGraphicExtendWndDefaultButtonIDByChecked(KLINE_MODE_NONE, 10);
+  CStockSystemSettingMemoryDb::SetGraphicExtendWndDefaultButtonIDByChecked(KLINE_MODE_KLINE, 11);
+  CStockSystemSettingMemoryDb::SetGraphicExtendWndDefaultButtonIDByChecked(static_cast<KLINE_MODE>(3), 12);
+  CStockSystemSettingMemoryDb::SetGraphicExtendWndDefaultButtonIDByChecked(static_cast<KLINE_MODE>(-1), 13);
+  const int32_t* ids = CStockSystemSettingMemoryDb::GetSettingRecord().m_nExtendWndDefaultButtonID;
   EXPECT_EQ(std::vector<int32_t>(ids, ids + 3), (std::vector<int32_t>{10, 11, -1}));
-  EXPECT_EQ(Db::GetGraphicExtendWndDefaultButtonIDByChecked(static_cast<KLINE_MODE>(3)), -1);
-  EXPECT_EQ(Db::GetGraphicExtendWndDefaultButtonIDByChecked(static_cast<KLINE_MODE>(-1)), -1);
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetGraphicExtendWndDefaultButtonIDByChecked(static_cast<KLINE_MODE>(3)), -1);
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetGraphicExtendWndDefaultButtonIDByChecked(static_cast<KLINE_MODE>(-1)), -1);
 }
 
 TEST_F(SystemSetting, PasswordIsSealedOnDiskAndOpensWithTheKey) {
   const CXStringT password = u"秘密Pass-123";
-  Db::GetSettingRecord().m_bRememberLogin = true;
-  Db::GetSettingRecord().m_strLoginAccount = u"trader";
-  Db::GetSettingRecord().m_strLoginPassword = password;
+  CStockSystemSettingMemoryDb::GetSettingRecord().m_bRememberLogin = true;
+  CStockSystemSettingMemoryDb::GetSettingRecord().m_strLoginAccount = u"trader";
+  CStockSystemSettingMemoryDb::GetSettingRecord().m_strLoginPassword = password;
   CStockDbSystemSetting::Save();
 
   EXPECT_FALSE(FileHolds(SettingFile(), password));
@@ -192,12 +191,12 @@ TEST_F(SystemSetting, PasswordIsSealedOnDiskAndOpensWithTheKey) {
   EXPECT_EQ(ModeOf(vt::test::HomeDir() + "/config"), 0700u) << "a missing configuration folder is made private";
   EXPECT_EQ(ModeOf(SettingFile()), 0600u);
   EXPECT_FALSE(FileExists(DataKeyFile())) << "a copy of Data/ carries no key";
-  EXPECT_EQ(Db::GetSettingRecord().m_strLoginPassword, password) << "memory keeps the clear password";
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetSettingRecord().m_strLoginPassword, password) << "memory keeps the clear password";
 
-  Db::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
+  CStockSystemSettingMemoryDb::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
   CStockDbSystemSetting::Load();
-  EXPECT_EQ(Db::GetSettingRecord().m_strLoginPassword, password);
-  EXPECT_TRUE(Db::GetSettingRecord().m_bRememberLogin);
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetSettingRecord().m_strLoginPassword, password);
+  EXPECT_TRUE(CStockSystemSettingMemoryDb::GetSettingRecord().m_bRememberLogin);
 
   // Each save seals afresh; the key stays.
   const Bytes key = vt::test::ReadBytes(KeyFile());
@@ -210,9 +209,9 @@ TEST_F(SystemSetting, PasswordIsSealedOnDiskAndOpensWithTheKey) {
 // Whatever is wrong with the key or the sealed text, the password loads empty and the
 // rest of the record loads as saved.
 TEST_F(SystemSetting, PasswordThatCannotBeOpenedLoadsEmpty) {
-  Db::GetSettingRecord().m_bRememberLogin = true;
-  Db::GetSettingRecord().m_strLoginAccount = u"trader";
-  Db::GetSettingRecord().m_strLoginPassword = u"secret";
+  CStockSystemSettingMemoryDb::GetSettingRecord().m_bRememberLogin = true;
+  CStockSystemSettingMemoryDb::GetSettingRecord().m_strLoginAccount = u"trader";
+  CStockSystemSettingMemoryDb::GetSettingRecord().m_strLoginPassword = u"secret";
   CStockDbSystemSetting::Save();
   const Bytes key = vt::test::ReadBytes(KeyFile());
   const tag_STOCK_SYSTEMSETTING_STRUCT stored = Stored();
@@ -245,20 +244,20 @@ TEST_F(SystemSetting, PasswordThatCannotBeOpenedLoadsEmpty) {
     Store(stored);
     vt::test::WriteBytes(KeyFile(), key);
     c.damage();
-    Db::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
+    CStockSystemSettingMemoryDb::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
     CStockDbSystemSetting::Load();
-    EXPECT_TRUE(Db::GetSettingRecord().m_strLoginPassword.empty()) << c.name;
-    EXPECT_EQ(Db::GetSettingRecord().m_strLoginAccount, u"trader") << c.name;
+    EXPECT_TRUE(CStockSystemSettingMemoryDb::GetSettingRecord().m_strLoginPassword.empty()) << c.name;
+    EXPECT_EQ(CStockSystemSettingMemoryDb::GetSettingRecord().m_strLoginAccount, u"trader") << c.name;
   }
 
   // With the key gone for good, the next save with a password makes a new key.
   DeleteFile(KeyFile());
-  Db::GetSettingRecord().m_strLoginPassword = u"again";
+  CStockSystemSettingMemoryDb::GetSettingRecord().m_strLoginPassword = u"again";
   CStockDbSystemSetting::Save();
   EXPECT_EQ(GetFileSize(KeyFile()), 32);
-  Db::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
+  CStockSystemSettingMemoryDb::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
   CStockDbSystemSetting::Load();
-  EXPECT_EQ(Db::GetSettingRecord().m_strLoginPassword, u"again");
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetSettingRecord().m_strLoginPassword, u"again");
 }
 
 TEST_F(SystemSetting, ClearPasswordOfAnOlderFileLoadsAndIsSealedAtTheNextSave) {
@@ -270,22 +269,22 @@ TEST_F(SystemSetting, ClearPasswordOfAnOlderFileLoadsAndIsSealedAtTheNextSave) {
   ASSERT_TRUE(FileHolds(SettingFile(), u"plain-old"));
 
   CStockDbSystemSetting::Load();
-  EXPECT_EQ(Db::GetSettingRecord().m_strLoginPassword, u"plain-old");
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetSettingRecord().m_strLoginPassword, u"plain-old");
   CStockDbSystemSetting::Save();
   EXPECT_FALSE(FileHolds(SettingFile(), u"plain-old"));
   CStockDbSystemSetting::Load();
-  EXPECT_EQ(Db::GetSettingRecord().m_strLoginPassword, u"plain-old");
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetSettingRecord().m_strLoginPassword, u"plain-old");
 }
 
 TEST_F(SystemSetting, PasswordNotRememberedIsNeverStored) {
-  tag_STOCK_SYSTEMSETTING_STRUCT& record = Db::GetSettingRecord();
+  tag_STOCK_SYSTEMSETTING_STRUCT& record = CStockSystemSettingMemoryDb::GetSettingRecord();
   record.m_bRememberLogin = false;
   record.m_strLoginAccount = u"trader";
   record.m_strLoginPassword = u"typed-this-time";
   CStockDbSystemSetting::Save();
   EXPECT_TRUE(Stored().m_strLoginPassword.empty());
   EXPECT_FALSE(FileExists(KeyFile())) << "nothing to seal, no key made";
-  EXPECT_EQ(Db::GetSettingRecord().m_strLoginPassword, u"typed-this-time") << "the session keeps it";
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetSettingRecord().m_strLoginPassword, u"typed-this-time") << "the session keeps it";
 
   // An older file that held a password the user no longer wants remembered loses it.
   tag_STOCK_SYSTEMSETTING_STRUCT older;
@@ -300,24 +299,24 @@ TEST_F(SystemSetting, PasswordNotRememberedIsNeverStored) {
 // Files sealed while the key lived in Data/ still open; the next save seals under the
 // user's key and takes the key out of Data/.
 TEST_F(SystemSetting, KeyKeptInDataByEarlierVersionsStillOpensAndIsRemoved) {
-  Db::GetSettingRecord().m_bRememberLogin = true;
-  Db::GetSettingRecord().m_strLoginPassword = u"sealed-before";
+  CStockSystemSettingMemoryDb::GetSettingRecord().m_bRememberLogin = true;
+  CStockSystemSettingMemoryDb::GetSettingRecord().m_strLoginPassword = u"sealed-before";
   CStockDbSystemSetting::Save();
   const Bytes oldKey = vt::test::ReadBytes(KeyFile());
   vt::test::WriteBytes(DataKeyFile(), oldKey);
   DeleteFile(KeyFile());
 
-  Db::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
+  CStockSystemSettingMemoryDb::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
   CStockDbSystemSetting::Load();
-  EXPECT_EQ(Db::GetSettingRecord().m_strLoginPassword, u"sealed-before");
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetSettingRecord().m_strLoginPassword, u"sealed-before");
 
   CStockDbSystemSetting::Save();
   EXPECT_FALSE(FileExists(DataKeyFile()));
   ASSERT_EQ(GetFileSize(KeyFile()), 32);
   EXPECT_NE(vt::test::ReadBytes(KeyFile()), oldKey) << "the key that sat in Data/ is not carried on";
-  Db::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
+  CStockSystemSettingMemoryDb::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
   CStockDbSystemSetting::Load();
-  EXPECT_EQ(Db::GetSettingRecord().m_strLoginPassword, u"sealed-before");
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetSettingRecord().m_strLoginPassword, u"sealed-before");
 }
 
 // Where the key goes when XDG_CONFIG_HOME is not usable: $HOME/.config/vantora, and with
@@ -343,12 +342,12 @@ TEST_F(SystemSetting, KeyFolderFallsBackToHomeAndWithoutOneThePasswordIsNotStore
     DeleteFile(home + "/.config/vantora/SettingKey.Dat");
     c.config != nullptr ? setenv("XDG_CONFIG_HOME", c.config, 1) : unsetenv("XDG_CONFIG_HOME");
     c.home != nullptr ? setenv("HOME", c.home, 1) : unsetenv("HOME");
-    Db::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
-    Db::GetSettingRecord().m_bRememberLogin = true;
-    Db::GetSettingRecord().m_strLoginPassword = u"pw";
+    CStockSystemSettingMemoryDb::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
+    CStockSystemSettingMemoryDb::GetSettingRecord().m_bRememberLogin = true;
+    CStockSystemSettingMemoryDb::GetSettingRecord().m_strLoginPassword = u"pw";
     CStockDbSystemSetting::Save();
     CStockDbSystemSetting::Load();
-    EXPECT_EQ(Db::GetSettingRecord().m_strLoginPassword, c.stored ? u"pw" : u"") << c.name;
+    EXPECT_EQ(CStockSystemSettingMemoryDb::GetSettingRecord().m_strLoginPassword, c.stored ? u"pw" : u"") << c.name;
     EXPECT_EQ(FileExists(home + "/.config/vantora/SettingKey.Dat"), c.stored) << c.name;
     EXPECT_FALSE(FileExists(KeyFile())) << c.name;
   }

@@ -30,6 +30,11 @@ inline std::vector<uint8_t> BytesOf(const CByteArchive& ar) {
   return std::vector<uint8_t>(ar.Data(), ar.Data() + ar.Size());
 }
 
+// The last n bytes of an image.
+inline std::vector<uint8_t> Tail(const std::vector<uint8_t>& image, size_t n) {
+  return std::vector<uint8_t>(image.end() - static_cast<std::ptrdiff_t>(n), image.end());
+}
+
 // The image of anything the archive can write, as a comparable value.
 template <class T>
 std::vector<uint8_t> ImageOf(const T& object) {

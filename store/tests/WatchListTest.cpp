@@ -19,7 +19,6 @@
 namespace {
 
 using store_test::Id;
-using Db = CCustomChoiceMemoryDb;
 
 const std::u16string kDefault = u"<我的自选*>";
 const std::u16string kExists = u"当前股票已经存在于自选股中!";
@@ -40,12 +39,12 @@ class WatchLists : public testing::Test {
 
   static std::vector<std::u16string> Directories() {
     std::vector<CXStringT> names;
-    Db::GetAllDirectory(names);
+    CCustomChoiceMemoryDb::GetAllDirectory(names);
     return std::vector<std::u16string>(names.begin(), names.end());
   }
   static std::vector<int32_t> Under(const char16_t* name) {
     std::vector<int32_t> ids;
-    Db::GetStockUnderDir(CXStringT(name), ids);
+    CCustomChoiceMemoryDb::GetStockUnderDir(CXStringT(name), ids);
     return ids;
   }
 
@@ -53,35 +52,35 @@ class WatchLists : public testing::Test {
 };
 
 TEST_F(WatchLists, FoldersSortByUnitsAndTheDefaultFolderComesBack) {
-  Db::InitData();
-  EXPECT_TRUE(Db::AddDirectory(CXStringT(u"B")));
-  EXPECT_FALSE(Db::AddDirectory(CXStringT(u"B")));
-  EXPECT_TRUE(Db::AddDirectory(CXStringT(u"中")));
-  EXPECT_TRUE(Db::AddDirectory(CXStringT(u"9")));
-  EXPECT_TRUE(Db::AddDirectory(CXStringT(u"b")));  // names are exact: case counts
+  CCustomChoiceMemoryDb::InitData();
+  EXPECT_TRUE(CCustomChoiceMemoryDb::AddDirectory(CXStringT(u"B")));
+  EXPECT_FALSE(CCustomChoiceMemoryDb::AddDirectory(CXStringT(u"B")));
+  EXPECT_TRUE(CCustomChoiceMemoryDb::AddDirectory(CXStringT(u"中")));
+  EXPECT_TRUE(CCustomChoiceMemoryDb::AddDirectory(CXStringT(u"9")));
+  EXPECT_TRUE(CCustomChoiceMemoryDb::AddDirectory(CXStringT(u"b")));  // names are exact: case counts
   EXPECT_EQ(Directories(), (std::vector<std::u16string>{u"9", kDefault, u"B", u"b", u"中"}));
 
-  ASSERT_TRUE(Db::AddStock(CXStringT(kDefault), Id(u"600000SH"), true));
-  Db::DeleteDirectory(CXStringT(kDefault));
-  EXPECT_TRUE(Db::ExistDirectory(CXStringT(kDefault)));
-  EXPECT_EQ(Db::GetStockCountUnderDir(CXStringT(kDefault)), 0u);
-  EXPECT_FALSE(Db::ExistStockID(Id(u"600000SH")));
+  ASSERT_TRUE(CCustomChoiceMemoryDb::AddStock(CXStringT(kDefault), Id(u"600000SH"), true));
+  CCustomChoiceMemoryDb::DeleteDirectory(CXStringT(kDefault));
+  EXPECT_TRUE(CCustomChoiceMemoryDb::ExistDirectory(CXStringT(kDefault)));
+  EXPECT_EQ(CCustomChoiceMemoryDb::GetStockCountUnderDir(CXStringT(kDefault)), 0u);
+  EXPECT_FALSE(CCustomChoiceMemoryDb::ExistStockID(Id(u"600000SH")));
 
-  Db::DeleteDirectory(CXStringT(u"B"));
-  EXPECT_FALSE(Db::ExistDirectory(CXStringT(u"B")));
-  Db::DeleteDirectory(CXStringT(u"missing"));
-  EXPECT_EQ(Db::GetDirectoryCount(), 4u);
+  CCustomChoiceMemoryDb::DeleteDirectory(CXStringT(u"B"));
+  EXPECT_FALSE(CCustomChoiceMemoryDb::ExistDirectory(CXStringT(u"B")));
+  CCustomChoiceMemoryDb::DeleteDirectory(CXStringT(u"missing"));
+  EXPECT_EQ(CCustomChoiceMemoryDb::GetDirectoryCount(), 4u);
   EXPECT_TRUE(boxes.Requests().empty());
 }
 
 TEST_F(WatchLists, AddStockRefusesWithItsMessages) {
   const int32_t pufa = Id(u"600000SH"), zhaoshang = Id(u"600036SH");
-  Db::AddDirectory(CXStringT(u"A"));
-  Db::AddDirectory(CXStringT(u"B"));
-  EXPECT_TRUE(Db::AddStock(CXStringT(u"A"), pufa, true));
-  EXPECT_FALSE(Db::AddStock(CXStringT(u"B"), pufa, true));
-  EXPECT_FALSE(Db::AddStock(CXStringT(u"A"), pufa, true));
-  EXPECT_FALSE(Db::AddStock(CXStringT(u"无此类别"), zhaoshang, true));
+  CCustomChoiceMemoryDb::AddDirectory(CXStringT(u"A"));
+  CCustomChoiceMemoryDb::AddDirectory(CXStringT(u"B"));
+  EXPECT_TRUE(CCustomChoiceMemoryDb::AddStock(CXStringT(u"A"), pufa, true));
+  EXPECT_FALSE(CCustomChoiceMemoryDb::AddStock(CXStringT(u"B"), pufa, true));
+  EXPECT_FALSE(CCustomChoiceMemoryDb::AddStock(CXStringT(u"A"), pufa, true));
+  EXPECT_FALSE(CCustomChoiceMemoryDb::AddStock(CXStringT(u"无此类别"), zhaoshang, true));
   EXPECT_EQ(Under(u"B"), std::vector<int32_t>{});
 
   const auto requests = boxes.Requests();
@@ -98,48 +97,48 @@ TEST_F(WatchLists, AddStockRefusesWithItsMessages) {
 
 TEST_F(WatchLists, AStockAddedWithoutRebuildIsAcceptedTwiceUntilTheIndexCatchesUp) {
   const int32_t pufa = Id(u"600000SH");
-  Db::AddDirectory(CXStringT(u"A"));
-  Db::AddDirectory(CXStringT(u"B"));
-  EXPECT_TRUE(Db::AddStock(CXStringT(u"A"), pufa, false));
-  EXPECT_FALSE(Db::ExistStockID(pufa));
-  EXPECT_TRUE(Db::AddStock(CXStringT(u"B"), pufa, false));
-  Db::ReIndexAll();
-  EXPECT_TRUE(Db::ExistStockID(pufa));
-  EXPECT_EQ(Db::GetStockCount(), 1u);
-  EXPECT_EQ(Db::GetAllCustomStockCount(), 2u);
+  CCustomChoiceMemoryDb::AddDirectory(CXStringT(u"A"));
+  CCustomChoiceMemoryDb::AddDirectory(CXStringT(u"B"));
+  EXPECT_TRUE(CCustomChoiceMemoryDb::AddStock(CXStringT(u"A"), pufa, false));
+  EXPECT_FALSE(CCustomChoiceMemoryDb::ExistStockID(pufa));
+  EXPECT_TRUE(CCustomChoiceMemoryDb::AddStock(CXStringT(u"B"), pufa, false));
+  CCustomChoiceMemoryDb::ReIndexAll();
+  EXPECT_TRUE(CCustomChoiceMemoryDb::ExistStockID(pufa));
+  EXPECT_EQ(CCustomChoiceMemoryDb::GetStockCount(), 1u);
+  EXPECT_EQ(CCustomChoiceMemoryDb::GetAllCustomStockCount(), 2u);
 
   std::vector<int32_t> all;
-  Db::GetAllStock(all);
+  CCustomChoiceMemoryDb::GetAllStock(all);
   EXPECT_EQ(all, (std::vector<int32_t>{pufa, pufa}));
   std::vector<std::pair<CXStringT, int32_t>> pairs = {{CXStringT(u"stale"), 1}};
-  Db::GetAllStock(pairs);
+  CCustomChoiceMemoryDb::GetAllStock(pairs);
   EXPECT_EQ(pairs, (std::vector<std::pair<CXStringT, int32_t>>{{CXStringT(u"A"), pufa}, {CXStringT(u"B"), pufa}}));
   EXPECT_TRUE(boxes.Requests().empty());
 }
 
 TEST_F(WatchLists, DeletingStocks) {
   const int32_t pufa = Id(u"600000SH"), zhaoshang = Id(u"600036SH");
-  Db::AddDirectory(CXStringT(u"A"));
-  Db::AddDirectory(CXStringT(u"B"));
-  Db::AddStock(CXStringT(u"A"), pufa, false);
-  Db::AddStock(CXStringT(u"B"), pufa, false);
-  Db::AddStock(CXStringT(u"B"), zhaoshang, true);
+  CCustomChoiceMemoryDb::AddDirectory(CXStringT(u"A"));
+  CCustomChoiceMemoryDb::AddDirectory(CXStringT(u"B"));
+  CCustomChoiceMemoryDb::AddStock(CXStringT(u"A"), pufa, false);
+  CCustomChoiceMemoryDb::AddStock(CXStringT(u"B"), pufa, false);
+  CCustomChoiceMemoryDb::AddStock(CXStringT(u"B"), zhaoshang, true);
 
-  EXPECT_TRUE(Db::DeleteStock(CXStringT(u"A"), zhaoshang));  // folder without the stock
-  EXPECT_EQ(Db::GetAllCustomStockCount(), 3u);
-  EXPECT_FALSE(Db::DeleteStock(CXStringT(u"C"), pufa));
+  EXPECT_TRUE(CCustomChoiceMemoryDb::DeleteStock(CXStringT(u"A"), zhaoshang));  // folder without the stock
+  EXPECT_EQ(CCustomChoiceMemoryDb::GetAllCustomStockCount(), 3u);
+  EXPECT_FALSE(CCustomChoiceMemoryDb::DeleteStock(CXStringT(u"C"), pufa));
 
-  EXPECT_TRUE(Db::DeleteStock(pufa));  // the first folder in map order only
+  EXPECT_TRUE(CCustomChoiceMemoryDb::DeleteStock(pufa));  // the first folder in map order only
   EXPECT_EQ(Under(u"A"), std::vector<int32_t>{});
   EXPECT_EQ(Under(u"B"), (std::vector<int32_t>{pufa, zhaoshang}));
-  EXPECT_TRUE(Db::DeleteStock(pufa));
-  EXPECT_FALSE(Db::DeleteStock(pufa));
-  EXPECT_FALSE(Db::ExistStockID(pufa));
+  EXPECT_TRUE(CCustomChoiceMemoryDb::DeleteStock(pufa));
+  EXPECT_FALSE(CCustomChoiceMemoryDb::DeleteStock(pufa));
+  EXPECT_FALSE(CCustomChoiceMemoryDb::ExistStockID(pufa));
 
-  Db::ClearAllCustomStock();
-  EXPECT_EQ(Db::GetDirectoryCount(), 2u);
-  EXPECT_EQ(Db::GetStockCount(), 0u);
-  EXPECT_FALSE(Db::ExistStockID(zhaoshang));
+  CCustomChoiceMemoryDb::ClearAllCustomStock();
+  EXPECT_EQ(CCustomChoiceMemoryDb::GetDirectoryCount(), 2u);
+  EXPECT_EQ(CCustomChoiceMemoryDb::GetStockCount(), 0u);
+  EXPECT_FALSE(CCustomChoiceMemoryDb::ExistStockID(zhaoshang));
 }
 
 TEST_F(WatchLists, TheBoardIndexHoldsTheDirectParentsOfWatchedStocks) {
@@ -151,55 +150,55 @@ TEST_F(WatchLists, TheBoardIndexHoldsTheDirectParentsOfWatchedStocks) {
       Entry(55, 51, u"600000SH"), Entry(56, 54, u"600000SH"), Entry(57, 60, u"600000SH"),  // three boards
       Entry(58, 51, u"600036SH"),
   });
-  Db::AddDirectory(CXStringT(u"A"));
-  Db::AddStock(CXStringT(u"A"), Id(u"000001SZ"), true);  // in no board
-  for (int32_t board : {50, 51, 52, 53, 54, 60}) EXPECT_FALSE(Db::HasCurstomStock_IN_BK(board)) << board;
+  CCustomChoiceMemoryDb::AddDirectory(CXStringT(u"A"));
+  CCustomChoiceMemoryDb::AddStock(CXStringT(u"A"), Id(u"000001SZ"), true);  // in no board
+  for (int32_t board : {50, 51, 52, 53, 54, 60}) EXPECT_FALSE(CCustomChoiceMemoryDb::HasCurstomStock_IN_BK(board)) << board;
 
-  Db::AddStock(CXStringT(u"A"), Id(u"600000SH"), true);
-  for (int32_t board : {51, 54, 60}) EXPECT_TRUE(Db::HasCurstomStock_IN_BK(board)) << board;
-  for (int32_t board : {50, 52, 53}) EXPECT_FALSE(Db::HasCurstomStock_IN_BK(board)) << board;
+  CCustomChoiceMemoryDb::AddStock(CXStringT(u"A"), Id(u"600000SH"), true);
+  for (int32_t board : {51, 54, 60}) EXPECT_TRUE(CCustomChoiceMemoryDb::HasCurstomStock_IN_BK(board)) << board;
+  for (int32_t board : {50, 52, 53}) EXPECT_FALSE(CCustomChoiceMemoryDb::HasCurstomStock_IN_BK(board)) << board;
 
-  Db::DeleteStock(Id(u"600000SH"));
-  EXPECT_FALSE(Db::HasCurstomStock_IN_BK(51));
+  CCustomChoiceMemoryDb::DeleteStock(Id(u"600000SH"));
+  EXPECT_FALSE(CCustomChoiceMemoryDb::HasCurstomStock_IN_BK(51));
 }
 
 TEST_F(WatchLists, ExportWritesKnownStocksAndImportReadsThemBack) {
   const int32_t unlisted = Id(u"600999SH");
-  Db::InitData();
-  Db::AddDirectory(CXStringT(u"空"));
-  Db::AddDirectory(CXStringT(u"未上市"));
-  for (const char16_t* code : {u"000001SZ", u"600036SH", u"600000SH"}) Db::AddStock(CXStringT(kDefault), Id(code), true);
-  Db::AddStock(CXStringT(u"未上市"), unlisted, true);
+  CCustomChoiceMemoryDb::InitData();
+  CCustomChoiceMemoryDb::AddDirectory(CXStringT(u"空"));
+  CCustomChoiceMemoryDb::AddDirectory(CXStringT(u"未上市"));
+  for (const char16_t* code : {u"000001SZ", u"600036SH", u"600000SH"}) CCustomChoiceMemoryDb::AddStock(CXStringT(kDefault), Id(code), true);
+  CCustomChoiceMemoryDb::AddStock(CXStringT(u"未上市"), unlisted, true);
 
-  const CXStringT text = Db::Export();
+  const CXStringT text = CCustomChoiceMemoryDb::Export();
   EXPECT_EQ(text, u"[<我的自选*>]\r\n600000SH,600036SH,000001SZ\r\n[未上市]\r\n\r\n[空]\r\n\r\n");
 
   store_test::ResetListStores();
-  Db::Import(text);
+  CCustomChoiceMemoryDb::Import(text);
   EXPECT_EQ(Directories(), (std::vector<std::u16string>{kDefault, u"未上市", u"空"}));
   EXPECT_EQ(Under(u"<我的自选*>"), (std::vector<int32_t>{Id(u"600000SH"), Id(u"600036SH"), Id(u"000001SZ")}));
-  EXPECT_TRUE(Db::ExistStockID(Id(u"600036SH")));
+  EXPECT_TRUE(CCustomChoiceMemoryDb::ExistStockID(Id(u"600036SH")));
   EXPECT_TRUE(boxes.Requests().empty());
 
   store_test::ResetListStores();
-  EXPECT_EQ(Db::Export(), u"");
+  EXPECT_EQ(CCustomChoiceMemoryDb::Export(), u"");
 }
 
 TEST_F(WatchLists, ImportAddsToExistingFoldersAndRefusesStocksListedElsewhere) {
-  Db::AddDirectory(CXStringT(u"A"));
-  Db::AddDirectory(CXStringT(u"B"));
-  Db::AddStock(CXStringT(u"A"), Id(u"600000SH"), true);
-  Db::AddStock(CXStringT(u"B"), Id(u"600036SH"), true);
+  CCustomChoiceMemoryDb::AddDirectory(CXStringT(u"A"));
+  CCustomChoiceMemoryDb::AddDirectory(CXStringT(u"B"));
+  CCustomChoiceMemoryDb::AddStock(CXStringT(u"A"), Id(u"600000SH"), true);
+  CCustomChoiceMemoryDb::AddStock(CXStringT(u"B"), Id(u"600036SH"), true);
 
   // Unknown and lower-case codes name no stock and are dropped without a word; a stock
   // named twice is added to both folders, since the index waits for the end.
-  Db::Import(CXStringT(u"[B]\r\n600000SH,601398SH,600999SH,002415sz\r\n[C]\r\n600036SH,601398SH,601398SH\r\n"));
+  CCustomChoiceMemoryDb::Import(CXStringT(u"[B]\r\n600000SH,601398SH,600999SH,002415sz\r\n[C]\r\n600036SH,601398SH,601398SH\r\n"));
   EXPECT_EQ(Under(u"A"), std::vector<int32_t>{Id(u"600000SH")});
   EXPECT_EQ(Under(u"B"), (std::vector<int32_t>{Id(u"600036SH"), Id(u"601398SH")}));
   EXPECT_EQ(Under(u"C"), std::vector<int32_t>{Id(u"601398SH")});
   EXPECT_EQ(boxes.Texts(), (std::vector<std::u16string>{kExists, kExists}));
-  EXPECT_EQ(Db::GetStockCount(), 3u);
-  EXPECT_EQ(Db::GetAllCustomStockCount(), 4u);
+  EXPECT_EQ(CCustomChoiceMemoryDb::GetStockCount(), 3u);
+  EXPECT_EQ(CCustomChoiceMemoryDb::GetAllCustomStockCount(), 4u);
 }
 
 TEST_F(WatchLists, AMalformedImportThrowsAndKeepsWhatWasAddedIndexed) {
@@ -217,21 +216,21 @@ TEST_F(WatchLists, AMalformedImportThrowsAndKeepsWhatWasAddedIndexed) {
     SCOPED_TRACE(std::string(ToUtf8(CXStringT(c.text))));
     store_test::ResetListStores();
     try {
-      Db::Import(CXStringT(c.text));
+      CCustomChoiceMemoryDb::Import(CXStringT(c.text));
       ADD_FAILURE() << "no error";
     } catch (const CXStringT& message) {
       EXPECT_EQ(message, u"脚本格式错误，导入被终止");
     }
     EXPECT_EQ(Directories(), c.folders);
     EXPECT_EQ(Under(u"A"), c.inA);
-    for (int32_t id : c.inA) EXPECT_TRUE(Db::ExistStockID(id));
+    for (int32_t id : c.inA) EXPECT_TRUE(CCustomChoiceMemoryDb::ExistStockID(id));
   }
 }
 
 TEST_F(WatchLists, TheFileHoldsTheFolderMapAndALoadAlwaysLeavesAFolder) {
-  Db::AddDirectory(CXStringT(u"A"));
-  Db::AddStock(CXStringT(u"A"), 1, true);
-  Db::AddStock(CXStringT(u"A"), 2, true);
+  CCustomChoiceMemoryDb::AddDirectory(CXStringT(u"A"));
+  CCustomChoiceMemoryDb::AddStock(CXStringT(u"A"), 1, true);
+  CCustomChoiceMemoryDb::AddStock(CXStringT(u"A"), 2, true);
   CStockCustomChoice::Save();
 
   // Per folder: the name, its ids from the largest down and their count; then the
@@ -245,7 +244,7 @@ TEST_F(WatchLists, TheFileHoldsTheFolderMapAndALoadAlwaysLeavesAFolder) {
   CStockCustomChoice::Load();
   EXPECT_EQ(Directories(), std::vector<std::u16string>{u"A"});
   EXPECT_EQ(Under(u"A"), (std::vector<int32_t>{1, 2}));
-  EXPECT_TRUE(Db::ExistStockID(2));
+  EXPECT_TRUE(CCustomChoiceMemoryDb::ExistStockID(2));
 
   // A damaged file empties the lists, indexes included, down to the default folder.
   std::vector<uint8_t> damaged = file;
@@ -253,14 +252,14 @@ TEST_F(WatchLists, TheFileHoldsTheFolderMapAndALoadAlwaysLeavesAFolder) {
   vt::test::WriteBytes(store_test::DataPath("CustomChoiceLib.Dat"), damaged);
   CStockCustomChoice::Load();
   EXPECT_EQ(Directories(), std::vector<std::u16string>{kDefault});
-  EXPECT_FALSE(Db::ExistStockID(2));
+  EXPECT_FALSE(CCustomChoiceMemoryDb::ExistStockID(2));
 
   // So do a missing file and a file of no folders.
   DeleteFile(store_test::DataPath("CustomChoiceLib.Dat"));
-  Db::AddDirectory(CXStringT(u"A"));
+  CCustomChoiceMemoryDb::AddDirectory(CXStringT(u"A"));
   CStockCustomChoice::Load();
   EXPECT_EQ(Directories(), std::vector<std::u16string>{kDefault});
-  Db::DeleteDirectory(CXStringT(kDefault));
+  CCustomChoiceMemoryDb::DeleteDirectory(CXStringT(kDefault));
   watch_detail::ResetForTests();
   CStockCustomChoice::Save();
   EXPECT_EQ(vt::test::ReadBytes(store_test::DataPath("CustomChoiceLib.Dat")).size(), 8u);
@@ -271,7 +270,7 @@ TEST_F(WatchLists, TheFileHoldsTheFolderMapAndALoadAlwaysLeavesAFolder) {
 TEST_F(WatchLists, TheWatchedOnlyFilterAsksTheLoadedLists) {
   EXPECT_FALSE(IsWatchedStock(Id(u"600000SH")));
   CStockCustomChoice::Load();
-  Db::AddStock(CXStringT(kDefault), Id(u"600000SH"), true);
+  CCustomChoiceMemoryDb::AddStock(CXStringT(kDefault), Id(u"600000SH"), true);
   EXPECT_TRUE(IsWatchedStock(Id(u"600000SH")));
   EXPECT_FALSE(IsWatchedStock(Id(u"600036SH")));
 }

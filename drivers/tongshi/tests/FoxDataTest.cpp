@@ -11,11 +11,7 @@ using vt::test::Field16;
 using vt::test::Field32;
 using vt::test::FieldFloat;
 using vt::test::FieldText;
-
-// A host message: kind, sub-kind and count, then the payload at 292.
-std::vector<uint8_t> HostMessage(int32_t kind, int32_t subKind, int32_t count, const std::vector<uint8_t>& payload) {
-  return CBytes().U32(kind).U32(subKind).U32(count).Zero(280).Raw(payload);
-}
+using vt::test::HostMessage;
 
 // A host report record of `size` bytes.
 std::vector<uint8_t> Report(const std::string& key, const std::string& name, float lastClose, float open,

@@ -29,6 +29,7 @@ using vt::test::CFakeQuoteServer;
 using vt::test::CLoadedStock;
 using vt::test::CPacketWindow;
 using vt::test::Field16;
+using vt::test::HostMessage;
 using vt::test::Field32;
 using vt::test::FieldFloat;
 using vt::test::FieldText;
@@ -50,11 +51,6 @@ class CHostScript {
   }
   std::vector<uint8_t> m_bytes;
 };
-
-std::vector<uint8_t> HostMessage(int32_t kind, int32_t subKind, int32_t count,
-                                 const std::vector<uint8_t>& payload = {}) {
-  return CBytes().U32(kind).U32(subKind).U32(count).Zero(280).Raw(payload);
-}
 
 std::vector<uint8_t> HostReport(const std::string& key, const std::string& name, float lastClose, float open) {
   return CBytes().U16(166).U32(1709602260).Text(key, 12).Text(name, 32).F32(lastClose).F32(open).Zero(108);

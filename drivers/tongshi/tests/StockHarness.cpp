@@ -157,6 +157,10 @@ uint32_t Field32(const std::vector<uint8_t>& bytes, size_t at) {
   return at + 4 <= bytes.size() ? DecodeFixed32(bytes.data() + at) : 0xDEADBEEF;
 }
 
+std::vector<uint8_t> HostMessage(int32_t kind, int32_t subKind, int32_t count, const std::vector<uint8_t>& payload) {
+  return CBytes().U32(kind).U32(subKind).U32(count).Zero(280).Raw(payload);
+}
+
 uint16_t Field16(const std::vector<uint8_t>& bytes, size_t at) {
   return at + 2 <= bytes.size() ? DecodeFixed16(bytes.data() + at) : 0xDEAD;
 }

@@ -97,6 +97,10 @@ class CBytes {
   std::vector<uint8_t> m_bytes;
 };
 
+// A host message: kind, sub-kind and count, then the payload at 292.
+std::vector<uint8_t> HostMessage(int32_t kind, int32_t subKind, int32_t count,
+                                 const std::vector<uint8_t>& payload = {});
+
 // A text field of a record: its bytes up to the first NUL within `width`.
 std::string FieldText(const std::vector<uint8_t>& bytes, size_t at, size_t width);
 float FieldFloat(const std::vector<uint8_t>& bytes, size_t at);

@@ -50,7 +50,7 @@ tag_SEARCH_FORMULA_STRUCT Condition(int formulaId, int op, tag_COMPAREDATA_STRUC
   return condition;
 }
 
-std::string MessageOf(const std::function<void()>& action) {
+std::string PolicyMessageOf(const std::function<void()>& action) {
   try {
     action();
   } catch (const CPolicyEngineException& error) {
@@ -119,12 +119,12 @@ TEST_F(PolicyEngineTest, OperatorsAndWindowsOfAnIndicatorCondition) {
   }
 
   tag_SEARCH_FORMULA_STRUCT unknown = Condition(formula, 8, Line(0), Line(1));
-  EXPECT_EQ(MessageOf([&] { data.IsFormulaMatch(FORMULA_TYPE_INDICATOR, result, &unknown, series, 0, 0); }),
+  EXPECT_EQ(PolicyMessageOf([&] { data.IsFormulaMatch(FORMULA_TYPE_INDICATOR, result, &unknown, series, 0, 0); }),
             "内部搜股引擎错误：发现未知的条件判断是否成立条件操作符类型!");
   tag_SEARCH_FORMULA_STRUCT valid = Condition(formula, 0, Line(0), Const(0));
-  EXPECT_EQ(MessageOf([&] { data.IsFormulaMatch(FORMULA_TYPE_INDICATOR, result, &valid, series, 5, 2); }),
+  EXPECT_EQ(PolicyMessageOf([&] { data.IsFormulaMatch(FORMULA_TYPE_INDICATOR, result, &valid, series, 5, 2); }),
             "条件组历史范围设定非法，请重新编辑策略");
-  EXPECT_EQ(MessageOf([&] { data.IsFormulaMatch(FORMULA_TYPE_NONE, result, &valid, series, 0, 0); }),
+  EXPECT_EQ(PolicyMessageOf([&] { data.IsFormulaMatch(FORMULA_TYPE_NONE, result, &valid, series, 0, 0); }),
             "内部引擎错误：发现未知的公式类型!");
 }
 
@@ -219,7 +219,7 @@ TEST_F(PolicyEngineTest, ParameterValuesAndTheirChecks) {
   };
   for (const auto& f : faults) {
     condition._Params = {f.param};
-    EXPECT_EQ(MessageOf([&] { data.CheckFormulaParameterValid(formula, &condition); }), f.message);
+    EXPECT_EQ(PolicyMessageOf([&] { data.CheckFormulaParameterValid(formula, &condition); }), f.message);
   }
 }
 
@@ -366,7 +366,7 @@ TEST_F(PolicyMarketTest, AllThreadCountsGiveTheSingleThreadedAnswer) {
   m_policy._Groups[0]._Conditions[0]._FormulaId = 999999;
   m_policy._Groups[0]._Conditions[0]._FormulaName = u"已删除";
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(MessageOf([&] { engine.MatchAll(4); }), "公式<已删除>可能已经被删除，无法进行搜股！请重新编辑策略。");
+    EXPECT_EQ(PolicyMessageOf([&] { engine.MatchAll(4); }), "公式<已删除>可能已经被删除，无法进行搜股！请重新编辑策略。");
   }
 }
 
@@ -433,7 +433,7 @@ TEST_F(PolicyMarketTest, TheSearchEntryIsReleasedOnEveryPath) {
   EXPECT_TRUE(data.IsMatch({high}));
   // The first condition holds now, so the deleted formula of the second is reached.
 
-  EXPECT_EQ(MessageOf([&] { data.IsMatch({broken}); }), "公式<已删除>可能已经被删除，无法进行搜股！请重新编辑策略。");
+  EXPECT_EQ(PolicyMessageOf([&] { data.IsMatch({broken}); }), "公式<已删除>可能已经被删除，无法进行搜股！请重新编辑策略。");
   AddStock(SixDigits(600000), "SH", 0, DayBars(CAdvDateTime(2024, 3, 1), std::vector<double>(kBars, 50)));
   EXPECT_FALSE(data.IsMatch({high}));
 }

@@ -9,7 +9,6 @@ using namespace runtime_test;
 
 namespace {
 
-const auto none = std::nullopt;
 
 tag_KLINE_STRUCT Fixture() {
   return MakeSeries({

@@ -20,7 +20,6 @@ using namespace runtime_test;
 
 namespace {
 
-const auto none = std::nullopt;
 
 Values Eval(const std::u16string& formula, tag_KLINE_STRUCT& series, KLINE_TYPE type = KLINE_TYPE_DAY) {
   auto result = RunSource(formula, series, type);
@@ -29,13 +28,13 @@ Values Eval(const std::u16string& formula, tag_KLINE_STRUCT& series, KLINE_TYPE 
   return result->GetOutputLineCount() > 0 ? LineValues(*result, 0) : Values();
 }
 
-struct Case {
+struct InlineCase {
   std::u16string formula;
   Value expected;
 };
 
 TEST(InlineBuiltins, MathAndTexts) {
-  const Case cases[] = {
+  const InlineCase cases[] = {
       {u"R: FRACPART(-2.5);", -0.5},
       {u"R: INTPART(-2.5);", -2},
       {u"R: FLOOR(-2.5);", -3},
@@ -75,7 +74,7 @@ TEST(InlineBuiltins, MathAndTexts) {
       {u"R: BETWEEN(NULL(),1,10);", none},
       {u"R: DRAWNULL();", none},
   };
-  for (const Case& c : cases) {
+  for (const InlineCase& c : cases) {
     tag_KLINE_STRUCT series = CloseSeries({1});
     EXPECT_TRUE(SameValues(Eval(c.formula, series), {c.expected})) << Utf16ToUtf8(c.formula);
   }

@@ -12,16 +12,15 @@ using namespace runtime_test;
 
 namespace {
 
-const auto none = std::nullopt;
 
-struct Case {
+struct MachineCase {
   const char* what;
   std::u16string formula;
   Value expected;  // at bar 0 of a one-bar series
 };
 
 TEST(Machine, OperationsOnOneBar) {
-  const Case cases[] = {
+  const MachineCase cases[] = {
       // IF(c,a,b): an invalid test gives no value; the truth threshold is 1e-6.
       {"IF with an invalid test", u"R: IF(NULL(),1,2);", none},
       {"IF with 0", u"A:=0; R: IF(A,1,2);", 2},
@@ -81,7 +80,7 @@ TEST(Machine, OperationsOnOneBar) {
       {"overflow", u"A:=POW(10,300); R: A*A;", none},
       {"exp of 1000", u"A:=1000; R: EXP(A);", none},
   };
-  for (const Case& c : cases) {
+  for (const MachineCase& c : cases) {
     tag_KLINE_STRUCT series = CloseSeries({10});
     auto result = RunSource(c.formula, series);
     ASSERT_TRUE(result) << c.what;

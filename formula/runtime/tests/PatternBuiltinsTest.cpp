@@ -20,11 +20,10 @@ using namespace runtime_test;
 
 namespace {
 
-const auto none = std::nullopt;
 
 // The values of output line `line` (a line never valid has no name yet, so lines are taken
 // by number).
-Values Eval(const std::u16string& formula, tag_KLINE_STRUCT& series, int line = 0, KLINE_TYPE type = KLINE_TYPE_DAY) {
+Values EvalLine(const std::u16string& formula, tag_KLINE_STRUCT& series, int line = 0, KLINE_TYPE type = KLINE_TYPE_DAY) {
   auto result = RunSource(formula, series, type);
   EXPECT_FALSE(result->GetHasError()) << ErrorOf(*result);
   EXPECT_GT(result->GetOutputLineCount(), line);
@@ -34,22 +33,22 @@ Values Eval(const std::u16string& formula, tag_KLINE_STRUCT& series, int line = 
 TEST(Zig, WorkedExample) {
   // The fall 11 to 10.4 (0.6) reaches 5% of 11, rounded to 0.6: bar 1 is a peak.
   tag_KLINE_STRUCT series = CloseSeries({10, 11, 10.4, 11});
-  EXPECT_TRUE(SameValues(Eval(u"R: ZIG(3,5);", series), {10, 11, 10.4, 11}, 1e-6));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: ZIG(3,5);", series), {10, 11, 10.4, 11}, 1e-6));
 }
 
 TEST(Zig, LinesBetweenTurningPointsAndTheFamily) {
   // Turning points: trough 10 at bar 0, peak 11 at bar 2, trough 10.4 at bar 3, the last
   // bar 11.2 at bar 5; bars between lie on straight lines.
   tag_KLINE_STRUCT series = CloseSeries({10, 10.2, 11, 10.4, 10.5, 11.2});
-  EXPECT_TRUE(SameValues(Eval(u"R: ZIG(3,5);", series), {10, 10.5, 11, 10.4, 10.8, 11.2}, 1e-6));
-  EXPECT_TRUE(SameValues(Eval(u"R: PEAK(3,5,1);", series), {none, none, 11, 11, 11, 11}, 1e-6));
-  EXPECT_TRUE(SameValues(Eval(u"R: PEAKBARS(3,5,1);", series), {none, none, 0, 1, 2, 3}));
-  EXPECT_TRUE(SameValues(Eval(u"R: TROUGH(3,5,1);", series), {none, none, none, 10.4, 10.4, 10.4}, 1e-6));
-  EXPECT_TRUE(SameValues(Eval(u"R: TROUGHBARS(3,5,1);", series), {none, none, none, 0, 1, 2}));
-  EXPECT_TRUE(SameValues(Eval(u"R: PEAK(3,5,2);", series), {none, none, none, none, none, none}));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: ZIG(3,5);", series), {10, 10.5, 11, 10.4, 10.8, 11.2}, 1e-6));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: PEAK(3,5,1);", series), {none, none, 11, 11, 11, 11}, 1e-6));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: PEAKBARS(3,5,1);", series), {none, none, 0, 1, 2, 3}));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: TROUGH(3,5,1);", series), {none, none, none, 10.4, 10.4, 10.4}, 1e-6));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: TROUGHBARS(3,5,1);", series), {none, none, none, 0, 1, 2}));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: PEAK(3,5,2);", series), {none, none, none, none, none, none}));
   // Absolute threshold: a move of 0.5 turns.
-  EXPECT_TRUE(SameValues(Eval(u"R: ZIG(3,0.5,1);", series), {10, 10.5, 11, 10.4, 10.8, 11.2}, 1e-6));
-  EXPECT_TRUE(SameValues(Eval(u"R: ZIG(4,5);", series), {none, none, none, none, none, none}));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: ZIG(3,0.5,1);", series), {10, 10.5, 11, 10.4, 10.8, 11.2}, 1e-6));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: ZIG(4,5);", series), {none, none, none, none, none, none}));
 }
 
 TEST(Sar, WorkedExample) {
@@ -62,15 +61,15 @@ TEST(Sar, WorkedExample) {
                                         {12.5, 13, 12, 12.5},
                                         {12, 12.5, 11.5, 12},
                                         {10, 11, 9.5, 10}});
-  EXPECT_TRUE(SameValues(Eval(u"R: SAR(2,10,20);", series), {none, 11, 10.9, 11, 11.2, 11.33}, 1e-6));
-  EXPECT_TRUE(SameValues(Eval(u"R: SARTURN(2,10,20);", series), {none, 0, 1, 0, 0, -1}));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: SAR(2,10,20);", series), {none, 11, 10.9, 11, 11.2, 11.33}, 1e-6));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: SARTURN(2,10,20);", series), {none, 0, 1, 0, 0, -1}));
 }
 
 TEST(Sar, WaitsForItsPeriod) {
   std::vector<double> closes;
   for (int i = 0; i < 12; ++i) closes.push_back(10 + i % 3);
   tag_KLINE_STRUCT series = CloseSeries(closes);
-  const Values values = Eval(u"R: SAR(10,2,20);", series);
+  const Values values = EvalLine(u"R: SAR(10,2,20);", series);
   for (int i = 0; i < 9; ++i) EXPECT_FALSE(values[i].has_value()) << i;
   EXPECT_TRUE(values[9].has_value());
 }
@@ -79,24 +78,24 @@ TEST(Sar, WaitsForItsPeriod) {
 // them show the changed values, also through other functions.
 TEST(FutureFunctions, BacksetSetsTheBarsBefore) {
   tag_KLINE_STRUCT series = CloseSeries({1, 2, 3, 9, 1, 1});
-  EXPECT_TRUE(SameValues(Eval(u"R: BACKSET(CLOSE()>5,3);", series), {0, 1, 1, 1, 0, 0}));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: BACKSET(CLOSE()>5,3);", series), {0, 1, 1, 1, 0, 0}));
   tag_KLINE_STRUCT early = CloseSeries({1, 9, 1, 1});
-  EXPECT_TRUE(SameValues(Eval(u"R: BACKSET(CLOSE()>5,3);", early), {1, 1, 0, 0}));  // bar 1 sets only bar 0
+  EXPECT_TRUE(SameValues(EvalLine(u"R: BACKSET(CLOSE()>5,3);", early), {1, 1, 0, 0}));  // bar 1 sets only bar 0
   tag_KLINE_STRUCT nested = CloseSeries({1, 1, 1, 9, 1});
-  EXPECT_TRUE(SameValues(Eval(u"A:=BACKSET(CLOSE()>5,2); R: BACKSET(A,2);", nested), {0, 1, 1, 1, 0}));
-  EXPECT_TRUE(SameValues(Eval(u"A:=BACKSET(CLOSE()>5,2); R: REF(A,1);", nested), {none, 0, 0, 1, 1}));
+  EXPECT_TRUE(SameValues(EvalLine(u"A:=BACKSET(CLOSE()>5,2); R: BACKSET(A,2);", nested), {0, 1, 1, 1, 0}));
+  EXPECT_TRUE(SameValues(EvalLine(u"A:=BACKSET(CLOSE()>5,2); R: REF(A,1);", nested), {none, 0, 0, 1, 1}));
 }
 
 TEST(FutureFunctions, FilterSuppressesTheNextBars) {
   tag_KLINE_STRUCT series = CloseSeries({1, 1, 1, 1, 1, 1, 1});
-  EXPECT_TRUE(SameValues(Eval(u"R: FILTER(CLOSE()>0,2);", series), {1, 0, 0, 1, 0, 0, 1}));
-  EXPECT_TRUE(SameValues(Eval(u"R: FILTER(CLOSE()>0,0);", series), {1, 1, 1, 1, 1, 1, 1}));
-  EXPECT_TRUE(SameValues(Eval(u"R: FILTER(CLOSE()>0,5);", series), {1, 0, 0, 0, 0, 0, 1}));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: FILTER(CLOSE()>0,2);", series), {1, 0, 0, 1, 0, 0, 1}));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: FILTER(CLOSE()>0,0);", series), {1, 1, 1, 1, 1, 1, 1}));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: FILTER(CLOSE()>0,5);", series), {1, 0, 0, 0, 0, 0, 1}));
 }
 
 TEST(FutureFunctions, DrawLineValFillsTheLine) {
   tag_KLINE_STRUCT series = CloseSeries({1, 1, 1, 1, 1, 1});
-  EXPECT_TRUE(SameValues(Eval(u"R: DRAWLINEVAL(BARPOS()=2,10,BARPOS()=5,16);", series), {none, 10, 12, 14, 16, none}));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: DRAWLINEVAL(BARPOS()=2,10,BARPOS()=5,16);", series), {none, 10, 12, 14, 16, none}));
 }
 
 // ---- COST and WINNER against a plain distribution.
@@ -175,8 +174,8 @@ TEST(Chips, CostAndWinnerFollowThePlainDistribution) {
     for (long long k = 0; k <= e && k < (long long)table.size(); ++k) w += table[k];
     winner.push_back(price > hi ? 1.0 : price < lo ? 0.0 : 1 - std::max(0.0, 1 - w / c));
   }
-  EXPECT_TRUE(SameValues(Eval(u"R: COST(50);", series), cost, 1e-9));
-  EXPECT_TRUE(SameValues(Eval(u"R: WINNER(10);", series), winner, 1e-9));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: COST(50);", series), cost, 1e-9));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: WINNER(10);", series), winner, 1e-9));
 }
 
 TEST(Chips, NoCapitalOrNoPriceStepsGiveNoValue) {
@@ -186,7 +185,7 @@ TEST(Chips, NoCapitalOrNoPriceStepsGiveNoValue) {
     if (broken == 0) series.m_fCapital = 0;
     if (broken == 1) series.m_fGridScale = 0;
     if (broken == 2) series.m_nGridCount = 0;
-    const Values values = Eval(u"R: COST(50)+WINNER(10);", series);
+    const Values values = EvalLine(u"R: COST(50)+WINNER(10);", series);
     for (const Value& v : values) EXPECT_FALSE(v.has_value()) << broken;
   }
 }
@@ -226,17 +225,17 @@ TEST(Trading, AFailedRunLeavesNoMarks) {
   for (tag_MACHINE_CODE_STRUCT& code : damaged.Code) {
     if (code.Opcode == ASM_JUMPFALSE) code.Slot[SLOT_JUMP_TARGET] = 1000;
   }
-  struct Case {
+  struct PatternCase {
     const char* what;
     int id;
   };
-  const Case cases[] = {
+  const PatternCase cases[] = {
       {"failing before its first bar", AddMachine(NextName(), damaged, FORMULA_TYPE_TRADE)},
       {"failing after a buy",
        AddFormula(NextName(), u"VARIABLE: a[2]=0; IF BARPOS()=1 THEN BUY(); x:=a[BARPOS()];", FORMULA_TYPE_TRADE)},
   };
   const int earlier = AddFormula(NextName(), u"IF BARPOS()=2 THEN BUY();", FORMULA_TYPE_TRADE);
-  for (const Case& c : cases) {
+  for (const PatternCase& c : cases) {
     SCOPED_TRACE(c.what);
     tag_KLINE_STRUCT series = CloseSeries({1, 2, 3});
     RunFormula(earlier, KLINE_TYPE_DAY, series);
@@ -250,10 +249,10 @@ TEST(Trading, AFailedRunLeavesNoMarks) {
 TEST(Signals, SlotsKeepValueAndBar) {
   tag_KLINE_STRUCT series = CloseSeries({1, 9, 2, 8});
   const std::u16string formula = u"IF CLOSE()>5 THEN SINGALSET(0,CLOSE()); R: SINGALGET(0); P: SINGALPOS(0);";
-  EXPECT_TRUE(SameValues(Eval(formula, series), {none, 9, 9, 8}));
-  EXPECT_TRUE(SameValues(Eval(formula, series, 1), {none, 1, 1, 3}));
+  EXPECT_TRUE(SameValues(EvalLine(formula, series), {none, 9, 9, 8}));
+  EXPECT_TRUE(SameValues(EvalLine(formula, series, 1), {none, 1, 1, 3}));
   // A slot number far beyond any use is ignored rather than allocated.
-  EXPECT_TRUE(SameValues(Eval(u"SINGALSET(100000000,1); R: IF(SINGALGET(100000000),1,0)+1;", series),
+  EXPECT_TRUE(SameValues(EvalLine(u"SINGALSET(100000000,1); R: IF(SINGALGET(100000000),1,0)+1;", series),
                          {none, none, none, none}));
 }
 
@@ -270,7 +269,7 @@ TEST(Texts, NumbersAndSearches) {
   };
   for (const char16_t* formula : truths) {
     tag_KLINE_STRUCT series = CloseSeries({1});
-    EXPECT_TRUE(SameValues(Eval(formula, series), {1})) << Utf16ToUtf8(formula);
+    EXPECT_TRUE(SameValues(EvalLine(formula, series), {1})) << Utf16ToUtf8(formula);
   }
 }
 
@@ -284,24 +283,24 @@ TEST(DynaInfo, ReadsTheQuoteOfTheSeries) {
   quote.m_fSellPrice[1] = 10.6f;
   tag_KLINE_STRUCT series = CloseSeries({1, 2});
   series.m_pRealtime = &quote;
-  EXPECT_TRUE(SameValues(Eval(u"R: DYNAINFO(7);", series), {10.5, 10.5}));
-  EXPECT_TRUE(SameValues(Eval(u"R: DYNAINFO(3);", series), {10, 10}));
-  EXPECT_TRUE(SameValues(Eval(u"R: DYNAINFO(18);", series), {15, 15}));  // bid volumes 1 to 5
-  EXPECT_TRUE(SameValues(Eval(u"R: DYNAINFO(35);", series), {10.6, 10.6}, 1e-6));
-  EXPECT_TRUE(SameValues(Eval(u"R: DYNAINFO(2);", series), {none, none}));
-  EXPECT_TRUE(SameValues(Eval(u"R: DYNAINFO(38);", series), {none, none}));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: DYNAINFO(7);", series), {10.5, 10.5}));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: DYNAINFO(3);", series), {10, 10}));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: DYNAINFO(18);", series), {15, 15}));  // bid volumes 1 to 5
+  EXPECT_TRUE(SameValues(EvalLine(u"R: DYNAINFO(35);", series), {10.6, 10.6}, 1e-6));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: DYNAINFO(2);", series), {none, none}));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: DYNAINFO(38);", series), {none, none}));
   tag_KLINE_STRUCT bare = CloseSeries({1});
-  EXPECT_TRUE(SameValues(Eval(u"R: DYNAINFO(7);", bare), {none}));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: DYNAINFO(7);", bare), {none}));
   // Without index data INDEXDYNAINFO leaves exactly one cell, invalid.
-  EXPECT_TRUE(SameValues(Eval(u"R: MAX(INDEXDYNAINFO(7),5);", bare), {5}));
-  EXPECT_TRUE(SameValues(Eval(u"R: INDEXDYNAINFO(7);", bare), {none}));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: MAX(INDEXDYNAINFO(7),5);", bare), {5}));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: INDEXDYNAINFO(7);", bare), {none}));
 }
 
 TEST(Period, CodesOfEveryPeriod) {
   const int codes[kKLineTypeCount] = {13, 14, 0, 1, 2, 3, 4, 5, 6, 7, 10, 12, 11};
   for (int type = 0; type < kKLineTypeCount; ++type) {
     tag_KLINE_STRUCT series = CloseSeries({1});
-    EXPECT_TRUE(SameValues(Eval(u"R: PERIOD();", series, 0, static_cast<KLINE_TYPE>(type)), {double(codes[type])}))
+    EXPECT_TRUE(SameValues(EvalLine(u"R: PERIOD();", series, 0, static_cast<KLINE_TYPE>(type)), {double(codes[type])}))
         << type;
   }
 }
@@ -311,9 +310,9 @@ TEST(FromOpen, MinutesSinceTheOpenOfTheQuote) {
   quote.m_Time = CAdvDateTime(2024, 1, 2, 10, 0, 0);
   tag_KLINE_STRUCT series = CloseSeries({1});
   series.m_pRealtime = &quote;
-  EXPECT_TRUE(SameValues(Eval(u"R: FROMOPEN();", series), {double(CKFruZidido::TimeToPos(quote.m_Time))}));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: FROMOPEN();", series), {double(CKFruZidido::TimeToPos(quote.m_Time))}));
   tag_KLINE_STRUCT bare = CloseSeries({1});
-  EXPECT_TRUE(SameValues(Eval(u"R: FROMOPEN();", bare), {none}));
+  EXPECT_TRUE(SameValues(EvalLine(u"R: FROMOPEN();", bare), {none}));
 }
 
 // ---- WRITELOG writes plain file names inside the formula log folder only.

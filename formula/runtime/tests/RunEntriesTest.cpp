@@ -13,7 +13,6 @@ using namespace runtime_test;
 
 namespace {
 
-const auto none = std::nullopt;
 
 // Everything a result shows, as text, bar by bar.
 std::string Describe(const CFormulaResult& r, const tag_KLINE_STRUCT& series) {

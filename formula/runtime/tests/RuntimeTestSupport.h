@@ -21,6 +21,9 @@
 
 namespace runtime_test {
 
+// An expected value that is not valid.
+inline constexpr auto none = std::nullopt;
+
 using Value = std::optional<double>;  // nullopt: no valid value at the bar
 using Values = std::vector<Value>;
 

@@ -492,13 +492,13 @@ Values Statistic(const Input& in, Stat kind) {
   return out;
 }
 
-struct Case {
+struct SeriesCase {
   const char* name;
   std::u16string call;
   std::function<Values(const Input&)> naive;
 };
 
-std::vector<Case> Cases() {
+std::vector<SeriesCase> Cases() {
   return {
       {"LLV", u"LLV(X,N)", [](const Input& in) { return Extreme(in, true); }},
       {"HHV", u"HHV(X,N)", [](const Input& in) { return Extreme(in, false); }},
@@ -565,7 +565,7 @@ TEST_P(SeriesBuiltins, MatchPlainImplementations) {
   const bool constantN = GetParam();
   for (unsigned seed : {1u, 2u, 3u}) {
     Fixture f = RandomFixture(seed, constantN);
-    for (const Case& c : Cases()) {
+    for (const SeriesCase& c : Cases()) {
       auto result = RunSource(kPrelude + (u"R: " + c.call + u";"), f.series);
       ASSERT_TRUE(result && !result->GetHasError()) << c.name;
       EXPECT_TRUE(SameValues(LineValues(*result, 0), c.naive(f.input), 1e-7)) << c.name << " seed " << seed;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/qt/Dialog.h"
 #include "platform/qt/FontMetrics.h"
@@ -21,6 +22,20 @@
 class QWidget;
 
 namespace vt::test {
+
+inline constexpr COLORREF kWhite = RGB(255, 255, 255);
+inline constexpr COLORREF kBlack = RGB(0, 0, 0);
+inline constexpr COLORREF kRed = RGB(255, 0, 0);
+inline constexpr COLORREF kBlue = RGB(0, 0, 255);
+
+// A font description by face, height and width.
+inline LOGFONT LogFont(std::u16string_view face, LONG height, LONG width = 0) {
+  LOGFONT font;
+  font.lfHeight = height;
+  font.lfWidth = width;
+  std::char_traits<char16_t>::copy(font.lfFaceName, face.data(), face.size());
+  return font;
+}
 
 // The process's application object, started on first use on the calling thread, with the
 // offscreen platform unless QT_QPA_PLATFORM names another. It lives until the process ends.

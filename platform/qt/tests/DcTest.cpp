@@ -6,23 +6,18 @@
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
+using vt::test::LogFont;
+using vt::test::kBlack;
+using vt::test::kBlue;
+using vt::test::kRed;
+using vt::test::kWhite;
+
 
 class DcTest : public ::testing::Test {
  protected:
   void SetUp() override { vt::test::QtApp(); }
   vt::test::FixedFontMetricsScope m_fixed;
 };
-
-LOGFONT Font(const char16_t* face, LONG height, LONG width = 0) {
-  LOGFONT font;
-  font.lfHeight = height;
-  font.lfWidth = width;
-  std::char_traits<char16_t>::copy(font.lfFaceName, face, std::char_traits<char16_t>::length(face));
-  return font;
-}
 
 TEST_F(DcTest, SelectReturnsWhatWasSelectedStartingFromTheStockObjects) {
   CRecordingDC dc;
@@ -35,7 +30,7 @@ TEST_F(DcTest, SelectReturnsWhatWasSelectedStartingFromTheStockObjects) {
   CBrush brush(kBlue);
   EXPECT_EQ(dc.SelectObject(&brush)->m_hObject, GetStockObject(WHITE_BRUSH));
   CFont font;
-  const LOGFONT logFont = Font(u"宋体", 12, 6);
+  const LOGFONT logFont = LogFont(u"宋体", 12, 6);
   font.CreateFontIndirect(&logFont);
   EXPECT_EQ(dc.SelectObject(&font)->m_hObject, GetStockObject(SYSTEM_FONT));
   EXPECT_EQ(dc.GetCurrentFont(), &font);
@@ -268,7 +263,7 @@ TEST_F(DcTest, FillSolidRectAndDraw3dRectLeaveTheBackgroundColourSet) {
 TEST_F(DcTest, TextMeasuresWithTheSelectedFontAndFillsItsCellWhenOpaque) {
   CRecordingDC dc(100, 40);
   CFont font;
-  const LOGFONT logFont = Font(u"宋体", 12, 6);
+  const LOGFONT logFont = LogFont(u"宋体", 12, 6);
   font.CreateFontIndirect(&logFont);
   dc.SelectObject(&font);
   EXPECT_EQ(dc.GetTextExtent(u"AB国"), CSize(24, 12));
@@ -297,7 +292,7 @@ TEST_F(DcTest, TextMeasuresWithTheSelectedFontAndFillsItsCellWhenOpaque) {
 
 TEST_F(DcTest, DrawTextPlacesLinesByItsFormat) {
   CFont font;
-  const LOGFONT logFont = Font(u"宋体", 10, 5);
+  const LOGFONT logFont = LogFont(u"宋体", 10, 5);
   font.CreateFontIndirect(&logFont);
   const CRect box(10, 10, 90, 50);
   struct Case {
@@ -341,7 +336,7 @@ TEST_F(DcTest, DrawTextPlacesLinesByItsFormat) {
 TEST_F(DcTest, DrawTextCalcRectMeasuresWithoutDrawing) {
   CRecordingDC dc(100, 60);
   CFont font;
-  const LOGFONT logFont = Font(u"宋体", 12, 6);
+  const LOGFONT logFont = LogFont(u"宋体", 12, 6);
   font.CreateFontIndirect(&logFont);
   dc.SelectObject(&font);
   CRect one(5, 5, 6, 6);

@@ -12,10 +12,11 @@
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
+using vt::test::kBlack;
+using vt::test::kBlue;
+using vt::test::kRed;
+using vt::test::kWhite;
+
 
 class DrawingTest : public ::testing::Test {
  protected:

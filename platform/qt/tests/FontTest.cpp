@@ -9,13 +9,7 @@
 
 namespace {
 
-LOGFONT Font(std::u16string_view face, LONG height, LONG width = 0) {
-  LOGFONT font;
-  font.lfHeight = height;
-  font.lfWidth = width;
-  std::char_traits<char16_t>::copy(font.lfFaceName, face.data(), face.size());
-  return font;
-}
+using vt::test::LogFont;
 
 class FontTest : public ::testing::Test {
  protected:
@@ -53,28 +47,28 @@ TEST_F(FontTest, WindowsFacesAreDrawnWithInstalledFamilies) {
 TEST_F(FontTest, RealMetricsKeepTheWindowsCellHeight) {
   const CFontMetricsProvider& real = GetFontMetricsProvider();
   // Positive heights are cell heights; a CJK face's cell is one em.
-  EXPECT_EQ(real.GetMetrics(Font(u"宋体", 12, 6)).tmHeight, 12);
-  EXPECT_EQ(real.GetMetrics(Font(u"黑体", -16)).tmHeight, 16);
-  const TEXTMETRIC yahei = real.GetMetrics(Font(u"微软雅黑", -12));
+  EXPECT_EQ(real.GetMetrics(LogFont(u"宋体", 12, 6)).tmHeight, 12);
+  EXPECT_EQ(real.GetMetrics(LogFont(u"黑体", -16)).tmHeight, 16);
+  const TEXTMETRIC yahei = real.GetMetrics(LogFont(u"微软雅黑", -12));
   EXPECT_EQ(yahei.tmHeight, 16) << "YaHei's cell is taller than its em";
   EXPECT_EQ(yahei.tmAscent + yahei.tmDescent, yahei.tmHeight);
 
   // A CJK character is about one em wide, a Latin one about half; lfWidth stretches.
-  const int ideograph = real.GetTextWidth(Font(u"宋体", 16, 8), u"国");
+  const int ideograph = real.GetTextWidth(LogFont(u"宋体", 16, 8), u"国");
   EXPECT_GE(ideograph, 14);
   EXPECT_LE(ideograph, 18);
-  const int narrow = real.GetTextWidth(Font(u"宋体", 16, 8), u"国国国国");
-  const int wide = real.GetTextWidth(Font(u"宋体", 16, 16), u"国国国国");
+  const int narrow = real.GetTextWidth(LogFont(u"宋体", 16, 8), u"国国国国");
+  const int wide = real.GetTextWidth(LogFont(u"宋体", 16, 16), u"国国国国");
   EXPECT_GT(wide, narrow * 3 / 2);
 }
 
 TEST_F(FontTest, FixedMetricsAreNarrowForAsciiAndWideForTheRest) {
   vt::test::FixedFontMetricsScope fixed;
   const CFontMetricsProvider& metrics = GetFontMetricsProvider();
-  EXPECT_EQ(metrics.GetTextWidth(Font(u"宋体", 12, 6), u"ab股票"), 6 + 6 + 12 + 12);
-  EXPECT_EQ(metrics.GetTextWidth(Font(u"宋体", -14), u"a"), 7) << "half the height without lfWidth";
-  EXPECT_EQ(metrics.GetTextWidth(Font(u"宋体", 12, 6), u"\U00020000"), 12) << "a pair is one character";
-  const TEXTMETRIC tm = metrics.GetMetrics(Font(u"Arial", -20));
+  EXPECT_EQ(metrics.GetTextWidth(LogFont(u"宋体", 12, 6), u"ab股票"), 6 + 6 + 12 + 12);
+  EXPECT_EQ(metrics.GetTextWidth(LogFont(u"宋体", -14), u"a"), 7) << "half the height without lfWidth";
+  EXPECT_EQ(metrics.GetTextWidth(LogFont(u"宋体", 12, 6), u"\U00020000"), 12) << "a pair is one character";
+  const TEXTMETRIC tm = metrics.GetMetrics(LogFont(u"Arial", -20));
   EXPECT_EQ(tm.tmHeight, 20);
   EXPECT_EQ(tm.tmAscent, 16);
 }

@@ -10,9 +10,11 @@
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-constexpr COLORREF kRed = RGB(255, 0, 0);
+using vt::test::kBlack;
+using vt::test::kBlue;
+using vt::test::kRed;
+using vt::test::kWhite;
+
 constexpr COLORREF kGreen = RGB(0, 160, 0);
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
 

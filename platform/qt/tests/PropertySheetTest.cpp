@@ -10,7 +10,7 @@ namespace {
 using vt::test::RunModal;
 using vt::test::SendKey;
 
-constexpr int kDays = 244;
+constexpr int kDaysItem = 244;
 
 CDialogTemplate PageTemplate(const char16_t* caption, CDialogItem::Kind kind, const char16_t* text) {
   CDialogTemplate t;
@@ -19,7 +19,7 @@ CDialogTemplate PageTemplate(const char16_t* caption, CDialogItem::Kind kind, co
   t.cy = 90;
   t.items = {
       {CDialogItem::Kind::Static, 300, CXStringT(u"天数:"), 7, 9, 30, 8, WS_VISIBLE, 0},
-      {kind, kDays, CXStringT(text), 40, 7, 80, 12, WS_VISIBLE | WS_TABSTOP | (kind == CDialogItem::Kind::CheckBox ? 3u : 0u), 0},
+      {kind, kDaysItem, CXStringT(text), 40, 7, 80, 12, WS_VISIBLE | WS_TABSTOP | (kind == CDialogItem::Kind::CheckBox ? 3u : 0u), 0},
   };
   return t;
 }
@@ -47,7 +47,7 @@ class CBandPage : public CPropertyPage {
 
  protected:
   void DoDataExchange(CDataExchange* dx) override {
-    DDX_Text(dx, kDays, days);
+    DDX_Text(dx, kDaysItem, days);
     DDV_MinMaxInt(dx, days, 1, 1000);
   }
 
@@ -84,16 +84,16 @@ TEST_F(PropertySheetTest, TabsSwitchPagesAndAPageWithABadValueIsNotLeft) {
     ClickTab(sheet, 1);
     active.push_back(sheet.GetActiveIndex());
     EXPECT_FALSE(recent.IsWindowVisible());
-    earlier.GetDlgItem(kDays)->SetWindowText(u"0");
+    earlier.GetDlgItem(kDaysItem)->SetWindowText(u"0");
     ClickTab(sheet, 0);  // refused: 0 is out of range
     active.push_back(sheet.GetActiveIndex());
-    EXPECT_EQ(CWnd::GetFocus(), earlier.GetDlgItem(kDays));
-    earlier.GetDlgItem(kDays)->SetWindowText(u"60");
+    EXPECT_EQ(CWnd::GetFocus(), earlier.GetDlgItem(kDaysItem));
+    earlier.GetDlgItem(kDaysItem)->SetWindowText(u"60");
     ClickTab(sheet, 0);
     active.push_back(sheet.GetActiveIndex());
     earlierHidden = !earlier.IsWindowVisible();
-    EXPECT_EQ(CWnd::GetFocus(), recent.GetDlgItem(kDays)) << "the focus went with the page";
-    SendKey(*recent.GetDlgItem(kDays), QEvent::KeyPress, Qt::Key_Escape);  // a page's Escape reaches the sheet
+    EXPECT_EQ(CWnd::GetFocus(), recent.GetDlgItem(kDaysItem)) << "the focus went with the page";
+    SendKey(*recent.GetDlgItem(kDaysItem), QEvent::KeyPress, Qt::Key_Escape);  // a page's Escape reaches the sheet
   });
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(active, (std::vector<int>{0, 1, 1, 0}));
@@ -118,16 +118,16 @@ TEST_F(PropertySheetTest, ApplyFollowsSetModifiedAndOkAppliesTheChangedPagesOnly
     EXPECT_EQ(sheet.GetActiveIndex(), 1) << "the page chosen at construction opens first";
     CWnd* apply = sheet.GetDlgItem(static_cast<int>(ID_APPLY_NOW));
     enabledBefore = apply->IsWindowEnabled() != FALSE;
-    earlier.GetDlgItem(kDays)->SetWindowText(u"90");
+    earlier.GetDlgItem(kDaysItem)->SetWindowText(u"90");
     earlier.SetModified();
     enabledAfterChange = apply->IsWindowEnabled() != FALSE;
     vt::test::Click(*apply, CPoint(5, 5));
     enabledAfterApply = apply->IsWindowEnabled() != FALSE;
     EXPECT_EQ(earlier.applied, 1);
-    earlier.GetDlgItem(kDays)->SetWindowText(u"120");
+    earlier.GetDlgItem(kDaysItem)->SetWindowText(u"120");
     earlier.SetModified();
-    earlier.GetDlgItem(kDays)->SetFocus();  // the click left the focus on 应用
-    SendKey(*earlier.GetDlgItem(kDays), QEvent::KeyPress, Qt::Key_Return);  // 确定
+    earlier.GetDlgItem(kDaysItem)->SetFocus();  // the click left the focus on 应用
+    SendKey(*earlier.GetDlgItem(kDaysItem), QEvent::KeyPress, Qt::Key_Return);  // 确定
   });
   EXPECT_EQ(result, IDOK);
   EXPECT_FALSE(enabledBefore);
