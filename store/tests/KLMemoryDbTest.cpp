@@ -141,7 +141,7 @@ TEST_F(KLineStore, DeliveredDayBarsMergeWithTheDayFileAndAreSaved) {
   // Activation builds the week to year series once, at its end; deliveries after it
   // build them again.
   Bars nextWeek = {DayBar(6, 17, 12.5f)};
-  ASSERT_TRUE(Db::UpdateKLineDays(kPufa, nextWeek, false));
+  ASSERT_TRUE(CKLMemoryDb::UpdateKLineDays(kPufa, nextWeek, false));
   EXPECT_EQ(SizeOf(kPufa, KLINE_TYPE_WEEK), 2u);
 }
 

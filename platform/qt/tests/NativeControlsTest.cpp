@@ -41,15 +41,6 @@ class CHostWnd : public CTestWnd {
   }
 };
 
-QWidget* Native(CWnd& ctrl) { return qtlayer::NativeWidgetOf(ctrl.m_hWnd); }
-
-// A key pressed and released on the control's widget, as Qt delivers a user's key.
-void Press(CWnd& ctrl, int key, const QString& text = QString(), Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-  QApplication::sendEvent(Native(ctrl), &press);
-  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-  QApplication::sendEvent(Native(ctrl), &release);
-}
 
 // Types each character of `text` as a key of its own.
 void Type(CWnd& ctrl, const QString& text) {

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "platform/qt/Wnd.h"
+#include "platform/qt/detail/NativeBridge.h"
 #include "platform/qt/detail/WindowInternals.h"
 #include "platform/qt/testing/QtTestSupport.h"
 
@@ -63,3 +67,15 @@ class QtTest : public ::testing::Test {
   void SetUp() override { vt::test::QtApp(); }
   void TearDown() override { vt::test::PumpPending(); }
 };
+
+// The Qt widget behind a native control.
+inline QWidget* Native(CWnd& ctrl) { return qtlayer::NativeWidgetOf(ctrl.m_hWnd); }
+
+// A key pressed and released on the control's widget, as Qt delivers a user's key.
+inline void Press(CWnd& ctrl, int key, const QString& text = QString(),
+                  Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(Native(ctrl), &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QApplication::sendEvent(Native(ctrl), &release);
+}
