@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -32,6 +33,40 @@ int64_t MakeLocal(int year, int month0, int day, int hour, int minute, int secon
 locale_t CLocale() {
   static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   return cLocale;
+}
+
+// A number that changes when this thread sees the local zone change (TZ with tzset).
+// glibc rewrites tzname and daylight to the era of every time it converts (Shanghai's
+// daylight reads 1 after a 1988 date and 0 after a 2024 one), so a change of those is only
+// a reason to look at TZ itself; taking it for a change of zone emptied the calendar
+// caches on every call of a thread that converts dates of two eras.
+uint64_t ZoneGeneration() {
+  struct Watch {
+    const char* name0 = nullptr;
+    const char* name1 = nullptr;
+    long seconds = 0;
+    int daylight = 0;
+    bool known = false;
+    bool tzSet = false;
+    std::string tz;
+    uint64_t generation = 0;
+  };
+  thread_local Watch watch;
+  if (watch.known && tzname[0] == watch.name0 && tzname[1] == watch.name1 && timezone == watch.seconds &&
+      daylight == watch.daylight) {
+    return watch.generation;
+  }
+  watch.name0 = tzname[0];
+  watch.name1 = tzname[1];
+  watch.seconds = timezone;
+  watch.daylight = daylight;
+  const char* tz = std::getenv("TZ");
+  const bool tzSet = tz != nullptr;
+  if (watch.known && tzSet == watch.tzSet && (!tzSet || watch.tz == tz)) return watch.generation;
+  watch.known = true;
+  watch.tzSet = tzSet;
+  watch.tz = tzSet ? tz : "";
+  return ++watch.generation;
 }
 
 constexpr int kMinYear = 1971;
@@ -135,21 +170,14 @@ class COffsetCache {
   }
 
   void CheckZone() {
-    const Zone zone{tzname[0], tzname[1], timezone, daylight};
-    if (zone.name0 != m_zone.name0 || zone.name1 != m_zone.name1 || zone.seconds != m_zone.seconds ||
-        zone.daylight != m_zone.daylight) {
+    const uint64_t zone = ZoneGeneration();
+    if (zone != m_zone) {
       m_spans.clear();
       m_zone = zone;
     }
   }
 
-  struct Zone {
-    const char* name0 = nullptr;
-    const char* name1 = nullptr;
-    long seconds = 0;
-    int daylight = 0;
-  };
-  Zone m_zone;
+  uint64_t m_zone = 0;
   std::vector<Span> m_spans;
 };
 
@@ -164,19 +192,14 @@ COffsetCache& Offsets() {
 // A change of the zone (TZ with tzset) builds it again.
 int64_t UnsetTime() {
   struct Cached {
-    bool valid = false;
-    const char* name0 = nullptr;
-    const char* name1 = nullptr;
-    long seconds = 0;
-    int daylight = 0;
+    uint64_t zone = 0;
     int64_t value = 0;
   };
   thread_local Cached cached;
-  if (!cached.valid || cached.name0 != tzname[0] || cached.name1 != tzname[1] || cached.seconds != timezone ||
-      cached.daylight != daylight) {
+  // mktime loads the zone on first use: build first, then note the zone it was built in.
+  if (cached.zone == 0 || cached.zone != ZoneGeneration()) {
     const int64_t value = MakeLocal(kMinYear, 0, 1, 0, 0, 0, -1);
-    // Read after mktime, which loads the zone on first use.
-    cached = Cached{true, tzname[0], tzname[1], timezone, daylight, value};
+    cached = Cached{ZoneGeneration(), value};
   }
   return cached.value;
 }
@@ -262,8 +285,7 @@ int CAdvDateTime::GetWeekOfYear() const {
   // 1 January and the first Monday depend only on the year: keep the last year's.
   struct YearStart {
     int year = 0;
-    const char* zone = nullptr;
-    long seconds = 0;
+    uint64_t zone = 0;
     int64_t jan1 = 0;
     int weekday = 0;
     int64_t monday = 0;
@@ -272,7 +294,7 @@ int CAdvDateTime::GetWeekOfYear() const {
   // new year costs a mktime, which takes a process-wide lock.
   thread_local YearStart years[16];
   YearStart& cached = years[static_cast<unsigned>(year) % 16];
-  if (cached.year != year || cached.zone != tzname[0] || cached.seconds != timezone) {
+  if (cached.year != year || cached.zone != ZoneGeneration()) {
     // 1 January in standard time, and its weekday with Sunday counted as 7.
     std::tm first{};
     first.tm_year = year - 1900;
@@ -282,7 +304,7 @@ int CAdvDateTime::GetWeekOfYear() const {
     const int weekday = first.tm_wday == 0 ? 7 : first.tm_wday;
     // The first Monday after 1 January, when that is not a Monday itself.
     const int64_t monday = weekday == 1 ? jan1 : MakeLocal(year, 0, 9 - weekday, 0, 0, 0, 0);
-    cached = YearStart{year, tzname[0], timezone, jan1, weekday, monday};
+    cached = YearStart{year, ZoneGeneration(), jan1, weekday, monday};
   }
   if (cached.weekday == 1) return static_cast<int>((m_time - cached.jan1) / 86400 / 7 + 1);
   // Week 1 runs up to the first Monday; every Monday after it starts the next week.
