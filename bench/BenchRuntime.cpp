@@ -84,21 +84,27 @@ void MacdOurs(benchmark::State& state) {
   state.counters["target_ratio"] = 10;
 }
 
+// MACD(12, 26, 9) by hand: the plain loop every MACD benchmark is measured against.
+void HandMacd(const tag_KLINE_STRUCT& series, std::vector<double>& dif, std::vector<double>& dea,
+              std::vector<double>& macd) {
+  double e12 = 0, e26 = 0, d = 0;
+  for (size_t i = 0; i < dif.size(); ++i) {
+    const double c = series.m_BaseVector[i].m_fClose;
+    e12 = i == 0 ? c : (11 * e12 + 2 * c) / 13;
+    e26 = i == 0 ? c : (25 * e26 + 2 * c) / 27;
+    dif[i] = e12 - e26;
+    d = i == 0 ? dif[i] : (8 * d + 2 * dif[i]) / 10;
+    dea[i] = d;
+    macd[i] = (dif[i] - dea[i]) * 2;
+  }
+}
+
 void MacdReference(benchmark::State& state) {
   tag_KLINE_STRUCT series = MakeSeries(5000, 1);
   const size_t n = series.m_BaseVector.size();
   std::vector<double> dif(n), dea(n), macd(n);
   for (auto _ : state) {
-    double e12 = 0, e26 = 0, d = 0;
-    for (size_t i = 0; i < n; ++i) {
-      const double c = series.m_BaseVector[i].m_fClose;
-      e12 = i == 0 ? c : (11 * e12 + 2 * c) / 13;
-      e26 = i == 0 ? c : (25 * e26 + 2 * c) / 27;
-      dif[i] = e12 - e26;
-      d = i == 0 ? dif[i] : (8 * d + 2 * dif[i]) / 10;
-      dea[i] = d;
-      macd[i] = (dif[i] - dea[i]) * 2;
-    }
+    HandMacd(series, dif, dea, macd);
     benchmark::DoNotOptimize(macd.data());
     benchmark::ClobberMemory();
   }
@@ -148,16 +154,7 @@ void MacdFreshReference(benchmark::State& state) {
   for (auto _ : state) {
     const double seconds = SecondsInNewProcess([&] {
       std::vector<double> dif(n), dea(n), macd(n);
-      double e12 = 0, e26 = 0, d = 0;
-      for (size_t i = 0; i < n; ++i) {
-        const double c = series.m_BaseVector[i].m_fClose;
-        e12 = i == 0 ? c : (11 * e12 + 2 * c) / 13;
-        e26 = i == 0 ? c : (25 * e26 + 2 * c) / 27;
-        dif[i] = e12 - e26;
-        d = i == 0 ? dif[i] : (8 * d + 2 * dif[i]) / 10;
-        dea[i] = d;
-        macd[i] = (dif[i] - dea[i]) * 2;
-      }
+      HandMacd(series, dif, dea, macd);
       benchmark::DoNotOptimize(macd.data());
       benchmark::ClobberMemory();
     });
