@@ -113,7 +113,12 @@ CXTPDockingPane* CXTPDockingPaneTabbedContainer::GetSelected() const {
 
 CRect CXTPDockingPaneTabbedContainer::GetTabRect(int index) const {
   if (m_rcTabs.IsRectEmpty() || index < 0 || index >= static_cast<int>(m_panes.size())) return CRect();
-  const int width = std::min(80, m_rcTabs.Width() / static_cast<int>(m_panes.size()));
+  const int count = static_cast<int>(m_panes.size());
+  if (m_rcTabs.Height() > m_rcTabs.Width()) {  // a strip on the left or right edge
+    const int height = std::min(80, m_rcTabs.Height() / count);
+    return CRect(m_rcTabs.left, m_rcTabs.top + index * height, m_rcTabs.right, m_rcTabs.top + (index + 1) * height);
+  }
+  const int width = std::min(80, m_rcTabs.Width() / count);
   return CRect(m_rcTabs.left + index * width, m_rcTabs.top, m_rcTabs.left + (index + 1) * width, m_rcTabs.bottom);
 }
 
@@ -174,9 +179,18 @@ void CXTPDockingPanePaintManager::DrawCaption(CDC* dc, CXTPDockingPaneTabbedCont
 
 // ---- the manager: tree ----
 
-CXTPDockingPaneManager::CXTPDockingPaneManager() : m_paint(std::make_unique<CXTPDockingPanePaintManager>()) { ClearAll(); }
+CXTPDockingPaneManager::CXTPDockingPaneManager()
+    : m_paint(std::make_unique<CXTPDockingPanePaintManager>()), m_context(std::make_unique<CXTPDockingPaneContext>()) {
+  ClearAll();
+}
 
 CXTPDockingPaneManager::~CXTPDockingPaneManager() {
+  // Pane windows are the owner's: take them out of floating frames before those go.
+  const bool siteAlive = m_pSite != nullptr && ::IsWindow(m_pSite->GetSafeHwnd());
+  for (CXTPDockingPane* pane : m_paneOrder) {
+    CWnd* wnd = pane->GetChild();
+    if (wnd != nullptr && siteAlive && wnd->GetParent() != m_pSite) wnd->SetParent(m_pSite);
+  }
   m_floating.clear();
   m_nodes.clear();
   if (m_surface && ::IsWindow(m_surface->GetSafeHwnd())) m_surface->DestroyWindow();
@@ -307,7 +321,9 @@ void CXTPDockingPaneManager::Cleanup() {
         if (split == m_pTop || parent == nullptr) continue;
         if (parent->GetType() == xtpPaneTypeMiniWnd) {
           if (!split->m_children.empty()) continue;
-          Free(parent);  // frees the frame; its splitter goes on the next round
+          static_cast<CXTPDockingPaneMiniWnd*>(parent)->m_pTop = nullptr;  // the frame goes on the next round
+          split->m_pParent = nullptr;
+          Free(split);
           changed = true;
           break;
         }
@@ -327,7 +343,7 @@ void CXTPDockingPaneManager::Cleanup() {
       } else if (node->GetType() == xtpPaneTypeMiniWnd) {
         auto* frame = static_cast<CXTPDockingPaneMiniWnd*>(node);
         if (frame->m_pTop != nullptr && !frame->m_pTop->m_children.empty()) continue;
-        if (frame->m_pTop != nullptr) frame->m_pTop->m_pParent = nullptr;
+        if (frame->m_pTop != nullptr) Free(frame->m_pTop);
         Free(frame);
         changed = true;
         break;
@@ -621,8 +637,24 @@ void CXTPDockingPaneManager::Layout(CXTPDockingPaneBase* node, const CRect& rect
       content.top = group->m_rcCaption.bottom;
     }
     if (group->m_panes.size() > 1) {
-      group->m_rcTabs = CRect(rect.left, std::max(content.top, rect.bottom - m_paint->m_nTabHeight), rect.right, rect.bottom);
-      content.bottom = group->m_rcTabs.top;
+      const int strip = m_paint->m_nTabHeight;
+      switch (m_paint->m_nTabPosition) {
+        case 0:
+          group->m_rcTabs = CRect(content.left, content.top, content.right, std::min(content.bottom, content.top + strip));
+          content.top = group->m_rcTabs.bottom;
+          break;
+        case 1:
+          group->m_rcTabs = CRect(content.left, content.top, std::min(content.right, content.left + strip), content.bottom);
+          content.left = group->m_rcTabs.right;
+          break;
+        case 3:
+          group->m_rcTabs = CRect(std::max(content.left, content.right - strip), content.top, content.right, content.bottom);
+          content.right = group->m_rcTabs.left;
+          break;
+        default:
+          group->m_rcTabs = CRect(content.left, std::max(content.top, content.bottom - strip), content.right, content.bottom);
+          content.bottom = group->m_rcTabs.top;
+      }
     }
   }
   for (CXTPDockingPane* pane : group->m_panes) {
@@ -776,14 +808,12 @@ CXTPDockingPaneManager::Target CXTPDockingPaneManager::HitTarget(CPoint point, C
   return target;
 }
 
-namespace {
+void CXTPDockingPaneContext::DrawFocusRect(CWnd* surface, const CRect& rect) { InvertFrame(surface, rect, RGB(128, 128, 128)); }
 
-// The drag outline: a 3-pixel frame inverted with a solid yellow brush, so that drawing it
-// again takes it away.
-void InvertOutline(CWnd* surface, const CRect& rect) {
-  if (rect.IsRectEmpty()) return;
+void CXTPDockingPaneContext::InvertFrame(CWnd* surface, const CRect& rect, COLORREF colour) {
+  if (rect.IsRectEmpty() || surface == nullptr) return;
   CClientDC dc(surface);
-  CBrush brush(RGB(255, 255, 0));
+  CBrush brush(colour);
   CBrush* old = dc.SelectObject(&brush);
   constexpr int kWidth = 3;
   dc.PatBlt(rect.left, rect.top, rect.Width(), kWidth, PATINVERT);
@@ -793,10 +823,14 @@ void InvertOutline(CWnd* surface, const CRect& rect) {
   dc.SelectObject(old);
 }
 
-}  // namespace
+void CXTPDockingPaneManager::SetDockingContext(CXTPDockingPaneContext* context) {
+  if (context != nullptr) m_context.reset(context);
+}
 
 BOOL CXTPDockingPaneManager::DragPane(CXTPDockingPane* pane, CPoint start) {
   if (pane == nullptr || !m_surface || !::IsWindow(m_surface->GetSafeHwnd())) return FALSE;
+  const HWND holder = ::GetCapture();
+  if (holder != 0 && holder != m_surface->GetSafeHwnd() && !m_context->StartsUnderForeignCapture()) return FALSE;
   const int id = pane->GetID();
   bool moving = false;
   Target target;
@@ -809,14 +843,14 @@ BOOL CXTPDockingPaneManager::DragPane(CXTPDockingPane* pane, CPoint start) {
     moving = true;
     target = HitTarget(point, pane);
     if (target.outline != shown) {
-      InvertOutline(m_surface.get(), shown);
+      m_context->DrawFocusRect(m_surface.get(), shown);
       shown = target.outline;
-      InvertOutline(m_surface.get(), shown);
+      m_context->DrawFocusRect(m_surface.get(), shown);
       if (!shown.IsRectEmpty()) m_rcOutline = shown;
     }
     return true;
   });
-  InvertOutline(m_surface.get(), shown);
+  m_context->DrawFocusRect(m_surface.get(), shown);
   if (end != TrackEnd::ButtonUp || !moving || FindPane(id) != pane) return FALSE;
   switch (target.kind) {
     case Target::Attach:

@@ -155,7 +155,7 @@ class PLATFORM_QT_EXPORT CXTPDockingPaneTabbedContainer : public CXTPDockingPane
   // Where the tab strip and the caption were laid out (empty when not shown).
   CRect GetTabsRect() const { return m_rcTabs; }
   CRect GetCaptionRect() const { return m_rcCaption; }
-  CRect GetTabRect(int index) const;
+  CRect GetTabRect(int index) const;  // tabs run along their strip, at most 80 pixels each
   CRect GetCloseButtonRect() const;
 
  private:
@@ -204,9 +204,25 @@ class PLATFORM_QT_EXPORT CXTPDockingPanePaintManager {
   virtual void DrawCaption(CDC* dc, CXTPDockingPaneTabbedContainer* container);
 
   bool m_bShowCaption = true;
+  int m_nTabPosition = 2;  // where a tab group's tabs lie: 0 top, 1 left, 2 bottom, 3 right
   COLORREF m_clrSplitter = RGB(33, 33, 33);
   COLORREF m_clrBackground = RGB(0, 0, 0);
   int m_nSplitterSize = 4, m_nTabHeight = 20, m_nCaptionHeight = 18;
+};
+
+// The drag loop's replaceable parts.
+class PLATFORM_QT_EXPORT CXTPDockingPaneContext {
+ public:
+  virtual ~CXTPDockingPaneContext() = default;
+  // Shows the outline of a drag step on the surface; drawing the same rectangle again
+  // takes it away. The default inverts a grey frame.
+  virtual void DrawFocusRect(CWnd* surface, const CRect& rect);
+  // Whether a drag starts while a window other than the surface holds the mouse capture.
+  virtual bool StartsUnderForeignCapture() const { return false; }
+
+ protected:
+  // Inverts a 3-pixel frame of `rect` with a solid brush of `colour`.
+  static void InvertFrame(CWnd* surface, const CRect& rect, COLORREF colour);
 };
 
 class PLATFORM_QT_EXPORT CXTPDockingPaneManager {
@@ -252,7 +268,9 @@ class PLATFORM_QT_EXPORT CXTPDockingPaneManager {
   void SetAlphaDockingContext(bool on) { m_bAlphaContext = on; }
   void SetShowDockingContextStickers(bool on) { m_bStickers = on; }
   CXTPDockingPanePaintManager* GetPaintManager() const { return m_paint.get(); }
-  void SetPaintManager(CXTPDockingPanePaintManager* paint);
+  void SetPaintManager(CXTPDockingPanePaintManager* paint);  // takes ownership
+  void SetDockingContext(CXTPDockingPaneContext* context);  // takes ownership
+  CXTPDockingPaneContext* GetDockingContext() const { return m_context.get(); }
 
   // Lays everything out again over the site's client area and redraws.
   void RecalcLayout();
@@ -297,6 +315,7 @@ class PLATFORM_QT_EXPORT CXTPDockingPaneManager {
   CWnd* m_pSite = nullptr;
   std::unique_ptr<CWnd> m_surface;
   std::unique_ptr<CXTPDockingPanePaintManager> m_paint;
+  std::unique_ptr<CXTPDockingPaneContext> m_context;
   std::vector<std::unique_ptr<CXTPDockingPaneBase>> m_nodes;
   std::vector<CXTPDockingPane*> m_paneOrder;
   std::vector<CXTPDockingPaneMiniWnd*> m_floating;

@@ -186,6 +186,16 @@ TEST_F(DockingTest, OwnerIsToldOfActivationTabClicksAndClosesInOrderAndMayCancel
   EXPECT_TRUE(a->IsSelected());
   SendMouse(*m.GetSurface(), QEvent::MouseButtonRelease, group->GetTabRect(1).CenterPoint(), Qt::LeftButton, Qt::NoButton);
 
+  // Tabs on the left edge stack downwards beside the content.
+  m.GetPaintManager()->m_nTabPosition = 1;
+  m.RecalcLayout();
+  const CRect strip = group->GetTabsRect();
+  EXPECT_EQ(strip.Width(), 20);
+  EXPECT_EQ(a->GetPaneWindowRect().left, strip.right);
+  EXPECT_EQ(group->GetTabRect(1).top, group->GetTabRect(0).bottom);
+  m.GetPaintManager()->m_nTabPosition = 2;
+  m.RecalcLayout();
+
   // The close button: 2 (cancelled: nothing), then 2 and 3, and the owner destroys the pane.
   const CPoint close = group->GetCloseButtonRect().CenterPoint();
   ASSERT_FALSE(group->GetCloseButtonRect().IsRectEmpty());
@@ -367,9 +377,23 @@ TEST_F(DockingTest, LayoutThatNamesOtherPanesMakesThemAndClosesTheRest) {
   EXPECT_EQ(page.manager.GetPaneList().back(), old);
 }
 
+// A drag context that counts its outline drawings and may start under another's capture.
+class CCountingDragContext : public CXTPDockingPaneContext {
+ public:
+  int draws = 0;
+  bool foreign = false;
+  void DrawFocusRect(CWnd* surface, const CRect& rect) override {
+    if (!rect.IsRectEmpty()) ++draws;
+    InvertFrame(surface, rect, RGB(255, 255, 0));
+  }
+  bool StartsUnderForeignCapture() const override { return foreign; }
+};
+
 TEST_F(DockingTest, DragOfACaptionDocksThePaneBelowAnother) {
   DockOwner owner;
   CXTPDockingPaneManager& m = owner.manager;
+  auto* context = new CCountingDragContext;
+  m.SetDockingContext(context);
   m.HideClient(true);
   CXTPDockingPane* a = m.CreatePane(1, CRect(0, 0, 200, 300), xtpPaneDockLeft);
   CXTPDockingPane* b = m.CreatePane(2, CRect(0, 0, 200, 300), xtpPaneDockRight, a);
@@ -411,6 +435,39 @@ TEST_F(DockingTest, DragOfACaptionDocksThePaneBelowAnother) {
   EXPECT_GT(a->GetPaneWindowRect().top, b->GetPaneWindowRect().bottom - 1);
   const std::vector<int> actions = owner.Actions();
   EXPECT_EQ(std::vector<int>(actions.end() - 2, actions.end()), (std::vector<int>{xtpPaneActionDocking, xtpPaneActionDocked}));
+
+  EXPECT_GE(context->draws, 2);
+  EXPECT_EQ(context->draws % 2, 0);  // every outline shown was taken away again
+
+  // Escape in the middle of a drag leaves everything where it was.
+  const CXStringT docked = owner.Save();
+  const CPoint from = Moved(b->GetTabbedContainer()->GetCaptionRect().TopLeft(), 30, 8);
+  step = 0;
+  QTimer keys;
+  QObject::connect(&keys, &QTimer::timeout, [&] {
+    if (step++ == 0) {
+      SendMouse(surface, QEvent::MouseMove, Moved(from, 0, 200), Qt::NoButton, Qt::LeftButton);
+    } else {
+      vt::test::SendKey(surface, QEvent::KeyPress, Qt::Key_Escape);
+      keys.stop();
+    }
+  });
+  keys.start(5);
+  SendMouse(surface, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  keys.stop();
+  EXPECT_EQ(owner.Save(), docked);
+  EXPECT_EQ(GetCapture(), 0u);
+
+  // Another window holding the capture stops a drag, unless the context allows it.
+  CTestWnd list;
+  ASSERT_TRUE(list.Make(nullptr, CRect(0, 0, 50, 50)));
+  list.SetCapture();
+  EXPECT_FALSE(m.DragPane(b, from));
+  EXPECT_EQ(GetCapture(), list.m_hWnd);
+  context->foreign = true;
+  QTimer::singleShot(10, [&] { SendMouse(surface, QEvent::MouseButtonRelease, from, Qt::LeftButton, Qt::NoButton); });
+  EXPECT_FALSE(m.DragPane(b, from));  // it ran (taking the capture) and ended without a move
+  EXPECT_EQ(GetCapture(), 0u);
 
   // A pane that cannot be docked does not start a drag.
   m.SetDefaultPaneOptions(xtpPaneNoDockable);
