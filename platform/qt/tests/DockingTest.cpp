@@ -478,6 +478,63 @@ TEST_F(DockingTest, DragOfACaptionDocksThePaneBelowAnother) {
   EXPECT_EQ(owner.Save(), before);
 }
 
+// Presses at `from`, moves past the threshold to `to` and lets go there, inside the drag loop.
+void DragFromTo(CWnd& surface, CPoint from, CPoint to) {
+  int step = 0;
+  QTimer script;
+  QObject::connect(&script, &QTimer::timeout, [&] {
+    switch (step++) {
+      case 0: SendMouse(surface, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton); break;
+      case 1: SendMouse(surface, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton); break;
+      default: script.stop();
+    }
+  });
+  script.start(5);
+  SendMouse(surface, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  script.stop();
+}
+
+TEST_F(DockingTest, DropInTheMiddleJoinsTheGroupAndOutsideFloats) {
+  struct Case {
+    const char* name;
+    DWORD options;
+    bool outside;
+    int attached;  // 1: joined b's group
+    bool floating;
+  };
+  const Case cases[] = {
+      {"middle of b", 0, false, 1, false},
+      {"outside the page", 0, true, 0, true},
+      {"outside, not floatable", xtpPaneNoFloatable, true, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DockOwner owner;
+    CXTPDockingPaneManager& m = owner.manager;
+    m.HideClient(true);
+    CXTPDockingPane* a = m.CreatePane(1, CRect(0, 0, 200, 300), xtpPaneDockLeft);
+    CXTPDockingPane* b = m.CreatePane(2, CRect(0, 0, 200, 300), xtpPaneDockRight, a);
+    a->SetOptions(c.options);
+    const CPoint from = Moved(a->GetTabbedContainer()->GetCaptionRect().TopLeft(), 30, 8);
+    const CPoint to = c.outside ? CPoint(450, 320) : b->GetPaneWindowRect().CenterPoint();
+    DragFromTo(*m.GetSurface(), from, to);
+    EXPECT_EQ(a->GetTabbedContainer() == b->GetTabbedContainer(), c.attached == 1);
+    EXPECT_EQ(a->IsFloating(), c.floating);
+    if (c.floating) {
+      ASSERT_EQ(m.GetFloatingFrames().size(), 1u);
+      CWnd* frame = m.GetFloatingFrames()[0]->GetFrameWnd();
+      ASSERT_NE(frame, nullptr);
+      EXPECT_EQ(a->GetChild()->GetParent(), frame);
+      // Saved and loaded, the frame comes back where it was.
+      const CXStringT saved = owner.Save();
+      DockOwner again;
+      ASSERT_TRUE(again.manager.LoadLayoutFromXml(saved, kRoot, kSection));
+      EXPECT_TRUE(again.manager.FindPane(1)->IsFloating());
+      EXPECT_EQ(again.Save(), saved);
+    }
+  }
+}
+
 TEST_F(DockingTest, FourPanePageRenders) {
   DockOwner owner(CRect(0, 0, 640, 400));
   CXTPDockingPaneManager& m = owner.manager;
