@@ -200,11 +200,9 @@ class MouseFilter : public QObject {
     if (event->type() != QEvent::MouseButtonRelease || !object->isWidgetType()) return false;
     const auto& mouse = *static_cast<QMouseEvent*>(event);
     if (mouse.button() != Qt::LeftButton) return false;
-    // A release that a widget ignores goes on to its parent: one broadcast per release.
-    if (&mouse == m_last && mouse.globalPosition() == m_lastPos && mouse.timestamp() == m_lastTime) return false;
-    m_last = &mouse;
-    m_lastPos = mouse.globalPosition();
-    m_lastTime = mouse.timestamp();
+    // A release that a widget ignores goes on to its parent as a new event: act only where
+    // it lands first, the widget with no child under the point.
+    if (static_cast<QWidget*>(object)->childAt(mouse.position().toPoint()) != nullptr) return false;
     if (!g_section.bHookMouseLButtonUp) return false;
     MOUSEHOOKSTRUCT record;
     record.pt.x = static_cast<LONG>(mouse.globalPosition().x());
@@ -212,11 +210,6 @@ class MouseFilter : public QObject {
     CRelayhub::MouseLButtonUp(kWmLButtonUp, reinterpret_cast<LPARAM>(&record));
     return false;
   }
-
- private:
-  const QMouseEvent* m_last = nullptr;
-  QPointF m_lastPos;
-  quint64 m_lastTime = 0;
 };
 
 KeyboardFilter* g_keyboardFilter = nullptr;
