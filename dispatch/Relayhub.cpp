@@ -1,6 +1,7 @@
 #include "dispatch/Relayhub.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <shared_mutex>
@@ -14,7 +15,7 @@ namespace {
 
 // The hub's window, on the UI thread; it runs work handed over from other threads.
 constexpr UINT kRunOnHub = WM_APP + 0x101;
-HWND g_hubWnd = 0;
+std::atomic<HWND> g_hubWnd{0};
 
 std::array<std::vector<HWND>, kStockMessageTypeCount> g_lists;
 std::shared_mutex g_listLock;
@@ -99,12 +100,14 @@ void CRelayhub::Start() {
   InstallHook();
 }
 
+bool CRelayhub::IsStarted() { return g_hubWnd != 0; }
+
 void CRelayhub::Stop() {
   UnInstallHook();
   UnInstallMouseHook();
   HookSection().hModule = 0;
-  if (g_hubWnd != 0) DestroyWindow(g_hubWnd);
-  g_hubWnd = 0;
+  const HWND hub = g_hubWnd.exchange(0);
+  if (hub != 0) DestroyWindow(hub);
   std::unique_lock<std::shared_mutex> lock(g_listLock);
   for (auto& list : g_lists) list.clear();
   g_mainFormulaWnd = {};
@@ -145,22 +148,31 @@ void CRelayhub::UpdateRealTime(std::vector<tag_REALTIME_STRUCT>& records) {
   });
 }
 
-void CRelayhub::UpdatePK(int id, tag_KLINE_STRUCT& kline) {
+bool CRelayhub::UpdatePK(int id, tag_KLINE_STRUCT& kline) {
+  bool taken = false;
   OnUiThread([&] {
-    if (CDataCacheEngine::UpdatePK(id, kline)) PostStockMessage(SMT_UpdatePK, static_cast<WPARAM>(id), 0);
+    taken = CDataCacheEngine::UpdatePK(id, kline);
+    if (taken) PostStockMessage(SMT_UpdatePK, static_cast<WPARAM>(id), 0);
   });
+  return taken;
 }
 
-void CRelayhub::UpdateKLDays(int id, tag_KLINE_STRUCT::BaseVector& bars) {
+bool CRelayhub::UpdateKLDays(int id, tag_KLINE_STRUCT::BaseVector& bars) {
+  bool taken = false;
   OnUiThread([&] {
-    if (CDataCacheEngine::UpdateKLDays(id, bars)) PostStockMessage(SMT_UpdateKLDays, static_cast<WPARAM>(id), 0);
+    taken = CDataCacheEngine::UpdateKLDays(id, bars);
+    if (taken) PostStockMessage(SMT_UpdateKLDays, static_cast<WPARAM>(id), 0);
   });
+  return taken;
 }
 
-void CRelayhub::UpdateKLMins(int id, tag_KLINE_STRUCT::BaseVector& bars) {
+bool CRelayhub::UpdateKLMins(int id, tag_KLINE_STRUCT::BaseVector& bars) {
+  bool taken = false;
   OnUiThread([&] {
-    if (CDataCacheEngine::UpdateKLMins(id, bars)) PostStockMessage(SMT_UpdateKLMins, static_cast<WPARAM>(id), 0);
+    taken = CDataCacheEngine::UpdateKLMins(id, bars);
+    if (taken) PostStockMessage(SMT_UpdateKLMins, static_cast<WPARAM>(id), 0);
   });
+  return taken;
 }
 
 void CRelayhub::UpdateFinance(std::vector<tag_DUV_FINANCE_STRUCT>& records) {

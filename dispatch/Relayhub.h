@@ -129,6 +129,8 @@ class RELAYHUB_EXPORT CRelayhub {
   // module mark in the hook section and the keyboard hooks. Stop undoes it.
   static void Start();
   static void Stop();
+  // Whether Start has run (and Stop not yet): producers then deliver through the centre.
+  static bool IsStarted();
 
   // Registration; types outside 0..78 are ignored (count 0).
   static void RegisterMsg(HWND wnd, StockMessageType type);
@@ -138,9 +140,10 @@ class RELAYHUB_EXPORT CRelayhub {
   // Cache and store first, then the windows.
   static void UpdateMarket(std::vector<tag_STOCK_MARKET_STRUCT>& records);
   static void UpdateRealTime(std::vector<tag_REALTIME_STRUCT>& records);
-  static void UpdatePK(int id, tag_KLINE_STRUCT& kline);
-  static void UpdateKLDays(int id, tag_KLINE_STRUCT::BaseVector& bars);
-  static void UpdateKLMins(int id, tag_KLINE_STRUCT::BaseVector& bars);
+  // These three answer whether a chart's cache took the data (and the windows were told).
+  static bool UpdatePK(int id, tag_KLINE_STRUCT& kline);
+  static bool UpdateKLDays(int id, tag_KLINE_STRUCT::BaseVector& bars);
+  static bool UpdateKLMins(int id, tag_KLINE_STRUCT::BaseVector& bars);
   static void UpdateFinance(std::vector<tag_DUV_FINANCE_STRUCT>& records);
   static void UpdatePower(std::vector<tag_POWERSTRUCT>& records);
   static void UpdateFormulaChanged(int formulaId);
