@@ -210,6 +210,41 @@ TEST_F(RelayhubTest, UpdatesWithoutAcceptancePostOnlyWhatAlwaysPosts) {
   EXPECT_EQ(types, (std::vector<UINT>{38, 14}));
 }
 
+TEST_F(RelayhubTest, PlainNoticesCarryTheirValuesPostedOrSent) {
+  const HWND wnd = windows.Make();
+  for (StockMessageType t : {SMT_ShortCut, SMT_UpdateNewsTitle, SMT_UpdateSocketLoginFail, SMT_UpdateDLKDAY,
+                             SMT_UpdateExtendServer_DFCF_YjdqSort}) {
+    CRelayhub::RegisterMsg(wnd, t);
+  }
+  const CXStringT reason = u"密码错误";
+  const std::vector<tag_YJDQ_STRUCT> rows;
+  CRelayhub::ShortCut(1121, -1, false);
+  CRelayhub::UpdateNewsTitle(7);  // the group's id
+  CRelayhub::UpdateDLKDAY(3, 9);
+  EXPECT_EQ(windows.Seen().size(), 0u);  // posted: not yet
+  CRelayhub::UpdateSocketLoginFail(&reason);
+  CRelayhub::UpdateExtendServer_DFCF_YjdqSort(rows, 42);
+  CRelayhub::ShortCut(1116, 5, true);
+  ASSERT_EQ(windows.Seen().size(), 3u);  // sent: at once
+  PumpHub();
+  const auto seen = windows.Seen();
+  ASSERT_EQ(seen.size(), 6u);
+  EXPECT_EQ(seen[0].msg, 2024u + 43);
+  EXPECT_EQ(seen[0].lParam, reinterpret_cast<LPARAM>(&reason));
+  EXPECT_EQ(seen[1].msg, 2024u + 76);
+  EXPECT_EQ(seen[1].wParam, reinterpret_cast<WPARAM>(&rows));
+  EXPECT_EQ(seen[1].lParam, 42);
+  EXPECT_EQ(seen[2].wParam, 1116u);
+  EXPECT_EQ(seen[2].lParam, 5);
+  EXPECT_EQ(seen[3].wParam, 1121u);
+  EXPECT_EQ(seen[3].lParam, -1);
+  EXPECT_EQ(seen[4].msg, 2024u + 63);
+  EXPECT_EQ(seen[4].wParam, 7u);
+  EXPECT_EQ(seen[5].msg, 2024u + 55);
+  EXPECT_EQ(seen[5].wParam, 3u);
+  EXPECT_EQ(seen[5].lParam, 9);
+}
+
 TEST_F(RelayhubTest, TypedTextGoesToTheLastTypeTwoWindowOnly) {
   const HWND first = windows.Make(), second = windows.Make(), third = windows.Make();
   CRelayhub::Key_Ime_Composition(7, 0);  // nobody listens: nothing
