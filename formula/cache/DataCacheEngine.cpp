@@ -197,6 +197,8 @@ bool CDataCacheEngine::UpdateKLDays(int id, tag_KLINE_STRUCT::BaseVector& bars) 
 bool CDataCacheEngine::UpdateKLMins(int id, tag_KLINE_STRUCT::BaseVector& bars) {
   CachePtr cache = Find(id);
   if (cache == nullptr) {
+    // Writing the delivery alone would drop the file's older history: merge it first.
+    CStockDbKL::MergeMinFile(id, bars);
     CStockDbKL::SaveMin(id, bars);
     return false;
   }
