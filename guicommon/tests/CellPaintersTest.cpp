@@ -1,6 +1,8 @@
 // Cell painters and data boxes on the recording DC; the number forms as tables.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "guicommon/Panecommon.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "platform/qt/testing/RecordingDC.h"

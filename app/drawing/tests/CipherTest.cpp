@@ -1,6 +1,8 @@
 // Formula-text cipher and password digest.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 

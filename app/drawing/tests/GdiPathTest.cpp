@@ -1,6 +1,8 @@
 // GDI+ path builders and painters; a render of shapes, gradients and underlined decimals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QImage>
 
