@@ -6,7 +6,7 @@
 #include "formula/compiler/BuiltinFunctionTable.h"
 #include "formula/compiler/CompileState.h"
 #include "formula/compiler/CompilerException.h"
-#include "formula/compiler/FinanceFieldInfo.h"
+#include "guicommon/Panecommon.h"
 
 void UpperCaseAscii(CXStringT& text) {
   for (char16_t& unit : text) {

@@ -1,4 +1,4 @@
-#include "formula/compiler/FinanceFieldInfo.h"
+#include "guicommon/Panecommon.h"
 
 const tag_DUV_FINANCE_FIELD_INFO DUV_Finance_Field_Info[kFinanceFieldCount] = {
     {u"财报季度", u"第%.0f季度报"},

@@ -1,0 +1,48 @@
+// CBubbleToolTip: the semi-transparent balloon beside the chart cross line, with a
+// rounded body, a pointed anchor at the given screen point, a three-colour background and
+// a one-pixel grey frame. Its text (HTML-like markup or plain text) passes the allow-list
+// of BubbleToolTip.h and is laid out by QTextDocument; a click hides it, after opening an
+// http or https link under the pointer.
+#pragma once
+
+#include <memory>
+
+#include "app/drawing/BubbleToolTip.h"
+#include "platform/qt/Wnd.h"
+
+class QTextDocument;
+
+class CBubbleToolTip : public CWnd {
+ public:
+  explicit CBubbleToolTip(CWnd* owner);
+  ~CBubbleToolTip() override;
+
+  // Creates the window on first use, then shows the text with the anchor tip at (x, y).
+  BOOL ShowBubble(const CXStringT& text, CWnd* parent, int x, int y);
+  // The window must exist. An empty text changes nothing.
+  void ShowTextAt(const CXStringT& text, int x, int y);
+  void SetTransparency();
+  void SetColorScheme(int scheme);
+  // A null colour (-1) removes the frame.
+  void SetBorderColor(long color) { m_border = color; }
+
+  int Alpha() const { return m_alpha; }
+  int Direction() const { return m_direction; }
+  CXStringT ShownMarkup() const { return m_markup; }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  CWnd* m_owner;
+
+ private:
+  void Paint();
+
+  int m_alpha = 170;
+  int m_defaultDirection = kBubbleDefaultDirection;
+  int m_direction = kBubbleDefaultDirection;
+  COLORREF m_colors[3] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+  long m_border = -1;
+  CXStringT m_markup;
+  std::unique_ptr<QTextDocument> m_document;
+  CRect m_body;  // window coordinates
+};

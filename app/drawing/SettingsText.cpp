@@ -1,0 +1,85 @@
+#include "app/drawing/SettingsText.h"
+
+#include <boost/xpressive/xpressive_dynamic.hpp>
+#include <span>
+#include <string>
+
+namespace xp = boost::xpressive;
+
+namespace {
+
+// Code unit for code unit, so that offsets stay those of the UTF-16 text.
+std::wstring Widen(const CXStringT& text) { return std::wstring(text.begin(), text.end()); }
+
+CXStringT Narrow(const std::wstring& text) {
+  CXStringT out;
+  for (wchar_t c : text) out.push_back(static_cast<char16_t>(c));
+  return out;
+}
+
+// The first match of `pattern` from `start`; the start counts as the beginning of input.
+bool Search(const std::wstring& text, const std::wstring& pattern, bool ignoreCase, size_t start, size_t& matchStart,
+            size_t& matchEnd, std::wstring* group1 = nullptr) {
+  try {
+    const xp::wsregex expression =
+        xp::wsregex::compile(pattern, ignoreCase ? xp::regex_constants::icase : xp::regex_constants::ECMAScript);
+    xp::wsmatch match;
+    if (start > text.size()) return false;
+    if (!xp::regex_search(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), match, expression)) {
+      return false;
+    }
+    matchStart = start + static_cast<size_t>(match.position(0));
+    matchEnd = matchStart + static_cast<size_t>(match.length(0));
+    if (group1 != nullptr) *group1 = match.size() > 1 ? match.str(1) : std::wstring();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool UnpackLzma(CByteArchive& buffer, const uint8_t properties[5], uint32_t unpackedSize) {
+  if (buffer.Size() == 0) return false;
+  return buffer.UnpackLzma(std::span<const uint8_t, 5>(properties, 5), unpackedSize);
+}
+
+bool FindSettingsSection(const CXStringT& text, const CXStringT& name, CXStringT& body) {
+  body.clear();
+  const std::wstring wide = Widen(text);
+  size_t start = 0;
+  size_t e = 0;
+  if (!Search(wide, L"\\[\\s*" + Widen(name) + L"\\s*\\]", true, 0, start, e)) return false;
+  size_t s = wide.size();
+  size_t nextEnd = 0;
+  size_t nextStart = 0;
+  if (Search(wide, L"^[\\s]*\\[[^\\r\\n]+\\][\\s]*$", false, e, nextStart, nextEnd)) s = nextStart;
+  if (s < e + 1 || s > wide.size()) return false;
+  body = text.substr(e, s - e);
+  return true;
+}
+
+CXStringT FindSettingsSection(const CXStringT& text, const CXStringT& name) {
+  CXStringT body;
+  FindSettingsSection(text, name, body);
+  return body;
+}
+
+bool ReadSettingValue(const CXStringT& text, const CXStringT& key, const char16_t* defaultValue, CXStringT& value) {
+  const std::wstring wide = Widen(text);
+  size_t start = 0;
+  size_t end = 0;
+  std::wstring group;
+  if (Search(wide, Widen(key) + L"\\s*=\\s*([^\\r\\n;\\s][^\\r\\n;]*[^\\r\\n;\\s]?)", false, 0, start, end, &group)) {
+    value = Narrow(group);
+    return true;
+  }
+  value = defaultValue != nullptr ? defaultValue : u"";
+  return false;
+}
+
+CXStringT ReadF10Address(const CXStringT& sectionBody) {
+  CXStringT value;
+  ReadSettingValue(sectionBody, u"F10_address", u"", value);
+  return value;
+}

@@ -1,0 +1,20 @@
+// LZMA unpacking of a received buffer and the lookups in the downloaded settings text.
+#pragma once
+
+#include <cstdint>
+
+#include "common/XString.h"
+#include "store/archive/ByteArchive.h"
+
+// Replaces the compressed bytes of `buffer` by `unpackedSize` decoded bytes (read mode).
+// False for an empty buffer or a decoder error (logged); the buffer then keeps its bytes.
+bool UnpackLzma(CByteArchive& buffer, const uint8_t properties[5], uint32_t unpackedSize);
+
+// The text between the header line "[name]" (any case, blanks inside the brackets) and the
+// next bracketed header line or the end; false, with `body` empty, when there is none.
+bool FindSettingsSection(const CXStringT& text, const CXStringT& name, CXStringT& body);
+CXStringT FindSettingsSection(const CXStringT& text, const CXStringT& name);
+// The value of the first "key = value" in `text`, up to a ";" or the line end; the
+// default when the key is missing.
+bool ReadSettingValue(const CXStringT& text, const CXStringT& key, const char16_t* defaultValue, CXStringT& value);
+CXStringT ReadF10Address(const CXStringT& sectionBody);

@@ -1,0 +1,79 @@
+// Scoped device contexts: a double buffer that shows its area when it ends, and selectors
+// that put a font, a pen or a brush into a DC and take it out again. Also the splash
+// picture helper. GUI thread only; all of them are locals of one routine.
+#pragma once
+
+#include "platform/qt/Dc.h"
+#include "platform/qt/Image.h"
+
+class CStockBufferDC : public CDC {
+ public:
+  // The buffer covers the target from (0, 0) to the area's bottom-right corner, so both
+  // use the same coordinates; only the area goes to the target at the end.
+  CStockBufferDC(HDC target, const RECT& area);
+  ~CStockBufferDC() override;
+
+ private:
+  HDC m_target;
+  CBitmap m_bitmap;
+  RECT m_area;
+  CBitmap* m_oldBitmap = nullptr;
+};
+
+class CStockFontDC {
+ public:
+  CStockFontDC(CDC* dc, CFont* font);
+  virtual ~CStockFontDC();
+  CStockFontDC(const CStockFontDC&) = delete;
+  CStockFontDC& operator=(const CStockFontDC&) = delete;
+
+ private:
+  CDC* m_dc;
+  CFont* m_oldFont = nullptr;
+};
+
+class CStockPenDC {
+ public:
+  CStockPenDC(HDC hdc, COLORREF color);
+  virtual ~CStockPenDC();
+  CStockPenDC(const CStockPenDC&) = delete;
+  CStockPenDC& operator=(const CStockPenDC&) = delete;
+
+ private:
+  CPen m_pen;
+  HDC m_hdc;
+  HGDIOBJ m_old = nullptr;
+};
+
+class CStockBrushDC {
+ public:
+  CStockBrushDC(HDC hdc, COLORREF color);
+  virtual ~CStockBrushDC();
+  CStockBrushDC(const CStockBrushDC&) = delete;
+  CStockBrushDC& operator=(const CStockBrushDC&) = delete;
+
+ private:
+  CBrush m_brush;
+  HDC m_hdc;
+  HGDIOBJ m_old = nullptr;
+};
+
+// The splash picture, resource "JPG" 261, drawn stretched.
+class CImageHelper {
+ public:
+  CImageHelper() = default;
+  virtual ~CImageHelper();
+  CImageHelper(const CImageHelper&) = delete;
+  CImageHelper& operator=(const CImageHelper&) = delete;
+
+  bool LoadJpgResource();
+  void DrawStretched(CDC* dc, const CRect& rect);
+  void Release();
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
+
+ private:
+  CImage m_image;
+  int m_width = 0;
+  int m_height = 0;
+};

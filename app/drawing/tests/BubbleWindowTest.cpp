@@ -1,0 +1,53 @@
+// The bubble window: created once, layered, placed with its tip at the point, kept on an
+// empty text, hidden by a click; a render of it.
+#include <gtest/gtest.h>
+
+#include "app/drawing/BubbleWindow.h"
+#include "platform/qt/testing/QtTestSupport.h"
+
+namespace {
+
+TEST(BubbleWindow, ShowsAtThePointAndKeepsItsWindow) {
+  vt::test::QtApp();
+  CBubbleToolTip bubble(nullptr);
+  bubble.SetBorderColor(0x808080);
+  bubble.SetTransparency();  // before the window exists: stored
+  bubble.SetColorScheme(10);
+  ASSERT_TRUE(bubble.ShowBubble(u"<b>买入信号</b>\n收盘价 &lt; <font color=red>12.30</font><bmp file=x.bmp>",
+                                nullptr, 300, 200));
+  const HWND hwnd = bubble.GetSafeHwnd();
+  ASSERT_NE(hwnd, 0u);
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  ASSERT_TRUE(bubble.GetLayeredWindowAttributes(nullptr, &alpha, &flags));
+  EXPECT_EQ(alpha, 210);
+  EXPECT_TRUE(bubble.IsWindowVisible());
+  EXPECT_EQ(bubble.ShownMarkup().find(u"bmp"), CXStringT::npos);
+  CRect window;
+  bubble.GetWindowRect(&window);
+  EXPECT_EQ(bubble.Direction(), 32);
+  EXPECT_EQ(window.left, 300);
+  EXPECT_EQ(window.top, 200 - 16);
+  vt::test::PumpPending();
+  vt::test::RenderToPng(bubble, "bubble_tooltip");
+
+  // An empty text changes nothing; a new text moves the same window.
+  bubble.ShowBubble(u"", nullptr, 10, 10);
+  bubble.GetWindowRect(&window);
+  EXPECT_EQ(window.left, 300);
+  ASSERT_TRUE(bubble.ShowBubble(u"x", nullptr, 400, 300));
+  EXPECT_EQ(bubble.GetSafeHwnd(), hwnd);
+  bubble.GetWindowRect(&window);
+  EXPECT_EQ(window.left, 400);
+
+  // A click hides it.
+  bubble.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(30, 20));
+  EXPECT_FALSE(bubble.IsWindowVisible());
+
+  CBubbleToolTip plain(nullptr);
+  ASSERT_TRUE(plain.ShowBubble(u"a", nullptr, 50, 50));
+  ASSERT_TRUE(plain.GetLayeredWindowAttributes(nullptr, &alpha, &flags));
+  EXPECT_EQ(alpha, 170);
+}
+
+}  // namespace
