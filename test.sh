@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the default build's tests, then the
-# sanitizer build's core tests and its fuzz targets.
+# sanitizer build's core tests and its fuzz targets. From a fresh clone with an
+# empty compiler cache it takes about half an hour on two cores, most of it the
+# two builds; keep it well under CI's limit when adding code.
 set -euo pipefail
 cd "$(dirname "$0")"
 
