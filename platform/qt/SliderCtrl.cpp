@@ -238,18 +238,18 @@ bool CSliderCtrl::CustomPaint(QSlider* widget) {
   if (paintAnswer == CDRF_DODEFAULT) return false;  // nothing asked for: the widget's own paint
   if ((paintAnswer & CDRF_SKIPDEFAULT) == 0) {
     struct Part {
-      DWORD_PTR spec;
+      DWORD_PTR item;  // TBCD_* of the slider part
       QStyle::SubControl control;
     };
     const bool ticks = slider->tickPosition() != QSlider::NoTicks;
     for (const Part part : {Part{TBCD_CHANNEL, QStyle::SC_SliderGroove}, Part{TBCD_TICS, QStyle::SC_SliderTickmarks},
                             Part{TBCD_THUMB, QStyle::SC_SliderHandle}}) {
-      if (part.spec == TBCD_TICS && !ticks) continue;
-      const QRect rect = part.spec == TBCD_TICS ? slider->rect() : slider->PartRect(part.control);
-      const UINT state = part.spec == TBCD_THUMB && slider->isSliderDown() ? CDIS_SELECTED : 0;
+      if (part.item == TBCD_TICS && !ticks) continue;
+      const QRect rect = part.item == TBCD_TICS ? slider->rect() : slider->PartRect(part.control);
+      const UINT state = part.item == TBCD_THUMB && slider->isSliderDown() ? CDIS_SELECTED : 0;
       LRESULT answer = CDRF_DODEFAULT;
       if ((paintAnswer & CDRF_NOTIFYITEMDRAW) != 0) {
-        answer = ask(CDDS_ITEMPREPAINT, part.spec, rect, state);
+        answer = ask(CDDS_ITEMPREPAINT, part.item, rect, state);
         if (!alive) return true;
       }
       if ((answer & CDRF_SKIPDEFAULT) == 0) {
@@ -257,7 +257,7 @@ bool CSliderCtrl::CustomPaint(QSlider* widget) {
         slider->DrawPart(painter, part.control);
       }
       if ((answer & CDRF_NOTIFYPOSTPAINT) != 0) {
-        ask(CDDS_ITEMPOSTPAINT, part.spec, rect, state);
+        ask(CDDS_ITEMPOSTPAINT, part.item, rect, state);
         if (!alive) return true;
       }
     }
