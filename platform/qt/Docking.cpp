@@ -371,13 +371,7 @@ CXTPDockingPane* CXTPDockingPaneManager::CreatePane(int id, const CRect& rect, X
   auto* pane = Make<CXTPDockingPane>(id);
   m_paneOrder.push_back(pane);
   pane->m_szDocking = CSize(std::max(0, rect.Width()), std::max(0, rect.Height()));
-  auto* group = OnCreateTabbedContainer();
-  group->m_szDocking = pane->m_szDocking;
-  group->m_panes.push_back(pane);
-  pane->m_pParent = group;
-  Dock(group, direction, neighbour);
-  Cleanup();
-  RecalcLayout();
+  DockPane(pane, direction, neighbour);
   return pane;
 }
 
