@@ -472,6 +472,11 @@ bool CRunnerHitTester::HitTest(const CRunnerBase& runner, int barInView, const C
   return m_hit;
 }
 
+void CRunnerHitTester::HitValue(double value) {
+  m_hit = true;
+  m_tip.Format(u"%.2f", value);
+}
+
 bool CRunnerHitTester::LineHit(const CRunnerBase& runner, int width) {
   const CPoint* self = runner.GetLastPoint();
   if (width <= 0 || self == nullptr || !Finite(runner.GetValue())) return false;
@@ -489,14 +494,12 @@ bool CRunnerHitTester::LineHit(const CRunnerBase& runner, int width) {
 
 void CRunnerHitTester::Visit(const CDirectLineRunner& runner) {
   if (!runner.IsVisible() || !LineHit(runner, runner.GetWidth())) return;
-  m_hit = true;
-  m_tip.Format(u"%.2f", runner.GetValue());
+  HitValue(runner.GetValue());
 }
 
 void CRunnerHitTester::Visit(const CDirectLineStickRunner& runner) {
   if (!LineHit(runner, runner.GetWidth())) return;
-  m_hit = true;
-  m_tip.Format(u"%.2f", runner.GetValue());
+  HitValue(runner.GetValue());
 }
 
 void CRunnerHitTester::Visit(const CDirectCrossDotRunner& runner) {
@@ -504,8 +507,7 @@ void CRunnerHitTester::Visit(const CDirectCrossDotRunner& runner) {
   const int x = m_geometry.PixelX(m_bar), y = m_geometry.PixelY(runner.GetValue());
   const int half = runner.GetWidth() + 2;
   if (!CRect(x - half, y - half, x + half, y + half).PtInRect(m_point)) return;
-  m_hit = true;
-  m_tip.Format(u"%.2f", runner.GetValue());
+  HitValue(runner.GetValue());
 }
 
 void CRunnerHitTester::Visit(const CDirectCycleDotRunner& runner) {
@@ -513,8 +515,7 @@ void CRunnerHitTester::Visit(const CDirectCycleDotRunner& runner) {
   if (!InEllipse(m_point, m_geometry.PixelX(m_bar), m_geometry.PixelY(runner.GetValue()), runner.GetWidth() + 2)) {
     return;
   }
-  m_hit = true;
-  m_tip.Format(u"%.2f", runner.GetValue());
+  HitValue(runner.GetValue());
 }
 
 void CRunnerHitTester::Visit(const CDirectPointDotRunner& runner) {
@@ -522,8 +523,7 @@ void CRunnerHitTester::Visit(const CDirectPointDotRunner& runner) {
   if (!InEllipse(m_point, m_geometry.PixelX(m_bar), m_geometry.PixelY(runner.GetValue()), runner.GetRadius() + 1)) {
     return;
   }
-  m_hit = true;
-  m_tip.Format(u"%.2f", runner.GetValue());
+  HitValue(runner.GetValue());
 }
 
 void CRunnerHitTester::Visit(const CDirectColorStickRunner& runner) {

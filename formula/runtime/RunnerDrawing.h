@@ -118,6 +118,8 @@ class RECKONER_EXPORT CRunnerHitTester final : public CRunnerVisitor {
   bool LineHit(const CRunnerBase& runner, int width);
   bool ZeroStickHit(double value);
   bool InRegion(bool hasPrevious, float previous1, float previous2, float value1, float value2);
+  // A hit whose tip is the value alone, to two decimals.
+  void HitValue(double value);
 
   CPoint m_point;
   CAxisGeometry m_geometry;
