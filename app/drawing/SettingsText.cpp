@@ -4,6 +4,8 @@
 #include <span>
 #include <string>
 
+#include "store/news/SettingsText.h"
+
 namespace xp = boost::xpressive;
 
 namespace {
@@ -14,6 +16,19 @@ std::wstring Widen(const CXStringT& text) { return std::wstring(text.begin(), te
 CXStringT Narrow(const std::wstring& text) {
   CXStringT out;
   for (wchar_t c : text) out.push_back(static_cast<char16_t>(c));
+  return out;
+}
+
+// `name` as literal text of an expression: the settings text comes from a server, and a
+// section or key name must never change what the expression does.
+std::wstring Literal(const CXStringT& name) {
+  std::wstring out;
+  for (char16_t c : name) {
+    if (std::wstring_view(L"\\^$.|?*+()[]{}").find(static_cast<wchar_t>(c)) != std::wstring_view::npos) {
+      out.push_back(L'\\');
+    }
+    out.push_back(static_cast<wchar_t>(c));
+  }
   return out;
 }
 
@@ -46,10 +61,11 @@ bool UnpackLzma(CByteArchive& buffer, const uint8_t properties[5], uint32_t unpa
 
 bool FindSettingsSection(const CXStringT& text, const CXStringT& name, CXStringT& body) {
   body.clear();
+  if (name.size() > kMaxConfigKeyLength) return false;  // names are short; a long one is none
   const std::wstring wide = Widen(text);
   size_t start = 0;
   size_t e = 0;
-  if (!Search(wide, L"\\[\\s*" + Widen(name) + L"\\s*\\]", true, 0, start, e)) return false;
+  if (!Search(wide, L"\\[\\s*" + Literal(name) + L"\\s*\\]", true, 0, start, e)) return false;
   size_t s = wide.size();
   size_t nextEnd = 0;
   size_t nextStart = 0;
@@ -70,7 +86,8 @@ bool ReadSettingValue(const CXStringT& text, const CXStringT& key, const char16_
   size_t start = 0;
   size_t end = 0;
   std::wstring group;
-  if (Search(wide, Widen(key) + L"\\s*=\\s*([^\\r\\n;\\s][^\\r\\n;]*[^\\r\\n;\\s]?)", false, 0, start, end, &group)) {
+  const std::wstring pattern = Literal(key) + L"\\s*=\\s*([^\\r\\n;\\s][^\\r\\n;]*[^\\r\\n;\\s]?)";
+  if (key.size() <= kMaxConfigKeyLength && Search(wide, pattern, false, 0, start, end, &group)) {
     value = Narrow(group);
     return true;
   }

@@ -15,6 +15,7 @@ bool UnpackLzma(CByteArchive& buffer, const uint8_t properties[5], uint32_t unpa
 bool FindSettingsSection(const CXStringT& text, const CXStringT& name, CXStringT& body);
 CXStringT FindSettingsSection(const CXStringT& text, const CXStringT& name);
 // The value of the first "key = value" in `text`, up to a ";" or the line end; the
-// default when the key is missing.
+// default when the key is missing. Names and keys are matched as literal text, and one
+// longer than kMaxConfigKeyLength is never found.
 bool ReadSettingValue(const CXStringT& text, const CXStringT& key, const char16_t* defaultValue, CXStringT& value);
 CXStringT ReadF10Address(const CXStringT& sectionBody);

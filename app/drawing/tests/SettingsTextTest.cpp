@@ -74,6 +74,12 @@ TEST(SettingsText, FindsSectionsAndValues) {
   CXStringT value;
   EXPECT_FALSE(ReadSettingValue(u"", u"k", u"default", value));
   EXPECT_EQ(value, u"default");
+
+  // Names and keys from callers are text, not expressions; overlong ones are never found.
+  EXPECT_FALSE(ReadSettingValue(u"axb=1", u"a.b", u"", value));
+  EXPECT_TRUE(ReadSettingValue(u"a.b=1", u"a.b", u"", value));
+  EXPECT_FALSE(FindSettingsSection(u"[ab]\r\nk=v", u"a|b", body));
+  EXPECT_FALSE(ReadSettingValue(CXStringT(100, u'k') + u"=1", CXStringT(100, u'k'), u"", value));
 }
 
 }  // namespace
