@@ -1,5 +1,6 @@
 #include "app/drawing/MarkupText.h"
 
+#include <algorithm>
 #include <QColor>
 #include <QString>
 #include <cmath>
@@ -551,7 +552,8 @@ bool CMarkupTagParser::Parse(const CXStringT& tag, CMarkupStyleStack& stack) {
   if (size) {
     const std::string narrow(size->begin(), size->end());
     const bool relative = !narrow.empty() && (narrow[0] == '+' || narrow[0] == '-');
-    int level = std::atoi(narrow.c_str());
+    // strtol saturates where atoi would overflow; a size beyond a thousand levels is no font.
+    int level = static_cast<int>(std::clamp(std::strtol(narrow.c_str(), nullptr, 10), -1000L, 1000L));
     if (relative) level += copy.level;
     if (level < 1) level = 1;
     copy.size = copy.size * MarkupLevelScale(level) / MarkupLevelScale(copy.level);

@@ -186,8 +186,12 @@ BOOL CMDIChildWnd::OnCreateClient(CCreateContext* context) {
 }
 
 CView* CMDIChildWnd::CreateView(CCreateContext* context) {
-  auto* view = dynamic_cast<CView*>(context->m_pNewViewClass->CreateObject());
-  if (view == nullptr) return nullptr;
+  CCmdTarget* made = context->m_pNewViewClass->CreateObject();
+  auto* view = dynamic_cast<CView*>(made);
+  if (view == nullptr) {
+    delete made;  // a class that makes no view: nothing else holds the object
+    return nullptr;
+  }
   if (context->m_pCurrentDoc != nullptr) context->m_pCurrentDoc->AddView(view);
   CRect rect;
   GetClientRect(&rect);

@@ -80,6 +80,10 @@ TEST(MarkupTags, StylesOfTheRuns) {
   EXPECT_DOUBLE_EQ(runs[0].style.size, 18);
   EXPECT_EQ(runs[1].style.level, 1);
   EXPECT_DOUBLE_EQ(runs[1].style.size, 12 * 0.625);
+  // Sizes past what an int holds are held to a thousand levels, not overflowed.
+  runs = Styled(u"<font size=99999999999999999999>x</font><font size=-99999999999999999999>y</font>");
+  EXPECT_EQ(runs[0].style.level, 1000);
+  EXPECT_EQ(runs[1].style.level, 1);
 
   // Syntax errors leave the style alone; the closing tag then pops the enclosing level.
   runs = Styled(u"<font color=blue><font>a<font face=a>b<font color=red font=x>c</font>d");
