@@ -84,6 +84,7 @@ struct RECKONER_EXPORT CalledFormulaSlot {
   std::shared_ptr<const CFormulaProgram> Program;  // a decoded copy: the library may change meanwhile
   std::unique_ptr<FormulaRunner> Runner;
   CXStringT Key;  // the called name as the library matches it, for the chain of running formulas
+  int RecordId = 0;  // the library record it was loaded from
 };
 
 class RECKONER_EXPORT CBeCallFormulaManager {

@@ -94,7 +94,12 @@ bool CalledFormulasCurrent(CBeCallFormulaManager& calls) {
   for (size_t k = 0; k < calls.SlotCount(); ++k) {
     const CalledFormulaSlot& slot = calls.Slot(k);
     if (!slot.Loaded) continue;
-    const tag_STOCK_FORMULALIBRARY_STRUCT* record = CCalledFormulaLibrary::FindRecord(slot.Key);
+    // The record it was loaded from, by id; a name search only when that record is gone
+    // or renamed (the key is upper-cased, so a search by it scans the whole library).
+    const tag_STOCK_FORMULALIBRARY_STRUCT* record = CFormulaLibraryMemoryDb::GetRecordByID(slot.RecordId);
+    if (record == nullptr || record->_IsDirectory || CallKey(record->_Name) != slot.Key) {
+      record = CCalledFormulaLibrary::FindRecord(slot.Key);
+    }
     if (record == nullptr || record->_FormulaType != FORMULA_TYPE_INDICATOR ||
         !std::equal(std::begin(record->_PeriodEnabled), std::end(record->_PeriodEnabled), slot.PeriodEnabled.begin())) {
       return false;
@@ -392,7 +397,8 @@ CalledFormulaSlot::CalledFormulaSlot(const CalledFormulaSlot& other)
       Result(other.Result),
       PeriodEnabled(other.PeriodEnabled),
       Program(other.Program),
-      Key(other.Key) {}
+      Key(other.Key),
+      RecordId(other.RecordId) {}
 
 CalledFormulaSlot::~CalledFormulaSlot() = default;
 
@@ -406,6 +412,7 @@ bool CBeCallFormulaManager::CallFormula(int slotIndex, const CXStringT& name, ta
       throw CMachineException::Plain(u"公式<%s>不属于技术指标分析类型，不允许被调用！", name);
     }
     slot.Key = CallKey(name);
+    slot.RecordId = record->_Id;
     if (OnChain(slot.Key)) throw CMachineException::Plain(u"运行时错误：公式<%s>被循环调用，拒绝运行！", name);
     slot.Program = GetFormulaProgram(*record);
     std::copy(std::begin(record->_PeriodEnabled), std::end(record->_PeriodEnabled), slot.PeriodEnabled.begin());
