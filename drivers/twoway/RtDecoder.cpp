@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Coding.h"
 #include "common/RtRecords.h"
 #include "common/StockId.h"
 #include "common/XString.h"
@@ -34,12 +35,7 @@ float FloatAt(const uint8_t* p) {
   std::memcpy(&value, p, sizeof(value));
   return value;
 }
-int32_t IntAt(const uint8_t* p) {
-  int32_t value;
-  std::memcpy(&value, p, sizeof(value));
-  return value;
-}
-uint16_t WordAt(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+int32_t IntAt(const uint8_t* p) { return static_cast<int32_t>(DecodeFixed32(p)); }
 
 // The bytes of a text field up to its first NUL, never beyond its width.
 std::string_view TextAt(const uint8_t* p, size_t width) {
@@ -118,7 +114,7 @@ void AddOrRename(const StockRef& ref, const CXStringT& name, bool nameValid, flo
 }
 
 void DecodeReports(int32_t count, const uint8_t* data) {
-  const size_t step = WordAt(data);
+  const size_t step = DecodeFixed16(data);
   std::vector<tag_REALTIME_STRUCT> quotes;
   quotes.reserve(static_cast<size_t>(count));
   const int32_t compositeId = CMarketMemoryDb::GetUserfulStockID(USERFUL_STOCK_1A0001SH);
@@ -328,7 +324,7 @@ bool DecodeRtData(int dataType, int32_t count, const uint8_t* data, size_t bytes
     case RT_DATA_REPORT: {
       if (count <= 0) return count == 0;
       if (bytes < 2) return false;
-      const size_t step = WordAt(data);
+      const size_t step = DecodeFixed16(data);
       if (step < kReportSize || static_cast<uint64_t>(count) > bytes / step) return false;
       DecodeReports(count, data);
       return true;
