@@ -1,0 +1,3 @@
+#include "app/shell/TemplatePageFrame.h"
+
+IMPLEMENT_DYNAMIC(CTemplatePageManagerFrame, CWnd)
