@@ -39,6 +39,12 @@ class CDockingSurfaceWnd : public CWnd {
   }
   BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
   void OnLButtonDown(UINT, CPoint point) override { m_manager->OnSurfaceButtonDown(point); }
+  BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override {
+    CPoint point;
+    ::GetCursorPos(&point);
+    ScreenToClient(&point);
+    return m_manager->OnSurfaceSetCursor(point) ? TRUE : CWnd::OnSetCursor(wnd, hitTest, message);
+  }
 
  private:
   CXTPDockingPaneManager* m_manager;
@@ -613,7 +619,8 @@ void CXTPDockingPaneManager::Layout(CXTPDockingPaneBase* node, const CRect& rect
       at += sizes[i];
       if (i + 1 < visible.size()) {
         if (parent == (m_pSite != nullptr ? m_pSite->GetSafeHwnd() : 0)) {
-          m_splitters.push_back(horiz ? CRect(at, rect.top, at + gap, rect.bottom) : CRect(rect.left, at, rect.right, at + gap));
+          m_splitters.push_back({horiz ? CRect(at, rect.top, at + gap, rect.bottom) : CRect(rect.left, at, rect.right, at + gap),
+                                 split, i});
         }
         at += gap;
       }
@@ -710,7 +717,7 @@ void CXTPDockingPaneManager::Paint(CDC* dc) {
   CRect client;
   m_surface->GetClientRect(&client);
   dc->FillSolidRect(client, m_paint->m_clrBackground);
-  for (const CRect& splitter : m_splitters) m_paint->DrawSplitter(dc, splitter);
+  for (const SplitterBar& bar : m_splitters) m_paint->DrawSplitter(dc, bar.rect);
   for (const auto& owned : m_nodes) {
     if (owned->GetType() != xtpPaneTypeTabbedContainer || owned->GetPaneWindowRect().IsRectEmpty()) continue;
     auto* group = static_cast<CXTPDockingPaneTabbedContainer*>(owned.get());
@@ -730,6 +737,13 @@ struct CXTPDockingPaneManager::Target {
 };
 
 void CXTPDockingPaneManager::OnSurfaceButtonDown(CPoint point) {
+  for (const SplitterBar& bar : m_splitters) {
+    if (bar.rect.PtInRect(point)) {
+      const SplitterBar pressed = bar;  // the list is rebuilt by every layout during the drag
+      DragSplitter(pressed, point);
+      return;
+    }
+  }
   for (const auto& owned : m_nodes) {
     if (owned->GetType() != xtpPaneTypeTabbedContainer) continue;
     auto* group = static_cast<CXTPDockingPaneTabbedContainer*>(owned.get());
@@ -815,6 +829,61 @@ void CXTPDockingPaneContext::InvertFrame(CWnd* surface, const CRect& rect, COLOR
   dc.PatBlt(rect.left, rect.top + kWidth, kWidth, rect.Height() - 2 * kWidth, PATINVERT);
   dc.PatBlt(rect.right - kWidth, rect.top + kWidth, kWidth, rect.Height() - 2 * kWidth, PATINVERT);
   dc.SelectObject(old);
+}
+
+bool CXTPDockingPaneManager::OnSurfaceSetCursor(CPoint point) const {
+  for (const SplitterBar& bar : m_splitters) {
+    if (!bar.rect.PtInRect(point)) continue;
+    ::SetCursor(::LoadCursor(nullptr, bar.split->IsHoriz() ? IDC_SIZEWE : IDC_SIZENS));
+    return true;
+  }
+  return false;
+}
+
+// Moves the bar with the mouse: the two children beside it trade room within their track
+// limits, and the others keep theirs. The sizes asked for become what they are shown at, so a
+// saved layout keeps the user's split.
+void CXTPDockingPaneManager::DragSplitter(const SplitterBar& bar, CPoint start) {
+  const HWND holder = ::GetCapture();
+  if (holder != 0 && holder != m_surface->GetSafeHwnd()) return;
+  CXTPDockingPaneSplitterContainer* split = bar.split;
+  const bool horiz = split->IsHoriz();
+  std::vector<CXTPDockingPaneBase*> visible;
+  for (CXTPDockingPaneBase* child : split->m_children) {
+    if (IsVisibleNode(child)) visible.push_back(child);
+  }
+  if (bar.before + 1 >= visible.size()) return;
+  std::vector<int> shown;
+  for (CXTPDockingPaneBase* child : visible) {
+    shown.push_back(horiz ? child->m_rcWindow.Width() : child->m_rcWindow.Height());
+  }
+  CXTPDockingPaneBase* before = visible[bar.before];
+  CXTPDockingPaneBase* after = visible[bar.before + 1];
+  int lowBefore = 0, highBefore = kMaxSize, lowAfter = 0, highAfter = kMaxSize;
+  TrackLimits(before, horiz, lowBefore, highBefore);
+  TrackLimits(after, horiz, lowAfter, highAfter);
+  const int pair = shown[bar.before] + shown[bar.before + 1];
+  // The size the left child may take: its own limits and what they leave the right one.
+  const int least = std::max({0, lowBefore, pair - highAfter});
+  const int most = std::min({pair, highBefore, pair - lowAfter});
+  auto apply = [&](int offset) {
+    const int first = least <= most ? std::clamp(shown[bar.before] + offset, least, most) : shown[bar.before];
+    for (size_t i = 0; i < visible.size(); ++i) {
+      int size = shown[i];
+      if (i == bar.before) size = first;
+      if (i == bar.before + 1) size = pair - first;
+      (horiz ? visible[i]->m_szDocking.cx : visible[i]->m_szDocking.cy) = size;
+    }
+    RecalcLayout();
+  };
+  const bool live = ::IsWindow(m_surface->GetSafeHwnd()) != FALSE;
+  if (!live) return;
+  TrackCapturedInput(m_surface->GetSafeHwnd(), [&](const MSG& msg) {
+    if (msg.message != WM_MOUSEMOVE && msg.message != WM_LBUTTONUP) return true;
+    const CPoint point(static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam)));
+    apply(horiz ? point.x - start.x : point.y - start.y);
+    return true;
+  });
 }
 
 void CXTPDockingPaneManager::SetDockingContext(CXTPDockingPaneContext* context) {

@@ -296,6 +296,12 @@ class PLATFORM_QT_EXPORT CXTPDockingPaneManager {
   friend class CXTPDockingPane;
   friend class CDockingSurfaceWnd;
   struct Target;
+  // A bar between two shown children of a splitter container, where the user resizes them.
+  struct SplitterBar {
+    CRect rect;
+    CXTPDockingPaneSplitterContainer* split;
+    size_t before;  // index of the child left of (or above) the bar among the shown children
+  };
   template <class T, class... A>
   T* Make(A&&... args);
   void Remove(CXTPDockingPane* pane, bool keepLast);
@@ -310,6 +316,8 @@ class PLATFORM_QT_EXPORT CXTPDockingPaneManager {
   bool IsVisibleNode(const CXTPDockingPaneBase* node) const;
   void Paint(CDC* dc);
   void OnSurfaceButtonDown(CPoint point);
+  bool OnSurfaceSetCursor(CPoint point) const;
+  void DragSplitter(const SplitterBar& bar, CPoint start);
   Target HitTarget(CPoint point, CXTPDockingPane* dragged) const;
 
   CWnd* m_pSite = nullptr;
@@ -319,7 +327,7 @@ class PLATFORM_QT_EXPORT CXTPDockingPaneManager {
   std::vector<std::unique_ptr<CXTPDockingPaneBase>> m_nodes;
   std::vector<CXTPDockingPane*> m_paneOrder;
   std::vector<CXTPDockingPaneMiniWnd*> m_floating;
-  std::vector<CRect> m_splitters;
+  std::vector<SplitterBar> m_splitters;
   CXTPDockingPaneSplitterContainer* m_pTop = nullptr;
   CXTPDockingPaneBase* m_pClient = nullptr;
   CXTPDockingPane* m_pActive = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/qt/Wnd.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QPainter>
 #include <QScreen>
 #include <atomic>
@@ -1434,6 +1435,13 @@ HCURSOR SetCursor(HCURSOR cursor) {
 }
 
 HCURSOR GetCursor() { return g_cursor; }
+
+BOOL GetCursorPos(LPPOINT point) {
+  if (point == nullptr) return FALSE;
+  const QPoint p = QCursor::pos();
+  *point = POINT{p.x(), p.y()};
+  return TRUE;
+}
 
 void qtlayer::SendSetCursor(CWnd* wnd, int hitTest, UINT mouseMessage) {
   if (wnd == nullptr || wnd->m_hWnd == 0 || ::GetCapture() != 0) return;

@@ -443,6 +443,8 @@ PLATFORM_QT_EXPORT HCURSOR GetCursor();
 // Whether a key is down (bit 0x8000) as the input the layer has handled says; the modifier
 // keys follow the last input event.
 PLATFORM_QT_EXPORT short GetKeyState(int vk);
+// Where the mouse is, in screen coordinates.
+PLATFORM_QT_EXPORT BOOL GetCursorPos(LPPOINT point);
 
 // The sizes of the standard scroll bars: SM_CXVSCROLL (width of a vertical bar),
 // SM_CYHSCROLL (height of a horizontal one), and their arrow lengths SM_CYVSCROLL and

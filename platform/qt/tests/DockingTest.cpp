@@ -565,3 +565,50 @@ TEST_F(DockingTest, FourPanePageRenders) {
 }
 
 }  // namespace
+
+TEST_F(DockingTest, DraggingASplitterResizesItsTwoNeighboursWithinTheirLimits) {
+  DockOwner owner;
+  CXTPDockingPaneManager& m = owner.manager;
+  m.HideClient(true);
+  CXTPDockingPane* a = m.CreatePane(1, CRect(0, 0, 200, 300), xtpPaneDockLeft);
+  CXTPDockingPane* b = m.CreatePane(2, CRect(0, 0, 200, 300), xtpPaneDockRight, a);
+  b->SetMinTrackSize(CSize(150, 0));
+  m.RecalcLayout();
+  CWnd& surface = *m.GetSurface();
+  const int widthA = a->GetTabbedContainer()->GetPaneWindowRect().Width();
+  const int widthB = b->GetTabbedContainer()->GetPaneWindowRect().Width();
+  const CPoint bar(a->GetTabbedContainer()->GetPaneWindowRect().right + 1, 100);
+
+  auto drag = [&](std::vector<CPoint> path) {
+    size_t step = 0;
+    QTimer script;
+    QObject::connect(&script, &QTimer::timeout, [&] {
+      if (step < path.size()) {
+        SendMouse(surface, QEvent::MouseMove, path[step++], Qt::NoButton, Qt::LeftButton);
+      } else {
+        SendMouse(surface, QEvent::MouseButtonRelease, path.back(), Qt::LeftButton, Qt::NoButton);
+        script.stop();
+      }
+    });
+    script.start(5);
+    QTimer::singleShot(5000, [] { ReleaseCapture(); });
+    SendMouse(surface, QEvent::MouseButtonPress, path.front(), Qt::LeftButton, Qt::LeftButton);
+    script.stop();
+  };
+
+  drag({bar, Moved(bar, -10, 0), Moved(bar, -30, 5)});
+  EXPECT_EQ(a->GetTabbedContainer()->GetPaneWindowRect().Width(), widthA - 30);
+  EXPECT_EQ(b->GetTabbedContainer()->GetPaneWindowRect().Width(), widthB + 30);
+  EXPECT_EQ(GetCapture(), 0u);
+
+  // The split is kept in the layout text: it reads back the same.
+  const CXStringT saved = owner.Save();
+  const std::string text(saved.begin(), saved.end());  // ASCII markup
+  EXPECT_NE(text.find("DockingCX=\"" + std::to_string(widthA - 30) + "\""), std::string::npos) << text;
+
+  // b cannot shrink below its minimum track size, however far the bar goes.
+  const CPoint moved(a->GetTabbedContainer()->GetPaneWindowRect().right + 1, 100);
+  drag({moved, Moved(moved, 300, 0)});
+  EXPECT_EQ(b->GetTabbedContainer()->GetPaneWindowRect().Width(), 150);
+  EXPECT_EQ(a->GetTabbedContainer()->GetPaneWindowRect().Width(), widthA + widthB - 150);
+}
