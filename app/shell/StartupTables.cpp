@@ -2,6 +2,7 @@
 
 #include "app/shell/MarkupNameTables.h"
 #include "app/shell/SystemOutLink.h"
+#include "app/shell/WndTypeCatalogue.h"
 #include "common/AppLog.h"
 #include "platform/core/Messages.h"
 #include "platform/qt/GdiPlus.h"
@@ -126,6 +127,7 @@ CGdiPlusHelper& GdiPlusHelper() {
 
 void InitStartupTables() {
   InitAppLog();
+  RegisterProgramWndTypes();
   GdiPlusHelper().Startup();
   BkjcListColumnArray();
   PanelCustomStockColumnArray();

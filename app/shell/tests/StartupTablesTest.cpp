@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/shell/StartupTables.h"
+#include "app/shell/WndTypeCatalogue.h"
 #include "common/AppLog.h"
 #include "platform/core/Messages.h"
 #include "common/ModuleDirectory.h"
@@ -135,6 +136,7 @@ TEST(StartupTables, InitSetsUpMessagesFontGdiPlusAndLog) {
   EXPECT_EQ(lf.lfPitchAndFamily, 0x12);
   EXPECT_EQ(lf.lfEscapement | lf.lfOrientation | lf.lfOutPrecision | lf.lfClipPrecision, 0);
 
+  EXPECT_TRUE(IsWndTypeRegistered(u"主图分析窗"));
   EXPECT_NE(GdiPlusHelper().m_token, 0u);
   EXPECT_EQ(GetAppLog().GetPath(), GetModuleDirectory() + u"/AppLog.txt");
 }
