@@ -4,6 +4,7 @@
 
 #include <QDesktopServices>
 #include <algorithm>
+#include <memory>
 #include <QObject>
 #include <QUrl>
 
@@ -154,6 +155,9 @@ TEST(SystemOutLinks, MenuOfFourSubMenusASeparatorAndTheItems) {
   for (UINT none : {32001u, 32007u, 32013u, 32019u, 32025u}) {
     EXPECT_EQ(std::count(ids.begin(), ids.end(), none), 0) << none;
   }
+
+  std::unique_ptr<QWidget> shown(CreateMenuWidget(menu.GetSafeHmenu(), 0, [](UINT) {}));
+  EXPECT_FALSE(vt::test::RenderToPng(*shown, "shell_professional_data_menu").empty());
 
   CSystemOutLinkMenu sub;
   EXPECT_EQ(sub.CreateSubMenu(7), 5);  // the sub-items of 一季报
