@@ -82,9 +82,27 @@ void CBubbleToolTip::ShowTextAt(const CXStringT& text, int x, int y) {
   const int edge = m_direction & 0x30;
   m_body = CRect(edge == 32 ? kBubbleAnchorHeight : 0, edge == 0 ? kBubbleAnchorHeight : 0,
                  edge == 48 ? W - kBubbleAnchorHeight : W, edge == 16 ? H - kBubbleAnchorHeight : H);
+  RenderText();
   SetWindowRgn(MakeBubbleRegion(m_direction, place.tip.x, place.tip.y, W, H), TRUE);
   SetWindowPos(&wndTop, place.window.left, place.window.top, W, H, SWP_SHOWWINDOW | SWP_NOACTIVATE);
   Paint();
+}
+
+void CBubbleToolTip::RenderText() {
+  // Drawn through a picture with alpha so that the text blends over the fill.
+  QImage text(static_cast<int>(std::ceil(m_document->size().width())) + 1,
+              static_cast<int>(std::ceil(m_document->size().height())) + 1, QImage::Format_ARGB32);
+  text.fill(Qt::transparent);
+  {
+    QPainter painter(&text);
+    m_document->drawContents(&painter);
+  }
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  text.save(&buffer, "PNG");
+  m_textPicture = std::make_unique<CImage>();
+  if (!m_textPicture->LoadFromMemory(png.constData(), static_cast<size_t>(png.size()))) m_textPicture.reset();
 }
 
 void CBubbleToolTip::SetTransparency() {
@@ -118,22 +136,7 @@ void CBubbleToolTip::Paint() {
   brush.SetInterpolationColors(stops, positions, 3);
   graphics.FillPath(&brush, &whole);
 
-  // The text, laid out by Qt, drawn through a picture so that it blends over the fill.
-  QImage text(static_cast<int>(std::ceil(m_document->size().width())) + 1,
-              static_cast<int>(std::ceil(m_document->size().height())) + 1, QImage::Format_ARGB32);
-  text.fill(Qt::transparent);
-  {
-    QPainter painter(&text);
-    m_document->drawContents(&painter);
-  }
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  text.save(&buffer, "PNG");
-  CImage picture;
-  if (picture.LoadFromMemory(png.constData(), static_cast<size_t>(png.size()))) {
-    picture.Draw(dc.GetSafeHdc(), m_body.left + kMargin, m_body.top + kMargin);
-  }
+  if (m_textPicture) m_textPicture->Draw(dc.GetSafeHdc(), m_body.left + kMargin, m_body.top + kMargin);
   if (m_border >= 0) {
     CRgn frame;
     frame.CreateRectRgn(0, 0, 0, 0);

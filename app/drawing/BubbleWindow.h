@@ -10,6 +10,7 @@
 #include "app/drawing/BubbleToolTip.h"
 #include "platform/qt/Wnd.h"
 
+class CImage;
 class QTextDocument;
 
 class CBubbleToolTip : public CWnd {
@@ -36,6 +37,8 @@ class CBubbleToolTip : public CWnd {
 
  private:
   void Paint();
+  // The laid-out text as a picture, made once for each text shown.
+  void RenderText();
 
   int m_alpha = 170;
   int m_defaultDirection = kBubbleDefaultDirection;
@@ -44,5 +47,6 @@ class CBubbleToolTip : public CWnd {
   long m_border = -1;
   CXStringT m_markup;
   std::unique_ptr<QTextDocument> m_document;
+  std::unique_ptr<CImage> m_textPicture;
   CRect m_body;  // window coordinates
 };

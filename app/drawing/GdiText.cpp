@@ -2,6 +2,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
 
 namespace {
 
@@ -17,6 +22,63 @@ int SumOfCharWidths(CDC* dc, const CXStringT& text) {
   int width = 0;
   for (char16_t c : text) width += CharSize(dc, c).cx;
   return width;
+}
+
+// The underlined twin of a font record, made once and kept for the process: numbers are
+// drawn on every paint, and making the font again each time costs a handle and a Qt font.
+// Kept on the heap and never freed, so no handle outlives the handle table at exit.
+CFont* UnderlinedFont(const LOGFONT& plain) {
+  LOGFONT record = plain;
+  record.lfUnderline = 1;
+  std::string key(reinterpret_cast<const char*>(&record), sizeof(record));
+  static std::mutex* lock = new std::mutex;
+  static auto* fonts = new std::map<std::string, std::unique_ptr<CFont>>;
+  std::lock_guard guard(*lock);
+  std::unique_ptr<CFont>& font = (*fonts)[key];
+  if (!font) {
+    font = std::make_unique<CFont>();
+    font->CreateFontIndirect(&record);
+  }
+  return font.get();
+}
+
+// The advance of each code unit, each character measured once; a surrogate pair is
+// measured whole and counted on its first unit, so no prefix ends inside it unseen.
+std::vector<int> CharAdvances(CDC* dc, std::u16string_view text) {
+  std::vector<int> advances(text.size(), 0);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                      text[i + 1] <= 0xDFFF;
+    advances[i] = dc->GetTextExtent(text.substr(i, pair ? 2 : 1)).cx;
+    if (pair) ++i;
+  }
+  return advances;
+}
+
+// How many code units of a line to split off the text from `first`, or 0 when the rest
+// (whose width is `rest`) fits. The width of a prefix is the sum of its advances, as GDI
+// measures a line: the first prefix wider than `width` ends one unit after the line. A
+// character too wide on its own goes alone, a surrogate pair whole.
+size_t SplitLength(std::u16string_view text, const std::vector<int>& advances, size_t first, long long rest,
+                   int width) {
+  if (rest <= width) return 0;
+  long long extent = 0;
+  size_t k = 0;
+  while (first + k < advances.size()) {
+    extent += advances[first + k];
+    ++k;
+    if (extent > width) break;
+  }
+  if (k > 1) return k - 1;
+  const bool pair = first + 1 < text.size() && text[first] >= 0xD800 && text[first] <= 0xDBFF &&
+                    text[first + 1] >= 0xDC00 && text[first + 1] <= 0xDFFF;
+  return pair ? 2 : 1;
+}
+
+long long SumOf(const std::vector<int>& advances) {
+  long long sum = 0;
+  for (int a : advances) sum += a;
+  return sum;
 }
 
 }  // namespace
@@ -73,15 +135,15 @@ void DrawSplitNumber(CDC* dc, int x, int y, const CXStringT& intText, const CXSt
   const COLORREF oldColor = dc->SetTextColor(color);
   dc->TextOut(x, y, intText);
   const int width = SumOfCharWidths(dc, intText);
-  font.m_LogFont.lfUnderline = 1;
-  font.DeleteObject();
-  font.CreateFontIndirect(&font.m_LogFont);
-  dc->SelectObject(&font);
+  dc->SelectObject(UnderlinedFont(font.m_LogFont));
   dc->TextOut(x + width, y, decText);
   if (oldFont != nullptr) dc->SelectObject(oldFont);
-  font.m_LogFont.lfUnderline = 0;
-  font.DeleteObject();
-  font.CreateFontIndirect(&font.m_LogFont);
+  // The font leaves not underlined, as it always has; a plain one is left as it is.
+  if (font.m_LogFont.lfUnderline != 0) {
+    font.m_LogFont.lfUnderline = 0;
+    font.DeleteObject();
+    font.CreateFontIndirect(&font.m_LogFont);
+  }
   dc->SetBkMode(oldMode);
   dc->SetTextColor(oldColor);
 }
@@ -94,10 +156,9 @@ void DrawNumberWithDecimals(CDC* dc, int x, int y, CAutoFont& font, COLORREF col
 }
 
 bool SplitLineToWidth(CDC* dc, int width, CXStringT& text, CXStringT& line) {
-  if (dc->GetTextExtent(text).cx <= width) return false;
-  size_t k = 1;
-  while (k < text.size() && dc->GetTextExtent(std::u16string_view(text.data(), k)).cx <= width) ++k;
-  const size_t n = k > 1 ? k - 1 : 1;
+  const std::vector<int> advances = CharAdvances(dc, text);
+  const size_t n = SplitLength(text, advances, 0, SumOf(advances), width);
+  if (n == 0) return false;
   line = text.substr(0, n);
   text.erase(0, n);
   return true;
@@ -105,9 +166,19 @@ bool SplitLineToWidth(CDC* dc, int width, CXStringT& text, CXStringT& line) {
 
 void WrapTextToWidth(CDC* dc, int width, CXStringT text, std::vector<CXStringT>& lines) {
   lines.clear();
-  CXStringT line;
-  while (text.size() > 1 && SplitLineToWidth(dc, width, text, line)) lines.push_back(line);
-  if (!text.empty()) lines.push_back(text);
+  // The splits of SplitLineToWidth, one after the other, over advances measured once.
+  std::vector<int> advances;
+  if (text.size() > 1) advances = CharAdvances(dc, text);
+  long long rest = SumOf(advances);
+  size_t first = 0;
+  while (text.size() - first > 1) {
+    const size_t n = SplitLength(text, advances, first, rest, width);
+    if (n == 0) break;
+    lines.push_back(text.substr(first, n));
+    for (size_t i = first; i < first + n; ++i) rest -= advances[i];
+    first += n;
+  }
+  if (first < text.size()) lines.push_back(text.substr(first));
 }
 
 int DrawWrappedText(CDC* dc, const CRect& rect, const CXStringT& text) {

@@ -1,5 +1,6 @@
 #include "app/drawing/Rijndael.h"
 
+#include <mcrypt.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
@@ -9,18 +10,9 @@
 
 namespace {
 
-EVP_CIPHER_CTX* Ctx(void* p) { return static_cast<EVP_CIPHER_CTX*>(p); }
+MCRYPT Module(void* p) { return static_cast<MCRYPT>(p); }
 
-const EVP_CIPHER* AesFor(int keyLength) {
-  switch (keyLength) {
-    case 16: return EVP_aes_128_ecb();
-    case 24: return EVP_aes_192_ecb();
-    default: return EVP_aes_256_ecb();
-  }
-}
-
-// The unit a data length must fill: the block size and the AES block both.
-size_t DataUnit(int blockSize) { return blockSize == 24 ? 48 : static_cast<size_t>(blockSize); }
+bool ValidLength(int length) { return length == 16 || length == 24 || length == 32; }
 
 // The chaining bytes of the formula texts: block-size ÷ 2 copies of one character.
 std::vector<uint8_t> TextChain(int blockSize) {
@@ -36,6 +28,7 @@ std::vector<uint8_t> TextChain(int blockSize) {
 // The key: the password's UTF-16LE bytes, at least 8 characters with NULs, cut or padded
 // with zeros to the key length.
 std::vector<uint8_t> TextKey(const CXStringT& password, int keyLength) {
+  if (!ValidLength(keyLength)) throw std::runtime_error("Incorrect key length");
   std::vector<uint8_t> key(static_cast<size_t>(keyLength), 0);
   for (size_t i = 0; i < password.size() && 2 * i + 1 < key.size(); ++i) {
     key[2 * i] = static_cast<uint8_t>(password[i] & 0xFF);
@@ -65,34 +58,37 @@ long long ReadCount(const char16_t* p) {
 CRijndael::CRijndael() = default;
 
 CRijndael::~CRijndael() {
-  FreeContexts();
+  FreeModule();
   OPENSSL_cleanse(m_chain0, sizeof(m_chain0));
   OPENSSL_cleanse(m_chain, sizeof(m_chain));
 }
 
-void CRijndael::FreeContexts() {
-  EVP_CIPHER_CTX_free(Ctx(m_encrypt));
-  EVP_CIPHER_CTX_free(Ctx(m_decrypt));
-  m_encrypt = m_decrypt = nullptr;
+void CRijndael::FreeModule() {
+  if (m_module == nullptr) return;
+  // Deinit wipes and frees the key schedule before the module goes.
+  mcrypt_generic_deinit(Module(m_module));
+  mcrypt_module_close(Module(m_module));
+  m_module = nullptr;
 }
 
 void CRijndael::SetKey(const uint8_t* key, const uint8_t* chain, int keyLength, int blockSize) {
   if (key == nullptr) throw std::runtime_error("Empty key");
-  if (keyLength != 16 && keyLength != 24 && keyLength != 32) throw std::runtime_error("Incorrect key length");
-  if (blockSize != 16 && blockSize != 24 && blockSize != 32) throw std::runtime_error("Incorrect block length");
+  if (!ValidLength(keyLength)) throw std::runtime_error("Incorrect key length");
+  if (!ValidLength(blockSize)) throw std::runtime_error("Incorrect block length");
   m_bKeyInit = false;
-  FreeContexts();
-  EVP_CIPHER_CTX* enc = EVP_CIPHER_CTX_new();
-  EVP_CIPHER_CTX* dec = EVP_CIPHER_CTX_new();
-  m_encrypt = enc;
-  m_decrypt = dec;
-  if (enc == nullptr || dec == nullptr || EVP_EncryptInit_ex(enc, AesFor(keyLength), nullptr, key, nullptr) != 1 ||
-      EVP_DecryptInit_ex(dec, AesFor(keyLength), nullptr, key, nullptr) != 1) {
-    FreeContexts();
+  FreeModule();
+  char algorithm[] = "rijndael-128";
+  std::memcpy(algorithm + 9, blockSize == 16 ? "128" : blockSize == 24 ? "192" : "256", 3);
+  char mode[] = "ecb";
+  MCRYPT module = mcrypt_module_open(algorithm, nullptr, mode, nullptr);
+  if (module == MCRYPT_FAILED) throw std::runtime_error("Object not Initialized");
+  // libmcrypt copies the key and never writes through the pointer; ECB takes no vector.
+  if (mcrypt_enc_get_block_size(module) != blockSize ||
+      mcrypt_generic_init(module, const_cast<uint8_t*>(key), keyLength, nullptr) < 0) {
+    mcrypt_module_close(module);
     throw std::runtime_error("Object not Initialized");
   }
-  EVP_CIPHER_CTX_set_padding(enc, 0);
-  EVP_CIPHER_CTX_set_padding(dec, 0);
+  m_module = module;
   m_keyLength = keyLength;
   m_blockSize = blockSize;
   std::memset(m_chain0, 0, sizeof(m_chain0));
@@ -109,38 +105,35 @@ void CRijndael::CheckReady() const {
 
 void CRijndael::EncryptOneBlock(const uint8_t* in, uint8_t* out) {
   CheckReady();
-  int written = 0;
-  if (EVP_EncryptUpdate(Ctx(m_encrypt), out, &written, in, kAesBlock) != 1 || written != kAesBlock) {
-    throw std::runtime_error("Object not Initialized");
-  }
+  if (out != in) std::memmove(out, in, static_cast<size_t>(m_blockSize));
+  if (mcrypt_generic(Module(m_module), out, m_blockSize) != 0) throw std::runtime_error("Object not Initialized");
 }
 
 void CRijndael::DecryptOneBlock(const uint8_t* in, uint8_t* out) {
   CheckReady();
-  int written = 0;
-  if (EVP_DecryptUpdate(Ctx(m_decrypt), out, &written, in, kAesBlock) != 1 || written != kAesBlock) {
-    throw std::runtime_error("Object not Initialized");
-  }
+  if (out != in) std::memmove(out, in, static_cast<size_t>(m_blockSize));
+  if (mdecrypt_generic(Module(m_module), out, m_blockSize) != 0) throw std::runtime_error("Object not Initialized");
 }
 
 void CRijndael::XorBlock(uint8_t* target, const uint8_t* other) {
   CheckReady();
-  for (int i = 0; i < kAesBlock; ++i) target[i] ^= other[i];
+  for (int i = 0; i < m_blockSize; ++i) target[i] ^= other[i];
 }
 
 void CRijndael::EncryptData(const uint8_t* in, uint8_t* out, size_t n, int mode) {
   CheckReady();
-  if (n == 0 || n % DataUnit(m_blockSize) != 0) throw std::runtime_error("Data not multiple of Block Size");
-  uint8_t block[kAesBlock];
-  for (size_t at = 0; at < n; at += kAesBlock) {
+  const size_t b = static_cast<size_t>(m_blockSize);
+  if (n == 0 || n % b != 0) throw std::runtime_error("Data not multiple of Block Size");
+  uint8_t block[kMaxBlock];
+  for (size_t at = 0; at < n; at += b) {
     if (mode == CBC) {
       XorBlock(m_chain, in + at);
       EncryptOneBlock(m_chain, out + at);
-      std::memcpy(m_chain, out + at, kAesBlock);
+      std::memcpy(m_chain, out + at, b);
     } else if (mode == CFB) {
       EncryptOneBlock(m_chain, block);
-      for (int i = 0; i < kAesBlock; ++i) out[at + i] = block[i] ^ in[at + i];
-      std::memcpy(m_chain, out + at, kAesBlock);
+      for (size_t i = 0; i < b; ++i) out[at + i] = block[i] ^ in[at + i];
+      std::memcpy(m_chain, out + at, b);
     } else {
       EncryptOneBlock(in + at, out + at);
     }
@@ -150,18 +143,19 @@ void CRijndael::EncryptData(const uint8_t* in, uint8_t* out, size_t n, int mode)
 
 void CRijndael::DecryptData(const uint8_t* in, uint8_t* out, size_t n, int mode) {
   CheckReady();
-  if (n == 0 || n % DataUnit(m_blockSize) != 0) throw std::runtime_error("Data not multiple of Block Size");
-  uint8_t block[kAesBlock];
-  for (size_t at = 0; at < n; at += kAesBlock) {
+  const size_t b = static_cast<size_t>(m_blockSize);
+  if (n == 0 || n % b != 0) throw std::runtime_error("Data not multiple of Block Size");
+  uint8_t block[kMaxBlock];
+  for (size_t at = 0; at < n; at += b) {
     if (mode == CBC) {
       DecryptOneBlock(in + at, block);
       XorBlock(block, m_chain);
-      std::memcpy(m_chain, in + at, kAesBlock);
-      std::memcpy(out + at, block, kAesBlock);
+      std::memcpy(m_chain, in + at, b);
+      std::memcpy(out + at, block, b);
     } else if (mode == CFB) {
       EncryptOneBlock(m_chain, block);
-      std::memcpy(m_chain, in + at, kAesBlock);  // before out is written: in and out may be one buffer
-      for (int i = 0; i < kAesBlock; ++i) out[at + i] = block[i] ^ m_chain[i];
+      std::memcpy(m_chain, in + at, b);  // before out is written: in and out may be one buffer
+      for (size_t i = 0; i < b; ++i) out[at + i] = block[i] ^ m_chain[i];
     } else {
       DecryptOneBlock(in + at, out + at);
     }
@@ -171,16 +165,17 @@ void CRijndael::DecryptData(const uint8_t* in, uint8_t* out, size_t n, int mode)
 
 bool CRijndael::EncryptText(CXStringT password, const CXStringT& plain, CXStringT& out, int keyLength, int blockSize,
                             int mode) {
-  std::vector<uint8_t> key = TextKey(password, keyLength);
-  Wipe(password);
+  std::vector<uint8_t> key;
+  std::vector<uint8_t> data;
   bool ok = false;
   try {
+    key = TextKey(password, keyLength);
+    if (!ValidLength(blockSize)) throw std::runtime_error("Incorrect block length");
     const size_t n = plain.size();
-    if (blockSize != 16 && blockSize != 24 && blockSize != 32) throw std::runtime_error("Incorrect block length");
-    const size_t unit = DataUnit(blockSize);
+    const size_t unit = static_cast<size_t>(blockSize);
     size_t bytes = 2 * n;
-    if (bytes % unit != 0) bytes += unit - bytes % unit;
-    std::vector<uint8_t> data(bytes, 0);
+    if (bytes % unit != 0) bytes += unit - bytes % unit;  // NUL characters, no length field
+    data.assign(bytes, 0);
     for (size_t i = 0; i < n; ++i) {
       data[2 * i] = static_cast<uint8_t>(plain[i] & 0xFF);
       data[2 * i + 1] = static_cast<uint8_t>(plain[i] >> 8);
@@ -191,7 +186,6 @@ bool CRijndael::EncryptText(CXStringT password, const CXStringT& plain, CXString
     cipher.RestartChain();
     std::vector<uint8_t> sealed(bytes);
     cipher.EncryptData(data.data(), sealed.data(), bytes, mode);
-    Wipe(data);
     CXStringT hex;
     BytesToHex(sealed.data(), sealed.size(), hex);
     CXStringT text;
@@ -201,51 +195,55 @@ bool CRijndael::EncryptText(CXStringT password, const CXStringT& plain, CXString
   } catch (const std::exception&) {
     ok = false;
   }
+  Wipe(password);
   Wipe(key);
+  Wipe(data);
   return ok;
 }
 
 bool CRijndael::DecryptText(CXStringT password, const CXStringT& encrypted, CXStringT& out, int keyLength,
                             int blockSize, int mode) {
-  std::vector<uint8_t> key = TextKey(password, keyLength);
-  Wipe(password);
+  std::vector<uint8_t> key;
+  std::vector<uint8_t> plain;
+  CXStringT text;
   bool ok = false;
   try {
-    const size_t hash = encrypted.rfind(u'#');
-    if (hash == CXStringT::npos) throw std::runtime_error("no count");
-    const size_t h = hash;
-    const long long count = ReadCount(encrypted.c_str() + hash + 1);
+    const size_t h = encrypted.rfind(u'#');
+    if (h == CXStringT::npos) throw std::runtime_error("no count");
+    const long long count = ReadCount(encrypted.c_str() + h + 1);
     if (count < 0 || static_cast<unsigned long long>(count) >= h) throw std::runtime_error("bad count");
     std::vector<uint8_t> decoded(2 * (h / 4));
     HexToBytes(encrypted.substr(0, h), decoded.data(), decoded.size());
-    if (blockSize != 16 && blockSize != 24 && blockSize != 32) throw std::runtime_error("Incorrect block length");
-    const size_t unit = DataUnit(blockSize);
+    // The block size is checked again by SetKey; here it keeps the rounding below sound.
+    if (!ValidLength(blockSize)) throw std::runtime_error("Incorrect block length");
+    const size_t unit = static_cast<size_t>(blockSize);
     size_t r = 2 * static_cast<size_t>(count);
     if (r % unit != 0) r += unit - r % unit;
     if (r > decoded.size()) throw std::runtime_error("short");
+    key = TextKey(password, keyLength);
     const std::vector<uint8_t> chain = TextChain(blockSize);
     CRijndael cipher;
     cipher.SetKey(key.data(), chain.data(), keyLength, blockSize);
     if (r == 0) {
-      out.clear();
+      out.clear();  // sized to no characters before the cipher refuses the empty length
       throw std::runtime_error("Data not multiple of Block Size");
     }
     cipher.RestartChain();
-    std::vector<uint8_t> plain(r);
+    plain.assign(r, 0);
     cipher.DecryptData(decoded.data(), plain.data(), r, mode);
-    CXStringT text;
     text.resize(static_cast<size_t>(count));
     for (size_t i = 0; i < text.size(); ++i) {
       text[i] = static_cast<char16_t>(plain[2 * i] | (plain[2 * i + 1] << 8));
     }
-    Wipe(plain);
     out = text;
-    Wipe(text);
     ok = true;
   } catch (const std::exception&) {
     ok = false;
   }
+  Wipe(password);
   Wipe(key);
+  Wipe(plain);
+  Wipe(text);
   return ok;
 }
 

@@ -1,11 +1,11 @@
-// The formula-text cipher and the password digest. The block cipher is AES from OpenSSL's
-// libcrypto with the key of 16, 24 or 32 bytes; the modes (ECB, CBC, CFB with whole-block
-// feedback) and the text form of an encrypted formula are ours.
+// The formula-text cipher and the password digest.
 //
-// Block size: libcrypto has no Rijndael with 24- or 32-byte blocks, so the cipher always
-// works on 16-byte AES blocks. The block size given to SetKey still decides what the
-// callers see: the lengths that are accepted, the padding of a text and the chaining bytes
-// used, so an encrypted text keeps its length and its form "HEX#n".
+// The block cipher is Rijndael as published, with blocks and keys of 16, 24 or 32 bytes
+// (16-byte blocks are AES). libcrypto has only the 16-byte block, and formula texts are
+// sealed with 32-byte blocks, so the single blocks come from libmcrypt's "rijndael-128",
+// "-192" and "-256" (the number names the block size) in its ECB mode. The modes (ECB, CBC,
+// CFB with whole-block feedback) and the text form of an encrypted formula are ours. The
+// digest is MD5 from libcrypto.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +16,7 @@
 class CRijndael {
  public:
   enum { ECB = 0, CBC = 1, CFB = 2 };
-  static constexpr int kAesBlock = 16;
+  static constexpr int kMaxBlock = 32;
 
   CRijndael();
   ~CRijndael();
@@ -27,12 +27,13 @@ class CRijndael {
   // "Incorrect block length".
   void SetKey(const uint8_t* key, const uint8_t* chain, int keyLength, int blockSize);
   void RestartChain();
-  // n must be a positive multiple of the block size (and of the AES block).
+  // n must be a positive multiple of the block size; in and out may be one buffer.
   void EncryptData(const uint8_t* in, uint8_t* out, size_t n, int mode);
   void DecryptData(const uint8_t* in, uint8_t* out, size_t n, int mode);
-  // One AES block of 16 bytes.
+  // One block of the block size given to SetKey; in and out may be one buffer.
   void EncryptOneBlock(const uint8_t* in, uint8_t* out);
   void DecryptOneBlock(const uint8_t* in, uint8_t* out);
+  // target ^= other over the block size.
   void XorBlock(uint8_t* target, const uint8_t* other);
 
   // "HEX#n": the hexadecimal cipher bytes of the text padded with NULs, then the text's
@@ -44,15 +45,14 @@ class CRijndael {
 
  private:
   void CheckReady() const;
-  void FreeContexts();
+  void FreeModule();
 
   bool m_bKeyInit = false;
   int m_keyLength = 0;
   int m_blockSize = 0;
-  uint8_t m_chain0[32] = {};
-  uint8_t m_chain[32] = {};
-  void* m_encrypt = nullptr;  // EVP_CIPHER_CTX
-  void* m_decrypt = nullptr;
+  uint8_t m_chain0[kMaxBlock] = {};
+  uint8_t m_chain[kMaxBlock] = {};
+  void* m_module = nullptr;  // libmcrypt's MCRYPT, keyed, ECB on single blocks
 };
 
 // Upper-case hexadecimal, two characters a byte, appended to `text`.

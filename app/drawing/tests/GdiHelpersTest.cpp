@@ -88,9 +88,12 @@ TEST_F(GdiHelpersTest, NumbersSplitIntoWholeAndDecimals) {
   }
 
   m_dc.SetTextColor(0x111111);
+  const HGDIOBJ plainHandle = SongTi_14_7_Font.m_hObject;
   DrawNumberWithDecimals(&m_dc, 5, 7, SongTi_14_7_Font, 0x2E46DB, 12.5);
+  DrawNumberWithDecimals(&m_dc, 5, 30, SongTi_14_7_Font, 0x2E46DB, 1.25);
+  EXPECT_EQ(SongTi_14_7_Font.m_hObject, plainHandle);  // the caller's font is not made again
   const auto texts = m_dc.Find("TextOut");
-  ASSERT_EQ(texts.size(), 2u);
+  ASSERT_EQ(texts.size(), 4u);
   EXPECT_EQ(texts[0].text, u"12");
   EXPECT_EQ(texts[1].text, u".50");
   EXPECT_EQ(texts[1].points[0], CPoint(5 + 14, 7));
@@ -112,6 +115,11 @@ TEST_F(GdiHelpersTest, WrapsTextToAWidth) {
   EXPECT_EQ(lines, std::vector<CXStringT>{u"x"});
   WrapTextToWidth(&m_dc, 24, u"abcdefghij", lines);
   EXPECT_EQ(lines, (std::vector<CXStringT>{u"abcd", u"efgh", u"ij"}));
+  WrapTextToWidth(&m_dc, 24, u"均线ab多空指标", lines);  // wide characters are 12
+  EXPECT_EQ(lines, (std::vector<CXStringT>{u"均线", u"ab多", u"空指", u"标"}));
+  // A character wider than the line goes alone, a surrogate pair whole.
+  WrapTextToWidth(&m_dc, 5, u"\U0001F600a\U00020000", lines);
+  EXPECT_EQ(lines, (std::vector<CXStringT>{u"\U0001F600", u"a", u"\U00020000"}));
 
   const int below = DrawWrappedText(&m_dc, CRect(0, 10, 24, 200), u"abcdefghij");
   const auto texts = m_dc.Find("TextOut");
