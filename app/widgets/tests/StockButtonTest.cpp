@@ -454,3 +454,71 @@ TEST_F(ButtonTest, MenuBuiltFromCaptionsFollowsTheListOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+class CDarkHost : public CStockWndBase {
+ public:
+  void OnDraw(CDC* dc) override {
+    CRect client;
+    GetClientRect(&client);
+    dc->FillSolidRect(client, 0x101010);
+  }
+};
+
+TEST_F(QtTest, RenderOfTheButtonFamily) {
+  CTestWnd top;
+  ASSERT_TRUE(top.Make(nullptr, CRect(0, 0, 330, 64)));
+  CDarkHost host;
+  ASSERT_TRUE(host.Create(&top, 1));
+  host.MoveWindow(0, 0, 330, 64);
+  host.ShowWindow(SW_SHOW);
+
+  CStock_Flat_RegularFrame_Button flat;
+  CStock_Flat_RegularFrame_Button round;
+  CStock_Flat_RegularFrame_Gradient_Button glossy;
+  CStock_Flat_RegularFrame_More_Button more;
+  CStockRegular_3d_Button raised;
+  CStockRegular_3d_Gradient_Button gradient;
+  CStockRegular_Direction_Button direction;
+  CDFCFStyleButton bevel;
+  CDFCFTriangleStyleButton triangle;
+  CStockRecallStockButton recall;
+  CStock_Flat_And_3DFrame_Button flat3d;
+  struct Place {
+    CStockButtonBase* button;
+    const char16_t* caption;
+    int x, y, width;
+  };
+  round.m_bRoundFrame = true;
+  direction.m_nDirection = 2;
+  direction.m_bSmallArrow = false;
+  recall.SetCheck(true);
+  flat3d.m_bHover = true;
+  const Place places[] = {
+      {&flat, u"日线", 4, 4, 50},       {&round, u"周线", 58, 4, 50},     {&glossy, u"买入", 112, 4, 50},
+      {&more, u">>", 166, 4, 20},       {&raised, u"确定", 190, 4, 50},   {&gradient, u"取消", 244, 4, 50},
+      {&direction, u"", 298, 4, 24},    {&bevel, u"指标", 4, 34, 50},     {&triangle, u"", 58, 34, 24},
+      {&recall, u"回忆", 86, 34, 50},   {&flat3d, u"画线", 140, 34, 50},
+  };
+  for (const Place& p : places) {
+    ASSERT_TRUE(p.button->Create(p.caption, &host, 10));
+    p.button->m_bAutoWidth = p.button->m_bAutoHeight = false;
+    p.button->m_nWidth = p.width;
+    p.button->m_nHeight = 24;
+    p.button->UpdateSize();
+    p.button->MoveWindowTo(p.x, p.y, true);
+  }
+  CMenu menu;
+  menu.CreatePopupMenu();
+  menu.AppendMenu(MF_STRING, 1, u"甲");
+  CStock_Flat_RegularFrame_Button drop;
+  ASSERT_TRUE(drop.Create(u"周期", &host, 11));
+  drop.AttachMenuCopy(menu, true);
+  drop.m_bRoundFrame = true;
+  drop.MoveWindowTo(194, 34, true);
+  vt::test::PumpPending();
+  EXPECT_FALSE(vt::test::RenderToPng(top, "widgets_button_family").empty());
+}
+
+}  // namespace
