@@ -10,13 +10,13 @@ using vt::test::FixedFontMetricsScope;
 
 namespace {
 
-class CProbeBar : public CIntelligenceBar {
+class CStripProbeBar : public CIntelligenceBar {
  public:
   std::vector<WPARAM> buttonCommands;
   void OnButtonCommand(WPARAM wParam) override { buttonCommands.push_back(wParam); }
 };
 
-class StripTest : public QtTest {
+class ButtonStripTest : public QtTest {
  protected:
   void SetUp() override {
     QtTest::SetUp();
@@ -56,10 +56,10 @@ class StripTest : public QtTest {
 
   FixedFontMetricsScope metrics;
   CTestWnd parent;
-  CProbeBar bar;
+  CStripProbeBar bar;
 };
 
-TEST_F(StripTest, FiveButtonsInThreeHundredPixelsShowThreeAndTheMoreButton) {
+TEST_F(ButtonStripTest, FiveButtonsInThreeHundredPixelsShowThreeAndTheMoreButton) {
   CMenuChooserRecorder chooser;
   AddLeftButtons(5);
   bar.MoveWindow(0, 0, 300, 20);  // WM_SIZE lays the strip out from x 2
@@ -89,7 +89,7 @@ TEST_F(StripTest, FiveButtonsInThreeHundredPixelsShowThreeAndTheMoreButton) {
   EXPECT_EQ(bar.buttonCommands, std::vector<WPARAM>{105});
 }
 
-TEST_F(StripTest, AButtonClickGoesToTheBarsParent) {
+TEST_F(ButtonStripTest, AButtonClickGoesToTheBarsParent) {
   AddLeftButtons(2);
   bar.MoveWindow(0, 0, 300, 20);
   Click(Left(1), CPoint(5, 5));
@@ -100,7 +100,7 @@ TEST_F(StripTest, AButtonClickGoesToTheBarsParent) {
   EXPECT_EQ(bar.buttonCommands, std::vector<WPARAM>{102});
 }
 
-TEST_F(StripTest, ACommandPostedToTheBarIsPassedToItsParent) {
+TEST_F(ButtonStripTest, ACommandPostedToTheBarIsPassedToItsParent) {
   bar.PostMessage(WM_COMMAND, 77, 0);
   vt::test::PumpPending();
   const auto commands = parent.Of(WM_COMMAND);
@@ -109,7 +109,7 @@ TEST_F(StripTest, ACommandPostedToTheBarIsPassedToItsParent) {
   EXPECT_EQ(bar.buttonCommands, std::vector<WPARAM>{77});
 }
 
-TEST_F(StripTest, ButtonsThatFitWithRoomToSpareHideTheMoreButton) {
+TEST_F(ButtonStripTest, ButtonsThatFitWithRoomToSpareHideTheMoreButton) {
   AddLeftButtons(3);
   bar.MoveWindow(0, 0, 262, 20);  // 242 + 20 fits exactly
   for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(Shown(Left(i))) << i;
@@ -124,7 +124,7 @@ TEST_F(StripTest, ButtonsThatFitWithRoomToSpareHideTheMoreButton) {
   EXPECT_EQ(More().m_menu.GetMenuItemCount(), 1u);
 }
 
-TEST_F(StripTest, MoreButtonShowsWhenEvenTheFirstButtonOverflowsAtXZero) {
+TEST_F(ButtonStripTest, MoreButtonShowsWhenEvenTheFirstButtonOverflowsAtXZero) {
   AddLeftButtons(2);
   CIntelligenceBarHelper& helper = bar.m_helper;
   bar.MoveWindow(0, 0, 90, 20);
@@ -138,7 +138,7 @@ TEST_F(StripTest, MoreButtonShowsWhenEvenTheFirstButtonOverflowsAtXZero) {
   EXPECT_EQ(More().m_menu.GetMenuItemCount(), 2u);
 }
 
-TEST_F(StripTest, HiddenDropDownButtonIsListedAsASubMenuCopy) {
+TEST_F(ButtonStripTest, HiddenDropDownButtonIsListedAsASubMenuCopy) {
   AddLeftButtons(3);
   CMenu periods;
   periods.CreatePopupMenu();
@@ -170,7 +170,7 @@ TEST_F(StripTest, HiddenDropDownButtonIsListedAsASubMenuCopy) {
   EXPECT_EQ(More().m_menu.GetSubMenu(1)->GetMenuItemCount(), 2u);
 }
 
-TEST_F(StripTest, RightSetIsLaidOutFromTheRightEdge) {
+TEST_F(ButtonStripTest, RightSetIsLaidOutFromTheRightEdge) {
   CIntelligenceBarHelper& helper = bar.m_helper;
   helper.m_nRightSpacing = 4;
   for (UINT id : {201u, 202u}) {
@@ -188,7 +188,7 @@ TEST_F(StripTest, RightSetIsLaidOutFromTheRightEdge) {
   EXPECT_EQ(helper.FindButton(999), nullptr);
 }
 
-TEST_F(StripTest, CheckingButtonsInASet) {
+TEST_F(ButtonStripTest, CheckingButtonsInASet) {
   AddLeftButtons(3);
   CIntelligenceBarHelper& helper = bar.m_helper;
   const CStockButtonSetPtr& set = helper.m_spLeftButtons;
@@ -211,7 +211,7 @@ TEST_F(StripTest, CheckingButtonsInASet) {
   EXPECT_EQ(CIntelligenceBarHelper::GetButtonSetWidth(nullptr, 3), 0);
 }
 
-TEST_F(StripTest, ClearingASetDestroysItsButtons) {
+TEST_F(ButtonStripTest, ClearingASetDestroysItsButtons) {
   AddLeftButtons(2);
   const HWND first = Left(0).m_hWnd;
   CStockButtonSetPtr kept = bar.m_helper.m_spLeftButtons;
@@ -231,7 +231,7 @@ TEST_F(StripTest, ClearingASetDestroysItsButtons) {
 namespace {
 
 // A strip as a command bar paints it: a dark bar behind the buttons.
-class CDarkBar : public CIntelligenceBar {
+class CDarkStripBar : public CIntelligenceBar {
  public:
   void OnDraw(CDC* dc) override {
     CRect client;
@@ -243,7 +243,7 @@ class CDarkBar : public CIntelligenceBar {
 TEST_F(QtTest, RenderOfAButtonStrip) {
   CTestWnd parent;
   ASSERT_TRUE(parent.Make(nullptr, CRect(0, 0, 300, 22)));
-  CDarkBar strip;
+  CDarkStripBar strip;
   ASSERT_TRUE(strip.Create(&parent, 1));
   CIntelligenceBarHelper& helper = strip.m_helper;
   const char16_t* captions[] = {u"分时", u"日线", u"周线", u"月线", u"多周期"};

@@ -13,7 +13,7 @@ using vt::test::SendMouse;
 namespace {
 
 // A flat button that notes its hooks, and the parent's command count when OnClicked ran.
-class CProbeButton : public CStockButtonBase {
+class CStockProbeButton : public CStockButtonBase {
  public:
   std::vector<UINT> clicked;
   std::vector<std::pair<UINT, CXStringT>> selected;
@@ -27,7 +27,7 @@ class CProbeButton : public CStockButtonBase {
   void OnMenuItemSelected(UINT id, const CXStringT& text) override { selected.emplace_back(id, text); }
 };
 
-class ButtonTest : public QtTest {
+class StockButtonTest : public QtTest {
  protected:
   void SetUp() override {
     QtTest::SetUp();
@@ -52,8 +52,8 @@ class ButtonTest : public QtTest {
   CTestWnd parent;
 };
 
-TEST_F(ButtonTest, CreationSizesTheButtonFromItsCaptionAndFont) {
-  CProbeButton button;
+TEST_F(StockButtonTest, CreationSizesTheButtonFromItsCaptionAndFont) {
+  CStockProbeButton button;
   ASSERT_TRUE(button.Create(u"AB中", &parent, 7));
   CRect client;
   button.GetClientRect(&client);
@@ -76,8 +76,8 @@ TEST_F(ButtonTest, CreationSizesTheButtonFromItsCaptionAndFont) {
   EXPECT_EQ(client.Size(), CSize(80, 18));
 }
 
-TEST_F(ButtonTest, PlainClickSendsTheCommandBeforeOnClickedAndToggleAlternates) {
-  CProbeButton button;
+TEST_F(StockButtonTest, PlainClickSendsTheCommandBeforeOnClickedAndToggleAlternates) {
+  CStockProbeButton button;
   button.parent = &parent;
   ASSERT_TRUE(button.Create(u"AB", &parent, 7));
   button.SetToggleOnClick(true);
@@ -105,8 +105,8 @@ TEST_F(ButtonTest, PlainClickSendsTheCommandBeforeOnClickedAndToggleAlternates) 
   EXPECT_EQ(button.m_crFace, button.m_crNormalFace);
 }
 
-TEST_F(ButtonTest, DisabledButtonIgnoresClicksAndKeepsItsColours) {
-  CProbeButton button;
+TEST_F(StockButtonTest, DisabledButtonIgnoresClicksAndKeepsItsColours) {
+  CStockProbeButton button;
   ASSERT_TRUE(button.Create(u"AB", &parent, 7));
   button.m_bEnabled = false;
   button.m_crText = 0x123456;
@@ -119,8 +119,8 @@ TEST_F(ButtonTest, DisabledButtonIgnoresClicksAndKeepsItsColours) {
   EXPECT_FALSE(button.m_bPressed);
 }
 
-TEST_F(ButtonTest, HoverColoursFollowTheCaptureAndLeaveWithTheMouse) {
-  CProbeButton button;
+TEST_F(StockButtonTest, HoverColoursFollowTheCaptureAndLeaveWithTheMouse) {
+  CStockProbeButton button;
   ASSERT_TRUE(button.Create(u"AB", &parent, 7));
   SendMouse(button, QEvent::MouseMove, CPoint(3, 3));
   EXPECT_EQ(CWnd::GetCapture(), &button) << "the first move takes the capture";
@@ -139,8 +139,8 @@ TEST_F(ButtonTest, HoverColoursFollowTheCaptureAndLeaveWithTheMouse) {
   EXPECT_EQ(button.m_crText, button.m_crCheckedText);
 }
 
-TEST_F(ButtonTest, DropDownWithAutomaticWidthShowsNoHover) {
-  CProbeButton button;
+TEST_F(StockButtonTest, DropDownWithAutomaticWidthShowsNoHover) {
+  CStockProbeButton button;
   ASSERT_TRUE(button.Create(u"AB", &parent, 7));
   CMenu menu;
   FillMenu(menu);
@@ -154,9 +154,9 @@ TEST_F(ButtonTest, DropDownWithAutomaticWidthShowsNoHover) {
   EXPECT_EQ(CWnd::GetCapture(), nullptr);
 }
 
-TEST_F(ButtonTest, MenuWithoutArrowOpensOnEveryClickAndSendsOnlyTheChoice) {
+TEST_F(StockButtonTest, MenuWithoutArrowOpensOnEveryClickAndSendsOnlyTheChoice) {
   CMenuChooserRecorder chooser;
-  CProbeButton button;
+  CStockProbeButton button;
   ASSERT_TRUE(button.Create(u"AB", &parent, 7));
   CMenu menu;
   FillMenu(menu);
@@ -180,9 +180,9 @@ TEST_F(ButtonTest, MenuWithoutArrowOpensOnEveryClickAndSendsOnlyTheChoice) {
   EXPECT_EQ(button.m_crText, button.m_crNormalText) << "a dismissed menu changes only the colours";
 }
 
-TEST_F(ButtonTest, ArrowPartOpensTheMenuAndCaptionPartClicks) {
+TEST_F(StockButtonTest, ArrowPartOpensTheMenuAndCaptionPartClicks) {
   CMenuChooserRecorder chooser;
-  CProbeButton button;
+  CStockProbeButton button;
   ASSERT_TRUE(button.Create(u"ABCD", &parent, 7));
   button.m_bAutoWidth = false;
   button.m_nWidth = 80;
@@ -210,9 +210,9 @@ TEST_F(ButtonTest, ArrowPartOpensTheMenuAndCaptionPartClicks) {
   EXPECT_FALSE(button.m_bPressedOnArrow);
 }
 
-TEST_F(ButtonTest, CaptionFromMenuTakesTheChosenTextAndId) {
+TEST_F(StockButtonTest, CaptionFromMenuTakesTheChosenTextAndId) {
   CMenuChooserRecorder chooser;
-  CProbeButton button;
+  CStockProbeButton button;
   ASSERT_TRUE(button.Create(u"日线", &parent, 11));
   button.m_bCaptionFromMenu = true;
   button.m_bMenuOnWholeButton = true;
@@ -232,8 +232,8 @@ TEST_F(ButtonTest, CaptionFromMenuTakesTheChosenTextAndId) {
   EXPECT_EQ(menu.GetMenuState(11, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED) << "the owner's menu is untouched";
 }
 
-TEST_F(ButtonTest, ButtonDeletedByTheParentsCommandHandlerIsLeftAlone) {
-  auto* button = new CProbeButton;
+TEST_F(StockButtonTest, ButtonDeletedByTheParentsCommandHandlerIsLeftAlone) {
+  auto* button = new CStockProbeButton;
   ASSERT_TRUE(button->Create(u"AB", &parent, 7));
   parent.hook = [&](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
     if (message == WM_COMMAND && button != nullptr) {
@@ -247,8 +247,8 @@ TEST_F(ButtonTest, ButtonDeletedByTheParentsCommandHandlerIsLeftAlone) {
   EXPECT_EQ(button, nullptr);
 }
 
-TEST_F(ButtonTest, AnEmptyMenuTakesTheMenuAway) {
-  CProbeButton button;
+TEST_F(StockButtonTest, AnEmptyMenuTakesTheMenuAway) {
+  CStockProbeButton button;
   ASSERT_TRUE(button.Create(u"AB", &parent, 7));
   CMenu menu;
   FillMenu(menu);
@@ -269,8 +269,8 @@ TEST_F(ButtonTest, AnEmptyMenuTakesTheMenuAway) {
 }
 
 // Painting is checked on a recording DC: what OnDraw draws, step by step.
-TEST_F(ButtonTest, FaceIsFilledOnlyWhenItHasAColourUnlessTheButtonIsRegular) {
-  CProbeButton base;
+TEST_F(StockButtonTest, FaceIsFilledOnlyWhenItHasAColourUnlessTheButtonIsRegular) {
+  CStockProbeButton base;
   CStockRegularButton regular;
   ASSERT_TRUE(base.Create(u"AB", &parent, 1));
   ASSERT_TRUE(regular.Create(u"AB", &parent, 2));
@@ -296,8 +296,8 @@ TEST_F(ButtonTest, FaceIsFilledOnlyWhenItHasAColourUnlessTheButtonIsRegular) {
   EXPECT_EQ(dc.Find("FillSolidRect")[0].color, base.m_crCheckedFace);
 }
 
-TEST_F(ButtonTest, CaptionIsCentredAndMovesWhilePressed) {
-  CProbeButton button;
+TEST_F(StockButtonTest, CaptionIsCentredAndMovesWhilePressed) {
+  CStockProbeButton button;
   ASSERT_TRUE(button.Create(u"AB", &parent, 1));
   CRecordingDC dc(40, 20);
   button.OnDraw(&dc);
@@ -318,8 +318,8 @@ TEST_F(ButtonTest, CaptionIsCentredAndMovesWhilePressed) {
   EXPECT_EQ(texts[0].rect, CRect(1, 1, 19, 19));
 }
 
-TEST_F(ButtonTest, FourCharGridDrawsTwoCharactersInTheTopCells) {
-  CProbeButton button;
+TEST_F(StockButtonTest, FourCharGridDrawsTwoCharactersInTheTopCells) {
+  CStockProbeButton button;
   ASSERT_TRUE(button.Create(u"日线", &parent, 1));
   button.m_bFourCharGrid = true;
   button.m_bAutoWidth = button.m_bAutoHeight = false;
@@ -337,8 +337,8 @@ TEST_F(ButtonTest, FourCharGridDrawsTwoCharactersInTheTopCells) {
   EXPECT_EQ(texts[1].rect, CRect(21, 4, 35, 18));
 }
 
-TEST_F(ButtonTest, DropArrowHasASeparatorUnlessHidden) {
-  CProbeButton button;
+TEST_F(StockButtonTest, DropArrowHasASeparatorUnlessHidden) {
+  CStockProbeButton button;
   ASSERT_TRUE(button.Create(u"AB", &parent, 1));
   CMenu menu;
   FillMenu(menu);
@@ -358,7 +358,7 @@ TEST_F(ButtonTest, DropArrowHasASeparatorUnlessHidden) {
   EXPECT_EQ(dc.Find("FillPath").size(), 1u);
 }
 
-TEST_F(ButtonTest, FlatFrameTakesThePressedThenHoverThenNormalColour) {
+TEST_F(StockButtonTest, FlatFrameTakesThePressedThenHoverThenNormalColour) {
   CStock_Flat_RegularFrame_Button button;
   ASSERT_TRUE(button.Create(u"AB", &parent, 1));
   auto frameColour = [&] {
@@ -374,8 +374,8 @@ TEST_F(ButtonTest, FlatFrameTakesThePressedThenHoverThenNormalColour) {
   EXPECT_EQ(frameColour(), 0xFF323280u);
 }
 
-TEST_F(ButtonTest, DisabledTextColourIsMagenta) {
-  CProbeButton button;
+TEST_F(StockButtonTest, DisabledTextColourIsMagenta) {
+  CStockProbeButton button;
   button.SetDisabledTextColor();
   EXPECT_EQ(button.m_crDisabledText, 0xFF00FFu);
   EXPECT_EQ(button.m_crText, button.m_crNormalText);
@@ -384,8 +384,8 @@ TEST_F(ButtonTest, DisabledTextColourIsMagenta) {
   EXPECT_EQ(button.m_crText, 0xFF00FFu);
 }
 
-TEST_F(ButtonTest, SetButtonFontKeepsThirtyOneCharactersOfTheFace) {
-  CProbeButton button;
+TEST_F(StockButtonTest, SetButtonFontKeepsThirtyOneCharactersOfTheFace) {
+  CStockProbeButton button;
   const CXStringT longFace(40, u'F');
   button.SetButtonFont(longFace.c_str(), true, 6, 12);
   LOGFONT font;
@@ -398,7 +398,7 @@ TEST_F(ButtonTest, SetButtonFontKeepsThirtyOneCharactersOfTheFace) {
 
 // ---------------------------------------------------------------- CStockPopMenu
 
-TEST_F(ButtonTest, MenuCopyIsWholeAndOutlivesItsSource) {
+TEST_F(StockButtonTest, MenuCopyIsWholeAndOutlivesItsSource) {
   CStockPopMenu copy;
   {
     CMenu source;
@@ -426,7 +426,7 @@ TEST_F(ButtonTest, MenuCopyIsWholeAndOutlivesItsSource) {
   EXPECT_EQ(sub->GetMenuState(0, MF_BYPOSITION) & MF_GRAYED, MF_GRAYED);
 }
 
-TEST_F(ButtonTest, MenuBuiltFromCaptionsFollowsTheListOrder) {
+TEST_F(StockButtonTest, MenuBuiltFromCaptionsFollowsTheListOrder) {
   CMenu source;
   source.CreatePopupMenu();
   source.AppendMenu(MF_STRING, 1, u"甲");
@@ -457,7 +457,7 @@ TEST_F(ButtonTest, MenuBuiltFromCaptionsFollowsTheListOrder) {
 
 namespace {
 
-class CDarkHost : public CStockWndBase {
+class CButtonFamilyHost : public CStockWndBase {
  public:
   void OnDraw(CDC* dc) override {
     CRect client;
@@ -469,7 +469,7 @@ class CDarkHost : public CStockWndBase {
 TEST_F(QtTest, RenderOfTheButtonFamily) {
   CTestWnd top;
   ASSERT_TRUE(top.Make(nullptr, CRect(0, 0, 330, 64)));
-  CDarkHost host;
+  CButtonFamilyHost host;
   ASSERT_TRUE(host.Create(&top, 1));
   host.MoveWindow(0, 0, 330, 64);
   host.ShowWindow(SW_SHOW);

@@ -9,7 +9,7 @@ using vt::test::FixedFontMetricsScope;
 
 namespace {
 
-class StaticTest : public QtTest {
+class StockStaticTest : public QtTest {
  protected:
   void SetUp() override {
     QtTest::SetUp();
@@ -19,7 +19,7 @@ class StaticTest : public QtTest {
   CTestWnd parent;
 };
 
-TEST_F(StaticTest, CreationKeepsTheTextAndLeavesTheLabelHidden) {
+TEST_F(StockStaticTest, CreationKeepsTheTextAndLeavesTheLabelHidden) {
   CStockGradientStatic label;
   ASSERT_TRUE(label.Create(u"涨停", CRect(10, 10, 90, 30), &parent, 5));
   EXPECT_EQ(label.m_strText, u"涨停");
@@ -30,7 +30,7 @@ TEST_F(StaticTest, CreationKeepsTheTextAndLeavesTheLabelHidden) {
   EXPECT_EQ(client, CRect(0, 0, 80, 20));
 }
 
-TEST_F(StaticTest, HorizontalLabelDrawsGradientThenOneLineOfTextThenFrame) {
+TEST_F(StockStaticTest, HorizontalLabelDrawsGradientThenOneLineOfTextThenFrame) {
   CStockGradientStatic label;
   ASSERT_TRUE(label.Create(u"一段比标签宽得多的文字", CRect(0, 0, 80, 20), &parent, 5));
   label.SetFont(u"宋体", 6, 12);
@@ -55,7 +55,7 @@ TEST_F(StaticTest, HorizontalLabelDrawsGradientThenOneLineOfTextThenFrame) {
   EXPECT_LT(GetRValue(dc.GetPixel(78, 10)), 16);
 }
 
-TEST_F(StaticTest, EmptyLabelDrawsOnlyBackgroundAndForeground) {
+TEST_F(StockStaticTest, EmptyLabelDrawsOnlyBackgroundAndForeground) {
   CStockGradientStatic label;
   ASSERT_TRUE(label.Create(u"", CRect(0, 0, 40, 20), &parent, 5));
   CRecordingDC dc(40, 20);
@@ -66,7 +66,7 @@ TEST_F(StaticTest, EmptyLabelDrawsOnlyBackgroundAndForeground) {
   EXPECT_EQ(dc.Find("Rectangle").size(), 1u);
 }
 
-TEST_F(StaticTest, VerticalLabelStacksItsTextAndRunsItsGradientDown) {
+TEST_F(StockStaticTest, VerticalLabelStacksItsTextAndRunsItsGradientDown) {
   CStockGradientStatic label;
   ASSERT_TRUE(label.Create(u"上证", CRect(0, 0, 20, 60), &parent, 5));
   label.m_bVertical = true;
