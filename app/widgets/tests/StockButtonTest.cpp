@@ -105,6 +105,28 @@ TEST_F(StockButtonTest, PlainClickSendsTheCommandBeforeOnClickedAndToggleAlterna
   EXPECT_EQ(button.m_crFace, button.m_crNormalFace);
 }
 
+TEST_F(StockButtonTest, AQuickSecondClickIsASecondClick) {
+  CStockProbeButton button;
+  ASSERT_TRUE(button.Create(u"AB", &parent, 7));
+  Click(button, CPoint(3, 3));
+  SendMouse(button, QEvent::MouseButtonDblClick, CPoint(3, 3), Qt::LeftButton, Qt::LeftButton);
+  SendMouse(button, QEvent::MouseButtonRelease, CPoint(3, 3), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(CommandIds(), (std::vector<UINT>{7, 7}));
+}
+
+TEST_F(StockButtonTest, LayeredButtonIsOpaqueAndShown) {
+  CStockProbeButton button;
+  ASSERT_TRUE(button.CreateLayered(&parent, 8));
+  EXPECT_TRUE(button.GetExStyle() & WS_EX_LAYERED);
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  ASSERT_TRUE(button.GetLayeredWindowAttributes(nullptr, &alpha, &flags));
+  EXPECT_EQ(alpha, 255);
+  EXPECT_EQ(flags & LWA_ALPHA, LWA_ALPHA);
+  EXPECT_TRUE(button.IsWindowVisible());
+  EXPECT_TRUE(button.m_strCaption.empty());
+}
+
 TEST_F(StockButtonTest, DisabledButtonIgnoresClicksAndKeepsItsColours) {
   CStockProbeButton button;
   ASSERT_TRUE(button.Create(u"AB", &parent, 7));
