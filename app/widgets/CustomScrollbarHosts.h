@@ -7,6 +7,10 @@
 // SyncScrollbars after they change the control's contents. UI thread only.
 #pragma once
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+
 #include "app/widgets/StockRichEditCtrl.h"
 #include "app/widgets/StockScrollBar.h"
 #include "app/widgets/WindowBases.h"

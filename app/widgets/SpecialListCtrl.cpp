@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <string>
 
 #include "app/drawing/GdiPath.h"
 
@@ -171,6 +173,7 @@ void CSpecialListCtrl::OnPaint() {
   // The bar paints itself.
   if (RowsOverflow()) dc.ExcludeClipRect(client.right - m_nScrollBarWidth + 1, m_rcRows.top, client.right + 1, client.bottom);
   CXTPBufferDC buffer(dc);
+  if (buffer.GetSafeHdc() == nullptr) return;  // nothing to paint
   if (m_crBackground != 0) buffer.FillSolidRect(&m_rcContent, m_crBackground);
   OnDraw(&buffer);
 }
@@ -266,6 +269,7 @@ void CSpecialListCtrl::PaintRowsNow() {
   if (m_hWnd == 0 || !m_spContainer) return;
   CClientDC dc(this);
   CXTPBufferDC buffer(dc.GetSafeHdc(), m_rcRows);
+  if (buffer.GetSafeHdc() == nullptr) return;
   if (m_crBackground != 0) buffer.FillSolidRect(&m_rcContent, m_crBackground);
   DrawRows(&buffer);
 }
@@ -280,6 +284,7 @@ void CSpecialListCtrl::PaintRowNow(int row, bool selected) {
   if (rect.IsRectEmpty()) return;
   CClientDC dc(this);
   CXTPBufferDC buffer(dc.GetSafeHdc(), rect);
+  if (buffer.GetSafeHdc() == nullptr) return;
   if (m_crBackground != 0) buffer.FillSolidRect(&rect, m_crBackground);
   object->OnDrawRow(&buffer, m_spContainer.get(), row, rect, row == m_nTopRow, selected);
 }

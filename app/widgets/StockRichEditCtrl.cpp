@@ -1,5 +1,7 @@
 #include "app/widgets/StockRichEditCtrl.h"
 
+#include <algorithm>
+
 #include <QScrollBar>
 #include <QTextEdit>
 

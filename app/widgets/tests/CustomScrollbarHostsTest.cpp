@@ -2,9 +2,11 @@
 // the control, following the control's own scrolling, and the text format.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <chrono>
 
 #include "app/widgets/CustomScrollbarHosts.h"
 #include "app/widgets/tests/WidgetTestSupport.h"

@@ -2,6 +2,7 @@
 // selection and header clicks, following appended rows, and a render.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
