@@ -9,6 +9,7 @@ BOOL CXTPStockScrollBarBase::OnEraseBkgnd(CDC*) { return TRUE; }
 void CXTPStockScrollBarBase::OnPaint() {
   CPaintDC paintDC(this);
   CXTPBufferDC dc(paintDC);
+  if (dc.GetSafeHdc() == nullptr) return;  // nothing to paint
   if (m_crBackground != 0) {
     CRect client;
     GetClientRect(&client);

@@ -2,6 +2,8 @@
 // paints, the mouse on a bar that drives its parent or a target control, and a render.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
