@@ -118,6 +118,9 @@ void NativeBridge::Key(QKeyEvent* event, bool down) {
   const LPARAM lParam = KeyMessageLParam(*event, down);
   const QString text = down ? event->text() : QString();
 
+  // A key may destroy its own control (Escape closing the dialog around it), and the
+  // bridge with it: nothing of the bridge is touched once it is gone.
+  const QPointer<NativeBridge> self(this);
   const bool outer = m_inKey;
   m_inKey = true;
   m_keyPassed = false;
@@ -126,6 +129,7 @@ void NativeBridge::Key(QKeyEvent* event, bool down) {
   if (vk != 0) {
     const UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
     delivered = DeliverInput(hwnd, message, vk, lParam);
+    if (!self) return;
   } else {
     m_keyPassed = true;  // no key message for it: only its characters decide
   }
@@ -136,6 +140,7 @@ void NativeBridge::Key(QKeyEvent* event, bool down) {
       if (!::IsWindow(hwnd)) break;
       ++charsSent;
       DeliverInput(hwnd, alt ? WM_SYSCHAR : WM_CHAR, c.unicode(), lParam);
+      if (!self) return;
     }
   }
   const bool keyPassed = m_keyPassed;
@@ -179,10 +184,12 @@ void NativeBridge::Mouse(QWidget* surface, QMouseEvent* event) {
   p = POINT{global.x(), global.y()};
   m_ctrl->ScreenToClient(&p);
   NoteModifiers(event->modifiers());
+  const QPointer<NativeBridge> self(this);  // a click may destroy the control
   const bool outer = m_inMouse;
   m_inMouse = true;
   m_mousePassed = false;
   DeliverInput(hwnd, message, MouseKeyFlags(event->buttons(), event->modifiers()), MAKELPARAM(p.x, p.y));
+  if (!self) return;
   const bool passed = m_mousePassed;
   m_inMouse = outer;
   if (!passed || !::IsWindow(hwnd) || !m_widget) return;
@@ -193,12 +200,14 @@ void NativeBridge::Mouse(QWidget* surface, QMouseEvent* event) {
 void NativeBridge::InputMethod(QInputMethodEvent* event) {
   event->accept();
   const HWND hwnd = m_ctrl->m_hWnd;
+  const QPointer<NativeBridge> self(this);
   const bool outer = m_inKey;
   m_inKey = true;
   m_chars.clear();
   for (const QChar c : event->commitString()) {
     if (!::IsWindow(hwnd)) break;
     DeliverInput(hwnd, WM_CHAR, c.unicode(), 1);
+    if (!self) return;
   }
   const std::vector<char16_t> chars = m_chars;
   m_inKey = outer;
