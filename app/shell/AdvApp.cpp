@@ -1,5 +1,8 @@
 #include "app/shell/AdvApp.h"
 
+#include "app/shell/StockFrames.h"
+#include "app/shell/TemplateManagerFrame.h"
+#include "app/shell/ViewHistory.h"
 #include "platform/qt/Mdi.h"
 
 namespace {
@@ -87,9 +90,28 @@ void CAdvApp::OnAppExit() {
 
 BOOL CAdvApp::OnOpenRecentFile(UINT) { return FALSE; }
 
+CVantoraAppBase::CVantoraAppBase(const char16_t* appName) : CAdvApp(appName) {
+  ViewHistoryHost host;
+  host.openView = [this](const CRuntimeClass* viewClass, const CXStringT& title) {
+    return CAdvApp::OpenView(viewClass, title.c_str(), TRUE) != FALSE;
+  };
+  // The kind of page the K-line view shows while it is the active view; -1 otherwise.
+  host.activeKLinePageKind = [this] {
+    auto* frame = dynamic_cast<CMDIFrameWnd*>(m_pMainWnd);
+    CMDIChildWnd* child = frame != nullptr ? frame->MDIGetActive() : nullptr;
+    auto* view = child != nullptr ? dynamic_cast<CStockKLineChildView*>(child->GetActiveView()) : nullptr;
+    if (view == nullptr) return -1;
+    auto* pages = dynamic_cast<CTemplateManagerFrame*>(view->GetParentFrame());
+    return pages != nullptr ? pages->GetCurrentPageKind() : 0;
+  };
+  GetViewHistory().SetHost(std::move(host));
+}
+
+CVantoraAppBase::~CVantoraAppBase() { GetViewHistory().SetHost({}); }
+
 BOOL CVantoraAppBase::OpenView(const CRuntimeClass* viewClass, const char16_t* title, BOOL) {
   // The caller's maximise flag is not used: pages opened through the history always fill.
-  return OpenViewWithHistory(viewClass, title);
+  return OpenViewWithHistory(viewClass, CXStringT(title != nullptr ? title : u"")) ? TRUE : FALSE;
 }
 
 int AfxMessageBox(const char16_t* text, UINT type, UINT helpId) {

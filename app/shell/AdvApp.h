@@ -56,10 +56,12 @@ class CAdvApp : public CWinApp {
   virtual BOOL OnOpenRecentFile(UINT id);
 };
 
-// The program's application base: page opening goes through the page history.
+// The program's application base: page opening goes through the page history, which
+// opens pages with this application's opener.
 class CVantoraAppBase : public CAdvApp {
  public:
-  using CAdvApp::CAdvApp;
+  explicit CVantoraAppBase(const char16_t* appName = nullptr);
+  ~CVantoraAppBase() override;
   BOOL OpenView(const CRuntimeClass* viewClass, const char16_t* title, BOOL maximize) override;
 };
 
@@ -69,8 +71,3 @@ CWnd* AfxGetMainWnd();
 
 // The framework's message box: through the application object when there is one.
 int AfxMessageBox(const char16_t* text, UINT type = MB_OK, UINT helpId = 0);
-
-// The page history's opener (records the page, then CAdvApp::OpenView maximised) and its
-// way back (Escape).
-BOOL OpenViewWithHistory(const CRuntimeClass* viewClass, const char16_t* title);
-void GoBackView();

@@ -10,6 +10,7 @@
 #include "app/shell/MenuResources.h"
 #include "app/shell/PagePlaceholders.h"
 #include "app/shell/TemplateManagerFrame.h"
+#include "app/shell/ViewHistory.h"
 #include "dispatch/Relayhub.h"
 #include "drivers/loader/StockDriverInterFace.h"
 #include "formula/cache/DataCacheEngine.h"

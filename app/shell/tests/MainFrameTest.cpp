@@ -285,6 +285,19 @@ TEST_F(MainFrameTest, ShortcutsRunTheirCommandsAndUnknownOnesDoNothing) {
   EXPECT_EQ(frame.GetActiveViewKind(), 1);
 }
 
+TEST_F(MainFrameTest, EscapeWalksBackThroughThePagesOpened) {
+  frame.SendMessage(WM_OPEN_STOCK_LIST);
+  frame.SendMessage(WM_OPEN_STOCK_KLINE, static_cast<WPARAM>(-1));
+  frame.SendMessage(WM_OPEN_HOME_PAGE);
+  EXPECT_EQ(frame.GetActiveViewKind(), 3);
+  std::vector<int> kinds;
+  for (int i = 0; i < 3; ++i) {
+    frame.SendMessage(StockMessage(SMT_ShortCut), 1116);
+    kinds.push_back(frame.GetActiveViewKind());
+  }
+  EXPECT_EQ(kinds, (std::vector<int>{2, 1, 1}));
+}
+
 TEST_F(MainFrameTest, EnterOnTheKLinePageTogglesBetweenIntradayAndKLine) {
   CRecorderWnd listener;
   ASSERT_TRUE(listener.Make());
