@@ -14,7 +14,7 @@
 
 #include "app/shell/MainFrameParts.h"
 #include "app/shell/StockFrames.h"
-#include "platform/qt/Controls.h"
+#include "app/widgets/StockStatusProcessBar.h"
 
 class CTemplateManagerFrame;
 
@@ -88,7 +88,7 @@ class CMainFrame : public CStockMDIFrameWnd {
 
   CStockStatusBar& GetFirstStatusBar() { return m_wndStatusBar; }
   CStockStatusBar& GetSecondStatusBar() { return m_wndIndexStatusBar; }
-  CProgressCtrl& GetProgressBar() { return m_wndProgress; }
+  CStockStatusProcessBar& GetProgressBar() { return m_wndProgress; }
   CStock_KeyInput_Wnd& GetKeyInputWnd() { return m_wndKeyInput; }
   CShortcutPanel& GetShortcutPanel() { return m_shortcutPanel; }
   CDFCFStyleToolbar& GetToolbar() { return m_wndToolbar; }
@@ -131,7 +131,7 @@ class CMainFrame : public CStockMDIFrameWnd {
   CStockStatusBar m_wndStatusBar;       // first bar
   CStock_KeyInput_Wnd m_wndKeyInput;
   CLogoWnd m_wndLogo;
-  CProgressCtrl m_wndProgress;
+  CStockStatusProcessBar m_wndProgress;
   CDynMsgBar m_wndMsgBar;
   std::vector<CWnd*> m_popups;
   CShortcutPanel m_shortcutPanel;

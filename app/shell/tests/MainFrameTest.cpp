@@ -204,8 +204,21 @@ TEST_F(MainFrameTest, StopSearchClearsTheFlagAndClosingDuringASearchIsRefused) {
   frame.SendMessage(WM_POLICY_SEARCH, 5);
   EXPECT_EQ(boxes.Texts().back(), u"已经有搜股任务在运行,请耐心等待，或者鼠标双击进度条终止正在运行中的任务！");
 
+  // Double-clicking the progress bar and answering OK stops it.
+  CXTPStatusBarPane* progress = frame.GetFirstStatusBar().FindPane(ID_INDICATOR_PROGRESS);
+  progress->SetVisible(true);
+  frame.LayoutStatusPanes();
+  boxes.QueueAnswer(IDOK);
+  CRect bar;
+  frame.GetProgressBar().GetClientRect(&bar);
+  vt::test::SendMouse(frame.GetProgressBar(), QEvent::MouseButtonDblClick, bar.CenterPoint(), Qt::LeftButton,
+                      Qt::LeftButton);
+  EXPECT_EQ(boxes.Texts().back(), u"是否停止搜股？");
+  EXPECT_FALSE(frame.IsSearchRunning());
+  frame.SetSearchRunning(true);
   EXPECT_EQ(frame.SendMessage(WM_STOP_SEARCH), 1);
   EXPECT_FALSE(frame.IsSearchRunning());
+  progress->SetVisible(false);
 
   // Then the exit question; No keeps everything.
   boxes.Clear();
