@@ -311,6 +311,35 @@ TEST_F(MainFrameTest, EscapeWalksBackThroughThePagesOpened) {
   EXPECT_EQ(kinds, (std::vector<int>{2, 1, 1}));
 }
 
+TEST_F(MainFrameTest, PageDownOnTheKLinePageGoesOnInTheMarketsBrowseOrder) {
+  std::vector<int> ids;
+  for (const char16_t* code : {u"600000", u"600004", u"600009"}) {
+    tag_STOCK_MARKET_STRUCT record;
+    record.MarketID.Market[0] = 'S';
+    record.MarketID.Market[1] = 'H';
+    record.MarketID.Index = static_cast<int16_t>(ids.size());
+    record.StockCode = code;
+    record.StockName = u"股票";
+    CMarketMemoryDb::AddRecord(record, true);
+    ids.push_back(record.StockID);
+  }
+  CMarketMemoryDb::InitIndexMapArray();
+  CDataCacheEngine::SelectStock(ids[0], false, false);
+  ASSERT_EQ(CDataCacheEngine::GetSelectedStockID(), ids[0]);
+
+  // Not on the K-line page: nothing moves.
+  frame.SendMessage(StockMessage(SMT_ShortCut), 1120);
+  EXPECT_EQ(CDataCacheEngine::GetSelectedStockID(), ids[0]);
+
+  ASSERT_TRUE(App().OpenView(RUNTIME_CLASS(CStockKLineChildView), u"", TRUE));
+  std::vector<int> selected;
+  for (int shortcut : {1120, 1120, 1120, 1119}) {
+    frame.SendMessage(StockMessage(SMT_ShortCut), static_cast<WPARAM>(shortcut));
+    selected.push_back(CDataCacheEngine::GetSelectedStockID());
+  }
+  EXPECT_EQ(selected, (std::vector<int>{ids[1], ids[2], ids[0], ids[2]}));
+}
+
 TEST_F(MainFrameTest, EnterOnTheKLinePageTogglesBetweenIntradayAndKLine) {
   CRecorderWnd listener;
   ASSERT_TRUE(listener.Make());
