@@ -220,10 +220,11 @@ TEST_F(MainFrameTest, StopSearchClearsTheFlagAndClosingDuringASearchIsRefused) {
   EXPECT_FALSE(frame.IsSearchRunning());
   progress->SetVisible(false);
 
-  // Then the exit question; No keeps everything.
+  // Then the exit question (the application's exit command asks it too); No keeps
+  // everything.
   boxes.Clear();
   boxes.QueueAnswer(IDNO);
-  frame.SendMessage(WM_CLOSE);
+  frame.SendMessage(WM_COMMAND, ID_APP_EXIT);
   ASSERT_TRUE(::IsWindow(frame.m_hWnd));
   ASSERT_EQ(boxes.Requests().size(), 1u);
   EXPECT_EQ(boxes.Texts()[0], u"退出软件？");
@@ -383,6 +384,15 @@ TEST_F(MainFrameTest, TheMainFrameRendersWithItsMenuToolbarAndStatusBars) {
   frame.SendMessage(WM_TIMER, kClockTimer);
   vt::test::PumpPending();
   EXPECT_FALSE(vt::test::RenderToPng(frame, "main_frame").empty());
+  // The pages' 功能 menu as it drops down.
+  CXTPMenuBar* menuBar = frame.GetCommandBars()->GetMenuBar();
+  CXTPControl* functions = nullptr;
+  for (int i = 0; i < menuBar->GetControlCount(); ++i) {
+    if (menuBar->GetControl(i)->GetCaption() == u"功能(&N)") functions = menuBar->GetControl(i);
+  }
+  ASSERT_NE(functions, nullptr);
+  std::unique_ptr<QWidget> popup(CreateMenuWidget(functions->GetPopupMenu(), 0, [](UINT) {}));
+  EXPECT_FALSE(vt::test::RenderToPng(*popup, "main_frame_functions_menu").empty());
 }
 
 }  // namespace
