@@ -279,6 +279,22 @@ TEST_F(MainFrameTest, PageMessagesOpenTheListTheHomePageAndTheKLinePageOfAKnownS
   vt::test::PumpPending();
   EXPECT_FALSE(selector.Of(StockMessage(SMT_SelectStock)).empty());
   CRelayhub::UnRegisterMsg(selector.m_hWnd, SMT_SelectStock);
+
+  // With a stock selected, an unknown id opens that stock's page.
+  tag_STOCK_MARKET_STRUCT stock;
+  stock.MarketID.Market[0] = 'S';
+  stock.MarketID.Market[1] = 'H';
+  stock.MarketID.Index = 1;
+  stock.StockCode = u"600000";
+  stock.StockName = u"浦发银行";
+  CMarketMemoryDb::AddRecord(stock, true);
+  CDataCacheEngine::SelectStock(stock.StockID, false, false);
+  ASSERT_TRUE(CMarketMemoryDb::GetStockCode(stock.StockID, code));
+  frame.SendMessage(WM_OPEN_STOCK_LIST);
+  frame.SendMessage(WM_OPEN_STOCK_KLINE, static_cast<WPARAM>(-1));
+  EXPECT_EQ(frame.GetActiveViewKind(&view), 2);
+  EXPECT_EQ(view->GetDocument()->GetTitle(), u"浦发银行(" + code + u")");
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetDefaultStockID(), stock.StockID);
 }
 
 TEST_F(MainFrameTest, ShortcutsRunTheirCommandsAndUnknownOnesDoNothing) {
