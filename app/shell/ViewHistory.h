@@ -41,6 +41,8 @@ class CViewHistory {
   void GoBackView();
 
   const std::vector<Entry>& Entries() const { return m_entries; }
+  // Forgets every view; the host stays. For a new main window (and tests).
+  void Clear() { m_entries.clear(); }
 
  private:
   std::vector<Entry> m_entries;

@@ -1,6 +1,7 @@
 // The application base, the page templates and the page frames: registration checks,
 // opening a page once and then only retitling it, pages that refuse to close and pass
 // their system commands to the main window.
+#include "app/shell/ViewHistory.h"
 #include "app/shell/AdvApp.h"
 
 #include "app/shell/MainFrame.h"
@@ -15,7 +16,10 @@ using shelltest::PageTemplates;
 
 class AdvAppTest : public ::testing::Test {
  protected:
-  void SetUp() override { App(); }
+  void SetUp() override {
+    App();
+    GetViewHistory().Clear();
+  }
   void TearDown() override {
     App().m_pMainWnd = nullptr;
     vt::test::PumpPending();

@@ -1,6 +1,7 @@
 // The main frame: its bars and their panes, the pane widths and the clock, the pages it
 // opens on request, the typed text and shortcuts of the dispatch centre, and the
 // shut-down, which a search or a No keeps from going on; rendered to a PNG.
+#include "app/shell/ViewHistory.h"
 #include "app/shell/MainFrame.h"
 
 #include <QRegularExpression>
@@ -33,6 +34,7 @@ class MainFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
+    GetViewHistory().Clear();
     ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
     frame.ShowWindow(SW_SHOW);
     App().m_pMainWnd = &frame;

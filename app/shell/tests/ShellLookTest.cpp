@@ -2,6 +2,7 @@
 // quote lists' dark report look with its selection and header.
 #include <QImage>
 
+#include "app/shell/ViewHistory.h"
 #include "app/shell/MemDC.h"
 #include "app/shell/MenuBar.h"
 #include "app/shell/StockListCtrlLook.h"
@@ -25,7 +26,10 @@ COLORREF PixelAt(const QImage& image, int x, int y) {
 
 class ShellLookTest : public ::testing::Test {
  protected:
-  void SetUp() override { App(); }
+  void SetUp() override {
+    App();
+    GetViewHistory().Clear();
+  }
   void TearDown() override {
     App().m_pMainWnd = nullptr;
     vt::test::PumpPending();

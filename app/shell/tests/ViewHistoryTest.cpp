@@ -30,7 +30,8 @@ HookFlags CurrentHookFlags() {
 class ViewHistoryFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_app = &vt::test::QtApp();
+    vt::test::QtApp();
+    m_app = AfxGetApp();  // the shell's application when another test made it first
     m_app->m_pMainWnd = &m_mainWnd;
     m_history.SetHost({[this](const CRuntimeClass* viewClass, const CXStringT& title) {
                          m_opened.push_back({viewClass, title});
