@@ -49,6 +49,9 @@ struct ReferenceDownloads {
   std::function<bool()> StockMarket;
   std::function<bool()> Power;
   std::function<bool()> Finance;
+  // Told as each set (0 former names, 1 stock list, 2 ex-rights, 3 finance) starts and
+  // when it is done; a set the load stops at is never done.
+  std::function<void(int set, bool done)> Progress;
 };
 
 class DATAVAULT_EXPORT CStockDbFile {

@@ -1,0 +1,47 @@
+// CVantoraApp: the program's application object. Its start-up refuses a second running
+// copy (handing over to the first), lets the driver loader build its table, creates the
+// data folders, starts the libraries, runs the splash and the start-up loader, and makes
+// and shows the main frame. Shut-down is the main frame's close; when the session ends
+// (SIGTERM, SIGINT) the same saves run without asking.
+//
+// Threading: the UI thread.
+#pragma once
+
+#include <memory>
+
+#include "app/shell/SingleInstanceGuard.h"
+#include "platform/qt/WinApp.h"
+
+inline constexpr char16_t kSingleInstanceMutexName[] = u"Vantora_Unique_Singal";
+inline constexpr char16_t kAlreadyRunningText[] = u"程序已经在运行，请不要重复执行!";
+
+// Data folders beside the program, created at start-up in this order.
+void CreateDataFolders();
+
+// The stores as the program leaves them: today's quotes, every stock's ticks, the system
+// setting, templates, watch lists, selection results, recent and locked stocks. Every
+// file is replaced atomically, so a kill in the middle leaves each one whole.
+void SaveStoresAtExit();
+
+class CVantoraApp : public CWinApp {
+ public:
+  CVantoraApp();
+  ~CVantoraApp() override;
+
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+
+  // Every message box of the program: no owner, the application's name as caption.
+  static int DoMessageBox(const char16_t* text, UINT type, UINT helpId = 0);
+
+  // The session ends: stores saved, drivers closed, the main frame destroyed (which ends
+  // the loop), without the question of a close.
+  void EndSession();
+  // SIGTERM and SIGINT end the session through the event loop.
+  void HandleTerminationSignals();
+
+  CSingleInstanceGuard m_SingleInstanceGuard;
+
+ private:
+  bool m_bLibrariesStarted = false;
+};
