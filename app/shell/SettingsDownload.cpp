@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -10,7 +9,6 @@
 #include <QPointer>
 #include <QUrl>
 
-#include "app/drawing/SettingsText.h"
 #include "common/AppLog.h"
 #include "common/ModuleDirectory.h"
 #include "platform/core/Encoding.h"
@@ -19,49 +17,6 @@
 namespace {
 
 QString ToQString(const CXStringT& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
-CXStringT FromQString(const QString& text) { return CXStringT(text.toStdU16String()); }
-
-// "scheme://host" of an address in lower case; empty when it has no scheme or host.
-QString OriginOf(const CXStringT& address) {
-  const QUrl url(ToQString(address), QUrl::TolerantMode);
-  if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) return QString();
-  return url.scheme().toLower() + QStringLiteral("://") + url.host().toLower();
-}
-
-bool IsLoopbackHost(const QString& host) {
-  if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) return true;
-  const QHostAddress address(host);
-  return !address.isNull() && address.isLoopback();
-}
-
-bool IsAddressChar(char16_t c) {
-  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'+' ||
-         c == u'-' || c == u'.';
-}
-
-// The value of the line "key = value" (whole key, any blanks), up to a ";"; empty when
-// there is none. Line by line: an empty value never runs into the next line.
-CXStringT ConfigLineValue(const CXStringT& section, std::u16string_view key) {
-  size_t start = 0;
-  while (start < section.size()) {
-    size_t end = section.find(u'\n', start);
-    if (end == CXStringT::npos) end = section.size();
-    std::u16string_view line(section.data() + start, end - start);
-    line = line.substr(0, line.find(u';'));
-    const size_t equals = line.find(u'=');
-    if (equals != std::u16string_view::npos) {
-      CXStringT name(line.substr(0, equals));
-      CXStringT value(line.substr(equals + 1));
-      for (CXStringT* part : {&name, &value}) {
-        while (!part->empty() && (part->back() == u'\r' || part->back() == u' ' || part->back() == u'\t')) part->pop_back();
-        while (!part->empty() && (part->front() == u' ' || part->front() == u'\t')) part->erase(0, 1);
-      }
-      if (name.View() == key) return value;
-    }
-    start = end + 1;
-  }
-  return CXStringT();
-}
 
 CXStringT GbkBytesToText(const std::string& bytes) {
   std::u16string wide;
@@ -71,38 +26,10 @@ CXStringT GbkBytesToText(const std::string& bytes) {
 
 }  // namespace
 
-tag_SETTINGS_SOURCE_STRUCT ParseSettingsSource(const CXStringT& text) {
-  tag_SETTINGS_SOURCE_STRUCT source;
-  const CXStringT section = FindSettingsSection(text, CXStringT(u"settings_server"));
-  if (section.empty()) return source;
-  source.m_strAddress = ConfigLineValue(section, u"address");
-  const CXStringT allowed = ConfigLineValue(section, u"allowed");
-  for (const QString& entry : ToQString(allowed).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-    const QString origin = OriginOf(FromQString(entry.trimmed()));
-    if (!origin.isEmpty()) source.m_AllowedOrigins.push_back(FromQString(origin));
-  }
-  return source;
-}
-
 tag_SETTINGS_SOURCE_STRUCT ReadSettingsSource() {
   std::vector<uint8_t> bytes;
   if (!ReadFileBytes(ToFsPath(GetModuleDirectory() + u"/SettingsServer.txt"), bytes)) return {};
   return ParseSettingsSource(FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
-}
-
-bool IsAllowedOrigin(const CXStringT& address, const std::vector<CXStringT>& allowed) {
-  const QString origin = OriginOf(address);
-  if (origin.isEmpty()) return false;
-  const CXStringT key = FromQString(origin);
-  return std::find(allowed.begin(), allowed.end(), key) != allowed.end();
-}
-
-bool IsAcceptedSettingsAddress(const CXStringT& address, const std::vector<CXStringT>& allowed) {
-  const QUrl url(ToQString(address), QUrl::TolerantMode);
-  if (!url.isValid() || url.host().isEmpty()) return false;
-  const QString scheme = url.scheme().toLower();
-  if (scheme == QStringLiteral("https")) return true;
-  return scheme == QStringLiteral("http") && (IsLoopbackHost(url.host()) || IsAllowedOrigin(address, allowed));
 }
 
 QNetworkAccessManager& GetSharedInternetSession() {
@@ -161,39 +88,6 @@ CXStringT DownloadUrlText(const CXStringT& address, const std::vector<CXStringT>
   }
   reply->deleteLater();
   return text;
-}
-
-CXStringT FilterSettingsAddresses(const CXStringT& text, const std::vector<CXStringT>& allowed) {
-  CXStringT out;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find(u'\n', start);
-    end = end == CXStringT::npos ? text.size() : end + 1;
-    const std::u16string_view line(text.data() + start, end - start);
-    bool keep = true;
-    const size_t equals = line.find(u'=');
-    if (equals != std::u16string_view::npos) {
-      const std::u16string_view value = line.substr(equals + 1);
-      for (size_t mark = value.find(u"://"); mark != std::u16string_view::npos && keep;
-           mark = value.find(u"://", mark + 3)) {
-        size_t first = mark;
-        while (first > 0 && IsAddressChar(value[first - 1])) --first;
-        size_t last = mark + 3;
-        while (last < value.size() && value[last] != u' ' && value[last] != u'\t' && value[last] != u'\r' &&
-               value[last] != u'\n' && value[last] != u',' && value[last] != u';') {
-          ++last;
-        }
-        keep = IsAllowedOrigin(CXStringT(value.substr(first, last - first)), allowed);
-      }
-    }
-    if (keep) {
-      out.append(line);
-    } else {
-      GetAppLog().Printf(u"设置文本中的地址不在允许列表中，已忽略：%s\r\n", CXStringT(line).c_str());
-    }
-    start = end;
-  }
-  return out;
 }
 
 CXStringT LoadSettingsText() {

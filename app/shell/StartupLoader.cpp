@@ -5,6 +5,7 @@
 #include "app/shell/SplashWnd.h"
 #include "common/AppLog.h"
 #include "drivers/loader/StockDriverInterFace.h"
+#include "platform/standins/quotewire/TDXSocket.h"
 #include "store/links/OutsideLinkManagerMemoryDb.h"
 #include "store/news/NEWSMemoryDb.h"
 #include "store/profile/VersionControler.h"
@@ -15,8 +16,9 @@ namespace {
 
 bool LoadFromAccountServer() {
   tag_STARTUP_SERVICES_STRUCT& services = StartupServices();
-  if (!services.OpenKWLLoginDialog) GetAppLog().Printf(u"没有账号服务器的登录\r\n");
-  if (!services.OpenKWLLoginDialog || !services.OpenKWLLoginDialog()) {
+  if (!services.OpenKWLLoginDialog) {
+    GetAppLog().Printf(u"没有账号服务器客户端，未登录\r\n");
+  } else if (!services.OpenKWLLoginDialog()) {
     if (services.CloseKWLSocket) services.CloseKWLSocket();
     return false;
   }
@@ -41,7 +43,20 @@ bool LoadFromAccountServer() {
 }  // namespace
 
 tag_STARTUP_SERVICES_STRUCT& StartupServices() {
-  static tag_STARTUP_SERVICES_STRUCT services;
+  static tag_STARTUP_SERVICES_STRUCT services = ProgramStartupServices();
+  return services;
+}
+
+tag_STARTUP_SERVICES_STRUCT ProgramStartupServices() {
+  tag_STARTUP_SERVICES_STRUCT services;
+  services.DownloadSettingsText = &LoadSettingsText;
+  services.SetupDUVServerFromInternet = &CTDXSocket::SetupDUVServerFromInternet;
+  services.ChoiceAndConnectToServer = &CTDXSocket::ChoiceAndConnectToServer;
+  services.ChoiceAndConnectTo_NEWS_Server = &CTDXSocket::ChoiceAndConnectTo_NEWS_Server;
+  services.Downloads.StockNameHistory = &CTDXSocket::AskDownloadStockNameHistory;
+  services.Downloads.StockMarket = &CTDXSocket::AskStockMarket;
+  services.Downloads.Power = &CTDXSocket::DownloadQX;
+  services.Downloads.Finance = &CTDXSocket::DownloadFinance;
   return services;
 }
 

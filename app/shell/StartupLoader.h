@@ -15,8 +15,9 @@
 // What the account-server path calls outside this program's own stores: the account
 // server's login (Wirebridge), the quote-server library's set-up, connections and downloads
 // (each download must have filled its store before it returns, and answers whether it
-// completed), and the extended-data client's login (Plusfeed). An empty login refuses;
-// any other empty entry does nothing.
+// completed), and the extended-data client's login (Plusfeed). An empty entry does
+// nothing; without a login (no account-server client in this build) the path goes on
+// unlogged and says so in the log.
 struct tag_STARTUP_SERVICES_STRUCT {
   std::function<bool()> OpenKWLLoginDialog;
   std::function<void()> CloseKWLSocket;
@@ -28,8 +29,11 @@ struct tag_STARTUP_SERVICES_STRUCT {
   std::function<void()> PlusfeedLogin;
 };
 
-// The process's services; tests put fakes in.
+// The process's services, the program's own to begin with; tests put fakes in.
 tag_STARTUP_SERVICES_STRUCT& StartupServices();
+// The program's: the quote-server library (Quotewire) and the settings text of
+// SettingsDownload.h; the account-server and extended-data clients offer no login yet.
+tag_STARTUP_SERVICES_STRUCT ProgramStartupServices();
 
 // True lets the start-up go on. By CVersionControler::ConnectType, or the type given.
 bool LoadStartupData();

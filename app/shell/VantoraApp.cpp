@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 
+#include "app/shell/AboutDlg.h"
 #include "app/shell/SplashWnd.h"
 #include "app/shell/StartupLoader.h"
 #include "common/ModuleDirectory.h"
@@ -54,7 +55,12 @@ void CreateDataFolders() {
 
 void SaveStoresAtExit() { CStockDbFile::SaveAtExit(); }
 
-CVantoraApp::CVantoraApp() : CWinApp(u"Vantora") {}
+CVantoraApp::CVantoraApp() : CWinApp(u"Vantora") { MapCommand(ID_APP_ABOUT, [this] { OnAppAbout(); }); }
+
+void CVantoraApp::OnAppAbout() {
+  CAboutDlg about;
+  about.DoModal();
+}
 
 CVantoraApp::~CVantoraApp() { m_SingleInstanceGuard.Release(); }
 
@@ -63,6 +69,7 @@ int CVantoraApp::DoMessageBox(const char16_t* text, UINT type, UINT) {
 }
 
 BOOL CVantoraApp::InitInstance() {
+  GetVersionControler();  // the built-in profile, before anything reads it
   // The executable's base name marks the main window for a later copy.
   const CXStringT exeName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdU16String());
   if (!m_SingleInstanceGuard.Acquire(CXStringT(kSingleInstanceMutexName))) {

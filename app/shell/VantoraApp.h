@@ -13,6 +13,7 @@
 #include "platform/qt/WinApp.h"
 
 inline constexpr char16_t kSingleInstanceMutexName[] = u"Vantora_Unique_Singal";
+inline constexpr UINT ID_APP_ABOUT = 57664;
 inline constexpr char16_t kAlreadyRunningText[] = u"程序已经在运行，请不要重复执行!";
 
 // Data folders beside the program, created at start-up in this order.
@@ -30,6 +31,9 @@ class CVantoraApp : public CWinApp {
 
   BOOL InitInstance() override;
   int ExitInstance() override;
+
+  // Command ID_APP_ABOUT: the about box, modal.
+  void OnAppAbout();
 
   // Every message box of the program: no owner, the application's name as caption.
   static int DoMessageBox(const char16_t* text, UINT type, UINT helpId = 0);

@@ -16,6 +16,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/testing/QtTestSupport.h"
+#include "store/setting/SystemSetting.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -101,7 +102,14 @@ TEST_F(ProgramTest, OneCopyRunsMakesItsDataFoldersHandsOverToNoSecondAndSavesWhe
   EXPECT_TRUE(WaitUntilUp()) << "the first copy runs on";
 
   EXPECT_EQ(EndSession(), 0);
-  for (const auto& [name, bytes] : ExitFiles()) EXPECT_FALSE(bytes.empty()) << name;
+  for (const auto& [name, bytes] : ExitFiles()) {
+    // Today's quotes: none arrive here (the market stands still).
+    if (name != "Today.Dat") {
+      EXPECT_FALSE(bytes.empty()) << name;
+    }
+  }
+  CStockDbSystemSetting::Load();
+  EXPECT_GT(CStockSystemSettingMemoryDb::GetLastDownloadMarketDate().GetTime(), 0) << "the start-up's dates were saved";
 }
 
 TEST_F(ProgramTest, AKillDuringTheExitSaveLeavesEveryFileWhole) {
@@ -110,8 +118,13 @@ TEST_F(ProgramTest, AKillDuringTheExitSaveLeavesEveryFileWhole) {
   ASSERT_EQ(EndSession(), 0);
   const std::map<std::string, std::vector<uint8_t>> saved = ExitFiles();
 
+  CStockDbSystemSetting::Load();
+  const int64_t firstStart = CStockSystemSettingMemoryDb::GetLastDownloadMarketDate().GetTime();
+  ASSERT_GT(firstStart, 0);
+
   // The same state saved again, killed at points through the save: each file is the whole
-  // old one or the whole new one, which here are the same bytes.
+  // old one or the whole new one. Only the setting changes between the runs (the start-up
+  // dates its stock list); the others are the same bytes.
   for (const int delayMs : {0, 3, 10}) {
     SCOPED_TRACE(delayMs);
     Start();
@@ -121,7 +134,13 @@ TEST_F(ProgramTest, AKillDuringTheExitSaveLeavesEveryFileWhole) {
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     kill(pid, SIGKILL);
     ASSERT_TRUE(m_process.waitForFinished(10000));
-    EXPECT_EQ(ExitFiles(), saved);
+    std::map<std::string, std::vector<uint8_t>> files = ExitFiles();
+    if (files["SystemSetting.Dat"] != saved.at("SystemSetting.Dat")) {
+      CStockDbSystemSetting::Load();  // a whole new file: it loads, with this start's date
+      EXPECT_GE(CStockSystemSettingMemoryDb::GetLastDownloadMarketDate().GetTime(), firstStart);
+      files["SystemSetting.Dat"] = saved.at("SystemSetting.Dat");
+    }
+    EXPECT_EQ(files, saved);
   }
 }
 

@@ -12,6 +12,8 @@
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/testing/QtTestSupport.h"
+#include "platform/standins/quotewire/TDXSocket.h"
+#include "platform/standins/simmarket/SimMarket.h"
 #include "store/finance/TdxFinanceMemoryDb.h"
 #include "store/frame/MemoryDb.h"
 #include "store/namehistory/StockNameHistoryMemoryDb.h"
@@ -211,6 +213,35 @@ TEST_F(StartupLoaderTest, DirectConnectTypesShowNoStepsAndOnlyTheirDriverIsTried
     EXPECT_EQ(calls, std::vector<std::string>{"plusfeed:00000"});
     EXPECT_EQ(boxes.Texts().size(), c.connectMessages);
     EXPECT_FALSE(CKFruZidido::GetIsUseJhjj());
+  }
+}
+
+TEST_F(StartupLoaderTest, TheProgramsServicesTakeTheInstalledSettingsAndFillTheStoresFromTheMarket) {
+  simmarket::SimOptions options;
+  options.seed = 3;
+  options.stockCount = 40;
+  options.sessionDate = 20260302;
+  options.historyDays = 600;
+  options.roundsPerSecond = 0;
+  ASSERT_TRUE(simmarket::CSimMarket::Configure(options));
+  for (const char* file : {"/NewsSettings.txt", "/SettingsServer.txt"}) {
+    ASSERT_TRUE(ReplaceFileAtomically(vt::test::HomeDir() + file,
+                                      vt::test::ReadBytes(std::string(VANTORA_PROGRAM_DIR) + file)));
+  }
+  GetVersionControler();
+  StartupServices() = ProgramStartupServices();
+  CMessageBoxRecorder boxes;
+  ASSERT_TRUE(LoadStartupData(CONNECT_ACCOUNT_SERVER)) << "no account-server client: the start-up goes on";
+  EXPECT_EQ(Steps(), "22222");
+  EXPECT_NE(CTDXSocket::SetupText().find(u"[news_setup]"), CXStringT::npos);
+  EXPECT_EQ(CVersionControler::GetF10Address(Id(u"600000SH")),
+            CXStringT(u"http://www.vantora.example:8080/f10.jsp?symbol=600000"));
+  EXPECT_EQ(CMarketMemoryDb::size(), 42u);
+  EXPECT_GT(CTDX_FinanceMemoryDb::size(), 0u);
+  EXPECT_GT(CPowerMemoryDb::size(), 0u);
+  EXPECT_GT(CStockNameHistoryMemoryDb::size(), 0u);
+  for (const char* file : {"NameHisory.Dat", "Power.Dat", "Finance.Dat"}) {
+    EXPECT_TRUE(FileExists(LoaderDataPath(file))) << file;
   }
 }
 
