@@ -8,11 +8,9 @@
 #include <optional>
 #include <unordered_map>
 
-namespace {
+// ---- Tables, filled on first use (the program fills them at start-up) and read-only afterwards.
 
-// ---- Tables, filled on first use and read-only afterwards.
-
-const std::unordered_map<std::u16string, char16_t>& EntityTable() {
+const std::unordered_map<std::u16string, char16_t>& MarkupEntityNameMap() {
   static const std::unordered_map<std::u16string, char16_t> table = [] {
     static const struct {
       const char16_t* name;
@@ -51,7 +49,7 @@ const std::unordered_map<std::u16string, char16_t>& EntityTable() {
   return table;
 }
 
-const std::unordered_map<std::u16string, COLORREF>& ColourTable() {
+const std::unordered_map<std::u16string, COLORREF>& MarkupColorNameMap() {
   static const std::unordered_map<std::u16string, COLORREF> table = [] {
     // The CSS colour keywords but FUCHSIA, at their CSS values.
     static const char* const cssNames =
@@ -89,6 +87,8 @@ const std::unordered_map<std::u16string, COLORREF>& ColourTable() {
   }();
   return table;
 }
+
+namespace {
 
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool IsWordChar(char16_t c) { return IsAsciiLetter(c) || (c >= 0x4E00 && c <= 0x9FA5); }
@@ -338,7 +338,7 @@ double MarkupLevelScale(int level) {
 }
 
 char16_t LookupMarkupEntity(const CXStringT& name) {
-  const auto& table = EntityTable();
+  const auto& table = MarkupEntityNameMap();
   const auto found = table.find(std::u16string(name.begin(), name.end()));
   return found == table.end() ? 0 : found->second;
 }
@@ -353,7 +353,7 @@ long LookupColourName(const CXStringT& name) {
     const char16_t c = name[i];
     key.push_back(c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c);
   }
-  const auto& table = ColourTable();
+  const auto& table = MarkupColorNameMap();
   const auto found = table.find(key);
   return found == table.end() ? -1 : static_cast<long>(found->second);
 }

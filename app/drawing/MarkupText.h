@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/XString.h"
@@ -65,6 +67,11 @@ class CMarkupTagParser {
   bool Parse(const CXStringT& tag, CMarkupStyleStack& stack);
 };
 
+// The name tables of the markup: entity name (case as written) to its UTF-16 unit, and
+// upper-case colour name to COLORREF (the system colours as read when the table was made).
+// Made on first use; the program makes them at start-up.
+const std::unordered_map<std::u16string, char16_t>& MarkupEntityNameMap();
+const std::unordered_map<std::u16string, COLORREF>& MarkupColorNameMap();
 // Colour by name (blanks at the ends ignored, any case); -1 when unknown.
 long LookupColourName(const CXStringT& name);
 double MarkupLevelScale(int level);

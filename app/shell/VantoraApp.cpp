@@ -9,8 +9,12 @@
 #include <QSocketNotifier>
 
 #include "app/shell/AboutDlg.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/MenuResources.h"
+#include "app/shell/PagePlaceholders.h"
 #include "app/shell/SplashWnd.h"
 #include "app/shell/StartupLoader.h"
+#include "app/shell/TemplateManagerFrame.h"
 #include "common/ModuleDirectory.h"
 #include "dispatch/Relayhub.h"
 #include "drivers/loader/StockDriverInterFace.h"
@@ -24,18 +28,6 @@
 #include "store/profile/VersionControler.h"
 
 namespace {
-
-// The main frame until the shell's own frame takes its place: a plain top-level window
-// whose close runs the shut-down saves.
-class CPlainMainFrame : public CFrameWnd {
- protected:
-  void OnClose() override {
-    SaveStoresAtExit();
-    CStockDriverInterFace::QuitStockDriver();
-    CFrameWnd::OnClose();
-  }
-  void PostNcDestroy() override { delete this; }
-};
 
 int g_signalPipe[2] = {-1, -1};
 
@@ -53,19 +45,20 @@ void CreateDataFolders() {
   }
 }
 
-void SaveStoresAtExit() { CStockDbFile::SaveAtExit(); }
+void SaveStoresAtExit() {
+  for (const ShutdownSave& step : ShutdownSaves()) step.save();
+}
 
-CVantoraApp::CVantoraApp() : CWinApp(u"Vantora") { MapCommand(ID_APP_ABOUT, [this] { OnAppAbout(); }); }
+CVantoraApp::CVantoraApp() : CVantoraAppBase(u"Vantora") { MapCommand(ID_APP_ABOUT, [this] { OnAppAbout(); }); }
 
 void CVantoraApp::OnAppAbout() {
   CAboutDlg about;
   about.DoModal();
 }
 
-CVantoraApp::~CVantoraApp() { m_SingleInstanceGuard.Release(); }
-
-int CVantoraApp::DoMessageBox(const char16_t* text, UINT type, UINT) {
-  return MessageBox(0, text, CVersionControler::GetAppName().c_str(), type);
+CVantoraApp::~CVantoraApp() {
+  m_SingleInstanceGuard.Release();
+  if (m_hMainMenu != nullptr) ::DestroyMenu(m_hMainMenu);
 }
 
 BOOL CVantoraApp::InitInstance() {
@@ -73,7 +66,7 @@ BOOL CVantoraApp::InitInstance() {
   // The executable's base name marks the main window for a later copy.
   const CXStringT exeName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdU16String());
   if (!m_SingleInstanceGuard.Acquire(CXStringT(kSingleInstanceMutexName))) {
-    DoMessageBox(kAlreadyRunningText, MB_OK);
+    AfxMessageBox(kAlreadyRunningText, MB_OK);
     CSingleInstanceGuard::ActivateRunning(CXStringT(kSingleInstanceMutexName), exeName);
     return FALSE;
   }
@@ -91,14 +84,36 @@ BOOL CVantoraApp::InitInstance() {
     return FALSE;
   }
 
-  auto* frame = new CPlainMainFrame;
-  const CRect rect(0, 0, 1280, 800);
-  if (!frame->CreateEx(0, nullptr, CVersionControler::GetAppName().c_str(), WS_OVERLAPPEDWINDOW, rect, nullptr, 0)) {
-    delete frame;
+  m_hMainMenu = LoadMenuResource(IDR_VANTORATYPE);
+
+  m_pMainFrame = std::make_unique<CMainFrame>();
+  if (!m_pMainFrame->LoadFrame(IDR_MAINFRAME, kMainFrameLoadStyle)) {
+    m_pMainFrame.reset();
     CloseSplash();
     return FALSE;
   }
-  m_pMainWnd = frame;
+  m_pMainWnd = m_pMainFrame.get();
+
+  const struct {
+    const CRuntimeClass* doc;
+    const CRuntimeClass* frame;
+    const CRuntimeClass* view;
+  } pages[] = {
+      {RUNTIME_CLASS(CStockListDoc), RUNTIME_CLASS(CStockListChildFrame), RUNTIME_CLASS(CStockListView)},
+      {RUNTIME_CLASS(CStockKLineChildDoc), RUNTIME_CLASS(CStockKLineChildFrame), RUNTIME_CLASS(CStockKLineChildView)},
+      {RUNTIME_CLASS(CStockHomePageDoc), RUNTIME_CLASS(CStockHomePageFrame), RUNTIME_CLASS(CStockHomePageView)},
+  };
+  for (const auto& page : pages) {
+    CAdvMultiDocTemplate* docTemplate = AddAdvDocTemplate(IDR_VANTORATYPE, page.doc, page.frame, page.view);
+    if (docTemplate == nullptr) {
+      CloseSplash();
+      return FALSE;
+    }
+    if (m_hMainMenu != nullptr) docTemplate->m_hMenuShared = m_hMainMenu;
+  }
+  // The command line opens nothing: the program has no documents of its own to open.
+
+  OpenView(RUNTIME_CLASS(CStockHomePageView), u"首页", TRUE);
   m_pMainWnd->ShowWindow(SW_SHOWMAXIMIZED);
   m_pMainWnd->UpdateWindow();
 
@@ -110,6 +125,10 @@ BOOL CVantoraApp::InitInstance() {
 
 int CVantoraApp::ExitInstance() {
   m_SingleInstanceGuard.Release();
+  RemoveAllDocTemplates();
+  if (m_pMainFrame != nullptr && m_pMainFrame->GetSafeHwnd() != 0) m_pMainFrame->DestroyWindow();
+  m_pMainWnd = nullptr;
+  m_pMainFrame.reset();
   if (m_bLibrariesStarted) {
     CStockDriverInterFace::QuitStockDriver();
     CDataCacheEngine::Stop();
@@ -117,10 +136,11 @@ int CVantoraApp::ExitInstance() {
     DatavaultStop();
     m_bLibrariesStarted = false;
   }
-  return CWinApp::ExitInstance();
+  return CVantoraAppBase::ExitInstance();
 }
 
 void CVantoraApp::EndSession() {
+  CRelayhub::UnInstallHook();
   SaveStoresAtExit();
   CStockDriverInterFace::QuitStockDriver();
   if (m_pMainWnd != nullptr && m_pMainWnd->GetSafeHwnd() != 0) {

@@ -9,8 +9,10 @@
 
 #include <memory>
 
+#include "app/shell/AdvApp.h"
 #include "app/shell/SingleInstanceGuard.h"
-#include "platform/qt/WinApp.h"
+
+class CMainFrame;
 
 inline constexpr char16_t kSingleInstanceMutexName[] = u"Vantora_Unique_Singal";
 inline constexpr UINT ID_APP_ABOUT = 57664;
@@ -19,12 +21,13 @@ inline constexpr char16_t kAlreadyRunningText[] = u"程序已经在运行，请�
 // Data folders beside the program, created at start-up in this order.
 void CreateDataFolders();
 
-// The stores as the program leaves them: today's quotes, every stock's ticks, the system
-// setting, templates, watch lists, selection results, recent and locked stocks. Every
-// file is replaced atomically, so a kill in the middle leaves each one whole.
+// The stores as the program leaves them, in the main frame's shut-down order (today's
+// quotes, every stock's ticks, the system setting, templates, watch lists, selection
+// results, recent and locked stocks). Every file is replaced atomically, so a kill in the
+// middle leaves each one whole.
 void SaveStoresAtExit();
 
-class CVantoraApp : public CWinApp {
+class CVantoraApp : public CVantoraAppBase {
  public:
   CVantoraApp();
   ~CVantoraApp() override;
@@ -35,17 +38,17 @@ class CVantoraApp : public CWinApp {
   // Command ID_APP_ABOUT: the about box, modal.
   void OnAppAbout();
 
-  // Every message box of the program: no owner, the application's name as caption.
-  static int DoMessageBox(const char16_t* text, UINT type, UINT helpId = 0);
-
   // The session ends: stores saved, drivers closed, the main frame destroyed (which ends
   // the loop), without the question of a close.
   void EndSession();
   // SIGTERM and SIGINT end the session through the event loop.
   void HandleTerminationSignals();
 
+  // The main menu: the shared menu of the page templates, destroyed with the application.
+  HMENU m_hMainMenu = nullptr;
   CSingleInstanceGuard m_SingleInstanceGuard;
 
  private:
+  std::unique_ptr<CMainFrame> m_pMainFrame;
   bool m_bLibrariesStarted = false;
 };

@@ -662,7 +662,9 @@ BOOL CXTPMenuBar::LoadMenu(HMENU menu) {
     char16_t text[256] = {};
     ::GetMenuString(menu, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
     const UINT state = ::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
-    if ((state & MF_SEPARATOR) != 0) continue;
+    // A pop-up's state carries its item count in the high byte, which may hold the
+    // separator bit: the pop-up flag decides first.
+    if ((state & MF_POPUP) == 0 && (state & MF_SEPARATOR) != 0) continue;
     if ((state & MF_POPUP) != 0) {
       CXTPControl* control = AddControl(xtpControlPopup, 0, text);
       control->m_menu = ::GetSubMenu(menu, i);

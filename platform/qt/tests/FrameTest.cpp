@@ -481,6 +481,21 @@ TEST_F(FrameTest, DocumentsOfTwoTemplatesOpenAndActivateInTurnUnderTheSharedMenu
   QtApp().m_pMainWnd = nullptr;
 }
 
+TEST_F(FrameTest, APopupOfEightOrMoreItemsIsATitleOfTheMenuBar) {
+  // A pop-up's state holds its item count in the high byte; eight items set the bit that
+  // also means separator.
+  std::vector<Item> eight;
+  for (UINT id = 428; id < 436; ++id) eight.push_back({id, u"周期"});
+  HMENU menu = BuildMenu({{0, u"功能(&N)", {{0, u"分析周期", eight}, {410, u"报价分析"}}}, {0, u"分析周期", eight}}, true);
+  CMainTestFrame frame;
+  ASSERT_TRUE(frame.Make(900));
+  CXTPMenuBar* menuBar = frame.GetCommandBars()->GetMenuBar();
+  ASSERT_TRUE(menuBar->LoadMenu(menu));
+  EXPECT_EQ(Titles(menuBar), (std::vector<CXStringT>{u"功能(&N)", u"分析周期"}));
+  menuBar->LoadMenu(frame.frameMenu);
+  ::DestroyMenu(menu);
+}
+
 TEST_F(FrameTest, CaptionButtonsOnTheMenuBarSendSystemCommandsToTheActivePage) {
   CMainTestFrame frame;
   ASSERT_TRUE(frame.Make(900));

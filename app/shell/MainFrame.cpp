@@ -1,0 +1,531 @@
+#include "app/shell/MainFrame.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <ctime>
+
+#include "app/shell/AdvApp.h"
+#include "app/shell/MenuBar.h"
+#include "app/shell/MenuResources.h"
+#include "app/shell/PagePlaceholders.h"
+#include "app/shell/TemplateManagerFrame.h"
+#include "app/shell/ViewHistory.h"
+#include "dispatch/Relayhub.h"
+#include "drivers/loader/StockDriverInterFace.h"
+#include "formula/cache/DataCacheEngine.h"
+#include "guicommon/Panecommon.h"
+#include "platform/qt/Image.h"
+#include "store/klfile/StockDbKL.h"
+#include "store/market/MarketMemoryDb.h"
+#include "store/profile/VersionControler.h"
+#include "store/realtime/StockDbNewPrice.h"
+#include "store/recent/RecallStockMemoryDb.h"
+#include "store/recent/StockDbRecallStock.h"
+#include "store/selection/StockSearchResult.h"
+#include "store/setting/SystemSetting.h"
+#include "store/template/StockDbTemplate.h"
+#include "store/watch/StockCustomChoice.h"
+
+namespace {
+
+constexpr UINT kNcMouseMove = 0x00A0;  // WM_NCMOUSEMOVE
+
+constexpr const char16_t* kSearchRunningOnClose =
+    u"搜故任务正在后台运行，请先用鼠标双击状态栏下的进度条停止搜股再退出！";
+constexpr const char16_t* kSearchAlreadyRunning =
+    u"已经有搜股任务在运行,请耐心等待，或者鼠标双击进度条终止正在运行中的任务！";
+constexpr const char16_t* kAskExit = u"退出软件？";
+constexpr UINT kAskExitType = 0x234;  // Yes/No, question, No by default
+
+// The icons of the two button panes.
+constexpr UINT kPopMsgIcon = 175;
+constexpr UINT kConnectIcon = 156;
+
+int ScreenWidth() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->geometry().width() : 1280;
+}
+
+// The width a pane takes: its own, or what the bar gave it when it sizes to its text.
+int PaneWidth(CXTPStatusBar& bar, UINT id) {
+  CXTPStatusBarPane* pane = bar.FindPane(id);
+  if (pane == nullptr) return 0;
+  if (pane->GetWidth() > 0) return pane->GetWidth();
+  CRect rect;
+  bar.GetItemRect(pane->GetIndex(), &rect);
+  return rect.Width();
+}
+
+void SetWidth(CXTPStatusBar& bar, UINT id, int width) {
+  if (CXTPStatusBarPane* pane = bar.FindPane(id)) pane->SetWidth(std::max(0, width));
+}
+
+}  // namespace
+
+const std::vector<ShutdownSave>& ShutdownSaves() {
+  static const std::vector<ShutdownSave> saves = {
+      {"CStockDbNewPrice", &CStockDbNewPrice::Save},
+      {"CStockDbKL::SaveAllPK", &CStockDbKL::SaveAllPK},
+      {"CStockDbSystemSetting", &CStockDbSystemSetting::Save},
+      {"CStockDbTemplate", &CStockDbTemplate::Save},
+      {"CStockCustomChoice", &CStockCustomChoice::Save},
+      {"CStockSearchResult", &CStockSearchResult::Save},
+      {"CStockDbRecallStock", &CStockDbRecallStock::Save},
+  };
+  return saves;
+}
+
+// ---------------------------------------------------------------- CMainDockSite
+
+void CMainDockSite::OnSize(UINT type, int cx, int cy) {
+  CWnd::OnSize(type, cx, cy);
+  if (m_pManager != nullptr) m_pManager->RecalcLayout();
+}
+
+LRESULT CMainDockSite::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == XTPWM_DOCKINGPANE_NOTIFY) {
+    CWnd* frame = GetParent();
+    return frame != nullptr ? frame->SendMessage(message, wParam, lParam) : 0;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
+// ---------------------------------------------------------------- CLogoWnd
+
+BOOL CLogoWnd::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CLogoWnd::OnPaint() {
+  CPaintDC dc(this);
+  CRect rect;
+  GetClientRect(&rect);
+  const int height = std::max(1, rect.Height());
+  for (int y = 0; y < rect.Height(); ++y) {
+    const int red = 150 - 100 * y / height;
+    dc.FillSolidRect(rect.left, rect.top + y, rect.Width(), 1, RGB(red, 0, 0));
+  }
+  dc.SetBkMode(TRANSPARENT);
+  dc.SetTextColor(RGB(255, 255, 0));
+  dc.DrawText(CVersionControler::GetFourWordAppName(), &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+// ---------------------------------------------------------------- CMainFrame
+
+CMainFrame::CMainFrame() {
+  m_bHasTitleBar = CVersionControler::GetHasTitleBarOnMainFrm();
+  // The pop-up dialogs join the list as they come; none is made yet.
+}
+
+CMainFrame::~CMainFrame() {
+  if (m_hWnd != 0) DestroyWindow();
+  if (m_hFrameMenu != nullptr) ::DestroyMenu(m_hFrameMenu);
+}
+
+BOOL CMainFrame::LoadFrame(UINT resourceId, DWORD, CWnd* parent) {
+  if (m_hFrameMenu == nullptr) m_hFrameMenu = LoadMenuResource(resourceId);
+  m_hMenuDefault = m_hFrameMenu;
+  // PreCreateWindow: no client edge, system menu and minimise box, a black class.
+  const char16_t* frameClass = AfxRegisterWndClass(0, nullptr, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+  return CreateEx(0, frameClass, CVersionControler::GetAppName().c_str(), kMainFrameStyle, CRect(0, 0, 1024, 768),
+                  parent, 0);
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT createStruct) {
+  if (CStockMDIFrameWnd::OnCreate(createStruct) == -1) return -1;
+  SetWindowText(CVersionControler::GetAppName().c_str());
+  ModifyStyle(WS_THICKFRAME, 0);
+
+  if (!CreateFirstStatusBar() || !CreateSecondStatusBar()) return -1;
+  m_wndStatusBar.OnUpdateRealTime(0, 0);
+  m_wndIndexStatusBar.OnUpdateRealTime(0, 0);
+
+  ModifyStyle(0, WS_THICKFRAME);
+
+  if (CXTPCommandBars* bars = GetCommandBars()) {
+    m_pMenuBar = bars->SetMenu(u"Menu Bar", m_hFrameMenu);
+    if (m_pMenuBar != nullptr) {
+      m_pMenuBar->SetFlags(xtpFlagAlignTop | xtpFlagStretched);
+      // Without a title bar the menu bar carries the caption buttons of the pages.
+      if (!m_bHasTitleBar) m_pMenuBar->SetCaptionButtons(true);
+    }
+  }
+  CXTPPaintManager::SetCustomTheme(new CMainFrmTheme);
+
+  CRelayhub::RegisterMsg(m_hWnd, SMT_Key_Ime_Composition);
+  CRelayhub::RegisterMsg(m_hWnd, SMT_ShortCut);
+  SetTimer(kClockTimer, 1000);
+
+  CreateDocking();
+  RecalcLayout();
+  LayoutStatusPanes();
+  return 0;
+}
+
+bool CMainFrame::CreateFirstStatusBar() {
+  if (!m_wndStatusBar.Create(this, kStatusBarStyle, AFX_IDW_STATUS_BAR)) return false;
+  const UINT clock[] = {ID_INDICATOR_CLOCK};
+  if (!m_wndStatusBar.SetIndicators(clock, 1)) return false;
+
+  // Logo: a picture in the first pane.
+  if (m_wndLogo.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), &m_wndStatusBar, 0)) {
+    if (CXTPStatusBarPane* pane = m_wndStatusBar.AddIndicator(ID_INDICATOR_LOGO, 0)) {
+      pane->SetWidth(100);
+      pane->SetStyle(pane->GetStyle() | SBPS_POPOUT);
+      m_wndStatusBar.AddControl(&m_wndLogo, ID_INDICATOR_LOGO);
+    }
+  }
+  // Message bar.
+  if (m_wndMsgBar.Create(&m_wndStatusBar, this)) {
+    if (CXTPStatusBarPane* pane = m_wndStatusBar.AddIndicator(ID_INDICATOR_MSGBAR, 1)) {
+      pane->SetWidth(100);
+      pane->SetStyle(pane->GetStyle() | SBPS_POPOUT);
+      m_wndStatusBar.AddControl(&m_wndMsgBar, ID_INDICATOR_MSGBAR);
+    }
+  }
+  // Search progress: hidden until a search runs.
+  if (m_wndProgress.Create(WS_CHILD | WS_VISIBLE | PBS_SMOOTH, CRect(0, 0, 0, 0), &m_wndStatusBar, 0)) {
+    if (CXTPStatusBarPane* pane =
+            m_wndStatusBar.AddIndicator(ID_INDICATOR_PROGRESS, m_wndStatusBar.GetPaneCount() - 1)) {
+      pane->SetCaption(pane->GetText().c_str());
+      pane->SetText(u"");
+      pane->SetWidth(200);
+      pane->SetStyle(pane->GetStyle() | SBPS_NOBORDERS);
+      m_wndStatusBar.AddControl(&m_wndProgress, ID_INDICATOR_PROGRESS);
+      pane->SetVisible(false);
+    }
+  }
+  // The two buttons: pop-up messages and connect.
+  const struct {
+    UINT id;
+    UINT icon;
+    const char16_t* tip;
+  } buttons[] = {{ID_INDICATOR_POPMSG, kPopMsgIcon, u"弹出消息"}, {ID_INDICATOR_CONNECT, kConnectIcon, u"连接服务器"}};
+  for (const auto& button : buttons) {
+    CXTPStatusBarPane* pane = m_wndStatusBar.AddIndicator(button.id, m_wndStatusBar.GetPaneCount() - 1);
+    if (pane == nullptr) continue;
+    if (HICON icon = ::LoadIcon(button.icon, 16, 16)) m_wndStatusBar.GetImageManager()->SetIcon(icon, button.icon);
+    pane->SetIconIndex(button.icon);
+    pane->SetWidth(23);
+    pane->SetTooltip(button.tip);
+  }
+  return true;
+}
+
+bool CMainFrame::CreateSecondStatusBar() {
+  if (!m_wndIndexStatusBar.Create(this, kStatusBarStyle, AFX_IDW_STATUS_BAR)) return false;
+  const UINT indexes[] = {ID_INDICATOR_SH, ID_INDICATOR_SH_VALUE, ID_INDICATOR_SZ,  ID_INDICATOR_SZ_VALUE,
+                          ID_INDICATOR_ZXB, ID_INDICATOR_ZXB_VALUE, ID_INDICATOR_CYB, ID_INDICATOR_CYB_VALUE};
+  return m_wndIndexStatusBar.SetIndicators(indexes, 8) != FALSE;
+}
+
+void CMainFrame::CreateDocking() {
+  if (!m_dockSite.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this, 0)) {
+    return;
+  }
+  // The pages lie over the docking site's client area.
+  GetMDIClient()->SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  m_dockSite.m_pManager = &m_paneManager;
+  if (!m_paneManager.InstallDockingPanes(&m_dockSite, true)) return;
+  m_paneManager.SetDefaultPaneOptions(kMainPaneOptions);
+  m_paneManager.GetPaintManager()->m_clrSplitter = UITEMPLATE_PAGE_SPLITTER_COLOR;
+  m_paneManager.CreatePane(kToolbarPaneId, CRect(0, 0, ScreenWidth(), 70), xtpPaneDockTop);
+}
+
+void CMainFrame::RecalcLayout() {
+  CStockMDIFrameWnd::RecalcLayout();
+  if (m_hWnd == 0 || m_dockSite.m_hWnd == 0) return;
+  CRect rest;
+  GetMDIClient()->GetWindowRect(&rest);
+  ScreenToClient(&rest);
+  m_dockSite.MoveWindow(&rest);
+  m_paneManager.RecalcLayout();
+  PlaceClient();
+}
+
+void CMainFrame::PlaceClient() {
+  CXTPDockingPaneBase* clientPane = m_paneManager.GetClientPane();
+  if (clientPane == nullptr) return;
+  CRect rect = clientPane->GetPaneWindowRect();
+  m_dockSite.ClientToScreen(&rect);
+  ScreenToClient(&rect);
+  GetMDIClient()->MoveWindow(&rect);
+  CRect client;
+  GetMDIClient()->GetClientRect(&client);
+  for (CMDIChildWnd* child : GetChildFrames()) child->MoveWindow(&client);
+}
+
+void CMainFrame::LayoutStatusPanes() {
+  if (m_wndStatusBar.m_hWnd == 0 || m_wndIndexStatusBar.m_hWnd == 0) return;
+  CRect client;
+  GetClientRect(&client);
+
+  // Second bar: the value panes share what the names leave.
+  const int remaining = client.Width() - PaneWidth(m_wndIndexStatusBar, ID_INDICATOR_SH) -
+                        PaneWidth(m_wndIndexStatusBar, ID_INDICATOR_SZ) -
+                        PaneWidth(m_wndIndexStatusBar, ID_INDICATOR_ZXB) -
+                        PaneWidth(m_wndIndexStatusBar, ID_INDICATOR_CYB) - 30;
+  const int quarter = static_cast<int>(remaining * 0.25);
+  SetWidth(m_wndIndexStatusBar, ID_INDICATOR_SH_VALUE, quarter);
+  SetWidth(m_wndIndexStatusBar, ID_INDICATOR_SZ_VALUE, quarter);
+  SetWidth(m_wndIndexStatusBar, ID_INDICATOR_ZXB_VALUE, quarter);
+  SetWidth(m_wndIndexStatusBar, ID_INDICATOR_CYB_VALUE, remaining - 3 * quarter);
+
+  // First bar: the message bar takes what the others leave.
+  CXTPStatusBarPane* progress = m_wndStatusBar.FindPane(ID_INDICATOR_PROGRESS);
+  const bool progressShown = progress != nullptr && progress->IsVisible();
+  const int w1 = client.Width() - 14;
+  const int logo = PaneWidth(m_wndStatusBar, ID_INDICATOR_LOGO);
+  const int bar = progressShown ? PaneWidth(m_wndStatusBar, ID_INDICATOR_PROGRESS) : 0;
+  const int button1 = PaneWidth(m_wndStatusBar, ID_INDICATOR_POPMSG);
+  const int button2 = PaneWidth(m_wndStatusBar, ID_INDICATOR_CONNECT);
+  const int clockRoom = 70;
+  const int message = w1 - clockRoom - button2 - button1 - bar - logo;
+  SetWidth(m_wndStatusBar, ID_INDICATOR_MSGBAR, message);
+  SetWidth(m_wndStatusBar, ID_INDICATOR_CLOCK,
+           w1 + (progressShown ? 0 : 2) - message - button2 - button1 - bar - logo - 6);
+}
+
+void CMainFrame::OnSize(UINT type, int cx, int cy) {
+  CStockMDIFrameWnd::OnSize(type, cx, cy);
+  LayoutStatusPanes();
+}
+
+void CMainFrame::OnTimer(UINT_PTR id) {
+  if (id == kClockTimer && m_wndStatusBar.m_hWnd != 0) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16] = {};
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    const int index = m_wndStatusBar.CommandToIndex(ID_INDICATOR_CLOCK);
+    if (index >= 0) m_wndStatusBar.SetPaneText(index, CXStringT(text, text + std::strlen(text)).c_str());
+  }
+  CStockMDIFrameWnd::OnTimer(id);
+}
+
+LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case XTPWM_DOCKINGPANE_NOTIFY: return OnDockingPaneNotify(wParam, lParam);
+    case WM_OPEN_STOCK_LIST: return OnOpenStockList();
+    case WM_OPEN_HOME_PAGE: return OnOpenHomePage();
+    case WM_OPEN_STOCK_KLINE: return OnOpenStockKLine(static_cast<int>(wParam));
+    case kStockMessageBase + SMT_Key_Ime_Composition: return OnKeyInput(wParam);
+    case kStockMessageBase + SMT_ShortCut: return OnShortcut(wParam);
+    case WM_POLICY_SEARCH: return OnPolicySearch(wParam);
+    case WM_REMOTE_STOCK_PICK: return OnRemoteStockPick();
+    case WM_STOP_SEARCH: m_bSearchRunning = false; return 1;
+    default: return CStockMDIFrameWnd::WindowProc(message, wParam, lParam);
+  }
+}
+
+LRESULT CMainFrame::OnDockingPaneNotify(WPARAM wParam, LPARAM lParam) {
+  if (wParam != XTP_DPN_SHOWWINDOW) return 0;
+  auto* pane = reinterpret_cast<CXTPDockingPane*>(lParam);
+  if (pane == nullptr || pane->GetChild() != nullptr) return 1;
+  if (pane->GetID() == kToolbarPaneId) {
+    if (m_wndToolbar.m_hWnd == 0) {
+      const char16_t* toolbarClass = AfxRegisterWndClass(
+          CS_HREDRAW | CS_VREDRAW, ::LoadCursor(nullptr, IDC_ARROW), static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+      m_wndToolbar.CreateEx(0, toolbarClass, u"", WS_CHILD, CRect(0, 0, 0, 0), &m_dockSite, kToolbarWindowId);
+    }
+    if (m_wndToolbar.m_hWnd != 0) pane->Attach(&m_wndToolbar);
+  } else if (pane->GetID() == kShortcutPaneId) {
+    if (CWnd* panel = m_shortcutPanel.CreatePanelWindow(&m_dockSite)) pane->Attach(panel);
+  }
+  return 1;
+}
+
+LRESULT CMainFrame::OnOpenStockList() {
+  if (CAdvApp* app = CAdvApp::Current()) app->OpenView(RUNTIME_CLASS(CStockListView), u"", TRUE);
+  CStockSystemSettingMemoryDb::SetDefaultStockID(-1);
+  return 1;
+}
+
+LRESULT CMainFrame::OnOpenHomePage() {
+  if (CAdvApp* app = CAdvApp::Current()) app->OpenView(RUNTIME_CLASS(CStockHomePageView), u"", TRUE);
+  CStockSystemSettingMemoryDb::SetDefaultStockID(-1);
+  return 1;
+}
+
+LRESULT CMainFrame::OnOpenStockKLine(int stockId) {
+  CXStringT code;
+  CXStringT name;
+  if (!CMarketMemoryDb::GetStockCode(stockId, code) || !CMarketMemoryDb::GetStockName(stockId, name)) {
+    const int selected = CDataCacheEngine::GetSelectedStockID();
+    if (CMarketMemoryDb::ExistStockId(selected)) {
+      stockId = selected;
+    } else {
+      stockId = CMarketMemoryDb::GetUserfulStockID(USERFUL_STOCK_1A0001SH);
+      if (CMarketMemoryDb::GetStockCode(stockId, code) && CMarketMemoryDb::GetStockName(stockId, name)) {
+        CRelayhub::SelectStock(m_hWnd, stockId, true, false);
+      }
+    }
+    CMarketMemoryDb::GetStockCode(stockId, code);
+    CMarketMemoryDb::GetStockName(stockId, name);
+  }
+  const CXStringT title = name + u"(" + code + u")";
+  CRelayhub::SetHookEnable(true, true, true, true);
+  if (CAdvApp* app = CAdvApp::Current()) app->OpenView(RUNTIME_CLASS(CStockKLineChildView), title.c_str(), TRUE);
+  SetWindowText(CVersionControler::GetAppName().c_str());
+  CStockSystemSettingMemoryDb::SetDefaultStockID(CDataCacheEngine::GetSelectedStockID());
+  return 1;
+}
+
+LRESULT CMainFrame::OnKeyInput(WPARAM wParam) {
+  CRect frame;
+  GetWindowRect(&frame);
+  const CRect rect(frame.right - 291, frame.bottom - 251, frame.right - 1, frame.bottom - 10);
+  if (m_wndKeyInput.m_hWnd == 0) {
+    const char16_t* wizardClass = AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, ::LoadCursor(nullptr, IDC_ARROW),
+                                                      static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+    m_wndKeyInput.CreateEx(0, wizardClass, u"", WS_POPUP, rect, this, 0);
+  }
+  const auto* text = reinterpret_cast<const CXStringT*>(wParam);
+  m_wndKeyInput.ShowKeyInput(text != nullptr ? *text : CXStringT());
+  return 1;
+}
+
+LRESULT CMainFrame::OnShortcut(WPARAM wParam) {
+  auto command = [this](UINT id) { SendMessage(WM_COMMAND, id, 0); };
+  switch (static_cast<int>(wParam)) {
+    case 1107: command(440); break;
+    case 1108: command(441); break;
+    case 1109: CRelayhub::SelectStock(m_hWnd, CMarketMemoryDb::GetUserfulStockID(USERFUL_STOCK_1A0001SH), true, false); break;
+    case 1110: CRelayhub::SelectStock(m_hWnd, CMarketMemoryDb::GetUserfulStockID(USERFUL_STOCK_399001SZ), true, false); break;
+    case 1113: command(409); break;
+    case 1114: command(402); break;
+    case 1115:
+    case 1236: command(442); break;
+    case 1116:
+      if (CAdvApp::Current() != nullptr) GoBackView();
+      break;
+    case 1117: command(394); break;
+    case 1118: command(401); break;
+    case 1119: StepStock(false); break;
+    case 1120: StepStock(true); break;
+    case 1121: OnEnterKey(); break;
+    case 1229: WithStockList([](CStockListView& view) { view.ShowHsAShares(); }); break;
+    case 1230: WithStockList([](CStockListView& view) { view.ShowStockTypeInTab(0, u"上证A股", 2); }); break;
+    case 1231: WithStockList([](CStockListView& view) { view.ShowStockTypeInTab(0, u"上证B股", 3); }); break;
+    case 1232: WithStockList([](CStockListView& view) { view.ShowStockTypeInTab(1, u"深证A股", 14); }); break;
+    case 1233: WithStockList([](CStockListView& view) { view.ShowStockTypeInTab(1, u"深证B股", 16); }); break;
+    case 1234: WithStockList([](CStockListView& view) { view.ShowStockTypeInTab(0, u"上证债券", 7); }); break;
+    case 1235: WithStockList([](CStockListView& view) { view.ShowStockTypeInTab(1, u"深证债券", 20); }); break;
+    default: break;
+  }
+  return 1;
+}
+
+void CMainFrame::WithStockList(const std::function<void(CStockListView&)>& then) {
+  SendMessage(WM_OPEN_STOCK_LIST);
+  CAdvApp* app = CAdvApp::Current();
+  if (app == nullptr) return;
+  if (auto* view = dynamic_cast<CStockListView*>(app->FindView(RUNTIME_CLASS(CStockListView)))) then(*view);
+}
+
+LRESULT CMainFrame::OnPolicySearch(WPARAM) {
+  if (m_bSearchRunning) AfxMessageBox(kSearchAlreadyRunning);
+  return 1;
+}
+
+LRESULT CMainFrame::OnRemoteStockPick() {
+  if (m_bSearchRunning) AfxMessageBox(kSearchAlreadyRunning);
+  return 1;
+}
+
+void CMainFrame::CloseOtherPopups(CWnd* keep) {
+  for (CWnd* popup : m_popups) {
+    if (popup != nullptr && popup != keep && popup->m_hWnd != 0) popup->SendMessage(WM_CLOSE);
+  }
+}
+
+int CMainFrame::GetActiveViewKind(CView** view) {
+  if (view != nullptr) *view = nullptr;
+  CMDIChildWnd* child = MDIGetActive();
+  auto* active = child != nullptr ? dynamic_cast<CView*>(child->GetActiveView()) : nullptr;
+  if (active == nullptr) return 0;
+  if (view != nullptr) *view = active;
+  if (dynamic_cast<CStockListView*>(active) != nullptr) return 1;
+  if (dynamic_cast<CStockKLineChildView*>(active) != nullptr) return 2;
+  if (dynamic_cast<CStockHomePageView*>(active) != nullptr) return 3;
+  return 0;
+}
+
+void CMainFrame::StepStock(bool next) {
+  if (GetActiveViewKind() != 2) return;
+  int id = GetNextStockFromLists(next);
+  if (id < 0 && CDataCacheEngine::GetSelectedCache()) {
+    id = CMarketMemoryDb::Get_PageUp_Or_PageDn_Stock(CDataCacheEngine::GetSelectedStockID(), next);
+  }
+  if (id > 0 && CMarketMemoryDb::ExistStockId(id)) CRelayhub::SelectStock(m_hWnd, id, true, false);
+}
+
+void CMainFrame::OnEnterKey() {
+  CView* view = nullptr;
+  switch (GetActiveViewKind(&view)) {
+    case 1: {
+      auto* list = static_cast<CStockListView*>(view);
+      const int id = list->GetFirstStockID();
+      list->MakeCurrentListLastUsed();
+      CRecallStockMemoryDb::AddRecallStock(id, false);
+      CWnd* main = AfxGetMainWnd();
+      CRelayhub::SelectStock(main != nullptr ? main->m_hWnd : m_hWnd, id, true, true);
+      break;
+    }
+    case 2: {
+      auto* frame = dynamic_cast<CTemplateManagerFrame*>(view->GetParentFrame());
+      const int kind = frame != nullptr ? frame->GetCurrentPageKind() : 0;
+      if (kind == kPageKindIntraday) {
+        CRelayhub::SwitchToKLinePage();
+      } else if (kind == kPageKindKLine || kind == kPageKindBasicData) {
+        CRelayhub::SwitchToFstPage();
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
+  const QPoint cursor = QCursor::pos();
+  if (IsZoomed() && msg->message == kNcMouseMove) {
+    // A non-client move carries the cursor's screen position.
+    const int x = GET_X_LPARAM(msg->lParam);
+    CRect frame;
+    GetWindowRect(&frame);
+    if ((x >= frame.left && x <= frame.left + 10) || x < 1) m_shortcutPanel.ShowFlying();
+  } else if (!m_shortcutPanel.IsPinned() && m_shortcutPanel.IsOpen()) {
+    CWnd* panel = m_shortcutPanel.GetPanelWindow();
+    CRect rect;
+    if (panel != nullptr) {
+      panel->GetClientRect(&rect);
+      panel->ClientToScreen(&rect);
+    }
+    if (!rect.PtInRect(CPoint(cursor.x(), cursor.y()))) m_shortcutPanel.StartClosing();
+  }
+  return CStockMDIFrameWnd::PreTranslateMessage(msg);
+}
+
+void CMainFrame::OnClose() {
+  if (m_bSearchRunning) {
+    AfxMessageBox(kSearchRunningOnClose, MB_ICONERROR);
+    return;
+  }
+  if (AfxMessageBox(kAskExit, kAskExitType) == IDNO) return;
+  CRelayhub::UnInstallHook();
+  m_bSearchRunning = false;
+  for (const ShutdownSave& step : ShutdownSaves()) step.save();
+  CStockDriverInterFace::QuitStockDriver();
+  KillTimer(kClockTimer);
+  for (CWnd* bar : std::initializer_list<CWnd*>{&m_wndIndexStatusBar, &m_wndMsgBar, &m_wndStatusBar}) {
+    if (bar->m_hWnd != 0) bar->SendMessage(WM_CLOSE);
+  }
+  SetActiveView(nullptr, TRUE);
+  CStockMDIFrameWnd::OnClose();
+}
+
+void CMainFrame::OnDestroy() {
+  CRelayhub::UnRegisterMsg(m_hWnd, SMT_Key_Ime_Composition);
+  CRelayhub::UnRegisterMsg(m_hWnd, SMT_ShortCut);
+  CStockMDIFrameWnd::OnDestroy();
+}

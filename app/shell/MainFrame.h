@@ -1,0 +1,142 @@
+// CMainFrame: the program's one MDI main window. It carries the menu bar, the flat toolbar
+// in a docking pane along the top, two status bars at the bottom (the index quotes below
+// the menu's pages; logo, message bar, search progress, two buttons and the clock at the
+// very bottom), the shortcut panel and the keyboard wizard. It opens the three main pages
+// on request, takes the dispatch centre's typed text (type 2) and shortcuts (type 24), and
+// runs the shut-down that saves the stores.
+//
+// UI thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/shell/MainFrameParts.h"
+#include "app/shell/StockFrames.h"
+#include "platform/qt/Controls.h"
+
+class CTemplateManagerFrame;
+
+// Messages to the main window.
+inline constexpr UINT WM_OPEN_STOCK_LIST = 0x401;
+inline constexpr UINT WM_OPEN_STOCK_KLINE = 0x402;
+inline constexpr UINT WM_POLICY_SEARCH = 0x4D5;
+inline constexpr UINT WM_REMOTE_STOCK_PICK = 0x4D6;
+inline constexpr UINT WM_STOP_SEARCH = 0x4D7;
+inline constexpr UINT WM_OPEN_HOME_PAGE = 0x4DB;
+
+// The main frame's window style after PreCreateWindow: system menu and minimise box.
+inline constexpr DWORD kMainFrameStyle = WS_SYSMENU | WS_MINIMIZEBOX;
+// The style start-up loads the frame with.
+inline constexpr DWORD kMainFrameLoadStyle = 0xCF8000;
+// The status bars' style and control id.
+inline constexpr DWORD kStatusBarStyle = 0x50008204;
+// Docking panes: the toolbar along the top and the shortcut panel; their default options.
+inline constexpr int kToolbarPaneId = 1;
+inline constexpr int kShortcutPaneId = 2;
+inline constexpr DWORD kMainPaneOptions = 0x4CE;
+inline constexpr UINT kToolbarWindowId = 88;
+inline constexpr UINT kClockTimer = 1;
+
+// A step of the shut-down's save: what it saves, and how.
+struct ShutdownSave {
+  const char* name;
+  void (*save)();
+};
+// The stores the shut-down saves, in the order it saves them.
+const std::vector<ShutdownSave>& ShutdownSaves();
+
+// The window the main frame's docking panes are laid out in, between the bars: it passes
+// the panes' notifications on to the frame and lays the panes out again when resized.
+class CMainDockSite : public CWnd {
+ public:
+  CXTPDockingPaneManager* m_pManager = nullptr;
+
+ protected:
+  void OnSize(UINT type, int cx, int cy) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+// The logo pane's picture.
+class CLogoWnd : public CWnd {
+ protected:
+  void OnPaint() override;
+  BOOL OnEraseBkgnd(CDC* dc) override;
+};
+
+class CMainFrame : public CStockMDIFrameWnd {
+ public:
+  CMainFrame();
+  ~CMainFrame() override;
+
+  // Makes the frame's window (menu resource 128 as the frame's own menu); false when
+  // creation fails. `style` is replaced by the frame's own (PreCreateWindow).
+  BOOL LoadFrame(UINT resourceId, DWORD style = kMainFrameLoadStyle, CWnd* parent = nullptr);
+
+  // Sends WM_CLOSE to every pop-up of the list that exists, except `keep`.
+  void CloseOtherPopups(CWnd* keep);
+  // The kind of the active view of the active page: 1 quote list, 2 K-line page, 3 home
+  // page, 0 otherwise; the view through `view`.
+  int GetActiveViewKind(CView** view = nullptr);
+  void StepStock(bool next);
+  void OnEnterKey();
+  void LayoutStatusPanes();
+
+  bool IsSearchRunning() const { return m_bSearchRunning; }
+  void SetSearchRunning(bool running) { m_bSearchRunning = running; }
+
+  CStockStatusBar& GetFirstStatusBar() { return m_wndStatusBar; }
+  CStockStatusBar& GetSecondStatusBar() { return m_wndIndexStatusBar; }
+  CProgressCtrl& GetProgressBar() { return m_wndProgress; }
+  CStock_KeyInput_Wnd& GetKeyInputWnd() { return m_wndKeyInput; }
+  CShortcutPanel& GetShortcutPanel() { return m_shortcutPanel; }
+  CDFCFStyleToolbar& GetToolbar() { return m_wndToolbar; }
+  CStockDockingPaneManager& GetDockingPaneManager() { return m_paneManager; }
+  // The window the docking panes are laid out in (between the bars, around the pages).
+  CWnd& GetDockSite() { return m_dockSite; }
+
+  BOOL PreTranslateMessage(MSG* msg) override;
+  void RecalcLayout() override;
+
+ protected:
+  int OnCreate(LPCREATESTRUCT createStruct) override;
+  void OnClose() override;
+  void OnDestroy() override;
+  void OnSize(UINT type, int cx, int cy) override;
+  void OnTimer(UINT_PTR id) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  LRESULT OnDockingPaneNotify(WPARAM wParam, LPARAM lParam);
+  LRESULT OnOpenStockList();
+  LRESULT OnOpenHomePage();
+  LRESULT OnOpenStockKLine(int stockId);
+  LRESULT OnKeyInput(WPARAM wParam);
+  LRESULT OnShortcut(WPARAM wParam);
+  LRESULT OnPolicySearch(WPARAM wParam);
+  LRESULT OnRemoteStockPick();
+
+ private:
+  bool CreateFirstStatusBar();
+  bool CreateSecondStatusBar();
+  void CreateDocking();
+  // Opens the quote list page, then runs `then` on its view when there is one.
+  void WithStockList(const std::function<void(class CStockListView&)>& then);
+  // Places the pages (the MDI client) over the docking layout's client area.
+  void PlaceClient();
+
+  // Members in the order the frame owns them.
+  bool m_bSearchRunning = false;
+  CStockStatusBar m_wndIndexStatusBar;  // second bar: the index panes
+  CStockStatusBar m_wndStatusBar;       // first bar
+  CStock_KeyInput_Wnd m_wndKeyInput;
+  CLogoWnd m_wndLogo;
+  CProgressCtrl m_wndProgress;
+  CDynMsgBar m_wndMsgBar;
+  std::vector<CWnd*> m_popups;
+  CShortcutPanel m_shortcutPanel;
+  CDFCFStyleToolbar m_wndToolbar;
+  CMainDockSite m_dockSite;
+  CStockDockingPaneManager m_paneManager;
+  HMENU m_hFrameMenu = nullptr;
+};

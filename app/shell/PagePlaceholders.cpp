@@ -1,0 +1,8 @@
+#include "app/shell/PagePlaceholders.h"
+
+IMPLEMENT_DYNCREATE(CStockListDoc, CDocument)
+IMPLEMENT_DYNCREATE(CStockListView, CStockView)
+IMPLEMENT_DYNCREATE(CStockListChildFrame, CStockMDIChildFrm)
+IMPLEMENT_DYNCREATE(CStockHomePageFrame, CStockMDIChildFrm)
+
+int GetNextStockFromLists(bool) { return -1; }

@@ -1,0 +1,34 @@
+// The quote list page and the home page frame in the least form the main frame and the
+// start-up need: their classes, so that the templates can be registered and the pages
+// opened, and the quote list's calls the main frame makes, which do nothing yet.
+#pragma once
+
+#include "app/shell/StockFrames.h"
+#include "common/XString.h"
+
+class CStockListDoc : public CDocument {
+  DECLARE_DYNCREATE(CStockListDoc)
+};
+
+class CStockListView : public CStockView {
+  DECLARE_DYNCREATE(CStockListView)
+
+ public:
+  // The stock of the highlighted row; -1 when the list shows none.
+  virtual int GetFirstStockID() { return -1; }
+  virtual void ShowHsAShares() {}
+  virtual void ShowStockTypeInTab(int /*tab*/, const char16_t* /*caption*/, int /*stockType*/) {}
+  // Makes the list of the current tab the one that stepping through stocks starts from.
+  virtual void MakeCurrentListLastUsed() {}
+};
+
+class CStockListChildFrame : public CStockMDIChildFrm {
+  DECLARE_DYNCREATE(CStockListChildFrame)
+};
+
+class CStockHomePageFrame : public CStockMDIChildFrm {
+  DECLARE_DYNCREATE(CStockHomePageFrame)
+};
+
+// The next (or previous) stock of the list last used; negative when no open list has one.
+int GetNextStockFromLists(bool next);

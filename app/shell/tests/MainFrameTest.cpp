@@ -1,0 +1,346 @@
+// The main frame: its bars and their panes, the pane widths and the clock, the pages it
+// opens on request, the typed text and shortcuts of the dispatch centre, and the
+// shut-down, which a search or a No keeps from going on; rendered to a PNG.
+#include "app/shell/MainFrame.h"
+
+#include <QRegularExpression>
+#include <ctime>
+
+#include "app/shell/MenuBar.h"
+#include "app/shell/tests/ShellTestSupport.h"
+#include "dispatch/Relayhub.h"
+#include "formula/cache/DataCacheEngine.h"
+#include "platform/core/MessageBox.h"
+#include "store/market/MarketMemoryDb.h"
+#include "store/setting/SystemSetting.h"
+
+namespace {
+
+using shelltest::App;
+using shelltest::CRecorderWnd;
+using shelltest::PageTemplates;
+
+// The frame with a record of the commands that reach it.
+class CCommandRecordingFrame : public CMainFrame {
+ public:
+  std::vector<UINT> commands;
+  CCommandRecordingFrame() {
+    for (UINT id : {394u, 401u, 402u, 409u, 440u, 441u, 442u}) MapCommand(id, [this, id] { commands.push_back(id); });
+  }
+};
+
+class MainFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
+    frame.ShowWindow(SW_SHOW);
+    App().m_pMainWnd = &frame;
+  }
+  void TearDown() override {
+    if (frame.m_hWnd != 0) frame.DestroyWindow();
+    App().m_pMainWnd = nullptr;
+    vt::test::PumpPending();
+  }
+
+  static std::vector<UINT> PaneIds(CXTPStatusBar& bar) {
+    std::vector<UINT> ids;
+    for (int i = 0; i < bar.GetPaneCount(); ++i) ids.push_back(bar.GetItemID(i));
+    return ids;
+  }
+  static int Width(CXTPStatusBar& bar, UINT id) { return bar.FindPane(id)->GetWidth(); }
+
+  PageTemplates templates;
+  CCommandRecordingFrame frame;
+};
+
+TEST_F(MainFrameTest, TheStatusBarsHoldTheirPanesInOrderWithTheirTextsButtonsAndHiddenProgress) {
+  CStockStatusBar& first = frame.GetFirstStatusBar();
+  CStockStatusBar& second = frame.GetSecondStatusBar();
+  EXPECT_EQ(PaneIds(first), (std::vector<UINT>{137, 131, 140, 105, 104, 132}));
+  EXPECT_EQ(PaneIds(second), (std::vector<UINT>{133, 101, 134, 102, 135, 103, 139, 130}));
+  EXPECT_EQ(first.GetDlgCtrlID(), static_cast<int>(AFX_IDW_STATUS_BAR));
+  EXPECT_EQ(second.GetDlgCtrlID(), static_cast<int>(AFX_IDW_STATUS_BAR));
+
+  std::vector<CXStringT> names;
+  for (int i = 0; i < second.GetPaneCount(); i += 2) names.push_back(second.GetPaneText(i));
+  EXPECT_EQ(names, (std::vector<CXStringT>{u"沪", u"深", u"中小板指", u"创业板指"}));
+
+  CXTPStatusBarPane* progress = first.FindPane(140);
+  EXPECT_FALSE(progress->IsVisible());
+  EXPECT_EQ(progress->GetCaption(), u"进度条");
+  EXPECT_EQ(progress->GetText(), u"");
+  EXPECT_EQ(progress->GetControl(), &frame.GetProgressBar());
+  EXPECT_EQ(progress->GetStyle() & SBPS_NOBORDERS, SBPS_NOBORDERS);
+  EXPECT_EQ(first.FindPane(137)->GetStyle() & SBPS_POPOUT, SBPS_POPOUT);
+  EXPECT_EQ(first.FindPane(131)->GetStyle() & SBPS_POPOUT, SBPS_POPOUT);
+  EXPECT_EQ(first.FindPane(105)->GetTooltip(), u"弹出消息");
+  EXPECT_EQ(first.FindPane(104)->GetTooltip(), u"连接服务器");
+  EXPECT_EQ(Width(first, 105), 23);
+  EXPECT_NE(first.GetImageManager()->GetIcon(first.FindPane(105)->GetIconIndex()), nullptr);
+  EXPECT_NE(first.GetImageManager()->GetIcon(first.FindPane(104)->GetIconIndex()), nullptr);
+
+  // The first bar made lies lowest.
+  CRect a;
+  CRect b;
+  first.GetWindowRect(&a);
+  second.GetWindowRect(&b);
+  EXPECT_EQ(b.bottom, a.top);
+
+  // Double-clicking the connect button connects.
+  CRect connect;
+  first.GetItemRect(first.CommandToIndex(104), &connect);
+  frame.commands.clear();
+  frame.MapCommand(398, [this] { frame.commands.push_back(398); });
+  vt::test::SendMouse(first, QEvent::MouseButtonDblClick, connect.CenterPoint(), Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(frame.commands, (std::vector<UINT>{398}));
+}
+
+TEST_F(MainFrameTest, TheMessageBarTakesWhatIsLeftAndTheClockIsTwoPixelsWiderWithoutProgress) {
+  CStockStatusBar& first = frame.GetFirstStatusBar();
+  CStockStatusBar& second = frame.GetSecondStatusBar();
+  for (int width : {1000, 1400}) {
+    frame.MoveWindow(0, 0, width, 700);
+    CRect client;
+    frame.GetClientRect(&client);
+    const int w1 = client.Width() - 14;
+    EXPECT_EQ(Width(first, 131), w1 - 70 - 23 - 23 - 100) << width;
+    EXPECT_EQ(Width(first, 132), 66) << width;
+
+    // The index values share what the names leave, the last taking the rounding.
+    int names = 0;
+    for (UINT id : {133u, 134u, 135u, 139u}) {
+      CRect rect;
+      second.GetItemRect(second.CommandToIndex(id), &rect);
+      names += rect.Width();
+    }
+    const int rest = client.Width() - names - 30;
+    EXPECT_EQ(Width(second, 101), rest / 4) << width;
+    EXPECT_EQ(Width(second, 103), rest / 4) << width;
+    EXPECT_EQ(Width(second, 130), rest - 3 * (rest / 4)) << width;
+  }
+  first.FindPane(140)->SetVisible(true);
+  frame.LayoutStatusPanes();
+  CRect client;
+  frame.GetClientRect(&client);
+  EXPECT_EQ(Width(first, 131), client.Width() - 14 - 70 - 23 - 23 - 200 - 100);
+  EXPECT_EQ(Width(first, 132), 64);
+}
+
+TEST_F(MainFrameTest, TheClockPaneShowsTheLocalTimeOnEachTick) {
+  frame.SendMessage(WM_TIMER, kClockTimer);
+  CStockStatusBar& first = frame.GetFirstStatusBar();
+  const CXStringT text = first.GetPaneText(first.CommandToIndex(132));
+  const QString shown = QString::fromStdU16String(std::u16string(text.begin(), text.end()));
+  ASSERT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(shown).hasMatch()) << shown.toStdString();
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  EXPECT_EQ(shown.left(2).toInt(), local.tm_hour);
+  // The timer keeps it going while the program idles.
+  const CXStringT before = text;
+  EXPECT_TRUE(vt::test::PumpUntil([&] { return first.GetPaneText(first.CommandToIndex(132)) != before; },
+                                  std::chrono::seconds(3)));
+}
+
+TEST_F(MainFrameTest, TheFrameHasTheMenuBarTheToolbarPaneAndItsDispatchRegistrations) {
+  CXTPMenuBar* menuBar = frame.GetCommandBars()->GetMenuBar();
+  ASSERT_NE(menuBar, nullptr);
+  EXPECT_NE(dynamic_cast<CDblClkMenuBar*>(menuBar), nullptr);
+  std::vector<CXStringT> titles;
+  for (int i = 0; i < menuBar->GetControlCount(); ++i) titles.push_back(menuBar->GetControl(i)->GetCaption());
+  EXPECT_EQ(titles, (std::vector<CXStringT>{u"文件(&F)", u"视图(&V)", u"管理（&G)", u"帮助(&H)"}));
+  EXPECT_EQ(menuBar->GetFlags() & 0x41u, 0x41u);
+  CXStringT title;
+  frame.GetWindowText(title);
+  EXPECT_EQ(title, CVersionControler::GetAppName());
+  EXPECT_FALSE(title.empty());
+  EXPECT_NE(frame.GetStyle() & WS_CAPTION, WS_CAPTION);
+
+  EXPECT_EQ(CRelayhub::GetNumberOfMsgWnd(SMT_Key_Ime_Composition), 1);
+  EXPECT_EQ(CRelayhub::GetNumberOfMsgWnd(SMT_ShortCut), 1);
+
+  // The toolbar pane: window 88 along the top, 70 high, between the menu bar and the pages.
+  CXTPDockingPane* pane = frame.GetDockingPaneManager().FindPane(kToolbarPaneId);
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(pane->GetChild(), &frame.GetToolbar());
+  EXPECT_EQ(frame.GetToolbar().GetDlgCtrlID(), static_cast<int>(kToolbarWindowId));
+  EXPECT_EQ(pane->GetOptions() & kMainPaneOptions, kMainPaneOptions);
+  CRect toolbar;
+  frame.GetToolbar().GetWindowRect(&toolbar);
+  CRect bar;
+  menuBar->GetWindowRect(&bar);
+  CRect pages;
+  frame.GetMDIClient()->GetWindowRect(&pages);
+  EXPECT_EQ(toolbar.Height(), 70);
+  EXPECT_EQ(toolbar.top, bar.bottom);
+  EXPECT_GT(pages.top, toolbar.bottom - 1);
+  CRect status;
+  frame.GetSecondStatusBar().GetWindowRect(&status);
+  EXPECT_EQ(pages.bottom, status.top);
+
+  // Only a pane asking for its window is answered; panes the frame does not know stay empty.
+  EXPECT_EQ(frame.SendMessage(XTPWM_DOCKINGPANE_NOTIFY, XTP_DPN_ACTION, 0), 0);
+  CXTPDockingPane* other = frame.GetDockingPaneManager().CreatePane(7, CRect(0, 0, 100, 100), xtpPaneDockLeft);
+  EXPECT_EQ(frame.SendMessage(XTPWM_DOCKINGPANE_NOTIFY, XTP_DPN_SHOWWINDOW, reinterpret_cast<LPARAM>(other)), 1);
+  EXPECT_EQ(other->GetChild(), nullptr);
+
+  frame.DestroyWindow();
+  EXPECT_EQ(CRelayhub::GetNumberOfMsgWnd(SMT_Key_Ime_Composition), 0);
+  EXPECT_EQ(CRelayhub::GetNumberOfMsgWnd(SMT_ShortCut), 0);
+}
+
+TEST_F(MainFrameTest, StopSearchClearsTheFlagAndClosingDuringASearchIsRefused) {
+  CMessageBoxRecorder boxes;
+  frame.SetSearchRunning(true);
+  frame.SendMessage(WM_CLOSE);
+  ASSERT_TRUE(::IsWindow(frame.m_hWnd));
+  ASSERT_EQ(boxes.Requests().size(), 1u);
+  EXPECT_EQ(boxes.Texts()[0], u"搜故任务正在后台运行，请先用鼠标双击状态栏下的进度条停止搜股再退出！");
+  EXPECT_EQ(boxes.Requests()[0].type & MB_ICONMASK, MB_ICONERROR);
+  EXPECT_TRUE(frame.IsSearchRunning());
+
+  // A second search is refused while one runs.
+  frame.SendMessage(WM_POLICY_SEARCH, 5);
+  EXPECT_EQ(boxes.Texts().back(), u"已经有搜股任务在运行,请耐心等待，或者鼠标双击进度条终止正在运行中的任务！");
+
+  EXPECT_EQ(frame.SendMessage(WM_STOP_SEARCH), 1);
+  EXPECT_FALSE(frame.IsSearchRunning());
+
+  // Then the exit question; No keeps everything.
+  boxes.Clear();
+  boxes.QueueAnswer(IDNO);
+  frame.SendMessage(WM_CLOSE);
+  ASSERT_TRUE(::IsWindow(frame.m_hWnd));
+  ASSERT_EQ(boxes.Requests().size(), 1u);
+  EXPECT_EQ(boxes.Texts()[0], u"退出软件？");
+  EXPECT_EQ(boxes.Requests()[0].type, 0x234u);
+  EXPECT_EQ(CRelayhub::GetNumberOfMsgWnd(SMT_ShortCut), 1);
+
+  // Yes closes the pages and the frame.
+  ASSERT_TRUE(App().OpenView(RUNTIME_CLASS(CStockHomePageView), u"首页", TRUE));
+  boxes.QueueAnswer(IDYES);
+  frame.SendMessage(WM_CLOSE);
+  EXPECT_FALSE(::IsWindow(frame.m_hWnd));
+  EXPECT_EQ(App().FindView(RUNTIME_CLASS(CStockHomePageView)), nullptr);
+  EXPECT_EQ(CRelayhub::GetNumberOfMsgWnd(SMT_ShortCut), 0);
+}
+
+TEST_F(MainFrameTest, ShutDownSavesTheStoresInItsOrder) {
+  std::vector<std::string> names;
+  for (const ShutdownSave& save : ShutdownSaves()) names.push_back(save.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"CStockDbNewPrice", "CStockDbKL::SaveAllPK", "CStockDbSystemSetting",
+                                             "CStockDbTemplate", "CStockCustomChoice", "CStockSearchResult",
+                                             "CStockDbRecallStock"}));
+}
+
+TEST_F(MainFrameTest, PageMessagesOpenTheListTheHomePageAndTheKLinePageOfAKnownStock) {
+  EXPECT_EQ(frame.SendMessage(WM_OPEN_HOME_PAGE), 1);
+  CView* view = nullptr;
+  EXPECT_EQ(frame.GetActiveViewKind(&view), 3);
+  EXPECT_EQ(view, App().FindView(RUNTIME_CLASS(CStockHomePageView)));
+  EXPECT_EQ(frame.SendMessage(WM_OPEN_STOCK_LIST), 1);
+  EXPECT_EQ(frame.GetActiveViewKind(), 1);
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetDefaultStockID(), -1);
+
+  // An unknown stock: the selected one, or the first useful index when none is selected.
+  tag_STOCK_MARKET_STRUCT record;
+  record.MarketID.Market[0] = 'S';
+  record.MarketID.Market[1] = 'H';
+  record.StockCode = u"1A0001";
+  record.StockName = u"上证指数";
+  CMarketMemoryDb::AddRecord(record, true);
+  const int index = CMarketMemoryDb::GetUserfulStockID(USERFUL_STOCK_1A0001SH);
+  ASSERT_TRUE(CMarketMemoryDb::ExistStockId(index));
+  CXStringT code;
+  ASSERT_TRUE(CMarketMemoryDb::GetStockCode(index, code));
+
+  CRecorderWnd selector;
+  ASSERT_TRUE(selector.Make());
+  selector.recorded = {StockMessage(SMT_SelectStock)};
+  CRelayhub::RegisterMsg(selector.m_hWnd, SMT_SelectStock);
+  EXPECT_EQ(frame.SendMessage(WM_OPEN_STOCK_KLINE, static_cast<WPARAM>(987654)), 1);
+  EXPECT_EQ(frame.GetActiveViewKind(&view), 2);
+  EXPECT_EQ(view->GetDocument()->GetTitle(), u"上证指数(" + code + u")");
+  vt::test::PumpPending();
+  EXPECT_FALSE(selector.Of(StockMessage(SMT_SelectStock)).empty());
+  CRelayhub::UnRegisterMsg(selector.m_hWnd, SMT_SelectStock);
+}
+
+TEST_F(MainFrameTest, ShortcutsRunTheirCommandsAndUnknownOnesDoNothing) {
+  const std::pair<int, UINT> table[] = {{1107, 440}, {1108, 441}, {1113, 409}, {1114, 402},
+                                        {1115, 442}, {1236, 442}, {1117, 394}, {1118, 401}};
+  for (const auto& [shortcut, command] : table) {
+    frame.commands.clear();
+    EXPECT_EQ(frame.SendMessage(StockMessage(SMT_ShortCut), static_cast<WPARAM>(shortcut)), 1);
+    EXPECT_EQ(frame.commands, (std::vector<UINT>{command})) << shortcut;
+  }
+  frame.commands.clear();
+  EXPECT_EQ(frame.SendMessage(StockMessage(SMT_ShortCut), 4321), 1);
+  EXPECT_TRUE(frame.commands.empty());
+  EXPECT_EQ(frame.MDIGetActive(), nullptr);
+
+  // The market shortcuts open the quote list first.
+  frame.SendMessage(StockMessage(SMT_ShortCut), 1230);
+  EXPECT_EQ(frame.GetActiveViewKind(), 1);
+}
+
+TEST_F(MainFrameTest, EscapeWalksBackThroughThePagesOpened) {
+  frame.SendMessage(WM_OPEN_STOCK_LIST);
+  frame.SendMessage(WM_OPEN_STOCK_KLINE, static_cast<WPARAM>(-1));
+  frame.SendMessage(WM_OPEN_HOME_PAGE);
+  EXPECT_EQ(frame.GetActiveViewKind(), 3);
+  std::vector<int> kinds;
+  for (int i = 0; i < 3; ++i) {
+    frame.SendMessage(StockMessage(SMT_ShortCut), 1116);
+    kinds.push_back(frame.GetActiveViewKind());
+  }
+  EXPECT_EQ(kinds, (std::vector<int>{2, 1, 1}));
+}
+
+TEST_F(MainFrameTest, EnterOnTheKLinePageTogglesBetweenIntradayAndKLine) {
+  CRecorderWnd listener;
+  ASSERT_TRUE(listener.Make());
+  listener.recorded = {StockMessage(SMT_SwitchToKLinePage), StockMessage(SMT_SwitchToFstPage)};
+  CRelayhub::RegisterMsg(listener.m_hWnd, SMT_SwitchToKLinePage);
+  CRelayhub::RegisterMsg(listener.m_hWnd, SMT_SwitchToFstPage);
+  ASSERT_TRUE(App().OpenView(RUNTIME_CLASS(CStockKLineChildView), u"", TRUE));
+  auto* page = dynamic_cast<CTemplateManagerFrame*>(frame.MDIGetActive());
+  ASSERT_NE(page, nullptr);
+
+  page->SetCurrentPageKind(kPageKindIntraday);
+  frame.SendMessage(StockMessage(SMT_ShortCut), 1121);
+  page->SetCurrentPageKind(kPageKindKLine);
+  frame.SendMessage(StockMessage(SMT_ShortCut), 1121);
+  vt::test::PumpPending();
+  std::vector<UINT> got;
+  for (const auto& entry : listener.log) got.push_back(entry.message);
+  EXPECT_EQ(got, (std::vector<UINT>{StockMessage(SMT_SwitchToKLinePage), StockMessage(SMT_SwitchToFstPage)}));
+  CRelayhub::UnRegisterMsg(listener.m_hWnd, SMT_SwitchToKLinePage);
+  CRelayhub::UnRegisterMsg(listener.m_hWnd, SMT_SwitchToFstPage);
+}
+
+TEST_F(MainFrameTest, TypedTextOpensTheKeyboardWizardAtTheLowerRight) {
+  frame.MoveWindow(100, 50, 1000, 700);
+  const CXStringT typed = u"60";
+  EXPECT_EQ(frame.SendMessage(StockMessage(SMT_Key_Ime_Composition), reinterpret_cast<WPARAM>(&typed)), 1);
+  CStock_KeyInput_Wnd& wizard = frame.GetKeyInputWnd();
+  ASSERT_TRUE(::IsWindow(wizard.m_hWnd));
+  EXPECT_EQ(wizard.GetKeyInput(), u"60");
+  CRect outer;
+  frame.GetWindowRect(&outer);
+  CRect rect;
+  wizard.GetWindowRect(&rect);
+  EXPECT_EQ(rect, CRect(outer.right - 291, outer.bottom - 251, outer.right - 1, outer.bottom - 10));
+  EXPECT_EQ(wizard.GetStyle() & WS_POPUP, WS_POPUP);
+}
+
+TEST_F(MainFrameTest, TheMainFrameRendersWithItsMenuToolbarAndStatusBars) {
+  frame.MoveWindow(0, 0, 1100, 600);
+  ASSERT_TRUE(App().OpenView(RUNTIME_CLASS(CStockHomePageView), u"首页", TRUE));
+  frame.SendMessage(WM_TIMER, kClockTimer);
+  vt::test::PumpPending();
+  EXPECT_FALSE(vt::test::RenderToPng(frame, "main_frame").empty());
+}
+
+}  // namespace

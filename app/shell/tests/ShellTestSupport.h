@@ -1,0 +1,94 @@
+// What the shell's tests share: the program's application object started as the process's
+// application (so that templates, the page opener and message boxes are the program's),
+// the three page templates, and a window that records what it is sent.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "app/shell/AdvApp.h"
+#include "app/shell/MenuResources.h"
+#include "app/shell/PagePlaceholders.h"
+#include "app/shell/StockFrames.h"
+#include "app/shell/TemplateManagerFrame.h"
+#include "platform/qt/testing/QtTestSupport.h"
+#include "store/profile/VersionControler.h"
+
+namespace shelltest {
+
+// Started once per process, before anything asks for the test support's own application.
+inline CVantoraAppBase& App() {
+  static CVantoraAppBase* app = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "vantora-shell-test";
+    static char* argv[] = {name, nullptr};
+    // The built-in profile (the application's name, no title bar), as start-up makes it.
+    static CVersionControler profile;
+    auto* started = new CVantoraAppBase(u"Vantora");
+    started->InitApplication(argc, argv);
+    return started;
+  }();
+  return *app;
+}
+
+// The three page templates as start-up registers them, with the pages' menu shared.
+struct PageTemplates {
+  HMENU menu = LoadMenuResource(IDR_VANTORATYPE);
+  CAdvMultiDocTemplate* list = nullptr;
+  CAdvMultiDocTemplate* kline = nullptr;
+  CAdvMultiDocTemplate* home = nullptr;
+
+  PageTemplates() {
+    list = App().AddAdvDocTemplate(129, RUNTIME_CLASS(CStockListDoc), RUNTIME_CLASS(CStockListChildFrame),
+                                   RUNTIME_CLASS(CStockListView));
+    kline = App().AddAdvDocTemplate(129, RUNTIME_CLASS(CStockKLineChildDoc), RUNTIME_CLASS(CStockKLineChildFrame),
+                                    RUNTIME_CLASS(CStockKLineChildView));
+    home = App().AddAdvDocTemplate(129, RUNTIME_CLASS(CStockHomePageDoc), RUNTIME_CLASS(CStockHomePageFrame),
+                                   RUNTIME_CLASS(CStockHomePageView));
+    for (CAdvMultiDocTemplate* t : {list, kline, home}) {
+      if (t != nullptr) t->m_hMenuShared = menu;
+    }
+  }
+  ~PageTemplates() {
+    App().RemoveAllDocTemplates();
+    ::DestroyMenu(menu);
+  }
+  PageTemplates(const PageTemplates&) = delete;
+  PageTemplates& operator=(const PageTemplates&) = delete;
+};
+
+// A top-level window that records the messages it gets (and may answer some itself).
+class CRecorderWnd : public CWnd {
+ public:
+  struct Entry {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+  };
+  std::vector<Entry> log;
+  std::vector<UINT> recorded;  // the messages worth keeping
+  bool swallowSysCommands = true;
+
+  bool Make() {
+    return CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0) != FALSE;
+  }
+  std::vector<WPARAM> Of(UINT message) const {
+    std::vector<WPARAM> found;
+    for (const Entry& e : log) {
+      if (e.message == message) found.push_back(e.wParam);
+    }
+    return found;
+  }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (std::find(recorded.begin(), recorded.end(), message) != recorded.end()) log.push_back({message, wParam, lParam});
+    if (message == WM_SYSCOMMAND && swallowSysCommands) return 0;
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+}  // namespace shelltest

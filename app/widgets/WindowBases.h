@@ -1,0 +1,130 @@
+// The bases of the program's own windows.
+//
+// CStockWndBase paints flicker-free: WM_PAINT draws through an off-screen bitmap the size
+// of the paint DC's clip box into the one drawing virtual, OnDraw, and background erasing
+// is swallowed unless a switch asks for it. CGraphWndBase is the base of the windows that
+// live in a template page (charts, side panels, lists of the quote pages): it knows its
+// page through its parent chain, reports mouse moves to the dispatch centre, turns the
+// wheel into the page-up and page-down short-cuts once it has been clicked, and refreshes
+// when its page becomes the active one.
+//
+// Every operation that needs the window does nothing when the object has no live window.
+// UI thread only. The window objects belong to whoever made them (members, locals or the
+// heap); their windows go as CWnd says.
+#pragma once
+
+#include "app/shell/TemplatePageFrame.h"
+#include "platform/qt/Dc.h"
+#include "platform/qt/RuntimeClass.h"
+#include "platform/qt/Wnd.h"
+
+class CStockWndBase : public CWnd {
+  DECLARE_DYNAMIC(CStockWndBase)
+
+ public:
+  CStockWndBase() = default;
+
+  bool m_bRepositionBarsOnSize = false;  // WM_SIZE lays out the control bars
+  bool m_bTrackMouseHover = false;       // every mouse move asks for WM_MOUSEHOVER
+  bool m_bTrackMouseLeave = false;       // every mouse move asks for WM_MOUSELEAVE
+  bool m_bDefaultPaint = false;          // WM_PAINT goes to the default handling, not OnDraw
+  bool m_bDefaultEraseBkgnd = false;     // WM_ERASEBKGND goes to the default handling
+  bool m_bNoScrollBars = true;           // WM_NCCALCSIZE strips WS_HSCROLL and WS_VSCROLL
+
+  // A hidden child with an empty title and an empty rectangle, of the program's window
+  // class (double clicks, redraw on resize, arrow cursor, black background).
+  BOOL Create(CWnd* parent, UINT id);
+  // Makes `child` a shown child of `parent` at an empty rectangle, of a class with the
+  // arrow cursor and no background brush. For windows that embed another window whole.
+  static BOOL CreateChildShown(CWnd* child, CWnd* parent, UINT id = 99);
+  // The program's window class: CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, arrow, black brush.
+  static const char16_t* StockWndClass();
+
+  // Makes the window layered with black (COLORREF 0) as its see-through colour key.
+  void SetColorKeyTransparent();
+  // Text in one line centred over the client area, transparent, in `color`; the font stays
+  // selected.
+  void DrawCenteredText(CDC* dc, const CXStringT& text, CFont* font, COLORREF color);
+  // Draws `rect` now, outside WM_PAINT, through a buffer over a client DC. Only for a
+  // live, visible window.
+  void PaintWindowNow(const RECT& rect);
+  void InvalidateWindow();
+  void InvalidateWindowRect(const RECT& rect);
+  // Moves without resizing or changing the Z order.
+  void MoveWindowTo(int x, int y, bool repaint);
+  int GetWindowControlId() const;
+  void SetWindowControlId(int id);
+  // Lays out the control bars among the children over the client area; the child with
+  // id 0xE900 takes what is left.
+  void RepositionControlBars();
+
+  // Draws the whole client area. In WM_PAINT the DC is an off-screen one whose origin is
+  // the painted region's top-left corner, so client coordinates work as they are.
+  virtual void OnDraw(CDC* dc) = 0;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL OnEraseBkgnd(CDC* dc) override;
+  void OnPaint() override;
+  void OnSize(UINT type, int cx, int cy) override;
+  void OnMouseMove(UINT flags, CPoint point) override;
+  // TrackMouseEvent by the two switches (nothing when both are off).
+  void TrackMouse();
+};
+
+// TrackMouseEvent for `hwnd` with TME_HOVER and/or TME_LEAVE and a hover time of 1 ms;
+// nothing when neither is asked for. Shared by the windows and buttons that track.
+void TrackStockMouse(HWND hwnd, bool hover, bool leave);
+
+class CGraphWndBase : public CStockWndBase {
+  DECLARE_DYNAMIC(CGraphWndBase)
+
+ public:
+  CGraphWndBase() = default;
+
+  int m_nPageID = -1;             // the UI template page the window belongs to
+  bool m_bWheelShortCut = true;   // the wheel gives page-up and page-down short-cuts
+  CPoint m_ptLastMouse{0, 0};     // last screen point reported to the dispatch centre
+  bool m_bForceKLineMode = false; // GetPageKLineMode answers 1 inside any page
+  CGraphWndBase* m_pClicked = nullptr;  // the window itself after its first left click
+
+  // Stores the page id, then creates the window as CStockWndBase::Create does.
+  BOOL Create(CWnd* parent, int pageId, UINT id);
+  // The nearest ancestor that is a template page frame, or null.
+  CTemplatePageManagerFrame* GetTemplatePageManagerFrame() const;
+
+  // The preferred pane size; {-1, -1}: no preference.
+  virtual CSize GetDefaultSize();
+  // KLINE_MODE of the page: 0 outside any page, 1 when forced, else the page's (1 K-line,
+  // 2 intraday).
+  virtual int GetPageKLineMode();
+  // Called when the window's page becomes the active page.
+  virtual void OnTemplatePageActive();
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnMouseMove(UINT flags, CPoint point) override;
+  void OnLButtonDown(UINT flags, CPoint point) override;
+  BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
+  void OnDestroy() override;
+};
+
+// A client DC that puts back, when it ends, the font it replaced first and the text
+// colour, background colour and background mode it found.
+class CGdiTextClientDC : public CClientDC {
+ public:
+  explicit CGdiTextClientDC(CWnd* wnd);
+  ~CGdiTextClientDC() override;
+
+  using CDC::SelectObject;
+  CFont* SelectObject(CFont* font);
+
+ private:
+  CFont* m_pOldFont = nullptr;
+  COLORREF m_crOldText = 0;
+  COLORREF m_crOldBack = 0;
+  int m_nOldBkMode = 0;
+};
+
+// The window's client rectangle; empty for a null pointer or a window that is gone.
+CRect GetSafeClientRect(const CWnd* wnd);
