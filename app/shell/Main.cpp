@@ -1,7 +1,7 @@
 // The terminal's entry point: the application object's start-up, then the event loop until
 // the main frame goes.
 //
-// VANTORA_SCREENSHOT names a PNG file: a few seconds after the start-up the whole screen is
+// VANTORA_SCREENSHOT names a PNG file: a moment after the start-up the whole screen is
 // saved there (the end-to-end test looks at the real window with it).
 #include <QGuiApplication>
 #include <QPixmap>
@@ -19,7 +19,7 @@ class CProgramApp : public CVantoraApp {
     if (!CVantoraApp::InitInstance()) return FALSE;
     if (const char* path = std::getenv("VANTORA_SCREENSHOT"); path != nullptr && *path != '\0') {
       const QString file = QString::fromLocal8Bit(path);
-      QTimer::singleShot(3000, [file] {
+      QTimer::singleShot(1500, [file] {
         if (QScreen* screen = QGuiApplication::primaryScreen()) screen->grabWindow(0).save(file, "PNG");
       });
     }
