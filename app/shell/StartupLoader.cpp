@@ -32,9 +32,8 @@ bool LoadFromAccountServer() {
   SetStartupStep(0, 2);
 
   // Steps 1 to 4 follow the reference sets: former names, stock list, ex-rights, finance.
-  ReferenceDownloads downloads = services.Downloads;
-  downloads.Progress = [](int set, bool done) { SetStartupStep(set + 1, done ? 2 : 1); };
-  if (!CStockDbFile::LoadReferenceFiles(downloads)) return false;
+  const auto progress = [](int set, bool done) { SetStartupStep(set + 1, done ? 2 : 1); };
+  if (!CStockDbFile::LoadReferenceFiles(services.Downloads, progress)) return false;
 
   if (!CStockDriverInterFace::IsDriverConnected(0)) CStockDriverInterFace::ConnectLYDriverDirectly();
   return true;

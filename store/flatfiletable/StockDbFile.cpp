@@ -41,9 +41,10 @@ void LoadOrDownload(const std::function<bool()>& download, void (*setDate)(CAdvD
 
 }  // namespace
 
-bool CStockDbFile::LoadReferenceFiles(const ReferenceDownloads& downloads) {
-  const auto progress = [&downloads](int set, bool done) {
-    if (downloads.Progress) downloads.Progress(set, done);
+bool CStockDbFile::LoadReferenceFiles(const ReferenceDownloads& downloads,
+                                      const std::function<void(int set, bool done)>& tell) {
+  const auto progress = [&tell](int set, bool done) {
+    if (tell) tell(set, done);
   };
   progress(0, false);
   LoadOrDownload<CStockNameHistoryMemoryDb, CStockDbStockNameHistory>(
