@@ -45,25 +45,25 @@ class CFakeSettingsServer {
   QByteArray m_request;
 };
 
-QByteArray Gbk(const std::u16string& text) {
+QByteArray SettingsGbk(const std::u16string& text) {
   std::string bytes;
   Utf16ToGbk(text, bytes);
   return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-QByteArray Response(const char* status, const QByteArray& body, const char* extraHeaders = "") {
+QByteArray SettingsResponse(const char* status, const QByteArray& body, const char* extraHeaders = "") {
   return QByteArray("HTTP/1.1 ") + status + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" +
          extraHeaders + "Connection: close\r\n\r\n" + body;
 }
 
-const std::vector<CXStringT> kAllowed = {CXStringT(u"https://f10.example.com"), CXStringT(u"http://news.example.com")};
+const std::vector<CXStringT> kSettingsAllowed = {CXStringT(u"https://f10.example.com"), CXStringT(u"http://news.example.com")};
 
 TEST(SettingsSourceTest, TheConfigurationNamesAnAddressAndTheAllowedOrigins) {
   const tag_SETTINGS_SOURCE_STRUCT source = ParseSettingsSource(CXStringT(
       u"; comment\r\n[settings_server]\r\naddress = https://cfg.example.com:8080/NewsSettings.txt\r\n"
       u"allowed = HTTPS://F10.Example.com  http://news.example.com/ignored-path nonsense\r\n[other]\r\nx=1\r\n"));
   EXPECT_EQ(source.m_strAddress, CXStringT(u"https://cfg.example.com:8080/NewsSettings.txt"));
-  EXPECT_EQ(source.m_AllowedOrigins, kAllowed);
+  EXPECT_EQ(source.m_AllowedOrigins, kSettingsAllowed);
   EXPECT_TRUE(ParseSettingsSource(CXStringT(u"address = https://x.example.com")).m_strAddress.empty())
       << "outside the section";
   const tag_SETTINGS_SOURCE_STRUCT empty =
@@ -91,7 +91,7 @@ TEST(SettingsSourceTest, HttpsIsAcceptedAndHttpOnlyFromLoopbackOrAnAllowedHost) 
       {u"", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(IsAcceptedSettingsAddress(CXStringT(c.address), kAllowed), c.accepted) << ToUtf8(CXStringT(c.address));
+    EXPECT_EQ(IsAcceptedSettingsAddress(CXStringT(c.address), kSettingsAllowed), c.accepted) << ToUtf8(CXStringT(c.address));
   }
 }
 
@@ -105,7 +105,7 @@ TEST(SettingsSourceTest, OnlyAddressesWithAnAllowedSchemeAndHostStayInTheText) {
       u"nested = see https://user@evil.example.net/\r\n"
       u"number_of_newsgroup=1\r\n"
       u"server = 10.0.0.1:7709\r\n");
-  EXPECT_EQ(FilterSettingsAddresses(text, kAllowed),
+  EXPECT_EQ(FilterSettingsAddresses(text, kSettingsAllowed),
             CXStringT(u"[F10_setup]\r\n"
                       u"F10_address=https://f10.example.com/f10.jsp?symbol=%s\r\n"
                       u"[news_setup]\r\n"
@@ -115,8 +115,8 @@ TEST(SettingsSourceTest, OnlyAddressesWithAnAllowedSchemeAndHostStayInTheText) {
 
 TEST(SettingsDownloadTest, AnOkResponseIsReadFromTheSystemCodePage) {
   vt::test::QtApp();
-  CFakeSettingsServer server(Response("200 OK", Gbk(u"[news_setup]\r\ngroupname_1=财经要闻\r\n")));
-  EXPECT_EQ(DownloadUrlText(server.Address(), kAllowed), CXStringT(u"[news_setup]\r\ngroupname_1=财经要闻\r\n"));
+  CFakeSettingsServer server(SettingsResponse("200 OK", SettingsGbk(u"[news_setup]\r\ngroupname_1=财经要闻\r\n")));
+  EXPECT_EQ(DownloadUrlText(server.Address(), kSettingsAllowed), CXStringT(u"[news_setup]\r\ngroupname_1=财经要闻\r\n"));
   EXPECT_TRUE(server.Request().startsWith("GET /NewsSettings.txt HTTP/1.1\r\n"));
 }
 
@@ -127,36 +127,36 @@ TEST(SettingsDownloadTest, AnythingButAWholeOkResponseWithinTheBoundGivesAnEmpty
     const char* name;
     QByteArray response;
   } cases[] = {
-      {"not found", Response("404 Not Found", "[F10_setup]\r\n")},
-      {"server error", Response("500 Internal Server Error", "x=1\r\n")},
-      {"redirect, not followed", Response("302 Found", "", "Location: http://127.0.0.1:1/NewsSettings.txt\r\n")},
-      {"too large", Response("200 OK", big)},
+      {"not found", SettingsResponse("404 Not Found", "[F10_setup]\r\n")},
+      {"server error", SettingsResponse("500 Internal Server Error", "x=1\r\n")},
+      {"redirect, not followed", SettingsResponse("302 Found", "", "Location: http://127.0.0.1:1/NewsSettings.txt\r\n")},
+      {"too large", SettingsResponse("200 OK", big)},
       {"no response", QByteArray()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CFakeSettingsServer server(c.response);
-    EXPECT_TRUE(DownloadUrlText(server.Address(), kAllowed).empty());
+    EXPECT_TRUE(DownloadUrlText(server.Address(), kSettingsAllowed).empty());
   }
   // A small bound refuses what a large one takes.
-  CFakeSettingsServer server(Response("200 OK", "x=12345\r\n"));
-  EXPECT_TRUE(DownloadUrlText(server.Address(), kAllowed, 4).empty());
+  CFakeSettingsServer server(SettingsResponse("200 OK", "x=12345\r\n"));
+  EXPECT_TRUE(DownloadUrlText(server.Address(), kSettingsAllowed, 4).empty());
 }
 
 TEST(SettingsDownloadTest, ARefusedAddressIsNeverOpened) {
   vt::test::QtApp();
-  CFakeSettingsServer server(Response("200 OK", "x=1\r\n"));
+  CFakeSettingsServer server(SettingsResponse("200 OK", "x=1\r\n"));
   // The fake listens on loopback, but the address names it through a host that is not.
   CXStringT address = server.Address();
   address.replace(address.find(u"127.0.0.1"), 9, u"evil.example.net");
-  EXPECT_TRUE(DownloadUrlText(address, kAllowed).empty());
+  EXPECT_TRUE(DownloadUrlText(address, kSettingsAllowed).empty());
   EXPECT_TRUE(server.Request().isEmpty());
 }
 
 TEST(SettingsDownloadTest, TheStartupReadsTheInstalledFileOrTheConfiguredAddressAndFiltersEither) {
   vt::test::QtApp();
   const std::string home = vt::test::HomeDir();
-  const QByteArray installed = Gbk(
+  const QByteArray installed = SettingsGbk(
       u"[F10_setup]\r\nF10_address=http://www.vantora.example:8080/f10.jsp?symbol=%s\r\n"
       u"[news_setup]\r\ngroupname_1=公司公告\r\nlink=http://evil.example.net/\r\n");
   ASSERT_TRUE(ReplaceFileAtomically(home + "/NewsSettings.txt", installed.constData(), installed.size()));
@@ -165,7 +165,7 @@ TEST(SettingsDownloadTest, TheStartupReadsTheInstalledFileOrTheConfiguredAddress
   EXPECT_EQ(LoadSettingsText(), CXStringT(u"[F10_setup]\r\nF10_address=http://www.vantora.example:8080/f10.jsp?symbol=%s\r\n"
                                           u"[news_setup]\r\ngroupname_1=公司公告\r\n"));
 
-  CFakeSettingsServer server(Response("200 OK", Gbk(u"[F10_setup]\r\nF10_address=https://f10.example.com/%s\r\n")));
+  CFakeSettingsServer server(SettingsResponse("200 OK", SettingsGbk(u"[F10_setup]\r\nF10_address=https://f10.example.com/%s\r\n")));
   const std::string configured = "[settings_server]\r\naddress = " + ToUtf8(server.Address()) +
                                  "\r\nallowed = https://f10.example.com\r\n";
   ASSERT_TRUE(ReplaceFileAtomically(home + "/SettingsServer.txt", configured.data(), configured.size()));

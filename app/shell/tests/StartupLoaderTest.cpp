@@ -80,7 +80,7 @@ class StartupLoaderTest : public testing::Test {
       note("news");
       return false;
     };
-    services.Downloads.StockNameHistory = [this, note] {
+    services.Downloads.StockNameHistory = [note] {
       note("names");
       CStockNameHistoryMemoryDb::AddRecord(Id(u"600000SH"), CAdvDateTime(2020, 1, 2, 0, 0, 0), CXStringT(u"浦发"));
       return true;
