@@ -8,6 +8,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
 
@@ -22,9 +23,11 @@ namespace {
 // One line each way: the mark's name from the later copy, "1" or "0" back.
 constexpr qint64 kMaxRequestBytes = 1024;
 
-QString LockPath(const CXStringT& mutexName) {
-  return QDir::tempPath() + QLatin1Char('/') + QString::fromStdString(SingleInstanceKey(mutexName)) +
-         QStringLiteral(".lock");
+// The user's private runtime folder: nobody else can take the name or the socket there.
+QString RuntimePath(const CXStringT& mutexName, const char* suffix) {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (folder.isEmpty()) folder = QDir::tempPath();
+  return folder + QLatin1Char('/') + QString::fromStdString(SingleInstanceKey(mutexName)) + QLatin1String(suffix);
 }
 
 }  // namespace
@@ -42,7 +45,7 @@ CSingleInstanceGuard::CSingleInstanceGuard() = default;
 CSingleInstanceGuard::~CSingleInstanceGuard() { Release(); }
 
 bool CSingleInstanceGuard::Acquire(const CXStringT& mutexName) {
-  auto mutex = std::make_unique<QLockFile>(LockPath(mutexName));
+  auto mutex = std::make_unique<QLockFile>(RuntimePath(mutexName, ".lock"));
   mutex->setStaleLockTime(0);  // only a lock whose process is gone is stale
   if (!mutex->tryLock(0)) return false;
   m_strMutexName = mutexName;
@@ -56,7 +59,7 @@ void CSingleInstanceGuard::Attach(HWND window, const CXStringT& name) {
   m_hMainWnd = window;
   m_strPropName = name;
   if (!OwnsName() || m_server != nullptr) return;
-  const QString key = QString::fromStdString(SingleInstanceKey(m_strMutexName));
+  const QString key = RuntimePath(m_strMutexName, ".socket");
   // A socket left by a copy that died: we own the lock, so nobody listens on it.
   QLocalServer::removeServer(key);
   m_server = std::make_unique<QLocalServer>();
@@ -118,12 +121,12 @@ bool CSingleInstanceGuard::ActivateRunning(const CXStringT& mutexName, const CXS
   QTimer retry;
   QObject::connect(&retry, &QTimer::timeout, &socket, [&] {
     if (socket.state() == QLocalSocket::UnconnectedState) {
-      socket.connectToServer(QString::fromStdString(SingleInstanceKey(mutexName)));
+      socket.connectToServer(RuntimePath(mutexName, ".socket"));
     }
   });
   timer.start(timeoutMs);
   retry.start(100);
-  socket.connectToServer(QString::fromStdString(SingleInstanceKey(mutexName)));
+  socket.connectToServer(RuntimePath(mutexName, ".socket"));
   while (timer.isActive() && !socket.canReadLine()) {
     loop.exec(QEventLoop::ExcludeUserInputEvents);
   }

@@ -3,8 +3,9 @@
 // marked main window is a local socket: the running copy listens once its main window is
 // attached, and a second copy sends it the mark's name over that socket.
 //
-// Names are kept apart per user and program folder, so that copies installed in different
-// folders (and tests with their own program folders) do not meet.
+// Both live in the user's private runtime folder, so no other user can take the name or
+// answer for the socket, and are named per program folder, so that copies installed in
+// different folders (and tests with their own program folders) do not meet.
 //
 // Threading: the UI thread.
 #pragma once
