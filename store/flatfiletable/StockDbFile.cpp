@@ -41,17 +41,29 @@ void LoadOrDownload(const std::function<bool()>& download, void (*setDate)(CAdvD
 
 }  // namespace
 
-bool CStockDbFile::LoadReferenceFiles(const ReferenceDownloads& downloads) {
+bool CStockDbFile::LoadReferenceFiles(const ReferenceDownloads& downloads,
+                                      const std::function<void(int set, bool done)>& tell) {
+  const auto progress = [&tell](int set, bool done) {
+    if (tell) tell(set, done);
+  };
+  progress(0, false);
   LoadOrDownload<CStockNameHistoryMemoryDb, CStockDbStockNameHistory>(
       downloads.StockNameHistory, &CStockSystemSettingMemoryDb::SetLastDownloadStockNameHistoryDate,
       u"NameHisory.Dat");
+  progress(0, true);
+  progress(1, false);
   if (downloads.StockMarket) downloads.StockMarket();
   CStockSystemSettingMemoryDb::SetLastDownloadMarketDate(Now());
   if (CMarketMemoryDb::size() == 0) return false;
+  progress(1, true);
+  progress(2, false);
   LoadOrDownload<CPowerMemoryDb, CStockDbPower>(downloads.Power, &CStockSystemSettingMemoryDb::SetLastDownloadQxDate,
                                                 u"Power.Dat");
+  progress(2, true);
+  progress(3, false);
   LoadOrDownload<CTDX_FinanceMemoryDb, CStockDbFinance>(
       downloads.Finance, &CStockSystemSettingMemoryDb::SetLastDownloadFinanceDate, u"Finance.Dat");
+  progress(3, true);
   return true;
 }
 

@@ -62,7 +62,10 @@ class DATAVAULT_EXPORT CStockDbFile {
   // always downloaded (Market.Dat is not read) and dated. False, with ex-rights and
   // finance untouched, when the stock list is empty after its download: the program
   // cannot go on.
-  static bool LoadReferenceFiles(const ReferenceDownloads& downloads);
+  // `progress`, when given, is told as each set (0 former names, 1 stock list, 2 ex-rights,
+  // 3 finance) starts and when it is done; a set the load stops at is never done.
+  static bool LoadReferenceFiles(const ReferenceDownloads& downloads,
+                                 const std::function<void(int set, bool done)>& progress = {});
 
   // The libraries and lists, in the order their dependencies need: templates, the system
   // tree, the custom tree (needs the stock list), the formula table, then

@@ -5,6 +5,12 @@
 #include <cmath>
 
 #include "platform/standins/simmarket/SimMarket.h"
+#include "store/finance/TdxFinanceMemoryDb.h"
+#include "store/market/MarketMemoryDb.h"
+#include "store/namehistory/StockNameHistoryMemoryDb.h"
+#include "store/power/PowerMemoryDb.h"
+
+#include <mutex>
 
 using simmarket::CSimMarket;
 using simmarket::SimBar;
@@ -13,6 +19,10 @@ namespace {
 
 std::atomic<int64_t> g_requests{0};
 std::atomic<bool> g_connected{false};
+std::mutex g_setupLock;
+CXStringT g_setupText;
+
+CXStringT Widen(const std::string& ascii) { return CXStringT(std::u16string(ascii.begin(), ascii.end())); }
 
 // Every request connects first, as the real library does after DisConnect.
 CSimMarket& Connect() {
@@ -186,4 +196,97 @@ int64_t CTDXSocket::RequestCount() { return g_requests.load(); }
 CTDXSocket* GetDUVSocket() {
   static CTDXSocket socket;
   return &socket;
+}
+
+void CTDXSocket::SetupDUVServerFromInternet(const CXStringT& settings) {
+  std::lock_guard<std::mutex> lock(g_setupLock);
+  g_setupText = settings;
+}
+
+CXStringT CTDXSocket::SetupText() {
+  std::lock_guard<std::mutex> lock(g_setupLock);
+  return g_setupText;
+}
+
+bool CTDXSocket::ChoiceAndConnectToServer() {
+  Connect();
+  return true;
+}
+
+bool CTDXSocket::ChoiceAndConnectTo_NEWS_Server() {
+  Connect();
+  return true;
+}
+
+bool CTDXSocket::AskStockMarket() {
+  CSimMarket& market = Connect();
+  const int day = market.RoundDay(market.Round());
+  std::vector<tag_STOCK_MARKET_STRUCT> list;
+  list.reserve(market.Stocks().size());
+  for (int stock = 0; stock < static_cast<int>(market.Stocks().size()); ++stock) {
+    const simmarket::SimStock& s = market.Stocks()[stock];
+    tag_STOCK_MARKET_STRUCT record;
+    record.MarketID.Market[0] = s.market[0];
+    record.MarketID.Market[1] = s.market[1];
+    record.MarketID.Index = static_cast<int16_t>(stock);
+    record.StockCode = Widen(s.code);
+    record.StockName = CXStringT(market.Name(stock, day));
+    record.PreClose = market.LastClose(stock, day);
+    record.AvgMinuteVolume = static_cast<int32_t>(s.baseVolume);
+    list.push_back(std::move(record));
+  }
+  CMarketMemoryDb::AddRecords(list, true);
+  return !list.empty();
+}
+
+bool CTDXSocket::AskDownloadStockNameHistory() {
+  CSimMarket& market = Connect();
+  for (int stock = 0; stock < static_cast<int>(market.Stocks().size()); ++stock) {
+    const int renameDay = market.Stocks()[stock].renameDay;
+    if (renameDay < 0) continue;
+    CStockNameHistoryMemoryDb::AddRecord(market.StockId(stock), CAdvDateTime(market.DayTime(renameDay)),
+                                         CXStringT(market.FormerName(stock)));
+  }
+  return true;
+}
+
+bool CTDXSocket::DownloadQX() {
+  CSimMarket& market = Connect();
+  std::vector<tag_POWERSTRUCT> records;
+  for (int stock = 0; stock < static_cast<int>(market.Stocks().size()); ++stock) {
+    const std::vector<simmarket::SimExRights> events = market.ExRights(stock);
+    if (events.empty()) continue;
+    tag_POWERSTRUCT power;
+    power.StockID = market.StockId(stock);
+    for (const simmarket::SimExRights& event : events) {
+      tag_POWER_RECORD_STRUCT record;
+      record.Date = CAdvDateTime(event.time);
+      record.Dividend = event.cashDividend / 10;
+      record.BonusRatio = event.bonusShares / 10;
+      power.Records.push_back(record);
+    }
+    records.push_back(std::move(power));
+  }
+  CPowerMemoryDb::AddRecord(records);
+  return true;
+}
+
+bool CTDXSocket::DownloadFinance() {
+  CSimMarket& market = Connect();
+  std::vector<tag_DUV_FINANCE_STRUCT> records;
+  for (int stock = 0; stock < static_cast<int>(market.Stocks().size()); ++stock) {
+    if (market.Stocks()[stock].index) continue;
+    const simmarket::SimFinance figures = market.Finance(stock);
+    tag_DUV_FINANCE_STRUCT record;
+    record.StockID = market.StockId(stock);
+    record.UpdateDate = CAdvDateTime(market.DayTime(market.SessionDay()));
+    record.Values[0] = 4;
+    record.Values[1] = figures.totalShares;
+    record.Values[7] = figures.floatShares;
+    record.Values[33] = figures.earningsPerShare;
+    record.Values[34] = figures.netAssetsPerShare;
+    records.push_back(record);
+  }
+  CTDX_FinanceMemoryDb::AddRecord(records);
+  return true;
 }

@@ -53,6 +53,20 @@ class QUOTEWIRE_EXPORT CTDXSocket {
   static bool AskNewsContent(const tag_DUV_NEWS_SEARCH_KEY_STRUCT& key, CXStringT& text);
   // The call-auction bar (9:25) of the current session day, with an empty extension.
   static bool AskJHJJ(int stockId, tag_KLINE_STRUCT& kline);
+  // The start-up's set-up from the settings text. The stand-in serves one market, so the
+  // text only chooses nothing; it is kept for tests.
+  static void SetupDUVServerFromInternet(const CXStringT& settings);
+  static CXStringT SetupText();
+  static bool ChoiceAndConnectToServer();
+  static bool ChoiceAndConnectTo_NEWS_Server();
+  // The reference downloads of the start-up: each puts its data set into its store of
+  // Datavault before it returns. Stock list: every stock with its name and previous close
+  // of the session's current day; former names: a renamed stock's name before its rename;
+  // ex-rights: every stock's events; finance: every stock's figures.
+  static bool AskStockMarket();
+  static bool AskDownloadStockNameHistory();
+  static bool DownloadQX();
+  static bool DownloadFinance();
   // Ends the connection; the next request connects again.
   static void DisConnect();
   // Requests made since the process started (for tests).

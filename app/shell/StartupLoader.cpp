@@ -1,0 +1,92 @@
+#include "app/shell/StartupLoader.h"
+
+#include "app/drawing/SettingsText.h"
+#include "app/shell/SettingsDownload.h"
+#include "app/shell/SplashWnd.h"
+#include "common/AppLog.h"
+#include "drivers/loader/StockDriverInterFace.h"
+#include "platform/standins/quotewire/TDXSocket.h"
+#include "store/links/OutsideLinkManagerMemoryDb.h"
+#include "store/news/NEWSMemoryDb.h"
+#include "store/profile/VersionControler.h"
+#include "store/setting/SystemSetting.h"
+#include "store/timeaxis/KFruZidido.h"
+
+namespace {
+
+bool LoadFromAccountServer() {
+  tag_STARTUP_SERVICES_STRUCT& services = StartupServices();
+  if (!services.OpenKWLLoginDialog) {
+    GetAppLog().Printf(u"没有账号服务器客户端，未登录\r\n");
+  } else if (!services.OpenKWLLoginDialog()) {
+    if (services.CloseKWLSocket) services.CloseKWLSocket();
+    return false;
+  }
+  SetStartupStep(0, 1);
+  const CXStringT settings = services.DownloadSettingsText ? services.DownloadSettingsText() : LoadSettingsText();
+  if (services.SetupDUVServerFromInternet) services.SetupDUVServerFromInternet(settings);
+  CNEWSMemoryDb::Initialize(settings);
+  CVersionControler::SetF10Address(ReadF10Address(FindSettingsSection(settings, CXStringT(u"F10_setup"))));
+  if (services.ChoiceAndConnectToServer) services.ChoiceAndConnectToServer();
+  if (services.ChoiceAndConnectTo_NEWS_Server) services.ChoiceAndConnectTo_NEWS_Server();
+  SetStartupStep(0, 2);
+
+  // Steps 1 to 4 follow the reference sets: former names, stock list, ex-rights, finance.
+  const auto progress = [](int set, bool done) { SetStartupStep(set + 1, done ? 2 : 1); };
+  if (!CStockDbFile::LoadReferenceFiles(services.Downloads, progress)) return false;
+
+  if (!CStockDriverInterFace::IsDriverConnected(0)) CStockDriverInterFace::ConnectLYDriverDirectly();
+  return true;
+}
+
+}  // namespace
+
+tag_STARTUP_SERVICES_STRUCT& StartupServices() {
+  static tag_STARTUP_SERVICES_STRUCT services = ProgramStartupServices();
+  return services;
+}
+
+tag_STARTUP_SERVICES_STRUCT ProgramStartupServices() {
+  tag_STARTUP_SERVICES_STRUCT services;
+  services.DownloadSettingsText = &LoadSettingsText;
+  services.SetupDUVServerFromInternet = &CTDXSocket::SetupDUVServerFromInternet;
+  services.ChoiceAndConnectToServer = &CTDXSocket::ChoiceAndConnectToServer;
+  services.ChoiceAndConnectTo_NEWS_Server = &CTDXSocket::ChoiceAndConnectTo_NEWS_Server;
+  services.Downloads.StockNameHistory = &CTDXSocket::AskDownloadStockNameHistory;
+  services.Downloads.StockMarket = &CTDXSocket::AskStockMarket;
+  services.Downloads.Power = &CTDXSocket::DownloadQX;
+  services.Downloads.Finance = &CTDXSocket::DownloadFinance;
+  return services;
+}
+
+bool LoadStartupData() { return LoadStartupData(CVersionControler::ConnectType()); }
+
+bool LoadStartupData(int connectType) {
+  CStockDbSystemSetting::Load();
+  switch (connectType) {
+    case CONNECT_SC_DRIVER_DIRECTLY:
+      CStockDriverInterFace::ConnectSCDriverDirectly();
+      break;
+    case CONNECT_LY_DRIVER_DIRECTLY:
+      CStockDriverInterFace::ConnectLYDriverDirectly();
+      break;
+    case CONNECT_QZ_DRIVER_DIRECTLY:
+      CStockDriverInterFace::ConnectQZDriverDirectly();
+      break;
+    case CONNECT_ACCOUNT_SERVER:
+      if (!LoadFromAccountServer()) return false;
+      break;
+    default:
+      break;
+  }
+  CStockDriverInterFace::Ask_NEWS_TITLE(true);
+  LoadLibraries();
+  if (StartupServices().PlusfeedLogin) StartupServices().PlusfeedLogin();
+  return true;
+}
+
+void LoadLibraries() {
+  CStockDbFile::LoadLibraryFiles(
+      [] { CFormulaChangeNameByCustomMemoryDb::ChangeFormulaName(CVersionControler::GetOemMark()); });
+  CKFruZidido::SetIsUseJhjj(CStockSystemSettingMemoryDb::GetSettingRecord().m_bUseJhjj);
+}

@@ -1,0 +1,169 @@
+#include "app/shell/VantoraApp.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSocketNotifier>
+
+#include "app/shell/AboutDlg.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/MenuResources.h"
+#include "app/shell/PagePlaceholders.h"
+#include "app/shell/SplashWnd.h"
+#include "app/shell/StartupLoader.h"
+#include "app/shell/TemplateManagerFrame.h"
+#include "common/ModuleDirectory.h"
+#include "dispatch/Relayhub.h"
+#include "drivers/loader/StockDriverInterFace.h"
+#include "formula/cache/DataCacheEngine.h"
+#include "platform/core/Files.h"
+#include "platform/core/Messages.h"
+#include "platform/core/MessageBox.h"
+#include "platform/qt/WinUser.h"
+#include "store/flatfiletable/StockDbFile.h"
+#include "store/frame/MemoryDb.h"
+#include "store/profile/VersionControler.h"
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = write(g_signalPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+void CreateDataFolders() {
+  const CXStringT data = GetModuleDirectory() + u"/Data";
+  for (const char16_t* sub : {u"", u"/Day", u"/Min5", u"/Pankou"}) {
+    CreateDirectories(ToFsPath(data + sub));  // an existing folder is fine; later saves report their own failures
+  }
+}
+
+void SaveStoresAtExit() {
+  for (const ShutdownSave& step : ShutdownSaves()) step.save();
+}
+
+CVantoraApp::CVantoraApp() : CVantoraAppBase(u"Vantora") { MapCommand(ID_APP_ABOUT, [this] { OnAppAbout(); }); }
+
+void CVantoraApp::OnAppAbout() {
+  CAboutDlg about;
+  about.DoModal();
+}
+
+CVantoraApp::~CVantoraApp() {
+  m_SingleInstanceGuard.Release();
+  if (m_hMainMenu != nullptr) ::DestroyMenu(m_hMainMenu);
+}
+
+BOOL CVantoraApp::InitInstance() {
+  GetVersionControler();  // the built-in profile, before anything reads it
+  // The executable's base name marks the main window for a later copy.
+  const CXStringT exeName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdU16String());
+  if (!m_SingleInstanceGuard.Acquire(CXStringT(kSingleInstanceMutexName))) {
+    AfxMessageBox(kAlreadyRunningText, MB_OK);
+    CSingleInstanceGuard::ActivateRunning(CXStringT(kSingleInstanceMutexName), exeName);
+    return FALSE;
+  }
+
+  { CStockDriverInterFace rescan; }  // the constructor rebuilds the driver table
+
+  CreateDataFolders();
+  DatavaultStart();
+  CRelayhub::Start();
+  m_bLibrariesStarted = true;
+
+  ShowSplash();
+  if (!LoadStartupData()) {
+    CloseSplash();
+    return FALSE;
+  }
+
+  m_hMainMenu = LoadMenuResource(IDR_VANTORATYPE);
+
+  m_pMainFrame = std::make_unique<CMainFrame>();
+  if (!m_pMainFrame->LoadFrame(IDR_MAINFRAME, kMainFrameLoadStyle)) {
+    m_pMainFrame.reset();
+    CloseSplash();
+    return FALSE;
+  }
+  m_pMainWnd = m_pMainFrame.get();
+
+  const struct {
+    const CRuntimeClass* doc;
+    const CRuntimeClass* frame;
+    const CRuntimeClass* view;
+  } pages[] = {
+      {RUNTIME_CLASS(CStockListDoc), RUNTIME_CLASS(CStockListChildFrame), RUNTIME_CLASS(CStockListView)},
+      {RUNTIME_CLASS(CStockKLineChildDoc), RUNTIME_CLASS(CStockKLineChildFrame), RUNTIME_CLASS(CStockKLineChildView)},
+      {RUNTIME_CLASS(CStockHomePageDoc), RUNTIME_CLASS(CStockHomePageFrame), RUNTIME_CLASS(CStockHomePageView)},
+  };
+  for (const auto& page : pages) {
+    CAdvMultiDocTemplate* docTemplate = AddAdvDocTemplate(IDR_VANTORATYPE, page.doc, page.frame, page.view);
+    if (docTemplate == nullptr) {
+      CloseSplash();
+      return FALSE;
+    }
+    if (m_hMainMenu != nullptr) docTemplate->m_hMenuShared = m_hMainMenu;
+  }
+  // The command line opens nothing: the program has no documents of its own to open.
+
+  OpenView(RUNTIME_CLASS(CStockHomePageView), u"首页", TRUE);
+  m_pMainWnd->ShowWindow(SW_SHOWMAXIMIZED);
+  m_pMainWnd->UpdateWindow();
+
+  HandleTerminationSignals();
+  m_SingleInstanceGuard.Attach(m_pMainWnd->GetSafeHwnd(), exeName);
+  CloseSplash();
+  return TRUE;
+}
+
+int CVantoraApp::ExitInstance() {
+  m_SingleInstanceGuard.Release();
+  RemoveAllDocTemplates();
+  if (m_pMainFrame != nullptr && m_pMainFrame->GetSafeHwnd() != 0) m_pMainFrame->DestroyWindow();
+  m_pMainWnd = nullptr;
+  m_pMainFrame.reset();
+  if (m_bLibrariesStarted) {
+    CStockDriverInterFace::QuitStockDriver();
+    CDataCacheEngine::Stop();
+    CRelayhub::Stop();
+    DatavaultStop();
+    m_bLibrariesStarted = false;
+  }
+  return CVantoraAppBase::ExitInstance();
+}
+
+void CVantoraApp::EndSession() {
+  CRelayhub::UnInstallHook();
+  SaveStoresAtExit();
+  CStockDriverInterFace::QuitStockDriver();
+  if (m_pMainWnd != nullptr && m_pMainWnd->GetSafeHwnd() != 0) {
+    m_pMainWnd->DestroyWindow();
+  } else {
+    PostQuitMessage(0);
+  }
+}
+
+void CVantoraApp::HandleTerminationSignals() {
+  if (g_signalPipe[0] >= 0 || pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this, notifier] {
+    char byte;
+    while (read(g_signalPipe[0], &byte, 1) > 0) {
+    }
+    notifier->setEnabled(false);  // one ending is enough
+    EndSession();
+  });
+  struct sigaction action = {};
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}

@@ -1,0 +1,54 @@
+// CVantoraApp: the program's application object. Its start-up refuses a second running
+// copy (handing over to the first), lets the driver loader build its table, creates the
+// data folders, starts the libraries, runs the splash and the start-up loader, and makes
+// and shows the main frame. Shut-down is the main frame's close; when the session ends
+// (SIGTERM, SIGINT) the same saves run without asking.
+//
+// Threading: the UI thread.
+#pragma once
+
+#include <memory>
+
+#include "app/shell/AdvApp.h"
+#include "app/shell/SingleInstanceGuard.h"
+
+class CMainFrame;
+
+inline constexpr char16_t kSingleInstanceMutexName[] = u"Vantora_Unique_Singal";
+inline constexpr UINT ID_APP_ABOUT = 57664;
+inline constexpr char16_t kAlreadyRunningText[] = u"程序已经在运行，请不要重复执行!";
+
+// Data folders beside the program, created at start-up in this order.
+void CreateDataFolders();
+
+// The stores as the program leaves them, in the main frame's shut-down order (today's
+// quotes, every stock's ticks, the system setting, templates, watch lists, selection
+// results, recent and locked stocks). Every file is replaced atomically, so a kill in the
+// middle leaves each one whole.
+void SaveStoresAtExit();
+
+class CVantoraApp : public CVantoraAppBase {
+ public:
+  CVantoraApp();
+  ~CVantoraApp() override;
+
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+
+  // Command ID_APP_ABOUT: the about box, modal.
+  void OnAppAbout();
+
+  // The session ends: stores saved, drivers closed, the main frame destroyed (which ends
+  // the loop), without the question of a close.
+  void EndSession();
+  // SIGTERM and SIGINT end the session through the event loop.
+  void HandleTerminationSignals();
+
+  // The main menu: the shared menu of the page templates, destroyed with the application.
+  HMENU m_hMainMenu = nullptr;
+  CSingleInstanceGuard m_SingleInstanceGuard;
+
+ private:
+  std::unique_ptr<CMainFrame> m_pMainFrame;
+  bool m_bLibrariesStarted = false;
+};

@@ -1,0 +1,147 @@
+// The program itself, started offscreen in this test's program folder with the default
+// driver and the simulated market: one copy, the data folders, a second start handed over
+// to the first, the saves when the session ends, and a kill during those saves.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/shell/SingleInstanceGuard.h"
+#include "app/shell/VantoraApp.h"
+#include "platform/core/Files.h"
+#include "platform/core/MessageBox.h"
+#include "platform/qt/testing/QtTestSupport.h"
+#include "store/setting/SystemSetting.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+// The files the exit save writes.
+const char* const kProgramExitFiles[] = {"Today.Dat",           "SystemSetting.Dat",   "TemplateManager.Dat",
+                                         "CustomChoiceLib.Dat", "SearchResultLib.Dat", "RecallStock.Dat"};
+
+std::string ProgramHome() { return vt::test::HomeDir(); }
+
+bool ProgramFolderExists(const char* sub) { return DirectoryExists(ProgramHome() + sub); }
+
+class ProgramTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    vt::test::QtApp();
+    const std::string bin = VANTORA_PROGRAM_DIR;
+    ASSERT_TRUE(CreateDirectories(ProgramHome() + "/driver"));
+    for (const char* file : {"/driver/Twinfeed.drv", "/driver/LyPowerStock.dll", "/NewsSettings.txt", "/SettingsServer.txt"}) {
+      ASSERT_TRUE(ReplaceFileAtomically(ProgramHome() + file, vt::test::ReadBytes(bin + file))) << file;
+    }
+  }
+  void TearDown() override {
+    if (m_process.state() != QProcess::NotRunning) {
+      m_process.kill();
+      m_process.waitForFinished(5000);
+    }
+  }
+
+  void Start() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VANTORA_HOME", QString::fromStdString(ProgramHome()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    // The copied driver finds the program's libraries where the build put them.
+    env.insert("LD_LIBRARY_PATH", VANTORA_PROGRAM_DIR);
+    env.insert("VANTORA_SIM_STOCKS", "30");
+    env.insert("VANTORA_SIM_DATE", "20260302");
+    env.insert("VANTORA_SIM_RATE", "0");
+    m_process.setProcessEnvironment(env);
+    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_process.start(VANTORA_PATH, QStringList());
+    ASSERT_TRUE(m_process.waitForStarted(10000));
+  }
+
+  // Up means the copy answers a later one: the main window exists and is marked.
+  bool WaitUntilUp() {
+    return CSingleInstanceGuard::ActivateRunning(CXStringT(kSingleInstanceMutexName), CXStringT(u"Vantora"), 20000);
+  }
+
+  // The session ends (SIGTERM); the exit code, -1 when the program did not end cleanly.
+  int EndSession() {
+    kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
+    if (!m_process.waitForFinished(20000) || m_process.exitStatus() != QProcess::NormalExit) return -1;
+    return m_process.exitCode();
+  }
+
+  static std::map<std::string, std::vector<uint8_t>> ExitFiles() {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const char* name : kProgramExitFiles) files[name] = vt::test::ReadBytes(ProgramHome() + "/Data/" + name);
+    return files;
+  }
+
+  QProcess m_process;
+};
+
+TEST_F(ProgramTest, OneCopyRunsMakesItsDataFoldersHandsOverToNoSecondAndSavesWhenTheSessionEnds) {
+  Start();
+  ASSERT_TRUE(WaitUntilUp());
+  for (const char* folder : {"/Data", "/Data/Day", "/Data/Min5", "/Data/Pankou"}) {
+    EXPECT_TRUE(ProgramFolderExists(folder)) << folder;
+  }
+
+  // A second start (this process, as the program would be) says so once and ends.
+  {
+    CMessageBoxRecorder boxes;
+    CVantoraApp second;
+    EXPECT_FALSE(second.InitInstance());
+    EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{kAlreadyRunningText});
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_EQ(boxes.Requests()[0].owner, 0u);
+    EXPECT_EQ(boxes.Requests()[0].type, MB_OK);
+  }
+  EXPECT_TRUE(WaitUntilUp()) << "the first copy runs on";
+
+  EXPECT_EQ(EndSession(), 0);
+  for (const auto& [name, bytes] : ExitFiles()) {
+    // Today's quotes: none arrive here (the market stands still).
+    if (name != "Today.Dat") {
+      EXPECT_FALSE(bytes.empty()) << name;
+    }
+  }
+  CStockDbSystemSetting::Load();
+  EXPECT_GT(CStockSystemSettingMemoryDb::GetLastDownloadMarketDate().GetTime(), 0) << "the start-up's dates were saved";
+}
+
+TEST_F(ProgramTest, AKillDuringTheExitSaveLeavesEveryFileWhole) {
+  Start();
+  ASSERT_TRUE(WaitUntilUp());
+  ASSERT_EQ(EndSession(), 0);
+  const std::map<std::string, std::vector<uint8_t>> saved = ExitFiles();
+
+  CStockDbSystemSetting::Load();
+  const int64_t firstStart = CStockSystemSettingMemoryDb::GetLastDownloadMarketDate().GetTime();
+  ASSERT_GT(firstStart, 0);
+
+  // The same state saved again, killed at points through the save: each file is the whole
+  // old one or the whole new one. Only the setting changes between the runs (the start-up
+  // dates its stock list); the others are the same bytes.
+  for (const int delayMs : {0, 3, 10}) {
+    SCOPED_TRACE(delayMs);
+    Start();
+    ASSERT_TRUE(WaitUntilUp());
+    const pid_t pid = static_cast<pid_t>(m_process.processId());
+    kill(pid, SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    kill(pid, SIGKILL);
+    ASSERT_TRUE(m_process.waitForFinished(10000));
+    std::map<std::string, std::vector<uint8_t>> files = ExitFiles();
+    if (files["SystemSetting.Dat"] != saved.at("SystemSetting.Dat")) {
+      CStockDbSystemSetting::Load();  // a whole new file: it loads, with this start's date
+      EXPECT_GE(CStockSystemSettingMemoryDb::GetLastDownloadMarketDate().GetTime(), firstStart);
+      files["SystemSetting.Dat"] = saved.at("SystemSetting.Dat");
+    }
+    EXPECT_EQ(files, saved);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+// The start-up loader: the account-server path with fake services (login, settings text,
+// quote-server set-up and downloads), the step list it moves, the re-download rules, and
+// the direct connect types.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/shell/SplashWnd.h"
+#include "app/shell/StartupLoader.h"
+#include "app/shell/VantoraApp.h"
+#include "platform/core/Files.h"
+#include "platform/core/MessageBox.h"
+#include "platform/qt/testing/QtTestSupport.h"
+#include "platform/standins/quotewire/TDXSocket.h"
+#include "platform/standins/simmarket/SimMarket.h"
+#include "store/finance/TdxFinanceMemoryDb.h"
+#include "store/frame/MemoryDb.h"
+#include "store/namehistory/StockNameHistoryMemoryDb.h"
+#include "store/news/NEWSMemoryDb.h"
+#include "store/power/PowerMemoryDb.h"
+#include "store/profile/VersionControler.h"
+#include "store/setting/SystemSetting.h"
+#include "store/tests/QuoteTestData.h"
+#include "store/timeaxis/KFruZidido.h"
+
+namespace {
+
+using store_test::Id;
+
+constexpr char16_t kLoaderSettings[] =
+    u"[F10_setup]\r\nF10_address = https://f10.example.com/s?code=%s\r\n"
+    u"[news_setup]\r\nnumber_of_newsgroup=1\r\ngroupid_1=7\r\ngroupname_1=要闻\r\ngroup_1_ask_count=0\r\n";
+
+std::string LoaderDataPath(const char* name) { return vt::test::HomeDir() + "/Data/" + name; }
+
+class StartupLoaderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    vt::test::QtApp();
+    CreateDataFolders();
+    DatavaultStart();
+    StartupServices() = {};
+    UseFakes();
+  }
+  void TearDown() override {
+    StartupServices() = {};
+    DatavaultStop();
+  }
+
+  // The step states now, row 0 first, as digits.
+  static std::string Steps() {
+    std::string states;
+    for (const tag_STARTUP_STEP_STRUCT& step : StartupStep) states += static_cast<char>('0' + step.m_nState);
+    return states;
+  }
+
+  // Every service records its call with the step states at that moment.
+  void UseFakes() {
+    tag_STARTUP_SERVICES_STRUCT& services = StartupServices();
+    const auto note = [this](const char* name) { calls.push_back(std::string(name) + ":" + Steps()); };
+    services.OpenKWLLoginDialog = [this, note] {
+      note("login");
+      return loginAccepted;
+    };
+    services.CloseKWLSocket = [note] { note("close"); };
+    services.DownloadSettingsText = [note] {
+      note("settings");
+      return CXStringT(kLoaderSettings);
+    };
+    services.SetupDUVServerFromInternet = [this, note](const CXStringT& text) {
+      note("setup");
+      setupText = text;
+    };
+    services.ChoiceAndConnectToServer = [note] {
+      note("quote");
+      return true;
+    };
+    services.ChoiceAndConnectTo_NEWS_Server = [note] {
+      note("news");
+      return false;
+    };
+    services.Downloads.StockNameHistory = [note] {
+      note("names");
+      CStockNameHistoryMemoryDb::AddRecord(Id(u"600000SH"), CAdvDateTime(2020, 1, 2, 0, 0, 0), CXStringT(u"浦发"));
+      return true;
+    };
+    services.Downloads.StockMarket = [this, note] {
+      note("market");
+      if (marketFills) store_test::AddMarketList();
+      return true;
+    };
+    services.Downloads.Power = [this, note] {
+      note("power");
+      if (!powerWorks) return false;
+      tag_POWERSTRUCT power;
+      power.StockID = Id(u"600000SH");
+      power.Records.resize(1);
+      CPowerMemoryDb::AddRecord({power});
+      return true;
+    };
+    services.Downloads.Finance = [note] {
+      note("finance");
+      store_test::AddPufaFinance();
+      return true;
+    };
+    services.PlusfeedLogin = [note] { note("plusfeed"); };
+  }
+
+  std::vector<std::string> calls;
+  CXStringT setupText;
+  bool loginAccepted = true;
+  bool marketFills = true;
+  bool powerWorks = true;
+};
+
+TEST_F(StartupLoaderTest, TheAccountServerPathMovesTheStepsInOrderAndTakesTheSettingsText) {
+  CMessageBoxRecorder boxes;
+  ASSERT_TRUE(LoadStartupData(CONNECT_ACCOUNT_SERVER));
+  EXPECT_EQ(calls, (std::vector<std::string>{"login:00000", "settings:10000", "setup:10000", "quote:10000",
+                                             "news:10000", "names:21000", "market:22100", "power:22210",
+                                             "finance:22221", "plusfeed:22222"}));
+  EXPECT_EQ(Steps(), "22222");
+  EXPECT_EQ(setupText, CXStringT(kLoaderSettings));
+  EXPECT_EQ(CVersionControler::GetF10Address(Id(u"600000SH")), CXStringT(u"https://f10.example.com/s?code=600000"));
+  {
+    const auto lock = CNEWSMemoryDb::ReadLock();
+    ASSERT_EQ(CNEWSMemoryDb::GetNEWSContainer().size(), 1u);
+    EXPECT_EQ(CNEWSMemoryDb::GetNEWSContainer()[0].m_GroupID, 7);
+  }
+  // No driver is installed here: connecting the driver at position 0 was tried and failed.
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"链接到服务器失败！"});
+}
+
+TEST_F(StartupLoaderTest, ReferenceSetsAreDownloadedWhenDueOrEmptyAndTheStockListAlways) {
+  CMessageBoxRecorder boxes;
+  const auto downloads = [this] {
+    std::vector<std::string> names;
+    for (const std::string& call : calls) {
+      const std::string name = call.substr(0, call.find(':'));
+      if (name == "names" || name == "market" || name == "power" || name == "finance") names.push_back(name);
+    }
+    calls.clear();
+    return names;
+  };
+  // First start: everything is due.
+  ASSERT_TRUE(LoadStartupData(CONNECT_ACCOUNT_SERVER));
+  EXPECT_EQ(downloads(), (std::vector<std::string>{"names", "market", "power", "finance"}));
+  for (const char* file : {"NameHisory.Dat", "Power.Dat", "Finance.Dat"}) {
+    EXPECT_TRUE(FileExists(LoaderDataPath(file))) << file;
+  }
+  CStockDbSystemSetting::Save();  // as the exit does; the loader reads the setting first
+
+  // Later the same day, everything on disk: only the stock list.
+  ASSERT_TRUE(LoadStartupData(CONNECT_ACCOUNT_SERVER));
+  EXPECT_EQ(downloads(), std::vector<std::string>{"market"});
+
+  // A former-names file that gives nothing is downloaded although its date is current.
+  CStockNameHistoryMemoryDb::Clear();
+  ASSERT_TRUE(ReplaceFileAtomically(LoaderDataPath("NameHisory.Dat"), std::vector<uint8_t>{}));
+  ASSERT_TRUE(LoadStartupData(CONNECT_ACCOUNT_SERVER));
+  EXPECT_EQ(downloads(), (std::vector<std::string>{"names", "market"}));
+  EXPECT_GT(CStockNameHistoryMemoryDb::size(), 0u);
+}
+
+TEST_F(StartupLoaderTest, AFailedDownloadIsNeitherDatedNorSavedSoTheNextStartTriesAgain) {
+  CMessageBoxRecorder boxes;
+  powerWorks = false;
+  const CAdvDateTime before = CStockSystemSettingMemoryDb::GetLastDownloadQxDate();
+  ASSERT_TRUE(LoadStartupData(CONNECT_ACCOUNT_SERVER)) << "the start-up goes on without the set";
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetLastDownloadQxDate().GetTime(), before.GetTime());
+  EXPECT_FALSE(FileExists(LoaderDataPath("Power.Dat")));
+  EXPECT_TRUE(CPowerMemoryDb::IsNeedReDownload());
+  CStockDbSystemSetting::Save();
+
+  calls.clear();
+  powerWorks = true;
+  ASSERT_TRUE(LoadStartupData(CONNECT_ACCOUNT_SERVER));
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "power:22212"), calls.end()) << "tried again";
+  EXPECT_TRUE(FileExists(LoaderDataPath("Power.Dat")));
+  EXPECT_FALSE(CPowerMemoryDb::IsNeedReDownload());
+}
+
+TEST_F(StartupLoaderTest, ARefusedLoginOrAnEmptyStockListEndsTheStartup) {
+  CMessageBoxRecorder boxes;
+  loginAccepted = false;
+  EXPECT_FALSE(LoadStartupData(CONNECT_ACCOUNT_SERVER));
+  EXPECT_EQ(calls, (std::vector<std::string>{"login:00000", "close:00000"}));
+
+  calls.clear();
+  loginAccepted = true;
+  marketFills = false;
+  EXPECT_FALSE(LoadStartupData(CONNECT_ACCOUNT_SERVER));
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "market:22100") << "ex-rights, finance and the libraries are not reached";
+  EXPECT_TRUE(boxes.Texts().empty()) << "no message of its own, no driver connection";
+}
+
+TEST_F(StartupLoaderTest, DirectConnectTypesShowNoStepsAndOnlyTheirDriverIsTried) {
+  // The call-auction flag of the setting reaches the time axis with the libraries.
+  CStockSystemSettingMemoryDb::GetSettingRecord().m_bUseJhjj = false;
+  CStockDbSystemSetting::Save();
+  const struct {
+    int connectType;
+    size_t connectMessages;
+  } cases[] = {{0, 1}, {1, 1}, {2, 1}, {4, 0}, {-1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.connectType);
+    CMessageBoxRecorder boxes;
+    calls.clear();
+    CKFruZidido::SetIsUseJhjj(true);
+    ASSERT_TRUE(LoadStartupData(c.connectType));
+    EXPECT_EQ(calls, std::vector<std::string>{"plusfeed:00000"});
+    EXPECT_EQ(boxes.Texts().size(), c.connectMessages);
+    EXPECT_FALSE(CKFruZidido::GetIsUseJhjj());
+  }
+}
+
+TEST_F(StartupLoaderTest, TheProgramsServicesTakeTheInstalledSettingsAndFillTheStoresFromTheMarket) {
+  simmarket::SimOptions options;
+  options.seed = 3;
+  options.stockCount = 40;
+  options.sessionDate = 20260302;
+  options.historyDays = 600;
+  options.roundsPerSecond = 0;
+  ASSERT_TRUE(simmarket::CSimMarket::Configure(options));
+  for (const char* file : {"/NewsSettings.txt", "/SettingsServer.txt"}) {
+    ASSERT_TRUE(ReplaceFileAtomically(vt::test::HomeDir() + file,
+                                      vt::test::ReadBytes(std::string(VANTORA_PROGRAM_DIR) + file)));
+  }
+  GetVersionControler();
+  StartupServices() = ProgramStartupServices();
+  CMessageBoxRecorder boxes;
+  ASSERT_TRUE(LoadStartupData(CONNECT_ACCOUNT_SERVER)) << "no account-server client: the start-up goes on";
+  EXPECT_EQ(Steps(), "22222");
+  EXPECT_NE(CTDXSocket::SetupText().find(u"[news_setup]"), CXStringT::npos);
+  EXPECT_EQ(CVersionControler::GetF10Address(Id(u"600000SH")),
+            CXStringT(u"http://www.vantora.example:8080/f10.jsp?symbol=600000"));
+  EXPECT_EQ(CMarketMemoryDb::size(), 42u);
+  EXPECT_GT(CTDX_FinanceMemoryDb::size(), 0u);
+  EXPECT_GT(CPowerMemoryDb::size(), 0u);
+  EXPECT_GT(CStockNameHistoryMemoryDb::size(), 0u);
+  for (const char* file : {"NameHisory.Dat", "Power.Dat", "Finance.Dat"}) {
+    EXPECT_TRUE(FileExists(LoaderDataPath(file))) << file;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# End to end: the program, started under Xvfb in a temporary program folder with the
+# default driver and the simulated market, comes up with its main frame; a screenshot of
+# the screen goes to the renders folder; the close command of a session (SIGTERM) ends it
+# cleanly with the stores saved.
+# Usage: startup.sh <program> <renders folder>
+set -euo pipefail
+program=$1
+renders=$2
+bin=$(dirname "$program")
+
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+mkdir -p "$home/driver" "$renders"
+cp "$bin/driver/Twinfeed.drv" "$bin/driver/LyPowerStock.dll" "$home/driver/"
+cp "$bin/NewsSettings.txt" "$bin/SettingsServer.txt" "$home/"
+shot="$renders/e2e_startup.png"
+rm -f "$shot"
+
+# The copied driver finds the program's libraries where the build put them.
+export VANTORA_HOME="$home" LD_LIBRARY_PATH="$bin" VANTORA_SIM_STOCKS=50 VANTORA_SCREENSHOT="$shot"
+export QT_QPA_PLATFORM=xcb TZ=Asia/Shanghai
+
+status=0
+xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+  "$1" & pid=$!
+  for _ in $(seq 1 300); do
+    [ -s "$2" ] && break
+    kill -0 "$pid" 2>/dev/null || { echo "the program ended before its screenshot"; exit 3; }
+    sleep 0.1
+  done
+  if [ ! -s "$2" ]; then echo "no screenshot"; kill -KILL "$pid"; exit 4; fi
+  kill -TERM "$pid"
+  wait "$pid"' bash "$program" "$shot" || status=$?
+[ "$status" -eq 0 ] || { echo "exit status $status"; exit 1; }
+
+for file in SystemSetting.Dat TemplateManager.Dat CustomChoiceLib.Dat SearchResultLib.Dat RecallStock.Dat \
+            NameHisory.Dat Power.Dat Finance.Dat; do
+  [ -s "$home/Data/$file" ] || { echo "not saved: $file"; exit 1; }
+done
+for folder in Day Min5 Pankou; do
+  [ -d "$home/Data/$folder" ] || { echo "no folder Data/$folder"; exit 1; }
+done
+echo "screenshot: $shot"
