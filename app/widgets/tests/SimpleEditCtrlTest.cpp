@@ -336,6 +336,12 @@ TEST_F(EditCtrlTest, PageDownStopsAtTheLastPage) {
   edit.SendMessage(WM_VSCROLL, SB_PAGEDOWN);
   EXPECT_EQ(edit.nTopLine, 13);
 
+  // The own bars drive the editor and end showing its position.
+  edit.scrollBarV.DoScroll(SB_THUMBTRACK, 5);
+  EXPECT_EQ(edit.nTopLine, 5);
+  EXPECT_EQ(edit.scrollBarV.GetScrollPos(), 5);
+  EXPECT_EQ(edit.GetScrollPos(SB_VERT), 5);
+
   // A wheel notch scrolls three lines.
   edit.SendMessage(WM_VSCROLL, SB_TOP);
   edit.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
