@@ -270,9 +270,11 @@ std::unique_ptr<CSuperGridCtrl::CTreeItem> CSuperGridCtrl::DetachNode(CTreeItem*
 void CSuperGridCtrl::DeleteNode(CTreeItem* node, int row) {
   if (node == nullptr) return;
   SetRedraw(FALSE);
-  if (GetNodeOfRow(row) == node) {
-    DeleteItem(row);
-    HideDescendants(node, row);
+  // The rows point at the node: they go with it even when the caller's row is stale.
+  const int shown = GetRowOfNode(node);
+  if (shown >= 0 && GetNodeOfRow(shown) == node) {
+    DeleteItem(shown);
+    HideDescendants(node, shown);
   }
   DetachNode(node);  // frees the node with its subtree and data
   RenumberRows();
