@@ -37,6 +37,39 @@ CXStringT CutToCellLimit(const CXStringT& text) {
 
 }  // namespace
 
+// A borderless pop-up showing the drag picture with its top-left at the mouse; the
+// picture's mask colour is see-through. It never takes the activation or the mouse (the
+// grid holds the capture).
+class CSuperGridCtrl::CDragImage : public CWnd {
+ public:
+  bool Open(std::unique_ptr<CImageList> image, CPoint screenPoint) {
+    m_image = std::move(image);
+    const CSize size = m_image->GetImageSize();
+    const RECT rect{screenPoint.x, screenPoint.y, screenPoint.x + size.cx, screenPoint.y + size.cy};
+    if (!CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_TRANSPARENT, nullptr, u"", WS_POPUP, rect,
+                  nullptr, 0)) {
+      return false;
+    }
+    SetLayeredWindowAttributes(RGB(0xFF, 0xFF, 0xFF), 255, LWA_COLORKEY);
+    ShowWindow(SW_SHOWNOACTIVATE);
+    return true;
+  }
+  void Follow(CPoint screenPoint) {
+    SetWindowPos(nullptr, screenPoint.x, screenPoint.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  void Show(bool show) { ShowWindow(show ? SW_SHOWNOACTIVATE : SW_HIDE); }
+
+ protected:
+  void OnPaint() override {
+    CPaintDC dc(this);
+    m_image->Draw(&dc, 0, CPoint(0, 0), ILD_NORMAL);
+  }
+  BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+
+ private:
+  std::unique_ptr<CImageList> m_image;
+};
+
 // ---------------------------------------------------------------- CItemInfo
 
 void CItemInfo::SetSubItemText(int index, const CXStringT& text) {
@@ -96,6 +129,7 @@ BOOL CSuperGridCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id
 
 void CSuperGridCtrl::OnNcDestroy() {
   m_dragging = FALSE;
+  m_dragImage.reset();
   CListCtrl::OnNcDestroy();
 }
 
@@ -1065,9 +1099,13 @@ void CSuperGridCtrl::BeginDrag(int row, CPoint point) {
   m_dragRow = row;
   std::unique_ptr<CImageList> image(MakeDragImage(row));
   if (image == nullptr) return;
-  // The drag keeps only the picture's size: the bands that scroll are as high as it.
   m_dragImageHeight = image->GetImageSize().cy;
   m_dragPoint = point;
+  // The drag keeps the picture; the grid holds the mouse until the drop.
+  m_dragImage = std::make_unique<CDragImage>();
+  CPoint screen(point);
+  ClientToScreen(&screen);
+  if (!m_dragImage->Open(std::move(image), screen)) m_dragImage.reset();
   SetCapture();
   m_dragging = TRUE;
 }
@@ -1080,6 +1118,7 @@ void CSuperGridCtrl::ClearDropHighlight() {
 
 void CSuperGridCtrl::EndDrag() {
   KillTimer(kDragTimer);
+  m_dragImage.reset();
   ClearDropHighlight();
   m_dragging = FALSE;
   if (CWnd::GetCapture() == this) ::ReleaseCapture();
@@ -1114,6 +1153,11 @@ void CSuperGridCtrl::OnMouseMove(UINT flags, CPoint point) {
     return;
   }
   m_dragPoint = point;
+  if (m_dragImage != nullptr) {
+    CPoint screen(point);
+    ClientToScreen(&screen);
+    m_dragImage->Follow(screen);
+  }
   LVHITTESTINFO hit;
   hit.pt = point;
   m_dropRow = SubItemHitTest(&hit);
@@ -1141,17 +1185,23 @@ void CSuperGridCtrl::OnTimer(UINT_PTR id) {
   const int top = GetTopIndex();
   int band = 0;
   InScrollBand(m_dragPoint, &band);
-  if (band != 0) CListCtrl::OnVScroll(band < 0 ? SB_LINEUP : SB_LINEDOWN, 0, nullptr);
+  if (band != 0) {
+    if (m_dragImage != nullptr) m_dragImage->Show(false);
+    CListCtrl::OnVScroll(band < 0 ? SB_LINEUP : SB_LINEDOWN, 0, nullptr);
+    if (m_dragImage != nullptr) m_dragImage->Show(true);
+  }
   if (GetTopIndex() != top) return;
   KillTimer(kDragTimer);
   CTreeItem* over = GetNodeOfRow(m_dropRow);
   CTreeItem* dragged = GetNodeOfRow(m_dragRow);
   if (over == nullptr || dragged == nullptr || !over->m_collapsed || !NodeHasChildren(over)) return;
   if (!CanExpandNode(over, m_dropRow)) return;
+  if (m_dragImage != nullptr) m_dragImage->Show(false);
   SetRedraw(FALSE);
   const int last = ExpandNode(over, m_dropRow);
   NodeExpanded(over, m_dropRow);
   SetRedraw(TRUE);
+  if (m_dragImage != nullptr) m_dragImage->Show(true);
   m_dragRow = GetRowOfNode(dragged);
   EnsureVisible(last, FALSE);
   Invalidate();
@@ -1164,6 +1214,7 @@ void CSuperGridCtrl::OnLButtonUp(UINT flags, CPoint point) {
     return;
   }
   KillTimer(kDragTimer);
+  m_dragImage.reset();
   m_dragging = FALSE;
   if (CWnd::GetCapture() == this) ::ReleaseCapture();
   ClearDropHighlight();

@@ -236,6 +236,8 @@ class CSuperGridCtrl : public CListCtrl {
   void OnNcDestroy() override;
 
  private:
+  class CDragImage;  // the picture that follows the mouse during a drag
+
   int InsertNodeRow(CTreeItem* node, int row);
   void HideDescendants(CTreeItem* node, int row);
   std::unique_ptr<CTreeItem> DetachNode(CTreeItem* node);
@@ -271,6 +273,7 @@ class CSuperGridCtrl : public CListCtrl {
   CImageList* m_stateImages = nullptr;
   std::vector<int> m_columnFormats;
   CPoint m_dragPoint;  // the last point of a drag
+  std::unique_ptr<CDragImage> m_dragImage;
 };
 
 // The in-place editor of one cell; made on the heap, it deletes itself with its window.

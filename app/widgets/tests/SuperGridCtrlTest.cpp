@@ -402,6 +402,11 @@ TEST(SuperGridCtrlTest, DragHeldOverAClosedNodeOpensItAndDropsIntoIt) {
   grid.GetItemRect(1, &over, LVIR_BOUNDS);  // a1, closed, with children
   const CPoint start(150, from.CenterPoint().y);
   const CPoint hold(150, over.CenterPoint().y);
+  // The picture that follows the mouse: column 0 wide, one row high.
+  std::unique_ptr<CImageList> picture(grid.MakeDragImage(2));
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->GetImageCount(), 1);
+  EXPECT_EQ(picture->GetImageSize(), CSize(200, from.Height()));
   vt::test::SendMouse(grid, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
   vt::test::SendMouse(grid, QEvent::MouseMove, hold, Qt::NoButton, Qt::LeftButton);
   ASSERT_TRUE(grid.IsDragging());
