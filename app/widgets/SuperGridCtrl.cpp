@@ -1096,6 +1096,9 @@ CImageList* CSuperGridCtrl::MakeDragImage(int row) {
 
 void CSuperGridCtrl::BeginDrag(int row, CPoint point) {
   if (GetNodeOfRow(row) == nullptr) return;
+  // An editor the press opened ends now, while its row is still the one it edits.
+  SetFocus();
+  if (GetNodeOfRow(row) == nullptr) return;
   m_dragRow = row;
   std::unique_ptr<CImageList> image(MakeDragImage(row));
   if (image == nullptr) return;

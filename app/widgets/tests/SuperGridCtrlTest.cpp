@@ -503,6 +503,29 @@ TEST(SuperGridCtrlTest, PaintsCellsByTheirColoursFormatsAndDepth) {
   EXPECT_TRUE(deepFilled);
 }
 
+TEST(SuperGridCtrlTest, EditorOpenWhenADragBeginsStoresIntoItsOwnRowFirst) {
+  SuperGridFixture fixture;
+  CSuperGridCtrl grid;
+  ASSERT_TRUE(fixture.Make(grid, false));
+  SuperGridTree t = BuildSuperGridTree(grid);
+  CRect from;
+  CRect onto;
+  grid.GetSubItemRect(1, 1, &from);  // a1's code cell
+  grid.GetItemRect(3, &onto, LVIR_BOUNDS);
+  vt::test::SendMouse(grid, QEvent::MouseButtonPress, from.CenterPoint(), Qt::LeftButton, Qt::LeftButton);
+  auto* editor = dynamic_cast<CListEditCtrl*>(CWnd::GetFocus());
+  ASSERT_NE(editor, nullptr);
+  editor->SetWindowText(u"601318");
+  const CPoint end(from.CenterPoint().x, onto.CenterPoint().y);
+  vt::test::SendMouse(grid, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+  vt::test::SendMouse(grid, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+  vt::test::PumpPending();
+  EXPECT_EQ(SuperGridRows(grid), (SuperGridTexts{u"A", u"a2", u"B"}));
+  ASSERT_EQ(t.b->GetChildren().size(), 2u);
+  EXPECT_EQ(t.b->GetChildren()[1]->GetItemInfo()->GetSubItemText(0), u"601318");
+  EXPECT_EQ(t.a2->GetItemInfo()->GetSubItemText(0), u"");
+}
+
 TEST(SuperGridCtrlTest, FittedTextIsCutWithDotsAndThenLeftAligned) {
   SuperGridFixture fixture;
   CSuperGridCtrl grid;
