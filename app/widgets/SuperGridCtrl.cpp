@@ -641,7 +641,12 @@ void CSuperGridCtrl::DrawItem(DRAWITEMSTRUCT* dis) {
   for (int column = 1; column < GetColumnCount(); ++column) {
     const CRect cell(left, bounds.top, left + GetColumnWidth(column), bounds.bottom);
     dc->SetTextColor(foreground);
-    DrawColumnExceptTree(dc, cell, row, column, ColumnFormat(column), info, dis);
+    LV_COLUMN lvc;
+    lvc.mask = LVCF_FMT | LVCF_WIDTH;
+    lvc.fmt = ColumnFormat(column);
+    lvc.cx = cell.Width();
+    lvc.iSubItem = column;
+    DrawColumnExceptTree(dc, cell, row, column, &lvc, info, dis);
     if (selected && info->GetControlType(column - 1) == CItemInfo::combobox) {
       const int width = GetSystemMetrics(SM_CXVSCROLL);
       CRect button(std::max(cell.left, cell.right - width), cell.top, cell.right, cell.bottom);
@@ -652,8 +657,9 @@ void CSuperGridCtrl::DrawItem(DRAWITEMSTRUCT* dis) {
   dc->RestoreDC(saved);
 }
 
-void CSuperGridCtrl::DrawColumnExceptTree(CDC* dc, CRect cell, int row, int column, int format, CItemInfo* info,
-                                          DRAWITEMSTRUCT* dis) {
+void CSuperGridCtrl::DrawColumnExceptTree(CDC* dc, CRect cell, int row, int column, LV_COLUMN* lvc,
+                                          CItemInfo* info, DRAWITEMSTRUCT* dis) {
+  const int format = lvc != nullptr ? lvc->fmt : LVCFMT_LEFT;
   COLORREF color = 0;
   if (info != nullptr && info->GetCellColor(column - 1, color)) dc->SetTextColor(color);
   if (info != nullptr && info->GetBkColor(column - 1, color) && color != static_cast<COLORREF>(-1)) {

@@ -47,6 +47,19 @@ struct LVITEMW {
 };
 using LV_ITEM = LVITEMW;
 
+inline constexpr UINT LVCF_FMT = 0x0001;
+inline constexpr UINT LVCF_WIDTH = 0x0002;
+
+struct LVCOLUMNW {
+  UINT mask = 0;
+  int fmt = LVCFMT_LEFT;
+  int cx = 0;
+  char16_t* pszText = nullptr;
+  int cchTextMax = 0;
+  int iSubItem = 0;
+};
+using LV_COLUMN = LVCOLUMNW;
+
 struct NMLVDISPINFO {
   NMHDR hdr;
   LVITEMW item;
@@ -217,7 +230,8 @@ class CSuperGridCtrl : public CListCtrl {
   virtual BOOL CanExpandByKey(CTreeItem*, int) { return TRUE; }
   virtual BOOL OnEnterKey() { return FALSE; }
   virtual BOOL CanHandleClick(LVHITTESTINFO*) { return TRUE; }
-  virtual void DrawColumnExceptTree(CDC* dc, CRect cell, int row, int column, int format, CItemInfo* info,
+  // `lvc` carries the column's format and width.
+  virtual void DrawColumnExceptTree(CDC* dc, CRect cell, int row, int column, LV_COLUMN* lvc, CItemInfo* info,
                                     DRAWITEMSTRUCT* dis);
 
   BOOL PreTranslateMessage(MSG* msg) override;
