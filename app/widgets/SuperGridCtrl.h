@@ -19,7 +19,7 @@
 #include "platform/qt/Image.h"
 #include "platform/qt/ListCtrl.h"
 
-// List-view pieces the tree grid uses beyond the plain report list.
+// List-view styles, codes and records the tree grid uses beyond the plain report list.
 inline constexpr DWORD LVS_SHAREIMAGELISTS = 0x0040;
 inline constexpr DWORD LVS_EX_CHECKBOXES = 0x00000004;
 inline constexpr int LVSIL_SMALL = 1;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ struct SuperGridFixture {
   widget_test::CHostWnd host;
   CImageList images;
   CImageList states;
-  vt::test::FixedFontMetricsScope metrics;
+  std::optional<vt::test::FixedFontMetricsScope> metrics{std::in_place};
 
   template <class Grid>
   bool Make(Grid& grid, bool checkBoxes) {
@@ -543,6 +544,7 @@ TEST(SuperGridCtrlTest, FittedTextIsCutWithDotsAndThenLeftAligned) {
 
 TEST(SuperGridCtrlTest, RendersLevelsCheckBoxesAndAnEditor) {
   SuperGridFixture fixture;
+  fixture.metrics.reset();  // the picture measures with the fonts it draws with
   CSuperGridCtrl grid;
   ASSERT_TRUE(fixture.Make(grid, true));
   SuperGridNode* top = grid.InsertRootItem(SuperGridInfo(u"沪深市场", u"", u"", 0));
