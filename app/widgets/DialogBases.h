@@ -1,0 +1,151 @@
+// The bases of the program's own dialogs: custom-drawn pop-up windows run modally or
+// modelessly (CStockDialogBase), one that grows into view, the one-line input dialog, the
+// delayed tip window, and the wrapper that pauses the dispatch centre's hooks while a
+// dialog exists and closes it on Escape (CSpecialControlWndBase<T>).
+//
+// A modal run disables the dialog's owner (the top-level window over its parent) and runs
+// a nested loop until EndModalDialog, which the dialogs call when they accept or cancel
+// and which WM_CLOSE calls. Whatever way the run ends, the owner is enabled again before
+// the run returns; a run whose window could not be made, or whose loop ended without
+// EndModalDialog (the window destroyed under it, the program quitting), returns -1.
+//
+// UI thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "app/widgets/WindowBases.h"
+#include "common/XString.h"
+#include "dispatch/Relayhub.h"
+#include "guicommon/Panecommon.h"
+#include "platform/qt/Controls.h"
+
+class QEventLoop;
+
+class CStockDialogBase : public CStockWndBase {
+ public:
+  CStockDialogBase();
+  ~CStockDialogBase() override;
+
+  COLORREF m_crBackground = 0xF0F0F0;  // what OnDraw fills the client area with
+  HWND m_hWndOwner = 0;                // the owner disabled during a modal run
+  int m_nResult = -99;                 // what a modal run returns; subclasses set it
+  bool m_bCenter = true;               // centre the window made by DoModal or CreatePopup
+
+  void OnDraw(CDC* dc) override;
+  // A modal run as a plain pop-up (no caption, always centred); returns m_nResult.
+  virtual int DoModalPopup(const RECT& rect, CWnd* parent);
+  // A modal run as a captioned tool window; returns m_nResult.
+  virtual int DoModal(const CXStringT& title, const RECT& rect, CWnd* parent);
+  // Modeless: the captioned tool window, shown. Returns the creation result.
+  BOOL CreatePopup(const CXStringT& title, const RECT& rect, CWnd* parent);
+  // Ends a modal run: the owner enabled again and forgotten, the loop ended. The window
+  // stays; the run destroys it.
+  void EndModalDialog();
+
+  // Keyboard and mouse messages get the dialog keys (Tab between the child controls).
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+ protected:
+  // Tab and Shift+Tab move the focus over the visible, enabled WS_TABSTOP children.
+  BOOL PreTranslateInput(MSG* msg);
+  void OnClose() override;
+  void OnNcDestroy() override;
+
+ private:
+  int RunModal(DWORD style, DWORD exStyle, const CXStringT& title, const RECT& rect, CWnd* parent, bool center);
+
+  QEventLoop* m_loop = nullptr;  // the running modal loop
+  bool m_bInRun = false;         // a modal run is on
+  bool m_bEnded = false;         // EndModalDialog ended the run
+};
+
+class CStockAnimationDialogBase : public CStockDialogBase {
+ public:
+  int m_nGrowX = 60;
+  int m_nGrowY = 50;
+  int m_nFullWidth = 0;
+  int m_nFullHeight = 0;
+
+ protected:
+  int OnCreate(LPCREATESTRUCT createStruct) override;
+  void OnTimer(UINT_PTR id) override;
+  // Shrinks the window to nothing at the desktop's centre and starts growing it back to
+  // the size it was made with.
+  void StartShowAnimation();
+};
+
+class CStringInputDialog : public CStockDialogBase {
+ public:
+  CStringInputDialog();
+
+  CAutoFont m_font;
+  int m_nHeight = 60;
+  int m_nWidth = 200;
+  bool m_bPassword = false;
+  CXStringT m_strText;  // the accepted text
+  CEdit m_edit;
+
+  // Runs the dialog modally and returns the accepted text; empty when it was cancelled.
+  CXStringT GetInputText(const CXStringT& title, CWnd* parent, bool password);
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+ protected:
+  int OnCreate(LPCREATESTRUCT createStruct) override;
+};
+
+// A small tip window with a title line, shown half a second after it is asked for.
+class CStockTipMessageDialog : public CStockWndBase {
+ public:
+  CStockTipMessageDialog();
+
+  int m_nTitleHeight = 20;
+  COLORREF m_crTitleBack = 0xC68410;
+  COLORREF m_crText = 0xF7F7F7;
+  COLORREF m_crBodyBack = 0x421010;
+  CAutoFont m_font;
+  CXStringT m_strTitle;
+  CXStringT m_strText;  // may hold line breaks
+  CRect m_rcTip{0, 0, 0, 0};  // screen rectangle the tip will take
+
+  // The tip at screen point (x, y) after 500 ms; a second call within that time restarts
+  // the delay with its own texts.
+  void ShowTip(int x, int y, const CXStringT& title, const CXStringT& text);
+  void HideTip();
+  void OnDraw(CDC* dc) override;
+
+ protected:
+  void OnTimer(UINT_PTR id) override;
+};
+
+// Wraps a dialog class: while the dialog's window exists the dispatch centre's keyboard,
+// message and mouse hooks do nothing, and Escape closes the dialog (WM_CLOSE) and arms the
+// one-shot Escape lock, so the key that closed it does not reach the main window.
+template <class T>
+class CSpecialControlWndBase : public T {
+ public:
+  using T::T;
+
+  BOOL PreTranslateMessage(MSG* msg) override {
+    if (msg != nullptr && msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
+      const HWND self = this->m_hWnd;
+      ::SendMessage(self, WM_CLOSE, 0, 0);
+      CRelayhub::SetIsLockDialogEscape(true);
+      return TRUE;
+    }
+    return T::PreTranslateMessage(msg);
+  }
+
+ protected:
+  int OnCreate(LPCREATESTRUCT createStruct) override {
+    const int result = T::OnCreate(createStruct);
+    if (result == -1) return -1;
+    CRelayhub::EnterDonHookArea(this->m_hWnd);
+    return result;
+  }
+  void OnDestroy() override {
+    CRelayhub::LeaveDonHookArea(this->m_hWnd);
+    T::OnDestroy();
+  }
+};
