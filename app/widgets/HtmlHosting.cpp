@@ -76,7 +76,7 @@ class EnginePage : public QWebEnginePage {
     (void)isMainFrame;
     if (m_view == nullptr) return false;
     // The program's own navigations are typed in; any other comes from the page shown or a
-    // frame of it (the engine lets local pages frame no remote content).
+    // frame of it (local pages get no remote frames).
     const bool fromOwnPage = type == NavigationTypeTyped || CHtmlView::IsProgramPage(FromQ(this->url().toString()));
     if (!m_view->BeforeNavigate(FromQ(url.toString()), fromOwnPage)) return false;
     // An address the engine does not load itself would be handed to the desktop's handler
@@ -180,8 +180,9 @@ BOOL CHtmlView::Create(const char16_t*, const char16_t* windowName, DWORD style,
   QWebEngineSettings* settings = page->settings();
   settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
   settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-  // The program's own pages load nothing from the network, so that nothing remote runs
-  // inside a page that may issue "app:" commands.
+  // The program's own pages keep the cross-origin rules against remote content (the engine
+  // then frames no remote page in them), so that little from the network gets inside a
+  // page that may issue "app:" commands.
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
   // "app:" links come to the navigation check however they were started (a click, a
   // script); the check then lets no address of an unknown scheme out to another program.
