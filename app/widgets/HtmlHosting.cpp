@@ -1,0 +1,376 @@
+#include "app/widgets/HtmlHosting.h"
+
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUrl>
+#include <QWebEngineHistory>
+#include <QWebEngineHttpRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include "dispatch/Relayhub.h"
+#include "platform/core/ProgramFolder.h"
+#include "platform/qt/HostedWidget.h"
+
+namespace {
+
+constexpr char16_t kAppPrefix[] = u"app:";
+constexpr size_t kAppPrefixLength = 4;
+constexpr DWORD kCtrlDownloadFlags = DLCTL_SILENT | DLCTL_NO_BEHAVIORS | DLCTL_NO_JAVA | DLCTL_BGSOUNDS | DLCTL_DLIMAGES;
+constexpr UINT kHtmlCtrlId = 99;
+
+QString ToQ(const CXStringT& text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+CXStringT FromQ(const QString& text) {
+  return CXStringT(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+}
+
+bool StartsWithAppPrefix(const CXStringT& url) {
+  if (url.size() < kAppPrefixLength) return false;
+  for (size_t i = 0; i < kAppPrefixLength; ++i) {
+    char16_t c = url[i];
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    if (c != kAppPrefix[i]) return false;
+  }
+  return true;
+}
+
+// One profile for every page of the process, kept in memory only.
+QWebEngineProfile* SharedProfile() {
+  static QPointer<QWebEngineProfile> profile;
+  if (!profile) {
+    profile = new QWebEngineProfile(QCoreApplication::instance());  // no storage name: off the record
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+  }
+  return profile;
+}
+
+// The schemes the engine loads itself.
+bool IsEngineScheme(const QString& scheme) {
+  static const QStringList schemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
+                                   QStringLiteral("about"), QStringLiteral("data"), QStringLiteral("blob")};
+  return schemes.contains(scheme.toLower());
+}
+
+}  // namespace
+
+namespace html_hosting {
+
+// The engine's page: offers every navigation to the view first and asks the view before a
+// page raises a message box.
+class EnginePage : public QWebEnginePage {
+ public:
+  EnginePage(CHtmlView* view, QObject* parent) : QWebEnginePage(SharedProfile(), parent), m_view(view) {}
+  void Forget() { m_view = nullptr; }
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+    (void)isMainFrame;
+    if (m_view == nullptr) return false;
+    // The program's own navigations are typed in; any other comes from the page shown or a
+    // frame of it (local pages get no remote frames).
+    const bool fromOwnPage = type == NavigationTypeTyped || CHtmlView::IsProgramPage(FromQ(this->url().toString()));
+    if (!m_view->BeforeNavigate(FromQ(url.toString()), fromOwnPage)) return false;
+    // An address the engine does not load itself would be handed to the desktop's handler
+    // for its scheme, i.e. start another program: pages do not get to do that.
+    return IsEngineScheme(url.scheme());
+  }
+  void javaScriptAlert(const QUrl& origin, const QString& text) override {
+    if (m_view != nullptr && m_view->SuppressPageMessage(FromQ(text))) return;
+    QWebEnginePage::javaScriptAlert(origin, text);
+  }
+  bool javaScriptConfirm(const QUrl& origin, const QString& text) override {
+    if (m_view != nullptr && m_view->SuppressPageMessage(FromQ(text))) return false;
+    return QWebEnginePage::javaScriptConfirm(origin, text);
+  }
+  bool javaScriptPrompt(const QUrl& origin, const QString& text, const QString& value, QString* result) override {
+    if (m_view != nullptr && m_view->SuppressPageMessage(FromQ(text))) return false;
+    return QWebEnginePage::javaScriptPrompt(origin, text, value, result);
+  }
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                const QString& source) override {
+    if (m_view != nullptr && m_view->GetSilent()) return;
+    QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+  }
+
+ private:
+  CHtmlView* m_view;
+};
+
+// The engine's view: its context menu only when the host lets it show one.
+class EngineView : public QWebEngineView {
+ public:
+  explicit EngineView(CHtmlView* view) : m_view(view) {}
+  void Forget() { m_view = nullptr; }
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    if (m_view != nullptr) {
+      const POINT point{event->globalPos().x(), event->globalPos().y()};
+      if (m_view->OnShowContextMenu(0, &point) == S_OK) {
+        event->accept();
+        return;
+      }
+    }
+    QWebEngineView::contextMenuEvent(event);
+  }
+
+ private:
+  CHtmlView* m_view;
+};
+
+}  // namespace html_hosting
+
+// ---------------------------------------------------------------- ROleControlSite
+
+HRESULT ROleControlSite::ShowContextMenu(DWORD, const POINT*) { return (m_dwHostFlags & 2) != 0 ? S_OK : S_FALSE; }
+
+HRESULT ROleControlSite::GetHostInfo(DOCHOSTUIINFO* info) {
+  if (info == nullptr) return E_NOTIMPL;
+  info->cbSize = 20;
+  info->dwFlags = m_dwHostFlags;
+  info->dwDoubleClick = m_dwDoubleClick;
+  return S_OK;
+}
+
+HRESULT ROleControlSite::ShowMessage(const CXStringT&, const CXStringT&, UINT, LRESULT* result) {
+  if (result != nullptr) *result = 0;
+  return S_OK;
+}
+
+ROleControlSite* ROccManager::CreateSite(CWnd* container) {
+  m_site = std::make_unique<ROleControlSite>(container);
+  m_pSite = m_site.get();
+  return m_pSite;
+}
+
+// ---------------------------------------------------------------- CHtmlView
+
+CHtmlView::CHtmlView() = default;
+
+CHtmlView::~CHtmlView() {
+  if (m_hWnd != 0) DestroyWindow();
+}
+
+BOOL CHtmlView::Create(const char16_t*, const char16_t* windowName, DWORD style, const RECT& rect, CWnd* parent,
+                       UINT id, void*) {
+  if (!CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), windowName != nullptr ? windowName : u"", style, rect, parent,
+                id)) {
+    return FALSE;
+  }
+  m_pSite = CreateControlSite();
+
+  // The host's answers, asked once as the browser is made.
+  LONG download = 0;
+  const bool answered = OnAmbientProperty(m_pSite, DISPID_AMBIENT_DLCONTROL, &download) != FALSE;
+  DOCHOSTUIINFO hostInfo;
+  hostInfo.cbSize = 20;
+  OnGetHostInfo(&hostInfo);
+
+  auto* view = new html_hosting::EngineView(this);
+  auto* page = new html_hosting::EnginePage(this, view);
+  QWebEngineSettings* settings = page->settings();
+  settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+  settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+  // The program's own pages keep the cross-origin rules against remote content (the engine
+  // then frames no remote page in them), so that little from the network gets inside a
+  // page that may issue "app:" commands.
+  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+  // "app:" links come to the navigation check however they were started (a click, a
+  // script); the check then lets no address of an unknown scheme out to another program.
+  settings->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
+  if (answered) {
+    const DWORD flags = static_cast<DWORD>(download);
+    settings->setAttribute(QWebEngineSettings::AutoLoadImages, (flags & DLCTL_DLIMAGES) != 0);
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, (flags & DLCTL_NO_SCRIPTS) == 0);
+    settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, (flags & DLCTL_BGSOUNDS) == 0);
+    if ((flags & DLCTL_SILENT) != 0) m_bSilent = true;
+  }
+  settings->setAttribute(QWebEngineSettings::ShowScrollBars, (hostInfo.dwFlags & DOCHOSTUIFLAG_SCROLL_NO) == 0);
+  view->setPage(page);
+  m_pBrowserApp = view;
+  if (!HostQtWidget(*this, view)) {
+    m_pBrowserApp = nullptr;
+    DestroyWindow();
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CHtmlView::Navigate2(const CXStringT& url, DWORD flags) {
+  if (m_pBrowserApp == nullptr) return;
+  QWebEngineHttpRequest request(QUrl(ToQ(url)));
+  if ((flags & navNoReadFromCache) != 0) {
+    request.setHeader("Cache-Control", "no-cache");
+    request.setHeader("Pragma", "no-cache");
+  }
+  QWebEnginePage* page = m_pBrowserApp->page();
+  page->load(request);
+  if ((flags & navNoHistory) != 0) {
+    // The page that was shown leaves no back entry.
+    QPointer<QWebEnginePage> guard(page);
+    QObject::connect(page, &QWebEnginePage::loadFinished, page, [guard] {
+      if (guard) guard->history()->clear();
+    }, Qt::SingleShotConnection);
+  }
+}
+
+CXStringT CHtmlView::GetLocationURL() const {
+  if (m_pBrowserApp == nullptr) return CXStringT();
+  return FromQ(m_pBrowserApp->page()->url().toString());
+}
+
+void CHtmlView::SetSilent(bool silent) { m_bSilent = silent; }
+
+bool CHtmlView::IsProgramPage(const CXStringT& url) {
+  const QUrl address(ToQ(url));
+  if (!address.isLocalFile()) return false;
+  const QString home = QFileInfo(QString::fromStdString(GetModuleDirectoryPath())).canonicalFilePath();
+  const QString file = QFileInfo(address.toLocalFile()).canonicalFilePath();
+  if (home.isEmpty() || file.isEmpty()) return false;
+  return file.startsWith(home + QLatin1Char('/'));
+}
+
+void CHtmlView::OnBeforeNavigate2(const CXStringT&, DWORD, const CXStringT&, BOOL*) {}
+
+BOOL CHtmlView::OnAmbientProperty(ROleControlSite*, LONG, LONG*) { return FALSE; }
+
+HRESULT CHtmlView::OnGetHostInfo(DOCHOSTUIINFO* info) {
+  if (m_pSite != nullptr) return m_pSite->GetHostInfo(info);
+  return S_OK;
+}
+
+HRESULT CHtmlView::OnShowContextMenu(DWORD id, const POINT* point) {
+  if (m_pSite != nullptr) return m_pSite->ShowContextMenu(id, point);
+  return S_FALSE;
+}
+
+ROleControlSite* CHtmlView::CreateControlSite() { return nullptr; }
+
+bool CHtmlView::BeforeNavigate(const CXStringT& url, bool fromOwnPage) {
+  BOOL cancel = FALSE;
+  const bool outer = m_bOwnIssuer;
+  m_bOwnIssuer = fromOwnPage;
+  OnBeforeNavigate2(url, 0, CXStringT(), &cancel);
+  m_bOwnIssuer = outer;
+  return cancel == FALSE;
+}
+
+bool CHtmlView::SuppressPageMessage(const CXStringT& text) {
+  if (m_bSilent) return true;
+  LRESULT result = 0;
+  return m_pSite != nullptr && m_pSite->ShowMessage(text, CXStringT(), 0, &result) == S_OK;
+}
+
+void CHtmlView::ReleaseBrowser() {
+  if (m_pBrowserApp == nullptr) return;
+  auto* view = static_cast<html_hosting::EngineView*>(m_pBrowserApp);
+  view->Forget();
+  if (auto* page = dynamic_cast<html_hosting::EnginePage*>(view->page())) page->Forget();
+  m_pBrowserApp = nullptr;
+  // The page goes before the view and the profile it uses.
+  view->deleteLater();
+}
+
+void CHtmlView::OnDestroy() {
+  ReleaseBrowser();
+  CWnd::OnDestroy();
+}
+
+ROleControlSite* RHtmlView::CreateControlSite() { return m_occManager.CreateSite(this); }
+
+// ---------------------------------------------------------------- CHtmlCtrl
+
+void CHtmlCtrl::InitSilent() {
+  if (m_pBrowserApp == nullptr) return;
+  SetSilent(true);
+  const CXStringT location = GetLocationURL();
+  if (!location.empty()) Navigate2(location, 0);
+}
+
+void CHtmlCtrl::OnAppCmd(const CXStringT&) {}
+
+void CHtmlCtrl::OnBeforeNavigate2(const CXStringT& url, DWORD, const CXStringT&, BOOL* cancel) {
+  if (!StartsWithAppPrefix(url)) return;
+  // Never a real navigation; a command only from the program's own pages.
+  if (cancel != nullptr) *cancel = TRUE;
+  if (NavigationFromOwnPage()) OnAppCmd(CXStringT(url.substr(kAppPrefixLength)));
+}
+
+BOOL CHtmlCtrl::OnAmbientProperty(ROleControlSite* site, LONG dispid, LONG* value) {
+  if (dispid == DISPID_AMBIENT_DLCONTROL && value != nullptr) {
+    *value = static_cast<LONG>(kCtrlDownloadFlags);
+    return TRUE;
+  }
+  return CNoMenuHtmlView::OnAmbientProperty(site, dispid, value);
+}
+
+HRESULT CHtmlCtrl::OnGetHostInfo(DOCHOSTUIINFO* info) {
+  if (m_bNoBorder && info != nullptr) info->dwFlags |= DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO;
+  return S_OK;
+}
+
+HRESULT CHtmlCtrl::OnShowContextMenu(DWORD, const POINT*) { return S_OK; }
+
+void CHtmlCtrl::OnDestroy() {
+  // The browser goes first; the rest is the plain window's destruction.
+  ReleaseBrowser();
+  CWnd::OnDestroy();
+}
+
+// ---------------------------------------------------------------- CStockHtmlDialog
+
+void CStockHtmlDialog::OpenUrl(const CXStringT& title, const RECT& rect, CWnd* parent, const CXStringT& url) {
+  if (m_hWnd != 0) {
+    SetWindowText(title.c_str());
+  } else if (!CreatePopup(title, rect, parent)) {
+    return;
+  }
+  CRelayhub::EnterDonHookArea(m_hWnd);
+  m_htmlCtrl.Navigate2(url, navNoHistory | navNoReadFromCache | navNoWriteToCache);
+  ShowWindow(SW_SHOW);
+}
+
+int CStockHtmlDialog::OnCreate(LPCREATESTRUCT createStruct) {
+  if (CStockDialogBase::OnCreate(createStruct) == -1) return -1;
+  if (m_htmlCtrl.m_hWnd == 0) {
+    if (m_htmlCtrl.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 640, 480}, this, kHtmlCtrlId, nullptr)) {
+      m_htmlCtrl.InitSilent();
+    }
+  }
+  if (m_htmlCtrl.m_hWnd != 0) m_htmlCtrl.ShowWindow(SW_SHOW);
+  return 1;
+}
+
+void CStockHtmlDialog::OnSize(UINT type, int cx, int cy) {
+  CStockDialogBase::OnSize(type, cx, cy);
+  if (m_htmlCtrl.m_hWnd != 0) m_htmlCtrl.MoveWindow(0, 0, cx, cy, TRUE);
+}
+
+void CStockHtmlDialog::OnClose() {
+  CRelayhub::LeaveDonHookArea(m_hWnd);
+  ShowWindow(SW_HIDE);
+}
+
+void CStockHtmlDialog::OnDestroy() {
+  // A dialog that goes while shown must not leave the hooks paused for good.
+  CRelayhub::LeaveDonHookArea(m_hWnd);
+  CStockDialogBase::OnDestroy();
+}
+
+BOOL CStockHtmlDialog::PreTranslateMessage(MSG* msg) {
+  if (msg != nullptr && msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
+    ::SendMessage(m_hWnd, WM_CLOSE, 0, 0);
+    CRelayhub::SetIsLockDialogEscape(true);
+    return TRUE;
+  }
+  return CStockDialogBase::PreTranslateMessage(msg);
+}

@@ -1,0 +1,312 @@
+// HTML hosting on the real engine: a page written by the test shows in the control, "app:"
+// links reach OnAppCmd without navigating, but only from the program's own pages, never
+// from a page served over the network; the dialog pauses the hooks while shown and Escape
+// hides it and brings them back. The host's fixed answers need no engine.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/widgets/HtmlHosting.h"
+#include "app/widgets/tests/WidgetTestSupport.h"
+#include "dispatch/HookSection.h"
+#include "dispatch/Relayhub.h"
+#include "platform/core/ProgramFolder.h"
+#include "platform/qt/detail/WindowInternals.h"
+
+namespace {
+
+using widget_test::CHostWnd;
+using widget_test::HubListener;
+
+// A control that keeps the commands it is given.
+class CRecordingHtmlCtrl : public CHtmlCtrl {
+ public:
+  std::vector<CXStringT> commands;
+  void OnAppCmd(const CXStringT& command) override { commands.push_back(command); }
+};
+
+// Writes a page into the program folder and answers its file address.
+QString WriteProgramPage(const QString& name, const QString& body) {
+  const QString path = QString::fromStdString(GetModuleDirectoryPath()) + QLatin1Char('/') + name;
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return QString();
+  file.write(body.toUtf8());
+  return QUrl::fromLocalFile(path).toString();
+}
+
+QString Page(const QString& title, const QString& links) {
+  return QStringLiteral("<html><head><meta charset='utf-8'><title>%1</title></head>"
+                        "<body style='font-family:sans-serif'><h1>%1</h1>%2</body></html>")
+      .arg(title, links);
+}
+
+// One page served over HTTP on loopback, for as long as it lives.
+class LoopbackPageServer {
+ public:
+  explicit LoopbackPageServer(QByteArray page) : m_page(std::move(page)) {
+    m_server.listen(QHostAddress::LocalHost);
+    QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+      while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          if (!socket->readAll().contains("\r\n\r\n")) return;
+          socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
+                        "Content-Length: " + QByteArray::number(m_page.size()) + "\r\n\r\n" + m_page);
+          socket->disconnectFromHost();
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+  }
+  CXStringT Url() const {
+    const QString url = QStringLiteral("http://127.0.0.1:%1/page.html").arg(m_server.serverPort());
+    return CXStringT(reinterpret_cast<const char16_t*>(url.utf16()), static_cast<size_t>(url.size()));
+  }
+
+ private:
+  QByteArray m_page;
+  QTcpServer m_server;
+};
+
+CXStringT X(const QString& text) {
+  return CXStringT(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+}
+
+class HtmlHostingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Chromium runs here as root, offscreen, without a GPU.
+    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu --disable-ipc-flooding-protection", 1);
+    setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    vt::test::QtApp();
+    ASSERT_TRUE(host.Make(RECT{50, 50, 690, 530}));
+  }
+  void TearDown() override { vt::test::PumpPending(); }
+
+  // Waits until the view shows the page with that title.
+  static bool ShowsTitle(CHtmlView& view, const QString& title) {
+    return vt::test::PumpUntil([&] { return view.GetBrowser() != nullptr && view.GetBrowser()->title() == title; },
+                               std::chrono::seconds(30));
+  }
+  // Waits until the engine has painted the page: something on it is not the page's white.
+  static bool Painted(CHtmlView& view) {
+    return vt::test::PumpUntil([&] {
+      const QImage image = view.GetBrowser()->grab().toImage();
+      for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) {
+          if (image.pixel(x, y) != 0xFFFFFFFFu) return true;
+        }
+      }
+      return false;
+    }, std::chrono::seconds(20));
+  }
+  // Clicks a link of the page shown, as a user would follow it.
+  static void FollowLink(CHtmlView& view, const QString& id) {
+    view.GetBrowser()->page()->runJavaScript(QStringLiteral("document.getElementById('%1').click()").arg(id));
+  }
+
+  CHostWnd host;
+};
+
+TEST_F(HtmlHostingTest, ALocalPageShowsAndItsAppLinksReachOnAppCmdWithoutNavigating) {
+  const QString url = WriteProgramPage(
+      QStringLiteral("quote.html"),
+      Page(QStringLiteral("行情页"), QStringLiteral("<p><a id='open' href='app:open 600000'>浦发银行</a></p>"
+                                                  "<p><a id='caps' href='APP:f10 000001'>平安银行</a></p>")));
+  ASSERT_FALSE(url.isEmpty());
+  CRecordingHtmlCtrl ctrl;
+  ASSERT_TRUE(ctrl.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 640, 480}, &host, 99));
+  ctrl.InitSilent();
+  EXPECT_TRUE(ctrl.GetSilent());
+  ctrl.Navigate2(X(url));
+  ASSERT_TRUE(ShowsTitle(ctrl, QStringLiteral("行情页")));
+  EXPECT_EQ(ctrl.GetLocationURL(), X(url));
+  EXPECT_TRUE(Painted(ctrl));
+  const std::string png = vt::test::RenderToPng(host, "html_local_page");
+  EXPECT_FALSE(png.empty());
+
+  FollowLink(ctrl, QStringLiteral("open"));
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return ctrl.commands.size() == 1; }, std::chrono::seconds(20)));
+  FollowLink(ctrl, QStringLiteral("caps"));
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return ctrl.commands.size() == 2; }, std::chrono::seconds(20)));
+  EXPECT_EQ(ctrl.commands, (std::vector<CXStringT>{u"open 600000", u"f10 000001"}));
+  EXPECT_EQ(ctrl.GetLocationURL(), X(url)) << "an app: link does not navigate";
+
+  // The program's own "app:" address is a command too.
+  ctrl.Navigate2(u"app:refresh");
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return ctrl.commands.size() == 3; }, std::chrono::seconds(20)));
+  EXPECT_EQ(ctrl.commands.back(), u"refresh");
+  EXPECT_EQ(ctrl.GetLocationURL(), X(url));
+}
+
+TEST_F(HtmlHostingTest, APageServedOverTheNetworkIssuesNoAppCommands) {
+  LoopbackPageServer server(Page(QStringLiteral("Remote"), QStringLiteral("<a id='evil' href='app:trade sell all'>x</a>"
+                                                                          "<a id='next' href='/other.html'>y</a>"))
+                                .toUtf8());
+  CRecordingHtmlCtrl ctrl;
+  ASSERT_TRUE(ctrl.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 640, 480}, &host, 99));
+  ctrl.Navigate2(server.Url());
+  ASSERT_TRUE(ShowsTitle(ctrl, QStringLiteral("Remote")));
+  FollowLink(ctrl, QStringLiteral("evil"));
+  // A later ordinary link shows that the page's clicks are being handled: once it has
+  // navigated, the earlier "app:" click has long been refused.
+  FollowLink(ctrl, QStringLiteral("next"));
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return ctrl.GetLocationURL().find(u"other.html") != CXStringT::npos; },
+                                  std::chrono::seconds(20)));
+  EXPECT_TRUE(ctrl.commands.empty());
+}
+
+class HtmlDialogTest : public HtmlHostingTest {
+ protected:
+  void SetUp() override {
+    HtmlHostingTest::SetUp();
+    PeekMessage(nullptr, 0, 0, 0, PM_NOREMOVE);
+    CRelayhub::Start();
+  }
+  void TearDown() override {
+    CRelayhub::Stop();
+    HookSection() = HOOK_SHARED_DATA();
+    HtmlHostingTest::TearDown();
+  }
+  static void Key(QWidget* target, QEvent::Type type, int key) {
+    QKeyEvent event(type, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+  }
+  static void Press(QWidget* target, int key) {
+    Key(target, QEvent::KeyPress, key);
+    Key(target, QEvent::KeyRelease, key);
+  }
+  static std::vector<WPARAM> Shortcuts(HubListener& hub) {
+    std::vector<WPARAM> commands;
+    for (const widget_test::HubSeen& s : hub.Take()) commands.push_back(s.wParam);
+    return commands;
+  }
+};
+
+TEST_F(HtmlDialogTest, EscapeHidesTheDialogAndTheHooksResume) {
+  HubListener hub({SMT_ShortCut});
+  QWidget* hostWidget = qtlayer::WidgetOf(host.m_hWnd);
+  ASSERT_NE(hostWidget, nullptr);
+  const QString first = WriteProgramPage(QStringLiteral("first.html"), Page(QStringLiteral("一"), QString()));
+  const QString second = WriteProgramPage(QStringLiteral("second.html"), Page(QStringLiteral("二"), QString()));
+
+  CStockHtmlDialog dialog;
+  dialog.OpenUrl(u"资料", RECT{0, 0, 800, 600}, &host, X(first));
+  ASSERT_NE(dialog.m_hWnd, 0u);
+  ASSERT_NE(dialog.m_htmlCtrl.m_hWnd, 0u);
+  EXPECT_TRUE(dialog.m_htmlCtrl.GetSilent());
+  ASSERT_TRUE(ShowsTitle(dialog.m_htmlCtrl, QStringLiteral("一")));
+  CRect client;
+  dialog.GetClientRect(&client);
+  CRect ctrlRect;
+  dialog.m_htmlCtrl.GetClientRect(&ctrlRect);
+  EXPECT_EQ(ctrlRect.Size(), client.Size()) << "the control fills the dialog";
+  EXPECT_TRUE(Painted(dialog.m_htmlCtrl));
+  vt::test::RenderToPng(dialog, "html_dialog");
+
+  Press(hostWidget, Qt::Key_PageUp);
+  EXPECT_TRUE(Shortcuts(hub).empty()) << "the hooks are paused while the dialog shows";
+
+  // A second address retitles the same window and replaces the page.
+  const HWND window = dialog.m_hWnd;
+  dialog.OpenUrl(u"新闻", RECT{0, 0, 800, 600}, &host, X(second));
+  EXPECT_EQ(dialog.m_hWnd, window);
+  CXStringT title;
+  dialog.GetWindowText(title);
+  EXPECT_EQ(title, u"新闻");
+  ASSERT_TRUE(ShowsTitle(dialog.m_htmlCtrl, QStringLiteral("二")));
+
+  // Escape typed into the page: the dialog hides (and stays), the key goes no further.
+  QWebEngineView* view = dialog.m_htmlCtrl.GetBrowser();
+  ASSERT_NE(view, nullptr);
+  QWidget* surface = view->focusProxy() != nullptr ? view->focusProxy() : view;
+  Key(surface, QEvent::KeyPress, Qt::Key_Escape);
+  EXPECT_FALSE(dialog.IsWindowVisible());
+  EXPECT_TRUE(::IsWindow(dialog.m_hWnd));
+  Key(hostWidget, QEvent::KeyRelease, Qt::Key_Escape);
+  EXPECT_TRUE(Shortcuts(hub).empty()) << "the closing Escape does not reach the main window";
+
+  Press(hostWidget, Qt::Key_PageUp);
+  EXPECT_EQ(Shortcuts(hub), (std::vector<WPARAM>{1119})) << "the hooks work again";
+
+  dialog.OpenUrl(u"资料", RECT{0, 0, 800, 600}, &host, X(first));
+  EXPECT_EQ(dialog.m_hWnd, window);
+  EXPECT_TRUE(dialog.IsWindowVisible());
+  Press(hostWidget, Qt::Key_PageUp);
+  EXPECT_TRUE(Shortcuts(hub).empty()) << "shown again, the hooks pause again";
+  dialog.DestroyWindow();
+  Press(hostWidget, Qt::Key_PageUp);
+  EXPECT_EQ(Shortcuts(hub), (std::vector<WPARAM>{1119})) << "a dialog destroyed while shown leaves the hooks working";
+}
+
+TEST(HtmlHostAnswers, TheSiteAndTheControlAnswerTheBrowsersQuestions) {
+  ROccManager manager;
+  ROleControlSite* site = manager.CreateSite(nullptr);
+  ASSERT_EQ(manager.m_pSite, site);
+  DOCHOSTUIINFO info;
+  EXPECT_EQ(site->GetHostInfo(&info), S_OK);
+  EXPECT_EQ(info.cbSize, 20u);
+  EXPECT_EQ(info.dwFlags, 0u);
+  EXPECT_EQ(site->ShowContextMenu(0, nullptr), S_FALSE) << "the browser's menu unless the host flags say no";
+  site->m_dwHostFlags = 2;
+  site->m_dwDoubleClick = 7;
+  EXPECT_EQ(site->ShowContextMenu(0, nullptr), S_OK);
+  site->GetHostInfo(&info);
+  EXPECT_EQ(info.dwFlags, 2u);
+  EXPECT_EQ(info.dwDoubleClick, 7u);
+  EXPECT_EQ(site->ShowMessage(u"alert", u"", 0, nullptr), S_OK);
+  EXPECT_EQ(site->ShowHelp(u"", 0), S_OK);
+  EXPECT_EQ(site->TranslateUrl(0, nullptr, nullptr), E_NOTIMPL);
+
+  CHtmlCtrl ctrl;
+  LONG flags = 0;
+  EXPECT_TRUE(ctrl.OnAmbientProperty(site, DISPID_AMBIENT_DLCONTROL, &flags));
+  EXPECT_EQ(static_cast<DWORD>(flags), 0x40008150u);
+  EXPECT_FALSE(ctrl.OnAmbientProperty(site, -5501, &flags));
+  EXPECT_EQ(ctrl.OnShowContextMenu(0, nullptr), S_OK) << "no context menu in the control";
+  DOCHOSTUIINFO ctrlInfo;
+  ctrlInfo.dwFlags = 0x40;
+  EXPECT_EQ(ctrl.OnGetHostInfo(&ctrlInfo), S_OK);
+  EXPECT_EQ(ctrlInfo.dwFlags, 0x40u);
+  ctrl.m_bNoBorder = true;
+  ctrl.OnGetHostInfo(&ctrlInfo);
+  EXPECT_EQ(ctrlInfo.dwFlags, 0x4Cu);
+}
+
+TEST(HtmlHostAnswers, OnlyFilesInsideTheProgramFolderAreTheProgramsOwnPages) {
+  const QString home = QString::fromStdString(GetModuleDirectoryPath());
+  WriteProgramPage(QStringLiteral("own.html"), QStringLiteral("<html></html>"));
+  const auto file = [](const QString& path) { return X(QUrl::fromLocalFile(path).toString()); };
+  struct Case {
+    CXStringT url;
+    bool own;
+  };
+  const Case cases[] = {
+      {file(home + QStringLiteral("/own.html")), true},
+      {file(home + QStringLiteral("/sub/../own.html")), true},
+      {file(home + QStringLiteral("/missing.html")), false},
+      {file(home + QStringLiteral("/../own.html")), false},
+      {file(home + QStringLiteral("-other/own.html")), false},
+      {file(QStringLiteral("/etc/hostname")), false},
+      {u"http://127.0.0.1/own.html", false},
+      {u"https://example.com/", false},
+      {u"about:blank", false},
+      {u"", false},
+  };
+  QDir().mkpath(home + QStringLiteral("/sub"));
+  for (const Case& c : cases) {
+    EXPECT_EQ(CHtmlView::IsProgramPage(c.url), c.own) << QString::fromUtf16(c.url.data(), c.url.size()).toStdString();
+  }
+}
+
+}  // namespace
