@@ -113,6 +113,22 @@ std::vector<CWnd*> GroupOf(CWnd* control) {
   return std::vector<CWnd*>(siblings.begin() + static_cast<std::ptrdiff_t>(first),
                             siblings.begin() + static_cast<std::ptrdiff_t>(last));
 }
+
+// Both buttons take the focus and the capture on a press, and while they hold the capture
+// the pressed look follows the mouse in and out. True when the look changed.
+void StartPress(CWnd& button, BOOL& pressed) {
+  pressed = TRUE;
+  button.SetFocus();
+  button.SetCapture();
+}
+
+bool FollowPress(CWnd& button, CPoint point, BOOL& pressed) {
+  if (CWnd::GetCapture() != &button) return false;
+  const BOOL inside = Inside(button, point) ? TRUE : FALSE;
+  if (inside == pressed) return false;
+  pressed = inside;
+  return true;
+}
 }  // namespace
 
 CWnd* NextDlgGroupItem(CWnd* control, bool previous) {
@@ -179,20 +195,12 @@ LRESULT CMacRadioButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
 BOOL CMacRadioButton::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CMacRadioButton::OnLButtonDown(UINT, CPoint) {
-  m_bPressed = TRUE;
-  SetFocus();
-  SetCapture();
+  StartPress(*this, m_bPressed);
   InvalidateMark();
 }
 
 void CMacRadioButton::OnMouseMove(UINT flags, CPoint point) {
-  if (CWnd::GetCapture() == this) {
-    const BOOL inside = Inside(*this, point) ? TRUE : FALSE;
-    if (inside != m_bPressed) {
-      m_bPressed = inside;
-      InvalidateMark();
-    }
-  }
+  if (FollowPress(*this, point, m_bPressed)) InvalidateMark();
   CWnd::OnMouseMove(flags, point);
 }
 
@@ -432,20 +440,12 @@ LRESULT CMacCheckBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CMacCheckBox::OnLButtonDown(UINT, CPoint) {
-  m_bPressed = TRUE;
-  SetFocus();
-  SetCapture();
+  StartPress(*this, m_bPressed);
   InvalidateMark();
 }
 
 void CMacCheckBox::OnMouseMove(UINT flags, CPoint point) {
-  if (CWnd::GetCapture() == this) {
-    const BOOL inside = Inside(*this, point) ? TRUE : FALSE;
-    if (inside != m_bPressed) {
-      m_bPressed = inside;
-      InvalidateMark();
-    }
-  }
+  if (FollowPress(*this, point, m_bPressed)) InvalidateMark();
   CWnd::OnMouseMove(flags, point);
 }
 

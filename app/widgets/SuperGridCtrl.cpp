@@ -823,9 +823,19 @@ BOOL CSuperGridCtrl::HandleRowClick(LVHITTESTINFO* hit, int x, int y) {
   const CRect box(xd - boxWidth / 2, ym - boxHeight / 2, xd - boxWidth / 2 + boxWidth, ym - boxHeight / 2 + boxHeight);
   if (!box.PtInRect(CPoint(x, y))) return TRUE;
 
+  int last = 0;
+  if (!ToggleNode(node, row, last)) return TRUE;
+  InvalidateRect(&bounds, FALSE);
+  UpdateWindow();
+  EnsureVisible(last, FALSE);
+  return FALSE;
+}
+
+// Opens a closed node or closes an open one, as its hooks allow, without repainting in
+// between. False when nothing changed; `last` is the last row an opened node now shows.
+bool CSuperGridCtrl::ToggleNode(CTreeItem* node, int row, int& last) {
   SetRedraw(FALSE);
   bool changed = false;
-  int last = 0;
   if (node->m_collapsed) {
     if (CanExpandNode(node, row)) {
       last = ExpandNode(node, row);
@@ -838,11 +848,7 @@ BOOL CSuperGridCtrl::HandleRowClick(LVHITTESTINFO* hit, int x, int y) {
     changed = true;
   }
   SetRedraw(TRUE);
-  if (!changed) return TRUE;
-  InvalidateRect(&bounds, FALSE);
-  UpdateWindow();
-  EnsureVisible(last, FALSE);
-  return FALSE;
+  return changed;
 }
 
 void CSuperGridCtrl::SetCheckAll(CTreeItem* node, BOOL check) {
@@ -899,22 +905,8 @@ void CSuperGridCtrl::HandleDoubleClick(CPoint point) {
   const int row = GetSelectedRow();
   CTreeItem* node = GetNodeOfRow(row);
   if (node == nullptr || !NodeHasChildren(node)) return;
-  SetRedraw(FALSE);
-  bool changed = false;
   int last = 0;
-  if (node->m_collapsed) {
-    if (CanExpandNode(node, row)) {
-      last = ExpandNode(node, row);
-      NodeExpanded(node, row);
-      changed = true;
-    }
-  } else if (CanCollapseNode(node)) {
-    CollapseNode(node);
-    NodeCollapsed(node);
-    changed = true;
-  }
-  SetRedraw(TRUE);
-  if (!changed) return;
+  if (!ToggleNode(node, row, last)) return;
   CRect bounds;
   GetItemRect(row, &bounds, LVIR_BOUNDS);
   InvalidateRect(&bounds, FALSE);

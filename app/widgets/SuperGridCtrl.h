@@ -256,6 +256,7 @@ class CSuperGridCtrl : public CListCtrl {
   void HideDescendants(CTreeItem* node, int row);
   std::unique_ptr<CTreeItem> DetachNode(CTreeItem* node);
   void SetCheckAll(CTreeItem* node, BOOL check);
+  bool ToggleNode(CTreeItem* node, int row, int& last);
   int ColumnFormat(int column) const;
   CListEditCtrl* EditLabel(int row);
   void HandleDoubleClick(CPoint point);
