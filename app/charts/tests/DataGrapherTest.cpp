@@ -187,6 +187,27 @@ TEST_F(DataGrapherTest, LastBarsRepaintOnlyTheirColumnsAndRangesSnapToBars) {
   EXPECT_FALSE(painter.SnapRangeToBars(narrow, first, last));
 }
 
+TEST_F(DataGrapherTest, PanesGiveUpTheirFormulaUseWithTheirCacheOrThemselves) {
+  auto cache = Select(100);
+  auto other = Select(60, u"600036");
+  const int ma = AddFormula(u"MA5", u"MA5:MA(CLOSE(),5);");
+  CDataGrapher_KLine_ViceMode kept;
+  kept.SetDataCache(cache);
+  kept.SetFormula(ma);
+  {
+    CDataGrapher_KLine_ViceMode pane;
+    pane.SetDataCache(cache);
+    pane.SetFormula(ma);
+    EXPECT_EQ(kept.formulaResult->GetBeUsedCount(), 2);
+    pane.SetDataCache(cache);  // the same cache again
+    EXPECT_EQ(kept.formulaResult->GetBeUsedCount(), 2);
+    pane.SetDataCache(other);
+    EXPECT_EQ(kept.formulaResult->GetBeUsedCount(), 1);
+    EXPECT_NE(other->IsExistFormula(KLINE_MODE_KLINE, ma), nullptr);
+  }
+  EXPECT_EQ(other->IsExistFormula(KLINE_MODE_KLINE, ma), nullptr);
+}
+
 TEST_F(DataGrapherTest, IndicatorPaneWithoutRangeDrawsNothing) {
   // Without a formula an indicator pane has no range to place values in.
   auto cache = Select(100);
