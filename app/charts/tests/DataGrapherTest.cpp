@@ -219,6 +219,19 @@ TEST_F(DataGrapherTest, IndicatorPaneWithoutRangeDrawsNothing) {
   EXPECT_LE(painter.priceAxis.TopPrice, painter.priceAxis.BottomPrice);
   EXPECT_TRUE(painter.priceLabelYs.empty());
   EXPECT_TRUE(dc.Find("TextOut").empty());
+
+  // A main pane of bars that never moved: its maximum equals its minimum.
+  const int flatId = AddStock(u"600016", "SH", 3, DayBars(CAdvDateTime(2024, 1, 2), std::vector<double>(40, 10.0)));
+  CDataCacheEngine::SelectStock(flatId, false, false);
+  CDataGrapher_KLine_MainMode flat;
+  flat.SetDataCache(CDataCacheEngine::GetSelectedCache());
+  flat.SetRect(CRect(0, 0, 400, 200));
+  CRecordingDC flatDc(400, 200);
+  flat.Draw(&flatDc);
+  EXPECT_FLOAT_EQ(flat.priceAxis.TopPrice, flat.priceAxis.BottomPrice);
+  EXPECT_TRUE(flat.priceLabelYs.empty());
+  EXPECT_TRUE(flatDc.Find("TextOut").empty());
+  EXPECT_TRUE(flatDc.Find("Rectangle").empty());  // no candles at undefined heights
 }
 
 TEST_F(DataGrapherTest, IntradayRangeCentresOnThePreviousClose) {
