@@ -118,14 +118,14 @@ CXTPDockingPane* CXTPDockingPaneTabbedContainer::GetSelected() const {
 }
 
 CRect CXTPDockingPaneTabbedContainer::GetTabRect(int index) const {
-  if (m_rcTabs.IsRectEmpty() || index < 0 || index >= static_cast<int>(m_panes.size())) return CRect();
-  const int count = static_cast<int>(m_panes.size());
+  if (m_rcTabs.IsRectEmpty() || index < 0 || index >= static_cast<int>(m_tabLengths.size())) return CRect();
+  int at = 0;
+  for (int i = 0; i < index; ++i) at += m_tabLengths[static_cast<size_t>(i)];
+  const int length = m_tabLengths[static_cast<size_t>(index)];
   if (m_rcTabs.Height() > m_rcTabs.Width()) {  // a strip on the left or right edge
-    const int height = std::min(80, m_rcTabs.Height() / count);
-    return CRect(m_rcTabs.left, m_rcTabs.top + index * height, m_rcTabs.right, m_rcTabs.top + (index + 1) * height);
+    return CRect(m_rcTabs.left, m_rcTabs.top + at, m_rcTabs.right, m_rcTabs.top + at + length);
   }
-  const int width = std::min(80, m_rcTabs.Width() / count);
-  return CRect(m_rcTabs.left + index * width, m_rcTabs.top, m_rcTabs.left + (index + 1) * width, m_rcTabs.bottom);
+  return CRect(m_rcTabs.left + at, m_rcTabs.top, m_rcTabs.left + at + length, m_rcTabs.bottom);
 }
 
 CRect CXTPDockingPaneTabbedContainer::GetCloseButtonRect() const {
@@ -139,6 +139,12 @@ CXTPDockingPaneMiniWnd::~CXTPDockingPaneMiniWnd() {
 }
 
 // ---- look ----
+
+int CXTPDockingPanePaintManager::GetTabLength(CXTPDockingPaneTabbedContainer* container, int) {
+  const CRect tabs = container->GetTabsRect();
+  const int count = std::max(1, static_cast<int>(container->GetPanes().size()));
+  return std::min(80, (tabs.Height() > tabs.Width() ? tabs.Height() : tabs.Width()) / count);
+}
 
 void CXTPDockingPanePaintManager::DrawSplitter(CDC* dc, const CRect& rect) { dc->FillSolidRect(rect, m_clrSplitter); }
 
@@ -212,6 +218,14 @@ T* CXTPDockingPaneManager::Make(A&&... args) {
 
 CXTPDockingPaneTabbedContainer* CXTPDockingPaneManager::OnCreateTabbedContainer() {
   return Make<CXTPDockingPaneTabbedContainer>();
+}
+
+CXTPDockingPaneTabbedContainer* CXTPDockingPaneManager::AdoptTabbedContainer(
+    std::unique_ptr<CXTPDockingPaneTabbedContainer> group) {
+  if (!group || group->GetDockingPaneManager() != this) return Make<CXTPDockingPaneTabbedContainer>();
+  CXTPDockingPaneTabbedContainer* raw = group.get();
+  m_nodes.push_back(std::move(group));
+  return raw;
 }
 
 void CXTPDockingPaneManager::SetPaintManager(CXTPDockingPanePaintManager* paint) {
@@ -656,6 +670,12 @@ void CXTPDockingPaneManager::Layout(CXTPDockingPaneBase* node, const CRect& rect
           group->m_rcTabs = CRect(content.left, std::max(content.top, content.bottom - strip), content.right, content.bottom);
           content.bottom = group->m_rcTabs.top;
       }
+    }
+  }
+  group->m_tabLengths.clear();
+  if (!group->m_rcTabs.IsRectEmpty()) {
+    for (int i = 0; i < static_cast<int>(group->m_panes.size()); ++i) {
+      group->m_tabLengths.push_back(std::max(0, m_paint->GetTabLength(group, i)));
     }
   }
   for (CXTPDockingPane* pane : group->m_panes) {
