@@ -34,8 +34,15 @@ class CDockingSurfaceWnd : public CWnd {
 
  protected:
   void OnPaint() override {
-    CPaintDC dc(this);
-    m_manager->Paint(&dc);
+    // A repaint in the middle of a drag wipes the inverted outline: paint everything and show
+    // the outline again, so that the drag's own erase takes it away rather than drawing it back.
+    const bool dragging = !m_manager->m_rcShownOutline.IsRectEmpty();
+    if (dragging) Invalidate(FALSE);
+    {
+      CPaintDC dc(this);
+      m_manager->Paint(&dc);
+    }
+    if (dragging) m_manager->m_context->DrawFocusRect(this, m_manager->m_rcShownOutline);
   }
   BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
   void OnLButtonDown(UINT, CPoint point) override { m_manager->OnSurfaceButtonDown(point); }
@@ -929,11 +936,13 @@ BOOL CXTPDockingPaneManager::DragPane(CXTPDockingPane* pane, CPoint start) {
       m_context->DrawFocusRect(m_surface.get(), shown);
       shown = target.outline;
       m_context->DrawFocusRect(m_surface.get(), shown);
+      m_rcShownOutline = shown;
       if (!shown.IsRectEmpty()) m_rcOutline = shown;
     }
     return true;
   });
   m_context->DrawFocusRect(m_surface.get(), shown);
+  m_rcShownOutline = CRect();
   if (end != TrackEnd::ButtonUp || !moving || FindPane(id) != pane) return FALSE;
   switch (target.kind) {
     case Target::Attach:
