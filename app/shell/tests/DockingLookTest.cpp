@@ -211,4 +211,38 @@ TEST_F(DockingLookTest, TabGroupRendersInTheProgramLook) {
   site.DestroyWindow();
 }
 
+TEST_F(DockingLookTest, PageTabsOnTheLeftRenderRoundTailed) {
+  CWnd site;
+  ASSERT_TRUE(site.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 240), nullptr, 0));
+  CLookManager manager;
+  ASSERT_TRUE(manager.InstallDockingPanes(&site));
+  manager.HideClient(true);
+  auto* tabs = new CStockDocking_RoundTail_TabPaintManager(false, false, 2);
+  tabs->m_nPosition = xtpTabPositionLeft;
+  manager.Look()->SetTabPaintManager(tabs);
+  manager.Look()->m_bShowCaption = false;
+  EXPECT_EQ(manager.Look()->m_nTabPosition, xtpTabPositionLeft);
+  CXTPDockingPane* first = manager.CreatePane(11, CRect(0, 0, 300, 240), xtpPaneDockTop);
+  first->SetTitle(u"分时");
+  for (int id : {12, 13}) {
+    CXTPDockingPane* page = manager.CreatePane(id, CRect(0, 0, 300, 240), xtpPaneDockBottom, first);
+    page->SetTitle(id == 12 ? u"技术分析" : u"基本资料");
+    manager.AttachPane(page, first);
+  }
+  manager.ShowPane(12);
+  vt::test::PumpPending();
+  auto* group = first->GetTabbedContainer();
+  const CRect strip = group->GetTabsRect();
+  ASSERT_EQ(strip.left, 0);
+  ASSERT_GT(strip.Height(), strip.Width());
+  // Each tab as tall as its caption stacked, one character more.
+  EXPECT_GT(group->GetTabRect(1).Height(), group->GetTabRect(0).Height());
+  EXPECT_FALSE(vt::test::RenderToPng(site, "docking_look_page_tabs_left").empty());
+  const QImage image = vt::test::ScreenImage(site);
+  const CRect selected = group->GetTabRect(1);
+  EXPECT_EQ(LookPixel(image, selected.CenterPoint().x - 6, selected.top + 6), RGB(0, 0, 64));
+  EXPECT_EQ(LookPixel(image, strip.right - 2, strip.bottom - 2), UITEMPLATE_PAGE_SPLITTER_COLOR);
+  site.DestroyWindow();
+}
+
 }  // namespace
