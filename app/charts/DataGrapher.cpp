@@ -1,0 +1,523 @@
+#include "app/charts/DataGrapher.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "app/drawing/GdiPath.h"
+#include "app/drawing/GdiText.h"
+#include "app/shell/MemDC.h"
+#include "dispatch/Relayhub.h"
+#include "guicommon/Panecommon.h"
+#include "store/formulalib/FormulaLibraryMemoryDb.h"
+
+namespace {
+
+constexpr ARGB kRowLineArgb = 0xFF390000;
+constexpr ARGB kGridArgb = 0xFF370000;
+constexpr COLORREF kRowTextColor = 0xC0C0C0;
+
+ARGB OpaqueArgb(COLORREF color) {
+  return 0xFF000000u | (static_cast<ARGB>(GetRValue(color)) << 16) | (static_cast<ARGB>(GetGValue(color)) << 8) |
+         GetBValue(color);
+}
+
+CRect RowBufferRect(const RectF& row, int topInset) {
+  return CRect(static_cast<int>(row.X) + 1, static_cast<int>(row.Y) + topInset, static_cast<int>(row.X + row.Width),
+               static_cast<int>(row.Y + row.Height) - 2);
+}
+
+// Positions top + i * step for the general label rule of a strip `height` pixels high.
+void EvenLabels(std::vector<float>& ys, float top, float height, int spacing) {
+  ys.clear();
+  if (spacing <= 0 || height <= 0) return;
+  int count = static_cast<int>(height / spacing - 1);
+  if (count < 4) {
+    const int quarter = static_cast<int>(height * 0.25f);
+    count = quarter > 0 ? static_cast<int>(height / quarter - 1) : 0;
+  }
+  const float step = count < 1 ? 0 : height / count;
+  for (int i = 0; i < count; ++i) ys.push_back(top + i * step);
+}
+
+}  // namespace
+
+CXStringT& FormatNumberText(double value, CXStringT& text) {
+  CXStringT number;
+  if (value - static_cast<int>(value) != 0) {
+    CXStringT format;
+    format.Format(u"%%.%dlf", 2);
+    number.Format(format.c_str(), value);
+    while (!number.empty() && number.back() == u'0') number.pop_back();
+    if (!number.empty() && number.back() == u'.') number.pop_back();
+  } else {
+    number.Format(u"%.0f", value);
+  }
+  text += number;
+  return text;
+}
+
+CDataGrapherBase::CDataGrapherBase() : cache(CDataCacheEngine::Null_Cache_Ptr()), formulaId(CFormulaLibraryMemoryDb::GetNotFoundID()) {
+  for (CPriceAxisConvertor* axis : {&priceAxis, &volumeAxis}) {
+    axis->TopPrice = -FLT_MAX;
+    axis->BottomPrice = FLT_MAX;
+  }
+}
+
+CDataGrapherBase::~CDataGrapherBase() {
+  formulaResult.reset();
+  cache.reset();
+}
+
+// ---- Conversions.
+
+bool CDataGrapherBase::AxisUsable(const CPriceAxisConvertor& axis) {
+  const double range = static_cast<double>(axis.TopPrice) - axis.BottomPrice;
+  const double inner = static_cast<double>(axis.Height) - 2.0 * axis.Margin;
+  return std::isfinite(range) && range > 1e-12 && std::isfinite(inner) && inner > 0 &&
+         std::isfinite(axis.Left) && std::isfinite(axis.Top);
+}
+
+float CDataGrapherBase::ValueToY(const CPriceAxisConvertor& axis, double value) {
+  const double inner = static_cast<double>(axis.Height) - 2.0 * axis.Margin;
+  const double top = axis.Top + axis.Margin;
+  const double y = top + inner * (1 - (value - axis.BottomPrice) / (static_cast<double>(axis.TopPrice) - axis.BottomPrice));
+  return static_cast<float>(std::clamp(y, top, top + inner));
+}
+
+double CDataGrapherBase::YToValue(const CPriceAxisConvertor& axis, float y) {
+  const double inner = static_cast<double>(axis.Height) - 2.0 * axis.Margin;
+  return axis.TopPrice - (static_cast<double>(axis.TopPrice) - axis.BottomPrice) * (y - (axis.Top + axis.Margin)) / inner;
+}
+
+double CDataGrapherBase::ChangePercent(double close, double lastClose) {
+  if (std::fabs(lastClose) < 1e-6 || !std::isfinite(lastClose)) return NAN;
+  return (close - lastClose) / lastClose * 100;
+}
+
+// ---- Layout and state.
+
+void CDataGrapherBase::SetRect(const CRect& r) {
+  wholeRect = RectF(static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right - r.left),
+                    static_cast<float>(r.bottom - r.top));
+  leftScaleRect = noLeftScale ? RectF() : RectF(wholeRect.X, wholeRect.Y, 80, wholeRect.Height);
+  const float rightWidth = IsFenshi() ? 56.f : 0.f;
+  titleRect = RectF(wholeRect.X + leftScaleRect.Width, wholeRect.Y,
+                    wholeRect.Width - leftScaleRect.Width - rightWidth - titleReserve, 18);
+  infoRect = isMain ? RectF(titleRect.X, wholeRect.Y + 18, titleRect.Width + titleReserve, 18) : RectF();
+  timeAxisRect = isMain && !noLeftScale && hasTimeAxis
+                     ? RectF(wholeRect.X + leftScaleRect.Width + 1, wholeRect.Y + wholeRect.Height - 18,
+                             titleRect.Width + titleReserve - 1, 18)
+                     : RectF();
+  plotRect = RectF(titleRect.X, isMain ? infoRect.GetBottom() : titleRect.GetBottom(), titleRect.Width + titleReserve,
+                   wholeRect.Height - 18 - infoRect.Height - timeAxisRect.Height);
+  if (hasVolumeArea) {
+    const float v = plotRect.Height / 3;
+    volumeRect = RectF(plotRect.X, plotRect.Y + plotRect.Height - v, plotRect.Width, v);
+    plotRect.Height = std::max(0.f, plotRect.Height - v);
+  } else {
+    volumeRect = RectF();
+  }
+  rightScaleRect = IsFenshi() ? RectF(wholeRect.X + wholeRect.Width - 56, wholeRect.Y, 56, wholeRect.Height) : RectF();
+  const auto place = [](CPriceAxisConvertor& axis, const RectF& rect) {
+    axis.Left = std::trunc(rect.X);
+    axis.Top = std::trunc(rect.Y);
+    axis.Width = std::trunc(rect.X + rect.Width) - std::trunc(rect.X);
+    axis.Height = std::trunc(rect.Y + rect.Height) - std::trunc(rect.Y);
+  };
+  place(priceAxis, plotRect);
+  place(volumeAxis, volumeRect);
+  RecalcBarWidths();
+}
+
+void CDataGrapherBase::RecalcBarWidths() {
+  if (cache == nullptr) return;
+  formulaResult = cache->IsExistFormula(Mode(), formulaId);
+  const int page = IsFenshi() ? cache->Default_Max_SizeOfPage(KLINE_MODE_FST) - 1 : cache->GetDisplaySizeOfPage(KLINE_MODE_KLINE);
+  priceAxis.BarWidth = page > 0 ? priceAxis.Width / page : 0;
+  const int positions = cache->Default_Max_SizeOfPage(KLINE_MODE_FST) - 1;
+  volumeAxis.BarWidth = positions > 0 ? volumeAxis.Width / positions : 0;
+}
+
+void CDataGrapherBase::SetDataCache(CachePtr newCache) {
+  cache = std::move(newCache);
+  if (cache == nullptr) return;
+  RecalcBarWidths();
+  const int old = formulaId;
+  formulaId = -1;
+  SetFormula(old);
+}
+
+void CDataGrapherBase::SetFormula(int id) {
+  if (id == formulaId && id != -1) {
+    if (!isMain) return;
+    id = -1;
+  }
+  if (cache == nullptr) return;
+  formulaResult = id == -1 ? nullptr : cache->FormulaReady(Mode(), id);
+  if (formulaId != -1) cache->ReleaseFormula(Mode(), formulaId);
+  formulaId = id;
+  UpdatePriceRange();
+}
+
+bool CDataGrapherBase::UpdatePriceRange() {
+  if (cache != nullptr) {
+    volumeAxis.BottomPrice = 0;
+    volumeAxis.TopPrice = cache->GetMaxVol(KLINE_MODE_FST);
+  }
+  float top = -FLT_MAX, bottom = FLT_MAX;
+  if (isMain && cache != nullptr) {
+    top = cache->GetMaxPrice(Mode());
+    bottom = cache->GetMinPrice(Mode());
+  }
+  if (formulaResult != nullptr && formulaResult->GetMinMaxValid() && cache != nullptr &&
+      cache->GetSizeOfData(Mode()) > 0) {
+    top = std::max(top, static_cast<float>(formulaResult->GetMaxValue()));
+    bottom = std::min(bottom, static_cast<float>(formulaResult->GetMinValue()));
+  }
+  if (IsFenshi() && isMain && cache != nullptr) {
+    double ref = RangeReferencePrice();
+    double m = std::fabs(std::max(top - ref, ref - bottom)) / ref;
+    if (!std::isnormal(m) || m < 0.001) m = 0.001;
+    if (!std::isnormal(ref)) ref = 10;
+    top = static_cast<float>(ref + m * ref);
+    bottom = static_cast<float>(ref - m * ref);
+  }
+  if (std::fabs(top - priceAxis.TopPrice) < 1e-6 && std::fabs(bottom - priceAxis.BottomPrice) < 1e-6) return false;
+  priceAxis.TopPrice = std::fabs(top + FLT_MAX) < 1e-6 ? 0 : top;
+  priceAxis.BottomPrice = std::fabs(bottom - FLT_MAX) < 1e-6 ? 0 : bottom;
+  if (isMain && !IsFenshi()) {
+    CDataCacheEngine::SetMainKLineWndTopPrice(top);
+    CDataCacheEngine::SetMainKLineWndLowPrice(bottom);
+  }
+  return true;
+}
+
+int CDataGrapherBase::CursorBar(int count) const {
+  const int bar = cache->GetStartPos(Mode()) + cache->GetCurPos(Mode());
+  return std::clamp(bar, 0, std::max(0, count - 1));
+}
+
+// ---- Label positions.
+
+void CDataGrapherBase::CalcPriceLabelYs() {
+  priceLabelYs.clear();
+  if (cache == nullptr || !AxisUsable(priceAxis)) return;
+  const float top = priceAxis.Top, height = priceAxis.Height;
+  if (IsFenshi() && isMain) {
+    const float d = ValueToY(priceAxis, LabelReferencePrice()) - top;
+    int count = static_cast<int>(d / labelSpacing - 1) * 2;
+    if (count < 8) {
+      const int eighth = static_cast<int>(height * 0.125f);
+      count = eighth > 0 ? static_cast<int>(d / eighth - 1) * 2 : 0;
+    }
+    const float step = count < 1 ? 0 : height / count;
+    for (int i = 0; i < count; ++i) priceLabelYs.push_back(top + i * step);
+    return;
+  }
+  if (formulaResult != nullptr && !formulaResult->GetAxisLineVector().empty()) {
+    for (double value : formulaResult->GetAxisLineVector()) priceLabelYs.push_back(ValueToY(priceAxis, value));
+    return;
+  }
+  const int spacing = IsFenshi() ? labelSpacing : (isMain ? 50 : 30);
+  EvenLabels(priceLabelYs, top, height, spacing);
+}
+
+void CDataGrapherBase::CalcVolumeLabelYs() {
+  volumeLabelYs.clear();
+  if (!hasVolumeArea || cache == nullptr || !AxisUsable(volumeAxis)) return;
+  EvenLabels(volumeLabelYs, volumeAxis.Top, volumeAxis.Height, labelSpacing);
+}
+
+// ---- The left strip.
+
+void CDataGrapherBase::DrawLabelText(CDC* dc, float y, double value, int decimals, COLORREF color) {
+  CXStringT intText, decText;
+  SplitNumberText(intText, decText, decimals, value);
+  CFont* old = dc->SelectObject(&System_12_6_Font);
+  const int width = dc->GetTextExtent(intText.c_str(), static_cast<int>(intText.size())).cx +
+                    dc->GetTextExtent(decText.c_str(), static_cast<int>(decText.size())).cx;
+  dc->SelectObject(old);
+  const int x = static_cast<int>(leftScaleRect.X + leftScaleRect.Width - 5 - width);
+  DrawSplitNumber(dc, x, static_cast<int>(y - 10), intText, decText, System_12_6_Font, color);
+}
+
+void CDataGrapherBase::DrawFrame(CDC* dc, bool withCursorLabel) {
+  CPen pen(PS_SOLID, highlighted ? 2 : 1, highlighted ? RGB(255, 255, 0) : UITEMPLATE_PAGE_SPLITTER_COLOR);
+  CPen* oldPen = dc->SelectObject(&pen);
+  CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
+  if (highlighted) {
+    dc->Rectangle(static_cast<int>(leftScaleRect.X), static_cast<int>(leftScaleRect.Y),
+                  static_cast<int>(leftScaleRect.GetRight()), static_cast<int>(leftScaleRect.GetBottom()));
+  } else {
+    const int x = static_cast<int>(leftScaleRect.X + leftScaleRect.Width - 1);
+    dc->MoveTo(x, static_cast<int>(leftScaleRect.Y));
+    dc->LineTo(x, static_cast<int>(leftScaleRect.GetBottom()));
+  }
+  dc->SelectObject(oldBrush);
+  dc->SelectObject(oldPen);
+  if (AxisUsable(priceAxis)) {
+    const int n = static_cast<int>(priceLabelYs.size());
+    for (int i = 0; i < n; ++i) {
+      COLORREF color = RaiseTextColor;
+      if (IsFenshi()) color = i < n / 2 ? RaiseTextColor : (i == n / 2 ? EqualTextColor : FallTextColor);
+      DrawLabelText(dc, priceLabelYs[i], YToValue(priceAxis, priceLabelYs[i]), IsFenshi() ? 3 : 2, color);
+    }
+  }
+  if (withCursorLabel) DrawCursorPriceLabel(dc);
+}
+
+void CDataGrapherBase::DrawVolumeScale(CDC* dc) {
+  if (!AxisUsable(volumeAxis)) return;
+  for (float y : volumeLabelYs) DrawLabelText(dc, y, YToValue(volumeAxis, y), 0, RGB(255, 255, 0));
+}
+
+// ---- Rows.
+
+void CDataGrapherBase::DrawDottedRowLine(CDC* dc, float x1, float x2, float y) {
+  DrawDashLine(dc, kRowLineArgb, 1, 1, 2, x1, y, x2, y);
+}
+
+void CDataGrapherBase::DrawTitle(CDC* dc) {
+  if (cache == nullptr) return;
+  DrawDottedRowLine(dc, titleRect.X + 1, titleRect.X + titleRect.Width + titleReserve, titleRect.GetBottom());
+  const CRect area = RowBufferRect(titleRect, 1);
+  if (area.IsRectEmpty()) return;
+  CMyMemDC buffer(dc, &area);
+  buffer.FillSolidRect(&area, RGB(0, 0, 0));
+  buffer.SetBkMode(TRANSPARENT);
+  buffer.SetTextColor(kRowTextColor);
+  CFont* oldFont = buffer.SelectObject(&SongTi_12_6_Font);
+  CXStringT text = *cache->GetStockName();
+  if (formulaResult != nullptr) {
+    text += u" ";
+    if (const CXStringT* name = formulaResult->GetFormulaNamePointer()) text += *name;
+    const auto& parameters = formulaResult->GetInitValVector();
+    if (parameters.empty()) {
+      text += u"  ";
+    } else {
+      text += u"(";
+      for (size_t i = 0; i < parameters.size(); ++i) {
+        if (i > 0) text += u",";
+        FormatNumberText(parameters[i], text);
+      }
+      text += u") ";
+    }
+  }
+  int x = area.left;
+  buffer.TextOut(x, area.top, text);
+  int previous = buffer.GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx;
+  const int periods = formulaResult != nullptr ? formulaResult->GetPeriodCount() : 0;
+  if (periods > 0) {
+    const int bar = std::clamp(cache->GetStartPos(Mode()) + cache->GetCurPos(Mode()), 0, periods - 1);
+    for (int line = 0; line < formulaResult->GetOutputLineCount(); ++line) {
+      const ResultRecordType& record = formulaResult->GetLineResult(line);
+      if (formulaResult->GetIsNoTitle(line, bar)) continue;
+      const CRunnerBase* runner = formulaResult->GetPeriodResult(line, bar);
+      if (runner == nullptr || !runner->IsOutputLine() || !std::isfinite(runner->GetValue())) continue;
+      CXStringT item = record.Name;
+      item += u": ";
+      FormatNumberText(runner->GetValue(), item);
+      x += previous + 5;
+      buffer.SetTextColor(record.Color);
+      buffer.TextOut(x, area.top, item);
+      previous = buffer.GetTextExtent(item.c_str(), static_cast<int>(item.size())).cx;
+    }
+  }
+  buffer.SelectObject(oldFont);
+}
+
+int CDataGrapherBase::DrawInfoItem(CDC* dc, int x, int y, const char16_t* caption, double value, double reference,
+                                   bool isPercent) {
+  CXStringT text;
+  COLORREF color;
+  if (!std::isfinite(value)) {
+    // A change against a previous close of 0 has no value.
+    color = EqualTextColor;
+    text.Format(u"%s--, ", caption);
+  } else {
+    if (isPercent) {
+      color = value > 0 ? RaiseTextColor : (std::fabs(value) < 1e-6 ? EqualTextColor : FallTextColor);
+    } else {
+      color = value > reference ? RaiseTextColor
+                                : (std::fabs(value - reference) < 1e-6 ? EqualTextColor : FallTextColor);
+    }
+    text.Format(isPercent ? u"%s%.2f%%, " : u"%s%.2f, ", caption, value);
+  }
+  dc->SetTextColor(color);
+  dc->TextOut(x, y, text);
+  return dc->GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx;
+}
+
+void CDataGrapherBase::DrawInfoRow(CDC* dc) {
+  if (cache == nullptr || infoRect.Width <= 0 || infoRect.Height <= 0) return;
+  if (IsFenshi()) {
+    DrawSmoothLine(dc, OpaqueArgb(UITEMPLATE_PAGE_SPLITTER_COLOR), 1, infoRect.X + 1, infoRect.GetBottom() - 2,
+                   infoRect.X + infoRect.Width, infoRect.GetBottom() - 2);
+  } else {
+    DrawDottedRowLine(dc, infoRect.X + 1, infoRect.X + infoRect.Width, infoRect.GetBottom());
+  }
+  const CRect area = RowBufferRect(infoRect, 2);
+  if (area.IsRectEmpty()) return;
+  CMyMemDC buffer(dc, &area);
+  buffer.FillSolidRect(&area, RGB(0, 0, 0));
+  buffer.SetBkMode(TRANSPARENT);
+  buffer.SetTextColor(kRowTextColor);
+  CFont* oldFont = buffer.SelectObject(&SongTi_12_6_Font);
+  const auto* bars = cache->GetKLBaseVector(Mode());
+  const int count = bars != nullptr ? static_cast<int>(bars->size()) : 0;
+  if (count > 0) {
+    const auto& bar = (*bars)[static_cast<size_t>(CursorBar(count))];
+    const CXStringT date =
+        bar.m_Time.Format(cache->GetKType(Mode()) >= 3 ? u"%Y-%m-%d : " : u"%Y-%m-%d %H:%M:%S : ");
+    int x = area.left;
+    buffer.TextOut(x, area.top, date);
+    x += buffer.GetTextExtent(date.c_str(), static_cast<int>(date.size())).cx;
+    const double last = bar.m_fLastClose;
+    x += DrawInfoItem(&buffer, x, area.top, u" 昨: ", last, last, false);
+    x += DrawInfoItem(&buffer, x, area.top, u" 开: ", bar.m_fOpen, last, false);
+    x += DrawInfoItem(&buffer, x, area.top, u" 高: ", bar.m_fHigh, last, false);
+    x += DrawInfoItem(&buffer, x, area.top, u" 低: ", bar.m_fLow, last, false);
+    x += DrawInfoItem(&buffer, x, area.top, u" 收: ", bar.m_fClose, last, false);
+    DrawInfoItem(&buffer, x, area.top, u" 涨: ", ChangePercent(bar.m_fClose, last), 0, true);
+  }
+  buffer.SelectObject(oldFont);
+}
+
+// ---- Plot.
+
+void CDataGrapherBase::DrawGrid(CDC* dc) {
+  if (IsFenshi()) {
+    DrawFenshiGrid(dc, priceAxis, plotRect, false);
+    return;
+  }
+  for (float y : priceLabelYs) DrawDashLine(dc, kGridArgb, 1, 1, 2, plotRect.X + 1, y, plotRect.X + plotRect.Width, y);
+}
+
+void CDataGrapherBase::DrawData(CDC* dc) {
+  if (cache == nullptr) return;
+  DrawGrid(dc);
+  if (hasVolumeArea) DrawVolumeGrid(dc);
+  if (!AxisUsable(priceAxis)) return;
+  if (isMain) cache->DrawMain(dc, priceAxis, Mode(), formulaId == -1 ? 1 : 2);
+  if (formulaResult != nullptr) {
+    const auto series = cache->GetDataContainer(Mode());
+    if (series == nullptr) return;
+    const int start = cache->GetStartPos(Mode()), end = cache->GetEndPos(Mode());
+    if (IsFenshi()) {
+      formulaResult->DrawByFenshiMode(dc, *series, start, end, priceAxis);
+    } else {
+      formulaResult->DrawByKLineMode(dc, *series, start, start, end, priceAxis);
+    }
+  }
+}
+
+void CDataGrapherBase::DrawTimeAxis(CDC* dc, bool withCursorLabel) {
+  if (timeAxisRect.Width <= 0) return;
+  if (IsFenshi()) {
+    DrawSmoothLine(dc, OpaqueArgb(UITEMPLATE_PAGE_SPLITTER_COLOR), 1, timeAxisRect.X, timeAxisRect.Y,
+                   timeAxisRect.X + timeAxisRect.Width, timeAxisRect.Y);
+  } else {
+    DrawDottedRowLine(dc, timeAxisRect.X, timeAxisRect.X + timeAxisRect.Width, timeAxisRect.Y);
+  }
+  if (withCursorLabel && isMain && !noLeftScale && !hideCursorTags) DrawCursorTimeLabel(dc);
+}
+
+void CDataGrapherBase::DrawRightScale(CDC* dc, bool) {
+  if (rightScaleRect.Width <= 0 || rightScaleRect.Height <= 0) return;
+  DrawSmoothLine(dc, OpaqueArgb(UITEMPLATE_PAGE_SPLITTER_COLOR), 0, rightScaleRect.X, rightScaleRect.Y,
+                 rightScaleRect.X, rightScaleRect.GetBottom());
+}
+
+// ---- Paints.
+
+void CDataGrapherBase::Draw(CDC* dc) {
+  RecalcBarWidths();
+  UpdatePriceRange();
+  CalcPriceLabelYs();
+  if (hasVolumeArea) CalcVolumeLabelYs();
+  if (!noLeftScale) {
+    DrawFrame(dc, true);
+    DrawVolumeScale(dc);
+  }
+  DrawTitle(dc);
+  DrawInfoRow(dc);
+  DrawData(dc);
+  DrawRightScale(dc, true);
+  if (!noLeftScale && hasTimeAxis) DrawTimeAxis(dc, true);
+  if (hasVolumeArea) DrawVolumeBars(dc);
+  RectF area = plotRect;
+  if (hasVolumeArea) area.Height += volumeRect.Height;
+  DrawCrossLine(dc, area);
+}
+
+void CDataGrapherBase::DrawLastBars(CDC* dc) {
+  if (cache == nullptr) return;
+  if (IsFenshi()) {
+    const CRect area(static_cast<int>(plotRect.X), static_cast<int>(plotRect.Y), static_cast<int>(plotRect.GetRight()),
+                     static_cast<int>(plotRect.GetBottom()));
+    if (area.IsRectEmpty()) return;
+    CMyMemDC buffer(dc, &area);
+    Draw(&buffer);
+    return;
+  }
+  const int n = cache->GetSizeOfData(Mode());
+  if (n == 0) return;
+  if (isMain) DrawInfoRow(dc);
+  DrawTitle(dc);
+  const int first = n < 3 ? 0 : n - 3;
+  const float x0 = (first - cache->GetStartPos(Mode())) * priceAxis.BarWidth + priceAxis.Left;
+  if (x0 >= plotRect.GetRight()) return;
+  const CRect area(static_cast<int>(x0), static_cast<int>(plotRect.Y), static_cast<int>(plotRect.GetRight()),
+                   static_cast<int>(plotRect.GetBottom()));
+  if (area.IsRectEmpty()) return;
+  CMyMemDC buffer(dc, &area);
+  buffer.FillSolidRect(&area, RGB(0, 0, 0));
+  DrawFrame(&buffer, true);
+  DrawVolumeScale(&buffer);
+  DrawGrid(&buffer);
+  if (hasVolumeArea) DrawVolumeGrid(&buffer);
+  if (AxisUsable(priceAxis)) {
+    if (isMain) cache->DrawLast(&buffer, first, n, priceAxis, Mode(), formulaId == -1 ? 1 : 2);
+    if (formulaResult != nullptr) {
+      if (const auto series = cache->GetDataContainer(Mode())) {
+        formulaResult->DrawLastByKLineMode(&buffer, *series, cache->GetStartPos(Mode()), n, priceAxis);
+      }
+    }
+  }
+  DrawCrossLine(&buffer, plotRect);
+}
+
+// ---- Range selection.
+
+bool CDataGrapherBase::SnapRangeToBars(CRect& range, int& first, int& last) {
+  if (cache == nullptr || priceAxis.BarWidth <= 0) return false;
+  const float l = std::max(static_cast<float>(range.left), plotRect.X);
+  const float w = std::min(static_cast<float>(range.right - range.left), plotRect.Width);
+  first = static_cast<int>((l - priceAxis.Left) / priceAxis.BarWidth);
+  last = static_cast<int>((l + w - priceAxis.Left) / priceAxis.BarWidth);
+  last = std::min(last, cache->GetEndPos(Mode()) - cache->GetStartPos(Mode()) - 1);
+  if (last - first <= (IsFenshi() ? 4 : 2)) return false;
+  const auto* bars = cache->GetKLBaseVector(Mode());
+  const int start = cache->GetStartPos(Mode());
+  if (bars == nullptr || first < 0 || start + last >= static_cast<int>(bars->size())) return false;
+  range.left = static_cast<int>(PosToX(priceAxis, first));
+  range.right = static_cast<int>(PosToX(priceAxis, last));
+  if (AxisUsable(priceAxis)) {
+    range.top = static_cast<int>(ValueToY(priceAxis, (*bars)[static_cast<size_t>(start + first)].m_fClose));
+    range.bottom = static_cast<int>(ValueToY(priceAxis, (*bars)[static_cast<size_t>(start + last)].m_fClose));
+  }
+  return true;
+}
+
+void CDataGrapherBase::ZoomToRange(const CRect& range) {
+  if (IsFenshi() || cache == nullptr || priceAxis.BarWidth <= 0) return;
+  const float l = std::max(static_cast<float>(range.left), plotRect.X);
+  const float w = std::min(static_cast<float>(range.right - range.left), plotRect.Width);
+  const int first = static_cast<int>((l - priceAxis.Left) / priceAxis.BarWidth);
+  const int last = std::min(static_cast<int>((l + w - priceAxis.Left) / priceAxis.BarWidth),
+                            cache->GetEndPos(Mode()) - cache->GetStartPos(Mode()) - 1);
+  if (last - first < 4) return;
+  const int start = cache->GetStartPos(Mode());
+  if (cache->ZoomTo(Mode(), start + first, start + last)) CRelayhub::Update_UpdateKLineScreen();
+}

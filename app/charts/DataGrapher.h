@@ -1,0 +1,125 @@
+// The chart painter: one K-line or intraday pane (main chart or indicator chart) drawn
+// from a stock's data cache and the pane's indicator result. It is not a window: a chart
+// window owns one, gives it a rectangle, a cache and a formula id, and calls it to paint.
+//
+// Every value-to-pixel conversion goes through the pane's CPriceAxisConvertor. A pane
+// whose range has no height (maximum equal to minimum) cannot place a value, so it draws
+// no labels, grid lines or graphs until the range opens up.
+//
+// UI thread only; the painter keeps its own shared pointers to the cache and the result
+// while it draws.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "app/charts/CrossLineCursor.h"
+#include "common/XString.h"
+#include "formula/cache/DataCacheEngine.h"
+#include "formula/runtime/FormulaResult.h"
+#include "formula/runtime/Runners.h"
+#include "platform/qt/Dc.h"
+#include "platform/qt/GdiPlus.h"
+#include "platform/qt/Geometry.h"
+#include "store/setting/KlineMode.h"
+
+using Gdiplus::RectF;
+
+// Appends `value` to `text`: two decimals with trailing zeros and point removed when it has
+// a fraction, the whole number otherwise. Returns `text`.
+CXStringT& FormatNumberText(double value, CXStringT& text);
+
+class CDataGrapherBase {
+ public:
+  using CachePtr = CDataCacheEngine::CachePtr;
+
+  CDataGrapherBase();
+  virtual ~CDataGrapherBase();
+  CDataGrapherBase(const CDataGrapherBase&) = delete;
+  CDataGrapherBase& operator=(const CDataGrapherBase&) = delete;
+
+  virtual void DrawFrame(CDC* dc, bool withCursorLabel);
+  virtual void DrawTitle(CDC* dc);
+  virtual void DrawInfoRow(CDC* dc);
+  virtual void DrawTimeAxis(CDC* dc, bool withCursorLabel);
+  virtual void DrawData(CDC* dc);
+  virtual void DrawRightScale(CDC* dc, bool withCursorLabel);
+  virtual void SetRect(const CRect& rect);
+
+  void SetDataCache(CachePtr cache);
+  void SetFormula(int id);
+  bool UpdatePriceRange();
+  void RecalcBarWidths();
+  void Draw(CDC* dc);
+  void DrawLastBars(CDC* dc);
+  bool SnapRangeToBars(CRect& range, int& first, int& last);
+  void ZoomToRange(const CRect& range);
+
+  // Label positions as a full paint computes them (also called by Draw).
+  void CalcPriceLabelYs();
+  void CalcVolumeLabelYs();
+  void DrawVolumeScale(CDC* dc);
+  void DrawGrid(CDC* dc);
+  void DrawVolumeGrid(CDC* dc);
+  void DrawVolumeBars(CDC* dc);
+  // The change in percent, not a number when there is no previous close to compare with.
+  static double ChangePercent(double close, double lastClose);
+  // One information-row item at x; its width. A value that is not a number shows "--".
+  int DrawInfoItem(CDC* dc, int x, int y, const char16_t* caption, double value, double reference, bool isPercent);
+
+  // The intraday reference price (the previous close) as each use takes it.
+  double RangeReferencePrice() const;
+  double LabelReferencePrice() const;
+  double PercentReferencePrice() const;
+
+  // Conversions of the price axis; false from the value conversions when the axis cannot
+  // place values (a range without height).
+  static bool AxisUsable(const CPriceAxisConvertor& axis);
+  static float ValueToY(const CPriceAxisConvertor& axis, double value);
+  static double YToValue(const CPriceAxisConvertor& axis, float y);
+  static float PosToX(const CPriceAxisConvertor& axis, int pos) {
+    return pos * axis.BarWidth + axis.Left + axis.BarWidth / 2;
+  }
+
+  bool isMain = false;
+  int klineMode = KLINE_MODE_KLINE;
+  bool noLeftScale = false;
+  bool hideCursorTags = false;
+  bool hasVolumeArea = false;
+  bool hasTimeAxis = true;
+  int labelSpacing = 25;
+  int titleReserve = 0;
+  RectF wholeRect;
+  RectF leftScaleRect;
+  RectF titleRect;
+  RectF infoRect;
+  RectF plotRect;
+  RectF rightScaleRect;
+  RectF timeAxisRect;
+  RectF volumeRect;
+  CachePtr cache;
+  std::shared_ptr<CFormulaResult> formulaResult;
+  int formulaId;
+  CPriceAxisConvertor priceAxis;
+  CPriceAxisConvertor volumeAxis;
+  CCrossLineCursor crossLine;
+  std::vector<float> priceLabelYs;
+  std::vector<float> volumeLabelYs;
+  bool highlighted = false;
+
+ protected:
+  KLINE_MODE Mode() const { return static_cast<KLINE_MODE>(klineMode); }
+  bool IsFenshi() const { return klineMode == KLINE_MODE_FST; }
+  // Clamps the cursor into the series: the bar index the title and information rows show.
+  int CursorBar(int count) const;
+  void DrawLabelText(CDC* dc, float y, double value, int decimals, COLORREF color);
+  void DrawFenshiGrid(CDC* dc, const CPriceAxisConvertor& axis, const RectF& area, bool volume);
+  void DrawDottedRowLine(CDC* dc, float x1, float x2, float y);
+
+  // The cross line and the tags that follow it. The base draws none of them; the cursor
+  // layer of the chart windows supplies them.
+  void DrawCursorPriceLabel(CDC* dc);
+  void DrawCursorTimeLabel(CDC* dc);
+  void DrawCursorPercentTag(CDC* dc);
+  void DrawCrossLine(CDC* dc, const RectF& area);
+};

@@ -1,0 +1,212 @@
+// The chart painter over a real stock cache: its layout, label positions and price range,
+// formula selection, the intraday reference price and scales, the information row's
+// change against a previous close of 0, and renders of a day K-line chart and an intraday
+// chart.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include <QImage>
+
+#include "app/charts/DataGrapherModes.h"
+#include "formula/cache/DataCacheEngine.h"
+#include "formula/engines/tests/EngineTestSupport.h"
+#include "guicommon/Panecommon.h"
+#include "platform/qt/testing/QtTestSupport.h"
+#include "platform/qt/testing/RecordingDC.h"
+#include "store/timeaxis/KFruZidido.h"
+
+using namespace engine_test;
+
+namespace {
+
+// Day bars ending on 2024-06-13, a wave with bodies and shadows.
+tag_KLINE_STRUCT::BaseVector PainterHistory(int count) {
+  std::vector<double> closes;
+  for (int i = 0; i < count; ++i) closes.push_back(20 + 4 * std::sin(i / 9.0) + (i % 5) * 0.2);
+  auto bars = DayBars(CAdvDateTime(CAdvDateTime(2024, 6, 13).GetTime() - int64_t{86400} * (count - 1)), closes);
+  for (size_t i = 0; i < bars.size(); ++i) {
+    bars[i].m_fOpen = bars[i].m_fClose + (i % 3 == 0 ? 0.4f : -0.3f);
+    bars[i].m_fHigh = std::max(bars[i].m_fOpen, bars[i].m_fClose) + 0.5f;
+    bars[i].m_fLow = std::min(bars[i].m_fOpen, bars[i].m_fClose) - 0.5f;
+    bars[i].m_fLastClose = i > 0 ? bars[i - 1].m_fClose : bars[i].m_fOpen;
+    bars[i].m_fVolume = static_cast<float>(1000 + (i * 37) % 900);
+  }
+  return bars;
+}
+
+bool SameRect(const RectF& a, const RectF& b) {
+  return a.X == b.X && a.Y == b.Y && a.Width == b.Width && a.Height == b.Height;
+}
+
+class DataGrapherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vt::test::QtApp();
+    MakeKLineFolders();
+  }
+  void TearDown() override { CDataCacheEngine::Stop(); }
+
+  CDataCacheEngine::CachePtr Select(int bars, const char16_t* code = u"600000") {
+    const int id = AddStock(code, "SH", 1, PainterHistory(bars));
+    CDataCacheEngine::SetNowKMode(KLINE_MODE_KLINE);
+    CDataCacheEngine::SelectStock(id, false, false);
+    return CDataCacheEngine::GetSelectedCache();
+  }
+
+  // A whole trading day of minutes around a previous close, the first minute carrying it.
+  static void FillDay(const CDataCacheEngine::CachePtr& cache, float lastClose, float high, float low) {
+    auto* minutes = cache->GetKLBaseVector(KLINE_MODE_FST);
+    ASSERT_NE(minutes, nullptr);
+    minutes->clear();
+    const CAdvDateTime day(2024, 6, 13);
+    for (int pos = 0; pos <= 240; ++pos) {
+      tag_KLINE_STRUCT::KLBaseType bar;
+      bar.m_Time = CKFruZidido::PosToTime(pos, day);
+      const float wave = static_cast<float>(std::sin(pos / 30.0));
+      bar.m_fClose = wave >= 0 ? lastClose + wave * (high - lastClose) : lastClose + wave * (lastClose - low);
+      bar.m_fOpen = std::clamp(pos % 2 == 0 ? bar.m_fClose - 0.01f : bar.m_fClose + 0.01f, low, high);
+      bar.m_fHigh = std::max(bar.m_fOpen, bar.m_fClose);
+      bar.m_fLow = std::min(bar.m_fOpen, bar.m_fClose);
+      bar.m_fLastClose = lastClose;
+      bar.m_fVolume = static_cast<float>(100 + (pos * 53) % 400);
+      minutes->push_back(bar);
+    }
+    cache->ReBuildAllGraphResult();
+  }
+};
+
+TEST_F(DataGrapherTest, FormatNumberTextDropsTrailingZeros) {
+  const std::pair<double, const char16_t*> cases[] = {
+      {12.5, u"12.5"}, {3.0, u"3"}, {0.001, u"0"}, {100.0, u"100"}, {2.50, u"2.5"}, {-1.25, u"-1.25"}};
+  for (const auto& [value, expected] : cases) {
+    CXStringT text = u"x";
+    EXPECT_EQ(FormatNumberText(value, text), CXStringT(u"x") + expected) << value;
+  }
+}
+
+TEST_F(DataGrapherTest, MainKLinePaneLaysOutAndLabelsAHundredPixelPlot) {
+  auto cache = Select(100);
+  ASSERT_NE(cache, nullptr);
+  const int ma = AddFormula(u"MA", u"MA5:MA(CLOSE(),5);MA10:MA(CLOSE(),10);");
+  CDataGrapher_KLine_MainMode painter;
+  painter.priceAxis.Margin = 20;
+  painter.SetDataCache(cache);
+  painter.SetFormula(ma);
+  ASSERT_NE(painter.formulaResult, nullptr);
+  // Plot height 100: 154 less the title, information and time-axis rows.
+  painter.SetRect(CRect(0, 0, 600, 154));
+  EXPECT_PRED2(SameRect, painter.leftScaleRect, RectF(0, 0, 80, 154));
+  EXPECT_PRED2(SameRect, painter.titleRect, RectF(80, 0, 520, 18));
+  EXPECT_PRED2(SameRect, painter.infoRect, RectF(80, 18, 520, 18));
+  EXPECT_PRED2(SameRect, painter.timeAxisRect, RectF(81, 136, 519, 18));
+  EXPECT_PRED2(SameRect, painter.plotRect, RectF(80, 36, 520, 100));
+  EXPECT_PRED2(SameRect, painter.rightScaleRect, RectF());
+  EXPECT_FLOAT_EQ(painter.priceAxis.BarWidth, 520.f / cache->GetDisplaySizeOfPage(KLINE_MODE_KLINE));
+
+  CRecordingDC dc(600, 154);
+  painter.Draw(&dc);
+  ASSERT_EQ(painter.priceLabelYs.size(), 3u);
+  EXPECT_FLOAT_EQ(painter.priceLabelYs[0], 36);
+  EXPECT_NEAR(painter.priceLabelYs[1], 36 + 33.333, 1e-3);
+  EXPECT_NEAR(painter.priceLabelYs[2], 36 + 66.667, 1e-3);
+  // The range covers the bars and the averages, and the engine publishes it.
+  EXPECT_GE(painter.priceAxis.TopPrice, cache->GetMaxPrice(KLINE_MODE_KLINE));
+  EXPECT_LE(painter.priceAxis.BottomPrice, cache->GetMinPrice(KLINE_MODE_KLINE));
+  EXPECT_FLOAT_EQ(CDataCacheEngine::GetMainKLineWndTopPrice(), painter.priceAxis.TopPrice);
+  EXPECT_FLOAT_EQ(CDataCacheEngine::GetMainKLineWndLowPrice(), painter.priceAxis.BottomPrice);
+  EXPECT_FALSE(painter.UpdatePriceRange());
+
+  // An indicator pane keeps its formula when it is chosen again; a main pane turns it off.
+  CDataGrapher_KLine_ViceMode vice;
+  vice.SetDataCache(cache);
+  vice.SetFormula(ma);
+  vice.SetFormula(ma);
+  EXPECT_EQ(vice.formulaId, ma);
+  EXPECT_EQ(painter.formulaResult->GetBeUsedCount(), 2);
+  painter.SetFormula(ma);
+  EXPECT_EQ(painter.formulaId, -1);
+  EXPECT_EQ(vice.formulaResult->GetBeUsedCount(), 1);
+}
+
+TEST_F(DataGrapherTest, IndicatorPaneWithoutRangeDrawsNothing) {
+  // Without a formula an indicator pane has no range to place values in.
+  auto cache = Select(100);
+  CDataGrapher_KLine_ViceMode painter;
+  painter.SetDataCache(cache);
+  painter.SetRect(CRect(0, 0, 400, 120));
+  CRecordingDC dc(400, 120);
+  painter.Draw(&dc);
+  EXPECT_LE(painter.priceAxis.TopPrice, painter.priceAxis.BottomPrice);
+  EXPECT_TRUE(painter.priceLabelYs.empty());
+  EXPECT_TRUE(dc.Find("TextOut").empty());
+}
+
+TEST_F(DataGrapherTest, IntradayRangeCentresOnThePreviousClose) {
+  auto cache = Select(30);
+  FillDay(cache, 10.00f, 10.50f, 9.80f);
+  CDataGrapher_Fenshi_MainMode painter;
+  painter.hasVolumeArea = true;
+  painter.SetDataCache(cache);
+  // Plot 200 pixels high above a volume area of 100.
+  painter.SetRect(CRect(0, 0, 700, 354));
+  EXPECT_PRED2(SameRect, painter.plotRect, RectF(80, 36, 564, 200));
+  EXPECT_PRED2(SameRect, painter.volumeRect, RectF(80, 236, 564, 100));
+  EXPECT_PRED2(SameRect, painter.rightScaleRect, RectF(644, 0, 56, 354));
+  CRecordingDC dc(700, 354);
+  painter.Draw(&dc);
+  EXPECT_NEAR(painter.priceAxis.TopPrice, 10.50, 1e-4);
+  EXPECT_NEAR(painter.priceAxis.BottomPrice, 9.50, 1e-4);
+  ASSERT_EQ(painter.priceLabelYs.size(), 6u);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(painter.priceLabelYs[i], 36 + i * 200 / 6.0, 1e-3) << i;
+  EXPECT_NEAR(CDataGrapherBase::YToValue(painter.priceAxis, painter.priceLabelYs[3]), 10.00, 1e-4);
+
+  // A flat day spans ±0.1 %.
+  FillDay(cache, 10.00f, 10.00f, 10.00f);
+  painter.Draw(&dc);
+  EXPECT_NEAR(painter.priceAxis.TopPrice, 10.01, 1e-4);
+  EXPECT_NEAR(painter.priceAxis.BottomPrice, 9.99, 1e-4);
+}
+
+TEST_F(DataGrapherTest, PercentScaleShowsMagnitudesBelowTheMiddle) {
+  auto cache = Select(30);
+  FillDay(cache, 10.00f, 10.50f, 9.80f);
+  CDataGrapher_Fenshi_MainMode painter;
+  painter.SetDataCache(cache);
+  painter.SetRect(CRect(0, 0, 700, 254));
+  CRecordingDC dc(700, 254);
+  painter.Draw(&dc);
+  std::vector<CDrawRecord> texts;
+  for (const auto& record : dc.Find("TextOut")) {
+    if (record.text.find(u'%') != CXStringT::npos) texts.push_back(record);
+  }
+  ASSERT_EQ(texts.size(), 6u);
+  EXPECT_EQ(texts[0].text, CXStringT(u"5.00%"));
+  EXPECT_EQ(texts[0].textColor, RaiseTextColor);
+  EXPECT_EQ(texts[3].text, CXStringT(u"0.00%"));
+  EXPECT_EQ(texts[3].textColor, EqualTextColor);
+  EXPECT_EQ(texts[4].text, CXStringT(u"1.67%"));  // -1.67 % without its sign
+  EXPECT_EQ(texts[4].textColor, FallTextColor);
+}
+
+TEST_F(DataGrapherTest, ChangeAgainstAZeroPreviousCloseShowsDashes) {
+  EXPECT_TRUE(std::isnan(CDataGrapherBase::ChangePercent(10, 0)));
+  EXPECT_NEAR(CDataGrapherBase::ChangePercent(11, 10), 10, 1e-9);
+  CDataGrapher_KLine_MainMode painter;
+  CRecordingDC dc(400, 40);
+  painter.DrawInfoItem(&dc, 0, 0, u" 涨: ", CDataGrapherBase::ChangePercent(10, 0), 0, true);
+  painter.DrawInfoItem(&dc, 0, 0, u" 涨: ", -1.5, 0, true);
+  painter.DrawInfoItem(&dc, 0, 0, u" 收: ", 10, 10, false);
+  const auto texts = dc.Find("TextOut");
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0].text, CXStringT(u" 涨: --, "));
+  EXPECT_EQ(texts[0].textColor, EqualTextColor);
+  EXPECT_EQ(texts[1].text, CXStringT(u" 涨: -1.50%, "));
+  EXPECT_EQ(texts[1].textColor, FallTextColor);
+  EXPECT_EQ(texts[2].text, CXStringT(u" 收: 10.00, "));
+  EXPECT_EQ(texts[2].textColor, EqualTextColor);
+}
+
+}  // namespace
