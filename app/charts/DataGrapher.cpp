@@ -65,6 +65,8 @@ CDataGrapherBase::CDataGrapherBase() : cache(CDataCacheEngine::Null_Cache_Ptr())
 }
 
 CDataGrapherBase::~CDataGrapherBase() {
+  // The pane's use of its result ends with it, so the cache stops keeping the result.
+  if (cache != nullptr && formulaId != -1) cache->ReleaseFormula(Mode(), formulaId);
   formulaResult.reset();
   cache.reset();
 }
@@ -140,12 +142,16 @@ void CDataGrapherBase::RecalcBarWidths() {
 }
 
 void CDataGrapherBase::SetDataCache(CachePtr newCache) {
+  CachePtr previous = std::move(cache);
   cache = std::move(newCache);
   if (cache == nullptr) return;
   RecalcBarWidths();
   const int old = formulaId;
   formulaId = -1;
   SetFormula(old);
+  // The use taken on the previous cache goes once the new one holds the formula (the same
+  // cache again keeps its result throughout).
+  if (previous != nullptr && old != -1) previous->ReleaseFormula(Mode(), old);
 }
 
 void CDataGrapherBase::SetFormula(int id) {

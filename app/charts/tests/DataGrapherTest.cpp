@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 
+#include <QDir>
 #include <QImage>
 
 #include "app/charts/DataGrapherModes.h"
@@ -41,6 +42,28 @@ bool SameRect(const RectF& a, const RectF& b) {
   return a.X == b.X && a.Y == b.Y && a.Width == b.Width && a.Height == b.Height;
 }
 
+// The DC's picture as a PNG in the renders folder.
+void SavePainterRender(CDC& dc, int width, int height, const char* name) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const COLORREF c = dc.GetPixel(x, y);
+      image.setPixel(x, y, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
+    }
+  }
+  ASSERT_TRUE(QDir().mkpath(QStringLiteral(VT_RENDER_DIR)));
+  EXPECT_TRUE(image.save(QStringLiteral(VT_RENDER_DIR "/") + QString::fromUtf8(name) + ".png", "PNG"));
+}
+
+// How many pixels of a band of rows are not black.
+int LitPixels(CDC& dc, int width, int top, int bottom) {
+  int lit = 0;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = 0; x < width; x += 2) lit += dc.GetPixel(x, y) != 0;
+  }
+  return lit;
+}
+
 class DataGrapherTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -72,6 +95,7 @@ class DataGrapherTest : public ::testing::Test {
       bar.m_fLow = std::min(bar.m_fOpen, bar.m_fClose);
       bar.m_fLastClose = lastClose;
       bar.m_fVolume = static_cast<float>(100 + (pos * 53) % 400);
+      bar.m_fAmount = bar.m_fVolume * bar.m_fClose;
       minutes->push_back(bar);
     }
     cache->ReBuildAllGraphResult();
@@ -131,6 +155,59 @@ TEST_F(DataGrapherTest, MainKLinePaneLaysOutAndLabelsAHundredPixelPlot) {
   EXPECT_EQ(vice.formulaResult->GetBeUsedCount(), 1);
 }
 
+TEST_F(DataGrapherTest, LastBarsRepaintOnlyTheirColumnsAndRangesSnapToBars) {
+  auto cache = Select(100);
+  CDataGrapher_KLine_MainMode painter;
+  painter.SetDataCache(cache);
+  painter.SetRect(CRect(0, 0, 600, 154));
+  CRecordingDC dc(600, 154);
+  painter.Draw(&dc);
+  dc.Clear();
+  painter.DrawLastBars(&dc);
+  // The title and information rows, then the columns of the last three bars.
+  const auto blits = dc.Find("BitBlt");
+  ASSERT_EQ(blits.size(), 3u);
+  const int n = cache->GetSizeOfData(KLINE_MODE_KLINE);
+  const int x0 = static_cast<int>((n - 3 - cache->GetStartPos(KLINE_MODE_KLINE)) * painter.priceAxis.BarWidth +
+                                  painter.priceAxis.Left);
+  EXPECT_EQ(blits[2].rect, CRect(x0, 36, 600, 136));
+
+  // A selection of 50 pixels from x = 100 covers whole bars and ends on their closes.
+  CRect range(100, 40, 150, 120);
+  int first = 0, last = 0;
+  ASSERT_TRUE(painter.SnapRangeToBars(range, first, last));
+  const float w = painter.priceAxis.BarWidth;
+  EXPECT_EQ(first, static_cast<int>((100 - 80) / w));
+  EXPECT_EQ(last, static_cast<int>((150 - 80) / w));
+  EXPECT_EQ(range.left, static_cast<int>(CDataGrapherBase::PosToX(painter.priceAxis, first)));
+  const auto& close = cache->GetBaseData(KLINE_MODE_KLINE, last).m_fClose;
+  EXPECT_EQ(range.bottom, static_cast<int>(CDataGrapherBase::ValueToY(painter.priceAxis, close)));
+  // Two bars are not a range.
+  CRect narrow(100, 40, 100 + static_cast<int>(w * 2), 120);
+  EXPECT_FALSE(painter.SnapRangeToBars(narrow, first, last));
+}
+
+TEST_F(DataGrapherTest, PanesGiveUpTheirFormulaUseWithTheirCacheOrThemselves) {
+  auto cache = Select(100);
+  auto other = Select(60, u"600036");
+  const int ma = AddFormula(u"MA5", u"MA5:MA(CLOSE(),5);");
+  CDataGrapher_KLine_ViceMode kept;
+  kept.SetDataCache(cache);
+  kept.SetFormula(ma);
+  {
+    CDataGrapher_KLine_ViceMode pane;
+    pane.SetDataCache(cache);
+    pane.SetFormula(ma);
+    EXPECT_EQ(kept.formulaResult->GetBeUsedCount(), 2);
+    pane.SetDataCache(cache);  // the same cache again
+    EXPECT_EQ(kept.formulaResult->GetBeUsedCount(), 2);
+    pane.SetDataCache(other);
+    EXPECT_EQ(kept.formulaResult->GetBeUsedCount(), 1);
+    EXPECT_NE(other->IsExistFormula(KLINE_MODE_KLINE, ma), nullptr);
+  }
+  EXPECT_EQ(other->IsExistFormula(KLINE_MODE_KLINE, ma), nullptr);
+}
+
 TEST_F(DataGrapherTest, IndicatorPaneWithoutRangeDrawsNothing) {
   // Without a formula an indicator pane has no range to place values in.
   auto cache = Select(100);
@@ -142,6 +219,19 @@ TEST_F(DataGrapherTest, IndicatorPaneWithoutRangeDrawsNothing) {
   EXPECT_LE(painter.priceAxis.TopPrice, painter.priceAxis.BottomPrice);
   EXPECT_TRUE(painter.priceLabelYs.empty());
   EXPECT_TRUE(dc.Find("TextOut").empty());
+
+  // A main pane of bars that never moved: its maximum equals its minimum.
+  const int flatId = AddStock(u"600016", "SH", 3, DayBars(CAdvDateTime(2024, 1, 2), std::vector<double>(40, 10.0)));
+  CDataCacheEngine::SelectStock(flatId, false, false);
+  CDataGrapher_KLine_MainMode flat;
+  flat.SetDataCache(CDataCacheEngine::GetSelectedCache());
+  flat.SetRect(CRect(0, 0, 400, 200));
+  CRecordingDC flatDc(400, 200);
+  flat.Draw(&flatDc);
+  EXPECT_FLOAT_EQ(flat.priceAxis.TopPrice, flat.priceAxis.BottomPrice);
+  EXPECT_TRUE(flat.priceLabelYs.empty());
+  EXPECT_TRUE(flatDc.Find("TextOut").empty());
+  EXPECT_TRUE(flatDc.Find("Rectangle").empty());  // no candles at undefined heights
 }
 
 TEST_F(DataGrapherTest, IntradayRangeCentresOnThePreviousClose) {
@@ -207,6 +297,56 @@ TEST_F(DataGrapherTest, ChangeAgainstAZeroPreviousCloseShowsDashes) {
   EXPECT_EQ(texts[1].textColor, FallTextColor);
   EXPECT_EQ(texts[2].text, CXStringT(u" 收: 10.00, "));
   EXPECT_EQ(texts[2].textColor, EqualTextColor);
+}
+
+TEST_F(DataGrapherTest, RendersADayChartWithVolumeAndMacdPanes) {
+  auto cache = Select(300);
+  constexpr int kWidth = 900, kHeight = 600;
+  CDataGrapher_KLine_MainMode main;
+  main.priceAxis.Margin = 20;
+  CDataGrapher_KLine_ViceMode volume, macd;
+  main.SetDataCache(cache);
+  volume.SetDataCache(cache);
+  macd.SetDataCache(cache);
+  main.SetFormula(AddFormula(u"MA", u"MA5:MA(CLOSE(),5);MA10:MA(CLOSE(),10);MA20:MA(CLOSE(),20);"));
+  volume.SetFormula(AddFormula(u"VOL", u"VOLUME:VOL(),VOLSTICK;MA5:MA(VOL(),5);"));
+  macd.SetFormula(AddFormula(
+      u"MACD", u"DIF:EMA(CLOSE(),12)-EMA(CLOSE(),26);DEA:EMA(DIF,9);MACD:(DIF-DEA)*2,COLORSTICK;"));
+  main.SetRect(CRect(0, 0, kWidth, 340));
+  volume.SetRect(CRect(0, 340, kWidth, 470));
+  macd.SetRect(CRect(0, 470, kWidth, kHeight));
+  CRecordingDC dc(kWidth, kHeight);
+  dc.FillSolidRect(0, 0, kWidth, kHeight, 0);
+  for (CDataGrapherBase* painter : std::initializer_list<CDataGrapherBase*>{&main, &volume, &macd}) painter->Draw(&dc);
+  SavePainterRender(dc, kWidth, kHeight, "charts_day_kline");
+  EXPECT_EQ(main.priceLabelYs.size(), 4u);  // a 286-pixel plot: trunc(286 / 50 - 1)
+  // Every pane shows its graphs.
+  EXPECT_GT(LitPixels(dc, kWidth, 40, 320), 2000);
+  EXPECT_GT(LitPixels(dc, kWidth, 360, 470), 1000);
+  EXPECT_GT(LitPixels(dc, kWidth, 490, kHeight), 500);
+}
+
+TEST_F(DataGrapherTest, RendersAnIntradayChartWithItsAverageLine) {
+  auto cache = Select(30);
+  FillDay(cache, 10.00f, 10.50f, 9.80f);
+  constexpr int kWidth = 900, kHeight = 500;
+  CDataGrapher_Fenshi_MainMode painter;
+  painter.hasVolumeArea = true;
+  painter.SetDataCache(cache);
+  painter.SetRect(CRect(0, 0, kWidth, kHeight));
+  CRecordingDC dc(kWidth, kHeight);
+  dc.FillSolidRect(0, 0, kWidth, kHeight, 0);
+  painter.Draw(&dc);
+  SavePainterRender(dc, kWidth, kHeight, "charts_intraday");
+  // The volume bars: one line for every minute, red for a rise and green for a fall.
+  int up = 0, down = 0;
+  for (const auto& record : dc.Find("LineTo")) {
+    up += record.penColor == 0x403FFF;
+    down += record.penColor == 0x64FF00;
+  }
+  EXPECT_EQ(up + down, 241);
+  EXPECT_GT(up, 0);
+  EXPECT_GT(down, 0);
 }
 
 }  // namespace
