@@ -12,7 +12,9 @@
 #include "app/charts/tests/ChartCanvas.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "formula/engines/tests/EngineTestSupport.h"
+#include "platform/qt/testing/RecordingDC.h"
 #include "store/setting/SystemSetting.h"
+#include "store/timeaxis/KFruZidido.h"
 
 using Gdiplus::PointF;
 
@@ -38,6 +40,7 @@ tag_KLINE_STRUCT::BaseVector GappedHistory() {
 class CursorPaneTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    vt::test::QtApp();
     engine_test::MakeKLineFolders();
     const int id = engine_test::AddStock(u"600030", "SH", 30, GappedHistory());
     CDataCacheEngine::SetNowKMode(KLINE_MODE_KLINE);
@@ -131,6 +134,41 @@ TEST_F(CursorPaneTest, TheTimeTagKeepsItsWidthAtTheStripsEnd) {
   chart_test::ChartCanvas empty(kPaneWidth, kPaneHeight);
   painter.DrawTimeLabel(&empty.dc, -1, cache->GetStartPos(KLINE_MODE_KLINE) - 1);
   EXPECT_FALSE(AnyLit(empty, CRect(0, static_cast<int>(painter.timeAxisRect.Y), kPaneWidth, kPaneHeight)));
+}
+
+TEST_F(CursorPaneTest, TheIntradayChangeTagNeedsAPreviousClose) {
+  const auto tagsIn = [](const CRecordingDC& dc, const RectF& strip) {
+    int count = 0;
+    for (const auto& blit : dc.Find("BitBlt")) {
+      if (blit.format == SRCINVERT && blit.rect.left == static_cast<int>(strip.X)) ++count;
+    }
+    return count;
+  };
+  for (const float lastClose : {10.0f, 0.0f}) {
+    SCOPED_TRACE(lastClose);
+    auto* minutes = cache->GetKLBaseVector(KLINE_MODE_FST);
+    ASSERT_NE(minutes, nullptr);
+    minutes->clear();
+    for (int pos = 0; pos <= 120; ++pos) {
+      tag_KLINE_STRUCT::KLBaseType bar;
+      bar.m_Time = CKFruZidido::PosToTime(pos, CAdvDateTime(2024, 6, 13));
+      bar.m_fOpen = bar.m_fHigh = bar.m_fLow = bar.m_fClose = 10 + static_cast<float>(std::sin(pos / 20.0)) * 0.3f;
+      bar.m_fLastClose = lastClose;
+      bar.m_fVolume = 100;
+      minutes->push_back(bar);
+    }
+    cache->ReBuildAllGraphResult();
+    cache->SetCurPos(KLINE_MODE_FST, 30);
+    CDataGrapher_Fenshi_MainMode fenshi;
+    fenshi.hasVolumeArea = true;
+    fenshi.SetDataCache(cache);
+    fenshi.SetRect(CRect(0, 0, 900, 400));
+    CRecordingDC dc(900, 400);
+    fenshi.Draw(&dc);
+    // A change against a previous close of 0 has no value: no tag rather than a division by it.
+    EXPECT_EQ(tagsIn(dc, fenshi.rightScaleRect), lastClose > 0 ? 1 : 0);
+    EXPECT_EQ(tagsIn(dc, fenshi.leftScaleRect), 1);  // the cursor's price
+  }
 }
 
 TEST_F(CursorPaneTest, RendersADayChartWithItsCrossLineTagsAndAPriceGap) {
