@@ -67,6 +67,23 @@ class CDataGrapherBase {
   // One information-row item at x; its width. A value that is not a number shows "--".
   int DrawInfoItem(CDC* dc, int x, int y, const char16_t* caption, double value, double reference, bool isPercent);
 
+  // ---- The cross line, its tags and the hit tests (DataGrapherCursor.cpp).
+  // The mouse moved (client coordinates): the cross line follows it, and the rows and
+  // strips whose values follow the cursor are drawn again.
+  void OnMouseMove(CDC* dc, const Gdiplus::PointF& point);
+  // The arrow keys: the cross line at the cursor bar; with cursorOnly the window repaints.
+  void ShowCrossLineAtCursor(CDC* dc, bool cursorOnly, bool startAtFirstBar);
+  // Tool-tip texts under a point; false in cross-line mode.
+  bool HitTestFormulaLines(const CPoint& point, CXStringT& title, CXStringT& text);
+  bool HitTestKLine(const CPoint& point, CXStringT& title, CXStringT& text);
+  // The formula's flag html at the cursor bar and where to show it; its length.
+  int GetCursorFlagHtml(POINT& anchor, CXStringT& html);
+  void DrawPointPriceLabel(CDC* dc, const Gdiplus::PointF& point);
+  void DrawPointVolumeLabel(CDC* dc, const Gdiplus::PointF& point);
+  void DrawPointPercentLabel(CDC* dc, const Gdiplus::PointF& point);
+  void DrawTimeLabel(CDC* dc, int pagePos, int barIndex);
+  void DrawPointTimeLabel(CDC* dc, const Gdiplus::PointF& point);
+
   // The intraday reference price (the previous close) as each use takes it.
   double RangeReferencePrice() const;
   double LabelReferencePrice() const;
