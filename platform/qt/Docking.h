@@ -334,4 +334,5 @@ class PLATFORM_QT_EXPORT CXTPDockingPaneManager {
   DWORD m_defaultOptions = 0;
   bool m_bHideClient = false, m_bAlphaContext = false, m_bStickers = false;
   CRect m_rcOutline;
+  int m_layoutDepth = 0;
 };
