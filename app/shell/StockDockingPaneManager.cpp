@@ -1,6 +1,16 @@
 #include "app/shell/StockDockingPaneManager.h"
 
 #include <algorithm>
+#include <memory>
+
+#include "app/shell/DockingContext.h"
+#include "app/shell/DockingLook.h"
+
+CStockDockingPaneManager::CStockDockingPaneManager() { SetPaintManager(new CStockDockingPanePaintManager()); }
+
+CXTPDockingPaneTabbedContainer* CStockDockingPaneManager::OnCreateTabbedContainer() {
+  return AdoptTabbedContainer(std::make_unique<CStockDockingPaneTabbedContainer>(this));
+}
 
 CXStringT CStockDockingPaneManager::SaveLayoutToXml() const {
   return CXTPDockingPaneManager::SaveLayoutToXml(kLayoutRootName, kLayoutSectionName);
@@ -20,6 +30,10 @@ void CStockDockingPaneManager::CloseAllPanes() {
 }
 
 CPageDynamicDockingManager::CPageDynamicDockingManager() {
+  if (auto* look = dynamic_cast<CStockDockingPanePaintManager*>(GetPaintManager())) {
+    look->SetTabPaintManager(new CStockDocking_Rectangle_TabPaintManager(false, true, 2));
+  }
+  SetDockingContext(new CStockDockingPaneContext());
   // No translucent preview, so the drag shows the outline rectangle (the stickers come only
   // with the preview).
   SetAlphaDockingContext(false);

@@ -14,7 +14,8 @@ inline constexpr const char16_t* kLayoutSectionName = u"STOCK_LAYOUT_SETTING";
 
 class CStockDockingPaneManager : public CXTPDockingPaneManager {
  public:
-  CStockDockingPaneManager() = default;
+  // With the program's pane look.
+  CStockDockingPaneManager();
 
   // The current layout as text.
   CXStringT SaveLayoutToXml() const;
@@ -24,10 +25,15 @@ class CStockDockingPaneManager : public CXTPDockingPaneManager {
   bool LoadLayoutFromXml(const CXStringT& text);
   // Closes every pane (their windows stay the owner's, hidden).
   void CloseAllPanes();
+
+ protected:
+  // Tab groups are the program's own.
+  CXTPDockingPaneTabbedContainer* OnCreateTabbedContainer() override;
 };
 
-// The manager of one template page: panes stay where the layout puts them (they can be
-// neither hidden, floated nor re-docked by the user) and show no captions.
+// The manager of one template page: rectangle tabs of fixed width along the bottom, the
+// program's drag context; panes stay where the layout puts them (they can be neither
+// hidden, floated nor re-docked by the user) and show no captions.
 class CPageDynamicDockingManager : public CStockDockingPaneManager {
  public:
   static constexpr DWORD kPagePaneOptions = 0x4E6;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/shell/AdvApp.h"
+#include "app/shell/DockingLook.h"
 #include "app/widgets/DialogBases.h"
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
@@ -85,8 +86,13 @@ BOOL CTemplateManagerFrame::OnCreateClient(CCreateContext* context) {
   // The page panes fill the frame; their tabs run down the left edge.
   m_paneManager.HideClient(true);
   CXTPDockingPanePaintManager* paint = m_paneManager.GetPaintManager();
+  if (auto* look = dynamic_cast<CStockDockingPanePaintManager*>(paint)) {
+    auto* tabs = new CStockDocking_RoundTail_TabPaintManager(false, false, 2);
+    tabs->m_nPosition = xtpTabPositionLeft;
+    look->SetTabPaintManager(tabs);
+  }
   paint->m_bShowCaption = false;
-  paint->m_nTabPosition = 1;
+  paint->m_nTabPosition = xtpTabPositionLeft;
   m_paneManager.SetAlphaDockingContext(false);
   m_paneManager.SetShowDockingContextStickers(false);
   m_paneManager.SetDefaultPaneOptions(CPageDynamicDockingManager::kPagePaneOptions);

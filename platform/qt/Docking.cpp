@@ -34,8 +34,15 @@ class CDockingSurfaceWnd : public CWnd {
 
  protected:
   void OnPaint() override {
-    CPaintDC dc(this);
-    m_manager->Paint(&dc);
+    // A repaint in the middle of a drag wipes the inverted outline: paint everything and show
+    // the outline again, so that the drag's own erase takes it away rather than drawing it back.
+    const bool dragging = !m_manager->m_rcShownOutline.IsRectEmpty();
+    if (dragging) Invalidate(FALSE);
+    {
+      CPaintDC dc(this);
+      m_manager->Paint(&dc);
+    }
+    if (dragging) m_manager->m_context->DrawFocusRect(this, m_manager->m_rcShownOutline);
   }
   BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
   void OnLButtonDown(UINT, CPoint point) override { m_manager->OnSurfaceButtonDown(point); }
@@ -118,14 +125,14 @@ CXTPDockingPane* CXTPDockingPaneTabbedContainer::GetSelected() const {
 }
 
 CRect CXTPDockingPaneTabbedContainer::GetTabRect(int index) const {
-  if (m_rcTabs.IsRectEmpty() || index < 0 || index >= static_cast<int>(m_panes.size())) return CRect();
-  const int count = static_cast<int>(m_panes.size());
+  if (m_rcTabs.IsRectEmpty() || index < 0 || index >= static_cast<int>(m_tabLengths.size())) return CRect();
+  int at = 0;
+  for (int i = 0; i < index; ++i) at += m_tabLengths[static_cast<size_t>(i)];
+  const int length = m_tabLengths[static_cast<size_t>(index)];
   if (m_rcTabs.Height() > m_rcTabs.Width()) {  // a strip on the left or right edge
-    const int height = std::min(80, m_rcTabs.Height() / count);
-    return CRect(m_rcTabs.left, m_rcTabs.top + index * height, m_rcTabs.right, m_rcTabs.top + (index + 1) * height);
+    return CRect(m_rcTabs.left, m_rcTabs.top + at, m_rcTabs.right, m_rcTabs.top + at + length);
   }
-  const int width = std::min(80, m_rcTabs.Width() / count);
-  return CRect(m_rcTabs.left + index * width, m_rcTabs.top, m_rcTabs.left + (index + 1) * width, m_rcTabs.bottom);
+  return CRect(m_rcTabs.left + at, m_rcTabs.top, m_rcTabs.left + at + length, m_rcTabs.bottom);
 }
 
 CRect CXTPDockingPaneTabbedContainer::GetCloseButtonRect() const {
@@ -139,6 +146,12 @@ CXTPDockingPaneMiniWnd::~CXTPDockingPaneMiniWnd() {
 }
 
 // ---- look ----
+
+int CXTPDockingPanePaintManager::GetTabLength(CXTPDockingPaneTabbedContainer* container, int) {
+  const CRect tabs = container->GetTabsRect();
+  const int count = std::max(1, static_cast<int>(container->GetPanes().size()));
+  return std::min(80, (tabs.Height() > tabs.Width() ? tabs.Height() : tabs.Width()) / count);
+}
 
 void CXTPDockingPanePaintManager::DrawSplitter(CDC* dc, const CRect& rect) { dc->FillSolidRect(rect, m_clrSplitter); }
 
@@ -212,6 +225,14 @@ T* CXTPDockingPaneManager::Make(A&&... args) {
 
 CXTPDockingPaneTabbedContainer* CXTPDockingPaneManager::OnCreateTabbedContainer() {
   return Make<CXTPDockingPaneTabbedContainer>();
+}
+
+CXTPDockingPaneTabbedContainer* CXTPDockingPaneManager::AdoptTabbedContainer(
+    std::unique_ptr<CXTPDockingPaneTabbedContainer> group) {
+  if (!group || group->GetDockingPaneManager() != this) return Make<CXTPDockingPaneTabbedContainer>();
+  CXTPDockingPaneTabbedContainer* raw = group.get();
+  m_nodes.push_back(std::move(group));
+  return raw;
 }
 
 void CXTPDockingPaneManager::SetPaintManager(CXTPDockingPanePaintManager* paint) {
@@ -658,6 +679,12 @@ void CXTPDockingPaneManager::Layout(CXTPDockingPaneBase* node, const CRect& rect
       }
     }
   }
+  group->m_tabLengths.clear();
+  if (!group->m_rcTabs.IsRectEmpty()) {
+    for (int i = 0; i < static_cast<int>(group->m_panes.size()); ++i) {
+      group->m_tabLengths.push_back(std::max(0, m_paint->GetTabLength(group, i)));
+    }
+  }
   for (CXTPDockingPane* pane : group->m_panes) {
     const bool show = pane == selected && !rect.IsRectEmpty();
     pane->m_rcWindow = show ? content : CRect();
@@ -910,11 +937,13 @@ BOOL CXTPDockingPaneManager::DragPane(CXTPDockingPane* pane, CPoint start) {
       m_context->DrawFocusRect(m_surface.get(), shown);
       shown = target.outline;
       m_context->DrawFocusRect(m_surface.get(), shown);
+      m_rcShownOutline = shown;
       if (!shown.IsRectEmpty()) m_rcOutline = shown;
     }
     return true;
   });
   m_context->DrawFocusRect(m_surface.get(), shown);
+  m_rcShownOutline = CRect();
   if (end != TrackEnd::ButtonUp || !moving || FindPane(id) != pane) return FALSE;
   switch (target.kind) {
     case Target::Attach:

@@ -155,12 +155,14 @@ class PLATFORM_QT_EXPORT CXTPDockingPaneTabbedContainer : public CXTPDockingPane
   // Where the tab strip and the caption were laid out (empty when not shown).
   CRect GetTabsRect() const { return m_rcTabs; }
   CRect GetCaptionRect() const { return m_rcCaption; }
-  CRect GetTabRect(int index) const;  // tabs run along their strip, at most 80 pixels each
+  // Tabs run along their strip, each as long as the paint manager made it at the last layout.
+  CRect GetTabRect(int index) const;
   CRect GetCloseButtonRect() const;
 
  private:
   friend class CXTPDockingPaneManager;
   std::vector<CXTPDockingPane*> m_panes;
+  std::vector<int> m_tabLengths;
   int m_selected = 0;
   CRect m_rcTabs, m_rcCaption;
 };
@@ -202,6 +204,9 @@ class PLATFORM_QT_EXPORT CXTPDockingPanePaintManager {
   virtual void DrawSplitter(CDC* dc, const CRect& rect);
   virtual void DrawTabbedContainer(CDC* dc, CXTPDockingPaneTabbedContainer* container);
   virtual void DrawCaption(CDC* dc, CXTPDockingPaneTabbedContainer* container);
+  // The length of tab `index` along the group's tab strip (already laid out), asked at every
+  // layout. The default shares the strip out evenly, at most 80 pixels a tab.
+  virtual int GetTabLength(CXTPDockingPaneTabbedContainer* container, int index);
 
   bool m_bShowCaption = true;
   int m_nTabPosition = 2;  // where a tab group's tabs lie: 0 top, 1 left, 2 bottom, 3 right
@@ -289,8 +294,10 @@ class PLATFORM_QT_EXPORT CXTPDockingPaneManager {
   CRect GetDragOutline() const { return m_rcOutline; }
 
  protected:
-  // Makes the tab groups; a program may make its own kind.
+  // Makes the tab groups; a program may make its own kind and hand it to AdoptTabbedContainer.
   virtual CXTPDockingPaneTabbedContainer* OnCreateTabbedContainer();
+  // The manager takes the group over (it owns every node) and answers it.
+  CXTPDockingPaneTabbedContainer* AdoptTabbedContainer(std::unique_ptr<CXTPDockingPaneTabbedContainer> group);
 
  private:
   friend class CXTPDockingPane;
@@ -335,4 +342,5 @@ class PLATFORM_QT_EXPORT CXTPDockingPaneManager {
   bool m_bHideClient = false, m_bAlphaContext = false, m_bStickers = false;
   CRect m_rcOutline;
   int m_layoutDepth = 0;
+  CRect m_rcShownOutline;  // the outline on the surface now, while a drag runs
 };

@@ -494,6 +494,38 @@ void DragFromTo(CWnd& surface, CPoint from, CPoint to) {
   script.stop();
 }
 
+TEST_F(DockingTest, RepaintDuringADragLeavesNoOutlineBehind) {
+  DockOwner owner;
+  CXTPDockingPaneManager& m = owner.manager;
+  m.SetDockingContext(new CCountingDragContext);
+  m.HideClient(true);
+  CXTPDockingPane* a = m.CreatePane(1, CRect(0, 0, 200, 300), xtpPaneDockLeft);
+  CXTPDockingPane* b = m.CreatePane(2, CRect(0, 0, 200, 300), xtpPaneDockRight, a);
+  vt::test::PumpPending();
+  CWnd& surface = *m.GetSurface();
+  const CPoint grip = Moved(a->GetTabbedContainer()->GetCaptionRect().TopLeft(), 30, 8);
+  const CPoint over(b->GetPaneWindowRect().CenterPoint().x, b->GetPaneWindowRect().bottom - 10);
+  const CXStringT before = owner.Save();
+  const QImage picture = vt::test::BackingImage(surface);
+  int step = 0;
+  QTimer script;
+  QObject::connect(&script, &QTimer::timeout, [&] {
+    switch (step++) {
+      case 0: SendMouse(surface, QEvent::MouseMove, over, Qt::NoButton, Qt::LeftButton); break;
+      case 1: m.RedrawPanes(); break;  // the surface repaints under the outline
+      case 2: break;
+      case 3: vt::test::SendKey(surface, QEvent::KeyPress, Qt::Key_Escape); break;
+      default: script.stop();
+    }
+  });
+  script.start(5);
+  SendMouse(surface, QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
+  script.stop();
+  EXPECT_EQ(owner.Save(), before);
+  EXPECT_GE(step, 3);
+  EXPECT_TRUE(vt::test::BackingImage(surface) == picture);  // the outline went with the drag
+}
+
 TEST_F(DockingTest, DropInTheMiddleJoinsTheGroupAndOutsideFloats) {
   struct Case {
     const char* name;

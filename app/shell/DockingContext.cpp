@@ -1,0 +1,5 @@
+#include "app/shell/DockingContext.h"
+
+void CStockDockingPaneContext::DrawFocusRect(CWnd* surface, const CRect& rect) {
+  InvertFrame(surface, rect, RGB(255, 255, 0));
+}
