@@ -182,12 +182,15 @@ void CTemplateManagerFrame::RebuildPagePanes() {
 }
 
 void CTemplateManagerFrame::CloseAllPagePanes() {
+  // Closing a tab brings the next into view: no page is made (nor its chart mode taken) for it.
+  m_bArrangingPanes = true;
   const std::vector<CXTPDockingPane*> panes = m_paneManager.GetPaneList();
   for (CXTPDockingPane* pane : panes) {
     pane->Detach();
     m_paneManager.ClosePane(pane);
   }
   for (CXTPDockingPane* pane : panes) m_paneManager.DestroyPane(pane);
+  m_bArrangingPanes = false;
 }
 
 void CTemplateManagerFrame::DestroyAllPageWindows() {

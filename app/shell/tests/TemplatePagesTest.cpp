@@ -418,6 +418,26 @@ TEST_F(TemplatePagesTest, TemplateAndPageCommandsReachEveryId) {
   EXPECT_EQ(CStockSystemSettingMemoryDb::GetCurPageID(), 2);
 }
 
+TEST_F(TemplatePagesTest, ATemplateWithoutAnIntradayPageShowsNoPageInIntradayMode) {
+  const int first = CStockTemplateMemoryDb::NewTemplate(u"经典");
+  const int bare = CStockTemplateMemoryDb::NewTemplate(u"无分时");
+  CStockTemplateMemoryDb::DeletePage(bare + 1);
+  CTemplateManagerFrame* pages = OpenKLinePage();
+  ASSERT_NE(pages, nullptr);
+  ASSERT_EQ(CDataCacheEngine::GetNowKMode(), KLINE_MODE_FST);
+  pages->SwitchTemplateAndPage(TemplateCommandOf(bare), -1);
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetCurTemplateID(), bare);
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetCurPageID(), -1);
+  EXPECT_TRUE(pages->m_paneManager.GetPaneList().empty());
+  EXPECT_EQ(pages->GetCurrentPageKind(), 0);
+  // The template already current: nothing happens.
+  pages->SwitchTemplateAndPage(TemplateCommandOf(bare), -1);
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetCurPageID(), -1);
+  pages->SwitchTemplateAndPage(TemplateCommandOf(first), -1);
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetCurPageID(), first + 1);
+  EXPECT_EQ(pages->m_paneManager.GetPaneList().size(), 3u);
+}
+
 TEST_F(TemplatePagesTest, TheDefaultPageRenders) {
   const int templateId = CStockTemplateMemoryDb::NewTemplate(u"经典");
   CStockTemplateMemoryDb::SetLayoutString(templateId + 1, false,
