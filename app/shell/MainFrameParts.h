@@ -4,6 +4,7 @@
 // the calls the frame makes, and shows nothing of its own yet.
 #pragma once
 
+#include "app/shell/StockDockingPaneManager.h"
 #include "common/XString.h"
 #include "platform/qt/CommandBars.h"
 #include "platform/qt/Docking.h"
@@ -94,6 +95,3 @@ class CMainFrmTheme : public CXTPPaintManager {
   void FillCommandBarEntry(CDC* dc, CXTPCommandBar* bar) override;
   COLORREF GetControlTextColor(CXTPControl* control) override;
 };
-
-// The docking tool of every window with inner panes.
-class CStockDockingPaneManager : public CXTPDockingPaneManager {};

@@ -2,6 +2,7 @@
 
 #include "app/drawing/StockDC.h"
 #include "app/shell/MemDC.h"
+#include "app/shell/TemplatePageFrame.h"
 #include "dispatch/Relayhub.h"
 #include "platform/qt/ControlBar.h"
 

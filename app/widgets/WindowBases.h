@@ -13,10 +13,11 @@
 // heap); their windows go as CWnd says.
 #pragma once
 
-#include "app/shell/TemplatePageFrame.h"
 #include "platform/qt/Dc.h"
 #include "platform/qt/RuntimeClass.h"
 #include "platform/qt/Wnd.h"
+
+class CTemplatePageManagerFrame;
 
 class CStockWndBase : public CWnd {
   DECLARE_DYNAMIC(CStockWndBase)
@@ -87,6 +88,7 @@ class CGraphWndBase : public CStockWndBase {
   CPoint m_ptLastMouse{0, 0};     // last screen point reported to the dispatch centre
   bool m_bForceKLineMode = false; // GetPageKLineMode answers 1 inside any page
   CGraphWndBase* m_pClicked = nullptr;  // the window itself after its first left click
+  bool m_bMainGraphicWnd = false; // set by main chart windows: a page holds one at most
 
   // Stores the page id, then creates the window as CStockWndBase::Create does.
   BOOL Create(CWnd* parent, int pageId, UINT id);

@@ -704,9 +704,10 @@ void CXTPDockingPaneManager::Layout(CXTPDockingPaneBase* node, const CRect& rect
 
 void CXTPDockingPaneManager::RecalcLayout() {
   if (m_pSite == nullptr || !::IsWindow(m_pSite->GetSafeHwnd())) return;
-  static thread_local int depth = 0;
-  if (depth > 0) return;  // a pane window attached during a notification lays out once more below
-  ++depth;
+  // A pane window attached during a notification lays out once more below. The guard is the
+  // manager's own: a page inside a pane lays out its own panes while its host lays out.
+  if (m_layoutDepth > 0) return;
+  ++m_layoutDepth;
   std::vector<CXTPDockingPane*> shown;
   for (int pass = 0; pass < 2; ++pass) {
     shown.clear();
@@ -732,7 +733,7 @@ void CXTPDockingPaneManager::RecalcLayout() {
       }
     }
   }
-  --depth;
+  --m_layoutDepth;
   RedrawPanes();
 }
 

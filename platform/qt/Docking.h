@@ -341,5 +341,6 @@ class PLATFORM_QT_EXPORT CXTPDockingPaneManager {
   DWORD m_defaultOptions = 0;
   bool m_bHideClient = false, m_bAlphaContext = false, m_bStickers = false;
   CRect m_rcOutline;
+  int m_layoutDepth = 0;
   CRect m_rcShownOutline;  // the outline on the surface now, while a drag runs
 };

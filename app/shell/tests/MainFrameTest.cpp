@@ -14,6 +14,7 @@
 #include "platform/core/MessageBox.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/setting/SystemSetting.h"
+#include "store/template/StockTemplateMemoryDb.h"
 
 namespace {
 
@@ -318,6 +319,9 @@ TEST_F(MainFrameTest, ShortcutsRunTheirCommandsAndUnknownOnesDoNothing) {
 }
 
 TEST_F(MainFrameTest, EscapeWalksBackThroughThePagesOpened) {
+  // The K-line page opens on the intraday page of the first template.
+  std::vector<tag_STOCK_TEMPLATE_STRUCT> templates;
+  if (CStockTemplateMemoryDb::GetTemplate(templates) == 0) CStockTemplateMemoryDb::NewTemplate(u"看盘");
   frame.SendMessage(WM_OPEN_STOCK_LIST);
   frame.SendMessage(WM_OPEN_STOCK_KLINE, static_cast<WPARAM>(-1));
   frame.SendMessage(WM_OPEN_HOME_PAGE);
@@ -365,13 +369,15 @@ TEST_F(MainFrameTest, EnterOnTheKLinePageTogglesBetweenIntradayAndKLine) {
   listener.recorded = {StockMessage(SMT_SwitchToKLinePage), StockMessage(SMT_SwitchToFstPage)};
   CRelayhub::RegisterMsg(listener.m_hWnd, SMT_SwitchToKLinePage);
   CRelayhub::RegisterMsg(listener.m_hWnd, SMT_SwitchToFstPage);
+  std::vector<tag_STOCK_TEMPLATE_STRUCT> templates;
+  if (CStockTemplateMemoryDb::GetTemplate(templates) == 0) CStockTemplateMemoryDb::NewTemplate(u"看盘");
   ASSERT_TRUE(App().OpenView(RUNTIME_CLASS(CStockKLineChildView), u"", TRUE));
   auto* page = dynamic_cast<CTemplateManagerFrame*>(frame.MDIGetActive());
   ASSERT_NE(page, nullptr);
 
-  page->SetCurrentPageKind(kPageKindIntraday);
+  page->ActivatePage(page->m_nFstPageId);
   frame.SendMessage(StockMessage(SMT_ShortCut), 1121);
-  page->SetCurrentPageKind(kPageKindKLine);
+  page->ActivatePage(page->m_nKLinePageId);
   frame.SendMessage(StockMessage(SMT_ShortCut), 1121);
   vt::test::PumpPending();
   std::vector<UINT> got;
