@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/RatioReporter.h"
+#include "bench/ChartBenchSupport.h"
 #include "common/CompiledFormula.h"
 #include "common/StockId.h"
 #include "formula/cache/DataCacheEngine.h"
@@ -35,44 +35,6 @@ constexpr int kVisible = 300;
 constexpr int kWidth = 1200;
 constexpr int kMainHeight = 500;
 constexpr int kPaneHeight = 200;
-
-int AddFormula(const std::u16string& name, const std::u16string& source) {
-  tag_STOCK_FORMULALIBRARY_STRUCT record;
-  record._Id = CFormulaLibraryMemoryDb::NewID();
-  record._ParentId = 0;
-  record._Name = CXStringT(name);
-  record._IsDirectory = false;
-  record._FormulaType = FORMULA_TYPE_INDICATOR;
-  CXStringT error;
-  if (!CReckoner::StartCompile(FORMULA_TYPE_INDICATOR, name.c_str(), source.c_str(), record._Machine, error)) {
-    std::abort();
-  }
-  CFormulaLibraryMemoryDb::AddRecord(record);
-  return record._Id;
-}
-
-tag_KLINE_STRUCT::BaseVector Bars() {
-  tag_KLINE_STRUCT::BaseVector bars;
-  unsigned x = 12345;
-  double close = 10;
-  CAdvDateTime day(2020, 1, 2);
-  for (int i = 0; i < kBars; ++i) {
-    x = x * 1103515245u + 12345u;
-    const double open = close;
-    close = std::max(1.0, close + ((x >> 16) % 200 - 100) / 500.0);
-    tag_KLINE_STRUCT::KLBaseType bar;
-    bar.m_Time = day;
-    bar.m_fOpen = static_cast<float>(open);
-    bar.m_fClose = static_cast<float>(close);
-    bar.m_fHigh = static_cast<float>(std::max(open, close) + 0.1);
-    bar.m_fLow = static_cast<float>(std::min(open, close) - 0.1);
-    bar.m_fVolume = static_cast<float>(1000 + (x >> 8) % 5000);
-    bar.m_fAmount = bar.m_fVolume * bar.m_fClose;
-    bars.push_back(bar);
-    day = CAdvDateTime(day.GetTime() + 86400);
-  }
-  return bars;
-}
 
 CPriceAxisConvertor Pane(float top, float height, double high, double low) {
   CPriceAxisConvertor axis;
@@ -98,13 +60,13 @@ Chart& TheChart() {
   static Chart chart = [] {
     Chart c;
     c.series = std::make_shared<tag_KLINE_STRUCT>();
-    c.series->m_BaseVector = Bars();
+    c.series->m_BaseVector = vt::bench::WanderingDayBars(kBars);
     BuildKLineRunnerList(c.candles, true, c.series);
-    c.ma = RunFormula(AddFormula(u"MA", u"MA5:MA(CLOSE(),5);MA10:MA(CLOSE(),10);MA20:MA(CLOSE(),20);"), KLINE_TYPE_DAY,
+    c.ma = RunFormula(vt::bench::AddIndicatorFormula(u"MA", u"MA5:MA(CLOSE(),5);MA10:MA(CLOSE(),10);MA20:MA(CLOSE(),20);"), KLINE_TYPE_DAY,
                       *c.series);
-    c.vol = RunFormula(AddFormula(u"VOL", u"VOL:VOL(),VOLSTICK;"), KLINE_TYPE_DAY, *c.series);
+    c.vol = RunFormula(vt::bench::AddIndicatorFormula(u"VOL", u"VOL:VOL(),VOLSTICK;"), KLINE_TYPE_DAY, *c.series);
     c.macd = RunFormula(
-        AddFormula(u"MACD", u"DIF:EMA(CLOSE(),12)-EMA(CLOSE(),26);DEA:EMA(DIF,9);MACD:(DIF-DEA)*2,COLORSTICK;"),
+        vt::bench::AddIndicatorFormula(u"MACD", u"DIF:EMA(CLOSE(),12)-EMA(CLOSE(),26);DEA:EMA(DIF,9);MACD:(DIF-DEA)*2,COLORSTICK;"),
         KLINE_TYPE_DAY, *c.series);
     double high = 0, low = 1e9;
     for (int i = c.first; i < kBars; ++i) {
@@ -225,9 +187,9 @@ Tick& TheTick() {
     Tick t;
     const int id = CalcStockId(u"600000SH");
     t.cache = CDataCacheEngine::New_Cache_Ptr(id, KLINE_TYPE_DAY);
-    auto bars = Bars();
+    auto bars = vt::bench::WanderingDayBars(kBars);
     CKLMemoryDb::UpdateKLineDays(id, bars, true);
-    bars = Bars();
+    bars = vt::bench::WanderingDayBars(kBars);
     t.cache->UpdateDay(bars, true);
     for (const auto& [name, source] : std::vector<std::pair<std::u16string, std::u16string>>{
              {u"T_MA5", u"MA5:MA(CLOSE(),5);"},
@@ -235,7 +197,7 @@ Tick& TheTick() {
              {u"T_MA20", u"MA20:MA(CLOSE(),20);"},
              {u"T_MACD", u"DIF:EMA(CLOSE(),12)-EMA(CLOSE(),26);DEA:EMA(DIF,9);MACD:(DIF-DEA)*2,COLORSTICK;"},
              {u"T_VMA", u"VMA5:MA(VOL(),5);"}}) {
-      t.cache->FormulaReady(KLINE_MODE_KLINE, AddFormula(name, source));
+      t.cache->FormulaReady(KLINE_MODE_KLINE, vt::bench::AddIndicatorFormula(name, source));
     }
     t.bars = t.cache->GetKLBaseVector(KLINE_MODE_KLINE);
     return t;
@@ -254,7 +216,7 @@ void BM_TickOurs(benchmark::State& state) {
 }
 
 void BM_TickReference(benchmark::State& state) {
-  const auto bars = Bars();
+  const auto bars = vt::bench::WanderingDayBars(kBars);
   const int n = static_cast<int>(bars.size());
   std::vector<double> closes(n), volumes(n);
   for (int i = 0; i < n; ++i) closes[i] = bars[i].m_fClose, volumes[i] = bars[i].m_fVolume;
@@ -290,17 +252,5 @@ BENCHMARK(BM_TickOurs)->Name("TickFiveIndicators/ours")->Unit(benchmark::kMicros
 BENCHMARK(BM_TickReference)->Name("TickFiveIndicators/reference")->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  // A program folder of the run's own: the cache reads and writes the stock's files there.
-  const std::filesystem::path home = std::filesystem::temp_directory_path() / "vantora_bench_charts";
-  std::filesystem::create_directories(home / "Data" / "Day");
-  setenv("VANTORA_HOME", home.c_str(), 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  TheTick().cache.reset();
-  return 0;
+  return vt::bench::RunChartBenchmarks(argc, argv, "vantora_bench_charts", [] { TheTick().cache.reset(); });
 }

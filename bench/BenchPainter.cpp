@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/charts/DataGrapherModes.h"
-#include "bench/RatioReporter.h"
+#include "bench/ChartBenchSupport.h"
 #include "common/StockId.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "formula/compiler/Reckoner.h"
@@ -32,45 +32,6 @@ constexpr int kHeight = 900;
 constexpr int kMainBottom = 500;
 constexpr int kVolumeBottom = 700;
 
-int AddPainterFormula(const std::u16string& name, const std::u16string& source) {
-  tag_STOCK_FORMULALIBRARY_STRUCT record;
-  record._Id = CFormulaLibraryMemoryDb::NewID();
-  record._ParentId = 0;
-  record._Name = CXStringT(name);
-  record._IsDirectory = false;
-  record._FormulaType = FORMULA_TYPE_INDICATOR;
-  CXStringT error;
-  if (!CReckoner::StartCompile(FORMULA_TYPE_INDICATOR, name.c_str(), source.c_str(), record._Machine, error)) {
-    std::abort();
-  }
-  CFormulaLibraryMemoryDb::AddRecord(record);
-  return record._Id;
-}
-
-tag_KLINE_STRUCT::BaseVector PainterBars() {
-  tag_KLINE_STRUCT::BaseVector bars;
-  unsigned x = 12345;
-  double close = 10;
-  CAdvDateTime day(2020, 1, 2);
-  for (int i = 0; i < kBars; ++i) {
-    x = x * 1103515245u + 12345u;
-    const double open = close;
-    close = std::max(1.0, close + ((x >> 16) % 200 - 100) / 500.0);
-    tag_KLINE_STRUCT::KLBaseType bar;
-    bar.m_Time = day;
-    bar.m_fOpen = static_cast<float>(open);
-    bar.m_fClose = static_cast<float>(close);
-    bar.m_fHigh = static_cast<float>(std::max(open, close) + 0.1);
-    bar.m_fLow = static_cast<float>(std::min(open, close) - 0.1);
-    bar.m_fLastClose = static_cast<float>(open);
-    bar.m_fVolume = static_cast<float>(1000 + (x >> 8) % 5000);
-    bar.m_fAmount = bar.m_fVolume * bar.m_fClose;
-    bars.push_back(bar);
-    day = CAdvDateTime(day.GetTime() + 86400);
-  }
-  return bars;
-}
-
 struct PainterChart {
   CDataCacheEngine::CachePtr cache;
   CDataGrapher_KLine_MainMode main;
@@ -82,18 +43,18 @@ PainterChart& TheChart() {
     auto* c = new PainterChart;
     const int id = CalcStockId(u"600000SH");
     c->cache = CDataCacheEngine::New_Cache_Ptr(id, KLINE_TYPE_DAY);
-    auto bars = PainterBars();
+    auto bars = vt::bench::WanderingDayBars(kBars);
     CKLMemoryDb::UpdateKLineDays(id, bars, true);
-    bars = PainterBars();
+    bars = vt::bench::WanderingDayBars(kBars);
     c->cache->UpdateDay(bars, true);
     c->cache->Set_DEFAULT_KLINE_MAX_NUMBER_OF_PAGE(kVisible);
     c->main.priceAxis.Margin = 20;
     for (CDataGrapherBase* painter : std::initializer_list<CDataGrapherBase*>{&c->main, &c->volume, &c->macd}) {
       painter->SetDataCache(c->cache);
     }
-    c->main.SetFormula(AddPainterFormula(u"MA", u"MA5:MA(CLOSE(),5);MA10:MA(CLOSE(),10);MA20:MA(CLOSE(),20);"));
-    c->volume.SetFormula(AddPainterFormula(u"VOL", u"VOLUME:VOL(),VOLSTICK;MA5:MA(VOL(),5);"));
-    c->macd.SetFormula(AddPainterFormula(
+    c->main.SetFormula(vt::bench::AddIndicatorFormula(u"MA", u"MA5:MA(CLOSE(),5);MA10:MA(CLOSE(),10);MA20:MA(CLOSE(),20);"));
+    c->volume.SetFormula(vt::bench::AddIndicatorFormula(u"VOL", u"VOLUME:VOL(),VOLSTICK;MA5:MA(VOL(),5);"));
+    c->macd.SetFormula(vt::bench::AddIndicatorFormula(
         u"MACD", u"DIF:EMA(CLOSE(),12)-EMA(CLOSE(),26);DEA:EMA(DIF,9);MACD:(DIF-DEA)*2,COLORSTICK;"));
     c->main.SetRect(CRect(0, 0, kWidth, kMainBottom));
     c->volume.SetRect(CRect(0, kMainBottom, kWidth, kVolumeBottom));
@@ -165,7 +126,7 @@ void Polyline(QPainter& p, const RefPane& pane, const std::vector<double>& value
 }
 
 void BM_PainterReference(benchmark::State& state) {
-  const auto bars = PainterBars();
+  const auto bars = vt::bench::WanderingDayBars(kBars);
   const int first = kBars - kVisible;
   std::vector<double> closes, volumes;
   for (const auto& bar : bars) closes.push_back(bar.m_fClose), volumes.push_back(bar.m_fVolume);
@@ -241,17 +202,5 @@ BENCHMARK(BM_PainterOurs)->Name("PainterRepaint300/ours")->Unit(benchmark::kMill
 BENCHMARK(BM_PainterReference)->Name("PainterRepaint300/reference")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  // A program folder of the run's own: the cache reads and writes the stock's files there.
-  const std::filesystem::path home = std::filesystem::temp_directory_path() / "vantora_bench_painter";
-  std::filesystem::create_directories(home / "Data" / "Day");
-  setenv("VANTORA_HOME", home.c_str(), 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  TheChart().cache.reset();
-  return 0;
+  return vt::bench::RunChartBenchmarks(argc, argv, "vantora_bench_painter", [] { TheChart().cache.reset(); });
 }

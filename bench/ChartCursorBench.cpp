@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "app/charts/CrossLineCursor.h"
-#include "bench/RatioReporter.h"
+#include "bench/ChartBenchSupport.h"
 #include "common/StockId.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/qt/GdiObjects.h"
@@ -119,17 +119,5 @@ BENCHMARK(BM_CrossLineOurs)->Name("CrossLine100Moves/ours")->Unit(benchmark::kMi
 BENCHMARK(BM_CrossLineReference)->Name("CrossLine100Moves/reference")->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  // A program folder of the run's own: the cache reads the stock's day file there.
-  const std::filesystem::path home = std::filesystem::temp_directory_path() / "vantora_bench_cursor";
-  std::filesystem::create_directories(home / "Data" / "Day");
-  setenv("VANTORA_HOME", home.c_str(), 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  CDataCacheEngine::Stop();
-  return 0;
+  return vt::bench::RunChartBenchmarks(argc, argv, "vantora_bench_cursor", [] { CDataCacheEngine::Stop(); });
 }

@@ -1,0 +1,79 @@
+// What the chart benchmarks share: a compiled indicator in the formula library, a day series
+// that wanders like a price, and a main that runs the benchmarks in a program folder of the
+// run's own (the caches read and write the stock's files there).
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "bench/RatioReporter.h"
+#include "formula/compiler/Reckoner.h"
+#include "store/formulalib/FormulaLibraryMemoryDb.h"
+#include "store/klstore/KLMemoryDb.h"
+
+namespace vt::bench {
+
+inline int AddIndicatorFormula(const std::u16string& name, const std::u16string& source) {
+  tag_STOCK_FORMULALIBRARY_STRUCT record;
+  record._Id = CFormulaLibraryMemoryDb::NewID();
+  record._ParentId = 0;
+  record._Name = CXStringT(name);
+  record._IsDirectory = false;
+  record._FormulaType = FORMULA_TYPE_INDICATOR;
+  CXStringT error;
+  if (!CReckoner::StartCompile(FORMULA_TYPE_INDICATOR, name.c_str(), source.c_str(), record._Machine, error)) {
+    std::abort();
+  }
+  CFormulaLibraryMemoryDb::AddRecord(record);
+  return record._Id;
+}
+
+// `count` daily bars from 2020-01-02, the same for every run.
+inline tag_KLINE_STRUCT::BaseVector WanderingDayBars(int count) {
+  tag_KLINE_STRUCT::BaseVector bars;
+  unsigned x = 12345;
+  double close = 10;
+  CAdvDateTime day(2020, 1, 2);
+  for (int i = 0; i < count; ++i) {
+    x = x * 1103515245u + 12345u;
+    const double open = close;
+    close = std::max(1.0, close + ((x >> 16) % 200 - 100) / 500.0);
+    tag_KLINE_STRUCT::KLBaseType bar;
+    bar.m_Time = day;
+    bar.m_fOpen = static_cast<float>(open);
+    bar.m_fClose = static_cast<float>(close);
+    bar.m_fHigh = static_cast<float>(std::max(open, close) + 0.1);
+    bar.m_fLow = static_cast<float>(std::min(open, close) - 0.1);
+    bar.m_fLastClose = static_cast<float>(open);
+    bar.m_fVolume = static_cast<float>(1000 + (x >> 8) % 5000);
+    bar.m_fAmount = bar.m_fVolume * bar.m_fClose;
+    bars.push_back(bar);
+    day = CAdvDateTime(day.GetTime() + 86400);
+  }
+  return bars;
+}
+
+// Runs the registered benchmarks offscreen with the ratio reporter; `release` lets go of what
+// the benchmarks kept before the application goes.
+inline int RunChartBenchmarks(int argc, char** argv, const char* folder, const std::function<void()>& release) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  const std::filesystem::path home = std::filesystem::temp_directory_path() / folder;
+  std::filesystem::create_directories(home / "Data" / "Day");
+  setenv("VANTORA_HOME", home.c_str(), 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  release();
+  return 0;
+}
+
+}  // namespace vt::bench
