@@ -36,7 +36,7 @@ void FindKLineGaps(int count, KLineGapList& gaps, const tag_KLINE_STRUCT::BaseVe
     } else if (bar.m_fLow > before.m_fHigh) {
       isGap = true;
       first = before.m_fHigh;
-      second = std::min(bar.m_fLow, lowMin);  // later lows have filled the part above
+      second = std::min(bar.m_fLow, lowMin);  // later lows have filled the range above
     }
     if (isGap) {
       const bool filled = (lowMin < first && first < highMax) || (lowMin < second && second < highMax);

@@ -1,4 +1,4 @@
-// The pieces of the chart bubble that are the program's own: the window shape for each
+// What of the chart bubble is the program's own: the window shape for each
 // anchor direction, the placement that keeps the bubble on the screen, the colour
 // schemes, and the allow-list that a flag text passes before it is rendered. Flag texts
 // come from user formulas, which may come from other people's files, so a text never

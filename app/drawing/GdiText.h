@@ -13,7 +13,7 @@ CSize MeasureVerticalText(CDC* dc, const CXStringT& text);
 CSize MeasureTextCharWise(CDC* dc, const CXStringT& text, int extra);
 void DrawVerticalText(CDC* dc, const CXStringT& text, int left, int top, int right, int bottom);
 
-// intText: the whole part with its sign ("-0" for a value between -1 and 0); decText: the
+// intText: the integer digits with their sign ("-0" for a value between -1 and 0); decText: the
 // point and `decimals` digits, empty for a whole value.
 void SplitNumberText(CXStringT& intText, CXStringT& decText, int decimals, double value);
 void DrawSplitNumber(CDC* dc, int x, int y, const CXStringT& intText, const CXStringT& decText, CAutoFont& font,

@@ -104,7 +104,7 @@ class CStockButtonBase : public CStockWndBase {
   void Repaint();
   void ApplyNormalColors();
   void ApplyCheckColors();
-  // The part of the client area that opens the menu: from the arrow's left edge, or all.
+  // The area of the client that opens the menu: from the arrow's left edge, or all of it.
   CRect MenuArea() const;
   // The menu at the button's bottom-left corner; what it chose goes to the parent.
   void OpenMenu();

@@ -69,7 +69,7 @@ class CXTPScrollBase {
     int pxThumbTop = 0;
     int pxThumbBottom = 0;
     BOOL fVert = TRUE;
-    int ht = 0;  // the part being pressed (HTSCROLL*), 0 for none
+    int ht = 0;  // the element of the bar being pressed (HTSCROLL*), 0 for none
     RECT rc{};   // the whole bar, client coordinates
   };
 

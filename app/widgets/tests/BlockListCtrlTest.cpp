@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/widgets/SpecialListCtrl.h"
+#include "app/widgets/BlockListCtrl.h"
 #include "app/widgets/tests/WidgetTestSupport.h"
 #include "platform/qt/testing/QtTestSupport.h"
 
@@ -248,7 +248,7 @@ TEST_F(SpecialListTest, ClicksSelectRowsHeadersAndNothingBelowTheRows) {
   vt::test::Click(list, list.GetItemRect(1, 9, 20).CenterPoint());
   EXPECT_EQ(list.m_nSelectedRow, -1);
   EXPECT_EQ(events.clicks, (std::vector<int>{perBlock + 2, 5}));
-  // The part row under a block's last whole row selects nothing either (not row 13).
+  // A partly shown row under a block's last whole row selects nothing either (not row 13).
   vt::test::Click(list, RowPoint(5));
   vt::test::Click(list, CPoint(50, list.m_rcRows.top + perBlock * 20 + 5));
   EXPECT_EQ(list.m_nSelectedRow, -1);
@@ -323,7 +323,7 @@ TEST_F(SpecialListTest, RenderOfASpecialList) {
   list.SetSelectedRow(7);
   Paint();
   vt::test::PumpPending();
-  EXPECT_FALSE(vt::test::RenderToPng(host, "special_list").empty());
+  EXPECT_FALSE(vt::test::RenderToPng(host, "block_list").empty());
 }
 
 }  // namespace

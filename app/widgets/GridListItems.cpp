@@ -1,4 +1,4 @@
-#include "app/widgets/SpecialListCtrl2Items.h"
+#include "app/widgets/GridListItems.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "app/widgets/SpecialListCtrl2.h"
+#include "app/widgets/GridListCtrl.h"
 #include "app/widgets/tests/WidgetTestSupport.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/testing/QtTestSupport.h"
@@ -467,7 +467,7 @@ TEST_F(Grid2Test, RendersHeaderRowsSelectionAndAHighlight) {
   grid.m_rows.rows[4]->GetCell(2)->SetFloat(88.8f, 2, true);
   grid.SendMessage(WM_TIMER, CSpecialListCtrl2::kHighlightTimer);
   grid.UpdateWindow();
-  EXPECT_FALSE(vt::test::RenderToPng(grid, "special_list2_grid").empty());
+  EXPECT_FALSE(vt::test::RenderToPng(grid, "grid_list").empty());
 }
 
 }  // namespace

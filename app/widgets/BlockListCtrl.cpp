@@ -1,4 +1,4 @@
-#include "app/widgets/SpecialListCtrl.h"
+#include "app/widgets/BlockListCtrl.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -140,7 +140,7 @@ CPoint CSpecialListCtrl::HitTestCell(CPoint point, int rowHeight) const {
   if (pitch <= 0) return none;
   const int block = (point.x - m_rcRows.left) / pitch;
   const int row = (point.y - m_rcRows.top) / rowHeight;
-  // The part row below a block's last whole row belongs to no row (not to the next block).
+  // A partly shown row below a block's last whole row belongs to no row (not to the next block).
   if (row >= m_nRowsPerBlock) return none;
   return CPoint(block, row);
 }

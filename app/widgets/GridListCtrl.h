@@ -10,7 +10,7 @@
 #pragma once
 
 #include "app/widgets/StockScrollBar.h"
-#include "app/widgets/SpecialListCtrl2Items.h"
+#include "app/widgets/GridListItems.h"
 #include "app/widgets/WindowBases.h"
 #include "platform/qt/RuntimeClass.h"
 

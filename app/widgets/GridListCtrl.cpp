@@ -1,4 +1,4 @@
-#include "app/widgets/SpecialListCtrl2.h"
+#include "app/widgets/GridListCtrl.h"
 
 #include <algorithm>
 
