@@ -219,8 +219,6 @@ void CMacRadioButton::OnLButtonDblClk(UINT flags, CPoint point) {
   SendMessage(WM_LBUTTONDOWN, flags, MAKELPARAM(point.x, point.y));
 }
 
-void CMacRadioButton::OnCaptureChanged(CWnd* wnd) { CWnd::OnCaptureChanged(wnd); }
-
 void CMacRadioButton::OnKeyDown(UINT nChar, UINT repeatCount, UINT flags) {
   if (nChar == VK_SPACE) {
     if (!m_bPressed) {
@@ -460,8 +458,6 @@ void CMacCheckBox::OnLButtonUp(UINT, CPoint point) {
 void CMacCheckBox::OnLButtonDblClk(UINT flags, CPoint point) {
   SendMessage(WM_LBUTTONDOWN, flags, MAKELPARAM(point.x, point.y));
 }
-
-void CMacCheckBox::OnCaptureChanged(CWnd* wnd) { CWnd::OnCaptureChanged(wnd); }
 
 void CMacCheckBox::OnKeyDown(UINT nChar, UINT repeatCount, UINT flags) {
   if (nChar == VK_SPACE) {

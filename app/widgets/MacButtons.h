@@ -35,7 +35,6 @@ class CMacRadioButton : public CButton {
   void OnLButtonUp(UINT flags, CPoint point) override;
   void OnLButtonDblClk(UINT flags, CPoint point) override;
   void OnMouseMove(UINT flags, CPoint point) override;
-  void OnCaptureChanged(CWnd* wnd) override;
   void OnKeyDown(UINT nChar, UINT repeatCount, UINT flags) override;
   void OnKeyUp(UINT nChar, UINT repeatCount, UINT flags) override;
 
@@ -82,7 +81,6 @@ class CMacCheckBox : public CButton {
   void OnLButtonUp(UINT flags, CPoint point) override;
   void OnLButtonDblClk(UINT flags, CPoint point) override;
   void OnMouseMove(UINT flags, CPoint point) override;
-  void OnCaptureChanged(CWnd* wnd) override;
   void OnKeyDown(UINT nChar, UINT repeatCount, UINT flags) override;
   void OnKeyUp(UINT nChar, UINT repeatCount, UINT flags) override;
 
