@@ -317,6 +317,28 @@ TEST_F(FormulaEditor, RefusalsLeaveTheEditorOpenAndStoreNothing) {
   }
 }
 
+TEST_F(FormulaEditor, ParentsDecideWhetherItOpensAndWhichChartKindsItOffers) {
+  // Under a formula instead of a directory it closes at once.
+  CFormulaEditorDialog underFormula;
+  EXPECT_EQ(Run(underFormula, Id(u"MA"), -1, [] {}), IDCANCEL);
+
+  // Trading systems and coloured K-lines are main-chart formulas only.
+  const int trading = CFormulaLibraryMemoryDb::AddDirectory(0, u"交易", FORMULA_TYPE_TRADE, false);
+  CFormulaEditorDialog editor;
+  bool mainChecked = false;
+  bool radiosEnabled = true;
+  EXPECT_EQ(Run(editor, trading, -1, [&] {
+              mainChecked = editor.GetDlgItem(CFormulaEditorDialog::IDC_MAIN_CHART)->SendMessage(BM_GETCHECK) ==
+                            BST_CHECKED;
+              radiosEnabled = editor.GetDlgItem(CFormulaEditorDialog::IDC_SUB_CHART)->IsWindowEnabled() ||
+                              editor.GetDlgItem(CFormulaEditorDialog::IDC_MAIN_CHART)->IsWindowEnabled();
+              Press(editor, CFormulaEditorDialog::IDC_CANCEL_BUTTON);
+            }),
+            IDCANCEL);
+  EXPECT_TRUE(mainChecked);
+  EXPECT_FALSE(radiosEnabled);
+}
+
 TEST_F(FormulaEditor, AnExistingFormulaLoadsAndKeepsItsCommonUseFlag) {
   const FormulaRecordPtr ma = CFormulaLibraryMemoryDb::GetRecordByID(Id(u"MA"));
   ASSERT_TRUE(ma->_IsUserful);
