@@ -49,6 +49,37 @@ std::unique_ptr<CStock_Flat_RegularFrame_Button> CIntelligenceBarHelper::CreateB
   return button;
 }
 
+std::unique_ptr<CStockRegular_3d_Gradient_Button> CIntelligenceBarHelper::CreateGradientButton(
+    UINT id, const CXStringT& caption, const CXStringT& fontFace, CSize fontSize) {
+  auto button = std::make_unique<CStockRegular_3d_Gradient_Button>();
+  InitGradientButton(*button, id, caption, fontFace, fontSize);
+  return button;
+}
+
+void CIntelligenceBarHelper::InitGradientButton(CStockRegular_3d_Gradient_Button& button, UINT id,
+                                                const CXStringT& caption, const CXStringT& fontFace, CSize fontSize) {
+  button.m_crGradientTop = 0x5B4131;
+  button.m_crGradientBottom = 0x36231B;
+  button.Create(caption, m_pHost, id);
+  button.SetButtonFont(fontFace.c_str(), false, fontSize.cx, fontSize.cy);
+  button.SetToggleOnClick(true);
+}
+
+CStockButtonBase* CIntelligenceBarHelper::SetMoreButton(UINT id, const CXStringT& caption, const CXStringT& fontFace,
+                                                        CSize fontSize) {
+  std::shared_ptr<CStockRegular_3d_Gradient_Button> more = CreateGradientButton(id, caption, fontFace, fontSize);
+  more->m_bAutoWidth = false;
+  more->m_bAutoHeight = false;
+  more->m_nWidth = m_nMoreWidth;
+  more->m_nHeight = m_nMoreHeight;
+  more->m_bTrackMouseHover = true;
+  more->m_bTrackMouseLeave = true;
+  // Shown only when a layout finds buttons that do not fit.
+  if (more->m_hWnd != 0) more->ShowWindow(SW_HIDE);
+  m_spMoreButton = more;
+  return more.get();
+}
+
 CStock_Flat_RegularFrame_Button* CIntelligenceBarHelper::AddTo(const CStockButtonSetPtr& set, UINT id,
                                                                const CXStringT& caption, const CXStringT& fontFace,
                                                                CSize fontSize) {

@@ -54,6 +54,17 @@ class CIntelligenceBarHelper {
                                              CSize fontSize);
   CStock_Flat_RegularFrame_Button* AddRightButton(UINT id, const CXStringT& caption, const CXStringT& fontFace,
                                                   CSize fontSize);
+  // A button with a vertical gradient face (0x5B4131 to 0x36231B) on the host, with the
+  // caption, the command id as control id and the font; it toggles on click. It joins no
+  // set: the caller owns it.
+  std::unique_ptr<CStockRegular_3d_Gradient_Button> CreateGradientButton(UINT id, const CXStringT& caption,
+                                                                         const CXStringT& fontFace, CSize fontSize);
+  // Gives a gradient button of any subclass the same set-up and window as CreateGradientButton.
+  void InitGradientButton(CStockRegular_3d_Gradient_Button& button, UINT id, const CXStringT& caption,
+                          const CXStringT& fontFace, CSize fontSize);
+  // Makes the more button a gradient button with the id and caption (">>" and 300 in the
+  // strips), the font, fixed size and mouse hover and leave tracking.
+  CStockButtonBase* SetMoreButton(UINT id, const CXStringT& caption, const CXStringT& fontFace, CSize fontSize);
   // The first button with the control id in the left set, else in the right set.
   CStockButtonBase* FindButton(UINT id) const;
   void LayoutLeftToRight();
