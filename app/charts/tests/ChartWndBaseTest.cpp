@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/charts/DataGrapherModes.h"
@@ -106,6 +107,13 @@ class CChartbaseProbeWnd : public CKLineAndFormulaWndBase {
     return true;
   }
   bool ShowsStockForums() override { return forums; }
+
+ public:
+  void OnCrossLineMouseMove(const POINT* screenPoint) override {
+    if (screenPoint != nullptr) crossLineMoves.push_back(*screenPoint);
+    CKLineAndFormulaWndBase::OnCrossLineMouseMove(screenPoint);
+  }
+  std::vector<CPoint> crossLineMoves;
 };
 
 tag_KLINE_STRUCT::BaseVector ChartbaseHistory(int count) {
@@ -633,6 +641,115 @@ TEST_F(ChartWndBaseTest, WatchListAndForumCommandsActOnTheSelectedStock) {
   ASSERT_EQ(boxes.Texts().size(), 2u);
   EXPECT_EQ(boxes.Texts()[0], u"将股票<股票600036>从自选股里删除？");
   EXPECT_EQ(boxes.Requests()[0].type & MB_TYPEMASK, MB_OKCANCEL);
+}
+
+TEST_F(ChartWndBaseTest, SubscribesWhileItLivesAndGivesUpItsFormulaWhenItGoes) {
+  const int kdj = AddFormula(u"KDJ", u"K:CLOSE()-LOW();");
+  SelectStock();
+  const StockMessageType types[] = {SMT_UpdateUITemplatePageActive, SMT_UpdateKLTypeChanged, SMT_UsedPowerChanged,
+                                    SMT_UpdateFormulaChanged, SMT_UpdateRealTime, SMT_UpdateKLDays,
+                                    SMT_UpdateKLMins, SMT_UpdatePK, SMT_UpdatePower, SMT_MouseMove, SMT_Key_Left,
+                                    SMT_Key_Right, SMT_Key_Up, SMT_Key_Down, SMT_Update_UpdateKLineScreen,
+                                    SMT_SelectStock, SMT_ShortCut};
+  std::vector<int> before;
+  for (StockMessageType type : types) before.push_back(CRelayhub::GetNumberOfMsgWnd(type));
+  CStockTemplateMemoryDb::SetFormulaID(false, pageId, 40, kdj);
+  auto wnd = std::make_unique<CChartbaseProbeWnd>(Pane::KLineVice);
+  Make(*wnd, 1, 40);
+  for (size_t i = 0; i < std::size(types); ++i) {
+    EXPECT_EQ(CRelayhub::GetNumberOfMsgWnd(types[i]), before[i] + 1) << types[i];
+  }
+  auto cache = CDataCacheEngine::GetSelectedCache();
+  EXPECT_NE(cache->IsExistFormula(KLINE_MODE_KLINE, kdj), nullptr);
+  wnd->DestroyWindow();
+  for (size_t i = 0; i < std::size(types); ++i) EXPECT_EQ(CRelayhub::GetNumberOfMsgWnd(types[i]), before[i]);
+  EXPECT_EQ(cache->IsExistFormula(KLINE_MODE_KLINE, kdj), nullptr);
+  EXPECT_EQ(wnd->m_pGrapher->formulaId, -1);
+}
+
+TEST_F(ChartWndBaseTest, AnotherStockGivesThePainterItsCacheWithTheSameFormula) {
+  const int kdj = AddFormula(u"KDJ", u"K:CLOSE()-LOW();");
+  SelectStock(u"600000");
+  CChartbaseProbeWnd wnd(Pane::KLineVice);
+  Make(wnd, 1, 41);
+  wnd.SendMessage(WM_COMMAND, static_cast<WPARAM>(kdj));
+  wnd.m_tracker.m_rect.SetRect(10, 20, 60, 80);
+  SelectStock(u"600016");
+  EXPECT_TRUE(wnd.Repaints([&] { wnd.SendMessage(StockMessage(SMT_SelectStock)); }));
+  EXPECT_EQ(wnd.m_pGrapher->cache, CDataCacheEngine::GetSelectedCache());
+  EXPECT_EQ(wnd.m_pGrapher->formulaId, kdj);
+  EXPECT_NE(wnd.m_pGrapher->formulaResult, nullptr);
+  EXPECT_FALSE(wnd.HasSelection());
+  // The same cache again changes nothing.
+  wnd.m_tracker.m_rect.SetRect(10, 20, 60, 80);
+  EXPECT_FALSE(wnd.Repaints([&] { wnd.SendMessage(StockMessage(SMT_SelectStock)); }));
+  EXPECT_TRUE(wnd.HasSelection());
+}
+
+TEST_F(ChartWndBaseTest, RealTimeQuotesRepaintWhatTheLastMergeChanged) {
+  SelectStock();
+  CChartbaseProbeWnd kline(Pane::KLineMain);
+  Make(kline, 1, 42);
+  auto cache = kline.m_pGrapher->cache;
+  ASSERT_TRUE(cache->IsLastKLineInScreen(KLINE_MODE_KLINE));
+  auto days = cache->GetDataContainer(KLINE_MODE_KLINE);
+  ASSERT_NE(days, nullptr);
+  days->m_bNewBar = 0;
+  days->m_bNeedRecalc = 0;
+  bool newBar = true;
+  // Nothing new: only the last bars are drawn, straight into the window.
+  EXPECT_FALSE(kline.Repaints([&] { newBar = kline.OnRealTimeUpdate(); }));
+  EXPECT_FALSE(newBar);
+  // A bar appended to a K-line chart: a whole repaint, and the subclass hears of it.
+  days->m_bNewBar = 1;
+  EXPECT_TRUE(kline.Repaints([&] { newBar = kline.OnRealTimeUpdate(); }));
+  EXPECT_TRUE(newBar);
+  // Back-filled minutes matter only to periods up to 60 minutes.
+  days->m_bNewBar = 0;
+  days->m_bNeedRecalc = 1;
+  EXPECT_FALSE(kline.Repaints([&] { newBar = kline.OnRealTimeUpdate(); }));
+  EXPECT_FALSE(newBar);
+  days->m_bNeedRecalc = 0;
+
+  CDataCacheEngine::SetKType(KLINE_MODE_KLINE, KLINE_TYPE_MIN5);
+  auto minutes = cache->GetDataContainer(KLINE_MODE_KLINE);
+  ASSERT_NE(minutes, nullptr);
+  minutes->m_bNeedRecalc = 1;
+  EXPECT_TRUE(kline.Repaints([&] { newBar = kline.OnRealTimeUpdate(); }));
+  EXPECT_TRUE(newBar);
+  minutes->m_bNeedRecalc = 0;
+}
+
+TEST_F(ChartWndBaseTest, KeysRedrawTheCursorAndDropTheSelectionWhenTheChartMoves) {
+  SelectStock();
+  CChartbaseProbeWnd wnd(Pane::KLineMain);
+  Make(wnd, 1, 43);
+  const CRect selection(10, 20, 60, 80);
+  wnd.m_tracker.m_rect = selection;
+  // The cursor moved inside the page: no repaint, the selection stays.
+  EXPECT_FALSE(wnd.Repaints([&] { wnd.SendMessage(StockMessage(SMT_Key_Right), 0, 0); }));
+  EXPECT_TRUE(wnd.HasSelection());
+  // The page scrolled: the chart is repainted at once without the selection.
+  EXPECT_TRUE(wnd.Repaints([&] { wnd.SendMessage(StockMessage(SMT_Key_Left), 0, 1); }));
+  EXPECT_FALSE(wnd.HasSelection());
+  wnd.m_tracker.m_rect = selection;
+  EXPECT_TRUE(wnd.Repaints([&] { wnd.SendMessage(StockMessage(SMT_Key_Up)); }));
+  EXPECT_FALSE(wnd.HasSelection());
+}
+
+TEST_F(ChartWndBaseTest, MouseMovesOverTheFlagTipReachItsChart) {
+  CChartbaseProbeWnd wnd(Pane::KLineMain);
+  Make(wnd, 1, 44);
+  ASSERT_TRUE(wnd.m_flagTip.ShowBubble(u"买入", &wnd, 300, 300));
+  EXPECT_EQ(wnd.m_flagTip.Alpha(), 210);
+  wnd.m_flagTip.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 6));
+  ASSERT_EQ(wnd.crossLineMoves.size(), 1u);
+  CPoint expected(5, 6);
+  wnd.m_flagTip.ClientToScreen(&expected);
+  EXPECT_EQ(wnd.crossLineMoves[0], expected);
+  // Short-cut 1244 hides it.
+  wnd.SendMessage(StockMessage(SMT_ShortCut), kShortCutLeaveCrossLine, -1);
+  EXPECT_FALSE(wnd.m_flagTip.IsWindowVisible());
 }
 
 TEST(ChartWndBaseForumTest, ForumAddressesTakeTheCodeAsPlainText) {
