@@ -352,6 +352,26 @@ TEST_F(ChartWndBaseTest, ALeftDragZoomsOnlyOverFourBarsOrMoreOfAKLineChart) {
   EXPECT_TRUE(screens.Take().empty());
 }
 
+TEST_F(ChartWndBaseTest, AClickOnTheSelectionSnapsItToWholeBarsOrDropsIt) {
+  SelectStock(u"600000", 200);
+  CChartbaseProbeWnd wnd(Pane::KLineMain);
+  Make(wnd, 1, 45);
+  const auto& axis = wnd.m_pGrapher->priceAxis;
+  const int y = static_cast<int>(wnd.m_pGrapher->plotRect.Y + 20);
+  auto barX = [&](float bars) { return static_cast<int>(axis.Left + axis.BarWidth * bars); };
+  // Wide enough: the selection spans whole bars from the first to the last under it.
+  wnd.m_tracker.m_rect.SetRect(barX(20.5f), y, barX(30.5f), y + 60);
+  wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(barX(25), y + 30));
+  ASSERT_TRUE(wnd.HasSelection());
+  EXPECT_EQ(wnd.m_tracker.m_rect.left, static_cast<int>(CDataGrapherBase::PosToX(axis, 20)));
+  EXPECT_EQ(wnd.m_tracker.m_rect.right, static_cast<int>(CDataGrapherBase::PosToX(axis, 30)));
+  EXPECT_EQ(wnd.m_pClicked, &wnd);
+  // Two bars only: the selection goes.
+  wnd.m_tracker.m_rect.SetRect(barX(20.5f), y, barX(22.5f), y + 60);
+  wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(barX(21.5f), y + 30));
+  EXPECT_FALSE(wnd.HasSelection());
+}
+
 TEST_F(ChartWndBaseTest, DoubleClicksSwitchTheCrossLineModeForEveryChart) {
   SelectStock();
   widget_test::HubListener moves({SMT_MouseMove});
