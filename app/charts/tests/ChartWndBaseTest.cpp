@@ -12,6 +12,7 @@
 
 #include "app/charts/DataGrapherModes.h"
 #include "app/charts/KLineAndFormulaWndBase.h"
+#include "app/formula_ui/FormulaManagerDialog.h"
 #include "app/shell/TemplatePageFrame.h"
 #include "app/widgets/tests/WidgetTestSupport.h"
 #include "formula/cache/DataCacheEngine.h"
@@ -71,6 +72,7 @@ class CChartbaseProbeWnd : public CKLineAndFormulaWndBase {
   using CKLineAndFormulaWndBase::RestoreFormulaID;
 
   int draws = 0;
+  bool realPicker = false;
   int pickerAnswer = -1;
   std::vector<std::pair<int, int>> pickerRuns;  // (mode, restriction)
   int parameterAnswer = IDCANCEL;
@@ -85,6 +87,7 @@ class CChartbaseProbeWnd : public CKLineAndFormulaWndBase {
 
  protected:
   int RunFormulaPicker(int mode, int restriction) override {
+    if (realPicker) return CKLineAndFormulaWndBase::RunFormulaPicker(mode, restriction);
     pickerRuns.emplace_back(mode, restriction);
     return pickerAnswer;
   }
@@ -626,6 +629,39 @@ TEST_F(ChartWndBaseTest, TitleButtonsCloseAddAndChangeIndicatorWindows) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].wParam, 1112u);
   EXPECT_EQ(seen[0].lParam, -1);
+}
+
+TEST_F(ChartWndBaseTest, TheFormulaManagerPicksWithItsSettingsAndResetsThem) {
+  const int kdj = AddFormula(u"KDJ", u"K:CLOSE()-LOW();");
+  SelectStock();
+  CChartbaseProbeWnd main(Pane::KLineMain);
+  Make(main, 1, 46);
+  main.realPicker = true;
+  struct Seen {
+    int origin, kind, chosen;
+    CXStringT caption;
+  } seen{-9, -9, -9, u""};
+  QTimer script;
+  QObject::connect(&script, &QTimer::timeout, [&] {
+    CFormulaManagerDialog* dialog = ActiveFormulaManagerDialog;
+    if (dialog == nullptr || !dialog->IsWindowVisible()) return;
+    script.stop();
+    seen = {FormulaManagerOrigin, FormulaRunTargetKind, FormulaRunChosenId, u""};
+    dialog->GetWindowText(seen.caption);
+    FormulaRunChosenId = kdj;  // as a double click on it would
+    dialog->OnCancel();
+  });
+  script.start(5);
+  main.SendMessage(WM_COMMAND, ID_CHART_CHANGE_INDICATOR);
+  script.stop();
+  EXPECT_EQ(seen.origin, 2);
+  EXPECT_EQ(seen.kind, 1);
+  EXPECT_EQ(seen.chosen, -1);
+  EXPECT_EQ(seen.caption, u"公式管理器");
+  EXPECT_EQ(main.m_pGrapher->formulaId, kdj);
+  EXPECT_EQ(FormulaManagerOrigin, 0);
+  EXPECT_EQ(FormulaRunTargetKind, 2);
+  EXPECT_EQ(FormulaRunChosenId, -1);
 }
 
 TEST_F(ChartWndBaseTest, WatchListAndForumCommandsActOnTheSelectedStock) {
