@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/charts/DataGrapherModes.h"
@@ -543,6 +544,23 @@ TEST_F(ChartWndBaseTest, TheMenuFollowsPageWindowAndStock) {
     EXPECT_EQ(ChartbaseMenuItems(menus).back().id, ID_CHART_GRADIENT_INTRADAY);
     EXPECT_EQ(ChartbaseFindItem(menus, u"匹配五彩K线"), nullptr);
   }
+}
+
+TEST_F(ChartWndBaseTest, RendersTheMenuOfAMainKLineChart) {
+  AddFormula(u"MA", u"MA5:MA(CLOSE(),5);");
+  SelectStock();
+  CChartbaseProbeWnd main(Pane::KLineMain);
+  main.forums = true;
+  Make(main, 1, 47);
+  std::string path;
+  const MenuChooser previous = SetMenuChooser([&](const MenuTrackRequest& request) -> UINT {
+    std::unique_ptr<QWidget> widget(CreateMenuWidget(request.menu, request.flags, [](UINT) {}));
+    path = vt::test::RenderToPng(*widget, "chart_window_menu");
+    return 0;
+  });
+  main.ShowContextMenu(true, CPoint(200, 200));
+  SetMenuChooser(previous);
+  EXPECT_FALSE(path.empty());
 }
 
 TEST_F(ChartWndBaseTest, FormulaCommandsNeedAFormula) {
