@@ -811,6 +811,33 @@ TEST_F(ChartWndBaseTest, KeysRedrawTheCursorAndDropTheSelectionWhenTheChartMoves
   EXPECT_FALSE(wnd.HasSelection());
 }
 
+TEST_F(ChartWndBaseTest, TheHoverTipNamesTheBarUnderTheMouse) {
+  SelectStock();
+  CChartbaseProbeWnd wnd(Pane::KLineMain);
+  Make(wnd, 1, 48);
+  const auto& axis = wnd.m_pGrapher->priceAxis;
+  auto cache = wnd.m_pGrapher->cache;
+  const int bar = 30;
+  const auto& record = cache->GetBaseData(KLINE_MODE_KLINE, bar);
+  const CPoint over(static_cast<int>(CDataGrapherBase::PosToX(axis, bar)),
+                    static_cast<int>(CDataGrapherBase::ValueToY(axis, (record.m_fHigh + record.m_fLow) / 2)));
+  wnd.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(over.x, over.y));
+  EXPECT_EQ(wnd.m_ptLastHover, over);
+  EXPECT_FALSE(wnd.m_hoverTip.m_strTitle.empty());
+  // The tip is placed below and right of the mouse (its frame starts 5 pixels before).
+  CPoint screen = over;
+  wnd.ClientToScreen(&screen);
+  EXPECT_EQ(wnd.m_hoverTip.m_rcTip.TopLeft(), CPoint(screen.x + 10 - 5, screen.y + 20 - 5));
+  // Off the bars: the title stays as it was, the tip is hidden.
+  wnd.m_hoverTip.m_strTitle.clear();
+  wnd.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(over.x, 2));
+  EXPECT_TRUE(wnd.m_hoverTip.m_strTitle.empty());
+  EXPECT_FALSE(wnd.m_hoverTip.IsWindowVisible());
+  // Leaving the chart hides it.
+  wnd.SendMessage(WM_MOUSELEAVE);
+  EXPECT_FALSE(wnd.m_hoverTip.IsWindowVisible());
+}
+
 TEST_F(ChartWndBaseTest, MouseMovesOverTheFlagTipReachItsChart) {
   CChartbaseProbeWnd wnd(Pane::KLineMain);
   Make(wnd, 1, 44);
