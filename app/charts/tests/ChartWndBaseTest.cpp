@@ -281,6 +281,28 @@ TEST_F(ChartWndBaseTest, TheChosenFormulaIsKeptPerStockKindPageAndWindow) {
   }
 }
 
+TEST_F(ChartWndBaseTest, TradingAndColouredKFormulasGoToTheSelectedStock) {
+  const int trade = AddFormula(u"TS", u"IF CLOSE()>OPEN() THEN BUY(); ELSE SELL();", FORMULA_TYPE_TRADE);
+  const int colourK = AddFormula(u"CK", u"CLOSE()>OPEN();", FORMULA_TYPE_COLORK);
+  SelectStock();
+  CChartbaseProbeWnd main(Pane::KLineMain);
+  Make(main, 1, 49);
+  const int shown = main.m_pGrapher->formulaId;
+  auto cache = CDataCacheEngine::GetSelectedCache();
+  main.SendMessage(WM_COMMAND, static_cast<WPARAM>(trade));
+  EXPECT_EQ(cache->GetTradeFormulaID(), trade);
+  EXPECT_EQ(CStockTemplateMemoryDb::GetTradeFormulaIDInPage(pageId), trade);
+  main.SendMessage(WM_COMMAND, static_cast<WPARAM>(colourK));
+  EXPECT_EQ(cache->GetWckxFormulaID(), colourK);
+  // Neither touches the window's own indicator.
+  EXPECT_EQ(main.m_pGrapher->formulaId, shown);
+  EXPECT_EQ(CStockTemplateMemoryDb::GetFormulaID(false, pageId, 49), -1);
+  // Choosing the trading system again switches it off, and the page keeps none.
+  main.SendMessage(WM_COMMAND, static_cast<WPARAM>(trade));
+  EXPECT_EQ(cache->GetTradeFormulaID(), -1);
+  EXPECT_EQ(CStockTemplateMemoryDb::GetTradeFormulaIDInPage(pageId), -1);
+}
+
 TEST_F(ChartWndBaseTest, StaleOrDirectoryFormulasFallBackByPageAndWindow) {
   const int ma = AddFormula(u"MA", u"MA5:MA(CLOSE(),5);");
   const int kdj = AddFormula(u"KDJ", u"K:CLOSE()-LOW();");
