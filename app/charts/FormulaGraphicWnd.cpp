@@ -97,10 +97,13 @@ void CFormulaGraphicWnd::OnRButtonDown(UINT flags, CPoint point) {
 }
 
 void CFormulaGraphicWnd::OnViceFormulaFocus(bool focused) {
+  if (m_pGrapher == nullptr) return;
+  // Kept even before the window has a size: the first window of a page gets the focus
+  // while it is being created, and its first paint must show the frame.
+  m_pGrapher->highlighted = focused;
   CRect client;
   GetClientRect(&client);
-  if (client.IsRectEmpty() || m_pGrapher == nullptr) return;
-  m_pGrapher->highlighted = focused;
+  if (client.IsRectEmpty()) return;
   // Only the left strip carries the focus frame: draw it now rather than wait for a paint.
   const CRect strip = TruncatedRect(m_pGrapher->leftScaleRect);
   if (strip.IsRectEmpty()) return;
