@@ -43,6 +43,9 @@ void DrawChartCaptionBand(CDC* dc, const CRect& client, const CXStringT& caption
 CFormulaGraphicWnd::CFormulaGraphicWnd() = default;
 
 CFormulaGraphicWnd::~CFormulaGraphicWnd() {
+  // The window goes while this class's handlers still run (they leave the dispatch centre's
+  // lists) and before its painter does.
+  if (::IsWindow(m_hWnd)) DestroyWindow();
   delete m_pGrapher;
   m_pGrapher = nullptr;
 }
@@ -136,7 +139,9 @@ CFormulaGraphicWndWithFormulaBar::CFormulaGraphicWndWithFormulaBar() {
   m_formulaBar.m_nKLineMode = KLINE_MODE_KLINE;
 }
 
-CFormulaGraphicWndWithFormulaBar::~CFormulaGraphicWndWithFormulaBar() = default;
+CFormulaGraphicWndWithFormulaBar::~CFormulaGraphicWndWithFormulaBar() {
+  if (::IsWindow(m_hWnd)) DestroyWindow();
+}
 
 CGraphWndBase* CFormulaGraphicWndWithFormulaBar::CreateObject() { return new CFormulaGraphicWndWithFormulaBar; }
 
@@ -189,6 +194,7 @@ CMinuteChartWndBase::CMinuteChartWndBase(const char16_t* caption) : m_szCaption(
 }
 
 CMinuteChartWndBase::~CMinuteChartWndBase() {
+  if (::IsWindow(m_hWnd)) DestroyWindow();
   delete m_pGrapher;
   m_pGrapher = nullptr;
 }
