@@ -1,6 +1,6 @@
 // The indicator windows and the two minute windows in template pages: the painter each
 // page mode gets and the refusal outside chart pages, the indicator focus moved by a click
-// in the left strip, the indicator bar kept at the bottom, the index window following the
+// in the left strip, the right-click menu, the indicator bar kept at the bottom, the index window following the
 // selected stock's market, the minute windows' caption band and what they leave out; and
 // renders of an indicator window with its bar and of the two minute windows.
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "app/widgets/tests/WidgetTestSupport.h"
 #include "guicommon/Panecommon.h"
 #include "platform/core/MessageBox.h"
+#include "platform/qt/Menu.h"
 #include "store/market/MarketMemoryDb.h"
 
 namespace subcharts_test {
@@ -133,6 +134,20 @@ TEST_F(SubChartsTest, AClickInTheLeftStripMovesTheIndicatorFocusAndItsFrame) {
   EXPECT_FALSE(lower.m_pGrapher->highlighted);
   EXPECT_TRUE(yellowAt(upper, 0, 100));
   EXPECT_FALSE(yellowAt(lower, 0, 100));
+}
+
+TEST_F(SubChartsTest, RightClickClearsTheSelectionAndOpensTheMenuWithoutTheRangeItem) {
+  subchart_test::SelectStock(shStock);
+  TestPage page(KLINE_MODE_KLINE);
+  CFormulaGraphicWnd wnd;
+  ASSERT_TRUE(page.Place(wnd, 101, CRect(0, 0, 600, 200)));
+  wnd.m_tracker.m_rect = CRect(100, 20, 200, 120);
+  CMenuChooserRecorder chooser;
+  wnd.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(150, 60));
+  EXPECT_FALSE(wnd.HasSelection());
+  ASSERT_EQ(chooser.Tracks().size(), 1u);
+  EXPECT_FALSE(chooser.Tracks()[0].items.empty());
+  for (const auto& item : chooser.Tracks()[0].items) EXPECT_NE(item.id, static_cast<UINT>(ID_CHART_RANGE_STATISTICS));
 }
 
 TEST_F(SubChartsTest, IndicatorBarStaysNineteenPixelsHighAtTheBottom) {
