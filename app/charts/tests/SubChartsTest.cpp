@@ -1,8 +1,9 @@
 // The indicator windows and the two minute windows in template pages: the painter each
 // page mode gets and the refusal outside chart pages, the indicator focus moved by a click
-// in the left strip, the right-click menu, the indicator bar kept at the bottom, the index window following the
-// selected stock's market, the minute windows' caption band and what they leave out; and
-// renders of an indicator window with its bar and of the two minute windows.
+// in the left strip, the right-click menu, the indicator bar kept at the bottom, the index
+// window following the selected stock's market, the minute windows' caption band and what
+// they leave out; and renders of an indicator window with its bar and of the two minute
+// windows.
 #include <gtest/gtest.h>
 
 #include <QTimer>
