@@ -174,13 +174,15 @@ TEST_F(SubChartsTest, IndicatorBarStaysNineteenPixelsHighAtTheBottom) {
 }
 
 TEST_F(SubChartsTest, IndexWindowFollowsTheMarketOfTheSelectedStock) {
-  subchart_test::SelectStock(shStock, KLINE_MODE_FST);
-  TestPage page(KLINE_MODE_FST);
+  subchart_test::SelectStock(shStock, KLINE_MODE_KLINE);
+  // On a K-line page too it shows the index's intraday chart.
+  TestPage page(KLINE_MODE_KLINE);
   CZsGraphicWnd wnd;
   ASSERT_TRUE(page.Place(wnd, 101, CRect(0, 0, 600, 300)));
   const auto shown = [&wnd] { return wnd.m_pGrapher->cache != nullptr ? wnd.m_pGrapher->cache->GetStockID() : -1; };
   ASSERT_EQ(CMarketMemoryDb::GetUserfulStockID(USERFUL_STOCK_1A0001SH), shIndex);
   ASSERT_EQ(CMarketMemoryDb::GetUserfulStockID(USERFUL_STOCK_399001SZ), szIndex);
+  EXPECT_EQ(wnd.m_pGrapher->klineMode, KLINE_MODE_FST);
   EXPECT_EQ(shown(), shIndex);
 
   const UINT selectStock = StockMessage(SMT_SelectStock);
@@ -189,7 +191,7 @@ TEST_F(SubChartsTest, IndexWindowFollowsTheMarketOfTheSelectedStock) {
     int index;
   };
   for (const Step step : {Step{shOther, shIndex}, Step{szStock, szIndex}, Step{shStock, shIndex}}) {
-    subchart_test::SelectStock(step.stock, KLINE_MODE_FST);
+    subchart_test::SelectStock(step.stock, KLINE_MODE_KLINE);
     wnd.SendMessage(selectStock);
     EXPECT_EQ(shown(), step.index) << step.stock;
     // The index's cache is the engine's own, kept in its map.
