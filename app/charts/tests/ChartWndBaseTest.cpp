@@ -8,10 +8,12 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/charts/DataGrapherModes.h"
 #include "app/charts/KLineAndFormulaWndBase.h"
+#include "app/formula_ui/FormulaManagerDialog.h"
 #include "app/shell/TemplatePageFrame.h"
 #include "app/widgets/tests/WidgetTestSupport.h"
 #include "formula/cache/DataCacheEngine.h"
@@ -71,6 +73,7 @@ class CChartbaseProbeWnd : public CKLineAndFormulaWndBase {
   using CKLineAndFormulaWndBase::RestoreFormulaID;
 
   int draws = 0;
+  bool realPicker = false;
   int pickerAnswer = -1;
   std::vector<std::pair<int, int>> pickerRuns;  // (mode, restriction)
   int parameterAnswer = IDCANCEL;
@@ -85,6 +88,7 @@ class CChartbaseProbeWnd : public CKLineAndFormulaWndBase {
 
  protected:
   int RunFormulaPicker(int mode, int restriction) override {
+    if (realPicker) return CKLineAndFormulaWndBase::RunFormulaPicker(mode, restriction);
     pickerRuns.emplace_back(mode, restriction);
     return pickerAnswer;
   }
@@ -277,6 +281,28 @@ TEST_F(ChartWndBaseTest, TheChosenFormulaIsKeptPerStockKindPageAndWindow) {
   }
 }
 
+TEST_F(ChartWndBaseTest, TradingAndColouredKFormulasGoToTheSelectedStock) {
+  const int trade = AddFormula(u"TS", u"IF CLOSE()>OPEN() THEN BUY(); ELSE SELL();", FORMULA_TYPE_TRADE);
+  const int colourK = AddFormula(u"CK", u"CLOSE()>OPEN();", FORMULA_TYPE_COLORK);
+  SelectStock();
+  CChartbaseProbeWnd main(Pane::KLineMain);
+  Make(main, 1, 49);
+  const int shown = main.m_pGrapher->formulaId;
+  auto cache = CDataCacheEngine::GetSelectedCache();
+  main.SendMessage(WM_COMMAND, static_cast<WPARAM>(trade));
+  EXPECT_EQ(cache->GetTradeFormulaID(), trade);
+  EXPECT_EQ(CStockTemplateMemoryDb::GetTradeFormulaIDInPage(pageId), trade);
+  main.SendMessage(WM_COMMAND, static_cast<WPARAM>(colourK));
+  EXPECT_EQ(cache->GetWckxFormulaID(), colourK);
+  // Neither touches the window's own indicator.
+  EXPECT_EQ(main.m_pGrapher->formulaId, shown);
+  EXPECT_EQ(CStockTemplateMemoryDb::GetFormulaID(false, pageId, 49), -1);
+  // Choosing the trading system again switches it off, and the page keeps none.
+  main.SendMessage(WM_COMMAND, static_cast<WPARAM>(trade));
+  EXPECT_EQ(cache->GetTradeFormulaID(), -1);
+  EXPECT_EQ(CStockTemplateMemoryDb::GetTradeFormulaIDInPage(pageId), -1);
+}
+
 TEST_F(ChartWndBaseTest, StaleOrDirectoryFormulasFallBackByPageAndWindow) {
   const int ma = AddFormula(u"MA", u"MA5:MA(CLOSE(),5);");
   const int kdj = AddFormula(u"KDJ", u"K:CLOSE()-LOW();");
@@ -350,6 +376,26 @@ TEST_F(ChartWndBaseTest, ALeftDragZoomsOnlyOverFourBarsOrMoreOfAKLineChart) {
   Make(intraday, 2, 10, CRect(0, 300, 600, 600));
   drag(intraday, 60.f);
   EXPECT_TRUE(screens.Take().empty());
+}
+
+TEST_F(ChartWndBaseTest, AClickOnTheSelectionSnapsItToWholeBarsOrDropsIt) {
+  SelectStock(u"600000", 200);
+  CChartbaseProbeWnd wnd(Pane::KLineMain);
+  Make(wnd, 1, 45);
+  const auto& axis = wnd.m_pGrapher->priceAxis;
+  const int y = static_cast<int>(wnd.m_pGrapher->plotRect.Y + 20);
+  auto barX = [&](float bars) { return static_cast<int>(axis.Left + axis.BarWidth * bars); };
+  // Wide enough: the selection spans whole bars from the first to the last under it.
+  wnd.m_tracker.m_rect.SetRect(barX(20.5f), y, barX(30.5f), y + 60);
+  wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(barX(25), y + 30));
+  ASSERT_TRUE(wnd.HasSelection());
+  EXPECT_EQ(wnd.m_tracker.m_rect.left, static_cast<int>(CDataGrapherBase::PosToX(axis, 20)));
+  EXPECT_EQ(wnd.m_tracker.m_rect.right, static_cast<int>(CDataGrapherBase::PosToX(axis, 30)));
+  EXPECT_EQ(wnd.m_pClicked, &wnd);
+  // Two bars only: the selection goes.
+  wnd.m_tracker.m_rect.SetRect(barX(20.5f), y, barX(22.5f), y + 60);
+  wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(barX(21.5f), y + 30));
+  EXPECT_FALSE(wnd.HasSelection());
 }
 
 TEST_F(ChartWndBaseTest, DoubleClicksSwitchTheCrossLineModeForEveryChart) {
@@ -522,6 +568,23 @@ TEST_F(ChartWndBaseTest, TheMenuFollowsPageWindowAndStock) {
   }
 }
 
+TEST_F(ChartWndBaseTest, RendersTheMenuOfAMainKLineChart) {
+  AddFormula(u"MA", u"MA5:MA(CLOSE(),5);");
+  SelectStock();
+  CChartbaseProbeWnd main(Pane::KLineMain);
+  main.forums = true;
+  Make(main, 1, 47);
+  std::string path;
+  const MenuChooser previous = SetMenuChooser([&](const MenuTrackRequest& request) -> UINT {
+    std::unique_ptr<QWidget> widget(CreateMenuWidget(request.menu, request.flags, [](UINT) {}));
+    path = vt::test::RenderToPng(*widget, "chart_window_menu");
+    return 0;
+  });
+  main.ShowContextMenu(true, CPoint(200, 200));
+  SetMenuChooser(previous);
+  EXPECT_FALSE(path.empty());
+}
+
 TEST_F(ChartWndBaseTest, FormulaCommandsNeedAFormula) {
   CMessageBoxRecorder boxes;
   SelectStock();
@@ -606,6 +669,39 @@ TEST_F(ChartWndBaseTest, TitleButtonsCloseAddAndChangeIndicatorWindows) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].wParam, 1112u);
   EXPECT_EQ(seen[0].lParam, -1);
+}
+
+TEST_F(ChartWndBaseTest, TheFormulaManagerPicksWithItsSettingsAndResetsThem) {
+  const int kdj = AddFormula(u"KDJ", u"K:CLOSE()-LOW();");
+  SelectStock();
+  CChartbaseProbeWnd main(Pane::KLineMain);
+  Make(main, 1, 46);
+  main.realPicker = true;
+  struct Seen {
+    int origin, kind, chosen;
+    CXStringT caption;
+  } seen{-9, -9, -9, u""};
+  QTimer script;
+  QObject::connect(&script, &QTimer::timeout, [&] {
+    CFormulaManagerDialog* dialog = ActiveFormulaManagerDialog;
+    if (dialog == nullptr || !dialog->IsWindowVisible()) return;
+    script.stop();
+    seen = {FormulaManagerOrigin, FormulaRunTargetKind, FormulaRunChosenId, u""};
+    dialog->GetWindowText(seen.caption);
+    FormulaRunChosenId = kdj;  // as a double click on it would
+    dialog->OnCancel();
+  });
+  script.start(5);
+  main.SendMessage(WM_COMMAND, ID_CHART_CHANGE_INDICATOR);
+  script.stop();
+  EXPECT_EQ(seen.origin, 2);
+  EXPECT_EQ(seen.kind, 1);
+  EXPECT_EQ(seen.chosen, -1);
+  EXPECT_EQ(seen.caption, u"公式管理器");
+  EXPECT_EQ(main.m_pGrapher->formulaId, kdj);
+  EXPECT_EQ(FormulaManagerOrigin, 0);
+  EXPECT_EQ(FormulaRunTargetKind, 2);
+  EXPECT_EQ(FormulaRunChosenId, -1);
 }
 
 TEST_F(ChartWndBaseTest, WatchListAndForumCommandsActOnTheSelectedStock) {
@@ -735,6 +831,33 @@ TEST_F(ChartWndBaseTest, KeysRedrawTheCursorAndDropTheSelectionWhenTheChartMoves
   wnd.m_tracker.m_rect = selection;
   EXPECT_TRUE(wnd.Repaints([&] { wnd.SendMessage(StockMessage(SMT_Key_Up)); }));
   EXPECT_FALSE(wnd.HasSelection());
+}
+
+TEST_F(ChartWndBaseTest, TheHoverTipNamesTheBarUnderTheMouse) {
+  SelectStock();
+  CChartbaseProbeWnd wnd(Pane::KLineMain);
+  Make(wnd, 1, 48);
+  const auto& axis = wnd.m_pGrapher->priceAxis;
+  auto cache = wnd.m_pGrapher->cache;
+  const int bar = 30;
+  const auto& record = cache->GetBaseData(KLINE_MODE_KLINE, bar);
+  const CPoint over(static_cast<int>(CDataGrapherBase::PosToX(axis, bar)),
+                    static_cast<int>(CDataGrapherBase::ValueToY(axis, (record.m_fHigh + record.m_fLow) / 2)));
+  wnd.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(over.x, over.y));
+  EXPECT_EQ(wnd.m_ptLastHover, over);
+  EXPECT_FALSE(wnd.m_hoverTip.m_strTitle.empty());
+  // The tip is placed below and right of the mouse (its frame starts 5 pixels before).
+  CPoint screen = over;
+  wnd.ClientToScreen(&screen);
+  EXPECT_EQ(wnd.m_hoverTip.m_rcTip.TopLeft(), CPoint(screen.x + 10 - 5, screen.y + 20 - 5));
+  // Off the bars: the title stays as it was, the tip is hidden.
+  wnd.m_hoverTip.m_strTitle.clear();
+  wnd.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(over.x, 2));
+  EXPECT_TRUE(wnd.m_hoverTip.m_strTitle.empty());
+  EXPECT_FALSE(wnd.m_hoverTip.IsWindowVisible());
+  // Leaving the chart hides it.
+  wnd.SendMessage(WM_MOUSELEAVE);
+  EXPECT_FALSE(wnd.m_hoverTip.IsWindowVisible());
 }
 
 TEST_F(ChartWndBaseTest, MouseMovesOverTheFlagTipReachItsChart) {

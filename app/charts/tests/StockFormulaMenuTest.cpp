@@ -124,6 +124,31 @@ TEST_F(StockFormulaMenuTest, WithoutTheNamedDirectoriesTheMenusStayEmpty) {
   EXPECT_EQ(menu.GetMenuItemID(0), kTradeModelCommand);
 }
 
+TEST_F(StockFormulaMenuTest, ADirectoryAmongItsOwnAncestorsIsNotEnteredAgain) {
+  // A damaged library: "技术指标" and "回环" hold each other.
+  CFormulaLibraryMemoryDb::Clear();
+  tag_STOCK_FORMULALIBRARY_STRUCT looped;
+  looped._Id = 4000;
+  looped._ParentId = 4001;
+  looped._Name = u"技术指标";
+  CFormulaLibraryMemoryDb::AddRecord(looped);
+  tag_STOCK_FORMULALIBRARY_STRUCT back;
+  back._Id = 4001;
+  back._ParentId = 4000;
+  back._Name = u"回环";
+  CFormulaLibraryMemoryDb::AddRecord(back);
+  looped._Id = 4002;
+  looped._ParentId = 4001;
+  looped._Name = u"下层";
+  CFormulaLibraryMemoryDb::AddRecord(looped);
+  FormulaMenuAdd(4000, u"KDJ", u"随机指标", true, false);
+  FormulaMenuAdd(4002, u"RSI", u"", true, false);
+  CStockFormulaMenu menu;
+  EXPECT_EQ(menu.LoadAllSubFormulas(2), 2);
+  EXPECT_EQ(FormulaMenuDump(menu.GetSafeHmenu()), u"KDJ<随机指标>|回环{下层{RSI<>}}");
+  EXPECT_FALSE(CStockFormulaMenu::HasMatchingFormula(4000, 2, false, false));
+}
+
 TEST_F(StockFormulaMenuTest, TheTradeMenuListsTradingFormulasAndTheReportWhileOneIsUsed) {
   CStockFormulaMenu menu;
   EXPECT_EQ(menu.LoadTradeSystemMenu(1), 1);  // an empty "交易系统"
