@@ -78,6 +78,19 @@ class CChartFlagTip : public CBubbleToolTip {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
+// The selection tracker of the chart windows. A rubber band starts as an empty rectangle at
+// the pressed point and is dragged from its bottom-right handle.
+class CChartRectTracker : public CStockRectTracker {
+ public:
+  CChartRectTracker();
+  // Tracks a new rectangle from `point`; whether the mouse made one.
+  BOOL TrackRubberBand(CWnd* wnd, CPoint point, BOOL allowInvert = TRUE);
+  UINT GetHandleMask() const override;
+
+ private:
+  bool m_bRubberBand = false;
+};
+
 class CKLineAndFormulaWndBase : public CGraphWndBase {
   DECLARE_DYNAMIC(CKLineAndFormulaWndBase)
 
@@ -85,7 +98,7 @@ class CKLineAndFormulaWndBase : public CGraphWndBase {
   CKLineAndFormulaWndBase();
   ~CKLineAndFormulaWndBase() override;
 
-  CStockRectTracker m_tracker;            // the selection; (-1, -1, -1, -1) when none
+  CChartRectTracker m_tracker;            // the selection; (-1, -1, -1, -1) when none
   CDataGrapherBase* m_pGrapher = nullptr; // made and freed by the subclass
   CStockTipMessageDialog m_hoverTip;
   CChartFlagTip m_flagTip;
@@ -146,6 +159,9 @@ class CKLineAndFormulaWndBase : public CGraphWndBase {
   virtual void OnCloseIndicator();       // 1242
 
   // ---- Helpers.
+  // The chart mode the window's data is read in: the page mode, or the painter's own mode
+  // for a window outside any page.
+  KLINE_MODE GetChartMode();
   // The period the window shows: the cache's KLINE_TYPE of the page mode; -1 without a cache.
   int GetChartPeriod();
   // The painter's whole rectangle in integers (left and top truncated, right and bottom

@@ -5,7 +5,10 @@
 #include "app/shell/SplashWnd.h"
 #include "common/AppLog.h"
 #include "drivers/loader/StockDriverInterFace.h"
+#include "formula/compiler/Reckoner.h"
 #include "platform/standins/quotewire/TDXSocket.h"
+#include "store/formulalib/FormulaLibraryMemoryDb.h"
+#include "store/formulalib/StockDbFormula.h"
 #include "store/links/OutsideLinkManagerMemoryDb.h"
 #include "store/news/NEWSMemoryDb.h"
 #include "store/profile/VersionControler.h"
@@ -86,7 +89,13 @@ bool LoadStartupData(int connectType) {
 }
 
 void LoadLibraries() {
-  CStockDbFile::LoadLibraryFiles(
-      [] { CFormulaChangeNameByCustomMemoryDb::ChangeFormulaName(CVersionControler::GetOemMark()); });
+  CStockDbFile::LoadLibraryFiles([] {
+    // A library without indicators (a fresh install) gets the classic ones, written to its
+    // table like any formula stored by the user.
+    for (int id : CFormulaLibraryMemoryDb::AddBuiltInIndicators(&CReckoner::StartCompile)) {
+      CStockDbFormula::AddRecord(CFormulaLibraryMemoryDb::GetRecordByID(id));
+    }
+    CFormulaChangeNameByCustomMemoryDb::ChangeFormulaName(CVersionControler::GetOemMark());
+  });
   CKFruZidido::SetIsUseJhjj(CStockSystemSettingMemoryDb::GetSettingRecord().m_bUseJhjj);
 }

@@ -377,3 +377,137 @@ void CFormulaLibraryMemoryDb::InitLibrary() {
     if (row.topLevel) group = id;
   }
 }
+
+namespace {
+
+// The classic indicators a library without any indicator starts with.
+struct BuiltInIndicator {
+  const char16_t* name;
+  const char16_t* directory;  // a directory of the default tree under "技术指标"
+  const char16_t* description;
+  bool vice;
+  const char16_t* source;
+  const char16_t* usage;
+};
+
+constexpr BuiltInIndicator kBuiltInIndicators[] = {
+    {u"MA", u"趋向指标", u"均线", false,
+     u"INPUT: M1(5,250,1), M2(10,250,1), M3(20,250,1), M4(60,250,1);\r\n"
+     u"MA1: MA(CLOSE(),M1);\r\nMA2: MA(CLOSE(),M2);\r\nMA3: MA(CLOSE(),M3);\r\nMA4: MA(CLOSE(),M4);",
+     u"收盘价的M1、M2、M3、M4日简单移动平均线。\r\n股价在均线之上且均线向上为多头，反之为空头。"},
+    {u"BOLL", u"压力支撑指标", u"布林线", false,
+     u"INPUT: N(20,120,5), P(2,10,1);\r\n"
+     u"MID: MA(CLOSE(),N);\r\nUPPER: MID+P*STD(CLOSE(),N);\r\nLOWER: MID-P*STD(CLOSE(),N);",
+     u"中轨为收盘价的N日均线，上下轨为中轨加减P倍N日标准差。\r\n股价触及上轨为压力，触及下轨为支撑。"},
+    {u"VOL", u"成交量指标", u"成交量", true,
+     u"INPUT: M1(5,500,1), M2(10,500,1);\r\n"
+     u"VOLUME: VOL(), VOLSTICK;\r\nMAVOL1: MA(VOLUME,M1);\r\nMAVOL2: MA(VOLUME,M2);",
+     u"成交量柱线及其M1、M2日均线。\r\n价升量增为多头，价跌量增为空头。"},
+    {u"MACD", u"趋向指标", u"平滑异同平均线", true,
+     u"INPUT: SHORT(12,200,2), LONG(26,200,2), MID(9,200,2);\r\n"
+     u"DIF: EMA(CLOSE(),SHORT)-EMA(CLOSE(),LONG);\r\nDEA: EMA(DIF,MID);\r\nMACD: (DIF-DEA)*2, COLORSTICK;",
+     u"DIF为快慢指数平均之差，DEA为DIF的平滑，柱线为两者之差的两倍。\r\nDIF上穿DEA为买入信号，下穿为卖出信号。"},
+    {u"KDJ", u"超买超卖指标", u"随机指标", true,
+     u"INPUT: N(9,100,1), M1(3,100,1), M2(3,100,1);\r\n"
+     u"RSV:=(CLOSE()-LLV(LOW(),N))/(HHV(HIGH(),N)-LLV(LOW(),N))*100;\r\n"
+     u"K: SMA(RSV,M1,1);\r\nD: SMA(K,M2,1);\r\nJ: 3*K-2*D;",
+     u"K、D在80以上为超买，20以下为超卖。\r\nK上穿D为买入信号，下穿为卖出信号。"},
+    {u"RSI", u"超买超卖指标", u"相对强弱指标", true,
+     u"INPUT: N1(6,120,2), N2(12,250,2), N3(24,500,2);\r\nLC:=REF(CLOSE(),1);\r\n"
+     u"RSI1: SMA(MAX(CLOSE()-LC,0),N1,1)/SMA(ABS(CLOSE()-LC),N1,1)*100;\r\n"
+     u"RSI2: SMA(MAX(CLOSE()-LC,0),N2,1)/SMA(ABS(CLOSE()-LC),N2,1)*100;\r\n"
+     u"RSI3: SMA(MAX(CLOSE()-LC,0),N3,1)/SMA(ABS(CLOSE()-LC),N3,1)*100;",
+     u"RSI在80以上为超买，20以下为超卖。\r\n短期RSI上穿长期RSI为买入信号。"},
+};
+
+constexpr const char16_t* kIndicatorGroup = u"技术指标";
+
+// Gives an untyped directory the indicator type, so that formulas stored under it (by the
+// formula editor as well) are indicators. True when it changed.
+bool TypeAsIndicatorDirectory(int id) {
+  const Record* directory = Find(id);
+  if (directory == nullptr || !directory->_IsDirectory || directory->_FormulaType != FORMULA_TYPE_NONE) return false;
+  Record typed = *directory;
+  typed._FormulaType = FORMULA_TYPE_INDICATOR;
+  Replace(typed);
+  return true;
+}
+
+}  // namespace
+
+std::vector<int> CFormulaLibraryMemoryDb::AddBuiltInIndicators(FormulaCompiler compile) {
+  std::vector<int> changed;
+  FormulaPtrVector indicators;
+  if (compile == nullptr || Get_AllFormula_ByType(FORMULA_TYPE_INDICATOR, indicators) > 0) return changed;
+  if (Size() == 0) {
+    InitLibrary();
+    FormulaPtrVector all;
+    GetAll(all);
+    for (FormulaRecordPtr record : all) changed.push_back(record->_Id);
+  }
+  auto markChanged = [&changed](int id) {
+    if (std::find(changed.begin(), changed.end(), id) == changed.end()) changed.push_back(id);
+  };
+
+  int group = GetNotFoundID();
+  if (FormulaRecordPtr found = GetDirectoryByName(kIndicatorGroup)) {
+    group = found->_Id;
+  } else {
+    group = AddDirectory(GetRootID(), kIndicatorGroup, FORMULA_TYPE_INDICATOR, true);
+    if (group == GetNotFoundID()) {
+      GetAppLog().Printf(u"无法建立技术指标目录，内置指标没有加入公式库。\r\n");
+      return changed;
+    }
+    markChanged(group);
+  }
+  if (TypeAsIndicatorDirectory(group)) markChanged(group);
+  FormulaPtrVector directories;
+  GetAllDirectory(group, directories);
+  for (FormulaRecordPtr directory : directories) {
+    if (TypeAsIndicatorDirectory(directory->_Id)) markChanged(directory->_Id);
+  }
+
+  for (const BuiltInIndicator& builtIn : kBuiltInIndicators) {
+    const CXStringT name(builtIn.name);
+    if (IsExistName(name)) {
+      GetAppLog().Printf(u"公式库里已有名为<%s>的项目，内置指标<%s>没有加入。\r\n", name.c_str(), name.c_str());
+      continue;
+    }
+    int parent = group;
+    GetAllDirectory(group, directories);
+    const auto it = std::find_if(directories.begin(), directories.end(),
+                                 [&](FormulaRecordPtr d) { return d->_Name == builtIn.directory; });
+    if (it != directories.end()) {
+      parent = (*it)->_Id;
+    } else {
+      const int made = AddDirectory(group, builtIn.directory, FORMULA_TYPE_INDICATOR, true);
+      if (made != GetNotFoundID()) {
+        parent = made;
+        markChanged(made);
+      }
+    }
+
+    Record record;
+    record._IsDirectory = false;
+    record._Name = name;
+    record._Description = builtIn.description;
+    record._IsUserful = true;
+    record._Source = builtIn.source;
+    record._UsageNotes = builtIn.usage;
+    record._IsSystem = true;
+    record._IsVice = builtIn.vice;
+    record._FormulaType = FORMULA_TYPE_INDICATOR;
+    CXStringT error;
+    if (!compile(FORMULA_TYPE_INDICATOR, record._Name.c_str(), record._Source.c_str(), record._Machine, error)) {
+      GetAppLog().Printf(u"内置指标<%s>编译失败：%s\r\n", name.c_str(), error.c_str());
+      continue;
+    }
+    record._Id = NewID();
+    if (record._Id == GetNotFoundID()) break;
+    record._ParentId = parent;
+    record._Pysm = CMarketMemoryDb::GetPysm(record._Name);
+    Insert(record);
+    changed.push_back(record._Id);
+  }
+  return changed;
+}

@@ -1,0 +1,70 @@
+// CFormulaEditorDialog ("公式编辑器", dialog 385): the modal editor of one formula of the
+// library: name, description, chart kind (sub-chart or main-chart overlay), the periods it
+// may run in, its source, its parameter text and usage notes. 编译公式 compiles the source
+// and writes the outcome into the output box; 确认 compiles it again and, when it compiles,
+// stores the formula with its compiled form in the library and its table and tells every
+// window that it changed, then ends with IDOK. A refusal leaves the dialog open.
+//
+// The caller sets the parent directory id and the formula id (-1 for a new formula) before
+// DoModal; after IDOK the formula id holds the stored id. Run it through
+// CSpecialControlWndBase<CFormulaEditorDialog>. UI thread only.
+#pragma once
+
+#include "app/formula_ui/FormulaHelperDialog.h"
+#include "app/widgets/SimpleEditCtrl.h"
+#include "common/XString.h"
+#include "platform/qt/Controls.h"
+#include "platform/qt/Dialog.h"
+#include "store/formulalib/FormulaRecord.h"
+
+class CFormulaEditorDialog : public CDialog {
+ public:
+  enum {
+    IDD = 385,
+    IDC_NAME = 259,
+    IDC_DESCRIPTION = 233,
+    IDC_PERIODS = 386,
+    IDC_SUB_CHART = 388,
+    IDC_MAIN_CHART = 389,
+    IDC_CONFIRM = 240,
+    IDC_CANCEL_BUTTON = 243,
+    IDC_USAGE_NOTES = 238,
+    IDC_COMPILE = 384,
+    IDC_PARAMETER_TEXT = 387,
+    IDC_SMART_COMPOSING = 393,
+    IDC_SOURCE = 99,
+    IDC_OUTPUT = 100,
+  };
+
+  CFormulaEditorDialog();
+  ~CFormulaEditorDialog() override;
+
+  CComboBox m_comboPeriods;      // the 13 periods; an item's data is its check state
+  CXStringT m_strParameters;     // the parameter form text
+  CXStringT m_strUsage;          // the usage notes
+  CSimpleEditCtrl m_editSource;  // id 99
+  CSimpleEditCtrl m_editOutput;  // id 100, read-only
+  int m_nParentID = -1;
+  int m_nFormulaID = -1;
+  const tag_STOCK_FORMULALIBRARY_STRUCT* m_pRecord = nullptr;
+
+  // The source as CR LF separated lines.
+  CXStringT GetSourceText();
+  // Whether period item i (KLINE_TYPE order) is checked; SetPeriodChecked changes it.
+  bool IsPeriodChecked(int index) const;
+  void SetPeriodChecked(int index, bool checked);
+
+  void OnConfirm();
+  void OnCompile();
+  void OnSmartComposing();
+  void OnUsageNotes();
+  void OnParameterText();
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* dx) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void LoadFormula();
+  // The output box's text replaced.
+  void SetOutput(const CXStringT& text);
+};
