@@ -269,19 +269,12 @@ bool CMainGraphicWnd::SnapSelection(int& first, int& last) {
   return true;
 }
 
-bool CMainGraphicWnd::TrackNewSelection(CPoint point) {
-  // An empty rectangle at the point, dragged by its corner with inversion allowed: a
-  // rubber band.
-  m_tracker.m_rect = CRect(point.x, point.y, point.x, point.y);
-  return m_tracker.Track(this, point, TRUE) != FALSE;
-}
-
 void CMainGraphicWnd::OnRButtonDown(UINT flags, CPoint point) {
   const bool onSelection = HasSelection() && m_tracker.HitTest(point) != CStockRectTracker::hitNothing;
   int first = 0;
   int last = 0;
   if (!onSelection) {
-    if (TrackNewSelection(point)) {
+    if (m_tracker.TrackRubberBand(this, point, TRUE)) {
       if (SnapSelection(first, last)) {
         InvalidateGrapher();
         ShowContextMenu(true, CPoint(m_tracker.m_rect.left, m_tracker.m_rect.bottom));

@@ -73,8 +73,6 @@ class CMainGraphicWnd : public CKLineAndFormulaWndBase {
   // The selection normalised and snapped to whole bars (the selection takes the snapped
   // rectangle); false when it does not snap.
   bool SnapSelection(int& first, int& last);
-  // A new selection dragged from the point with the rubber band; whether it changed.
-  bool TrackNewSelection(CPoint point);
 
   // The dialogs of the trade report, the range statistics and the coloured-K-line match.
   virtual void RunTradeReport(int klineMode);

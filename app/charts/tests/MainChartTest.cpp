@@ -1,0 +1,191 @@
+// The main chart windows: one per page and only in pages of a chart mode, the scroll bar
+// that appears when the K-line page shows part of the bars and keeps the page size while
+// its thumb is dragged, the intraday display commands, the trading-model exit, and a
+// render of the K-line chart with its bars.
+#include <gtest/gtest.h>
+
+#include "app/charts/MainGraphicWnd.h"
+#include "app/charts/tests/MainChartTestSupport.h"
+#include "app/shell/WndTypeCatalogue.h"
+#include "dispatch/Relayhub.h"
+#include "platform/core/MessageBox.h"
+#include "store/setting/SystemSetting.h"
+
+namespace mainchart_test {
+
+constexpr const char16_t* kMainChartKind = u"主图分析窗(带公式选择栏)";
+
+class MainChartTest : public ::testing::Test {
+ protected:
+  void SetUp() override { vt::test::QtApp(); }
+  void TearDown() override { CDataCacheEngine::Stop(); }
+
+  // A main chart with bars in a K-line page, sized and shown.
+  static void Show(CMainGraphicWndWithFormulaBar& wnd, ChartPage& page, const CRect& rect = CRect(0, 0, 900, 600)) {
+    ASSERT_TRUE(wnd.Create(&page.page, page.pageId, 7));
+    wnd.MoveWindow(rect.left, rect.top, rect.Width(), rect.Height(), TRUE);
+    wnd.ShowWindow(SW_SHOW);
+    vt::test::PumpPending();
+  }
+};
+
+TEST_F(MainChartTest, APageTakesOneMainChartAndRefusesTheSecond) {
+  static const bool registered =
+      RegisterWndType(kMainChartKind, u"主,主图,主图分析", CMainGraphicWndWithFormulaBar::CreateObject);
+  (void)registered;
+  SelectDayStock(100);
+  ChartPage page(KLINE_MODE_KLINE);
+  CMessageBoxRecorder boxes;
+  CXTPDockingPaneManager& panes = page.page.m_manager;
+  for (int id : {1, 2}) {
+    CXTPDockingPane* pane = panes.CreatePane(id, CRect(0, 0, 900, 300), xtpPaneDockBottom);
+    ASSERT_NE(pane, nullptr);
+    pane->SetTitle(kMainChartKind);
+    panes.RecalcLayout();
+  }
+  ASSERT_NE(panes.FindPane(1)->GetChild(), nullptr);
+  EXPECT_TRUE(page.page.FindPaneWindow(1)->m_bMainGraphicWnd);
+  EXPECT_EQ(panes.FindPane(2)->GetChild(), nullptr);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"每一个页面只能有一个主图窗口!"});
+  // The refused window takes nothing from the page's main chart.
+  CRect first;
+  page.page.FindPaneWindow(1)->GetClientRect(&first);
+  EXPECT_EQ(CDataCacheEngine::GetKLineMainWndHeight(), first.Height() - 40);
+}
+
+TEST_F(MainChartTest, APageWithoutChartModeRefusesTheMainChart) {
+  SelectDayStock(100);
+  ChartPage basicData(KLINE_MODE_NONE);
+  CTestWnd outside;
+  ASSERT_TRUE(outside.Make(nullptr, CRect(0, 0, 400, 300)));
+  for (CWnd* parent : {static_cast<CWnd*>(&basicData.page), static_cast<CWnd*>(&outside)}) {
+    CMessageBoxRecorder boxes;
+    CMainGraphicWnd wnd;
+    EXPECT_FALSE(wnd.Create(parent, basicData.pageId, 5));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"主图窗口只能放在可以接受到分时或k线数据的页面里!"});
+  }
+}
+
+TEST_F(MainChartTest, ZoomingInShowsTheScrollBarUnderAPlotTwelvePixelsShorter) {
+  const auto cache = SelectDayStock(100);
+  ChartPage page(KLINE_MODE_KLINE);
+  CMainGraphicWndWithFormulaBar wnd;
+  Show(wnd, page);
+  // All 100 bars fit the page: no scroll bar, the plot ends above the selection bar.
+  EXPECT_FALSE(wnd.NeedsScrollBar());
+  EXPECT_FALSE(wnd.m_scrollBar.IsWindowVisible());
+  const RectF before = wnd.m_pGrapher->plotRect;
+  EXPECT_EQ(wnd.m_pGrapher->wholeRect.Y, 21.f);
+  EXPECT_EQ(wnd.m_pGrapher->wholeRect.GetBottom(), 600.f - 19.f);
+
+  CRelayhub::Key_Up(VK_UP, 0);
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return wnd.m_scrollBar.IsWindowVisible() != FALSE; }));
+  EXPECT_LT(cache->GetDisplaySizeOfPage(KLINE_MODE_KLINE), 100);
+  EXPECT_TRUE(wnd.NeedsScrollBar());
+  EXPECT_EQ(wnd.m_pGrapher->plotRect.Height, before.Height - 12.f);
+
+  // The bar lies under the plot, one pixel in from each side, and shows the page of bars.
+  CRect bar;
+  wnd.m_scrollBar.GetWindowRect(&bar);
+  wnd.ScreenToClient(&bar);
+  EXPECT_EQ(bar, CRect(static_cast<int>(before.X) + 1, 600 - 31, static_cast<int>(before.X + before.Width) - 1, 600 - 19));
+  SCROLLINFO info{};
+  info.cbSize = sizeof(info);
+  wnd.m_scrollBar.GetScrollInfo(&info);
+  EXPECT_EQ(info.nPage, static_cast<UINT>(cache->GetDisplaySizeOfPage(KLINE_MODE_KLINE)));
+  EXPECT_EQ(info.nPos, cache->GetStartPos(KLINE_MODE_KLINE));
+  EXPECT_EQ(info.nMax - info.nMin + 1, 100);
+}
+
+TEST_F(MainChartTest, DraggingTheThumbKeepsTheNumberOfVisibleBars) {
+  const auto cache = SelectDayStock(100);
+  ChartPage page(KLINE_MODE_KLINE);
+  CMainGraphicWndWithFormulaBar wnd;
+  Show(wnd, page);
+  for (int i = 0; i < 3; ++i) CRelayhub::Key_Up(VK_UP, 0);
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return wnd.m_scrollBar.IsWindowVisible() != FALSE; }));
+  const int shown = cache->GetDisplaySizeOfPage(KLINE_MODE_KLINE);
+  const int startBefore = cache->GetStartPos(KLINE_MODE_KLINE);
+  ASSERT_GT(startBefore, 10);
+
+  CMainGraphicWndScrollbar& bar = wnd.m_scrollBar;
+  bar.CalcScrollBarInfo();
+  const int x = (bar.m_spi.pxThumbTop + bar.m_spi.pxThumbBottom) / 2;
+  vt::test::SendMouse(bar, QEvent::MouseButtonPress, CPoint(x, 6), Qt::LeftButton, Qt::LeftButton);
+  for (int step = 1; step <= 4; ++step) {
+    vt::test::SendMouse(bar, QEvent::MouseMove, CPoint(x - 40 * step, 6), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(cache->GetDisplaySizeOfPage(KLINE_MODE_KLINE), shown) << step;
+  }
+  vt::test::SendMouse(bar, QEvent::MouseButtonRelease, CPoint(x - 160, 6), Qt::LeftButton, Qt::NoButton);
+  EXPECT_LT(cache->GetStartPos(KLINE_MODE_KLINE), startBefore);
+  EXPECT_EQ(cache->GetDisplaySizeOfPage(KLINE_MODE_KLINE), shown);
+  EXPECT_EQ(bar.GetScrollPos(), cache->GetStartPos(KLINE_MODE_KLINE));
+
+  // Dragged to the far right, the page ends on the last bar, still as wide.
+  bar.OnScroll(SB_THUMBTRACK, 100 - shown);
+  EXPECT_EQ(cache->GetEndPos(KLINE_MODE_KLINE), 100);
+  EXPECT_EQ(cache->GetDisplaySizeOfPage(KLINE_MODE_KLINE), shown);
+}
+
+TEST_F(MainChartTest, GradientIntradayCommandActsOnlyOnTheMinuteChart) {
+  struct Case {
+    KLINE_MODE mode;
+    KLINE_TYPE period;
+    bool toggles;
+  };
+  const Case cases[] = {
+      {KLINE_MODE_KLINE, KLINE_TYPE_MIN1, false},
+      {KLINE_MODE_KLINE, KLINE_TYPE_DAY, false},
+      {KLINE_MODE_FST, KLINE_TYPE_FENSHI, true},
+  };
+  SelectDayStock(100);
+  for (const Case& c : cases) {
+    CDataCacheEngine::SetKType(c.mode, c.period);
+    ChartPage page(c.mode);
+    CMainGraphicWnd wnd;
+    ASSERT_TRUE(wnd.Create(&page.page, page.pageId, 5));
+    wnd.MoveWindow(0, 0, 600, 400, TRUE);
+    ASSERT_EQ(CDataCacheEngine::GetSelectedCache()->GetKType(c.mode), c.period);
+    bool& gradient = CStockSystemSettingMemoryDb::GetSettingRecord().m_bGradientFst;
+    const bool before = gradient;
+    wnd.SendMessage(WM_COMMAND, ID_CHART_GRADIENT_INTRADAY, 0);
+    EXPECT_EQ(gradient, c.toggles ? !before : before) << c.period;
+  }
+}
+
+TEST_F(MainChartTest, CallAuctionCommandTogglesTheSettingAndTheEngine) {
+  SelectDayStock(100);
+  ChartPage page(KLINE_MODE_FST);
+  CMainGraphicWnd wnd;
+  ASSERT_TRUE(wnd.Create(&page.page, page.pageId, 5));
+  bool& callAuction = CStockSystemSettingMemoryDb::GetSettingRecord().m_bUseJhjj;
+  for (int i = 0; i < 2; ++i) {
+    const bool before = callAuction;
+    wnd.SendMessage(WM_COMMAND, ID_CHART_SHOW_CALL_AUCTION, 0);
+    EXPECT_EQ(callAuction, !before);
+  }
+}
+
+TEST_F(MainChartTest, LeavingTheTradeModelStoresNoneInThePage) {
+  SelectDayStock(100);
+  ChartPage page(KLINE_MODE_KLINE);
+  CStockTemplateMemoryDb::SetTradeFormulaIDInPage(page.pageId, 4242);
+  CMainGraphicWnd wnd;
+  ASSERT_TRUE(wnd.Create(&page.page, page.pageId, 5));
+  wnd.SendMessage(WM_COMMAND, ID_CHART_EXIT_TRADE, 0);
+  EXPECT_EQ(CDataCacheEngine::GetSelectedCache()->GetTradeFormulaID(), -1);
+  EXPECT_EQ(CStockTemplateMemoryDb::GetTradeFormulaIDInPage(page.pageId), -1);
+}
+
+TEST_F(MainChartTest, DestroyingTheChartGivesUpTheMainWindowHeight) {
+  SelectDayStock(100);
+  ChartPage page(KLINE_MODE_KLINE);
+  {
+    CMainGraphicWndWithFormulaBar wnd;
+    Show(wnd, page);
+    EXPECT_EQ(CDataCacheEngine::GetKLineMainWndHeight(), 600 - 40);
+  }
+  EXPECT_EQ(CDataCacheEngine::GetKLineMainWndHeight(), -1);
+}
+
+}  // namespace mainchart_test
