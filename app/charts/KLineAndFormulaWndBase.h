@@ -201,6 +201,8 @@ class CKLineAndFormulaWndBase : public CGraphWndBase {
   virtual int RunFormulaPicker(int pickerMode, int restriction);
   // Opens an outside page (http and https only); false when refused or it failed.
   virtual bool OpenOutsideAddress(const CXStringT& address);
+  // Whether the menu offers the two stock forums (the built-in brand 0 only).
+  virtual bool ShowsStockForums();
 
  private:
   void OpenStockForum(int forum);
