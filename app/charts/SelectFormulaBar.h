@@ -1,8 +1,8 @@
 // The indicator selection bar under a chart: a title button and one toggle button per
 // indicator in common use for the current period. A click selects that indicator in the
 // chart that owns the bar (the bar passes every command to its parent first); the formula
-// buttons behave as radio buttons whose checked button can be clicked off, except on a
-// sub-chart bar, where a click always leaves the clicked button checked.
+// buttons toggle, and a click unchecks every other button, so they behave as radio buttons
+// whose checked button can be clicked off.
 //
 // The bar rebuilds its buttons when it is created and whenever the formula library changes
 // (dispatch type 14), keeping the checked button. UI thread only.

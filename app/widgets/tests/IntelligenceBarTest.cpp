@@ -221,8 +221,19 @@ TEST_F(ButtonStripTest, ClearingASetDestroysItsButtons) {
   kept.reset();
   EXPECT_FALSE(::IsWindow(first));
 
+  // Without a set nothing is made: no button, and no window left on the bar.
+  const auto children = [this] {
+    int count = 0;
+    ::EnumChildWindows(bar.m_hWnd, [&count](HWND) {
+      ++count;
+      return TRUE;
+    });
+    return count;
+  };
+  const int before = children();
   bar.m_helper.m_spLeftButtons.reset();
   EXPECT_EQ(bar.m_helper.AddButton(1, u"A", u"宋体", CSize(7, 14)), nullptr);
+  EXPECT_EQ(children(), before);
   bar.m_helper.LayoutLeftToRight();  // a null set is left alone
 }
 
