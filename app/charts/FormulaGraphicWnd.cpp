@@ -28,13 +28,14 @@ CRect TruncatedRect(const RectF& rect) {
 }  // namespace
 
 void DrawChartCaptionBand(CDC* dc, const CRect& client, const CXStringT& caption) {
+  const CRect band(client.left, client.top, client.right, client.top + 20);
+  DrawGradientCaption(dc, band, caption, 0x2C2C2C, 0x141414, 0xFFFFFF, &SongTi_12_6_Font, false);
+  // The line goes on after the gradient, whose soft lower edge would otherwise blur it.
   CPen pen(PS_SOLID, 1, UITEMPLATE_PAGE_SPLITTER_COLOR);
   CPen* oldPen = dc->SelectObject(&pen);
   dc->MoveTo(client.left, client.top + 20);
   dc->LineTo(client.right, client.top + 20);
   dc->SelectObject(oldPen);
-  const CRect band(client.left, client.top, client.right, client.top + 20);
-  DrawGradientCaption(dc, band, caption, 0x2C2C2C, 0x141414, 0xFFFFFF, &SongTi_12_6_Font, false);
 }
 
 // ---- CFormulaGraphicWnd
