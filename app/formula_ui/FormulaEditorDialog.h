@@ -8,6 +8,10 @@
 // The caller sets the parent directory id and the formula id (-1 for a new formula) before
 // DoModal; after IDOK the formula id holds the stored id. Run it through
 // CSpecialControlWndBase<CFormulaEditorDialog>. UI thread only.
+//
+// A password-protected formula keeps its source enciphered with the password; the record's
+// digest (MD5 of the plain source's first n bytes as UTF-16LE, n its length in UTF-16 units)
+// proves the password when the formula is opened again.
 #pragma once
 
 #include "app/formula_ui/FormulaHelperDialog.h"
@@ -26,6 +30,9 @@ class CFormulaEditorDialog : public CDialog {
     IDC_PERIODS = 386,
     IDC_SUB_CHART = 388,
     IDC_MAIN_CHART = 389,
+    IDC_ENCRYPT = 390,
+    IDC_PASSWORD = 391,
+    IDC_PASSWORD_AGAIN = 392,
     IDC_CONFIRM = 240,
     IDC_CANCEL_BUTTON = 243,
     IDC_USAGE_NOTES = 238,
@@ -58,13 +65,20 @@ class CFormulaEditorDialog : public CDialog {
   void OnCompile();
   void OnSmartComposing();
   void OnUsageNotes();
+  // The parameter form text, edited as plain text (no wizard).
   void OnParameterText();
+  void OnEncryptClicked();
 
  protected:
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  void LoadFormula();
+  // Enter in a field stores nothing and ends nothing: only 确认 stores and ends with IDOK.
+  void OnOK() override;
+  // False when the editor cancelled itself (password not given or wrong).
+  bool LoadFormula();
+  void UpperCaseName();
+  void ShowPeriodItem(int index);
   // The output box's text replaced.
   void SetOutput(const CXStringT& text);
 };
