@@ -331,7 +331,7 @@ int CMainGraphicWndWithFormulaBar::OnCreate(LPCREATESTRUCT createStruct) {
 }
 
 void CMainGraphicWndWithFormulaBar::OnDestroy() {
-  CDataCacheEngine::SetKLineMainWndHeight(-1);
+  if (m_bCreated) CDataCacheEngine::SetKLineMainWndHeight(-1);
   CMainGraphicWnd::OnDestroy();
 }
 

@@ -79,7 +79,7 @@ class CMainGraphicWnd : public CKLineAndFormulaWndBase {
   virtual void ShowRangeStatistics(int first, int last, int klineMode);
   virtual void RunColouredKMatch();
 
- private:
+ protected:
   bool m_bCreated = false;  // creation went through (a refused window undoes nothing)
   int m_nCreatedMode = 0;   // the page mode the window was made for
 };
