@@ -4,11 +4,14 @@
 // render of the K-line chart with its bars.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include "app/charts/MainGraphicWnd.h"
 #include "app/charts/tests/MainChartTestSupport.h"
 #include "app/shell/WndTypeCatalogue.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/MessageBox.h"
+#include "platform/qt/Menu.h"
 #include "store/setting/SystemSetting.h"
 
 namespace mainchart_test {
@@ -95,6 +98,14 @@ TEST_F(MainChartTest, ZoomingInShowsTheScrollBarUnderAPlotTwelvePixelsShorter) {
   EXPECT_EQ(info.nPage, static_cast<UINT>(cache->GetDisplaySizeOfPage(KLINE_MODE_KLINE)));
   EXPECT_EQ(info.nPos, cache->GetStartPos(KLINE_MODE_KLINE));
   EXPECT_EQ(info.nMax - info.nMin + 1, 100);
+
+  // Zoomed out again, the bar goes and the plot takes its room back.
+  for (int i = 0; i < 5 && cache->GetDisplaySizeOfPage(KLINE_MODE_KLINE) < 100; ++i) {
+    CRelayhub::Key_Down(VK_DOWN, 0);
+    vt::test::PumpPending();
+  }
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return wnd.m_scrollBar.IsWindowVisible() == FALSE; }));
+  EXPECT_EQ(wnd.m_pGrapher->plotRect.Height, before.Height);
 }
 
 TEST_F(MainChartTest, DraggingTheThumbKeepsTheNumberOfVisibleBars) {
@@ -125,6 +136,66 @@ TEST_F(MainChartTest, DraggingTheThumbKeepsTheNumberOfVisibleBars) {
   bar.OnScroll(SB_THUMBTRACK, 100 - shown);
   EXPECT_EQ(cache->GetEndPos(KLINE_MODE_KLINE), 100);
   EXPECT_EQ(cache->GetDisplaySizeOfPage(KLINE_MODE_KLINE), shown);
+}
+
+TEST_F(MainChartTest, ScrollBarArrowsAndPagesMoveThePageOfBars) {
+  const auto cache = SelectDayStock(300);
+  ChartPage page(KLINE_MODE_KLINE);
+  CMainGraphicWndWithFormulaBar wnd;
+  Show(wnd, page);
+  ASSERT_TRUE(wnd.m_scrollBar.IsWindowVisible());
+  const int shown = cache->GetDisplaySizeOfPage(KLINE_MODE_KLINE);
+  struct Step {
+    UINT code;
+    int move;  // how far the first bar shown moves
+  };
+  const Step steps[] = {{SB_LINEUP, -1}, {SB_PAGEUP, -shown}, {SB_LINEDOWN, 1}, {SB_PAGEDOWN, shown}};
+  for (const Step& step : steps) {
+    const int start = cache->GetStartPos(KLINE_MODE_KLINE);
+    wnd.m_scrollBar.OnScroll(step.code, 0);
+    EXPECT_EQ(cache->GetStartPos(KLINE_MODE_KLINE), start + step.move) << step.code;
+    EXPECT_EQ(wnd.m_scrollBar.GetScrollPos(), cache->GetStartPos(KLINE_MODE_KLINE)) << step.code;
+  }
+  // At the last page, a step right is refused and the bar stays where the page is.
+  const int end = cache->GetStartPos(KLINE_MODE_KLINE);
+  ASSERT_EQ(cache->GetEndPos(KLINE_MODE_KLINE), 300);
+  wnd.m_scrollBar.OnScroll(SB_LINEDOWN, 0);
+  EXPECT_EQ(wnd.m_scrollBar.GetScrollPos(), end);
+}
+
+TEST_F(MainChartTest, RightDragSelectsARangeAndOffersItsStatistics) {
+  SelectDayStock(100);
+  ChartPage page(KLINE_MODE_KLINE);
+  CMainGraphicWndWithFormulaBar wnd;
+  Show(wnd, page);
+  const RectF plot = wnd.m_pGrapher->plotRect;
+  const CPoint from(static_cast<int>(plot.X) + 40, static_cast<int>(plot.Y) + 40);
+  const CPoint to(from.x + 300, from.y + 100);
+  CMenuChooserRecorder menus;
+  QTimer::singleShot(0, [&] {
+    vt::test::SendMouse(wnd, QEvent::MouseMove, to, Qt::NoButton, Qt::RightButton);
+    vt::test::SendMouse(wnd, QEvent::MouseButtonRelease, to, Qt::RightButton, Qt::NoButton);
+  });
+  vt::test::SendMouse(wnd, QEvent::MouseButtonPress, from, Qt::RightButton, Qt::RightButton);
+  vt::test::PumpPending();
+  ASSERT_EQ(menus.Tracks().size(), 1u);
+  ASSERT_FALSE(menus.Tracks()[0].items.empty());
+  EXPECT_EQ(menus.Tracks()[0].items[0].id, ID_CHART_RANGE_STATISTICS);
+  EXPECT_EQ(menus.Tracks()[0].items[0].text, CXStringT(u"时段统计"));
+  // The selection snapped to whole bars and stays for the statistics.
+  const CRect selection = wnd.m_tracker.m_rect;
+  EXPECT_LT(selection.left, selection.right);
+  EXPECT_NEAR(selection.left, from.x, wnd.m_pGrapher->priceAxis.BarWidth);
+
+  // A right click on the selection offers the statistics alone.
+  QTimer::singleShot(0, [&] {
+    vt::test::SendMouse(wnd, QEvent::MouseButtonRelease, selection.CenterPoint(), Qt::RightButton, Qt::NoButton);
+  });
+  vt::test::SendMouse(wnd, QEvent::MouseButtonPress, selection.CenterPoint(), Qt::RightButton, Qt::RightButton);
+  vt::test::PumpPending();
+  ASSERT_EQ(menus.Tracks().size(), 2u);
+  ASSERT_EQ(menus.Tracks()[1].items.size(), 1u);
+  EXPECT_EQ(menus.Tracks()[1].items[0].id, ID_CHART_RANGE_STATISTICS);
 }
 
 TEST_F(MainChartTest, GradientIntradayCommandActsOnlyOnTheMinuteChart) {
