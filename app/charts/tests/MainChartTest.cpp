@@ -13,6 +13,7 @@
 #include "platform/core/MessageBox.h"
 #include "platform/qt/Menu.h"
 #include "store/setting/SystemSetting.h"
+#include "store/timeaxis/KFruZidido.h"
 
 namespace mainchart_test {
 
@@ -257,6 +258,35 @@ TEST_F(MainChartTest, DestroyingTheChartGivesUpTheMainWindowHeight) {
     EXPECT_EQ(CDataCacheEngine::GetKLineMainWndHeight(), 600 - 40);
   }
   EXPECT_EQ(CDataCacheEngine::GetKLineMainWndHeight(), -1);
+}
+
+TEST_F(MainChartTest, RendersAnIntradayMainChartWithItsBars) {
+  const auto cache = SelectDayStock(60);
+  auto* minutes = cache->GetKLBaseVector(KLINE_MODE_FST);
+  ASSERT_NE(minutes, nullptr);
+  minutes->clear();
+  const CAdvDateTime day(2024, 6, 13);
+  for (int pos = 0; pos <= 240; ++pos) {
+    tag_KLINE_STRUCT::KLBaseType bar;
+    bar.m_Time = CKFruZidido::PosToTime(pos, day);
+    bar.m_fClose = 20.f + 0.6f * static_cast<float>(std::sin(pos / 30.0));
+    bar.m_fOpen = bar.m_fClose - 0.01f;
+    bar.m_fHigh = bar.m_fClose + 0.01f;
+    bar.m_fLow = bar.m_fOpen;
+    bar.m_fLastClose = 20.f;
+    bar.m_fVolume = static_cast<float>(100 + (pos * 53) % 400);
+    bar.m_fAmount = bar.m_fVolume * bar.m_fClose;
+    minutes->push_back(bar);
+  }
+  cache->ReBuildAllGraphResult();
+  CDataCacheEngine::SetNowKMode(KLINE_MODE_FST);
+  ChartPage page(KLINE_MODE_FST, CRect(0, 0, 900, 560));
+  CMainGraphicWndWithFormulaBar wnd;
+  Show(wnd, page, CRect(0, 0, 900, 560));
+  // No scroll bar in an intraday page; the plot ends above the selection bar.
+  EXPECT_FALSE(wnd.m_scrollBar.IsWindowVisible());
+  EXPECT_EQ(wnd.m_pGrapher->wholeRect.GetBottom(), 560.f - 19.f);
+  EXPECT_FALSE(vt::test::RenderToPng(page.top, "main_chart_intraday").empty());
 }
 
 }  // namespace mainchart_test
