@@ -348,7 +348,9 @@ bool CMainGraphicWndWithFormulaBar::UpdateScrollBar(bool quiet) {
   GetClientRect(&rect);
   rect.top += kCommandBarHeight;
   const bool needed = NeedsScrollBar();
-  const bool changed = !quiet && needed != (m_scrollBar.IsWindowVisible() != FALSE);
+  // The bar's own visibility, whether or not the chart itself is shown yet.
+  const bool shown = (m_scrollBar.GetStyle() & WS_VISIBLE) != 0;
+  const bool changed = !quiet && needed != shown;
   if (needed) {
     rect.bottom -= kFormulaBarHeight + kScrollBarHeight;
     m_pGrapher->SetRect(rect);

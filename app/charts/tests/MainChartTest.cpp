@@ -139,6 +139,20 @@ TEST_F(MainChartTest, DraggingTheThumbKeepsTheNumberOfVisibleBars) {
   EXPECT_EQ(cache->GetDisplaySizeOfPage(KLINE_MODE_KLINE), shown);
 }
 
+TEST_F(MainChartTest, AnotherStockWithMoreBarsBringsTheScrollBarAlong) {
+  SelectDayStock(100);
+  ChartPage page(KLINE_MODE_KLINE);
+  CMainGraphicWndWithFormulaBar wnd;
+  Show(wnd, page);
+  ASSERT_FALSE(wnd.m_scrollBar.IsWindowVisible());
+  const auto longer = SelectDayStock(300, u"600001");
+  wnd.SendMessage(StockMessage(SMT_SelectStock), 0, 0);
+  EXPECT_EQ(wnd.m_pGrapher->cache, longer);
+  EXPECT_EQ(wnd.m_scrollBar.GetCache(), longer);
+  EXPECT_TRUE(wnd.m_scrollBar.IsWindowVisible());
+  EXPECT_EQ(wnd.m_scrollBar.GetScrollPos(), longer->GetStartPos(KLINE_MODE_KLINE));
+}
+
 TEST_F(MainChartTest, ScrollBarArrowsAndPagesMoveThePageOfBars) {
   const auto cache = SelectDayStock(300);
   ChartPage page(KLINE_MODE_KLINE);
