@@ -90,7 +90,7 @@ void CKLineAndFormulaWndBase::ShowContextMenu(bool withRangeItem, CPoint point) 
   menu.AppendMenu(MF_STRING, ID_CHART_FORMULA_USAGE, u"指标用法注释");
   if (pageMode == KLINE_MODE_KLINE) menu.AppendMenu(MF_STRING, ID_CHART_MATCH_WCKX, u"匹配五彩K线");
   if (cache == nullptr ||
-      cache->IsExistFormula(static_cast<KLINE_MODE>(pageMode), m_pGrapher->formulaId) == nullptr) {
+      cache->IsExistFormula(GetChartMode(), m_pGrapher->formulaId) == nullptr) {
     menu.EnableMenuItem(ID_CHART_EDIT_FORMULA, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
     menu.EnableMenuItem(ID_CHART_ADJUST_PARAMETERS, MF_BYCOMMAND | MF_DISABLED);
     menu.EnableMenuItem(ID_CHART_FORMULA_USAGE, MF_BYCOMMAND | MF_DISABLED);

@@ -1,6 +1,7 @@
 // CKLineAndFormulaWndBase: the base of every window that draws a stock's K-line, intraday
-// or indicator chart inside a template page. It owns no data: its painter (made and freed
-// by the subclass, before creation and in its destructor) reads the selected stock's cache.
+// or indicator chart inside a template page. It owns no data: its painter reads the
+// selected stock's cache. The subclass makes the painter before creation and frees it in
+// its destructor, after destroying the window (whose destruction still uses the painter).
 // The base subscribes to the dispatch centre's data, key and mouse messages and repaints
 // what they concern, keeps the window's indicator per page, turns the left button into
 // range selection and zoom, double clicks into the cross-line mode, shows the hover and

@@ -1,5 +1,8 @@
 #include "app/charts/StockFormulaMenu.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "formula/cache/DataCacheEngine.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/kline/KLineRecord.h"
@@ -31,38 +34,71 @@ CXStringT CStockFormulaMenu::FormulaItemText(const tag_STOCK_FORMULALIBRARY_STRU
   return text;
 }
 
-bool CStockFormulaMenu::HasMatchingFormula(int directory, int mode, bool subChart, bool commonOnly) {
+namespace {
+
+// The directories from the start of a search down to the current one. A library read from
+// a damaged table could hold a directory among its own ancestors; such a directory is not
+// entered again, so the search ends.
+using DirectoryPath = std::vector<int>;
+
+bool OnPath(const DirectoryPath& path, int directory) {
+  return std::find(path.begin(), path.end(), directory) != path.end();
+}
+
+bool HasMatchingFormulaOnPath(int directory, int mode, bool subChart, bool commonOnly, DirectoryPath& path) {
   FormulaPtrVector records;
   CFormulaLibraryMemoryDb::GetAllFormula(directory, records);
   for (const auto* record : records) {
-    if (record != nullptr && IsMatchingFormula(*record, mode, subChart, commonOnly)) return true;
+    if (record != nullptr && CStockFormulaMenu::IsMatchingFormula(*record, mode, subChart, commonOnly)) return true;
   }
   CFormulaLibraryMemoryDb::GetAllDirectory(directory, records);
+  path.push_back(directory);
+  bool found = false;
   for (const auto* record : records) {
-    // A directory that names itself as its own parent would never end the search.
-    if (record == nullptr || record->_Id == directory) continue;
-    if (HasMatchingFormula(record->_Id, mode, subChart, commonOnly)) return true;
+    if (record == nullptr || OnPath(path, record->_Id)) continue;
+    if (HasMatchingFormulaOnPath(record->_Id, mode, subChart, commonOnly, path)) {
+      found = true;
+      break;
+    }
   }
-  return false;
+  path.pop_back();
+  return found;
+}
+
+void AppendFormulaTreeOnPath(int directory, HMENU menu, int mode, bool subChart, bool commonOnly,
+                             DirectoryPath& path) {
+  FormulaPtrVector records;
+  CFormulaLibraryMemoryDb::GetAllFormula(directory, records);
+  for (const auto* record : records) {
+    if (record == nullptr || !CStockFormulaMenu::IsMatchingFormula(*record, mode, subChart, commonOnly)) continue;
+    ::AppendMenu(menu, MF_STRING, static_cast<UINT_PTR>(record->_Id),
+                 CStockFormulaMenu::FormulaItemText(*record).c_str());
+  }
+  CFormulaLibraryMemoryDb::GetAllDirectory(directory, records);
+  path.push_back(directory);
+  for (const auto* record : records) {
+    if (record == nullptr || OnPath(path, record->_Id)) continue;
+    if (!HasMatchingFormulaOnPath(record->_Id, mode, subChart, commonOnly, path)) continue;
+    HMENU popup = ::CreatePopupMenu();
+    if (popup == nullptr) continue;
+    AppendFormulaTreeOnPath(record->_Id, popup, mode, subChart, commonOnly, path);
+    ::AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), record->_Name.c_str());
+  }
+  path.pop_back();
+}
+
+}  // namespace
+
+bool CStockFormulaMenu::HasMatchingFormula(int directory, int mode, bool subChart, bool commonOnly) {
+  if (directory < 0) return false;
+  DirectoryPath path;
+  return HasMatchingFormulaOnPath(directory, mode, subChart, commonOnly, path);
 }
 
 void CStockFormulaMenu::AppendFormulaTree(int directory, HMENU menu, int mode, bool subChart, bool commonOnly) {
   if (menu == nullptr || directory < 0) return;
-  FormulaPtrVector records;
-  CFormulaLibraryMemoryDb::GetAllFormula(directory, records);
-  for (const auto* record : records) {
-    if (record == nullptr || !IsMatchingFormula(*record, mode, subChart, commonOnly)) continue;
-    ::AppendMenu(menu, MF_STRING, static_cast<UINT_PTR>(record->_Id), FormulaItemText(*record).c_str());
-  }
-  CFormulaLibraryMemoryDb::GetAllDirectory(directory, records);
-  for (const auto* record : records) {
-    if (record == nullptr || record->_Id == directory) continue;
-    if (!HasMatchingFormula(record->_Id, mode, subChart, commonOnly)) continue;
-    HMENU popup = ::CreatePopupMenu();
-    if (popup == nullptr) continue;
-    AppendFormulaTree(record->_Id, popup, mode, subChart, commonOnly);
-    ::AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), record->_Name.c_str());
-  }
+  DirectoryPath path;
+  AppendFormulaTreeOnPath(directory, menu, mode, subChart, commonOnly, path);
 }
 
 int CStockFormulaMenu::LoadTree(int start, int mode, bool subChart, bool commonOnly) {

@@ -43,7 +43,7 @@ CDialogTemplate EditorTemplate() {
       {Kind::Edit, E::IDC_PASSWORD, CXStringT(), 412, 6, 85, 13, field | ES_PASSWORD | WS_DISABLED, 0},
       {Kind::Edit, E::IDC_PASSWORD_AGAIN, CXStringT(), 503, 6, 85, 13, field | ES_PASSWORD | WS_DISABLED, 0},
       {Kind::Static, 0xFFFF, CXStringT(u"适用周期:"), 7, 27, 40, 10, label, 0},
-      {Kind::ComboBox, E::IDC_PERIODS, CXStringT(), 48, 25, 80, 200, button | CBS_DROPDOWNLIST | WS_VSCROLL, 0},
+      {Kind::ComboBox, E::IDC_PERIODS, CXStringT(), 48, 25, 80, 200, button | CBS_DROPDOWNLIST, 0},
       {Kind::RadioButton, E::IDC_SUB_CHART, CXStringT(u"副图"), 136, 26, 40, 11,
        button | BS_AUTORADIOBUTTON | WS_GROUP, 0},
       {Kind::RadioButton, E::IDC_MAIN_CHART, CXStringT(u"主图叠加"), 177, 26, 60, 11, button | BS_AUTORADIOBUTTON, 0},

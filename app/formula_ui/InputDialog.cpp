@@ -18,8 +18,10 @@ constexpr int kRangeWidth = 120;
 constexpr int kFieldHeight = 20;
 constexpr int kFormWidth = kNameWidth + kValueWidth + kRangeWidth + 10;
 
-// The form's size: the fields' width, a row per parameter (one row high at least).
-int FormHeight(size_t rows) { return kRowHeight * static_cast<int>(std::max<size_t>(rows, 1)); }
+// The form's height: a row per parameter, 100 pixels at least so that the three buttons
+// beside it always fit.
+constexpr int kMinFormHeight = 100;
+int FormHeight(size_t rows) { return std::max(kRowHeight * static_cast<int>(rows), kMinFormHeight); }
 
 // The leading number of a text, 0 when it starts with none (as the C library reads it).
 double LeadingNumber(const CXStringT& text) {

@@ -1,9 +1,489 @@
+// The formula dialogs the chart windows open: the manager as a picker with its settings and
+// run rules, the editor's compile and store, the parameter form's ranges, and the usage
+// notes; each is rendered once to a PNG.
 #include <gtest/gtest.h>
 
-#include "app/formula_ui/FormulaManagerDialog.h"
+#include <QObject>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
-TEST(FormulaManagerSettings, StartAsManagement) {
-  EXPECT_EQ(FormulaManagerOrigin, 0);
-  EXPECT_EQ(FormulaRunTargetKind, 2);
+#include "app/drawing/Rijndael.h"
+#include "app/formula_ui/FormulaEditorDialog.h"
+#include "app/formula_ui/FormulaHelperDialog.h"
+#include "app/formula_ui/FormulaManagerDialog.h"
+#include "app/formula_ui/InputDialog.h"
+#include "formula/cache/DataCacheEngine.h"
+#include "formula/compiler/Reckoner.h"
+#include "platform/core/MessageBox.h"
+#include "platform/qt/Button.h"
+#include "platform/qt/testing/QtTestSupport.h"
+#include "store/formulalib/FormulaLibraryMemoryDb.h"
+#include "store/formulalib/StockDbFormula.h"
+#include "store/frame/MemoryDb.h"
+#include "testsupport/TestSupport.h"
+
+namespace formula_dialogs_test {
+
+// Runs a modal run of a CStockDialogBase dialog with `script` inside its loop; a dialog
+// left open is ended after five seconds so that the test fails instead of hanging.
+int RunStockDialog(CStockDialogBase& dialog, const std::function<int()>& run, const std::function<void()>& script) {
+  QObject scope;
+  std::function<void()> start = [&] {
+    if (dialog.m_hWnd == 0 || !dialog.IsWindowVisible()) {
+      QTimer::singleShot(0, &scope, start);
+      return;
+    }
+    script();
+  };
+  QTimer::singleShot(0, &scope, start);
+  QTimer::singleShot(5000, &scope, [&] {
+    dialog.m_nResult = vt::test::kAbandonedDialog;
+    dialog.EndModalDialog();
+  });
+  return run();
+}
+
+// Clicks a push button of a dialog through the notification its parent would get.
+void Press(CWnd& dialog, UINT id) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+CXStringT Text(CWnd* wnd) {
+  CXStringT text;
+  if (wnd != nullptr) wnd->GetWindowText(text);
+  return text;
+}
+
+class FormulaDialogs : public testing::Test {
+ protected:
+  void SetUp() override {
+    vt::test::QtApp();
+    CFormulaLibraryMemoryDb::Clear();
+    ASSERT_FALSE(CFormulaLibraryMemoryDb::AddBuiltInIndicators(&CReckoner::StartCompile).empty());
+    FormulaRunChosenId = -1;
+    FormulaManagerOrigin = 0;
+    FormulaRunTargetKind = 2;
+    std::filesystem::create_directories(vt::test::HomeDir() + "/Data");
+  }
+  void TearDown() override {
+    FormulaRunChosenId = -1;
+    FormulaManagerOrigin = 0;
+    FormulaRunTargetKind = 2;
+    vt::test::PumpPending();
+    CFormulaLibraryMemoryDb::Clear();
+  }
+  static int Id(const char16_t* name) { return CFormulaLibraryMemoryDb::GetIDByName(name); }
+
+  // The texts of every item of the manager's tree, depth first.
+  static std::vector<CXStringT> TreeTexts(const CTreeCtrl& tree) {
+    std::vector<CXStringT> texts;
+    auto walk = [&](auto& self, HTREEITEM item) -> void {
+      for (; item != nullptr; item = tree.GetNextSiblingItem(item)) {
+        texts.push_back(tree.GetItemText(item));
+        self(self, tree.GetChildItem(item));
+      }
+    };
+    walk(walk, tree.GetRootItem());
+    return texts;
+  }
+  static bool HasItemStartingWith(const std::vector<CXStringT>& texts, const CXStringT& prefix) {
+    for (const CXStringT& text : texts) {
+      if (text == prefix || text.rfind(prefix + u" - ", 0) == 0) return true;
+    }
+    return false;
+  }
+};
+
+// ---------------------------------------------------------------- formula manager
+
+TEST_F(FormulaDialogs, ThePickerListsTheIndicatorsTheRestrictionAllows) {
+  struct Case {
+    const char* name;
+    int origin;
+    int restriction;
+    std::vector<const char16_t*> shown;
+    std::vector<const char16_t*> hidden;
+  };
+  const Case cases[] = {
+      {"change a sub-chart", 2, 0, {u"VOL", u"MACD", u"KDJ", u"RSI"}, {u"MA", u"BOLL", u"条件选股"}},
+      {"change the main chart", 2, 1, {u"MA", u"BOLL"}, {u"VOL", u"MACD", u"超买超卖指标"}},
+      {"add a window", 1, 2, {u"MA", u"BOLL", u"VOL", u"MACD", u"KDJ", u"RSI"}, {u"条件选股", u"五彩K线"}},
+      {"management", 0, 2, {u"MA", u"RSI", u"条件选股", u"五彩K线", u"交易系统"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormulaManagerOrigin = c.origin;
+    FormulaRunTargetKind = c.restriction;
+    CFormulaManagerDialog dialog;
+    ASSERT_TRUE(dialog.CreatePopup(u"公式管理器", CRect(0, 0, 480, 580), nullptr));
+    EXPECT_EQ(ActiveFormulaManagerDialog, &dialog);
+    const std::vector<CXStringT> texts = TreeTexts(dialog.m_tree);
+    for (const char16_t* name : c.shown) EXPECT_TRUE(HasItemStartingWith(texts, name)) << Utf16ToUtf8(name);
+    for (const char16_t* name : c.hidden) EXPECT_FALSE(HasItemStartingWith(texts, name)) << Utf16ToUtf8(name);
+    if (c.origin == 1) vt::test::RenderToPng(dialog, "formula_manager_picker");
+    dialog.DestroyWindow();
+    EXPECT_EQ(ActiveFormulaManagerDialog, nullptr);
+  }
+}
+
+TEST_F(FormulaDialogs, OkInThePickerStoresTheChosenIdAndEndsWithOk) {
+  FormulaManagerOrigin = 2;
+  FormulaRunTargetKind = 0;
+  CFormulaManagerDialog dialog;
+  bool selected = false;
+  const int result = RunStockDialog(dialog, [&] { return dialog.DoModal(nullptr); }, [&] {
+    selected = dialog.SelectFormula(Id(u"KDJ"));
+    Press(dialog, CFormulaManagerDialog::IDC_OK_BUTTON);
+  });
+  EXPECT_TRUE(selected);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(FormulaRunChosenId, Id(u"KDJ"));
+  EXPECT_EQ(dialog.m_hWnd, 0u);
+  EXPECT_FALSE(dialog.m_bRunning);
+
+  // Cancel, and OK on a directory, choose nothing.
+  FormulaRunChosenId = -1;
+  CFormulaManagerDialog again;
+  const int cancelled = RunStockDialog(again, [&] { return again.DoModal(nullptr); }, [&] {
+    again.m_tree.SelectItem(again.m_tree.GetRootItem());
+    Press(again, CFormulaManagerDialog::IDC_OK_BUTTON);
+    EXPECT_NE(again.m_hWnd, 0u) << "a directory is no choice";
+    Press(again, CFormulaManagerDialog::IDC_CANCEL_BUTTON);
+  });
+  EXPECT_EQ(cancelled, IDCANCEL);
   EXPECT_EQ(FormulaRunChosenId, -1);
 }
+
+TEST_F(FormulaDialogs, TheRunRulesRefuseWithTheirMessages) {
+  // A condition formula, a main-chart indicator for a sub-chart and the reverse, and a
+  // period the indicator may not run in.
+  tag_STOCK_FORMULALIBRARY_STRUCT condition = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"MA"));
+  condition._Id = CFormulaLibraryMemoryDb::NewID();
+  condition._Name = u"CONDITION";
+  condition._FormulaType = FORMULA_TYPE_CONDITION;
+  CFormulaLibraryMemoryDb::AddRecord(condition);
+  tag_STOCK_FORMULALIBRARY_STRUCT noDay = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"RSI"));
+  noDay._Id = CFormulaLibraryMemoryDb::NewID();
+  noDay._Name = u"NODAY";
+  for (bool& on : noDay._PeriodEnabled) on = false;
+  CFormulaLibraryMemoryDb::AddRecord(noDay);
+
+  struct Case {
+    const char16_t* formula;
+    int restriction;
+    const char16_t* message;  // null: chosen
+  };
+  const KLINE_MODE mode = CDataCacheEngine::GetNowKMode();
+  CDataCacheEngine::SetNowKMode(KLINE_MODE_KLINE);
+  CDataCacheEngine::SetKType(KLINE_MODE_KLINE, KLINE_TYPE_DAY);
+  const Case cases[] = {
+      {u"CONDITION", 2, u"只有技术分析类型的指标才可以直接运行!"},
+      {u"MA", 0, u"附图指标窗口里不允许运行主图指标"},
+      {u"MACD", 1, u"主图指标窗口里不允许运行附图指标"},
+      {u"NODAY", 2, u"当前指标不允许在当前周期里运行"},
+      {u"MACD", 0, nullptr},
+      {u"BOLL", 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.formula));
+    CMessageBoxRecorder boxes;
+    FormulaRunChosenId = -1;
+    FormulaManagerOrigin = 1;
+    FormulaRunTargetKind = c.restriction;
+    EXPECT_EQ(RunFormulaById(Id(c.formula)), c.message == nullptr);
+    if (c.message != nullptr) {
+      EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{c.message});
+      EXPECT_EQ(FormulaRunChosenId, -1);
+    } else {
+      EXPECT_TRUE(boxes.Texts().empty());
+      EXPECT_EQ(FormulaRunChosenId, Id(c.formula));
+    }
+  }
+  EXPECT_FALSE(RunFormulaById(Id(u"技术指标"))) << "a directory runs nothing";
+  CDataCacheEngine::SetNowKMode(mode);
+}
+
+// ---------------------------------------------------------------- formula editor
+
+class FormulaEditor : public FormulaDialogs {
+ protected:
+  void SetUp() override {
+    FormulaDialogs::SetUp();
+    ASSERT_TRUE(DatavaultStart());
+  }
+  void TearDown() override {
+    DatavaultStop();
+    FormulaDialogs::TearDown();
+  }
+  // Runs the editor on (directory, formula) with `script` inside; the dialog's result.
+  static int Run(CFormulaEditorDialog& editor, int directory, int formula, const std::function<void()>& script) {
+    editor.m_nParentID = directory;
+    editor.m_nFormulaID = formula;
+    return vt::test::RunModal(editor, script);
+  }
+  static CXStringT Output(CFormulaEditorDialog& editor) {
+    CXStringT text;
+    editor.m_editOutput.GetText(text);
+    return text;
+  }
+};
+
+TEST_F(FormulaEditor, ANewFormulaIsCompiledStoredAndWrittenToTheTable) {
+  CMessageBoxRecorder boxes;
+  const int directory = Id(u"趋向指标");
+  CFormulaEditorDialog editor;
+  bool allPeriods = false;
+  bool subChart = false;
+  const int result = Run(editor, directory, -1, [&] {
+    allPeriods = true;
+    for (int i = 0; i < kFormulaPeriodCount; ++i) allPeriods = allPeriods && editor.IsPeriodChecked(i);
+    subChart = editor.GetDlgItem(CFormulaEditorDialog::IDC_SUB_CHART)->SendMessage(BM_GETCHECK) == BST_CHECKED;
+    editor.GetDlgItem(CFormulaEditorDialog::IDC_NAME)->SetWindowText(u" mine ");
+    editor.GetDlgItem(CFormulaEditorDialog::IDC_DESCRIPTION)->SetWindowText(u"我的均线");
+    editor.m_editSource.SetText(u"INPUT: N(3,100,1);\r\nX: MA(CLOSE(),N);");
+    editor.SetPeriodChecked(0, false);
+    editor.m_strUsage = u"用法";
+    vt::test::RenderToPng(editor, "formula_editor");
+    Press(editor, CFormulaEditorDialog::IDC_COMPILE);
+    EXPECT_EQ(Output(editor), u"编译成功!\r\n");
+    Press(editor, CFormulaEditorDialog::IDC_CONFIRM);
+  });
+  EXPECT_TRUE(allPeriods);
+  EXPECT_TRUE(subChart);
+  EXPECT_TRUE(boxes.Texts().empty());
+  ASSERT_EQ(result, IDOK);
+  const FormulaRecordPtr stored = CFormulaLibraryMemoryDb::GetRecordByID(editor.m_nFormulaID);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->_Name, u"MINE") << "trimmed and upper-cased";
+  EXPECT_EQ(stored->_Description, u"我的均线");
+  EXPECT_EQ(stored->_ParentId, directory);
+  EXPECT_TRUE(CFormulaLibraryMemoryDb::IsJsfxFormula(stored->_Id));
+  EXPECT_TRUE(stored->_IsSystem);
+  EXPECT_TRUE(stored->_IsVice);
+  EXPECT_FALSE(stored->_IsUserful);
+  EXPECT_FALSE(stored->_PeriodEnabled[0]);
+  EXPECT_TRUE(stored->_PeriodEnabled[7]);
+  EXPECT_EQ(stored->_UsageNotes, u"用法");
+  EXPECT_EQ(stored->_Machine.InputCount, 1);
+
+  // The table holds it: a library loaded from it finds the same record.
+  const tag_STOCK_FORMULALIBRARY_STRUCT copy = *stored;
+  CFormulaLibraryMemoryDb::Clear();
+  CStockDbFormula::Load();
+  ASSERT_NE(CFormulaLibraryMemoryDb::GetRecordByID(copy._Id), nullptr);
+  EXPECT_EQ(*CFormulaLibraryMemoryDb::GetRecordByID(copy._Id), copy);
+}
+
+TEST_F(FormulaEditor, RefusalsLeaveTheEditorOpenAndStoreNothing) {
+  const int size = CFormulaLibraryMemoryDb::Size();
+  struct Case {
+    const char* name;
+    const char16_t* formulaName;
+    const char16_t* source;
+    const char16_t* message;  // null: the refusal is the compiler's, in the output box
+  };
+  const Case cases[] = {
+      {"empty name", u"  ", u"X: CLOSE();", u"错误：公式名称不能为空"},
+      {"a name in use", u"macd", u"X: CLOSE();",
+       u"错误: 公式名称 <MACD> 不允许与公式库现存的目录或公式重名！"},
+      {"a directory's name", u"趋向指标", u"X: CLOSE();",
+       u"错误: 公式名称 <趋向指标> 不允许与公式库现存的目录或公式重名！"},
+      {"does not compile", u"BROKEN", u"X: MA(CLOSE(),;", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMessageBoxRecorder boxes;
+    CFormulaEditorDialog editor;
+    bool open = false;
+    CXStringT output;
+    const int result = Run(editor, Id(u"趋向指标"), -1, [&] {
+      editor.GetDlgItem(CFormulaEditorDialog::IDC_NAME)->SetWindowText(c.formulaName);
+      editor.m_editSource.SetText(c.source);
+      Press(editor, CFormulaEditorDialog::IDC_CONFIRM);
+      open = editor.IsWindowVisible() != FALSE;
+      output = Output(editor);
+      Press(editor, CFormulaEditorDialog::IDC_CANCEL_BUTTON);
+    });
+    EXPECT_TRUE(open);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size);
+    if (c.message != nullptr) {
+      EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{c.message});
+    } else {
+      EXPECT_TRUE(boxes.Texts().empty());
+      EXPECT_EQ(output.rfind(u"编译失败，原因：\r\n错误(Line", 0), 0u) << Utf16ToUtf8(output);
+    }
+  }
+}
+
+TEST_F(FormulaEditor, ParentsDecideWhetherItOpensAndWhichChartKindsItOffers) {
+  // Under a formula instead of a directory it closes at once.
+  CFormulaEditorDialog underFormula;
+  EXPECT_EQ(Run(underFormula, Id(u"MA"), -1, [] {}), IDCANCEL);
+
+  // Trading systems and coloured K-lines are main-chart formulas only.
+  const int trading = CFormulaLibraryMemoryDb::AddDirectory(0, u"交易", FORMULA_TYPE_TRADE, false);
+  CFormulaEditorDialog editor;
+  bool mainChecked = false;
+  bool radiosEnabled = true;
+  EXPECT_EQ(Run(editor, trading, -1, [&] {
+              mainChecked = editor.GetDlgItem(CFormulaEditorDialog::IDC_MAIN_CHART)->SendMessage(BM_GETCHECK) ==
+                            BST_CHECKED;
+              radiosEnabled = editor.GetDlgItem(CFormulaEditorDialog::IDC_SUB_CHART)->IsWindowEnabled() ||
+                              editor.GetDlgItem(CFormulaEditorDialog::IDC_MAIN_CHART)->IsWindowEnabled();
+              Press(editor, CFormulaEditorDialog::IDC_CANCEL_BUTTON);
+            }),
+            IDCANCEL);
+  EXPECT_TRUE(mainChecked);
+  EXPECT_FALSE(radiosEnabled);
+}
+
+TEST_F(FormulaEditor, AnExistingFormulaLoadsAndKeepsItsCommonUseFlag) {
+  const FormulaRecordPtr ma = CFormulaLibraryMemoryDb::GetRecordByID(Id(u"MA"));
+  ASSERT_TRUE(ma->_IsUserful);
+  CFormulaEditorDialog editor;
+  CXStringT name;
+  bool mainChart = false;
+  const int result = Run(editor, ma->_ParentId, ma->_Id, [&] {
+    name = Text(editor.GetDlgItem(CFormulaEditorDialog::IDC_NAME));
+    mainChart = editor.GetDlgItem(CFormulaEditorDialog::IDC_MAIN_CHART)->SendMessage(BM_GETCHECK) == BST_CHECKED;
+    editor.GetDlgItem(CFormulaEditorDialog::IDC_DESCRIPTION)->SetWindowText(u"均线改");
+    Press(editor, CFormulaEditorDialog::IDC_CONFIRM);
+  });
+  EXPECT_EQ(name, u"MA");
+  EXPECT_TRUE(mainChart);
+  ASSERT_EQ(result, IDOK);
+  EXPECT_EQ(editor.m_nFormulaID, Id(u"MA"));
+  EXPECT_EQ(ma->_Description, u"均线改");
+  EXPECT_TRUE(ma->_IsUserful);
+  EXPECT_FALSE(ma->_IsVice);
+}
+
+TEST_F(FormulaEditor, APasswordSealsTheSourceAndItsDigestProvesThePassword) {
+  CMessageBoxRecorder boxes;
+  const CXStringT plain(u"X: MA(CLOSE(),7);\r\nY: X*2;");
+  CFormulaEditorDialog editor;
+  CXStringT outputAfterMismatch;
+  const int result = Run(editor, Id(u"趋向指标"), -1, [&] {
+    editor.GetDlgItem(CFormulaEditorDialog::IDC_NAME)->SetWindowText(u"SEALED");
+    editor.m_editSource.SetText(plain);
+    editor.GetDlgItem(CFormulaEditorDialog::IDC_ENCRYPT)->SendMessage(BM_SETCHECK, BST_CHECKED);
+    Press(editor, CFormulaEditorDialog::IDC_ENCRYPT);
+    editor.GetDlgItem(CFormulaEditorDialog::IDC_PASSWORD)->SetWindowText(u"secret");
+    editor.GetDlgItem(CFormulaEditorDialog::IDC_PASSWORD_AGAIN)->SetWindowText(u"other");
+    Press(editor, CFormulaEditorDialog::IDC_CONFIRM);
+    outputAfterMismatch = Output(editor);
+    editor.GetDlgItem(CFormulaEditorDialog::IDC_PASSWORD_AGAIN)->SetWindowText(u" secret ");
+    Press(editor, CFormulaEditorDialog::IDC_CONFIRM);
+  });
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"需要加密的公式,两次输入密码必须一致!"});
+  EXPECT_TRUE(outputAfterMismatch.empty()) << "cleared for the compile that passed";
+  ASSERT_EQ(result, IDOK);
+  const FormulaRecordPtr stored = CFormulaLibraryMemoryDb::GetRecordByID(editor.m_nFormulaID);
+  EXPECT_TRUE(stored->_IsEncrypted);
+  EXPECT_EQ(stored->_Source.find(u"MA("), CXStringT::npos);
+  CXStringT decrypted;
+  ASSERT_TRUE(CRijndael::DecryptText(u"secret", stored->_Source, decrypted, 32, 32, 2));
+  EXPECT_EQ(decrypted, plain);
+  // The digest covers the first n bytes of the UTF-16LE text, n its length in units.
+  std::vector<uint8_t> bytes;
+  for (char16_t ch : plain) {
+    bytes.push_back(static_cast<uint8_t>(ch & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(ch >> 8));
+  }
+  CMd5 md5;
+  md5.Update(bytes.data(), plain.size());
+  EXPECT_EQ(stored->_SourceDigest, md5.GetHexDigest());
+}
+
+// ---------------------------------------------------------------- parameter form
+
+TEST_F(FormulaDialogs, TheParameterFormChecksRangesAndWritesTheAcceptedValues) {
+  tag_STOCK_FORMULALIBRARY_STRUCT copy = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"MACD"));
+  CInputDialog form;
+  form.SetFormula(copy);
+  CMessageBoxRecorder boxes;
+  bool openAfterRefusal = false;
+  CXStringT shown;
+  const int result = RunStockDialog(form, [&] { return form.DoModal(nullptr); }, [&] {
+    shown = form.GetValueText(u"SHORT");
+    vt::test::RenderToPng(form, "formula_parameter_form");
+    form.SetValueText(u"SHORT", u"250");
+    Press(form, CInputDialog::IDC_OK_BUTTON);
+    openAfterRefusal = form.IsWindowVisible() != FALSE;
+    form.SetValueText(u"SHORT", u"200");  // the maximum itself is allowed
+    form.SetValueText(u"MID", u"7.5");
+    Press(form, CInputDialog::IDC_OK_BUTTON);
+  });
+  EXPECT_EQ(shown, u"12");
+  EXPECT_TRUE(openAfterRefusal);
+  EXPECT_EQ(boxes.Texts(),
+            std::vector<std::u16string>{u"错误：输入变量<SHORT>的当前值只能在2与200之间,该变量无法被保存!"});
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(copy._Machine.Variables.at(u"SHORT").InitNumber, 200);
+  EXPECT_EQ(copy._Machine.Variables.at(u"MID").InitNumber, 7.5);
+  EXPECT_EQ(copy._Machine.Variables.at(u"LONG").InitNumber, 26);
+
+  // Defaults restored and then cancelled: nothing changes.
+  const MACHINE_TYPE before = copy._Machine;
+  CInputDialog again;
+  again.SetFormula(copy);
+  CXStringT restored;
+  const int cancelled = RunStockDialog(again, [&] { return again.DoModal(nullptr); }, [&] {
+    Press(again, CInputDialog::IDC_DEFAULT_BUTTON);
+    restored = again.GetValueText(u"SHORT");
+    Press(again, CInputDialog::IDC_CANCEL_BUTTON);
+  });
+  EXPECT_EQ(restored, u"12");
+  EXPECT_EQ(cancelled, IDCANCEL);
+  EXPECT_EQ(copy._Machine, before);
+}
+
+TEST(FormulaParameterValues, ShowTwoDecimalsOnlyForAPositiveFraction) {
+  EXPECT_EQ(CInputDialog::FormatValue(12.5), u"12.50");
+  EXPECT_EQ(CInputDialog::FormatValue(12), u"12");
+  EXPECT_EQ(CInputDialog::FormatValue(-1.5), u"-2");
+}
+
+// ---------------------------------------------------------------- usage notes
+
+TEST_F(FormulaDialogs, UsageNotesComeBackOnlyWhenConfirmed) {
+  struct Case {
+    const char* name;
+    UINT button;
+    int expected;
+    const char16_t* after;
+  };
+  const Case cases[] = {
+      {"confirmed", CFormulaHelperDialog::IDC_OK_BUTTON, 1, u"新的注释"},
+      {"cancelled", CFormulaHelperDialog::IDC_CANCEL_BUTTON, 2, u"旧的注释"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CXStringT text(u"旧的注释");
+    CFormulaHelperDialog notes;
+    CXStringT caption;
+    const int result = RunStockDialog(notes, [&] { return notes.ShowUsage(text, false, nullptr); }, [&] {
+      caption = Text(&notes);
+      notes.m_edit.SetText(u"新的注释");
+      Press(notes, c.button);
+    });
+    EXPECT_EQ(caption, u"公式用法注释");
+    EXPECT_EQ(result, c.expected);
+    EXPECT_EQ(text, c.after);
+  }
+
+  // Read-only from a chart window.
+  CXStringT usage = CFormulaLibraryMemoryDb::GetRecordByID(Id(u"KDJ"))->_UsageNotes;
+  CFormulaHelperDialog notes;
+  bool readOnly = false;
+  RunStockDialog(notes, [&] { return notes.ShowUsage(usage, true, nullptr); }, [&] {
+    readOnly = notes.m_edit.bReadOnly;
+    vt::test::RenderToPng(notes, "formula_usage_notes");
+    Press(notes, CFormulaHelperDialog::IDC_CANCEL_BUTTON);
+  });
+  EXPECT_TRUE(readOnly);
+}
+
+}  // namespace formula_dialogs_test
