@@ -368,6 +368,19 @@ TEST_F(MainCommandBarTest, GapCommandsStoreTheCountAndTellTheChartOnlyOnAChange)
   }
   // The chart got every command before the bar acted on it.
   EXPECT_EQ(host.Of(WM_COMMAND).size(), std::size(steps));
+
+  // A click on the face of the button sends its own command; the arrow opens the menu.
+  CMenuChooserRecorder chooser;
+  vt::test::PumpPending();  // the button places its arrow as it paints
+  Click(*gap, CPoint(3, 5));
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetSettingRecord().m_nGapMode, 1);
+  EXPECT_TRUE(chooser.Tracks().empty());
+  chooser.QueueChoice(1066);
+  CRect face;
+  gap->GetClientRect(&face);
+  Click(*gap, CPoint(face.right - 3, 5));
+  ASSERT_EQ(chooser.Tracks().size(), 1u);
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetSettingRecord().m_nGapMode, 3);
 }
 
 TEST_F(MainCommandBarTest, StocksMenuNumbersLockedAndRecentStocksClearOfFormulaIds) {
@@ -390,6 +403,13 @@ TEST_F(MainCommandBarTest, StocksMenuNumbersLockedAndRecentStocksClearOfFormulaI
   // Locked, separator, recent, separator, 锁定, 清除记忆.
   EXPECT_EQ(stocks->m_menu.GetMenuItemCount(), 35u + 4u);
   EXPECT_EQ(stocks->m_menu.GetMenuState(5, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
+
+  // A click anywhere on the button opens the menu.
+  CMenuChooserRecorder chooser;
+  chooser.QueueChoice(13134);
+  Click(*stocks, CPoint(3, 5));
+  ASSERT_EQ(chooser.Tracks().size(), 1u);
+  EXPECT_EQ(CDataCacheEngine::GetSelectedStockID(), items[34].second);
 
   for (size_t n = 0; n < 35; ++n) {
     const auto now = StockItems();
