@@ -43,6 +43,9 @@ void DrawChartCaptionBand(CDC* dc, const CRect& client, const CXStringT& caption
 CFormulaGraphicWnd::CFormulaGraphicWnd() = default;
 
 CFormulaGraphicWnd::~CFormulaGraphicWnd() {
+  // The window goes while this class's handlers still run (they leave the dispatch centre's
+  // lists) and before its painter does.
+  if (::IsWindow(m_hWnd)) DestroyWindow();
   delete m_pGrapher;
   m_pGrapher = nullptr;
 }
@@ -97,10 +100,13 @@ void CFormulaGraphicWnd::OnRButtonDown(UINT flags, CPoint point) {
 }
 
 void CFormulaGraphicWnd::OnViceFormulaFocus(bool focused) {
+  if (m_pGrapher == nullptr) return;
+  // Kept even before the window has a size: the first window of a page gets the focus
+  // while it is being created, and its first paint must show the frame.
+  m_pGrapher->highlighted = focused;
   CRect client;
   GetClientRect(&client);
-  if (client.IsRectEmpty() || m_pGrapher == nullptr) return;
-  m_pGrapher->highlighted = focused;
+  if (client.IsRectEmpty()) return;
   // Only the left strip carries the focus frame: draw it now rather than wait for a paint.
   const CRect strip = TruncatedRect(m_pGrapher->leftScaleRect);
   if (strip.IsRectEmpty()) return;
@@ -133,7 +139,9 @@ CFormulaGraphicWndWithFormulaBar::CFormulaGraphicWndWithFormulaBar() {
   m_formulaBar.m_nKLineMode = KLINE_MODE_KLINE;
 }
 
-CFormulaGraphicWndWithFormulaBar::~CFormulaGraphicWndWithFormulaBar() = default;
+CFormulaGraphicWndWithFormulaBar::~CFormulaGraphicWndWithFormulaBar() {
+  if (::IsWindow(m_hWnd)) DestroyWindow();
+}
 
 CGraphWndBase* CFormulaGraphicWndWithFormulaBar::CreateObject() { return new CFormulaGraphicWndWithFormulaBar; }
 
@@ -186,6 +194,7 @@ CMinuteChartWndBase::CMinuteChartWndBase(const char16_t* caption) : m_szCaption(
 }
 
 CMinuteChartWndBase::~CMinuteChartWndBase() {
+  if (::IsWindow(m_hWnd)) DestroyWindow();
   delete m_pGrapher;
   m_pGrapher = nullptr;
 }

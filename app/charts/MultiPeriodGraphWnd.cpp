@@ -43,6 +43,8 @@ CMultiPeriodMainGraphWnd::CMultiPeriodMainGraphWnd() {
 }
 
 CMultiPeriodMainGraphWnd::~CMultiPeriodMainGraphWnd() {
+  // The window goes while this class's handlers still run, and before its painter.
+  if (::IsWindow(m_hWnd)) DestroyWindow();
   delete m_pGrapher;
   m_pGrapher = nullptr;
 }

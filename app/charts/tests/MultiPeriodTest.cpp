@@ -20,9 +20,9 @@ class MultiPeriodTest : public ::testing::Test {
   void SetUp() override {
     vt::test::QtApp();
     engine_test::MakeKLineFolders();
-    index = engine_test::AddStock(u"1A0001", "SH", 1, subchart_test::History(300, 3000));
-    stock = engine_test::AddStock(u"600000", "SH", 2, subchart_test::History(300));
-    other = engine_test::AddStock(u"000001", "SZ", 2, subchart_test::History(300, 12));
+    index = engine_test::AddStock(u"1A0001", "SH", 901, subchart_test::History(300, 3000));
+    stock = engine_test::AddStock(u"600000", "SH", 902, subchart_test::History(300));
+    other = engine_test::AddStock(u"000001", "SZ", 902, subchart_test::History(300, 12));
   }
   void TearDown() override { CDataCacheEngine::Stop(); }
 
@@ -154,8 +154,11 @@ TEST_F(MultiPeriodTest, WithoutASelectedStockTheWindowWaitsForOne) {
   }
   ChooseFromMenu(wnd, 1082);
   EXPECT_EQ(wnd.GetOwnCache(), nullptr);
-  // Only the caption band shows.
-  EXPECT_EQ(subchart_test::LitPixels(wnd, CRect(0, 23, 640, 320)), 0);
+  // The pane's frame shows, but no bar, label or title inside it.
+  const RectF& plot = wnd.m_pGrapher->plotRect;
+  const CRect inside(static_cast<int>(plot.X) + 2, static_cast<int>(plot.Y) - 30, static_cast<int>(plot.GetRight()) - 2,
+                     static_cast<int>(plot.GetBottom()) - 2);
+  EXPECT_EQ(subchart_test::LitPixels(wnd, inside), 0);
 
   subchart_test::SelectStock(stock);
   wnd.SendMessage(StockMessage(SMT_SelectStock));
@@ -163,6 +166,7 @@ TEST_F(MultiPeriodTest, WithoutASelectedStockTheWindowWaitsForOne) {
   EXPECT_EQ(wnd.GetOwnCache()->GetKType(KLINE_MODE_KLINE), KLINE_TYPE_WEEK);
   EXPECT_EQ(wnd.GetOwnCache()->GetDisplaySizeOfPage(KLINE_MODE_KLINE),
             std::min(64, wnd.GetOwnCache()->GetSizeOfData(KLINE_MODE_KLINE)));
+  EXPECT_GT(subchart_test::LitPixels(wnd, inside), 500);
 }
 
 TEST_F(MultiPeriodTest, CrossLineAndArrowKeyMessagesAreIgnored) {

@@ -47,11 +47,11 @@ class SubChartsTest : public ::testing::Test {
   void SetUp() override {
     vt::test::QtApp();
     engine_test::MakeKLineFolders();
-    shIndex = engine_test::AddStock(u"1A0001", "SH", 1, subchart_test::History(120, 3000));
-    szIndex = engine_test::AddStock(u"399001", "SZ", 1, subchart_test::History(120, 10000));
-    shStock = engine_test::AddStock(u"600000", "SH", 2, subchart_test::History(120));
-    shOther = engine_test::AddStock(u"600036", "SH", 3, subchart_test::History(120, 30));
-    szStock = engine_test::AddStock(u"000001", "SZ", 2, subchart_test::History(120, 12));
+    shIndex = engine_test::AddStock(u"1A0001", "SH", 901, subchart_test::History(120, 3000));
+    szIndex = engine_test::AddStock(u"399001", "SZ", 901, subchart_test::History(120, 10000));
+    shStock = engine_test::AddStock(u"600000", "SH", 902, subchart_test::History(120));
+    shOther = engine_test::AddStock(u"600036", "SH", 903, subchart_test::History(120, 30));
+    szStock = engine_test::AddStock(u"000001", "SZ", 902, subchart_test::History(120, 12));
   }
   void TearDown() override {
     CDataCacheEngine::SetIsCrossLineMode(false);
@@ -107,6 +107,9 @@ TEST_F(SubChartsTest, AClickInTheLeftStripMovesTheIndicatorFocusAndItsFrame) {
   ASSERT_TRUE(page.Place(upper, 101, CRect(0, 0, 600, 200)));
   ASSERT_TRUE(page.Place(lower, 102, CRect(0, 200, 600, 400)));
   vt::test::PumpPending();
+  // The first indicator window of the mode took the focus as it was made.
+  EXPECT_TRUE(upper.m_pGrapher->highlighted);
+  EXPECT_FALSE(lower.m_pGrapher->highlighted);
   const CPoint inStrip(10, 100);
   ASSERT_TRUE(RectOf(lower.m_pGrapher->leftScaleRect).PtInRect(inStrip));
   const auto yellowAt = [](CWnd& wnd, int x, int y) {
@@ -220,15 +223,26 @@ TEST_F(SubChartsTest, MinuteWindowsKeepACaptionBandAndLeaveTheCrossLineAlone) {
 }
 
 TEST_F(SubChartsTest, RendersOfTheIndicatorAndMinuteWindows) {
-  const int macd = engine_test::AddFormula(
-      u"MACD", u"DIF:EMA(CLOSE(),12)-EMA(CLOSE(),26);DEA:EMA(DIF,9);MACD:(DIF-DEA)*2,COLORSTICK;");
+  // Two indicators in common use, so that the bar has buttons.
+  const auto commonUse = [](int id) {
+    CFormulaLibraryMemoryDb::SetFormulaUserful(id, true);
+    return id;
+  };
+  const int macd = commonUse(engine_test::AddFormula(
+      u"MACD", u"DIF:EMA(CLOSE(),12)-EMA(CLOSE(),26);DEA:EMA(DIF,9);MACD:(DIF-DEA)*2,COLORSTICK;"));
+  const int rsi = commonUse(engine_test::AddFormula(u"MTM", u"MTM:CLOSE()-REF(CLOSE(),12);"));
   subchart_test::SelectStock(shStock);
   {
     TestPage page(KLINE_MODE_KLINE, CSize(700, 260));
     CFormulaGraphicWndWithFormulaBar wnd;
     ASSERT_TRUE(page.Place(wnd, 101, CRect(0, 0, 700, 260)));
-    wnd.SendMessage(WM_COMMAND, static_cast<WPARAM>(macd));
-    CRelayhub::SetViceFormulaFocus(KLINE_MODE_KLINE, wnd.m_hWnd);
+    const CStockButtonSetPtr& buttons = wnd.m_formulaBar.m_helper.m_spLeftButtons;
+    // The bar's button of an indicator chosen elsewhere (a menu, typed) is checked too.
+    for (const int id : {rsi, macd}) {
+      wnd.SendMessage(WM_COMMAND, static_cast<WPARAM>(id));
+      EXPECT_EQ(wnd.m_pGrapher->formulaId, id);
+      EXPECT_EQ(CIntelligenceBarHelper::GetCheckedButtonId(buttons), id);
+    }
     EXPECT_FALSE(vt::test::RenderToPng(page.host, "subcharts_indicator_with_bar").empty());
   }
 
