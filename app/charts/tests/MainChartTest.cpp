@@ -12,6 +12,8 @@
 #include "dispatch/Relayhub.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/Menu.h"
+#include "formula/compiler/Reckoner.h"
+#include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/setting/SystemSetting.h"
 #include "store/timeaxis/KFruZidido.h"
 
@@ -151,6 +153,52 @@ TEST_F(MainChartTest, AnotherStockWithMoreBarsBringsTheScrollBarAlong) {
   EXPECT_EQ(wnd.m_scrollBar.GetCache(), longer);
   EXPECT_TRUE(wnd.m_scrollBar.IsWindowVisible());
   EXPECT_EQ(wnd.m_scrollBar.GetScrollPos(), longer->GetStartPos(KLINE_MODE_KLINE));
+}
+
+// A compiled main-chart indicator in common use for day bars, with `explains` calls of
+// explanation functions; its id.
+int mainchart_AddMainIndicator(const char16_t* name, int explains) {
+  tag_STOCK_FORMULALIBRARY_STRUCT record;
+  CXStringT error;
+  EXPECT_TRUE(CReckoner::StartCompile(FORMULA_TYPE_INDICATOR, name, u"M1:MA(CLOSE(),5);", record._Machine, error));
+  record._Id = CFormulaLibraryMemoryDb::NewID();
+  record._ParentId = 0;
+  record._Name = name;
+  record._FormulaType = FORMULA_TYPE_INDICATOR;
+  record._IsDirectory = false;
+  record._IsSystem = false;
+  record._IsUserful = true;
+  record._IsVice = false;
+  record._PeriodEnabled[KLINE_TYPE_DAY] = true;
+  record._Machine.ExplainOutputCount = explains;
+  CFormulaLibraryMemoryDb::AddRecord(record);
+  return record._Id;
+}
+
+TEST_F(MainChartTest, TheExplanationBarListsOnlyIndicatorsWithExplanationTexts) {
+  SelectDayStock(100);
+  const int plain = mainchart_AddMainIndicator(u"BBI", 0);
+  const int explained = mainchart_AddMainIndicator(u"EXPMA", 2);
+  auto formulaIds = [](const CMainGraphicWndWithFormulaBar& wnd) {
+    std::vector<int> ids;
+    for (CStockButtonBase* button : *wnd.m_formulaBar.m_helper.m_spLeftButtons) {
+      if (button->GetDlgCtrlID() != 0) ids.push_back(button->GetDlgCtrlID());
+    }
+    return ids;
+  };
+  ChartPage plainPage(KLINE_MODE_KLINE);
+  CMainGraphicWndWithFormulaBar plainWnd;
+  Show(plainWnd, plainPage);
+  EXPECT_EQ(formulaIds(plainWnd), std::vector<int>{plain});
+  ChartPage explainPage(KLINE_MODE_KLINE);
+  CMainGraphicWndWithExplainFormulaBar explainWnd;
+  Show(explainWnd, explainPage);
+  EXPECT_EQ(formulaIds(explainWnd), std::vector<int>{explained});
+
+  // Choosing the indicator by its command shows it and checks its button.
+  plainWnd.SendMessage(WM_COMMAND, static_cast<WPARAM>(plain), 0);
+  EXPECT_EQ(plainWnd.m_pGrapher->formulaId, plain);
+  EXPECT_EQ(CIntelligenceBarHelper::GetCheckedButtonId(plainWnd.m_formulaBar.m_helper.m_spLeftButtons), plain);
 }
 
 TEST_F(MainChartTest, ScrollBarArrowsAndPagesMoveThePageOfBars) {
