@@ -125,7 +125,13 @@ LRESULT CMain_And_Formula_GraphicWnd::OnDockingPaneNotify(WPARAM code, LPARAM da
 void CMain_And_Formula_GraphicWnd::MakePaneWindow(CXTPDockingPane* pane) {
   const int id = pane->GetID();
   if (id == kMainPaneId) {
-    if (m_mainGraphicWnd.m_hWnd == 0 && !m_mainGraphicWnd.Create(this, m_nPageID, kMainPaneId)) return;
+    // A refused main chart is not asked for again at every layout (each refusal shows its
+    // message box).
+    if (m_bMainRefused) return;
+    if (m_mainGraphicWnd.m_hWnd == 0 && !m_mainGraphicWnd.Create(this, m_nPageID, kMainPaneId)) {
+      m_bMainRefused = true;
+      return;
+    }
     pane->Attach(&m_mainGraphicWnd);
     return;
   }
@@ -151,7 +157,7 @@ void CMain_And_Formula_GraphicWnd::MakePaneWindow(CXTPDockingPane* pane) {
   } else {
     ChooseDefaultFormula(wnd.get());
   }
-  // Attaching lays the panes out again, and the window may be gone by then.
+  // The formula commands above ran other windows' handlers: attach what the slot still holds.
   if (slot == wnd) pane->Attach(wnd.get());
 }
 

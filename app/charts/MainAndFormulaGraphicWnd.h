@@ -75,4 +75,6 @@ class CMain_And_Formula_GraphicWnd : public CGraphWndBase {
   void ApplyDefaultArrangement();
   // Empties a slot; a window nobody else holds is destroyed.
   void ReleaseSlot(size_t slot);
+
+  bool m_bMainRefused = false;  // the main chart could not be made in this page
 };

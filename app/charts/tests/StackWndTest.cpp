@@ -10,6 +10,7 @@
 #include "app/charts/FormulaGraphicWnd.h"
 #include "app/charts/MainAndFormulaGraphicWnd.h"
 #include "app/charts/tests/MainChartTestSupport.h"
+#include "app/shell/WndTypeCatalogue.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/MessageBox.h"
 #include "store/formulalib/FormulaLimitManagerMemoryDb.h"
@@ -161,6 +162,25 @@ TEST_F(StackWndTest, ANewWindowShowingAnIndicatorShownElsewhereTakesTheFirstClas
   EXPECT_EQ(CStockTemplateMemoryDb::GetFormulaID(isIndex, page->pageId, 10003), kdj);
   ShortCut(1178);
   EXPECT_EQ(ShownFormula(10004), rsi);   // a window without its own takes the next one free
+}
+
+TEST_F(StackWndTest, AStackInAPageThatHasAMainChartAsksOnceAndKeepsItsIndicators) {
+  RegisterWndType(u"主图分析窗", u"主,主图,主图分析", CMainGraphicWnd::CreateObject);
+  page = std::make_unique<ChartPage>(KLINE_MODE_KLINE);
+  CXTPDockingPane* pane = page->page.m_manager.CreatePane(1, CRect(0, 0, 1000, 300), xtpPaneDockTop);
+  pane->SetTitle(u"主图分析窗");
+  page->page.m_manager.RecalcLayout();
+  ASSERT_NE(pane->GetChild(), nullptr);
+
+  CMessageBoxRecorder boxes;
+  ASSERT_TRUE(stack.Create(&page->page, page->pageId, 3));
+  for (int height : {600, 500, 700}) {
+    stack.MoveWindow(0, 0, 1000, height, TRUE);
+    vt::test::PumpPending();
+  }
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"每一个页面只能有一个主图窗口!"});
+  EXPECT_EQ(stack.m_paneManager.FindPane(10001)->GetChild(), nullptr);
+  EXPECT_NE(stack.GetFormulaWnd(10002), nullptr);
 }
 
 TEST_F(StackWndTest, RendersAKLinePageColumnWithTwoIndicatorWindows) {
