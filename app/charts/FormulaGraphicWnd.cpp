@@ -265,8 +265,7 @@ void CZsGraphicWnd::OnSelectStock() {
 void CZsGraphicWnd::AttachIndexCache() {
   const CDataCacheEngine::CachePtr selected = CDataCacheEngine::GetSelectedCache();
   if (selected == nullptr) return;
-  const std::shared_ptr<tag_KLINE_STRUCT> series =
-      selected->GetDataContainer(static_cast<KLINE_MODE>(m_pGrapher->klineMode));
+  const std::shared_ptr<tag_KLINE_STRUCT> series = selected->GetDataContainer(static_cast<KLINE_MODE>(GetPageKLineMode()));
   if (series == nullptr || series->m_pMarket == nullptr) return;
   const tag_MARKETID_STRUCT& market = series->m_pMarket->MarketID;
   const bool shanghai = market.Market[0] == 'S' && market.Market[1] == 'H';

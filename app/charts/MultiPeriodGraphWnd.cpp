@@ -133,7 +133,9 @@ void CMultiPeriodMainGraphWnd::OnDraw(CDC* dc) {
 void CMultiPeriodMainGraphWnd::OnSize(UINT type, int cx, int cy) {
   CKLineAndFormulaWndBase::OnSize(type, cx, cy);
   // No own cache before a stock is selected: no page size to set.
-  if (const CDataCacheEngine::CachePtr own = GetOwnCache()) own->Set_DEFAULT_KLINE_MAX_NUMBER_OF_PAGE(cx / kPixelsPerBar);
+  if (const CDataCacheEngine::CachePtr own = GetOwnCache()) {
+    own->Set_DEFAULT_KLINE_MAX_NUMBER_OF_PAGE(cx / kPixelsPerBar);
+  }
   m_pGrapher->SetRect(CRect(0, kChartCaptionBandHeight, cx, cy));
 }
 

@@ -281,6 +281,28 @@ TEST_F(ChartWndBaseTest, TheChosenFormulaIsKeptPerStockKindPageAndWindow) {
   }
 }
 
+TEST_F(ChartWndBaseTest, TradingAndColouredKFormulasGoToTheSelectedStock) {
+  const int trade = AddFormula(u"TS", u"IF CLOSE()>OPEN() THEN BUY(); ELSE SELL();", FORMULA_TYPE_TRADE);
+  const int colourK = AddFormula(u"CK", u"CLOSE()>OPEN();", FORMULA_TYPE_COLORK);
+  SelectStock();
+  CChartbaseProbeWnd main(Pane::KLineMain);
+  Make(main, 1, 49);
+  const int shown = main.m_pGrapher->formulaId;
+  auto cache = CDataCacheEngine::GetSelectedCache();
+  main.SendMessage(WM_COMMAND, static_cast<WPARAM>(trade));
+  EXPECT_EQ(cache->GetTradeFormulaID(), trade);
+  EXPECT_EQ(CStockTemplateMemoryDb::GetTradeFormulaIDInPage(pageId), trade);
+  main.SendMessage(WM_COMMAND, static_cast<WPARAM>(colourK));
+  EXPECT_EQ(cache->GetWckxFormulaID(), colourK);
+  // Neither touches the window's own indicator.
+  EXPECT_EQ(main.m_pGrapher->formulaId, shown);
+  EXPECT_EQ(CStockTemplateMemoryDb::GetFormulaID(false, pageId, 49), -1);
+  // Choosing the trading system again switches it off, and the page keeps none.
+  main.SendMessage(WM_COMMAND, static_cast<WPARAM>(trade));
+  EXPECT_EQ(cache->GetTradeFormulaID(), -1);
+  EXPECT_EQ(CStockTemplateMemoryDb::GetTradeFormulaIDInPage(pageId), -1);
+}
+
 TEST_F(ChartWndBaseTest, StaleOrDirectoryFormulasFallBackByPageAndWindow) {
   const int ma = AddFormula(u"MA", u"MA5:MA(CLOSE(),5);");
   const int kdj = AddFormula(u"KDJ", u"K:CLOSE()-LOW();");
@@ -809,6 +831,33 @@ TEST_F(ChartWndBaseTest, KeysRedrawTheCursorAndDropTheSelectionWhenTheChartMoves
   wnd.m_tracker.m_rect = selection;
   EXPECT_TRUE(wnd.Repaints([&] { wnd.SendMessage(StockMessage(SMT_Key_Up)); }));
   EXPECT_FALSE(wnd.HasSelection());
+}
+
+TEST_F(ChartWndBaseTest, TheHoverTipNamesTheBarUnderTheMouse) {
+  SelectStock();
+  CChartbaseProbeWnd wnd(Pane::KLineMain);
+  Make(wnd, 1, 48);
+  const auto& axis = wnd.m_pGrapher->priceAxis;
+  auto cache = wnd.m_pGrapher->cache;
+  const int bar = 30;
+  const auto& record = cache->GetBaseData(KLINE_MODE_KLINE, bar);
+  const CPoint over(static_cast<int>(CDataGrapherBase::PosToX(axis, bar)),
+                    static_cast<int>(CDataGrapherBase::ValueToY(axis, (record.m_fHigh + record.m_fLow) / 2)));
+  wnd.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(over.x, over.y));
+  EXPECT_EQ(wnd.m_ptLastHover, over);
+  EXPECT_FALSE(wnd.m_hoverTip.m_strTitle.empty());
+  // The tip is placed below and right of the mouse (its frame starts 5 pixels before).
+  CPoint screen = over;
+  wnd.ClientToScreen(&screen);
+  EXPECT_EQ(wnd.m_hoverTip.m_rcTip.TopLeft(), CPoint(screen.x + 10 - 5, screen.y + 20 - 5));
+  // Off the bars: the title stays as it was, the tip is hidden.
+  wnd.m_hoverTip.m_strTitle.clear();
+  wnd.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(over.x, 2));
+  EXPECT_TRUE(wnd.m_hoverTip.m_strTitle.empty());
+  EXPECT_FALSE(wnd.m_hoverTip.IsWindowVisible());
+  // Leaving the chart hides it.
+  wnd.SendMessage(WM_MOUSELEAVE);
+  EXPECT_FALSE(wnd.m_hoverTip.IsWindowVisible());
 }
 
 TEST_F(ChartWndBaseTest, MouseMovesOverTheFlagTipReachItsChart) {

@@ -1,7 +1,7 @@
 // The multi-period chart window: its own cache beside the engine's, the period kept per
 // window, page and stock kind and changed from the right-click menu, one bar per ten
-// pixels, rebuilding only for another stock, a page without a selected stock, the
-// cross-line and arrow-key messages it ignores; and a render.
+// pixels, rebuilding only for another stock, refreshes on data messages, a page without a
+// selected stock, the cross-line and arrow-key messages it ignores; and a render.
 #include <gtest/gtest.h>
 
 #include "app/charts/MultiPeriodGraphWnd.h"
@@ -138,6 +138,28 @@ TEST_F(MultiPeriodTest, OneBarPerTenPixelsAndRebuildOnlyForAnotherStock) {
   EXPECT_EQ(second->GetKType(KLINE_MODE_KLINE), KLINE_TYPE_DAY);
   EXPECT_EQ(second->GetDisplaySizeOfPage(KLINE_MODE_KLINE), 50);
   EXPECT_EQ(second->GetEndPos(KLINE_MODE_KLINE), second->GetSizeOfData(KLINE_MODE_KLINE));
+}
+
+TEST_F(MultiPeriodTest, DataMessagesRefreshTheOwnCacheFromTheStore) {
+  subchart_test::SelectStock(stock);
+  TestPage page(KLINE_MODE_KLINE, CSize(1000, 400));
+  CStockTemplateMemoryDb::SetDefaultkType(false, page.pageId, kWindowId, KLINE_TYPE_DAY);
+  CMultiPeriodMainGraphWnd wnd;
+  ASSERT_TRUE(page.Place(wnd, kWindowId, CRect(0, 0, 800, 300)));
+  const auto own = wnd.GetOwnCache();
+  const int before = own->GetSizeOfData(KLINE_MODE_KLINE);
+
+  // A new day reaches the store through the engine, which knows nothing of this cache.
+  auto day = engine_test::DayBars(CAdvDateTime(2024, 6, 14), {26.5});
+  ASSERT_TRUE(CDataCacheEngine::UpdateKLDays(stock, day));
+  // A 5-minute message does not concern a day chart.
+  wnd.SendMessage(StockMessage(SMT_UpdateKLMins));
+  EXPECT_EQ(own->GetSizeOfData(KLINE_MODE_KLINE), before);
+  wnd.SendMessage(StockMessage(SMT_UpdateKLDays));
+  EXPECT_EQ(wnd.GetOwnCache(), own);
+  ASSERT_EQ(own->GetSizeOfData(KLINE_MODE_KLINE), before + 1);
+  EXPECT_EQ(own->GetEndPos(KLINE_MODE_KLINE), before + 1);
+  EXPECT_FLOAT_EQ(own->GetBaseData(KLINE_MODE_KLINE, own->GetDisplaySizeOfPage(KLINE_MODE_KLINE) - 1).m_fClose, 26.5f);
 }
 
 TEST_F(MultiPeriodTest, WithoutASelectedStockTheWindowWaitsForOne) {

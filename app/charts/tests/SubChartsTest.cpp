@@ -1,8 +1,9 @@
 // The indicator windows and the two minute windows in template pages: the painter each
 // page mode gets and the refusal outside chart pages, the indicator focus moved by a click
-// in the left strip, the indicator bar kept at the bottom, the index window following the
-// selected stock's market, the minute windows' caption band and what they leave out; and
-// renders of an indicator window with its bar and of the two minute windows.
+// in the left strip, the right-click menu, the indicator bar kept at the bottom, the index
+// window following the selected stock's market, the minute windows' caption band and what
+// they leave out; and renders of an indicator window with its bar and of the two minute
+// windows.
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include "app/widgets/tests/WidgetTestSupport.h"
 #include "guicommon/Panecommon.h"
 #include "platform/core/MessageBox.h"
+#include "platform/qt/Menu.h"
 #include "store/market/MarketMemoryDb.h"
 
 namespace subcharts_test {
@@ -135,6 +137,20 @@ TEST_F(SubChartsTest, AClickInTheLeftStripMovesTheIndicatorFocusAndItsFrame) {
   EXPECT_FALSE(yellowAt(lower, 0, 100));
 }
 
+TEST_F(SubChartsTest, RightClickClearsTheSelectionAndOpensTheMenuWithoutTheRangeItem) {
+  subchart_test::SelectStock(shStock);
+  TestPage page(KLINE_MODE_KLINE);
+  CFormulaGraphicWnd wnd;
+  ASSERT_TRUE(page.Place(wnd, 101, CRect(0, 0, 600, 200)));
+  wnd.m_tracker.m_rect = CRect(100, 20, 200, 120);
+  CMenuChooserRecorder chooser;
+  wnd.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(150, 60));
+  EXPECT_FALSE(wnd.HasSelection());
+  ASSERT_EQ(chooser.Tracks().size(), 1u);
+  EXPECT_FALSE(chooser.Tracks()[0].items.empty());
+  for (const auto& item : chooser.Tracks()[0].items) EXPECT_NE(item.id, static_cast<UINT>(ID_CHART_RANGE_STATISTICS));
+}
+
 TEST_F(SubChartsTest, IndicatorBarStaysNineteenPixelsHighAtTheBottom) {
   subchart_test::SelectStock(shStock);
   TestPage page(KLINE_MODE_KLINE);
@@ -158,13 +174,15 @@ TEST_F(SubChartsTest, IndicatorBarStaysNineteenPixelsHighAtTheBottom) {
 }
 
 TEST_F(SubChartsTest, IndexWindowFollowsTheMarketOfTheSelectedStock) {
-  subchart_test::SelectStock(shStock, KLINE_MODE_FST);
-  TestPage page(KLINE_MODE_FST);
+  subchart_test::SelectStock(shStock, KLINE_MODE_KLINE);
+  // On a K-line page too it shows the index's intraday chart.
+  TestPage page(KLINE_MODE_KLINE);
   CZsGraphicWnd wnd;
   ASSERT_TRUE(page.Place(wnd, 101, CRect(0, 0, 600, 300)));
   const auto shown = [&wnd] { return wnd.m_pGrapher->cache != nullptr ? wnd.m_pGrapher->cache->GetStockID() : -1; };
   ASSERT_EQ(CMarketMemoryDb::GetUserfulStockID(USERFUL_STOCK_1A0001SH), shIndex);
   ASSERT_EQ(CMarketMemoryDb::GetUserfulStockID(USERFUL_STOCK_399001SZ), szIndex);
+  EXPECT_EQ(wnd.m_pGrapher->klineMode, KLINE_MODE_FST);
   EXPECT_EQ(shown(), shIndex);
 
   const UINT selectStock = StockMessage(SMT_SelectStock);
@@ -173,7 +191,7 @@ TEST_F(SubChartsTest, IndexWindowFollowsTheMarketOfTheSelectedStock) {
     int index;
   };
   for (const Step step : {Step{shOther, shIndex}, Step{szStock, szIndex}, Step{shStock, shIndex}}) {
-    subchart_test::SelectStock(step.stock, KLINE_MODE_FST);
+    subchart_test::SelectStock(step.stock, KLINE_MODE_KLINE);
     wnd.SendMessage(selectStock);
     EXPECT_EQ(shown(), step.index) << step.stock;
     // The index's cache is the engine's own, kept in its map.
