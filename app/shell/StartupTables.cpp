@@ -1,5 +1,6 @@
 #include "app/shell/StartupTables.h"
 
+#include "app/charts/ChartWndTypes.h"
 #include "app/shell/MarkupNameTables.h"
 #include "app/shell/SystemOutLink.h"
 #include "app/shell/WndTypeCatalogue.h"
@@ -128,6 +129,7 @@ CGdiPlusHelper& GdiPlusHelper() {
 void InitStartupTables() {
   InitAppLog();
   RegisterProgramWndTypes();
+  RegisterChartWndTypes();
   GdiPlusHelper().Startup();
   BkjcListColumnArray();
   PanelCustomStockColumnArray();

@@ -80,29 +80,19 @@ void RegisterProgramWndTypes() {
   } rows[] = {
       {u"(指数)实时动态行情", u"指,指数,指数行情", NoWindowYet},                       // CRealTimeIndexTextWnd
       {u"(指数)实时动态行情2", u"指,指数,指数行情", NoWindowYet},                      // CRealTimeIndexTextWnd2
-      {u"个股分时附图", u"个,分时,个股分时", NoWindowYet},                             // CGGFstWnd
       {u"个股基本信息", u"基,基本,基本信息", NoWindowYet},                             // CF10Wnd
       {u"个股基本信息(网页版)", u"基,基本,基本信息", NoWindowYet},                     // CF10HtmlWnd
       {u"个股研报", u"研,研报,个股研报", NoWindowYet},                                 // CGgybGraphicWnd
       {u"主力控盘", u"控,控盘,主力控盘", NoWindowYet},                                 // CZlkpdGraphWnd
       {u"主力监控", u"主,主力,主力监控", NoWindowYet},                                 // CZljkWnd
-      {u"主图分析窗", u"主,主图,主图分析", NoWindowYet},                               // CMainGraphicWnd
-      {u"主图分析窗(带公式选择栏)", u"主,主图,主图分析", NoWindowYet},                 // CMainGraphicWndWithFormulaBar
-      {u"主图分析窗(带解盘公式选择栏)", u"主,主图,主图分析", NoWindowYet},             // CMainGraphicWndWithExplainFormulaBar
       {u"主窗口与动态公式窗个股扩展资料框架", u"扩,扩展,扩展框架", NoWindowYet},       // CMain_And_Formula_GraphicWnd_Extend_Frame
-      {u"主窗口与动态公式窗框架", u"动,动窗,动窗框架", NoWindowYet},                   // CMain_And_Formula_GraphicWnd
       {u"主营收入(网页版)", u"营,营收,主营收入", NoWindowYet},                         // CZYSRHtmlWnd
       {u"分价列表窗", u"价,分价,分价列表", NoWindowYet},                               // CRealTimeListByPriceWnd
-      {u"多周期附图", u"多,多周,多周期图", NoWindowYet},                               // CMultiPeriodMainGraphWnd_DefaultKDay
-      {u"大盘指数分时附图", u"指,指数,大盘指数", NoWindowYet},                         // CZsGraphicWnd
       {u"实时动态行情", u"行,行情,实时行情", NoWindowYet},                             // CRealTimeTextWnd
       {u"岭锋测算列表", u"岭,岭锋,岭锋列表", NoWindowYet},                             // CStockLfcsListWnd
       {u"归属板块", u"归,归属,归属板块", NoWindowYet},                                 // CBelongBKWnd
       {u"成本分布数据窗", u"筹,筹码,筹码分布", NoWindowYet},                           // CCostsWnd
       {u"技术解盘", u"解,解盘,技术解盘", NoWindowYet},                                 // CExplainWnd
-      {u"指标分析窗口", u"标,指标,指标分析", NoWindowYet},                             // CFormulaGraphicWnd
-      {u"指标分析窗口(带指标选择栏)", u"标,指标,指标分析", NoWindowYet},               // CFormulaGraphicWndWithFormulaBar
-      {u"指标分析窗口(带解盘指标选择栏)", u"标,指标,指标分析", NoWindowYet},           // CFormulaGraphicWndWithExplainFormulaBar
       {u"收益一览(网页版)", u"益,收益,收益一览", NoWindowYet},                         // CSYYLHtmlWnd
       {u"权息数据窗", u"权,权息,权息资料", NoWindowYet},                               // CPowerWnd
       {u"板块实时监测", u"板,板块,板块监测", NoWindowYet},                             // CBKJC_Wnd

@@ -51,5 +51,6 @@ CXStringT GetWndTypeNames(const CXStringT& description);
 WndTypeCreator GetWndTypeCreator(const CXStringT& description);
 CGraphWndBase* CreateWndByType(const CXStringT& description, CWnd* parent, int pageId, UINT controlId);
 
-// Registers the program's 36 window kinds (start-up code; a second call changes nothing).
+// Registers the program's window kinds other than the charts' (start-up code; a second call
+// changes nothing). The chart kinds come from RegisterChartWndTypes.
 void RegisterProgramWndTypes();

@@ -2,6 +2,7 @@
 // registrations, and windows created by kind.
 #include <gtest/gtest.h>
 
+#include "app/charts/ChartWndTypes.h"
 #include "app/shell/WndTypeCatalogue.h"
 #include "app/widgets/WindowBases.h"
 #include "platform/qt/testing/QtTestSupport.h"
@@ -30,7 +31,9 @@ CGraphWndBase* MakeNothing() { return nullptr; }
 
 TEST(WndTypeCatalogue, ProgramKindsInCatalogueOrder) {
   RegisterProgramWndTypes();
+  RegisterChartWndTypes();
   RegisterProgramWndTypes();  // again: every row is refused, nothing changes
+  RegisterChartWndTypes();
   const std::pair<const char16_t*, const char16_t*> expected[] = {
       {u"(指数)实时动态行情", u"指,指数,指数行情"},
       {u"(指数)实时动态行情2", u"指,指数,指数行情"},
@@ -140,8 +143,8 @@ TEST(WndTypeCatalogue, CreatesAHiddenChildThatKnowsItsPage) {
   CCatalogueProbeWnd::refuseCreation = false;
   EXPECT_EQ(CCatalogueProbeWnd::alive, 0);
 
-  // The program's kinds have no window classes yet: their panes stay empty.
+  // A kind whose window class is not in the program yet: its pane stays empty.
   RegisterProgramWndTypes();
-  EXPECT_EQ(CreateWndByType(u"主图分析窗", &page, 1, 2), nullptr);
+  EXPECT_EQ(CreateWndByType(u"成本分布数据窗", &page, 1, 2), nullptr);
   page.DestroyWindow();
 }
