@@ -1,4 +1,4 @@
-// Shared pieces of the tests of the small chart windows: a template page of a chart mode
+// What the tests of the small chart windows share: a template page of a chart mode
 // to put them in (a page record and its frame window), stocks with day bars and a filled
 // intraday series, and a render of a window.
 #pragma once
