@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QImage>
 
+#include "app/charts/tests/ChartTestData.h"
 #include "app/charts/DataGrapherModes.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "formula/engines/tests/EngineTestSupport.h"
@@ -23,20 +24,7 @@ using namespace engine_test;
 
 namespace {
 
-// Day bars ending on 2024-06-13, a wave with bodies and shadows.
-tag_KLINE_STRUCT::BaseVector PainterHistory(int count) {
-  std::vector<double> closes;
-  for (int i = 0; i < count; ++i) closes.push_back(20 + 4 * std::sin(i / 9.0) + (i % 5) * 0.2);
-  auto bars = DayBars(CAdvDateTime(CAdvDateTime(2024, 6, 13).GetTime() - int64_t{86400} * (count - 1)), closes);
-  for (size_t i = 0; i < bars.size(); ++i) {
-    bars[i].m_fOpen = bars[i].m_fClose + (i % 3 == 0 ? 0.4f : -0.3f);
-    bars[i].m_fHigh = std::max(bars[i].m_fOpen, bars[i].m_fClose) + 0.5f;
-    bars[i].m_fLow = std::min(bars[i].m_fOpen, bars[i].m_fClose) - 0.5f;
-    bars[i].m_fLastClose = i > 0 ? bars[i - 1].m_fClose : bars[i].m_fOpen;
-    bars[i].m_fVolume = static_cast<float>(1000 + (i * 37) % 900);
-  }
-  return bars;
-}
+tag_KLINE_STRUCT::BaseVector PainterHistory(int count) { return chart_test::WaveDays(count); }
 
 bool SameRect(const RectF& a, const RectF& b) {
   return a.X == b.X && a.Y == b.Y && a.Width == b.Width && a.Height == b.Height;

@@ -9,6 +9,7 @@
 #include "app/charts/tests/MainChartTestSupport.h"
 #include "dispatch/Relayhub.h"
 #include "drivers/loader/StockDriverInterFace.h"
+#include "drivers/twoway/tests/SimulatedStockList.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
 #include "platform/standins/simmarket/SimMarket.h"
@@ -49,7 +50,7 @@ class LiveChartTest : public testing::Test {
     ASSERT_TRUE(CreateDirectories(vt::test::HomeDir() + "/driver"));
     Install(TWINFEED_PATH, "Twinfeed.drv");
     Install(RTDRIVER_PATH, "LyPowerStock.dll");
-    ListSimulatedStocks();
+    simmarket_test::ListSimulatedStocks();
     CStockDriverInterFace::m_DriverTable.clear();
     CStockDriverInterFace::m_nCurrentDriverIndex = -1;
     CRelayhub::Start();
@@ -66,22 +67,6 @@ class LiveChartTest : public testing::Test {
     ASSERT_TRUE(ReplaceFileAtomically(vt::test::HomeDir() + "/driver/" + name, vt::test::ReadBytes(build)));
   }
 
-  // The stock list as the program's market download gives it.
-  static void ListSimulatedStocks() {
-    std::vector<tag_STOCK_MARKET_STRUCT> list;
-    const CSimMarket& market = Market();
-    for (int stock = 0; stock < static_cast<int>(market.Stocks().size()); ++stock) {
-      const simmarket::SimStock& s = market.Stocks()[stock];
-      tag_STOCK_MARKET_STRUCT record;
-      record.MarketID.Market[0] = s.market[0];
-      record.MarketID.Market[1] = s.market[1];
-      record.MarketID.Index = static_cast<int16_t>(stock);
-      record.StockCode = CXStringT(std::u16string(s.code.begin(), s.code.end()));
-      record.StockName = CXStringT(market.Name(stock, market.SessionDay()));
-      list.push_back(record);
-    }
-    CMarketMemoryDb::AddRecords(list, true);
-  }
 
   CMessageBoxRecorder m_boxes;
 };

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/charts/tests/ChartTestData.h"
 #include "app/shell/TemplatePageFrame.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "formula/engines/tests/EngineTestSupport.h"
@@ -47,21 +48,7 @@ class ChartPage {
   int pageId = -1;
 };
 
-// Day bars ending on 2024-06-13: a wave with bodies, shadows and volume.
-inline tag_KLINE_STRUCT::BaseVector WaveDays(int count) {
-  std::vector<double> closes;
-  for (int i = 0; i < count; ++i) closes.push_back(20 + 4 * std::sin(i / 9.0) + (i % 5) * 0.2);
-  auto bars = engine_test::DayBars(CAdvDateTime(CAdvDateTime(2024, 6, 13).GetTime() - int64_t{86400} * (count - 1)),
-                                   closes);
-  for (size_t i = 0; i < bars.size(); ++i) {
-    bars[i].m_fOpen = bars[i].m_fClose + (i % 3 == 0 ? 0.4f : -0.3f);
-    bars[i].m_fHigh = std::max(bars[i].m_fOpen, bars[i].m_fClose) + 0.5f;
-    bars[i].m_fLow = std::min(bars[i].m_fOpen, bars[i].m_fClose) - 0.5f;
-    bars[i].m_fLastClose = i > 0 ? bars[i - 1].m_fClose : bars[i].m_fOpen;
-    bars[i].m_fVolume = static_cast<float>(1000 + (i * 37) % 900);
-  }
-  return bars;
-}
+inline tag_KLINE_STRUCT::BaseVector WaveDays(int count) { return chart_test::WaveDays(count); }
 
 // A Shanghai stock with `bars` day bars, selected in K-line mode; its cache.
 inline CDataCacheEngine::CachePtr SelectDayStock(int bars, const char16_t* code = u"600000") {

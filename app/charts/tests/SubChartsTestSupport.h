@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/charts/tests/ChartTestData.h"
 #include "app/shell/TemplatePageFrame.h"
 #include "app/widgets/WindowBases.h"
 #include "formula/cache/DataCacheEngine.h"
@@ -19,20 +20,8 @@
 
 namespace subchart_test {
 
-// Day bars ending on 2024-06-13 with bodies, shadows and volumes.
 inline tag_KLINE_STRUCT::BaseVector History(int count, double base = 20) {
-  std::vector<double> closes;
-  for (int i = 0; i < count; ++i) closes.push_back(base + 4 * std::sin(i / 9.0) + (i % 5) * 0.2);
-  auto bars = engine_test::DayBars(CAdvDateTime(CAdvDateTime(2024, 6, 13).GetTime() - int64_t{86400} * (count - 1)),
-                                   closes);
-  for (size_t i = 0; i < bars.size(); ++i) {
-    bars[i].m_fOpen = bars[i].m_fClose + (i % 3 == 0 ? 0.4f : -0.3f);
-    bars[i].m_fHigh = std::max(bars[i].m_fOpen, bars[i].m_fClose) + 0.5f;
-    bars[i].m_fLow = std::min(bars[i].m_fOpen, bars[i].m_fClose) - 0.5f;
-    bars[i].m_fLastClose = i > 0 ? bars[i - 1].m_fClose : bars[i].m_fOpen;
-    bars[i].m_fVolume = static_cast<float>(1000 + (i * 37) % 900);
-  }
-  return bars;
+  return chart_test::WaveDays(count, base);
 }
 
 // A whole trading day of minutes around the previous close in the cache's intraday series.

@@ -9,6 +9,7 @@
 
 #include "common/ModuleDirectory.h"
 #include "drivers/loader/StockDriverInterFace.h"
+#include "drivers/twoway/tests/SimulatedStockList.h"
 #include "platform/core/Encoding.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
@@ -59,30 +60,13 @@ class TwinfeedDriverTest : public testing::Test {
     ASSERT_TRUE(CStockDriverInterFace::IsDriverConnected(0));
   }
 
-  // The stock list as the program's market download would give it.
-  static void ListSimulatedStocks() {
-    std::vector<tag_STOCK_MARKET_STRUCT> list;
-    const CSimMarket& market = Market();
-    for (int stock = 0; stock < static_cast<int>(market.Stocks().size()); ++stock) {
-      const simmarket::SimStock& s = market.Stocks()[stock];
-      tag_STOCK_MARKET_STRUCT record;
-      record.MarketID.Market[0] = s.market[0];
-      record.MarketID.Market[1] = s.market[1];
-      record.MarketID.Index = static_cast<int16_t>(stock);
-      record.StockCode = CXStringT(std::u16string(s.code.begin(), s.code.end()));
-      record.StockName = CXStringT(market.Name(stock, market.SessionDay()));
-      list.push_back(record);
-    }
-    CMarketMemoryDb::AddRecords(list, true);
-  }
-
   static bool FileExists(const CXStringT& path) { return !vt::test::ReadBytes(ToFsPath(path)).empty(); }
 
   CMessageBoxRecorder m_boxes;
 };
 
 TEST_F(TwinfeedDriverTest, AnswersDayBarsFiveMinuteBarsAndTicksWithTheSimulatedData) {
-  ListSimulatedStocks();
+  simmarket_test::ListSimulatedStocks();
   Market().SetRate(2000, 30);  // thirty minutes of the session, then the feed pauses
   Connect();
   EXPECT_EQ(CStockDriverInterFace::m_DriverTable[0].m_nDriverID, 0);
@@ -135,7 +119,7 @@ TEST_F(TwinfeedDriverTest, AnswersDayBarsFiveMinuteBarsAndTicksWithTheSimulatedD
 }
 
 TEST_F(TwinfeedDriverTest, AChartOfTheStockTakesTheDayBars) {
-  ListSimulatedStocks();
+  simmarket_test::ListSimulatedStocks();
   Connect();
   const int32_t id = Market().StockId(3);
   CKLMemoryDb::SetActived(id);
@@ -178,7 +162,7 @@ TEST_F(TwinfeedDriverTest, ALiveRoundReachesTheRealtimeStoreWithItsGbkNames) {
 }
 
 TEST_F(TwinfeedDriverTest, TheOrderBookRequestStoresTheBookAndTheOuterAndInnerVolume) {
-  ListSimulatedStocks();
+  simmarket_test::ListSimulatedStocks();
   Connect();
   const int32_t id = Market().StockId(4);
   CStockDriverInterFace::BlockAsk_DUV_WeiTuoPan(id);
