@@ -325,6 +325,7 @@ void CMainCommandBar::OnButtonCommand(WPARAM wParam) {
       break;
     case kRefreshButton: {
       const int stock = CDataCacheEngine::GetSelectedStockID();
+      if (stock < 0) break;  // nothing selected: nothing to ask for
       CStockDriverInterFace::AskPanKou(stock);
       CStockDriverInterFace::AskKline_5Min(stock);
       CStockDriverInterFace::BlockAsk_DUV_Day(stock);
