@@ -87,6 +87,32 @@ TEST_F(PopMessageTest, RisesWhileFadingInAndTheCloseButtonDuringTheRiseDropsItFo
   ASSERT_TRUE(vt::test::PumpUntil([&] { return pop.GetAlpha() == 199; }));
 }
 
+TEST_F(PopMessageTest, TheMouseOverTheSinkingWindowRaisesItAgainAndLeavingStartsAFreshHold) {
+  Push(u"实时提醒", u"正文");
+  const int bottom = pop.GetScreenHeight();
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return pop.GetCurrentTop() < bottom - 110 && pop.GetAlpha() == 199; }));
+  // Sinking a few steps, fading as it goes.
+  for (int step = 0; step < 6; ++step) pop.SendMessage(WM_TIMER, CAlphaPopWindow::kSlideDownTimer, 0);
+  const int sunk = pop.GetCurrentTop();
+  EXPECT_GT(sunk, bottom - 110);
+  EXPECT_LT(pop.GetAlpha(), 199);
+
+  vt::test::SendMouse(pop, QEvent::MouseMove, pop.m_rcText.CenterPoint());
+  EXPECT_EQ(pop.GetAlpha(), 230);
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return pop.GetCurrentTop() < bottom - 110; }));
+  CRect window;
+  pop.GetWindowRect(&window);
+  EXPECT_EQ(window.bottom, bottom);
+
+  // Leaving: a little less opaque, and held again rather than sinking at once.
+  vt::test::SendLeave(pop);
+  vt::test::PumpPending();
+  EXPECT_EQ(pop.GetAlpha(), 200);
+  vt::test::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+  pop.GetWindowRect(&window);
+  EXPECT_EQ(window.bottom, bottom);
+}
+
 TEST_F(PopMessageTest, AClickOnTheTextOpensTheDetailInTheDialogOnlyWhenThereIsAMessage) {
   const CPoint text = pop.m_rcText.CenterPoint();
   pop.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(text.x, text.y));
