@@ -74,6 +74,8 @@ int CStockStatusBar::OnCreate(LPCREATESTRUCT createStruct) {
 
 void CStockStatusBar::OnDestroy() {
   CRelayhub::UnRegisterMsg(m_hWnd, SMT_UpdateRealTime);
+  // The pop-up goes with its owner, and with it its listing for type 46.
+  if (m_wndPopWindow.m_hWnd != 0) m_wndPopWindow.DestroyWindow();
   CXTPStatusBar::OnDestroy();
 }
 
