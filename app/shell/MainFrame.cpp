@@ -175,7 +175,7 @@ bool CMainFrame::CreateFirstStatusBar() {
     }
   }
   // Message bar.
-  if (m_wndMsgBar.Create(&m_wndStatusBar, this)) {
+  if (m_wndMsgBar.Create(&m_wndStatusBar)) {
     if (CXTPStatusBarPane* pane = m_wndStatusBar.AddIndicator(ID_INDICATOR_MSGBAR, 1)) {
       pane->SetWidth(100);
       pane->SetStyle(pane->GetStyle() | SBPS_POPOUT);

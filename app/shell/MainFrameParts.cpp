@@ -2,39 +2,6 @@
 
 #include <algorithm>
 
-// ---------------------------------------------------------------- CStockStatusBar
-
-void CStockStatusBar::OnUpdateRealTime(WPARAM, LPARAM) {}
-
-void CStockStatusBar::OnLButtonDblClk(UINT flags, CPoint point) {
-  CXTPStatusBar::OnLButtonDblClk(flags, point);
-  CXTPStatusBarPane* pane = HitTest(point);
-  if (pane != nullptr && pane->GetID() == ID_INDICATOR_CONNECT && GetParent() != nullptr) {
-    GetParent()->SendMessage(WM_COMMAND, ID_CONNECT_SERVER, 0);
-  }
-}
-
-BOOL CStockStatusBar::OnEraseBkgnd(CDC* dc) {
-  CRect rect;
-  GetClientRect(&rect);
-  dc->FillSolidRect(&rect, RGB(0, 0, 0));
-  return TRUE;
-}
-
-// ---------------------------------------------------------------- CDynMsgBar
-
-BOOL CDynMsgBar::Create(CWnd* parent, CWnd* owner) {
-  m_owner = owner;
-  return CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), parent, 0);
-}
-
-BOOL CDynMsgBar::OnEraseBkgnd(CDC* dc) {
-  CRect rect;
-  GetClientRect(&rect);
-  dc->FillSolidRect(&rect, RGB(0, 0, 0));
-  return TRUE;
-}
-
 // ---------------------------------------------------------------- CStock_KeyInput_Wnd
 
 void CStock_KeyInput_Wnd::ShowKeyInput(const CXStringT& text) {
