@@ -3,6 +3,8 @@
 // open, the dispatch-centre calls they make, the dialogs and web pages they open, and the
 // commands that have no handler.
 #include <QString>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <ostream>
 
@@ -19,6 +21,7 @@
 #include "store/profile/VersionControler.h"
 #include "store/setting/SystemSetting.h"
 #include "store/template/StockTemplateMemoryDb.h"
+#include "testsupport/TestSupport.h"
 
 namespace framecommandstest {
 
@@ -350,6 +353,32 @@ TEST_F(MainFrameCommandsTest, DialogAndSystemItemsRunWhatTheyNameAndTheTableTake
                                            {340, false}, {399, true}, {381, false}, {400, false}, {357, true},
                                            {23126, true}, {23127, true}, {13024, true}, {32100, true},
                                            {32101, false}}));
+}
+
+TEST_F(MainFrameCommandsTest, ReimportingTheClassificationsSavesOnlyTheTreeThatWasRebuilt) {
+  // The system tree's two init texts (UTF-16LE with its mark); the custom tree's are missing.
+  auto write = [](const char* name, const std::u16string& text) {
+    std::ofstream out(vt::test::HomeDir() + "/" + name, std::ios::binary);
+    out.write("\xFF\xFE", 2);
+    for (char16_t unit : text) {
+      const char bytes[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+      out.write(bytes, 2);
+    }
+  };
+  write("InitSysTypeDirectory_Unicode.txt", u"<root>[沪深市场]\r\n<沪深市场>[上证A股]\r\n");
+  write("InitSysTypeFile_Unicode.txt", u"[上证A股]\r\n");
+  const std::filesystem::path data = vt::test::HomeDir() + "/Data";
+  std::filesystem::create_directories(data);
+  CStockClassifyCustom::AddRecordFromDb({Record(80, 0, u"银行")});
+
+  CMessageBoxRecorder boxes;
+  Command(399);
+  EXPECT_TRUE(boxes.Texts().empty()) << QString::fromStdU16String(boxes.Texts().front()).toStdString();
+  EXPECT_GE(CStockClassifySystem::GetDirectoryIdByName(u"上证A股"), 0);
+  EXPECT_TRUE(std::filesystem::exists(data / "SystemClassfy.Dat"));
+  // The custom tree is as it was, and its file is not rewritten.
+  EXPECT_EQ(CStockClassifyCustom::GetDirectoryIdByName(u"银行"), 80);
+  EXPECT_FALSE(std::filesystem::exists(data / "CustomClassfy.Dat"));
 }
 
 TEST_F(MainFrameCommandsTest, FunctionKeysAndAltDigitsReachTheirCommands) {
