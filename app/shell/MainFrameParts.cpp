@@ -52,15 +52,6 @@ CWnd* CShortcutPanel::CreatePanelWindow(CWnd* parent) {
   return &m_wnd;
 }
 
-// ---------------------------------------------------------------- CDFCFStyleToolbar
-
-BOOL CDFCFStyleToolbar::OnEraseBkgnd(CDC* dc) {
-  CRect rect;
-  GetClientRect(&rect);
-  dc->FillSolidRect(&rect, RGB(0, 0, 0));
-  return TRUE;
-}
-
 // ---------------------------------------------------------------- CMainFrmTheme
 
 void CMainFrmTheme::FillCommandBarEntry(CDC* dc, CXTPCommandBar* bar) {

@@ -4,6 +4,7 @@
 // the calls the frame makes, and shows nothing of its own yet.
 #pragma once
 
+#include "app/shell/FlatToolbar.h"
 #include "app/shell/StockDockingPaneManager.h"
 #include "common/XString.h"
 #include "platform/qt/CommandBars.h"
@@ -81,12 +82,6 @@ class CShortcutPanel {
   CWnd m_wnd;
   bool m_pinned = false;
   bool m_open = false;
-};
-
-// The flat toolbar along the top of the main frame.
-class CDFCFStyleToolbar : public CWnd {
- protected:
-  BOOL OnEraseBkgnd(CDC* dc) override;
 };
 
 // The main frame's look of the command bars: dark.
