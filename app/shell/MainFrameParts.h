@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/shell/FlatToolbar.h"
+#include "app/shell/MainFrmTheme.h"
 #include "app/shell/StockDockingPaneManager.h"
 #include "common/XString.h"
 #include "platform/qt/CommandBars.h"
@@ -84,9 +85,3 @@ class CShortcutPanel {
   bool m_open = false;
 };
 
-// The main frame's look of the command bars: dark.
-class CMainFrmTheme : public CXTPPaintManager {
- public:
-  void FillCommandBarEntry(CDC* dc, CXTPCommandBar* bar) override;
-  COLORREF GetControlTextColor(CXTPControl* control) override;
-};
