@@ -9,9 +9,17 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "app/shell/MainFrame.h"
 #include "app/shell/VantoraApp.h"
+#include "app/widgets/HtmlHosting.h"
 
 namespace {
+
+void OpenInWebDialog(std::unique_ptr<CWnd>& dialog, CWnd* owner, const CXStringT& title, const RECT& rect,
+                     const CXStringT& address) {
+  if (dialog == nullptr) dialog = std::make_unique<CStockHtmlDialog>();
+  static_cast<CStockHtmlDialog&>(*dialog).OpenUrl(title, rect, owner, address);
+}
 
 class CProgramApp : public CVantoraApp {
  public:
@@ -30,6 +38,7 @@ class CProgramApp : public CVantoraApp {
 }  // namespace
 
 int main(int argc, char** argv) {
+  SetWebPageOpener(&OpenInWebDialog);
   CProgramApp app;
   return AfxWinMain(app, argc, argv);
 }

@@ -119,11 +119,14 @@ CMainFrame::CMainFrame() {
 CMainFrame::~CMainFrame() {
   if (m_hWnd != 0) DestroyWindow();
   if (m_hFrameMenu != nullptr) ::DestroyMenu(m_hFrameMenu);
+  if (m_hAccelerators != nullptr) ::DestroyAcceleratorTable(m_hAccelerators);
 }
 
 BOOL CMainFrame::LoadFrame(UINT resourceId, DWORD, CWnd* parent) {
   if (m_hFrameMenu == nullptr) m_hFrameMenu = LoadMenuResource(resourceId);
   m_hMenuDefault = m_hFrameMenu;
+  if (m_hAccelerators == nullptr) m_hAccelerators = CreateMainFrameAccelerators();
+  m_hAccelTable = m_hAccelerators;
   // PreCreateWindow: no client edge, system menu and minimise box, a black class.
   const char16_t* frameClass = AfxRegisterWndClass(0, nullptr, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
   return CreateEx(0, frameClass, CVersionControler::GetAppName().c_str(), kMainFrameStyle, CRect(0, 0, 1024, 768),

@@ -17,6 +17,7 @@
 #include "app/widgets/StockStatusProcessBar.h"
 
 class CTemplateManagerFrame;
+class CStockDialogBase;
 
 // Messages to the main window.
 inline constexpr UINT WM_OPEN_STOCK_LIST = 0x401;
@@ -38,6 +39,16 @@ inline constexpr int kShortcutPaneId = 2;
 inline constexpr DWORD kMainPaneOptions = 0x4CE;
 inline constexpr UINT kToolbarWindowId = 88;
 inline constexpr UINT kClockTimer = 1;
+
+// Shows a web page in the frame's web dialog, made in `dialog` on first use. The program
+// sets it (the browser engine is linked into the program only); without one, pages are
+// logged and not shown.
+using WebPageOpener = void (*)(std::unique_ptr<CWnd>& dialog, CWnd* owner, const CXStringT& title, const RECT& rect,
+                               const CXStringT& address);
+void SetWebPageOpener(WebPageOpener opener);
+
+// Accelerator table 128, which the frame loads with itself; the caller owns it.
+HACCEL CreateMainFrameAccelerators();
 
 // A step of the shut-down's save: what it saves, and how.
 struct ShutdownSave {
@@ -99,6 +110,11 @@ class CMainFrame : public CStockMDIFrameWnd {
   BOOL PreTranslateMessage(MSG* msg) override;
   void RecalcLayout() override;
 
+  // Commands go to the active view and the command map first, then to the frame's own
+  // table (MainFrameCommands.cpp, in its order); the framework's own commands go on to
+  // the application.
+  BOOL OnCmdMsg(UINT id, int code, void* extra, bool probe = false) override;
+
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
   void OnClose() override;
@@ -116,7 +132,23 @@ class CMainFrame : public CStockMDIFrameWnd {
   LRESULT OnPolicySearch(WPARAM wParam);
   LRESULT OnRemoteStockPick();
 
+  // What the commands reach outside the frame: the frame's web dialog, the desktop's
+  // browser, a modal dialog's run and the last trading day ("%Y-%m-%d").
+  virtual void OpenWebPage(const CXStringT& title, const CXStringT& address);
+  virtual bool OpenOutsideAddress(const CXStringT& address);
+  virtual int RunModalDialog(CStockDialogBase& dialog, const CXStringT& title, const RECT& rect);
+  virtual CXStringT GetLastTradeDateText();
+
  private:
+  // One command of the frame's table; false when the table has none for it.
+  bool RunFrameCommand(UINT id, bool probe);
+  void OnClassifyCommand(UINT id);
+  void OnFormulaCommand(UINT id);
+  void OnOutsideLinkCommand(UINT id);
+  // False when the store has no template of that name.
+  bool OnTemplateCommand(const char16_t* templateName);
+  // Page up (false) or down: the quote list scrolls, the K-line page steps through stocks.
+  void OnPageKey(bool down);
   bool CreateFirstStatusBar();
   bool CreateSecondStatusBar();
   void CreateDocking();
@@ -139,4 +171,6 @@ class CMainFrame : public CStockMDIFrameWnd {
   CMainDockSite m_dockSite;
   CStockDockingPaneManager m_paneManager;
   HMENU m_hFrameMenu = nullptr;
+  HACCEL m_hAccelerators = nullptr;
+  std::unique_ptr<CWnd> m_pWebDialog;  // the web pages' dialog, made on first use
 };

@@ -76,12 +76,16 @@ class CShortcutPanel {
   CWnd* GetPanelWindow() { return m_wnd.m_hWnd != 0 ? &m_wnd : nullptr; }
   void ShowFlying() { m_open = true; }
   void StartClosing() { m_open = false; }
+  void TogglePin() { m_pinned = !m_pinned; }
+  void SelectMainForcePage() { m_mainForcePage = true; }
   bool IsPinned() const { return m_pinned; }
   bool IsOpen() const { return m_open; }
+  bool IsMainForcePageSelected() const { return m_mainForcePage; }
 
  private:
   CWnd m_wnd;
   bool m_pinned = false;
   bool m_open = false;
+  bool m_mainForcePage = false;
 };
 

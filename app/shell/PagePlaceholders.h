@@ -23,6 +23,21 @@ class CStockListView : public CStockView {
   virtual void ShowStockTypeInTab(int /*tab*/, const char16_t* /*caption*/, int /*stockType*/) {}
   // Makes the list of the current tab the one that stepping through stocks starts from.
   virtual void MakeCurrentListLastUsed() {}
+  // The tab container's tab (4 watch lists, 7 smart stock search), the stock type or the
+  // board a list shows, and a page of scrolling: kept, not yet shown.
+  virtual void SelectTab(int tab) { m_nSelectedTab = tab; }
+  virtual void ShowStockType(int stockType) { m_nShownStockType = stockType; }
+  virtual void ShowClassifyDirectory(int directoryId, const CXStringT& name) {
+    m_nShownDirectory = directoryId;
+    m_strShownDirectory = name;
+  }
+  virtual void ScrollListPage(bool up) { m_nScrolledPages += up ? -1 : 1; }
+
+  int m_nSelectedTab = 0;
+  int m_nShownStockType = -1;
+  int m_nShownDirectory = -1;
+  CXStringT m_strShownDirectory;
+  int m_nScrolledPages = 0;
 };
 
 class CStockListChildFrame : public CStockMDIChildFrm {

@@ -10,6 +10,7 @@
 
 #include "app/shell/AboutDlg.h"
 #include "app/shell/MainFrame.h"
+#include "app/shell/MainMenu.h"
 #include "app/shell/MenuResources.h"
 #include "app/shell/PagePlaceholders.h"
 #include "app/shell/SplashWnd.h"
@@ -56,6 +57,11 @@ void CVantoraApp::OnAppAbout() {
   about.DoModal();
 }
 
+void CVantoraApp::BuildMainMenu() {
+  if (m_hMainMenu != nullptr) ::DestroyMenu(m_hMainMenu);
+  m_hMainMenu = MakeMainMenu(MainMenuFormulaList());
+}
+
 CVantoraApp::~CVantoraApp() {
   m_SingleInstanceGuard.Release();
   if (m_hMainMenu != nullptr) ::DestroyMenu(m_hMainMenu);
@@ -84,7 +90,7 @@ BOOL CVantoraApp::InitInstance() {
     return FALSE;
   }
 
-  m_hMainMenu = LoadMenuResource(IDR_VANTORATYPE);
+  BuildMainMenu();
 
   m_pMainFrame = std::make_unique<CMainFrame>();
   if (!m_pMainFrame->LoadFrame(IDR_MAINFRAME, kMainFrameLoadStyle)) {

@@ -35,6 +35,9 @@ class CVantoraApp : public CVantoraAppBase {
   BOOL InitInstance() override;
   int ExitInstance() override;
 
+  // The pages' shared menu, reshaped from their menu resource with the live menus.
+  void BuildMainMenu();
+
   // Command ID_APP_ABOUT: the about box, modal.
   void OnAppAbout();
 

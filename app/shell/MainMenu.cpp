@@ -1,0 +1,187 @@
+#include "app/shell/MainMenu.h"
+
+#include "app/shell/AdvApp.h"
+#include "app/shell/MenuResources.h"
+#include "app/shell/SystemOutLink.h"
+#include "drivers/loader/StockDriverInterFace.h"
+#include "store/classify/StockClassify.h"
+#include "store/formulalib/FormulaLibraryMemoryDb.h"
+#include "store/profile/VersionControler.h"
+#include "store/template/StockTemplateMemoryDb.h"
+
+namespace {
+
+constexpr const char16_t* kSeparatorMark = u"@-";
+
+CXStringT ItemText(HMENU menu, int position) {
+  CXStringT text;
+  const int length = ::GetMenuString(menu, static_cast<UINT>(position), nullptr, 0, MF_BYPOSITION);
+  if (length <= 0) return text;
+  text.resize(static_cast<size_t>(length) + 1);
+  ::GetMenuString(menu, static_cast<UINT>(position), text.data(), length + 1, MF_BYPOSITION);
+  text.resize(static_cast<size_t>(length));
+  return text;
+}
+
+// One level of a classification tree: sub-directories with sub-directories of their own
+// become nested pop-ups, "@-" a separator, anything else a command; every 30th command of
+// the level starts a new column.
+template <class Tree>
+void FillLevel(HMENU menu, int32_t directoryId, UINT idBase) {
+  std::vector<CStockClassifyBase::RecordPtr> children;
+  Tree::GetDirUnderDir(directoryId, children);
+  int leaves = 0;
+  for (CStockClassifyBase::RecordPtr child : children) {
+    if (Tree::GetDirectoryCount(child->_Id) > 0) {
+      HMENU popup = ::CreatePopupMenu();
+      FillLevel<Tree>(popup, child->_Id, idBase);
+      ::AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), child->_Name.c_str());
+    } else if (child->_Name == kSeparatorMark) {
+      ::AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+    } else {
+      ++leaves;
+      const UINT flags = leaves % kClassifyMenuColumnLength == 0 ? MF_STRING | MF_MENUBARBREAK : MF_STRING;
+      ::AppendMenu(menu, flags, idBase + static_cast<UINT>(child->_Id), child->_Name.c_str());
+    }
+  }
+}
+
+template <class Tree>
+bool LoadClassifyMenu(CMenu& menu, const CXStringT& directoryName, UINT idBase) {
+  if (directoryName == kSeparatorMark) {
+    AfxMessageBox(u"错误:在LoadMenu函数里无法接受@-分隔条标志作为主菜单项！");
+    return false;
+  }
+  const int32_t id = Tree::GetDirectoryIdByName(directoryName);
+  if (id < 0) {
+    const CXStringT text = u"错误:在LoadMenu函数里找不到" + directoryName + u"目录!";
+    AfxMessageBox(text.c_str());
+    return false;
+  }
+  menu.DestroyMenu();
+  if (!menu.CreatePopupMenu()) return false;
+  FillLevel<Tree>(menu.m_hMenu, id, idBase);
+  return true;
+}
+
+// Inserts a classification pop-up before the top-level item holding "帮助". A directory
+// that could not be loaded leaves no entry: an item without a menu would only mislead.
+template <class Tree>
+void InsertClassifyPopup(HMENU main, const CXStringT& directoryName, UINT idBase, const char16_t* caption) {
+  const int help = FindMenuItemByText(main, u"帮助");
+  if (help < 0) return;
+  CStockTabListDynamicMenu popup;
+  if (!LoadClassifyMenu<Tree>(popup, directoryName, idBase)) return;
+  ::InsertMenu(main, static_cast<UINT>(help), MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(popup.Detach()),
+               caption);
+}
+
+void DeleteTopLevel(HMENU main, const char16_t* text) {
+  const int position = FindMenuItemByText(main, text);
+  if (position >= 0) ::DeleteMenu(main, static_cast<UINT>(position), MF_BYPOSITION);
+}
+
+}  // namespace
+
+int FindMenuItemByText(HMENU menu, const CXStringT& text) {
+  const int count = ::GetMenuItemCount(menu);
+  for (int position = 0; position < count; ++position) {
+    if (ItemText(menu, position).find(text) != CXStringT::npos) return position;
+  }
+  return -1;
+}
+
+bool CStockTabListDynamicMenu::LoadSystemClassifyMenu(const CXStringT& directoryName) {
+  return LoadClassifyMenu<CStockClassifySystem>(*this, directoryName, kSystemClassifyCommandBase);
+}
+
+bool CStockTabListDynamicMenu::LoadCustomClassifyMenu(const CXStringT& directoryName) {
+  return LoadClassifyMenu<CStockClassifyCustom>(*this, directoryName, kCustomClassifyCommandBase);
+}
+
+std::vector<int> MainMenuFormulaList() {
+  FormulaPtrVector records;
+  CFormulaLibraryMemoryDb::GetAllUserJsfxFormula(records);
+  std::vector<int> ids;
+  for (FormulaRecordPtr record : records) ids.push_back(record->_Id);
+  return ids;
+}
+
+HMENU MakeMainMenu(const std::vector<int>& formulaIds) {
+  HMENU main = LoadMenuResource(IDR_VANTORATYPE);
+  if (main == nullptr) return nullptr;
+
+  // The system pop-up: change password (branded builds) before "退出系统", download last.
+  const int system = FindMenuItemByText(main, u"系统");
+  HMENU systemPopup = system >= 0 ? ::GetSubMenu(main, system) : nullptr;
+  if (static_cast<int>(CVersionControler::GetOemMark()) != 0 && systemPopup != nullptr) {
+    const int exit = FindMenuItemByText(systemPopup, u"退出系统");
+    if (exit >= 0) {
+      ::InsertMenu(systemPopup, static_cast<UINT>(exit), MF_BYPOSITION | MF_STRING, ID_CHANGE_PASSWORD, u"修改密码");
+      ::InsertMenu(systemPopup, static_cast<UINT>(exit + 1), MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+    }
+  }
+  if (CStockDriverInterFace::IsSupportDownload() && systemPopup != nullptr) {
+    ::AppendMenu(systemPopup, MF_STRING, ID_DRIVER_HISTORY_DOWNLOAD, u"历史数据下载");
+  }
+
+  for (const char16_t* unused : {u"文件", u"编辑", u"视图", u"窗口", u"临时功能"}) DeleteTopLevel(main, unused);
+
+  InsertClassifyPopup<CStockClassifySystem>(main, u"上海证券", kSystemClassifyCommandBase, u"上证报价(&H)");
+  InsertClassifyPopup<CStockClassifySystem>(main, u"深圳证券", kSystemClassifyCommandBase, u"深证报价(&Z)");
+  InsertClassifyPopup<CStockClassifyCustom>(main, u"系统模板", kCustomClassifyCommandBase, u"板块分类报价(&B)");
+
+  // Special indicators, before the Shanghai quotes.
+  HMENU indicators = ::CreatePopupMenu();
+  for (int id : formulaIds) {
+    if (!CFormulaLibraryMemoryDb::IsJsfxFormula(id)) continue;
+    FormulaRecordPtr record = CFormulaLibraryMemoryDb::GetRecordByID(id);
+    ::AppendMenu(indicators, MF_STRING, static_cast<UINT_PTR>(id), record->_Name.c_str());
+  }
+  const int shanghai = FindMenuItemByText(main, u"上证报价");
+  if (::GetMenuItemCount(indicators) > 0 && shanghai >= 0) {
+    ::InsertMenu(main, static_cast<UINT>(shanghai), MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(indicators),
+                 u"特色指标(&T)");
+  } else {
+    ::DestroyMenu(indicators);
+  }
+
+  // Professional data, between them.
+  if (const int at = FindMenuItemByText(main, u"上证报价"); at >= 0) {
+    CSystemOutLinkMenu links;
+    if (links.CreateMenu()) {
+      ::InsertMenu(main, static_cast<UINT>(at), MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(links.Detach()),
+                   u"专业数据(&Z)");
+    }
+  }
+
+  // The profile's outside links, before the last top-level item.
+  const tag_OUTSIDE_LINK_INFO_STRUCT& outside = CVersionControler::GetOutsideLinkInfo();
+  if (!outside.m_LinkVector.empty()) {
+    HMENU popup = ::CreatePopupMenu();
+    for (const tag_LINK_INFO_STRUCT& link : outside.m_LinkVector) {
+      if (link.m_bSeparator) {
+        ::AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
+      } else {
+        ::AppendMenu(popup, MF_STRING, static_cast<UINT_PTR>(link.m_nMenuID), link.m_strName.c_str());
+      }
+    }
+    const int last = std::max(0, ::GetMenuItemCount(main) - 1);
+    ::InsertMenu(main, static_cast<UINT>(last), MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(popup),
+                 outside.m_strTitle.c_str());
+  }
+
+  // The UI templates, at the end of the functions pop-up.
+  const int functions = FindMenuItemByText(main, u"功能");
+  HMENU functionsPopup = functions > 0 ? ::GetSubMenu(main, functions) : nullptr;
+  if (functionsPopup != nullptr && FindMenuItemByText(functionsPopup, u"板块解读") > 0) {
+    ::AppendMenu(functionsPopup, MF_SEPARATOR, 0, nullptr);
+    std::vector<tag_STOCK_TEMPLATE_STRUCT> templates;
+    CStockTemplateMemoryDb::GetTemplate(templates);
+    UINT command = kTemplateMenuFirstCommand;
+    for (const tag_STOCK_TEMPLATE_STRUCT& record : templates) {
+      ::AppendMenu(functionsPopup, MF_STRING, command++, record._Name.c_str());
+    }
+  }
+  return main;
+}

@@ -1,0 +1,43 @@
+// The main menu every page shows: the pages' menu resource reshaped once at start-up, with
+// the menus built from live data (the market menus and the board menu from the two
+// classification trees, the special indicators, the professional-data and outside links,
+// the UI templates). CStockTabListDynamicMenu builds a classification menu; the toolbar's
+// pop-ups use it too.
+//
+// UI thread only.
+#pragma once
+
+#include <vector>
+
+#include "common/XString.h"
+#include "platform/qt/Menu.h"
+
+// Command ids the main menu makes.
+inline constexpr UINT kSystemClassifyCommandBase = 10000;
+inline constexpr UINT kCustomClassifyCommandBase = 20000;
+inline constexpr UINT ID_CHANGE_PASSWORD = 403;
+inline constexpr UINT ID_DRIVER_HISTORY_DOWNLOAD = 404;
+inline constexpr UINT kTemplateMenuFirstCommand = 32201;
+// Every so many leaves of one level start a new menu column.
+inline constexpr int kClassifyMenuColumnLength = 30;
+
+// The position of the first item of `menu` whose text contains `text`; -1 when none.
+int FindMenuItemByText(HMENU menu, const CXStringT& text);
+
+class CStockTabListDynamicMenu : public CMenu {
+ public:
+  // Rebuild the held menu as a pop-up from the directory of that name in the system tree
+  // (leaf ids 10000 + record id) or the custom tree (20000 + record id). False, with a
+  // message, for the separator mark "@-" or a directory that does not exist; the held
+  // menu is then left as it was.
+  bool LoadSystemClassifyMenu(const CXStringT& directoryName);
+  bool LoadCustomClassifyMenu(const CXStringT& directoryName);
+};
+
+// The formulas the main menu offers as special indicators, in menu order: the user's own
+// technical indicators.
+std::vector<int> MainMenuFormulaList();
+
+// The main menu built from the pages' menu resource, the stores and the driver; the caller
+// owns it (DestroyMenu). `formulaIds` is the list of special indicators to offer.
+HMENU MakeMainMenu(const std::vector<int>& formulaIds);

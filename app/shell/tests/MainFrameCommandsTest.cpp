@@ -1,0 +1,373 @@
+// The main frame's commands as menu items, accelerators and toolbar buttons send them: the
+// ranges and their order (classification before formulas, outside links), the pages they
+// open, the dispatch-centre calls they make, the dialogs and web pages they open, and the
+// commands that have no handler.
+#include <QString>
+#include <map>
+#include <ostream>
+
+#include "app/formula_ui/FormulaManagerDialog.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/SystemOutLink.h"
+#include "app/shell/tests/ShellTestSupport.h"
+#include "dispatch/Relayhub.h"
+#include "formula/cache/DataCacheEngine.h"
+#include "platform/core/MessageBox.h"
+#include "store/classify/StockClassify.h"
+#include "store/formulalib/FormulaLibraryMemoryDb.h"
+#include "store/market/MarketMemoryDb.h"
+#include "store/profile/VersionControler.h"
+#include "store/setting/SystemSetting.h"
+#include "store/template/StockTemplateMemoryDb.h"
+
+namespace framecommandstest {
+
+using shelltest::App;
+using shelltest::CRecorderWnd;
+using shelltest::PageTemplates;
+
+// The frame with what its commands open recorded instead of shown.
+class CRecordingFrame : public CMainFrame {
+ public:
+  struct Page {
+    CXStringT title;
+    CXStringT address;
+    bool operator==(const Page&) const = default;
+    friend void PrintTo(const Page& page, std::ostream* out) {
+      *out << QString::fromStdU16String(std::u16string(page.title.begin(), page.title.end())).toStdString() << " "
+           << QString::fromStdU16String(std::u16string(page.address.begin(), page.address.end())).toStdString();
+    }
+  };
+  struct Dialog {
+    CXStringT title;
+    CRect rect;
+    std::vector<int> pickerState;  // origin, chosen id, restriction, during the run
+  };
+  std::vector<Page> webPages;
+  std::vector<CXStringT> outsideAddresses;
+  std::vector<Dialog> dialogs;
+
+ protected:
+  void OpenWebPage(const CXStringT& title, const CXStringT& address) override { webPages.push_back({title, address}); }
+  bool OpenOutsideAddress(const CXStringT& address) override {
+    outsideAddresses.push_back(address);
+    return true;
+  }
+  int RunModalDialog(CStockDialogBase&, const CXStringT& title, const RECT& rect) override {
+    dialogs.push_back({title, CRect(rect), {FormulaManagerOrigin, FormulaRunChosenId, FormulaRunTargetKind}});
+    return IDCANCEL;
+  }
+  CXStringT GetLastTradeDateText() override { return u"2026-12-11"; }
+};
+
+int AddStock(char market0, char market1, const char16_t* code, const char16_t* name) {
+  tag_STOCK_MARKET_STRUCT record;
+  record.MarketID.Market[0] = market0;
+  record.MarketID.Market[1] = market1;
+  record.StockCode = code;
+  record.StockName = name;
+  CMarketMemoryDb::AddRecord(record, true);
+  return record.StockID;
+}
+
+tag_STOCKCLASSIFY_STRUCT Record(int id, int parent, const char16_t* name, bool directory = true, int value = 0) {
+  tag_STOCKCLASSIFY_STRUCT record;
+  record._Id = id;
+  record._ParentId = parent;
+  record._Name = name;
+  record._IsDirectory = directory;
+  record._StockId = value;
+  return record;
+}
+
+class MainFrameCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
+    frame.ShowWindow(SW_SHOW);
+    App().m_pMainWnd = &frame;
+  }
+  void TearDown() override {
+    for (StockMessageType type : listened) CRelayhub::UnRegisterMsg(listener.m_hWnd, type);
+    if (frame.m_hWnd != 0) frame.DestroyWindow();
+    App().m_pMainWnd = nullptr;
+    vt::test::PumpPending();
+  }
+
+  void Command(UINT id) { frame.SendMessage(WM_COMMAND, id); }
+  void Listen(std::initializer_list<StockMessageType> types) {
+    if (listener.m_hWnd == 0) {
+      ASSERT_TRUE(listener.Make());
+    }
+    for (StockMessageType type : types) {
+      listener.recorded.push_back(StockMessage(type));
+      CRelayhub::RegisterMsg(listener.m_hWnd, type);
+      listened.push_back(type);
+    }
+  }
+  // What the listener got since the last call, as (message type, wParam).
+  std::vector<std::pair<int, WPARAM>> Heard() {
+    vt::test::PumpPending();
+    std::vector<std::pair<int, WPARAM>> heard;
+    for (const auto& entry : listener.log) heard.emplace_back(entry.message - kStockMessageBase, entry.wParam);
+    listener.log.clear();
+    return heard;
+  }
+  CStockListView* ListView() {
+    return dynamic_cast<CStockListView*>(App().FindView(RUNTIME_CLASS(CStockListView)));
+  }
+
+  PageTemplates templates;
+  CRecordingFrame frame;
+  CRecorderWnd listener;
+  std::vector<StockMessageType> listened;
+};
+
+TEST_F(MainFrameCommandsTest, ClassificationItemsShowTheirBoardOrStockTypeInTheQuoteList) {
+  const int bank = AddStock('S', 'H', u"600000", u"浦发银行");
+  CStockClassifyCustom::AddRecordFromDb({Record(80, 0, u"银行"), Record(81, 80, u"", false, bank), Record(82, 0, u"空板块")});
+  // System record 2500 is reached by 12500, an id inside the formula range as well.
+  for (const auto& record : {Record(90, 0, u"上证A股"), Record(91, 90, u"", false, 2), Record(2500, 0, u"创业板"),
+                             Record(2501, 2500, u"", false, 7)}) {
+    CStockClassifySystem::AddRecordFromDb(record);
+  }
+
+  Command(20082);  // a board without stocks: the list opens, nothing in it changes
+  EXPECT_EQ(frame.GetActiveViewKind(), 1);
+  CStockListView* list = ListView();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->m_nShownDirectory, -1);
+
+  Command(20080);
+  EXPECT_EQ(list->m_nShownDirectory, 80);
+  EXPECT_EQ(list->m_strShownDirectory, u"银行");
+  Command(10090);
+  EXPECT_EQ(list->m_nShownStockType, 2);
+  Command(12500);
+  EXPECT_EQ(list->m_nShownStockType, 7);
+  Command(10999);  // no such record
+  EXPECT_EQ(list->m_nShownStockType, 7);
+}
+
+TEST_F(MainFrameCommandsTest, FormulaItemsOpenTheirChartPageAndChangeTheMainChartOrTheSubChart) {
+  CStockTemplateMemoryDb::NewTemplate(u"看盘");
+  auto add = [](int id, bool minute, bool vice, bool directory) {
+    tag_STOCK_FORMULALIBRARY_STRUCT record;
+    record._Id = id;
+    record._ParentId = 3025;
+    record._Name = u"F";
+    record._IsDirectory = directory;
+    record._IsVice = vice;
+    record._FormulaType = FORMULA_TYPE_INDICATOR;
+    record._PeriodEnabled[KLINE_TYPE_FENSHI] = minute;
+    CFormulaLibraryMemoryDb::AddRecord(record);
+  };
+  add(4000, true, true, false);
+  add(4001, false, false, false);
+  add(4002, true, true, true);
+
+  // A directory or an unknown id opens nothing.
+  Command(4002);
+  Command(4003);
+  EXPECT_EQ(frame.GetActiveViewKind(), 0);
+
+  // The charts' formula windows of both modes, as the dispatch centre knows them.
+  CRecorderWnd charts;
+  ASSERT_TRUE(charts.Make());
+  charts.recorded = {WM_COMMAND};
+  for (KLINE_MODE mode : {KLINE_MODE_FST, KLINE_MODE_KLINE}) {
+    CRelayhub::RegisterMainFormulaFocusWnd(mode, charts.m_hWnd);
+    CRelayhub::RegisterViceFormulaFocusWnd(mode, charts.m_hWnd);
+    CRelayhub::SetViceFormulaFocus(mode, charts.m_hWnd);
+  }
+
+  Command(4000);
+  ASSERT_EQ(frame.GetActiveViewKind(), 2);
+  auto* page = CTemplateManagerFrame::GetLiveFrame();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->GetCurrentPageKind(), kPageKindIntraday);
+  Command(4001);
+  EXPECT_EQ(page->GetCurrentPageKind(), kPageKindKLine);
+  EXPECT_EQ(charts.Of(WM_COMMAND), (std::vector<WPARAM>{4000, 4001}));
+  for (KLINE_MODE mode : {KLINE_MODE_FST, KLINE_MODE_KLINE}) {
+    CRelayhub::UnRegisterMainFormulaFocusWnd(mode, charts.m_hWnd);
+    CRelayhub::UnRegisterViceFormulaFocusWnd(mode, charts.m_hWnd);
+  }
+}
+
+TEST_F(MainFrameCommandsTest, LinkItemsOpenTheirPagesWithTheirValuesFilledInPlainly) {
+  Command(32005);
+  ASSERT_EQ(frame.webPages.size(), 1u);
+  EXPECT_EQ(frame.webPages[0], (CRecordingFrame::Page{GetSystemOutLinkTitle(32005), GetSystemOutLinkUrl(32005)}));
+  EXPECT_FALSE(frame.webPages[0].address.empty());
+  frame.webPages.clear();
+
+  // The profile's link table with entries of every kind.
+  auto& links = const_cast<tag_OUTSIDE_LINK_INFO_STRUCT&>(CVersionControler::GetOutsideLinkInfo()).m_LinkVector;
+  auto link = [&](int id, const char16_t* address, bool stock, bool date, bool outside) {
+    tag_LINK_INFO_STRUCT entry;
+    entry.m_nMenuID = id;
+    entry.m_strName = u"链接";
+    entry.m_strAddress = address;
+    entry.m_bWithStockCode = stock;
+    entry.m_bWithTradeDate = date;
+    entry.m_bOpenOutside = outside;
+    links.push_back(entry);
+  };
+  link(23100, u"http://example.com/f10?code=%s&n=1", true, false, false);
+  link(23101, u"https://example.com/day/%s", false, true, false);
+  link(23102, u"https://example.com/out", false, false, true);
+  link(23103, u"javascript:alert(1)", false, false, false);
+  link(23104, u"file:///etc/passwd", false, false, true);
+  link(23105, u"http://example.com/q", true, false, false);
+
+  // Without a selected stock the address stays as it is.
+  Command(23105);
+  const int stock = AddStock('S', 'H', u"600000", u"浦发银行");
+  CDataCacheEngine::SelectStock(stock, false, false);
+  for (UINT id : {23100u, 23101u, 23102u, 23103u, 23104u, 23120u}) Command(id);
+  EXPECT_EQ(frame.webPages, (std::vector<CRecordingFrame::Page>{{u"链接", u"http://example.com/q"},
+                                                                 {u"链接", u"http://example.com/f10?code=600000&n=1"},
+                                                                 {u"链接", u"https://example.com/day/2026-12-11"}}));
+  // Opened outside as they stand; the opener itself refuses what is not http or https.
+  EXPECT_EQ(frame.outsideAddresses, (std::vector<CXStringT>{u"https://example.com/out", u"file:///etc/passwd"}));
+  EXPECT_FALSE(IsOpenableLinkAddress(u"file:///etc/passwd"));
+
+  // A value that could change the address is encoded.
+  EXPECT_EQ(FillLinkAddress(u"http://example.com/?c=%s", u"1&x=%s"), u"http://example.com/?c=1%26x%3D%25s");
+}
+
+TEST_F(MainFrameCommandsTest, IndexPeriodAndCombinationItemsSelectAndSwitchThroughTheDispatchCentre) {
+  const int shenzhen = AddStock('S', 'Z', u"399001", u"深证成指");
+  ASSERT_EQ(CMarketMemoryDb::GetUserfulStockID(USERFUL_STOCK_399001SZ), shenzhen);
+  Listen({SMT_SwitchToFstPage, SMT_SwitchToKLinePage, SMT_ShortCut});
+
+  // 422 and 423 show the same index; 417's index is not in the market: nothing.
+  for (UINT id : {422u, 423u}) {
+    CDataCacheEngine::SelectStock(-1, false, false);
+    Command(id);
+    EXPECT_EQ(CDataCacheEngine::GetSelectedStockID(), shenzhen) << id;
+  }
+  EXPECT_EQ(Heard(), (std::vector<std::pair<int, WPARAM>>{{SMT_SwitchToFstPage, 0}, {SMT_SwitchToFstPage, 0}}));
+  Command(417);
+  EXPECT_TRUE(Heard().empty());
+
+  // Periods: the K-line page, then the period's shortcut.
+  Command(428);
+  Command(439);
+  EXPECT_EQ(frame.GetActiveViewKind(), 2);
+  // (The shortcuts are sent, the page switches posted.)
+  EXPECT_EQ(Heard(), (std::vector<std::pair<int, WPARAM>>{{SMT_ShortCut, 1076},
+                                                           {SMT_ShortCut, 1087},
+                                                           {SMT_SwitchToKLinePage, 0},
+                                                           {SMT_SwitchToKLinePage, 0}}));
+  // Window combinations; the ids between the listed ones do nothing.
+  for (UINT id : {352u, 357u, 358u, 363u}) Command(id);
+  EXPECT_EQ(Heard(), (std::vector<std::pair<int, WPARAM>>{{SMT_ShortCut, 1175}, {SMT_ShortCut, 1180},
+                                                           {SMT_ShortCut, 1183}}));
+}
+
+TEST_F(MainFrameCommandsTest, PageItemsOpenTheQuoteListOnItsTabOrTheChartPages) {
+  Listen({SMT_SwitchToFstPage, SMT_SwitchToKLinePage, SMT_SwitchToF10Page});
+  Command(402);
+  ASSERT_EQ(frame.GetActiveViewKind(), 1);
+  EXPECT_EQ(ListView()->m_nSelectedTab, 7);
+  Command(409);
+  EXPECT_EQ(ListView()->m_nSelectedTab, 4);
+  Command(379);
+  EXPECT_EQ(ListView()->m_nSelectedTab, 7);
+
+  for (UINT id : {406u, 407u, 408u}) {
+    Command(410);
+    EXPECT_EQ(frame.GetActiveViewKind(), 1);
+    Command(id);
+    EXPECT_EQ(frame.GetActiveViewKind(), 2);
+  }
+  EXPECT_EQ(Heard(), (std::vector<std::pair<int, WPARAM>>{
+                         {SMT_SwitchToFstPage, 0}, {SMT_SwitchToKLinePage, 0}, {SMT_SwitchToF10Page, 0}}));
+
+  // Page up and down scroll the quote list.
+  Command(410);
+  Command(339);
+  Command(339);
+  Command(336);
+  EXPECT_EQ(ListView()->m_nScrolledPages, 1);
+}
+
+TEST_F(MainFrameCommandsTest, TheTwoSystemTemplatesOpenTheKLinePageOnTheirTemplateAndOthersDoNothing) {
+  CStockTemplateMemoryDb::NewTemplate(u"看盘");
+  const int system = CStockTemplateMemoryDb::NewTemplate(u"系统模板");
+  const int risk = CStockTemplateMemoryDb::NewTemplate(u"风控解盘");
+  Listen({SMT_SwitchToKLinePage});
+
+  Command(32201);
+  ASSERT_EQ(frame.GetActiveViewKind(), 2);
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetCurTemplateID(), system);
+  EXPECT_TRUE(Heard().empty());
+  Command(32202);
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetCurTemplateID(), risk);
+  EXPECT_EQ(Heard(), (std::vector<std::pair<int, WPARAM>>{{SMT_SwitchToKLinePage, 0}}));
+
+  EXPECT_FALSE(frame.OnCmdMsg(32203, CN_COMMAND, nullptr, true));
+  Command(32203);
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetCurTemplateID(), risk);
+}
+
+TEST_F(MainFrameCommandsTest, DialogAndSystemItemsRunWhatTheyNameAndTheTableTakesOnlyItsIds) {
+  CMessageBoxRecorder boxes;
+  // The formula manager runs in management mode and leaves the picker there.
+  FormulaManagerOrigin = 1;
+  FormulaRunChosenId = 77;
+  FormulaRunTargetKind = 0;
+  Command(394);
+  ASSERT_EQ(frame.dialogs.size(), 1u);
+  EXPECT_EQ(frame.dialogs[0].title, u"公式管理器");
+  EXPECT_EQ(frame.dialogs[0].rect, CRect(0, 0, 480, 580));
+  EXPECT_EQ(frame.dialogs[0].pickerState, (std::vector<int>{0, -1, 2}));
+  EXPECT_EQ((std::vector<int>{FormulaManagerOrigin, FormulaRunChosenId, FormulaRunTargetKind}),
+            (std::vector<int>{0, -1, 2}));
+
+  Command(404);  // no driver that downloads
+  EXPECT_EQ(boxes.Texts(),
+            (std::vector<std::u16string>{u"您选择的接口不支持历史数据下载，请选择岚屿专用服务器!"}));
+  boxes.QueueAnswer(IDNO);
+  Command(405);
+  EXPECT_EQ(boxes.Texts().back(), u"退出软件？");
+  EXPECT_TRUE(::IsWindow(frame.m_hWnd));
+
+  Command(370);
+  EXPECT_TRUE(frame.GetShortcutPanel().IsOpen());
+  EXPECT_TRUE(frame.GetShortcutPanel().IsPinned());
+  EXPECT_TRUE(frame.GetShortcutPanel().IsMainForcePageSelected());
+
+  // Which ids the frame's table takes: the dialogs this program does not have are not in it.
+  std::map<UINT, bool> handled;
+  for (UINT id : {394u, 350u, 401u, 402u, 397u, 340u, 399u, 381u, 400u, 357u, 23126u, 23127u, 13024u, 32100u, 32101u}) {
+    handled[id] = frame.OnCmdMsg(id, CN_COMMAND, nullptr, true) != FALSE;
+  }
+  EXPECT_EQ(handled, (std::map<UINT, bool>{{394, true}, {350, false}, {401, false}, {402, true}, {397, false},
+                                           {340, false}, {399, true}, {381, false}, {400, false}, {357, true},
+                                           {23126, true}, {23127, true}, {13024, true}, {32100, true},
+                                           {32101, false}}));
+}
+
+TEST_F(MainFrameCommandsTest, FunctionKeysAndAltDigitsReachTheirCommands) {
+  std::vector<UINT> got;
+  for (UINT id : {418u, 423u, 410u, 409u, 402u, 408u, 442u, 440u, 441u, 352u, 358u, 363u}) {
+    frame.MapCommand(id, [&got, id] { got.push_back(id); });
+  }
+  auto key = [this](UINT message, WPARAM vk) {
+    MSG msg{};
+    msg.hwnd = frame.m_hWnd;
+    msg.message = message;
+    msg.wParam = vk;
+    return frame.PreTranslateMessage(&msg);
+  };
+  for (int f : {3, 4, 12, 6, 7, 10, 9, 1, 2}) EXPECT_TRUE(key(WM_KEYDOWN, VK_F1 + f - 1)) << f;
+  for (char digit : {'1', '6', '9'}) EXPECT_TRUE(key(WM_SYSKEYDOWN, static_cast<WPARAM>(digit))) << digit;
+  EXPECT_FALSE(key(WM_KEYDOWN, VK_F1 + 4));  // F5 is no accelerator of the frame
+  EXPECT_EQ(got, (std::vector<UINT>{418, 423, 410, 409, 402, 408, 442, 440, 441, 352, 358, 363}));
+}
+
+}  // namespace framecommandstest
