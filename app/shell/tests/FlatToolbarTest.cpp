@@ -9,6 +9,7 @@
 #include "formula/cache/DataCacheEngine.h"
 #include "store/classify/StockClassify.h"
 #include "store/market/MarketMemoryDb.h"
+#include "store/setting/SystemSetting.h"
 #include "store/template/StockTemplateMemoryDb.h"
 
 namespace flat_toolbar_test {
@@ -234,6 +235,27 @@ TEST_F(FlatToolbarTest, InsideTheKLineViewTheMainForcePageKeepsTheIndex) {
   CDataCacheEngine::SelectStock(index, false, false);
   frame.GetToolbar().SendMessage(WM_COMMAND, 1260);
   EXPECT_EQ(CDataCacheEngine::GetSelectedStockID(), index);
+  frame.DestroyWindow();
+  App().m_pMainWnd = nullptr;
+}
+
+TEST_F(FlatToolbarTest, TheViewToggleOpensTheTwoBuiltInTemplatesInTheFrame) {
+  shelltest::PageTemplates templates;
+  CStockTemplateMemoryDb::NewTemplate(u"看盘");
+  const int classic = CStockTemplateMemoryDb::NewTemplate(u"系统经典看盘方案");
+  const int risk = CStockTemplateMemoryDb::NewTemplate(u"风控看盘方案");
+  CMainFrame frame;
+  ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
+  frame.ShowWindow(SW_SHOW);
+  App().m_pMainWnd = &frame;
+  CStockButtonBase* toggle = frame.GetToolbar().GetLeftHelper().FindButton(32202);
+  ASSERT_NE(toggle, nullptr);
+
+  Click(*toggle);
+  EXPECT_EQ(frame.GetActiveViewKind(), 2);
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetCurTemplateID(), risk);
+  Click(*toggle);
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetCurTemplateID(), classic);
   frame.DestroyWindow();
   App().m_pMainWnd = nullptr;
 }
