@@ -3,6 +3,7 @@
 #include "app/shell/AdvApp.h"
 #include "app/shell/MenuResources.h"
 #include "app/shell/SystemOutLink.h"
+#include "common/AppLog.h"
 #include "drivers/loader/StockDriverInterFace.h"
 #include "store/classify/StockClassify.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
@@ -65,11 +66,17 @@ bool LoadClassifyMenu(CMenu& menu, const CXStringT& directoryName, UINT idBase) 
 }
 
 // Inserts a classification pop-up before the top-level item holding "帮助". A directory
-// that could not be loaded leaves no entry: an item without a menu would only mislead.
+// that could not be loaded leaves no entry: an item without a menu would only mislead. A
+// tree that holds nothing at all (no classification installed) is only logged, so that a
+// bare installation starts without a row of error boxes.
 template <class Tree>
 void InsertClassifyPopup(HMENU main, const CXStringT& directoryName, UINT idBase, const char16_t* caption) {
   const int help = FindMenuItemByText(main, u"帮助");
   if (help < 0) return;
+  if (Tree::GetDirectoryCount() == 0) {
+    GetAppLog().Printf(u"No classification to build the menu %s from\r\n", caption);
+    return;
+  }
   CStockTabListDynamicMenu popup;
   if (!LoadClassifyMenu<Tree>(popup, directoryName, idBase)) return;
   ::InsertMenu(main, static_cast<UINT>(help), MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(popup.Detach()),

@@ -156,8 +156,10 @@ TEST_F(MainMenuTest, TheTopLevelRunsFromSystemToHelpWithTheLiveMenusBetween) {
 }
 
 TEST_F(MainMenuTest, MissingDirectoriesAndEmptyListsLeaveTheirPopupsOut) {
-  // Only the Shanghai tree; no boards, no special indicators.
+  // Only the Shanghai directory and a board tree without the boards' root; no special
+  // indicators.
   AddSystem({Dir(50, 0, u"上海证券"), Dir(51, 50, u"上证A股")});
+  CStockClassifyCustom::AddRecordFromDb({Dir(80, 0, u"其他")});
   AddUserIndicator(5001, u"不在清单");
   menu = MakeMainMenu({});
   EXPECT_EQ(Texts(menu)[3], u"专业数据(&Z)");
@@ -167,6 +169,13 @@ TEST_F(MainMenuTest, MissingDirectoriesAndEmptyListsLeaveTheirPopupsOut) {
   EXPECT_GE(FindMenuItemByText(menu, u"上证报价"), 0);
   EXPECT_EQ(Boxes(), (std::vector<std::u16string>{u"错误:在LoadMenu函数里找不到深圳证券目录!",
                                                         u"错误:在LoadMenu函数里找不到系统模板目录!"}));
+}
+
+TEST_F(MainMenuTest, EmptyTreesLeaveTheirPopupsOutWithoutAMessage) {
+  menu = MakeMainMenu({});
+  EXPECT_EQ(Texts(menu), (std::vector<CXStringT>{u"系统(&X)", u"功能(&N)", u"公式(&G)",
+                                                 CVersionControler::GetOutsideLinkInfo().m_strTitle, u"帮助(&H)"}));
+  EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(MainMenuTest, TheSeparatorMarkIsRefusedAndAFailedLoadKeepsTheMenu) {
