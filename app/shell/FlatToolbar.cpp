@@ -3,9 +3,9 @@
 #include "app/drawing/GdiText.h"
 #include "app/shell/AdvApp.h"
 #include "app/shell/MainFrame.h"
+#include "app/shell/MainMenu.h"
 #include "app/shell/PagePlaceholders.h"
 #include "app/shell/SystemOutLink.h"
-#include "common/AppLog.h"
 #include "common/StockId.h"
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
@@ -19,9 +19,6 @@ namespace {
 
 constexpr COLORREF kFace = 0x303030;
 constexpr COLORREF kRoundFrame = 0x646464;
-// Items of one menu level before a new column starts.
-constexpr int kItemsPerColumn = 30;
-constexpr UINT kCustomClassifyBaseId = 20000;
 
 bool Live(const CWnd* wnd) { return wnd != nullptr && wnd->m_hWnd != 0 && ::IsWindow(wnd->m_hWnd); }
 
@@ -53,47 +50,6 @@ void AttachDropDown(CStockButtonBase& button, HMENU menu, DropDown kind) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- classification menus
-
-void AppendClassifyDirectoryItems(int directoryId, CMenu& menu, UINT baseId) {
-  std::vector<CStockClassifyCustom::RecordPtr> children;
-  CStockClassifyCustom::GetDirUnderDir(directoryId, children);
-  int items = 0;
-  for (CStockClassifyCustom::RecordPtr child : children) {
-    if (child == nullptr) continue;
-    if (CStockClassifyCustom::GetDirectoryCount(child->_Id) > 0) {
-      CMenu sub;
-      sub.CreatePopupMenu();
-      AppendClassifyDirectoryItems(child->_Id, sub, baseId);
-      menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(sub.Detach()), child->_Name.c_str());
-    } else if (child->_Name == u"@-") {
-      menu.AppendMenu(MF_SEPARATOR);
-    } else {
-      ++items;
-      const UINT flags = MF_STRING | (items % kItemsPerColumn == 0 ? MF_MENUBARBREAK : 0);
-      menu.AppendMenu(flags, baseId + static_cast<UINT>(child->_Id), child->_Name.c_str());
-    }
-  }
-}
-
-bool LoadCustomClassifyDirectoryMenu(const CXStringT& name, CMenu& menu) {
-  // The toolbar is built while the frame comes up: a missing directory goes to the log
-  // rather than into a modal box, and the button simply has no menu.
-  if (name == u"@-") {
-    GetAppLog().Printf(u"%s\r\n", u"错误:在LoadMenu函数里无法接受@-分隔条标志作为主菜单项！");
-    return false;
-  }
-  const int id = CStockClassifyCustom::GetDirectoryIdByName(name);
-  if (id < 0) {
-    GetAppLog().Printf(u"错误:在LoadMenu函数里找不到%s目录!\r\n", name);
-    return false;
-  }
-  menu.DestroyMenu();
-  menu.CreatePopupMenu();
-  AppendClassifyDirectoryItems(id, menu, kCustomClassifyBaseId);
-  return true;
-}
 
 // ---------------------------------------------------------------- helpers
 
@@ -220,8 +176,11 @@ void CTopToolbarHelper::CreateButtons() {
       menu.AppendMenu(MF_STRING, row.id, row.caption);
       menu.AppendMenu(MF_STRING, row.id + 1, row.id == 1244 ? u"中小板指" : u"创业板指");
     } else if (row.id == 1248 || row.id == 1249) {
-      CMenu classify;
-      if (LoadCustomClassifyDirectoryMenu(row.id == 1248 ? u"行业" : u"概念", classify)) {
+      // A bare installation has no classification at all: the button then has no menu,
+      // and the start-up no error box for it.
+      CStockTabListDynamicMenu classify;
+      if (CStockClassifyCustom::GetDirectoryCount() > 0 &&
+          classify.LoadCustomClassifyMenu(row.id == 1248 ? u"行业" : u"概念")) {
         menu.CopyFrom(classify.GetSafeHmenu());
       }
     } else if (!row.links.empty()) {

@@ -110,11 +110,3 @@ class CDFCFStyleToolbar : public CStockWndBase {
   CRightTopToolbarHelper m_rightTop;
   CRightBottomToolbarHelper m_rightBottom;
 };
-
-// Fills `menu` with the level of a custom classification directory: a child with
-// children becomes a sub-menu, a child named "@-" a separator, any other child an item
-// with command id `baseId` + its id; every 30th item of one level starts a new column.
-void AppendClassifyDirectoryItems(int directoryId, CMenu& menu, UINT baseId);
-// `menu` becomes the pop-up of the custom classification directory `name`; false (and a
-// line in the log) when the name is "@-" or no directory has it.
-bool LoadCustomClassifyDirectoryMenu(const CXStringT& name, CMenu& menu);

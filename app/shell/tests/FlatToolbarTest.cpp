@@ -7,6 +7,7 @@
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
+#include "platform/core/MessageBox.h"
 #include "store/classify/StockClassify.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/setting/SystemSetting.h"
@@ -32,8 +33,10 @@ class FlatToolbarTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    // After the application, whose own chooser it replaces: no menu waits for a user.
+    // After the application, whose own chooser and presenter they replace: no menu or
+    // box waits for a user.
     chooser.emplace();
+    boxes.emplace();
     ASSERT_TRUE(main.Make());
     main.recorded = {WM_COMMAND, WM_OPEN_STOCK_LIST, WM_OPEN_HOME_PAGE, WM_OPEN_STOCK_KLINE};
     App().m_pMainWnd = &main;
@@ -44,6 +47,7 @@ class FlatToolbarTest : public ::testing::Test {
     App().m_pMainWnd = nullptr;
     vt::test::PumpPending();
     chooser.reset();
+    boxes.reset();
   }
 
   void Create(int width = 1300) {
@@ -92,6 +96,7 @@ class FlatToolbarTest : public ::testing::Test {
   CRecorderWnd parent;
   CDFCFStyleToolbar toolbar;
   std::optional<CMenuChooserRecorder> chooser;
+  std::optional<CMessageBoxRecorder> boxes;
 };
 
 TEST_F(FlatToolbarTest, TheFourSetsHoldTheirButtonsInTheirPlaces) {
@@ -304,6 +309,8 @@ TEST_F(FlatToolbarTest, ABoardButtonWithoutItsDirectoryHasNoMenuAndDoesNothing) 
   Click(*sectors);
   EXPECT_TRUE(Sent().empty());
   EXPECT_TRUE(chooser->Tracks().empty());
+  // No classification installed at all: no error box either.
+  EXPECT_TRUE(boxes->Texts().empty());
 }
 
 TEST_F(FlatToolbarTest, ANarrowToolbarOffersTheRowsHiddenButtonsInTheOverflowMenu) {
@@ -366,8 +373,9 @@ TEST_F(FlatToolbarTest, ClassificationMenusBreakIntoColumnsEveryThirtyItems) {
     if (menu.GetMenuState(position, MF_BYPOSITION) & MF_MENUBARBREAK) breaks.push_back(i + 1);
   }
   EXPECT_EQ(breaks, (std::vector<int>{30, 60}));
-  // The 概念 directory is missing: no menu, and no box in the way of the frame.
+  // The 概念 directory is missing: its message, and no menu.
   EXPECT_FALSE((*toolbar.GetTopHelper().m_spLeftButtons)[8]->m_bHasMenu);
+  EXPECT_EQ(boxes->Texts(), (std::vector<std::u16string>{u"错误:在LoadMenu函数里找不到概念目录!"}));
 
   // A chosen board reaches the main window.
   chooser->QueueChoice(20011);
