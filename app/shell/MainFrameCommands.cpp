@@ -196,10 +196,12 @@ bool CMainFrame::RunFrameCommand(UINT id, bool probe) {
          CRelayhub::SwitchToKLinePage();
          CRelayhub::ShortCut(1076 + static_cast<int>(id - 428), -1, true);
        }},
-      {32201, 32201, [](CMainFrame& f, UINT) { f.OnTemplateCommand(u"系统模板"); }},
+      // The two built-in templates by the names they are stored under, as the shortcut
+      // panel's template list finds them.
+      {32201, 32201, [](CMainFrame& f, UINT) { f.OnTemplateCommand(u"系统经典看盘方案"); }},
       {32202, 32202,
        [](CMainFrame& f, UINT) {
-         if (f.OnTemplateCommand(u"风控解盘")) CRelayhub::SwitchToKLinePage();
+         if (f.OnTemplateCommand(u"风控看盘方案")) CRelayhub::SwitchToKLinePage();
        }},
       {334, 334, [](CMainFrame& f, UINT) { f.OnEnterKey(); }},
       {336, 336, [](CMainFrame& f, UINT) { f.OnPageKey(false); }},

@@ -18,33 +18,3 @@ CWnd* CShortcutPanel::CreatePanelWindow(CWnd* parent) {
   if (!m_wnd.CreateEx(0, black, u"", WS_CHILD, CRect(0, 0, 0, 0), parent, 0)) return nullptr;
   return &m_wnd;
 }
-
-// ---------------------------------------------------------------- CDFCFStyleToolbar
-
-BOOL CDFCFStyleToolbar::OnEraseBkgnd(CDC* dc) {
-  CRect rect;
-  GetClientRect(&rect);
-  dc->FillSolidRect(&rect, RGB(0, 0, 0));
-  return TRUE;
-}
-
-// ---------------------------------------------------------------- CMainFrmTheme
-
-void CMainFrmTheme::FillCommandBarEntry(CDC* dc, CXTPCommandBar* bar) {
-  CRect rect;
-  bar->GetClientRect(&rect);
-  // Dark red at the top to black at the bottom.
-  const int height = std::max(1, rect.Height());
-  for (int y = 0; y < rect.Height(); ++y) {
-    const int red = 40 - 40 * y / height;
-    dc->FillSolidRect(rect.left, rect.top + y, rect.Width(), 1, RGB(red, 0, 0));
-  }
-  dc->Draw3dRect(&rect, RGB(87, 87, 87), RGB(30, 30, 30));
-}
-
-COLORREF CMainFrmTheme::GetControlTextColor(CXTPControl* control) {
-  if (!control->GetEnabled()) return RGB(177, 177, 177);
-  if (control->GetSelected() || control->GetPressed()) return RGB(255, 223, 127);
-  if (control->GetCaption().find(u"特色指标") != CXStringT::npos) return RGB(255, 255, 0);
-  return RGB(255, 254, 249);
-}

@@ -1,10 +1,11 @@
-// The main frame's parts that have their own places in the shell (index status bar,
-// message bar, keyboard wizard, shortcut panel, flat toolbar, theme, docking tools), in
-// the least form that lets the frame come up whole: each makes its window and answers
-// the calls the frame makes, and shows nothing of its own yet.
+// The main frame's parts: the bars and the theme from their own files, and, in the least
+// form that lets the frame come up whole, the keyboard wizard and the shortcut panel (each
+// makes its window and answers the calls the frame makes, and shows nothing of its own yet).
 #pragma once
 
+#include "app/shell/FlatToolbar.h"
 #include "app/shell/IndexStatusBar.h"
+#include "app/shell/MainFrmTheme.h"
 #include "app/shell/MessageBars.h"
 #include "app/shell/StockDockingPaneManager.h"
 #include "common/XString.h"
@@ -47,15 +48,3 @@ class CShortcutPanel {
   bool m_mainForcePage = false;
 };
 
-// The flat toolbar along the top of the main frame.
-class CDFCFStyleToolbar : public CWnd {
- protected:
-  BOOL OnEraseBkgnd(CDC* dc) override;
-};
-
-// The main frame's look of the command bars: dark.
-class CMainFrmTheme : public CXTPPaintManager {
- public:
-  void FillCommandBarEntry(CDC* dc, CXTPCommandBar* bar) override;
-  COLORREF GetControlTextColor(CXTPControl* control) override;
-};

@@ -17,6 +17,9 @@ class CStockListView : public CStockView {
   // The stock of the highlighted row; -1 when the list shows none.
   virtual int GetFirstStockID() { return -1; }
   virtual void ShowHsAShares() {}
+  // The small-and-medium board and the growth board in their tabs.
+  virtual void ShowSmeBoard() {}
+  virtual void ShowGemBoard() {}
   virtual void ShowStockTypeInTab(int /*tab*/, const char16_t* /*caption*/, int /*stockType*/) {}
   // Makes the list of the current tab the one that stepping through stocks starts from.
   virtual void MakeCurrentListLastUsed() {}

@@ -10,6 +10,7 @@
 
 #include "app/formula_ui/FormulaManagerDialog.h"
 #include "app/shell/MainFrame.h"
+#include "app/shell/StartupTables.h"
 #include "app/shell/SystemOutLink.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"
@@ -300,8 +301,13 @@ TEST_F(MainFrameCommandsTest, PageItemsOpenTheQuoteListOnItsTabOrTheChartPages) 
 
 TEST_F(MainFrameCommandsTest, TheTwoSystemTemplatesOpenTheKLinePageOnTheirTemplateAndOthersDoNothing) {
   CStockTemplateMemoryDb::NewTemplate(u"看盘");
-  const int system = CStockTemplateMemoryDb::NewTemplate(u"系统模板");
-  const int risk = CStockTemplateMemoryDb::NewTemplate(u"风控解盘");
+  // Stored under the names the shortcut panel's template list shows for 32201 and 32202;
+  // the toolbar's caption and the classification root's name open nothing.
+  CStockTemplateMemoryDb::NewTemplate(u"系统模板");
+  CStockTemplateMemoryDb::NewTemplate(u"风控解盘");
+  const int system = CStockTemplateMemoryDb::NewTemplate(SystemTemplateArray()[0].templateName);
+  const int risk = CStockTemplateMemoryDb::NewTemplate(SystemTemplateArray()[1].templateName);
+  ASSERT_EQ(SystemTemplateArray()[1].commandId, 32202);
   Listen({SMT_SwitchToKLinePage});
 
   Command(32201);
