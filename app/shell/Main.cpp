@@ -1,8 +1,9 @@
 // The terminal's entry point: the application object's start-up, then the event loop until
 // the main frame goes.
 //
-// VANTORA_SCREENSHOT names a PNG file: a moment after the start-up the whole screen is
-// saved there (the end-to-end test looks at the real window with it).
+// VANTORA_SCREENSHOT names a PNG file: a moment after the start-up (1.5 s, or the
+// milliseconds VANTORA_SCREENSHOT_DELAY gives) the whole screen is saved there; the
+// end-to-end tests look at the real window with it.
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -27,7 +28,12 @@ class CProgramApp : public CVantoraApp {
     if (!CVantoraApp::InitInstance()) return FALSE;
     if (const char* path = std::getenv("VANTORA_SCREENSHOT"); path != nullptr && *path != '\0') {
       const QString file = QString::fromLocal8Bit(path);
-      QTimer::singleShot(1500, [file] {
+      int delay = 1500;
+      if (const char* asked = std::getenv("VANTORA_SCREENSHOT_DELAY"); asked != nullptr) {
+        const int value = std::atoi(asked);
+        if (value > 0 && value <= 60000) delay = value;
+      }
+      QTimer::singleShot(delay, [file] {
         if (QScreen* screen = QGuiApplication::primaryScreen()) screen->grabWindow(0).save(file, "PNG");
       });
     }
