@@ -1,14 +1,14 @@
 // The small chart windows of a template page, all on the chart window base:
 // - CFormulaGraphicWnd: one indicator chart of the selected stock, K-line or intraday
-//   after its page; also the indicator panes of the main-and-indicator stack. It takes part
-//   in the dispatch centre's indicator focus of its page mode: the focused one has the
+//   after its page; also the indicator panes of the main-and-indicator stack. It joins
+//   the dispatch centre's indicator focus of its page mode: the focused one has the
 //   yellow frame on its left strip and receives the formulas typed anywhere;
 // - CFormulaGraphicWndWithFormulaBar: the same with a bar of indicator buttons at the
 //   bottom; CFormulaGraphicWndWithExplainFormulaBar lists only the indicators that write
 //   explanation texts;
 // - CZsGraphicWnd: the intraday chart of the composite index of the selected stock's market
 //   under the caption "大盘指数"; CGGFstWnd: the selected stock's own intraday chart under
-//   "个股分时". Both draw a 23-pixel caption band above the painter and take no part in
+//   "个股分时". Both draw a 23-pixel caption band above the painter and stay out of
 //   the cross line.
 //
 // Each window owns its painter (made in the constructor, freed in the destructor). The

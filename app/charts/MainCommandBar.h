@@ -4,7 +4,7 @@
 // on the page mode of the bar's parent when the bar is created (K-line or intraday page).
 //
 // Every command goes to the parent chart window first (it handles F10, the watch list and
-// the call auction itself); the bar then does its own part and refreshes the button's
+// the call auction itself); the bar then does its own share and refreshes the button's
 // caption, look and menu. UI thread only.
 #pragma once
 

@@ -3,7 +3,7 @@
 // coloured-K-line marks and the open price gaps. A page holds one main chart at most.
 //
 // CMainGraphicWndWithFormulaBar adds the command bar on top, the indicator selection bar at
-// the bottom and, in K-line pages showing only part of the bars, a horizontal scroll bar
+// the bottom and, in K-line pages showing only some of the bars, a horizontal scroll bar
 // over the visible page of bars; CMainGraphicWndWithExplainFormulaBar lists only the
 // indicators that produce explanation texts in its selection bar. UI thread only.
 #pragma once

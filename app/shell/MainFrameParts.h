@@ -1,4 +1,4 @@
-// The main frame's parts: the bars and the theme from their own files, and, in the least
+// What the main frame is built of: the bars and the theme from their own files, and, in the least
 // form that lets the frame come up whole, the keyboard wizard and the shortcut panel (each
 // makes its window and answers the calls the frame makes, and shows nothing of its own yet).
 #pragma once

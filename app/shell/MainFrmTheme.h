@@ -41,7 +41,7 @@ class CMainFrmTheme : public CXTPPaintManager {
   CRect GetCommandBarBorders(CXTPCommandBar* bar) override;
   // Text of an item on a bar, by its state; "特色指标" is yellow in every state.
   COLORREF GetControlTextColor(CXTPControl* control) override;
-  // Text of a button (plain or with a drop-down part), by its state.
+  // Text of a button (plain or with a drop-down arrow), by its state.
   static COLORREF GetButtonTextColor(CXTPControl* control);
 
  protected:

@@ -1,5 +1,5 @@
 // The main chart windows: one per page and only in pages of a chart mode, the scroll bar
-// that appears when the K-line page shows part of the bars and keeps the page size while
+// that appears when the K-line page shows some of the bars and keeps the page size while
 // its thumb is dragged, the intraday display commands, the trading-model exit, and a
 // render of the K-line chart with its bars.
 #include <gtest/gtest.h>

@@ -66,7 +66,7 @@ class FlatToolbarTest : public ::testing::Test {
   static void Click(CStockButtonBase& button, CPoint point = CPoint(5, 5)) {
     CRect client;
     button.GetClientRect(&client);
-    button.CalcLayout(client);  // as its first paint does: where the arrow part starts
+    button.CalcLayout(client);  // as its first paint does: where the arrow starts
     button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(point.x, point.y));
     button.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(point.x, point.y));
   }
@@ -268,7 +268,7 @@ TEST_F(FlatToolbarTest, TheViewToggleOpensTheTwoBuiltInTemplatesInTheFrame) {
 TEST_F(FlatToolbarTest, ButtonsTakeTheirIdsFromTheLinkTablesAndTheirMenusFromTheLinkMenu) {
   Create();
   CTopToolbarHelper& top = toolbar.GetTopHelper();
-  // "新股申购": all three pages present, so the left part sends the first one.
+  // "新股申购": all three pages present, so the left side sends the first one.
   CStockButtonBase* newShares = (*top.m_spLeftButtons)[9];
   const UINT firstNewShares = 32001 + 27;  // "新股申购与中签查询"
   EXPECT_EQ(static_cast<UINT>(newShares->GetDlgCtrlID()), firstNewShares);

@@ -73,7 +73,7 @@ TEST_F(PopMessageTest, CountsTheMessagesItGetsAndPagesThemWithinTheList) {
 TEST_F(PopMessageTest, RisesWhileFadingInAndTheCloseButtonDuringTheRiseDropsItForTheRiseToBringBack) {
   Push(u"实时提醒", u"正文");
   const int bottom = pop.GetScreenHeight();
-  // Part of the way up, the close button drops it below the screen...
+  // Halfway up, the close button drops it below the screen...
   ASSERT_TRUE(vt::test::PumpUntil([&] { return pop.GetCurrentTop() < bottom - 40; }));
   Click(pop.m_rcClose);
   CRect window;
@@ -154,7 +154,7 @@ TEST_F(PopMessageTest, TheDialogBreaksALongLineIntoLinesThatFitAndKeepsEveryChar
     ++lines;
     at = end + 2;
   }
-  EXPECT_GE(lines, 5u);  // the 2000-pixel line in three pieces at least, and the two short ones
+  EXPECT_GE(lines, 5u);  // the 2000-pixel line cut three times at least, and the two short ones
   // Without the line breaks both read the same: every character kept, in order.
   const auto withoutBreaks = [](CXStringT t) {
     for (size_t at = t.find(u"\r\n"); at != CXStringT::npos; at = t.find(u"\r\n", at)) t.erase(at, 2);
