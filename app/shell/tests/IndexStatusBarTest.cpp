@@ -10,6 +10,7 @@
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"
 #include "drivers/loader/StockDriverInterFace.h"
+#include "drivers/twoway/tests/SimulatedStockList.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "formula/engines/tests/EngineTestSupport.h"
 #include "platform/core/Files.h"
@@ -97,22 +98,6 @@ class IndexStatusBarTest : public testing::Test {
   static void Install(const char* build, const char* name) {
     ASSERT_TRUE(ReplaceFileAtomically(vt::test::HomeDir() + "/driver/" + name, vt::test::ReadBytes(build)));
   }
-  // The stock list as the program's market download gives it.
-  static void ListSimulatedStocks() {
-    std::vector<tag_STOCK_MARKET_STRUCT> list;
-    const CSimMarket& market = CSimMarket::Get();
-    for (int stock = 0; stock < static_cast<int>(market.Stocks().size()); ++stock) {
-      const simmarket::SimStock& s = market.Stocks()[stock];
-      tag_STOCK_MARKET_STRUCT record;
-      record.MarketID.Market[0] = s.market[0];
-      record.MarketID.Market[1] = s.market[1];
-      record.MarketID.Index = static_cast<int16_t>(stock);
-      record.StockCode = CXStringT(std::u16string(s.code.begin(), s.code.end()));
-      record.StockName = CXStringT(market.Name(stock, market.SessionDay()));
-      list.push_back(record);
-    }
-    CMarketMemoryDb::AddRecords(list, true);
-  }
 
   shelltest::CRecorderWnd owner;
   CStockStatusBar indexes;
@@ -132,7 +117,7 @@ TEST_F(IndexStatusBarTest, TheDefaultDriverFillsTheIndexPanesOfTheSimulatedMarke
   ASSERT_TRUE(CreateDirectories(vt::test::HomeDir() + "/driver"));
   Install(TWINFEED_PATH, "Twinfeed.drv");
   Install(RTDRIVER_PATH, "LyPowerStock.dll");
-  ListSimulatedStocks();
+  simmarket_test::ListSimulatedStocks();
   CStockDriverInterFace::m_DriverTable.clear();
   CStockDriverInterFace::m_nCurrentDriverIndex = -1;
 

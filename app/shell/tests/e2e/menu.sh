@@ -5,18 +5,8 @@
 set -euo pipefail
 program=$1
 renders=$2
-bin=$(dirname "$program")
-
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-mkdir -p "$home/driver" "$renders"
-cp "$bin/driver/Twinfeed.drv" "$bin/driver/LyPowerStock.dll" "$home/driver/"
-cp "$bin/NewsSettings.txt" "$bin/SettingsServer.txt" "$home/"
-shot="$renders/e2e_menu_open.png"
-rm -f "$shot"
-
-export VANTORA_HOME="$home" LD_LIBRARY_PATH="$bin" VANTORA_SIM_STOCKS=50 VANTORA_SCREENSHOT="$shot"
-export VANTORA_SCREENSHOT_DELAY=6000 QT_QPA_PLATFORM=xcb TZ=Asia/Shanghai
+. "$(dirname "$0")/program_folder.sh" menu_open
+export VANTORA_SCREENSHOT_DELAY=6000
 
 status=0
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '

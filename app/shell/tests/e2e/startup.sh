@@ -7,20 +7,7 @@
 set -euo pipefail
 program=$1
 renders=$2
-bin=$(dirname "$program")
-
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-mkdir -p "$home/driver" "$renders"
-cp "$bin/driver/Twinfeed.drv" "$bin/driver/LyPowerStock.dll" "$home/driver/"
-cp "$bin/NewsSettings.txt" "$bin/SettingsServer.txt" "$home/"
-shot="$renders/e2e_startup.png"
-rm -f "$shot"
-
-# The copied driver finds the program's libraries where the build put them.
-export VANTORA_HOME="$home" LD_LIBRARY_PATH="$bin" VANTORA_SIM_STOCKS=50 VANTORA_SCREENSHOT="$shot"
-export QT_QPA_PLATFORM=xcb TZ=Asia/Shanghai
-
+. "$(dirname "$0")/program_folder.sh" startup
 status=0
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   "$1" & pid=$!
