@@ -104,6 +104,13 @@ COLORREF CMainFrmTheme::GetControlTextColor(CXTPControl* control) {
   return kBarText;
 }
 
+const tag_MENU_LOOK_STRUCT* CMainFrmTheme::GetPopupMenuLook() {
+  static const tag_MENU_LOOK_STRUCT look{kBackgroundTop,   kBackgroundBottom, kPopupBorder,
+                                         kHighlightTop,    kHighlightBottom,  kPopupSeparator,
+                                         kBarText,         kBarTextSelected,  kBarTextDisabled};
+  return &look;
+}
+
 COLORREF CMainFrmTheme::GetButtonTextColor(CXTPControl* control) {
   if (!control->GetEnabled()) return kBarTextDisabled;
   if (control->GetSelected() || control->GetPressed()) return kButtonTextSelected;
@@ -172,7 +179,7 @@ CSize CMainFrmTheme::DrawCommandBarSeparator(CDC* dc, CXTPCommandBar* bar, CXTPC
       const CRect& rect = control->GetRect();
       CRect client;
       bar->GetClientRect(&client);
-      dc->FillSolidRect(16, rect.top - 1, client.Width() - 14 - 16, 1, RGB(112, 112, 112));
+      dc->FillSolidRect(16, rect.top - 1, client.Width() - 14 - 16, 1, kPopupSeparator);
     }
     return CSize(3, 3);
   }

@@ -34,6 +34,7 @@ class CMainFrmTheme : public CXTPPaintManager {
   static constexpr COLORREF kButtonTextSelected = RGB(0, 0, 255);
   static constexpr COLORREF kButtonText = RGB(177, 2, 2);
   static constexpr COLORREF kBarSeparator = RGB(160, 160, 160);
+  static constexpr COLORREF kPopupSeparator = RGB(112, 112, 112);
 
   void FillCommandBarEntry(CDC* dc, CXTPCommandBar* bar) override;
   CSize DrawControlToolBarParent(CDC* dc, CXTPControl* control, BOOL draw) override;
@@ -41,6 +42,8 @@ class CMainFrmTheme : public CXTPPaintManager {
   CRect GetCommandBarBorders(CXTPCommandBar* bar) override;
   // Text of an item on a bar, by its state; "特色指标" is yellow in every state.
   COLORREF GetControlTextColor(CXTPControl* control) override;
+  // Drop-down and pop-up menus: light text on the bar's gradient, the reddish highlight.
+  const tag_MENU_LOOK_STRUCT* GetPopupMenuLook() override;
   // Text of a button (plain or with a drop-down arrow), by its state.
   static COLORREF GetButtonTextColor(CXTPControl* control);
 

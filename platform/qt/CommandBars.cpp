@@ -619,6 +619,7 @@ void CXTPCommandBar::ShowControlMenu(CXTPControl* control) {
   const HWND self = m_hWnd;
   control->m_pressed = true;
   InvalidateRect(&control->m_rect);
+  const CPopupMenuLookScope look(CXTPPaintManager::Instance()->GetPopupMenuLook());
   ::TrackPopupMenu(control->m_menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, corner.x, corner.y, 0,
                    site->m_hWnd, nullptr);
   if (!::IsWindow(self)) return;
@@ -643,6 +644,7 @@ void CXTPCommandBar::ShowExpandMenu() {
   }
   CPoint corner(m_expandRect.left, m_expandRect.bottom);
   ClientToScreen(&corner);
+  const CPopupMenuLookScope look(CXTPPaintManager::Instance()->GetPopupMenuLook());
   ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, corner.x, corner.y, 0, site->m_hWnd,
                    nullptr);
   ::DestroyMenu(menu);

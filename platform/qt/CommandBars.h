@@ -141,6 +141,8 @@ class PLATFORM_QT_EXPORT CXTPPaintManager {
   void SetFontIndirect(const LOGFONT* logFont);
   // Text colour of a control in its state.
   virtual COLORREF GetControlTextColor(CXTPControl* control);
+  // The colours of the bars' drop-down and pop-up menus; null: the platform's look.
+  virtual const tag_MENU_LOOK_STRUCT* GetPopupMenuLook() { return nullptr; }
 
   // The default routines a theme may call.
   // Icon and caption of a button in `rect`, laid out by its style.

@@ -218,8 +218,42 @@ class CRightButtonFilter : public QObject {
   }
 };
 
+thread_local const tag_MENU_LOOK_STRUCT* t_menuLook = nullptr;
+
+QString CssColor(COLORREF c) {
+  return QStringLiteral("rgb(%1,%2,%3)").arg(GetRValue(c)).arg(GetGValue(c)).arg(GetBValue(c));
+}
+
+// The look as a style sheet: a vertical gradient behind the items, a one-pixel border, a
+// gradient behind the selected item.
+QString MenuStyleSheet(const tag_MENU_LOOK_STRUCT& look) {
+  return QStringLiteral(
+             "QMenu { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2);"
+             " border: 1px solid %3; color: %4; }"
+             "QMenu::item:selected { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %5, stop:1 %6);"
+             " color: %7; }"
+             "QMenu::item:disabled { color: %8; }"
+             "QMenu::separator { height: 1px; background: %9; margin: 1px 14px 1px 16px; }")
+      .arg(CssColor(look.backTop), CssColor(look.backBottom), CssColor(look.border), CssColor(look.text),
+           CssColor(look.highlightTop), CssColor(look.highlightBottom), CssColor(look.textSelected),
+           CssColor(look.textDisabled), CssColor(look.separator));
+}
+
+// The same colours for the column pop-up, which paints from its palette.
+QPalette MenuPalette(const tag_MENU_LOOK_STRUCT& look, QPalette palette) {
+  const auto q = [](COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); };
+  palette.setColor(QPalette::Window, q(look.backTop));
+  palette.setColor(QPalette::Mid, q(look.border));
+  palette.setColor(QPalette::Highlight, q(look.highlightBottom));
+  palette.setColor(QPalette::HighlightedText, q(look.textSelected));
+  palette.setColor(QPalette::WindowText, q(look.text));
+  palette.setColor(QPalette::Disabled, QPalette::WindowText, q(look.textDisabled));
+  return palette;
+}
+
 QMenu* BuildQMenu(HMENU menu, UINT trackFlags, const std::function<void(UINT)>& done, QWidget* parent) {
   auto* qmenu = new QMenu(parent);
+  if (t_menuLook != nullptr && parent == nullptr) qmenu->setStyleSheet(MenuStyleSheet(*t_menuLook));
   if ((trackFlags & TPM_RIGHTBUTTON) == 0) qmenu->installEventFilter(new CRightButtonFilter(qmenu));
   for (const MenuItem& item : menu->items) {
     if ((item.flags & MF_SEPARATOR) != 0) {
@@ -672,9 +706,19 @@ MenuChooser SetMenuChooser(MenuChooser chooser) { return std::exchange(Chooser()
 
 QWidget* CreateMenuWidget(HMENU menu, UINT trackFlags, std::function<void(UINT)> done) {
   if (!Live(menu)) return nullptr;
-  if (HasColumns(menu)) return new CColumnMenuPopup(menu, trackFlags, std::move(done));
+  if (HasColumns(menu)) {
+    auto* popup = new CColumnMenuPopup(menu, trackFlags, std::move(done));
+    if (t_menuLook != nullptr) popup->setPalette(MenuPalette(*t_menuLook, popup->palette()));
+    return popup;
+  }
   return BuildQMenu(menu, trackFlags, done, nullptr);
 }
+
+CPopupMenuLookScope::CPopupMenuLookScope(const tag_MENU_LOOK_STRUCT* look) : m_previous(t_menuLook) {
+  t_menuLook = look;
+}
+
+CPopupMenuLookScope::~CPopupMenuLookScope() { t_menuLook = m_previous; }
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
   if (!Live(menu) || !::IsWindow(owner)) return FALSE;

@@ -102,6 +102,31 @@ PLATFORM_QT_EXPORT UINT_PTR GetMenuItemData(HMENU menu, UINT position, UINT flag
 PLATFORM_QT_EXPORT BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
                                        const RECT* rect);
 
+// The colours a command-bar theme draws its drop-down and pop-up menus in. While a scope
+// holds one, the pop-ups shown on this thread take it; menus tracked outside a scope keep
+// the platform's look.
+struct tag_MENU_LOOK_STRUCT {
+  COLORREF backTop = 0;
+  COLORREF backBottom = 0;
+  COLORREF border = 0;
+  COLORREF highlightTop = 0;
+  COLORREF highlightBottom = 0;
+  COLORREF separator = 0;
+  COLORREF text = 0;
+  COLORREF textSelected = 0;
+  COLORREF textDisabled = 0;
+};
+class PLATFORM_QT_EXPORT CPopupMenuLookScope {
+ public:
+  explicit CPopupMenuLookScope(const tag_MENU_LOOK_STRUCT* look);  // null: the platform's look
+  ~CPopupMenuLookScope();
+  CPopupMenuLookScope(const CPopupMenuLookScope&) = delete;
+  CPopupMenuLookScope& operator=(const CPopupMenuLookScope&) = delete;
+
+ private:
+  const tag_MENU_LOOK_STRUCT* m_previous;
+};
+
 // Where a pop-up of `size` goes for the alignment flags at the point (x, y), before it is
 // kept on the screen.
 PLATFORM_QT_EXPORT CPoint PopupMenuOrigin(UINT flags, int x, int y, CSize size);

@@ -276,3 +276,43 @@ TEST_F(MenuTest, TrackingAColumnMenuAnswersTheClickedItem) {
 }
 
 }  // namespace
+
+// Pop-ups shown while a theme's look is in scope take its colours, both kinds of pop-up;
+// once the scope ends they are the platform's again.
+TEST_F(MenuTest, APopupMenuLookColoursThePopupsShownInItsScope) {
+  tag_MENU_LOOK_STRUCT look;
+  look.backTop = look.backBottom = RGB(40, 0, 0);
+  look.border = RGB(68, 68, 68);
+  look.highlightTop = look.highlightBottom = RGB(140, 39, 19);
+  look.separator = RGB(112, 112, 112);
+  look.text = RGB(255, 254, 249);
+  look.textSelected = RGB(255, 223, 127);
+  look.textDisabled = RGB(177, 177, 177);
+
+  CMenu plain;
+  plain.CreatePopupMenu();
+  plain.AppendMenu(MF_STRING, 401, u"连接行情服务器");
+  plain.AppendMenu(MF_SEPARATOR, 0, nullptr);
+  plain.AppendMenu(MF_STRING, 402, u"退出系统");
+  CMenu columns;
+  columns.CreatePopupMenu();
+  for (UINT i = 1; i <= 4; ++i) columns.AppendMenu(i == 3 ? MF_MENUBARBREAK : MF_STRING, 500 + i, u"板块");
+
+  const auto backgroundOf = [](QWidget& popup) {
+    popup.resize(popup.sizeHint());
+    const QImage image = popup.grab().toImage();
+    return QColor(image.pixel(image.width() / 2, image.height() - 3));
+  };
+  {
+    const CPopupMenuLookScope scope(&look);
+    for (CMenu* menu : {&plain, &columns}) {
+      std::unique_ptr<QWidget> popup(CreateMenuWidget(*menu, 0, [](UINT) {}));
+      ASSERT_NE(popup, nullptr);
+      EXPECT_EQ(backgroundOf(*popup), QColor(40, 0, 0)) << ::GetMenuItemCount(*menu);
+    }
+    std::unique_ptr<QWidget> shown(CreateMenuWidget(plain, 0, [](UINT) {}));
+    ASSERT_FALSE(vt::test::RenderToPng(*shown, "menu_popup_look").empty());
+  }
+  std::unique_ptr<QWidget> after(CreateMenuWidget(plain, 0, [](UINT) {}));
+  EXPECT_NE(backgroundOf(*after), QColor(40, 0, 0));
+}
