@@ -61,6 +61,7 @@ LRESULT CTemplatePageManagerFrame::WindowProc(UINT message, WPARAM wParam, LPARA
 }
 
 void CTemplatePageManagerFrame::SwitchLayoutByStockKind() {
+  m_refusedPanes.clear();
   const bool isIndex = SelectedStockIsIndex();
   const int pageId = GetPageId();
   const CXStringT stored = CStockTemplateMemoryDb::GetLayoutString(pageId, isIndex);
@@ -95,9 +96,14 @@ LRESULT CTemplatePageManagerFrame::OnDockingPaneNotify(WPARAM code, LPARAM data)
     if (pane == nullptr || pane->GetChild() != nullptr) return 1;
     const int paneId = pane->GetID();
     // A kind the catalogue does not know, or a window that cannot be made, leaves the pane
-    // empty.
+    // empty until another layout is shown.
+    const std::pair<int, CXStringT> key(paneId, pane->GetTitle());
+    if (m_refusedPanes.count(key) != 0) return 1;
     CGraphWndBase* made = CreateWndByType(pane->GetTitle(), this, GetPageId(), static_cast<UINT>(paneId));
-    if (made == nullptr) return 1;
+    if (made == nullptr) {
+      m_refusedPanes.insert(key);
+      return 1;
+    }
     m_paneWindows[paneId].reset(made);
     pane->Attach(made);
     const CSize preferred = made->GetDefaultSize();

@@ -10,6 +10,8 @@
 
 #include <map>
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "app/shell/StockDockingPaneManager.h"
 #include "app/widgets/WindowBases.h"
@@ -57,6 +59,10 @@ class CTemplatePageManagerFrame : public CStockWndBase {
   static bool SelectedStockIsIndex();
 
   std::map<int, std::unique_ptr<CGraphWndBase>> m_paneWindows;  // by pane id
+  // Panes of the layout shown whose window the catalogue could not make (by pane id, with the
+  // kind): each is tried once per layout, so a window that refuses its page, with a message
+  // box, does not refuse again at every layout pass.
+  std::set<std::pair<int, CXStringT>> m_refusedPanes;
   // After a stored layout failed to load: what the page showed then, for the kind it was
   // stored for. While the page still shows exactly this, nothing is stored over the text.
   bool m_bLoadFailed = false;

@@ -209,6 +209,49 @@ TEST_F(TemplatePagesTest, ALayoutNamingTheMainChartMakesItThroughTheCatalogueWit
   EXPECT_FALSE(page->m_manager.FindPane(8)->IsClosed());
 }
 
+// A window that refuses its page (with its message box) is tried once per layout shown,
+// not again at every layout pass.
+class CRefusingProbeWnd : public CGraphWndBase {
+ public:
+  static inline int made = 0;
+  void OnDraw(CDC*) override {}
+
+ protected:
+  int OnCreate(LPCREATESTRUCT) override { return -1; }
+};
+
+CGraphWndBase* MakeRefusing() {
+  ++CRefusingProbeWnd::made;
+  return new CRefusingProbeWnd;
+}
+
+TEST_F(TemplatePagesTest, APaneWhoseWindowIsRefusedIsTriedOncePerLayout) {
+  RegisterWndType(u"拒绝的窗口", u"拒,拒绝,拒绝窗口", MakeRefusing);
+  const int templateId = CStockTemplateMemoryDb::NewTemplate(u"经典");
+  const int klinePage = templateId + 2;
+  CStockTemplateMemoryDb::SetLayoutString(klinePage, false, MakeLayout({{7, u"主图分析窗"}, {9, u"拒绝的窗口"}}));
+  CTemplateManagerFrame* pages = OpenKLinePage();
+  ASSERT_NE(pages, nullptr);
+  pages->SendMessage(StockMessage(SMT_SwitchToKLinePage));
+  CTemplatePageManagerFrame* page = pages->FindPageWindow(klinePage);
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(CRefusingProbeWnd::made, 1);
+
+  CXTPDockingPane* refused = page->m_manager.FindPane(9);
+  ASSERT_NE(refused, nullptr);
+  for (int pass = 0; pass < 3; ++pass) {
+    page->SendMessage(XTPWM_DOCKINGPANE_NOTIFY, XTP_DPN_SHOWWINDOW, reinterpret_cast<LPARAM>(refused));
+    page->m_manager.RecalcLayout();
+  }
+  EXPECT_EQ(CRefusingProbeWnd::made, 1);
+  EXPECT_EQ(page->FindPaneWindow(9), nullptr);
+  EXPECT_NE(page->FindPaneWindow(7), nullptr);
+
+  page->SwitchLayoutByStockKind();  // another layout shown: one more try
+  vt::test::PumpPending();
+  EXPECT_EQ(CRefusingProbeWnd::made, 2);
+}
+
 TEST_F(TemplatePagesTest, SelectingAnIndexSwapsToTheIndexLayoutAndStoresTheRendering) {
   const int templateId = CStockTemplateMemoryDb::NewTemplate(u"经典");
   const int fstPage = templateId + 1;
