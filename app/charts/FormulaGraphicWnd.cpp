@@ -166,10 +166,7 @@ void CFormulaGraphicWndWithFormulaBar::OnSize(UINT type, int cx, int cy) {
 
 void CFormulaGraphicWndWithFormulaBar::OnFormulaCommand(int id) {
   CFormulaGraphicWnd::OnFormulaCommand(id);
-  const CStockButtonSetPtr& buttons = m_formulaBar.m_helper.m_spLeftButtons;
-  if (m_pGrapher != nullptr && CIntelligenceBarHelper::GetCheckedButtonId(buttons) != m_pGrapher->formulaId) {
-    CIntelligenceBarHelper::CheckButtonInSet(buttons, static_cast<UINT>(id));
-  }
+  if (m_pGrapher != nullptr) m_formulaBar.FollowFormulaCommand(id, m_pGrapher->formulaId);
 }
 
 // ---- CFormulaGraphicWndWithExplainFormulaBar

@@ -410,10 +410,7 @@ BOOL CMainGraphicWndWithFormulaBar::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam);
   if (id < kFirstFormulaCommand || id > kLastFormulaCommand) return CMainGraphicWnd::OnCommand(wParam, lParam);
   OnFormulaCommand(static_cast<int>(id));
-  const CStockButtonSetPtr& buttons = m_formulaBar.m_helper.m_spLeftButtons;
-  if (m_pGrapher != nullptr && CIntelligenceBarHelper::GetCheckedButtonId(buttons) != m_pGrapher->formulaId) {
-    CIntelligenceBarHelper::CheckButtonInSet(buttons, id);
-  }
+  if (m_pGrapher != nullptr) m_formulaBar.FollowFormulaCommand(static_cast<int>(id), m_pGrapher->formulaId);
   return TRUE;
 }
 

@@ -119,3 +119,9 @@ void CSelectFormulaBar::OnDraw(CDC* dc) {
   dc->LineTo(client.right, client.top);
   dc->SelectObject(old);
 }
+
+void CSelectFormulaBar::FollowFormulaCommand(int id, int shownId) {
+  if (CIntelligenceBarHelper::GetCheckedButtonId(m_helper.m_spLeftButtons) != shownId) {
+    CIntelligenceBarHelper::CheckButtonInSet(m_helper.m_spLeftButtons, static_cast<UINT>(id));
+  }
+}

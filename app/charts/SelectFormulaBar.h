@@ -23,6 +23,9 @@ class CSelectFormulaBar : public CIntelligenceBar {
   // Refills the buttons for the engine's K type of the bar's chart mode, keeping the
   // checked formula checked when it is still listed.
   void Rebuild();
+  // After the owning chart took formula command `id`: when the checked button no longer names
+  // the formula the chart shows (`shownId`), the button of the command is checked.
+  void FollowFormulaCommand(int id, int shownId);
 
   void OnDraw(CDC* dc) override;
   void OnButtonCommand(WPARAM wParam) override;

@@ -2,13 +2,18 @@
 
 using namespace Gdiplus;
 
-namespace {
-
 ARGB Opaque(COLORREF color) {
   Color c;
   c.SetFromCOLORREF(color);
   return c.GetValue();
 }
+
+RectF ToRectF(const RECT& rect) {
+  return RectF(static_cast<float>(rect.left), static_cast<float>(rect.top), static_cast<float>(rect.right - rect.left),
+               static_cast<float>(rect.bottom - rect.top));
+}
+
+namespace {
 
 RectF Box(float x, float y, float side) { return RectF(x, y, side, side); }
 

@@ -14,6 +14,11 @@ using Gdiplus::GraphicsPath;
 using Gdiplus::PointF;
 using Gdiplus::RectF;
 
+// A COLORREF as a fully opaque ARGB value.
+ARGB Opaque(COLORREF color);
+// A GDI rectangle as a GDI+ one.
+RectF ToRectF(const RECT& rect);
+
 PointF GetRectBottomLeft(const RectF& rect);
 PointF GetRectBottomRight(const RectF& rect);
 PointF GetRectTopRight(const RectF& rect);

@@ -8,8 +8,6 @@
 
 namespace {
 
-ARGB Opaque(COLORREF colour) { return Gdiplus::Color::MakeARGB(255, GetRValue(colour), GetGValue(colour), GetBValue(colour)); }
-
 void SetFace(LOGFONT& font, const char16_t* face) {
   for (int i = 0; i + 1 < LF_FACESIZE && face[i] != 0; ++i) font.lfFaceName[i] = face[i];
 }

@@ -12,17 +12,6 @@ namespace {
 constexpr UINT kProgramIcon = 128;
 constexpr int kCaptionGap = 20;
 
-ARGB Opaque(COLORREF color) {
-  Gdiplus::Color c;
-  c.SetFromCOLORREF(color);
-  return c.GetValue();
-}
-
-RectF ToRectF(const CRect& rect) {
-  return RectF(static_cast<float>(rect.left), static_cast<float>(rect.top), static_cast<float>(rect.Width()),
-               static_cast<float>(rect.Height()));
-}
-
 bool IsButton(XTPControlType type) {
   return type == xtpControlButton || type == xtpControlButtonPopup || type == xtpControlSplitButtonPopup;
 }

@@ -13,17 +13,6 @@ constexpr UINT kPassedOnIds[] = {14098, 14099};
 constexpr int kBlueLightPolicyId = 379;
 constexpr const char16_t* kBlueLightName = u"蓝光选股";
 
-ARGB Opaque(COLORREF color) {
-  Gdiplus::Color c;
-  c.SetFromCOLORREF(color);
-  return c.GetValue();
-}
-
-RectF ToRectF(const CRect& rect) {
-  return RectF(static_cast<float>(rect.left), static_cast<float>(rect.top), static_cast<float>(rect.Width()),
-               static_cast<float>(rect.Height()));
-}
-
 bool Live(const CWnd* wnd) { return wnd != nullptr && wnd->m_hWnd != 0 && ::IsWindow(wnd->m_hWnd); }
 
 int WidthOf(const CWnd& wnd) {

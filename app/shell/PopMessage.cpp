@@ -26,11 +26,6 @@ CRect ScreenRect() {
   return CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
 }
 
-RectF ToRectF(const CRect& rect) {
-  return RectF(static_cast<float>(rect.left), static_cast<float>(rect.top), static_cast<float>(rect.Width()),
-               static_cast<float>(rect.Height()));
-}
-
 void FillVerticalGradient(CDC* dc, const CRect& rect, ARGB top, ARGB bottom) {
   CGdiPath path;
   path.MakeRectangle(ToRectF(rect));

@@ -11,16 +11,6 @@
 namespace {
 
 // A COLORREF handed to a GDI+ painter is opaque.
-ARGB Opaque(COLORREF color) {
-  Gdiplus::Color c;
-  c.SetFromCOLORREF(color);
-  return c.GetValue();
-}
-
-RectF ToRectF(const CRect& rect) {
-  return RectF(static_cast<float>(rect.left), static_cast<float>(rect.top), static_cast<float>(rect.Width()),
-               static_cast<float>(rect.Height()));
-}
 
 constexpr ARGB kWhite = 0xFFFFFFFF;
 

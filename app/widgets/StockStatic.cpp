@@ -7,16 +7,6 @@
 #include "app/drawing/StockDC.h"
 #include "platform/core/Messages.h"
 
-namespace {
-
-ARGB Opaque(COLORREF color) {
-  Gdiplus::Color c;
-  c.SetFromCOLORREF(color);
-  return c.GetValue();
-}
-
-}  // namespace
-
 BOOL CStockStaticBase::Create(const CXStringT& text, const RECT& rect, CWnd* parent, UINT id) {
   const BOOL created = CreateEx(0, StockWndClass(), u"", WS_CHILD, rect, parent, id);
   if (created) m_strText = text;
