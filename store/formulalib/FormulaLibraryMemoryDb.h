@@ -57,7 +57,8 @@ class DATAVAULT_EXPORT CFormulaLibraryMemoryDb : public CMemoryDbBase {
   // The type of a directory's record; 0 for anything else.
   static FORMULA_TYPE GetFormulaTypeFromDirectory(int id);
   static bool GetFormulaUserful(int id);
-  // A formula (not a directory) of type 1, 3 or 4.
+  // A formula (not a directory) of the indicator type; trading and coloured-K formulas have
+  // their own tests.
   static bool IsJsfxFormula(int id);
   static bool IsTradeFormula(int id);
   static bool IsWckxFormula(int id);
