@@ -72,6 +72,7 @@ BOOL CDialogPolicyRun::OnInitDialog() {
   m_list.m_bListFolders = false;
   m_list.Fill();
   m_check.SetTextColor(kTextColor);
+  m_check.SetFaceColor(kBackColor);
   return result;
 }
 

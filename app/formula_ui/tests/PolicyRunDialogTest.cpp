@@ -106,6 +106,19 @@ TEST_F(PolicyRunDialogTest, TheChecklistShowsTheRangeAndTheFoldersOnlyWithTheChe
     expected.push_back(u"地产 [1] ✓");
     EXPECT_EQ(Rows(dialog.m_list), expected);
     vt::test::RenderToPng(dialog, "policy_run_dialog");
+    // Blue texts on grey, the check box's square filled grey too.
+    CRect box;
+    dialog.m_check.GetClientRect(&box);
+    dialog.m_check.UpdateWindow();
+    EXPECT_EQ(vt::test::BackingImage(dialog.m_check).pixel(6, box.Height() / 2), qRgb(192, 192, 192));
+    CWnd* note = dialog.GetDlgItem(CDialogPolicyRun::IDC_NOTE_TITLE);
+    ASSERT_NE(note, nullptr);
+    CClientDC dc(note);
+    const auto brush = reinterpret_cast<HBRUSH>(dialog.SendMessage(
+        WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), static_cast<LPARAM>(note->m_hWnd)));
+    EXPECT_EQ(brush, static_cast<HBRUSH>(::GetStockObject(LTGRAY_BRUSH)));
+    EXPECT_EQ(dc.GetTextColor(), CDialogPolicyRun::kTextColor);
+    EXPECT_EQ(dc.GetBkMode(), TRANSPARENT);
 
     // The folders come first, unticked, and again unticked after the box goes off and on.
     for (int round = 0; round < 2; ++round) {
