@@ -33,8 +33,6 @@ constexpr UINT kNcMouseMove = 0x00A0;  // WM_NCMOUSEMOVE
 
 constexpr const char16_t* kSearchRunningOnClose =
     u"搜故任务正在后台运行，请先用鼠标双击状态栏下的进度条停止搜股再退出！";
-constexpr const char16_t* kSearchAlreadyRunning =
-    u"已经有搜股任务在运行,请耐心等待，或者鼠标双击进度条终止正在运行中的任务！";
 constexpr const char16_t* kAskExit = u"退出软件？";
 constexpr UINT kAskExitType = 0x234;  // Yes/No, question, No by default
 
@@ -424,16 +422,6 @@ void CMainFrame::WithStockList(const std::function<void(CStockListView&)>& then)
   CAdvApp* app = CAdvApp::Current();
   if (app == nullptr) return;
   if (auto* view = dynamic_cast<CStockListView*>(app->FindView(RUNTIME_CLASS(CStockListView)))) then(*view);
-}
-
-LRESULT CMainFrame::OnPolicySearch(WPARAM) {
-  if (m_bSearchRunning) AfxMessageBox(kSearchAlreadyRunning);
-  return 1;
-}
-
-LRESULT CMainFrame::OnRemoteStockPick() {
-  if (m_bSearchRunning) AfxMessageBox(kSearchAlreadyRunning);
-  return 1;
 }
 
 void CMainFrame::CloseOtherPopups(CWnd* keep) {

@@ -132,6 +132,19 @@ class CMainFrame : public CStockMDIFrameWnd {
   LRESULT OnPolicySearch(WPARAM wParam);
   LRESULT OnRemoteStockPick();
 
+ public:
+  // Between the steps of a search: handles what waits in the queue (and the window
+  // system's input and paints). False after a quit request, which is posted again so that
+  // it takes effect once the search is over. (StrategySearch.cpp)
+  virtual bool PumpPendingMessages();
+
+ protected:
+  // The strategy run dialog's modal run (a CSpecialControlWndBase<CDialogPolicyRun>); IDOK
+  // lets the search go on.
+  virtual int RunPolicyRunDialog(class CDialog& dialog);
+  // The account server's stock pick, asked at step 90 of the remote pick.
+  virtual bool AskRemoteStockPick();
+
   // What the commands reach outside the frame: the frame's web dialog, the desktop's
   // browser, a modal dialog's run and the last trading day ("%Y-%m-%d").
   virtual void OpenWebPage(const CXStringT& title, const CXStringT& address);

@@ -410,6 +410,12 @@ void CMacCheckBox::SetTextColor(COLORREF color) {
   if (m_hWnd != 0) Invalidate();
 }
 
+void CMacCheckBox::SetFaceColor(COLORREF color) {
+  m_crFace = color;
+  m_crFaceShadow = MeanColor(m_crFace, m_crShadow);
+  InvalidateMark();
+}
+
 void CMacCheckBox::SetCaptionFont(const char16_t* face, int height, int width) {
   m_pFont = std::make_unique<CAutoFont>(face, height, width, false);
   if (m_hWnd != 0) Invalidate();

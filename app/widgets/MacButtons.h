@@ -66,6 +66,8 @@ class CMacCheckBox : public CButton {
   BOOL GetCheck() const { return m_bChecked; }
   BOOL IsPressed() const { return m_bPressed; }
   void SetTextColor(COLORREF color);
+  // The fill of the mark's square (the button face colour at first).
+  void SetFaceColor(COLORREF color);
   // Replaces the caption font by a new 宋体-style font of that face and size.
   void SetCaptionFont(const char16_t* face, int height, int width);
   CAutoFont* GetCaptionFont() const { return m_pFont.get(); }

@@ -21,7 +21,6 @@
 
 // List-view styles, codes and records the tree grid uses beyond the plain report list.
 inline constexpr DWORD LVS_SHAREIMAGELISTS = 0x0040;
-inline constexpr DWORD LVS_EX_CHECKBOXES = 0x00000004;
 inline constexpr int LVSIL_SMALL = 1;
 inline constexpr int LVSIL_STATE = 2;
 inline constexpr UINT LVIS_DROPHILITED = 0x0008;

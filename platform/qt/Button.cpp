@@ -97,7 +97,22 @@ void CButton::PaintCheck(CDC& dc, const CRect& client) {
   const bool enabled = IsWindowEnabled() != FALSE;
   CXStringT caption;
   CFont* oldFont = PrepareCaption(dc, enabled, caption);
-  dc.FillSolidRect(&client, GetSysColor(COLOR_BTNFACE));
+  HBRUSH back = nullptr;
+  if (type == BS_GROUPBOX) {
+    // A group box lies on its parent's background: the parent may give it, as for a label.
+    const HWND self = m_hWnd;
+    const HWND parent = ::GetParent(self);
+    back = reinterpret_cast<HBRUSH>(parent != 0 ? ::SendMessage(parent, WM_CTLCOLORSTATIC,
+                                                                reinterpret_cast<WPARAM>(dc.GetSafeHdc()),
+                                                                static_cast<LPARAM>(self))
+                                                : 0);
+    if (!::IsWindow(self)) return;
+  }
+  if (back != nullptr) {
+    dc.FillRect(&client, CBrush::FromHandle(back));
+  } else {
+    dc.FillSolidRect(&client, GetSysColor(COLOR_BTNFACE));
+  }
   if (type == BS_GROUPBOX) {
     // A frame below the caption's middle, broken where the caption stands.
     const CSize text = dc.GetTextExtent(caption.View());
@@ -105,7 +120,11 @@ void CButton::PaintCheck(CDC& dc, const CRect& client) {
     frame.top += text.cy / 2;
     dc.Draw3dRect(&frame, RGB(160, 160, 160), RGB(160, 160, 160));
     CRect label(client.left + 8, client.top, client.left + 12 + text.cx, client.top + text.cy);
-    dc.FillSolidRect(&label, GetSysColor(COLOR_BTNFACE));
+    if (back != nullptr) {
+      dc.FillRect(&label, CBrush::FromHandle(back));
+    } else {
+      dc.FillSolidRect(&label, GetSysColor(COLOR_BTNFACE));
+    }
     label.left += 2;
     dc.DrawText(caption.View(), &label, DT_LEFT | DT_SINGLELINE);
     dc.SelectObject(oldFont);

@@ -9,6 +9,7 @@
 
 namespace {
 constexpr int kCellMargin = 6;      // text inset within a cell
+constexpr int kCheckBoxSize = 13;   // the check box of LVS_EX_CHECKBOXES, before the text
 constexpr int kWheelLines = 3;      // rows per wheel notch
 }  // namespace
 
@@ -504,6 +505,20 @@ void CListCtrl::OnPaint() {
         cellBack = custom.clrTextBk != CLR_DEFAULT ? std::optional<COLORREF>(custom.clrTextBk) : std::nullopt;
       }
       if (cellBack) dc.FillSolidRect(&whole, *cellBack);
+      if (c == 0 && (m_extendedStyle & LVS_EX_CHECKBOXES) != 0) {
+        const CRect box(cellRect.left, top + (rowHeight - kCheckBoxSize) / 2, cellRect.left + kCheckBoxSize,
+                        top + (rowHeight - kCheckBoxSize) / 2 + kCheckBoxSize);
+        dc.FillSolidRect(&box, GetSysColor(COLOR_WINDOW));
+        dc.Draw3dRect(&box, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNSHADOW));
+        if ((item.state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2)) {
+          // The tick: two strokes, three pixels wide.
+          for (int w = 0; w < 3; ++w) {
+            for (int s = 0; s < 3; ++s) dc.SetPixel(box.left + 3 + s, box.top + 5 + s + w, GetSysColor(COLOR_WINDOWTEXT));
+            for (int s = 0; s < 5; ++s) dc.SetPixel(box.left + 5 + s, box.top + 7 - s + w, GetSysColor(COLOR_WINDOWTEXT));
+          }
+        }
+        cellRect.left += kCheckBoxSize + 4;
+      }
       dc.SetTextColor(cellText);
       UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
       if (column.format == LVCFMT_RIGHT) format |= DT_RIGHT;
@@ -568,6 +583,10 @@ void CListCtrl::Notify(UINT code, int item, CPoint point) {
 void CListCtrl::OnLButtonDown(UINT flags, CPoint point) {
   SetFocus();
   const int item = HitTest(point);
+  if (item >= 0 && (m_extendedStyle & LVS_EX_CHECKBOXES) != 0) {
+    const int boxLeft = kCellMargin - m_scrollX;
+    if (point.x >= boxLeft && point.x < boxLeft + kCheckBoxSize) SetCheck(item, !GetCheck(item));
+  }
   if (item < 0) {
     if (RowsArea().PtInRect(point)) SetItemState(-1, 0, LVIS_SELECTED);  // a click on nothing
   } else if ((flags & MK_CONTROL) != 0 && (GetStyle() & LVS_SINGLESEL) == 0) {
@@ -630,6 +649,13 @@ void CListCtrl::OnKeyDown(UINT nChar, UINT repeatCount, UINT flags) {
     case VK_END: target = count - 1; break;
     case VK_PRIOR: target = focus < 0 ? 0 : focus - perPage; break;
     case VK_NEXT: target = focus < 0 ? 0 : focus + perPage; break;
+    case VK_SPACE:
+      if ((m_extendedStyle & LVS_EX_CHECKBOXES) != 0 && focus >= 0) {
+        SetCheck(focus, !GetCheck(focus));
+        return;
+      }
+      CWnd::OnKeyDown(nChar, repeatCount, flags);
+      return;
     default: CWnd::OnKeyDown(nChar, repeatCount, flags); return;
   }
   if (count == 0) return;

@@ -29,6 +29,9 @@ inline constexpr DWORD LVS_OWNERDRAWFIXED = 0x0400;
 inline constexpr DWORD LVS_ALIGNLEFT = 0x0800;
 inline constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
 
+// LVS_EX_CHECKBOXES: each row shows its check mark in a box before the first column's
+// text; a click on the box or the space bar on the focused row toggles it.
+inline constexpr DWORD LVS_EX_CHECKBOXES = 0x00000004;
 inline constexpr DWORD LVS_EX_TRACKSELECT = 0x00000008;
 inline constexpr DWORD LVS_EX_FULLROWSELECT = 0x00000020;
 
@@ -103,7 +106,8 @@ class PLATFORM_QT_EXPORT CListCtrl : public CWnd {
   // the others' selection; focusing an item takes the focus from the others.
   BOOL SetItemState(int item, UINT state, UINT mask);
   UINT GetItemState(int item, UINT mask) const;
-  // Check marks live in the state image (1 unchecked, 2 checked); they are kept, not drawn.
+  // Check marks live in the state image (1 unchecked, 2 checked); they are drawn and
+  // toggled by the user only with LVS_EX_CHECKBOXES.
   BOOL SetCheck(int item, BOOL check = TRUE);
   BOOL GetCheck(int item) const;
   int GetSelectedCount() const;

@@ -1,0 +1,159 @@
+// The main frame's stock searches: a strategy of the strategy library run over its stock
+// range (0x4D5), and the account server's remote stock pick (0x4D6), each with the progress
+// bar of pane 140 in the first status bar; 0x4D7 (the progress bar's double click) stops
+// either after the current step. Both run on the UI thread and keep the program responsive
+// by handling the waiting messages between steps; the search-running flag refuses a second
+// search and the frame's closing while one runs.
+#include <QCoreApplication>
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "app/formula_ui/PolicyRunDialog.h"
+#include "app/shell/AdvApp.h"
+#include "app/shell/MainFrame.h"
+#include "app/widgets/DialogBases.h"
+#include "dispatch/Relayhub.h"
+#include "formula/engines/PolicyEngine.h"
+#include "formula/runtime/MachineException.h"
+#include "net/account/Wirebridge.h"
+#include "platform/core/Messages.h"
+#include "platform/qt/WinApp.h"
+#include "store/policy/PolicyLibraryMemoryDb.h"
+
+namespace {
+
+constexpr const char16_t* kSearchAlreadyRunning =
+    u"已经有搜股任务在运行,请耐心等待，或者鼠标双击进度条终止正在运行中的任务！";
+constexpr const char16_t* kSearchFailed = u"搜股过程发生错误:< %s >, 终止搜股!";
+constexpr int kRemotePickSteps = 100;
+constexpr int kRemotePickAskStep = 90;
+constexpr auto kRemotePickWait = std::chrono::milliseconds(10);
+
+// "%s <%s>": the strategy's name and the local time now.
+CXStringT ResultFolderName(const CXStringT& strategyName) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32] = {};
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  const CXStringT time(text, text + std::strlen(text));
+  CXStringT name;
+  name.Format(u"%s <%s>", strategyName.c_str(), time.c_str());
+  return name;
+}
+
+}  // namespace
+
+bool CMainFrame::PumpPendingMessages() {
+  MSG msg;
+  while (::PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE)) {
+    ::PeekMessage(&msg, 0, 0, 0, PM_REMOVE);
+    if (msg.message == WM_QUIT) {
+      // The quit waits for the end of the search.
+      ::PostQuitMessage(0);
+      return false;
+    }
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr || !app->PreTranslateMessage(&msg)) ::DispatchMessage(&msg);
+  }
+  // Input and paints come from the window system, not through the queue.
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  return true;
+}
+
+int CMainFrame::RunPolicyRunDialog(CDialog& dialog) { return dialog.DoModal(); }
+
+bool CMainFrame::AskRemoteStockPick() { return CWirebridge::Ask_Lgxg(); }
+
+LRESULT CMainFrame::OnPolicySearch(WPARAM wParam) {
+  if (m_bSearchRunning) {
+    AfxMessageBox(kSearchAlreadyRunning);
+    return 1;
+  }
+  const PolicyRecordPtr record = CPolicyLibraryMemoryDb::GetRecordByID(static_cast<int>(wParam));
+  if (record == nullptr) return 1;
+
+  // The run dialog may change the copy's range for this run only.
+  auto policy = std::make_unique<tag_POLICY_LIBRARY_STRUCT>(*record);
+  {
+    CSpecialControlWndBase<CDialogPolicyRun> dialog;
+    dialog.m_pPolicy = policy.get();
+    if (RunPolicyRunDialog(dialog) != IDOK) return 1;
+  }
+
+  CXTPStatusBarPane* pane = m_wndStatusBar.FindPane(ID_INDICATOR_PROGRESS);
+  const auto showProgress = [&](bool shown) {
+    if (pane != nullptr) pane->SetVisible(shown);
+    LayoutStatusPanes();
+  };
+  CPolicyEngine engine;
+  engine.SetPolicy(policy.get());
+  std::vector<CPolicyData> stocks;
+  bool started = false;
+  try {
+    engine.GetPolicyDataVector(stocks);
+    if (stocks.empty()) return 1;
+    const CXStringT folder = ResultFolderName(policy->_Name);
+
+    showProgress(true);
+    started = true;
+    if (m_wndProgress.m_hWnd != 0) {
+      m_wndProgress.SetRange32(0, static_cast<int>(stocks.size()));
+      m_wndProgress.SetPos(0);
+      m_wndProgress.SetStep(1);
+      m_wndProgress.Invalidate();
+      m_wndProgress.UpdateWindow();
+    }
+    m_bSearchRunning = true;
+
+    std::vector<int> results;
+    for (size_t i = 0; i < stocks.size() && m_bSearchRunning; ++i) {
+      if (m_wndProgress.m_hWnd != 0) m_wndProgress.SetPos(static_cast<int>(i));
+      if (stocks[i].IsMatch(policy->_Groups)) results.push_back(stocks[i].GetStockID());
+      PumpPendingMessages();
+    }
+    if (!results.empty()) CRelayhub::UpdateAddStockFromSearchResult(folder, results);
+  } catch (const CPolicyEngineException& error) {
+    CXStringT text;
+    text.Format(kSearchFailed, error.GetText().c_str());
+    AfxMessageBox(text.c_str(), MB_ICONERROR);
+  } catch (const CMachineException& error) {
+    CXStringT text;
+    text.Format(kSearchFailed, error.GetText().c_str());
+    AfxMessageBox(text.c_str(), MB_ICONERROR);
+  }
+  m_bSearchRunning = false;
+  if (started) showProgress(false);
+  return 1;
+}
+
+LRESULT CMainFrame::OnRemoteStockPick() {
+  if (m_bSearchRunning) {
+    AfxMessageBox(kSearchAlreadyRunning);
+    return 1;
+  }
+  CXTPStatusBarPane* pane = m_wndStatusBar.FindPane(ID_INDICATOR_PROGRESS);
+  if (pane != nullptr) pane->SetVisible(true);
+  LayoutStatusPanes();
+  if (m_wndProgress.m_hWnd != 0) {
+    m_wndProgress.SetRange32(0, kRemotePickSteps);
+    m_wndProgress.SetPos(0);
+    m_wndProgress.SetStep(1);
+    m_wndProgress.Invalidate();
+    m_wndProgress.UpdateWindow();
+  }
+  m_bSearchRunning = true;
+  for (int i = 0; i < kRemotePickSteps && m_bSearchRunning; ++i) {
+    if (m_wndProgress.m_hWnd != 0) m_wndProgress.SetPos(i);
+    std::this_thread::sleep_for(kRemotePickWait);
+    PumpPendingMessages();
+    if (i == kRemotePickAskStep) AskRemoteStockPick();
+  }
+  m_bSearchRunning = false;
+  if (pane != nullptr) pane->SetVisible(false);
+  LayoutStatusPanes();
+  return 1;
+}

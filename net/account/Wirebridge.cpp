@@ -1,0 +1,3 @@
+#include "net/account/Wirebridge.h"
+
+bool CWirebridge::Ask_Lgxg() { return false; }
