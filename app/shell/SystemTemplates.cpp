@@ -7,6 +7,7 @@
 #include "app/shell/StockDockingPaneManager.h"
 #include "app/shell/WndTypeCatalogue.h"
 #include "common/AppLog.h"
+#include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/template/StockDbTemplate.h"
 #include "store/template/StockTemplateMemoryDb.h"
 
@@ -17,18 +18,28 @@ constexpr int kSiteWidth = 1280;
 constexpr int kSiteHeight = 800;
 
 // The classic template: the main chart with its indicator windows under it, in one column.
-constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kClassicPanes[] = {{u"主窗口与动态公式窗框架", 1.0}};
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kClassicPanes[] = {{u"主窗口与动态公式窗框架", 1.0, nullptr}};
 // The risk-control template: the main chart and an indicator window, each with the bar of
-// formulas that explain the market.
-constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kRiskPanes[] = {{u"主图分析窗(带解盘公式选择栏)", 0.65},
-                                                          {u"指标分析窗口(带解盘指标选择栏)", 0.35}};
+// formulas that explain the market; the indicator window starts with MACD, so that it shows
+// a chart before the user picks an explaining indicator.
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kRiskPanes[] = {{u"主图分析窗(带解盘公式选择栏)", 0.65, nullptr},
+                                                          {u"指标分析窗口(带解盘指标选择栏)", 0.35, u"MACD"}};
 
-void GiveChartLayouts(int templateId, const CXStringT& layout) {
+// The intraday and K-line pages take the layout for index and individual stocks alike,
+// and the panes' starting indicators (a pane's window id is its pane id).
+void GiveChartLayouts(int templateId, const CXStringT& layout, const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes,
+                      int count) {
   for (const int pageId :
        {CStockTemplateMemoryDb::GetFstPageID(templateId), CStockTemplateMemoryDb::GetKLinePageID(templateId)}) {
     if (pageId < 0) continue;
-    CStockTemplateMemoryDb::SetLayoutString(pageId, true, layout);
-    CStockTemplateMemoryDb::SetLayoutString(pageId, false, layout);
+    for (const bool isIndex : {true, false}) {
+      CStockTemplateMemoryDb::SetLayoutString(pageId, isIndex, layout);
+      for (int i = 0; i < count; ++i) {
+        if (panes[i].formula == nullptr) continue;
+        const int formulaId = CFormulaLibraryMemoryDb::GetIDByName(panes[i].formula);
+        if (formulaId >= 0) CStockTemplateMemoryDb::SetFormulaID(isIndex, pageId, i + 1, formulaId);
+      }
+    }
   }
 }
 
@@ -70,7 +81,7 @@ bool CreateSystemTemplatesIfNone() {
     const int templateId = CStockTemplateMemoryDb::NewTemplate(named[i].templateName);
     const CXStringT layout = MakeStackedPageLayout(layouts[i].panes, layouts[i].count);
     if (layout.empty()) GetAppLog().Printf(u"No layout could be made for the template %s\r\n", named[i].templateName.c_str());
-    GiveChartLayouts(templateId, layout);
+    GiveChartLayouts(templateId, layout, layouts[i].panes, layouts[i].count);
   }
   CStockDbTemplate::Save();
   return true;

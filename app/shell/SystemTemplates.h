@@ -11,10 +11,12 @@
 #include "common/XString.h"
 
 // The window kinds of each system template's chart pages, from top to bottom, with the
-// share of the page's height each takes.
+// share of the page's height each takes and the indicator an indicator window starts with
+// (null: none).
 struct tag_SYSTEM_TEMPLATE_PANE_STRUCT {
   const char16_t* kind;
   double heightRatio;
+  const char16_t* formula;
 };
 
 // When the template store holds no template, creates both system templates with their

@@ -1,7 +1,8 @@
 // The system templates of a fresh install: both made on an empty store with their pages
 // and chart layouts, saved, left alone on a store that holds a template; each chart page
-// loads its layout and makes its chart windows for index and individual stocks alike; the
-// K-line page of a fresh start rendered with a stock's day bars.
+// loads its layout and makes its chart windows for index and individual stocks alike (the
+// risk template's indicator window starting with MACD); the K-line page of a fresh start
+// rendered with a stock's day bars.
 #include "app/shell/SystemTemplates.h"
 
 #include "app/charts/FormulaGraphicWnd.h"
@@ -105,6 +106,7 @@ TEST_F(SystemTemplatesTest, AStoreThatHoldsATemplateIsLeftAsItIs) {
 }
 
 TEST_F(SystemTemplatesTest, EveryChartPageMakesItsChartWindowsForIndexAndIndividualStocks) {
+  for (int id : CFormulaLibraryMemoryDb::AddBuiltInIndicators(&CReckoner::StartCompile)) (void)id;
   ASSERT_TRUE(CreateSystemTemplatesIfNone());
   const int plain = engine_test::AddStock(u"600000", "SH", 2, mainchart_test::WaveDays(60));
   const int index = engine_test::AddStock(u"1A0001", "SH", 0, mainchart_test::WaveDays(60));
@@ -134,6 +136,12 @@ TEST_F(SystemTemplatesTest, EveryChartPageMakesItsChartWindowsForIndexAndIndivid
           EXPECT_NE(dynamic_cast<CMainGraphicWndWithExplainFormulaBar*>(page.FindPaneWindow(1)), nullptr) << what;
           EXPECT_NE(dynamic_cast<CFormulaGraphicWndWithExplainFormulaBar*>(page.FindPaneWindow(2)), nullptr) << what;
           EXPECT_TRUE(page.HasMainGraphicWnd()) << what;
+          EXPECT_EQ(CStockTemplateMemoryDb::GetFormulaID(stock == index, pageId, 2),
+                    CFormulaLibraryMemoryDb::GetIDByName(u"MACD"))
+              << what;
+        }
+        if (name == kRisk && mode == KLINE_MODE_KLINE && stock == plain) {
+          EXPECT_FALSE(vt::test::RenderToPng(top, "system_template_risk_kline_page").empty());
         }
         // The page stores nothing over what it was given.
         EXPECT_EQ(page.GetLayoutXml(), CStockTemplateMemoryDb::GetLayoutString(pageId, stock == index)) << what;
