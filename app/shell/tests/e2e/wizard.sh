@@ -1,37 +1,47 @@
 #!/usr/bin/env bash
 # End to end: under Xvfb the program comes up on the simulated market; a stock code typed
 # with real key presses opens the keyboard wizard, Enter chooses the stock, and the program's
-# screenshot shows that stock's chart page. The stores the program saves as it ends say that
-# the stock was chosen in the wizard (recent stocks) and that its chart page was opened (the
-# stock shown by default).
+# screenshot, taken on the test's signal once the wizard has gone, shows that stock's chart
+# page. The stores the program saves as it ends say that the stock was chosen in the wizard
+# (recent stocks) and that its chart page was opened (the stock shown by default).
 # Usage: wizard.sh <program> <renders folder>
 set -euo pipefail
 program=$1
 renders=$2
 . "$(dirname "$0")/program_folder.sh" wizard_stock_chart
-export VANTORA_SCREENSHOT_DELAY=10000
+# The start-up's own screenshot comes after the test has ended; the test asks for its own.
+export VANTORA_SCREENSHOT_DELAY=60000
 
 code=600001
 market=SH
 
 status=0
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+  alive() { kill -0 "$pid" 2>/dev/null || { echo "the program ended early"; exit 3; }; }
+  # The visible windows of the program; with a title of its own: the main window (the
+  # splash, the wizard and other pop-ups have none, and show the file name of the program).
   windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
-  # Waits until the program shows `n` windows.
+  titled() {
+    for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+      name=$(xdotool getwindowname "$window" 2>/dev/null || true)
+      [ -n "$name" ] && [ "$name" != "$(basename "$1")" ] && echo "$window"
+    done | wc -l
+  }
   wait_windows() {
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 300); do
       [ "$(windows)" -eq "$1" ] && return 0
-      kill -0 "$pid" 2>/dev/null || { echo "the program ended early"; exit 3; }
+      alive
       sleep 0.1
     done
     echo "expected $1 visible windows, saw $(windows)"; kill -KILL "$pid"; exit 5
   }
   "$1" & pid=$!
-  for _ in $(seq 1 200); do
-    [ "$(windows)" -ge 1 ] && break
-    kill -0 "$pid" 2>/dev/null || { echo "the program ended early"; exit 3; }
+  for _ in $(seq 1 600); do
+    [ "$(titled)" -ge 1 ] && break
+    alive
     sleep 0.1
   done
+  [ "$(titled)" -ge 1 ] || { echo "no main window"; kill -KILL "$pid"; exit 4; }
   sleep 2
   shown=$(windows)
   # The first digit reaches the main window and opens the wizard; the rest go into its text box.
@@ -42,10 +52,12 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   sleep 1
   xdotool key Return
   wait_windows "$shown"
-  if [ -s "$2" ]; then echo "the screenshot was taken before the stock was chosen"; kill -KILL "$pid"; exit 6; fi
+  # The chart page fills in from the simulated market, then the screenshot.
+  sleep 3
+  kill -USR1 "$pid"
   for _ in $(seq 1 150); do
     [ -s "$2" ] && break
-    kill -0 "$pid" 2>/dev/null || { echo "the program ended before its screenshot"; exit 3; }
+    alive
     sleep 0.1
   done
   if [ ! -s "$2" ]; then echo "no screenshot"; kill -KILL "$pid"; exit 4; fi
