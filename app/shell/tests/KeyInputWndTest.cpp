@@ -340,4 +340,16 @@ TEST_F(KeyInputWndTest, AVisibleWizardIgnoresMoreTypedTextAndADoubleClickActsBut
   EXPECT_FALSE(Wizard().GetList().ApplyKeyInputChoice());
 }
 
+TEST_F(KeyInputWndTest, WithNoPageOpenTheWizardListsNothing) {
+  ASSERT_NE(frame.MDIGetActive(), nullptr);
+  frame.MDIGetActive()->DestroyWindow();
+  vt::test::PumpPending();
+  ASSERT_EQ(frame.MDIGetActive(), nullptr);
+  Type(u"6");
+  EXPECT_EQ(Wizard().GetKeyInput(), u"6");
+  EXPECT_TRUE(Items().empty());
+  EXPECT_EQ(Wizard().GetList().GetRows()->GetCount(), 0);
+  EXPECT_FALSE(Wizard().GetList().ApplyKeyInputChoice());
+}
+
 }  // namespace keyinputtest
