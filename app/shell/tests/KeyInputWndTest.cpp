@@ -4,7 +4,10 @@
 // rendered to a PNG.
 #include "app/shell/KeyInputWnd.h"
 
+#include "app/charts/MainAndFormulaGraphicWnd.h"
 #include "app/shell/MainFrame.h"
+#include "app/shell/StartupTables.h"
+#include "app/shell/SystemTemplates.h"
 #include "app/shell/ViewHistory.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/HookSection.h"
@@ -15,6 +18,7 @@
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/recent/RecallStockMemoryDb.h"
+#include "store/setting/SystemSetting.h"
 #include "store/template/StockTemplateMemoryDb.h"
 
 namespace keyinputtest {
@@ -53,8 +57,6 @@ class KeyInputWndTest : public ::testing::Test {
     CFormulaLibraryMemoryDb::Clear();
     AddIndicator(kViceFormulaId, u"VOLMA", u"成交量均线", true);
     AddIndicator(kMainFormulaId, u"MAXIMUMLINE", u"最高价通道", false);
-    std::vector<tag_STOCK_TEMPLATE_STRUCT> templates;
-    if (CStockTemplateMemoryDb::GetTemplate(templates) == 0) CStockTemplateMemoryDb::NewTemplate(u"看盘");
     HookSection().bLockDialogEnter = 0;
     HookSection().bLockDialogEscape = 0;
     CRelayhub::SetHookEnable(true, true, true, true);
@@ -216,7 +218,10 @@ TEST_F(KeyInputWndTest, FormulasAreListedBetweenShortcutsAndStocksOnlyOnAKLinePa
   EXPECT_EQ(commands, std::vector<WPARAM>{kViceFormulaId});
 }
 
-TEST_F(KeyInputWndTest, EnterOnAStockRecordsItSelectsItAndTheKLinePageFollows) {
+TEST_F(KeyInputWndTest, EnterOnAStockRecordsItSelectsItAndTheChartFollows) {
+  // The program's start: its window kinds and the system templates of a fresh store.
+  InitStartupTables();
+  ASSERT_TRUE(CreateSystemTemplatesIfNone());
   const int stock = StockIdOf(u"600001SH");
   CRecorderWnd listener;
   ASSERT_TRUE(MakeListener(listener, {SMT_SwitchToFstPage, SMT_SelectStock}));
@@ -235,7 +240,17 @@ TEST_F(KeyInputWndTest, EnterOnAStockRecordsItSelectsItAndTheKLinePageFollows) {
   CRecallStockMemoryDb::LoadRecallStock(locked, recent);
   ASSERT_FALSE(recent.empty());
   EXPECT_EQ(recent.front()._StockId, stock);
-  EXPECT_EQ(frame.GetActiveViewKind(), 2);  // the main window opened the stock's K-line page
+  // The main window opened the K-line page, whose chart shows the stock.
+  ASSERT_EQ(frame.GetActiveViewKind(), 2);
+  CTemplateManagerFrame* kline = CTemplateManagerFrame::GetLiveFrame();
+  ASSERT_NE(kline, nullptr);
+  CTemplatePageManagerFrame* page = kline->FindPageWindow(CStockSystemSettingMemoryDb::GetCurPageID());
+  ASSERT_NE(page, nullptr);
+  auto* stack = dynamic_cast<CMain_And_Formula_GraphicWnd*>(page->FindPaneWindow(1));
+  ASSERT_NE(stack, nullptr);
+  ASSERT_NE(stack->m_mainGraphicWnd.m_pGrapher, nullptr);
+  ASSERT_NE(stack->m_mainGraphicWnd.m_pGrapher->cache, nullptr);
+  EXPECT_EQ(stack->m_mainGraphicWnd.m_pGrapher->cache->GetStockID(), stock);
   // From the home page the stock is only selected: no switch to the intraday page.
   EXPECT_TRUE(listener.Of(StockMessage(SMT_SwitchToFstPage)).empty());
   EXPECT_EQ(listener.Of(StockMessage(SMT_SelectStock)).size(), 1u);
