@@ -2,11 +2,19 @@
 // the main frame goes.
 //
 // VANTORA_SCREENSHOT names a PNG file: a moment after the start-up (1.5 s, or the
-// milliseconds VANTORA_SCREENSHOT_DELAY gives) the whole screen is saved there; the
-// end-to-end tests look at the real window with it.
+// milliseconds VANTORA_SCREENSHOT_DELAY gives) the whole screen is saved there, and again
+// whenever the process gets SIGUSR1 (for a test that chooses its moment); the end-to-end
+// tests look at the real window with it.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdlib>
 
@@ -15,6 +23,40 @@
 #include "app/widgets/HtmlHosting.h"
 
 namespace {
+
+int g_screenshotPipe[2] = {-1, -1};
+
+void OnScreenshotSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = write(g_screenshotPipe[1], &byte, 1);
+}
+
+// The whole screen, written beside the file and then renamed, so a reader never sees half.
+void SaveScreenshot(const QString& file) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QString part = file + ".part";
+  if (!screen->grabWindow(0).save(part, "PNG")) return;
+  QFile::remove(file);
+  QFile::rename(part, file);
+}
+
+// SIGUSR1 takes the screenshot again, through a pipe to the UI thread.
+void ScreenshotOnSignal(const QString& file) {
+  if (pipe2(g_screenshotPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(g_screenshotPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [file] {
+    char byte;
+    while (read(g_screenshotPipe[0], &byte, 1) > 0) {
+    }
+    SaveScreenshot(file);
+  });
+  struct sigaction action = {};
+  action.sa_handler = OnScreenshotSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGUSR1, &action, nullptr);
+}
 
 void OpenInWebDialog(std::unique_ptr<CWnd>& dialog, CWnd* owner, const CXStringT& title, const RECT& rect,
                      const CXStringT& address) {
@@ -33,9 +75,8 @@ class CProgramApp : public CVantoraApp {
         const int value = std::atoi(asked);
         if (value > 0 && value <= 60000) delay = value;
       }
-      QTimer::singleShot(delay, [file] {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) screen->grabWindow(0).save(file, "PNG");
-      });
+      QTimer::singleShot(delay, [file] { SaveScreenshot(file); });
+      ScreenshotOnSignal(file);
     }
     return TRUE;
   }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/shell/KeyInputWnd.h"
 #include "app/shell/MainFrameParts.h"
 #include "app/shell/StockFrames.h"
 #include "app/widgets/StockStatusProcessBar.h"

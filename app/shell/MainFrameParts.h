@@ -13,16 +13,6 @@
 #include "platform/qt/Docking.h"
 #include "platform/qt/StatusBar.h"
 
-// The keyboard wizard's window: shows what the user typed and offers what matches.
-class CStock_KeyInput_Wnd : public CWnd {
- public:
-  void ShowKeyInput(const CXStringT& text);
-  const CXStringT& GetKeyInput() const { return m_text; }
-
- private:
-  CXStringT m_text;
-};
-
 // The shortcut panel along the frame's left edge.
 class CShortcutPanel {
  public:

@@ -15,6 +15,8 @@
 #include "app/shell/PagePlaceholders.h"
 #include "app/shell/SplashWnd.h"
 #include "app/shell/StartupLoader.h"
+#include "app/shell/StartupTables.h"
+#include "app/shell/SystemTemplates.h"
 #include "app/shell/TemplateManagerFrame.h"
 #include "common/ModuleDirectory.h"
 #include "dispatch/Relayhub.h"
@@ -69,6 +71,7 @@ CVantoraApp::~CVantoraApp() {
 
 BOOL CVantoraApp::InitInstance() {
   GetVersionControler();  // the built-in profile, before anything reads it
+  InitStartupTables();    // the fixed tables and the window kinds the pages are made of
   // The executable's base name marks the main window for a later copy.
   const CXStringT exeName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdU16String());
   if (!m_SingleInstanceGuard.Acquire(CXStringT(kSingleInstanceMutexName))) {
@@ -89,6 +92,9 @@ BOOL CVantoraApp::InitInstance() {
     CloseSplash();
     return FALSE;
   }
+
+  // A fresh install's template store gets the two system templates the toolbar opens.
+  CreateSystemTemplatesIfNone();
 
   BuildMainMenu();
 

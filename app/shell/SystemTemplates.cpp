@@ -1,0 +1,88 @@
+#include "app/shell/SystemTemplates.h"
+
+#include <iterator>
+#include <vector>
+
+#include "app/shell/StartupTables.h"
+#include "app/shell/StockDockingPaneManager.h"
+#include "app/shell/WndTypeCatalogue.h"
+#include "common/AppLog.h"
+#include "store/formulalib/FormulaLibraryMemoryDb.h"
+#include "store/template/StockDbTemplate.h"
+#include "store/template/StockTemplateMemoryDb.h"
+
+namespace {
+
+// The site the layouts are made on: a usual page size; a page scales what it loads to its own.
+constexpr int kSiteWidth = 1280;
+constexpr int kSiteHeight = 800;
+
+// The classic template: the main chart with its indicator windows under it, in one column.
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kClassicPanes[] = {{u"主窗口与动态公式窗框架", 1.0, nullptr}};
+// The risk-control template: the main chart and an indicator window, each with the bar of
+// formulas that explain the market; the indicator window starts with MACD, so that it shows
+// a chart before the user picks an explaining indicator.
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kRiskPanes[] = {{u"主图分析窗(带解盘公式选择栏)", 0.65, nullptr},
+                                                          {u"指标分析窗口(带解盘指标选择栏)", 0.35, u"MACD"}};
+
+// The intraday and K-line pages take the layout for index and individual stocks alike,
+// and the panes' starting indicators (a pane's window id is its pane id).
+void GiveChartLayouts(int templateId, const CXStringT& layout, const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes,
+                      int count) {
+  for (const int pageId :
+       {CStockTemplateMemoryDb::GetFstPageID(templateId), CStockTemplateMemoryDb::GetKLinePageID(templateId)}) {
+    if (pageId < 0) continue;
+    for (const bool isIndex : {true, false}) {
+      CStockTemplateMemoryDb::SetLayoutString(pageId, isIndex, layout);
+      for (int i = 0; i < count; ++i) {
+        if (panes[i].formula == nullptr) continue;
+        const int formulaId = CFormulaLibraryMemoryDb::GetIDByName(panes[i].formula);
+        if (formulaId >= 0) CStockTemplateMemoryDb::SetFormulaID(isIndex, pageId, i + 1, formulaId);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+CXStringT MakeStackedPageLayout(const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes, int count) {
+  CWnd site;
+  if (!site.CreateEx(0, nullptr, u"", WS_POPUP, CRect(0, 0, kSiteWidth, kSiteHeight), nullptr, 0)) return {};
+  CXStringT layout;
+  {
+    CPageDynamicDockingManager manager;
+    if (manager.InstallDockingPanes(&site, true)) {
+      manager.HideClient(true);
+      CMyDockPlan plan;
+      plan.Commit();
+      for (int i = 0; i < count; ++i) {
+        const CXStringT kind = panes[i].kind;
+        plan.AddPane(&manager, i + 1, i == 0 ? xtpPaneDockTop : xtpPaneDockBottom, i, kind + u"\n" + GetWndTypeNames(kind),
+                     0, 1.0, panes[i].heightRatio);
+      }
+      plan.Execute(CRect(0, 0, kSiteWidth, kSiteHeight));
+      layout = manager.SaveLayoutToXml();
+    }
+  }
+  site.DestroyWindow();
+  return layout;
+}
+
+bool CreateSystemTemplatesIfNone() {
+  std::vector<tag_STOCK_TEMPLATE_STRUCT> templates;
+  if (CStockTemplateMemoryDb::GetTemplate(templates) > 0) return false;
+  const std::vector<tag_SYSTEMTEMPLATE_STRUCT>& named = SystemTemplateArray();
+  const struct {
+    const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes;
+    int count;
+  } layouts[] = {{kClassicPanes, static_cast<int>(std::size(kClassicPanes))},
+                 {kRiskPanes, static_cast<int>(std::size(kRiskPanes))}};
+  for (size_t i = 0; i < named.size() && i < std::size(layouts); ++i) {
+    const int templateId = CStockTemplateMemoryDb::NewTemplate(named[i].templateName);
+    const CXStringT layout = MakeStackedPageLayout(layouts[i].panes, layouts[i].count);
+    if (layout.empty()) GetAppLog().Printf(u"No layout could be made for the template %s\r\n", named[i].templateName.c_str());
+    GiveChartLayouts(templateId, layout, layouts[i].panes, layouts[i].count);
+  }
+  CStockDbTemplate::Save();
+  return true;
+}

@@ -1,0 +1,29 @@
+// The two system templates a fresh install starts with: "系统经典看盘方案" and "风控看盘方案",
+// the ones the toolbar's two template buttons (32201, 32202) and the shortcut panel open.
+// Each has the three default pages of a new template; its intraday and K-line pages get
+// layouts that show charts for index and individual stocks alike, made by a page's own
+// docking manager so that they are exactly what a page would store. The basic-data page
+// keeps an empty layout until its windows exist.
+//
+// UI thread, after the template store is loaded and the window kinds are registered.
+#pragma once
+
+#include "common/XString.h"
+
+// The window kinds of each system template's chart pages, from top to bottom, with the
+// share of the page's height each takes and the indicator an indicator window starts with
+// (null: none).
+struct tag_SYSTEM_TEMPLATE_PANE_STRUCT {
+  const char16_t* kind;
+  double heightRatio;
+  const char16_t* formula;
+};
+
+// When the template store holds no template, creates both system templates with their
+// layouts and saves the store; a store that holds any template is left as it is. True when
+// the templates were created.
+bool CreateSystemTemplatesIfNone();
+
+// The layout text of a page showing `count` panes of the given kinds stacked from top to
+// bottom, pane ids 1, 2, ... in that order; empty when the docking layer cannot make one.
+CXStringT MakeStackedPageLayout(const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes, int count);

@@ -1,0 +1,181 @@
+// The system templates of a fresh install: both made on an empty store with their pages
+// and chart layouts, saved, left alone on a store that holds a template; each chart page
+// loads its layout and makes its chart windows for index and individual stocks alike (the
+// risk template's indicator window starting with MACD); the K-line page of a fresh start
+// rendered with a stock's day bars.
+#include "app/shell/SystemTemplates.h"
+
+#include "app/charts/FormulaGraphicWnd.h"
+#include "app/charts/MainAndFormulaGraphicWnd.h"
+#include "app/charts/MainGraphicWnd.h"
+#include "app/charts/tests/MainChartTestSupport.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/StartupTables.h"
+#include "app/shell/TemplateManagerFrame.h"
+#include "app/shell/ViewHistory.h"
+#include "app/shell/tests/ShellTestSupport.h"
+#include "dispatch/Relayhub.h"
+#include "store/setting/SystemSetting.h"
+#include "store/template/StockDbTemplate.h"
+#include "store/template/StockTemplateMemoryDb.h"
+
+namespace systemtemplatestest {
+
+using shelltest::App;
+using shelltest::PageTemplates;
+
+constexpr const char16_t* kClassic = u"系统经典看盘方案";
+constexpr const char16_t* kRisk = u"风控看盘方案";
+
+void ClearTemplates() {
+  std::vector<tag_STOCK_TEMPLATE_STRUCT> all;
+  CStockTemplateMemoryDb::GetAll(all);
+  for (const auto& record : all) CStockTemplateMemoryDb::DeletePage(record._Id);
+}
+
+std::vector<tag_STOCK_TEMPLATE_STRUCT> AllRecords() {
+  std::vector<tag_STOCK_TEMPLATE_STRUCT> all;
+  CStockTemplateMemoryDb::GetAll(all);
+  return all;
+}
+
+int TemplateId(const char16_t* name) {
+  const tag_STOCK_TEMPLATE_STRUCT* record = CStockTemplateMemoryDb::GetTemplateByName(name);
+  return record != nullptr ? record->_Id : -1;
+}
+
+class SystemTemplatesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    InitStartupTables();
+    GetViewHistory().Clear();
+    ClearTemplates();
+    CMarketMemoryDb::Clear();
+    engine_test::MakeKLineFolders();
+  }
+  void TearDown() override {
+    vt::test::PumpPending();
+    CMarketMemoryDb::Clear();
+    ClearTemplates();
+  }
+};
+
+TEST_F(SystemTemplatesTest, AFreshStoreGetsBothTemplatesWithChartLayoutsSavedAndASecondStartChangesNothing) {
+  ASSERT_TRUE(CreateSystemTemplatesIfNone());
+  std::vector<tag_STOCK_TEMPLATE_STRUCT> templates;
+  ASSERT_EQ(CStockTemplateMemoryDb::GetTemplate(templates), 2u);
+  EXPECT_EQ(templates[0]._Name, kClassic);  // first: the template the K-line page opens with
+  EXPECT_EQ(templates[1]._Name, kRisk);
+
+  const struct {
+    const char16_t* name;
+    std::vector<const char16_t*> kinds;
+  } expected[] = {{kClassic, {u"主窗口与动态公式窗框架"}},
+                  {kRisk, {u"主图分析窗(带解盘公式选择栏)", u"指标分析窗口(带解盘指标选择栏)"}}};
+  for (const auto& t : expected) {
+    const int id = TemplateId(t.name);
+    std::vector<tag_STOCK_TEMPLATE_STRUCT> pages;
+    ASSERT_EQ(CStockTemplateMemoryDb::GetPage(id, pages), 3u);
+    for (const int pageId : {CStockTemplateMemoryDb::GetFstPageID(id), CStockTemplateMemoryDb::GetKLinePageID(id)}) {
+      const CXStringT index = CStockTemplateMemoryDb::GetLayoutString(pageId, true);
+      EXPECT_EQ(CStockTemplateMemoryDb::GetLayoutString(pageId, false), index);
+      EXPECT_NE(index.find(u"STOCK_LAYOUT_SAVE_START"), CXStringT::npos);
+      for (const char16_t* kind : t.kinds) EXPECT_NE(index.find(CXStringT(u"\"") + kind), CXStringT::npos);
+    }
+    // The basic-data page waits for its windows.
+    const int basic = CStockTemplateMemoryDb::GetF10PageID(id);
+    EXPECT_TRUE(CStockTemplateMemoryDb::GetLayoutString(basic, true).empty());
+    EXPECT_TRUE(CStockTemplateMemoryDb::GetLayoutString(basic, false).empty());
+  }
+
+  // Saved at once: a restart loads them as they were, and makes nothing more.
+  const std::vector<tag_STOCK_TEMPLATE_STRUCT> made = AllRecords();
+  ClearTemplates();
+  CStockDbTemplate::Load();
+  EXPECT_EQ(AllRecords(), made);
+  EXPECT_FALSE(CreateSystemTemplatesIfNone());
+  EXPECT_EQ(AllRecords(), made);
+}
+
+TEST_F(SystemTemplatesTest, AStoreThatHoldsATemplateIsLeftAsItIs) {
+  CStockTemplateMemoryDb::NewTemplate(u"我的方案");
+  const std::vector<tag_STOCK_TEMPLATE_STRUCT> before = AllRecords();
+  EXPECT_FALSE(CreateSystemTemplatesIfNone());
+  EXPECT_EQ(AllRecords(), before);
+}
+
+TEST_F(SystemTemplatesTest, EveryChartPageMakesItsChartWindowsForIndexAndIndividualStocks) {
+  for (int id : CFormulaLibraryMemoryDb::AddBuiltInIndicators(&CReckoner::StartCompile)) (void)id;
+  ASSERT_TRUE(CreateSystemTemplatesIfNone());
+  const int plain = engine_test::AddStock(u"600000", "SH", 2, mainchart_test::WaveDays(60));
+  const int index = engine_test::AddStock(u"1A0001", "SH", 0, mainchart_test::WaveDays(60));
+  ASSERT_TRUE(CMarketMemoryDb::IsBelongZS(index));
+  for (const char16_t* name : {kClassic, kRisk}) {
+    const int id = TemplateId(name);
+    for (const int mode : {KLINE_MODE_FST, KLINE_MODE_KLINE}) {
+      for (const int stock : {plain, index}) {
+        CDataCacheEngine::SetNowKMode(static_cast<KLINE_MODE>(mode));
+        CDataCacheEngine::SelectStock(stock, false, false);
+        CTestWnd top;
+        ASSERT_TRUE(top.Make(nullptr, CRect(0, 0, 1000, 700)));
+        CTemplatePageManagerFrame page;
+        page.m_nKLineMode = mode;
+        page.m_bActivePage = true;
+        const int pageId = mode == KLINE_MODE_FST ? CStockTemplateMemoryDb::GetFstPageID(id)
+                                                  : CStockTemplateMemoryDb::GetKLinePageID(id);
+        ASSERT_TRUE(page.Create(&top, static_cast<UINT>(pageId)));
+        page.MoveWindow(0, 0, 1000, 700);
+        page.ShowWindow(SW_SHOW);
+        vt::test::PumpPending();
+        const std::string what = QString::fromStdU16String(name).toStdString() + " mode " + std::to_string(mode) +
+                                 " stock " + std::to_string(stock);
+        if (name == kClassic) {
+          EXPECT_NE(dynamic_cast<CMain_And_Formula_GraphicWnd*>(page.FindPaneWindow(1)), nullptr) << what;
+        } else {
+          EXPECT_NE(dynamic_cast<CMainGraphicWndWithExplainFormulaBar*>(page.FindPaneWindow(1)), nullptr) << what;
+          EXPECT_NE(dynamic_cast<CFormulaGraphicWndWithExplainFormulaBar*>(page.FindPaneWindow(2)), nullptr) << what;
+          EXPECT_TRUE(page.HasMainGraphicWnd()) << what;
+          EXPECT_EQ(CStockTemplateMemoryDb::GetFormulaID(stock == index, pageId, 2),
+                    CFormulaLibraryMemoryDb::GetIDByName(u"MACD"))
+              << what;
+        }
+        if (name == kRisk && mode == KLINE_MODE_KLINE && stock == plain) {
+          EXPECT_FALSE(vt::test::RenderToPng(top, "system_template_risk_kline_page").empty());
+        }
+        // The page stores nothing over what it was given.
+        EXPECT_EQ(page.GetLayoutXml(), CStockTemplateMemoryDb::GetLayoutString(pageId, stock == index)) << what;
+        page.DestroyWindow();
+      }
+    }
+  }
+}
+
+TEST_F(SystemTemplatesTest, TheKLinePageOfAFreshStartShowsTheSelectedStocksChart) {
+  PageTemplates pages;
+  CMainFrame frame;
+  ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
+  frame.MoveWindow(0, 0, 1200, 760);
+  frame.ShowWindow(SW_SHOW);
+  App().m_pMainWnd = &frame;
+  for (int id : CFormulaLibraryMemoryDb::AddBuiltInIndicators(&CReckoner::StartCompile)) (void)id;
+  ASSERT_TRUE(CreateSystemTemplatesIfNone());
+  const int stock = engine_test::AddStock(u"600000", "SH", 2, mainchart_test::WaveDays(120));
+
+  CDataCacheEngine::SetNowKMode(KLINE_MODE_KLINE);
+  CRelayhub::SelectStock(frame.m_hWnd, stock, true, false);
+  ASSERT_EQ(frame.GetActiveViewKind(), 2);
+  CTemplateManagerFrame* kline = CTemplateManagerFrame::GetLiveFrame();
+  ASSERT_NE(kline, nullptr);
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetCurTemplateID(), TemplateId(kClassic));
+  CRelayhub::SwitchToKLinePage();
+  vt::test::PumpPending();
+  CTemplatePageManagerFrame* page = kline->FindPageWindow(kline->m_nKLinePageId);
+  ASSERT_NE(page, nullptr);
+  EXPECT_NE(dynamic_cast<CMain_And_Formula_GraphicWnd*>(page->FindPaneWindow(1)), nullptr);
+  EXPECT_FALSE(vt::test::RenderToPng(frame, "system_template_kline_page").empty());
+  frame.DestroyWindow();
+  App().m_pMainWnd = nullptr;
+}
+
+}  // namespace systemtemplatestest
