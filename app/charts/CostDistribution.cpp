@@ -60,18 +60,34 @@ void CCostDistributionWnd::AccumulateChips(const tag_KLINE_STRUCT& container, in
   AccumulateChips(container, first, last, levels, pool, CStockSystemSettingMemoryDb::GetCostInitialization().m_fDecay);
 }
 
+// Every bar decays all levels and every bar in the range rescales them all, so the plain
+// walk costs bars × levels. Here the levels are kept as stored values times one scale, with
+// their sums beside them: a decay or a rescale changes the scale and the sums only, and a
+// bar touches just the levels of its own range. The pool keeps its own scale (it is only
+// ever rescaled). The stored values are folded back into the scale before it strays far
+// from 1, so that the floats keep their precision.
 void CCostDistributionWnd::AccumulateChips(const tag_KLINE_STRUCT& container, int first, int last,
                                            std::vector<float>& levels, bool pool, float coef) {
   const auto& bars = container.m_BaseVector;
   const int count = static_cast<int>(bars.size());
   const float capital = container.m_fCapital;
   if (last < 0 || last >= count || container.m_nGridCount <= 0 || !(capital > kMinCapital)) return;
-  // A caller's vector shorter than the grid is filled as far as it goes.
+  // A caller's vector longer than the grid keeps its extra entries untouched.
   const size_t size = std::min(levels.size(), static_cast<size_t>(container.m_nGridCount));
-  std::vector<float> outside(pool ? levels.size() : 0, 0.0f);
+  std::vector<float> outside(pool ? size : 0, 0.0f);
   const float scale = container.m_fGridScale;
   const int base = GridBase(container);
   float* level = levels.data();
+
+  double levelScale = 1;  // level k holds levelScale × level[k]
+  double levelSum = 0;
+  for (size_t k = 0; k < size; ++k) levelSum += level[k];
+  double poolScale = 1;
+  double poolSum = 0;
+  const auto fold = [](float* values, size_t n, double& factor) {
+    for (size_t k = 0; k < n; ++k) values[k] = static_cast<float>(values[k] * factor);
+    factor = 1;
+  };
 
   for (int i = 0; i < count; ++i) {
     const tag_KLINE_STRUCT::KLBaseType& bar = bars[static_cast<size_t>(i)];
@@ -85,29 +101,44 @@ void CCostDistributionWnd::AccumulateChips(const tag_KLINE_STRUCT& container, in
     float keep = 1.0f - bar.m_fVolume * coef / capital;
     if (keep < 0) keep = 0;
     if (keep >= 1) continue;
-    for (size_t k = 0; k < size; ++k) level[k] *= keep;
 
-    const size_t from = static_cast<size_t>(start);
-    const size_t to = std::min(from + static_cast<size_t>(n), levels.size());
+    // The decay of every level.
+    if (keep == 0) {
+      std::fill(level, level + size, 0.0f);
+      levelScale = 1;
+      levelSum = 0;
+    } else {
+      levelScale *= keep;
+      levelSum *= keep;
+      if (levelScale < 1e-12) fold(level, size, levelScale);
+    }
+
+    const size_t from = std::min(static_cast<size_t>(start), size);
+    const size_t to = std::min(from + static_cast<size_t>(n), size);
     if (i >= first && i <= last) {
-      for (size_t k = from; k < to; ++k) level[k] += add;
-      double sum = 0;
-      for (size_t k = 0; k < size; ++k) sum += level[k];
-      if (pool) {
-        for (const float v : outside) sum += v;
-      }
+      const float stored = static_cast<float>(add / levelScale);
+      for (size_t k = from; k < to; ++k) level[k] += stored;
+      levelSum += static_cast<double>(add) * static_cast<double>(to - from);
+      const double sum = levelSum + (pool ? poolSum : 0.0);
       // Rescaled so that the chips again add up to the share capital.
       if (sum > 0) {
-        const float factor = static_cast<float>(capital / sum);
-        for (size_t k = 0; k < size; ++k) level[k] *= factor;
+        const double factor = static_cast<float>(capital / sum);
+        levelScale *= factor;
+        levelSum *= factor;
         if (pool) {
-          for (float& v : outside) v *= factor;
+          poolScale *= factor;
+          poolSum *= factor;
         }
+        if (levelScale > 1e12) fold(level, size, levelScale);
+        if (pool && poolScale < 1e-12) fold(outside.data(), size, poolScale);
       }
     } else if (pool) {
-      for (size_t k = from; k < to; ++k) outside[k] += add;
+      const float stored = static_cast<float>(add / poolScale);
+      for (size_t k = from; k < to; ++k) outside[k] += stored;
+      poolSum += static_cast<double>(add) * static_cast<double>(to - from);
     }
   }
+  fold(level, size, levelScale);
 }
 
 bool CCostDistributionWnd::HasPlot() const {

@@ -54,7 +54,8 @@ class CCostDistributionWnd : public CGraphWndBase {
   // The chips of bars first .. last, decayed by the turnover of every later bar, into
   // `levels` (one value per price level of the series' grid). With `pool` the chips formed
   // outside the range are kept aside, undecayed, and only weigh in the rescaling. Nothing
-  // happens without share capital (10000 or less) or with `last` outside the series.
+  // happens without share capital (10000 or less) or with `last` outside the series. The
+  // cost is the bars' own ranges plus one pass over the levels, not bars × levels.
   static void AccumulateChips(const tag_KLINE_STRUCT& container, int first, int last, std::vector<float>& levels,
                               bool pool);
   // The same with the decay coefficient given (the benchmark and the tests).

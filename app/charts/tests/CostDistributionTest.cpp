@@ -4,6 +4,8 @@
 // price range or a step lost in a price's precision.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <numeric>
 
 #include "app/charts/CostDistribution.h"
@@ -125,6 +127,66 @@ TEST(CostDistribution, NoChipsWithoutCapitalOrACursorBarInTheSeries) {
   for (const Case& c : cases) {
     EXPECT_EQ(Sum(Chips(Series(bars, 10.0f, 11.0f, 10, c.capital), 0, c.last, false, 1.0f)), 0.0)
         << c.capital << " " << c.last;
+  }
+}
+
+// The walk as the distribution is defined: every bar decays every level, every bar in the
+// range rescales them all. The window keeps a scale aside instead; both must agree.
+std::vector<float> PlainWalk(const tag_KLINE_STRUCT& series, int first, int last, bool pool, float coef) {
+  const int size = series.m_nGridCount;
+  std::vector<float> levels(static_cast<size_t>(size), 0.0f);
+  std::vector<float> outside(static_cast<size_t>(size), 0.0f);
+  const float scale = series.m_fGridScale;
+  const int base = static_cast<int>(series.m_fMinPrice * scale);
+  const float capital = series.m_fCapital;
+  for (int i = 0; i < static_cast<int>(series.m_BaseVector.size()); ++i) {
+    const auto& bar = series.m_BaseVector[static_cast<size_t>(i)];
+    if (bar.m_fVolume <= 0 || bar.m_fHigh > series.m_fMaxPrice) continue;
+    const int n = static_cast<int>(static_cast<double>((bar.m_fHigh - bar.m_fLow) * scale) + 0.5);
+    if (n < 1) continue;
+    const int start = std::max(static_cast<int>(static_cast<double>(bar.m_fLow * scale) + 0.5), base) - base;
+    const float add = (i == 0 ? capital : bar.m_fVolume * coef) / static_cast<float>(n);
+    const float keep = std::max(0.0f, 1.0f - bar.m_fVolume * coef / capital);
+    if (keep >= 1) continue;
+    for (float& v : levels) v *= keep;
+    if (i >= first && i <= last) {
+      for (int k = start; k < std::min(start + n, size); ++k) levels[static_cast<size_t>(k)] += add;
+      double sum = Sum(levels) + (pool ? Sum(outside) : 0.0);
+      if (sum > 0) {
+        for (float& v : levels) v = static_cast<float>(v * (capital / sum));
+        for (float& v : outside) v = static_cast<float>(v * (capital / sum));
+      }
+    } else if (pool) {
+      for (int k = start; k < std::min(start + n, size); ++k) outside[static_cast<size_t>(k)] += add;
+    }
+  }
+  return levels;
+}
+
+TEST(CostDistribution, AgreesWithThePlainWalkOverALongSeries) {
+  std::vector<Bar> bars;
+  for (int i = 0; i < 1500; ++i) {
+    const float close = 20.0f + 8.0f * std::sin(static_cast<float>(i) / 37.0f) + static_cast<float>(i % 5) * 0.1f;
+    // Every 97th bar turns over the whole capital at coefficient 3; every 11th has no volume.
+    const float volume = i % 97 == 50 ? 400000.0f : i % 11 == 3 ? 0.0f : 5000.0f + static_cast<float>((i * 37) % 20000);
+    bars.push_back({close - 0.6f, close + 0.5f, close, volume});
+  }
+  const tag_KLINE_STRUCT series = Series(bars, 11.0f, 29.0f, 50, kCapital);
+  struct Case {
+    int first, last;
+    bool pool;
+    float coef;
+    bool gone;  // a later bar sells the whole capital
+  } cases[] = {{0, 1499, false, 1, false}, {0, 700, false, 1, false}, {0, 1200, false, 3, true},
+               {0, 1450, false, 3, false}, {1380, 1499, true, 1, false}, {900, 1000, true, 3, true},
+               {0, 0, true, 0.5f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << ".." << c.last << " pool " << c.pool << " coef " << c.coef);
+    const std::vector<float> ours = Chips(series, c.first, c.last, c.pool, c.coef);
+    const std::vector<float> plain = PlainWalk(series, c.first, c.last, c.pool, c.coef);
+    const double total = Sum(plain);
+    EXPECT_EQ(total == 0, c.gone);
+    for (size_t k = 0; k < plain.size(); ++k) ASSERT_NEAR(ours[k], plain[k], std::max(total, 1.0) * 1e-5) << k;
   }
 }
 
