@@ -3,8 +3,7 @@
 int CXListCtrl::InsertItem(int item, const char16_t* text, COLORREF textColor, COLORREF backColor) {
   const int index = CListCtrl::InsertItem(item, text);
   if (index < 0) return index;
-  // Rows inserted by the plain overload have no colours of their own.
-  m_colors.resize(static_cast<size_t>(GetItemCount() - 1));
+  m_colors.resize(static_cast<size_t>(GetItemCount() - 1));  // in step with the rows
   m_colors.insert(m_colors.begin() + index, RowColors{textColor, backColor});
   return index;
 }

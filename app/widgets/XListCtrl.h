@@ -10,9 +10,9 @@
 
 class CXListCtrl : public CListCtrl {
  public:
-  // Inserts a row with one text and its colours; answers its index, -1 on failure.
+  // Inserts a row with one text and its colours; answers its index, -1 on failure. (Rows
+  // come only this way, so that every row has its colours.)
   int InsertItem(int item, const char16_t* text, COLORREF textColor, COLORREF backColor);
-  using CListCtrl::InsertItem;
   // Sets the row's text and background; the text becomes black.
   BOOL SetItemTextAndColor(int item, const char16_t* text, COLORREF backColor);
   BOOL DeleteItem(int item);
