@@ -4,6 +4,9 @@
 // band pages with their colour levels.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
+
 #include "app/charts/ChartWndTypes.h"
 #include "app/charts/CostsWnd.h"
 #include "app/charts/MainGraphicWnd.h"
@@ -194,6 +197,27 @@ TEST_F(CostsWndTest, CancelStoresNothing) {
     dialog.SendMessage(WM_COMMAND, IDCANCEL, 0);
   });
   EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetCostInitialization().m_fDecay, 1.0f);
+}
+
+TEST_F(CostsWndTest, TheSettingsCommandRunsTheDialogModally) {
+  SelectDayStock(60);
+  ChartPage page(KLINE_MODE_KLINE);
+  CCostsWnd wnd;
+  Show(wnd, page, CRect(0, 0, 260, 500));
+  QString title;
+  bool modal = false;
+  // Looked at and closed from inside the dialog's own loop.
+  QTimer::singleShot(50, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr) return;
+    modal = true;
+    title = dialog->windowTitle();
+    dialog->close();
+  });
+  wnd.SendMessage(WM_COMMAND, kCostSettingsCommand, 0);
+  EXPECT_TRUE(modal);
+  EXPECT_EQ(title, QString::fromUtf8("移动成本分布设置"));
   EXPECT_EQ(CStockSystemSettingMemoryDb::GetCostInitialization().m_fDecay, 1.0f);
 }
 
