@@ -225,7 +225,7 @@ CDialogTemplate CostTabItemTemplate() {
       {Kind::ListView, CCostTabItemPage::IDC_BAND_LIST, CXStringT(), 5, 5, 170, 100,
        WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS, 0},
       {Kind::Edit, CCostTabItemPage::IDC_DAYS, CXStringT(), 182, 5, 52, 13,
-       WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0},
+       WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | ES_NUMBER, 0},
       {Kind::PushButton, CCostTabItemPage::IDC_ADD, CXStringT(u"加入"), 182, 24, 52, 14, button, 0},
       {Kind::PushButton, CCostTabItemPage::IDC_DELETE, CXStringT(u"删除"), 182, 42, 52, 14, button, 0},
   };
@@ -367,7 +367,7 @@ CDialogTemplate CostParameterTemplate() {
       {Kind::CheckBox, D::IDC_FINE, CXStringT(u"精细计算成本分布"), 180, 41, 78, 10,
        WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
       {Kind::Static, static_cast<UINT>(-1), CXStringT(u"无流通盘数据时用"), 7, 60, 70, 9, label, 0},
-      {Kind::Edit, D::IDC_DAY_COUNT, CXStringT(), 78, 58, 36, 13, edit, 0},
+      {Kind::Edit, D::IDC_DAY_COUNT, CXStringT(), 78, 58, 36, 13, edit | ES_NUMBER, 0},
       {Kind::Static, static_cast<UINT>(-1), CXStringT(u"天成交量累加"), 117, 60, 60, 9, label, 0},
       {Kind::PushButton, D::IDC_APPLY, CXStringT(u"应用"), 97, 206, 50, 14, button, 0},
       {Kind::PushButton, IDOK, CXStringT(u"确定"), 152, 206, 50, 14, button | BS_DEFPUSHBUTTON, 0},
