@@ -1,5 +1,6 @@
 #include "app/charts/ChartWndTypes.h"
 
+#include "app/charts/CostsWnd.h"
 #include "app/charts/FormulaGraphicWnd.h"
 #include "app/charts/MainAndFormulaGraphicWnd.h"
 #include "app/charts/MainGraphicWnd.h"
@@ -20,6 +21,7 @@ void RegisterChartWndTypes() {
       // The catalogue offers the multi-period chart under its second class, which opens alike.
       {u"多周期附图", u"多,多周,多周期图", CMultiPeriodMainGraphWnd_DefaultKDay::CreateObject},
       {u"大盘指数分时附图", u"指,指数,大盘指数", CZsGraphicWnd::CreateObject},
+      {u"成本分布数据窗", u"筹,筹码,筹码分布", CCostsWnd::CreateObject},
       {u"指标分析窗口", u"标,指标,指标分析", CFormulaGraphicWnd::CreateObject},
       {u"指标分析窗口(带指标选择栏)", u"标,指标,指标分析", CFormulaGraphicWndWithFormulaBar::CreateObject},
       {u"指标分析窗口(带解盘指标选择栏)", u"标,指标,指标分析", CFormulaGraphicWndWithExplainFormulaBar::CreateObject},

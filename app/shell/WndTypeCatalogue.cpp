@@ -91,7 +91,6 @@ void RegisterProgramWndTypes() {
       {u"实时动态行情", u"行,行情,实时行情", NoWindowYet},                             // CRealTimeTextWnd
       {u"岭锋测算列表", u"岭,岭锋,岭锋列表", NoWindowYet},                             // CStockLfcsListWnd
       {u"归属板块", u"归,归属,归属板块", NoWindowYet},                                 // CBelongBKWnd
-      {u"成本分布数据窗", u"筹,筹码,筹码分布", NoWindowYet},                           // CCostsWnd
       {u"技术解盘", u"解,解盘,技术解盘", NoWindowYet},                                 // CExplainWnd
       {u"收益一览(网页版)", u"益,收益,收益一览", NoWindowYet},                         // CSYYLHtmlWnd
       {u"权息数据窗", u"权,权息,权息资料", NoWindowYet},                               // CPowerWnd

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRegularExpressionValidator>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -298,6 +299,9 @@ void CEdit::MakeNative() {
   edit->setFrame(false);
   edit->setReadOnly((style & ES_READONLY) != 0);
   if ((style & ES_PASSWORD) != 0) edit->setEchoMode(QLineEdit::Password);
+  if ((style & ES_NUMBER) != 0) {
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+  }
   if ((style & ES_CENTER) != 0) edit->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   if ((style & ES_RIGHT) != 0) edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   m_bridge = std::make_unique<qtlayer::NativeBridge>(this, edit);

@@ -145,6 +145,6 @@ TEST(WndTypeCatalogue, CreatesAHiddenChildThatKnowsItsPage) {
 
   // A kind whose window class is not in the program yet: its pane stays empty.
   RegisterProgramWndTypes();
-  EXPECT_EQ(CreateWndByType(u"成本分布数据窗", &page, 1, 2), nullptr);
+  EXPECT_EQ(CreateWndByType(u"技术解盘", &page, 1, 2), nullptr);
   page.DestroyWindow();
 }

@@ -137,6 +137,14 @@ TEST_F(NativeControlsTest, ASubclassedEditSwallowsOrChangesCharacters) {
   EXPECT_EQ(m_parent.Codes(102).back(), static_cast<UINT>(EN_KILLFOCUS)) << "focus moved on";
 }
 
+TEST_F(NativeControlsTest, ANumberEditTakesDigitsOnly) {
+  CEdit digits;
+  ASSERT_TRUE(digits.Create(WS_VISIBLE | ES_NUMBER, CRect(10, 10, 200, 34), &m_parent, 104));
+  digits.SetFocus();
+  Type(digits, "1a2.3");
+  EXPECT_EQ(TextOf(digits), CXStringT(u"123"));
+}
+
 TEST_F(NativeControlsTest, FocusThatReachesTheWidgetMovesTheLayersFocus) {
   CEdit first;
   CEdit second;
