@@ -2,6 +2,7 @@
 
 #include "app/charts/DataGrapherModes.h"
 #include "app/charts/RangeStatDialog.h"
+#include "app/charts/TradeReportWnd.h"
 #include "app/shell/TemplatePageFrame.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/MessageBox.h"
@@ -255,7 +256,11 @@ void CMainGraphicWnd::OnQuitTradeModel() {
 
 void CMainGraphicWnd::OnMatchColouredK() { RunColouredKMatch(); }
 
-void CMainGraphicWnd::RunTradeReport(int) {}
+void CMainGraphicWnd::RunTradeReport(int klineMode) {
+  CSpecialControlWndBase<CTradeReportDialog> report;
+  report.CollectTrades(klineMode);
+  report.DoModal(u"交易模型分析报告", CRect(0, 0, 800, 400), this);
+}
 
 void CMainGraphicWnd::ShowRangeStatistics(int first, int last, int klineMode) {
   if (m_pCalcDlg && m_pCalcDlg->m_hWnd != 0) {

@@ -10,7 +10,9 @@
 
 #include "app/charts/MainGraphicWnd.h"
 #include "app/charts/RangeStatDialog.h"
+#include "app/charts/TradeReportWnd.h"
 #include "app/charts/tests/MainChartTestSupport.h"
+#include "formula/runtime/BarMarks.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/testing/QtTestSupport.h"
@@ -176,6 +178,126 @@ TEST_F(ChartToolsTest, CommandShowsTheSelectedBarsBesideTheChartUntilTheSelectio
   wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(barX(51.5f), y + 30));
   EXPECT_FALSE(wnd.HasSelection());
   EXPECT_EQ(wnd.GetRangeStatisticsDialog(), nullptr);
+}
+
+// ---------------------------------------------------------------- trade-model report
+
+// Marks on the selected stock's day bars (bar index, mark), and the market index's days
+// linked to the series: every day but those left out.
+void MarkTrades(const CDataCacheEngine::CachePtr& cache, const std::vector<std::pair<int, int>>& marks,
+                const std::vector<int>& indexDaysMissing) {
+  const auto series = cache->GetDataContainer(KLINE_MODE_KLINE);
+  auto& bars = series->m_BaseVector;
+  for (auto& bar : bars) SetBarTradeMark(bar, 0);
+  for (const auto& [i, mark] : marks) SetBarTradeMark(bars[static_cast<size_t>(i)], mark);
+  auto index = std::make_shared<tag_KLINE_STRUCT>();
+  for (size_t i = 0; i < bars.size(); ++i) {
+    if (std::find(indexDaysMissing.begin(), indexDaysMissing.end(), static_cast<int>(i)) != indexDaysMissing.end()) {
+      continue;
+    }
+    Bar day = bars[i];
+    day.m_fClose = 1000.0f + 10.0f * static_cast<float>(i);
+    index->m_BaseVector.push_back(day);
+  }
+  series->m_spIndex = index;
+}
+
+TEST_F(ChartToolsTest, TradesRunFromBuyToSellAsTheMarksSay) {
+  const auto cache = SelectDayStock(30);
+  // A sell before any buy; buy, buy, sell; buy, then buy-and-sell twice, never sold at the
+  // end; the index lacks the day of bar 12.
+  MarkTrades(cache, {{0, 3}, {2, 1}, {4, 1}, {6, 3}, {8, 1}, {10, 5}, {12, 5}, {14, 3}, {16, 5}}, {12});
+  const auto& bars = *cache->GetKLBaseVector(KLINE_MODE_KLINE);
+  CTradeReportDialog report;
+  report.CollectTrades(KLINE_MODE_KLINE);
+  const auto& trades = CTradeReportDialog::GetTrades();
+  struct Expected {
+    int buy, sell;
+    bool indexKnown;
+  };
+  const Expected expected[] = {{2, 6, true}, {8, 10, true}, {10, 12, false}, {12, 14, false}};
+  ASSERT_EQ(trades.size(), std::size(expected));
+  for (size_t k = 0; k < trades.size(); ++k) {
+    const auto& e = expected[k];
+    const auto& buy = bars[static_cast<size_t>(e.buy)];
+    const auto& sell = bars[static_cast<size_t>(e.sell)];
+    EXPECT_EQ(trades[k].m_BuyTime.GetTime(), buy.m_Time.GetTime()) << k;
+    EXPECT_EQ(trades[k].m_SellTime.GetTime(), sell.m_Time.GetTime()) << k;
+    EXPECT_FLOAT_EQ(trades[k].m_fBuyPrice, buy.m_fClose) << k;
+    EXPECT_FLOAT_EQ(trades[k].m_fSellPrice, sell.m_fClose) << k;
+    EXPECT_NEAR(trades[k].m_fProfit, (sell.m_fClose - buy.m_fClose) / buy.m_fClose * 100, 1e-4) << k;
+    if (e.indexKnown) {
+      const float from = 1000.0f + 10.0f * static_cast<float>(e.buy);
+      const float to = 1000.0f + 10.0f * static_cast<float>(e.sell);
+      EXPECT_NEAR(trades[k].m_fIndexChange, (to - from) / from * 100, 1e-4) << k;
+    } else {
+      EXPECT_EQ(trades[k].m_fIndexChange, tag_TRADEREPORT_RECORD_STRUCT::kNoIndexValue) << k;
+    }
+  }
+
+  // A new collection starts over; without a selected stock there is nothing.
+  MarkTrades(cache, {{1, 1}, {3, 3}}, {});
+  report.CollectTrades(KLINE_MODE_KLINE);
+  EXPECT_EQ(CTradeReportDialog::GetTrades().size(), 1u);
+  CDataCacheEngine::Stop();
+  report.CollectTrades(KLINE_MODE_KLINE);
+  EXPECT_TRUE(CTradeReportDialog::GetTrades().empty());
+}
+
+TEST_F(ChartToolsTest, TheReportCommandListsTheTradesInTheirColours) {
+  const auto cache = SelectDayStock(30);
+  ChartPage page(KLINE_MODE_KLINE);
+  CMainGraphicWndWithFormulaBar wnd;
+  Show(wnd, page);
+  // Marked after the chart took its page's trading formula (none), which clears the marks.
+  MarkTrades(cache, {{2, 1}, {6, 3}, {8, 1}, {10, 3}, {12, 1}, {14, 3}}, {14});
+  auto& bars = *cache->GetKLBaseVector(KLINE_MODE_KLINE);
+  // A rise, a fall and a flat trade.
+  bars[2].m_fClose = 10.0f, bars[6].m_fClose = 11.0f;
+  bars[8].m_fClose = 10.0f, bars[10].m_fClose = 9.5f;
+  bars[12].m_fClose = 10.0f, bars[14].m_fClose = 10.0f;
+
+  CTradeReportDialog* shown = nullptr;
+  std::vector<std::vector<CXStringT>> rows;
+  std::vector<std::pair<COLORREF, COLORREF>> profitColours;
+  std::vector<CXStringT> tabs;
+  CRect placed;
+  CXStringT title;
+  QTimer::singleShot(0, [&] {
+    shown = dynamic_cast<CTradeReportDialog*>(CWnd::FromHandle(::GetActiveWindow()));
+    if (shown == nullptr) return;
+    shown->GetWindowText(title);
+    shown->GetWindowRect(&placed);
+    for (int t = 0; t < shown->m_tab.GetItemCount(); ++t) tabs.push_back(shown->m_tab.GetItemText(t));
+    CXTPReportRows* list = shown->m_list.GetRows();
+    for (int r = 0; r < list->GetCount(); ++r) {
+      CXTPReportRecord* record = list->GetAt(r)->GetRecord();
+      std::vector<CXStringT> texts;
+      for (int c = 0; c < record->GetItemCount(); ++c) texts.push_back(record->GetItem(c)->GetCaption(nullptr));
+      rows.push_back(texts);
+      profitColours.emplace_back(record->GetItem(4)->GetTextColor(), record->GetItem(4)->GetBackgroundColor());
+    }
+    vt::test::PumpPending();
+    vt::test::RenderToPng(*shown, "trade_report");
+    shown->m_tab.SetCurSel(1);
+    vt::test::PumpPending();
+    vt::test::RenderToPng(*shown, "trade_report_text");
+    shown->SendMessage(WM_CLOSE, 0, 0);
+  });
+  wnd.SendMessage(WM_COMMAND, ID_CHART_TRADE_MODEL_REPORT, 0);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(title, u"交易模型分析报告");
+  EXPECT_EQ(placed.top, CDataCacheEngine::GetKLineMainWndHeight());
+  EXPECT_EQ(tabs, (std::vector<CXStringT>{u"交易明细", u"交易报告"}));
+  ASSERT_EQ(rows.size(), 3u);
+  const CXStringT first = bars[2].m_Time.Format(u"%Y年%m月%d日 买入:    ") + u"4天后卖出";
+  EXPECT_EQ(rows[0], (std::vector<CXStringT>{u"1", first, u"10.00", u"11.00", u"10.00%", u"3.92%"}));
+  EXPECT_EQ(rows[1][4], u"-5.00%");
+  EXPECT_EQ(rows[2][4], u"0.00%");
+  EXPECT_EQ(rows[2][5], u"指数数据不全");
+  EXPECT_EQ(profitColours[0], std::make_pair(COLORREF{0xFFFFFF}, COLORREF{0x0000FF}));
+  EXPECT_EQ(profitColours[1], std::make_pair(COLORREF{0xFFFFFF}, COLORREF{0x00FF00}));
+  EXPECT_EQ(profitColours[2].first, COLORREF{0x000000});
 }
 
 }  // namespace charttools_test
