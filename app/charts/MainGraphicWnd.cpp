@@ -1,5 +1,6 @@
 #include "app/charts/MainGraphicWnd.h"
 
+#include "app/charts/ColouredKMatchDialog.h"
 #include "app/charts/DataGrapherModes.h"
 #include "app/charts/RangeStatDialog.h"
 #include "app/charts/TradeReportWnd.h"
@@ -304,7 +305,10 @@ void CMainGraphicWnd::OnLButtonDown(UINT flags, CPoint point) {
   }
 }
 
-void CMainGraphicWnd::RunColouredKMatch() {}
+void CMainGraphicWnd::RunColouredKMatch() {
+  CSpecialControlWndBase<CMatchWckxDialog> dialog(this);
+  dialog.DoModal();
+}
 
 bool CMainGraphicWnd::SnapSelection(int& first, int& last) {
   if (m_pGrapher == nullptr || !HasSelection()) return false;

@@ -5,17 +5,21 @@
 
 #include <QTimer>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/charts/ColouredKMatchDialog.h"
 #include "app/charts/MainGraphicWnd.h"
 #include "app/charts/RangeStatDialog.h"
 #include "app/charts/TradeReportWnd.h"
 #include "app/charts/tests/MainChartTestSupport.h"
 #include "formula/runtime/BarMarks.h"
 #include "formula/cache/DataCacheEngine.h"
+#include "formula/compiler/Reckoner.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/testing/QtTestSupport.h"
+#include "store/formulalib/FormulaLibraryMemoryDb.h"
 
 namespace charttools_test {
 
@@ -298,6 +302,144 @@ TEST_F(ChartToolsTest, TheReportCommandListsTheTradesInTheirColours) {
   EXPECT_EQ(profitColours[0], std::make_pair(COLORREF{0xFFFFFF}, COLORREF{0x0000FF}));
   EXPECT_EQ(profitColours[1], std::make_pair(COLORREF{0xFFFFFF}, COLORREF{0x00FF00}));
   EXPECT_EQ(profitColours[2].first, COLORREF{0x000000});
+}
+
+// ---------------------------------------------------------------- coloured-K-line match
+
+// A coloured-K-line formula compiled into the library under `parent`; its id.
+int AddColouredK(int parent, const char16_t* name, const char16_t* source, const char16_t* description = u"",
+                 bool common = false, bool encrypted = false) {
+  tag_STOCK_FORMULALIBRARY_STRUCT record;
+  CXStringT error;
+  EXPECT_TRUE(CReckoner::StartCompile(FORMULA_TYPE_COLORK, name, source, record._Machine, error)) << ToUtf8(error);
+  record._Id = CFormulaLibraryMemoryDb::NewID();
+  record._ParentId = parent;
+  record._Name = name;
+  record._Description = description;
+  record._IsDirectory = false;
+  record._IsSystem = false;
+  record._IsUserful = common;
+  record._IsEncrypted = encrypted;
+  record._FormulaType = FORMULA_TYPE_COLORK;
+  CFormulaLibraryMemoryDb::AddRecord(record);
+  return record._Id;
+}
+
+// The tree's items in display order, each indented by two spaces per level.
+std::vector<CXStringT> TreeLines(const CTreeCtrl& tree) {
+  std::vector<CXStringT> lines;
+  std::function<void(HTREEITEM, int)> walk = [&](HTREEITEM item, int depth) {
+    for (; item != nullptr; item = tree.GetNextSiblingItem(item)) {
+      lines.push_back(CXStringT(static_cast<size_t>(depth) * 2, u' ') + tree.GetItemText(item));
+      walk(tree.GetChildItem(item), depth + 1);
+    }
+  };
+  walk(tree.GetRootItem(), 0);
+  return lines;
+}
+
+HTREEITEM FindItem(const CTreeCtrl& tree, int id) {
+  const auto& wckx = static_cast<const CWckxTreeCtrl&>(tree);
+  std::function<HTREEITEM(HTREEITEM)> find = [&](HTREEITEM item) -> HTREEITEM {
+    for (; item != nullptr; item = tree.GetNextSiblingItem(item)) {
+      if (const auto* record = wckx.GetItemRecord(item); record != nullptr && record->m_nID == id) return item;
+      if (HTREEITEM found = find(tree.GetChildItem(item))) return found;
+    }
+    return nullptr;
+  };
+  return find(tree.GetRootItem());
+}
+
+TEST_F(ChartToolsTest, MatchKeepsTheFormulasMarkingAShownBarAndGivesTheChartItsFormulaBack) {
+  // 300 days; the K-line page shows the last ones. One spike just left of the page, one
+  // inside it.
+  CFormulaLibraryMemoryDb::Clear();
+  engine_test::MakeKLineFolders();
+  auto days = chart_test::WaveDays(300);
+  CDataCacheEngine::SetNowKMode(KLINE_MODE_KLINE);
+  const int stock = engine_test::AddStock(u"600000", "SH", 1, days);
+  CDataCacheEngine::SelectStock(stock, false, false);
+  const auto cache = CDataCacheEngine::GetSelectedCache();
+  const int start = cache->GetStartPos(KLINE_MODE_KLINE);
+  ASSERT_GT(start, 0);
+  auto& bars = *cache->GetKLBaseVector(KLINE_MODE_KLINE);
+  bars[static_cast<size_t>(start - 1)].m_fClose = 99.0f;
+  bars[static_cast<size_t>(start + 3)].m_fClose = 60.0f;
+
+  const int root = CFormulaLibraryMemoryDb::AddDirectory(0, u"五彩K线", FORMULA_TYPE_COLORK, true);
+  const int failing = CFormulaLibraryMemoryDb::AddDirectory(root, u"甲", FORMULA_TYPE_COLORK, true);
+  const int mixed = CFormulaLibraryMemoryDb::AddDirectory(root, u"乙", FORMULA_TYPE_COLORK, true);
+  AddColouredK(failing, u"NONE", u"CLOSE()<0;");
+  const int outside = AddColouredK(mixed, u"OUT", u"CLOSE()>90;", u"左外");
+  const int inside = AddColouredK(mixed, u"IN", u"CLOSE()>50;", u"页内");
+  const int all = AddColouredK(root, u"ALL", u"CLOSE()>0;", u"全部", true, true);
+  // The chart shows OUT when the dialog opens.
+  ASSERT_TRUE(cache->SetWckxFormulaID(outside));
+
+  ChartPage page(KLINE_MODE_KLINE);
+  CMainGraphicWndWithFormulaBar wnd;
+  Show(wnd, page);
+  CMatchWckxDialog* shown = nullptr;
+  CXStringT title;
+  std::vector<CXStringT> filled, matched, again;
+  int savedId = 0, afterRun = 0, shownAll = 0, switchedOff = 0, images = 0;
+  QTimer::singleShot(0, [&] {
+    shown = dynamic_cast<CMatchWckxDialog*>(CWnd::FromHandle(::GetActiveWindow()));
+    if (shown == nullptr) return;
+    shown->GetWindowText(title);
+    savedId = shown->GetSavedFormulaID();
+    CImageList* list = shown->m_tree.GetImageList(TVSIL_NORMAL);
+    images = list != nullptr ? list->GetImageCount() : 0;
+    filled = TreeLines(shown->m_tree);
+    shown->SendMessage(WM_COMMAND, CMatchWckxDialog::IDC_START_MATCH, 0);
+    matched = TreeLines(shown->m_tree);
+    afterRun = cache->GetWckxFormulaID();
+    vt::test::PumpPending();
+    vt::test::RenderToPng(*shown, "coloured_k_match");
+    shown->OnStartMatch();
+    again = TreeLines(shown->m_tree);
+    // A double click shows a formula; on the formula in use it switches it off.
+    shown->m_tree.ActivateItem(FindItem(shown->m_tree, all));
+    shownAll = cache->GetWckxFormulaID();
+    shown->m_tree.ActivateItem(FindItem(shown->m_tree, all));
+    switchedOff = cache->GetWckxFormulaID();
+    shown->SendMessage(WM_CLOSE, 0, 0);
+  });
+  wnd.SendMessage(WM_COMMAND, ID_CHART_MATCH_WCKX, 0);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(title, u"匹配当前K线页面中的五彩K线");
+  EXPECT_EQ(savedId, outside);
+  EXPECT_EQ(images, 3);
+  EXPECT_EQ(filled, (std::vector<CXStringT>{u"五彩K线", u"  甲", u"    NONE<>", u"  乙", u"    OUT<左外>", u"    IN<页内>",
+                                            u"  ALL<全部>    (常用)(加密)"}));
+  // NONE and its directory go, and OUT, whose one mark is left of the page.
+  EXPECT_EQ(matched, (std::vector<CXStringT>{u"五彩K线", u"  乙", u"    IN<页内>        <找到匹配>",
+                                             u"  ALL<全部>    (常用)(加密)        <找到匹配>"}));
+  EXPECT_EQ(afterRun, outside);
+  EXPECT_EQ(again[2], u"    IN<页内>        <找到匹配>        <找到匹配>");
+  EXPECT_EQ(shownAll, all);
+  EXPECT_EQ(switchedOff, -1);
+  // Closing gave the chart its formula back.
+  EXPECT_EQ(cache->GetWckxFormulaID(), outside);
+  (void)inside;
+}
+
+TEST_F(ChartToolsTest, MatchTreeOfALibraryWithoutItsDirectoryHoldsTheRootAlone) {
+  CFormulaLibraryMemoryDb::Clear();
+  SelectDayStock(50);
+  AddColouredK(0 /* no directory of its own */, u"LOOSE", u"CLOSE()>0;");
+  CMatchWckxDialog dialog;
+  std::vector<CXStringT> lines;
+  int rootId = 0;
+  vt::test::RunModal(dialog, [&] {
+    lines = TreeLines(dialog.m_tree);
+    rootId = dialog.m_tree.GetItemRecord(dialog.m_tree.GetRootItem())->m_nID;
+    dialog.OnStartMatch();
+    lines.push_back(CXStringT(u"after: ") + dialog.m_tree.GetItemText(dialog.m_tree.GetRootItem()));
+    dialog.EndDialog(IDOK);
+  });
+  EXPECT_EQ(lines, (std::vector<CXStringT>{u"五彩K线", u"after: 五彩K线"}));
+  EXPECT_EQ(rootId, -1);
 }
 
 }  // namespace charttools_test
