@@ -426,20 +426,26 @@ TEST_F(ChartToolsTest, MatchKeepsTheFormulasMarkingAShownBarAndGivesTheChartItsF
 
 TEST_F(ChartToolsTest, MatchTreeOfALibraryWithoutItsDirectoryHoldsTheRootAlone) {
   CFormulaLibraryMemoryDb::Clear();
-  SelectDayStock(50);
-  AddColouredK(0 /* no directory of its own */, u"LOOSE", u"CLOSE()>0;");
+  const auto cache = SelectDayStock(50);
+  const int loose = AddColouredK(0 /* no directory of its own */, u"LOOSE", u"CLOSE()>0;");
+  ASSERT_TRUE(cache->SetWckxFormulaID(loose));
   CMatchWckxDialog dialog;
   std::vector<CXStringT> lines;
-  int rootId = 0;
+  int rootId = 0, afterDoubleClick = 0;
   vt::test::RunModal(dialog, [&] {
     lines = TreeLines(dialog.m_tree);
     rootId = dialog.m_tree.GetItemRecord(dialog.m_tree.GetRootItem())->m_nID;
     dialog.OnStartMatch();
     lines.push_back(CXStringT(u"after: ") + dialog.m_tree.GetItemText(dialog.m_tree.GetRootItem()));
+    // A double click on the root's row hands its id (none) to the cache: the formula goes.
+    dialog.m_tree.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(40, 8));
+    afterDoubleClick = cache->GetWckxFormulaID();
     dialog.EndDialog(IDOK);
   });
   EXPECT_EQ(lines, (std::vector<CXStringT>{u"五彩K线", u"after: 五彩K线"}));
   EXPECT_EQ(rootId, -1);
+  EXPECT_EQ(afterDoubleClick, -1);
+  EXPECT_EQ(cache->GetWckxFormulaID(), loose);
 }
 
 }  // namespace charttools_test
