@@ -1,6 +1,9 @@
 #include "app/charts/MainGraphicWnd.h"
 
+#include "app/charts/ColouredKMatchDialog.h"
 #include "app/charts/DataGrapherModes.h"
+#include "app/charts/RangeStatDialog.h"
+#include "app/charts/TradeReportWnd.h"
 #include "app/shell/TemplatePageFrame.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/MessageBox.h"
@@ -138,6 +141,7 @@ void CMainGraphicWnd::OnDestroy() {
     CRelayhub::UnRegisterMsg(m_hWnd, SMT_UsedJhjjChanged);
     m_bCreated = false;
   }
+  CloseRangeStatistics();
   CKLineAndFormulaWndBase::OnDestroy();
 }
 
@@ -173,6 +177,7 @@ LRESULT CMainGraphicWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
 
 void CMainGraphicWnd::OnSelectStock() {
   ClearSelection();
+  CloseRangeStatistics();
   CKLineAndFormulaWndBase::OnSelectStock();
 }
 
@@ -252,11 +257,58 @@ void CMainGraphicWnd::OnQuitTradeModel() {
 
 void CMainGraphicWnd::OnMatchColouredK() { RunColouredKMatch(); }
 
-void CMainGraphicWnd::RunTradeReport(int) {}
+void CMainGraphicWnd::RunTradeReport(int klineMode) {
+  CSpecialControlWndBase<CTradeReportDialog> report;
+  report.CollectTrades(klineMode);
+  report.DoModal(u"交易模型分析报告", CRect(0, 0, 800, 400), this);
+}
 
-void CMainGraphicWnd::ShowRangeStatistics(int, int, int) {}
+void CMainGraphicWnd::ShowRangeStatistics(int first, int last, int klineMode) {
+  if (m_pCalcDlg && m_pCalcDlg->m_hWnd != 0) {
+    m_pCalcDlg->ShowWindow(SW_SHOW);
+    m_pCalcDlg->ShowRange(first, last, klineMode);
+    return;
+  }
+  // A dialog closed by its own button leaves the object without a window.
+  m_pCalcDlg.reset();
+  auto dialog = std::make_unique<CCalcSelectRangeDialog>(this);
+  if (!dialog->Create(this)) return;
+  // Its right edge 30 pixels inside the chart's, its top at the chart's top.
+  CRect chart;
+  GetClientRect(&chart);
+  ClientToScreen(&chart);
+  CRect own;
+  dialog->GetClientRect(&own);
+  dialog->SetWindowPos(nullptr, chart.left + chart.Width() - own.Width() - 30, chart.top, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER);
+  dialog->ShowWindow(SW_SHOW);
+  dialog->ShowRange(first, last, klineMode);
+  m_pCalcDlg = std::move(dialog);
+}
 
-void CMainGraphicWnd::RunColouredKMatch() {}
+void CMainGraphicWnd::CloseRangeStatistics() {
+  if (!m_pCalcDlg) return;
+  if (m_pCalcDlg->m_hWnd != 0) m_pCalcDlg->SendMessage(WM_CLOSE, 0, 0);
+  m_pCalcDlg.reset();
+}
+
+void CMainGraphicWnd::OnLButtonDown(UINT flags, CPoint point) {
+  CKLineAndFormulaWndBase::OnLButtonDown(flags, point);
+  if (!HasSelection()) {
+    CloseRangeStatistics();
+    return;
+  }
+  int first = 0;
+  int last = 0;
+  if (SnapSelection(first, last) && m_pCalcDlg && m_pCalcDlg->m_hWnd != 0) {
+    m_pCalcDlg->ShowRange(first, last, GetPageKLineMode());
+  }
+}
+
+void CMainGraphicWnd::RunColouredKMatch() {
+  CSpecialControlWndBase<CMatchWckxDialog> dialog(this);
+  dialog.DoModal();
+}
 
 bool CMainGraphicWnd::SnapSelection(int& first, int& last) {
   if (m_pGrapher == nullptr || !HasSelection()) return false;

@@ -17,6 +17,8 @@
 #include "app/widgets/StockScrollBar.h"
 #include "formula/cache/DataCacheEngine.h"
 
+class CCalcSelectRangeDialog;
+
 // The scroll bar under the main K-line chart: its page is the page of bars shown, its
 // position the first bar shown, and its actions move or re-place that page in the cache.
 class CMainGraphicWndScrollbar : public CAppleStyleScrollBar {
@@ -55,8 +57,14 @@ class CMainGraphicWnd : public CKLineAndFormulaWndBase {
   void OnDestroy() override;
   void OnSize(UINT type, int cx, int cy) override;
   void OnRButtonDown(UINT flags, CPoint point) override;
+  // The base's selection handling; then an emptied selection closes the range statistics,
+  // a changed one is shown in them.
+  void OnLButtonDown(UINT flags, CPoint point) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void OnSelectStock() override;
+
+  // The open range statistics dialog; null when there is none.
+  CCalcSelectRangeDialog* GetRangeStatisticsDialog() const { return m_pCalcDlg.get(); }
 
   void OnShowCallAuction();   // 1092
   void OnGradientFenshi();    // 1093
@@ -78,8 +86,11 @@ class CMainGraphicWnd : public CKLineAndFormulaWndBase {
   virtual void RunTradeReport(int klineMode);
   virtual void ShowRangeStatistics(int first, int last, int klineMode);
   virtual void RunColouredKMatch();
+  // Closes (WM_CLOSE) and deletes the range statistics dialog.
+  void CloseRangeStatistics();
 
  protected:
+  std::unique_ptr<CCalcSelectRangeDialog> m_pCalcDlg;  // the modeless range statistics
   bool m_bCreated = false;  // creation went through (a refused window undoes nothing)
   int m_nCreatedMode = 0;   // the page mode the window was made for
 };

@@ -1016,7 +1016,16 @@ BOOL CWnd::EnableWindow(BOOL enable) {
   if (m_hWnd == 0) return FALSE;
   const BOOL wasDisabled = (m_data->style & WS_DISABLED) != 0;
   m_data->style = enable ? (m_data->style & ~WS_DISABLED) : (m_data->style | WS_DISABLED);
-  if (m_data->widget) m_data->widget->setEnabled(enable != FALSE);
+  if (m_data->widget) {
+    m_data->widget->setEnabled(enable != FALSE);
+    // Win32 disables the window alone: the pop-ups it owns (Qt children that are windows,
+    // such as the modal dialog that disabled it) keep their input, unless disabled themselves.
+    if (!enable) {
+      for (QWidget* child : m_data->widget->findChildren<QWidget*>()) {
+        if (child->isWindow() && !child->testAttribute(Qt::WA_ForceDisabled)) child->setEnabled(true);
+      }
+    }
+  }
   if (wasDisabled == (enable != FALSE)) SendMessage(WM_ENABLE, enable != FALSE, 0);
   return wasDisabled;
 }

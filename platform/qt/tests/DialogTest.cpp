@@ -260,6 +260,31 @@ TEST_F(DialogTest, TheOwnerIsDisabledDuringTheRunAndTheQueueKeepsMoving) {
   EXPECT_TRUE(owner.IsWindowEnabled());
 }
 
+TEST_F(DialogTest, TheDisabledOwnerLeavesItsDialogAndItsControlsTakingInput) {
+  CTestWnd owner;
+  ASSERT_TRUE(owner.Make(nullptr, CRect(0, 0, 300, 200)));
+  CTestDialog dialog(&owner);
+  bool ownerQtEnabled = true, dialogQtEnabled = false, listQtEnabled = false;
+  RunModal(dialog, [&] {
+    ownerQtEnabled = qtlayer::WidgetOf(owner.m_hWnd)->isEnabled();
+    dialogQtEnabled = qtlayer::WidgetOf(dialog.m_hWnd)->isEnabled();
+    listQtEnabled = qtlayer::WidgetOf(dialog.m_list.m_hWnd)->isEnabled();
+    dialog.EndDialog(IDOK);
+  });
+  EXPECT_FALSE(ownerQtEnabled);
+  EXPECT_TRUE(dialogQtEnabled);
+  EXPECT_TRUE(listQtEnabled);
+  // A pop-up disabled on its own stays so while its owner is disabled and enabled again.
+  CTestWnd popup;
+  ASSERT_TRUE(popup.Make(nullptr, CRect(0, 0, 100, 100)));
+  ::SetParent(popup.m_hWnd, owner.m_hWnd);
+  popup.EnableWindow(FALSE);
+  owner.EnableWindow(FALSE);
+  EXPECT_FALSE(qtlayer::WidgetOf(popup.m_hWnd)->isEnabled());
+  owner.EnableWindow(TRUE);
+  EXPECT_FALSE(qtlayer::WidgetOf(popup.m_hWnd)->isEnabled());
+}
+
 TEST_F(DialogTest, EndingDuringOpeningReturnsWithoutARunAndAFailedOpeningAnswersMinusOne) {
   CTestDialog quick;
   quick.onInit = [](CTestDialog& self) { self.EndDialog(5); };
