@@ -7,6 +7,7 @@
 #include "app/shell/IndexStatusBar.h"
 #include "app/shell/MainFrmTheme.h"
 #include "app/shell/MessageBars.h"
+#include "app/shell/ShortcutPanel.h"
 #include "app/shell/StockDockingPaneManager.h"
 #include "common/XString.h"
 #include "platform/qt/CommandBars.h"
@@ -22,29 +23,3 @@ class CStock_KeyInput_Wnd : public CWnd {
  private:
   CXStringT m_text;
 };
-
-// The shortcut panel along the frame's left edge.
-class CShortcutPanel {
- public:
-  CShortcutPanel() = default;
-  CShortcutPanel(const CShortcutPanel&) = delete;
-  CShortcutPanel& operator=(const CShortcutPanel&) = delete;
-
-  // The panel's window inside `parent` (made once); null when it cannot be made.
-  CWnd* CreatePanelWindow(CWnd* parent);
-  CWnd* GetPanelWindow() { return m_wnd.m_hWnd != 0 ? &m_wnd : nullptr; }
-  void ShowFlying() { m_open = true; }
-  void StartClosing() { m_open = false; }
-  void TogglePin() { m_pinned = !m_pinned; }
-  void SelectMainForcePage() { m_mainForcePage = true; }
-  bool IsPinned() const { return m_pinned; }
-  bool IsOpen() const { return m_open; }
-  bool IsMainForcePageSelected() const { return m_mainForcePage; }
-
- private:
-  CWnd m_wnd;
-  bool m_pinned = false;
-  bool m_open = false;
-  bool m_mainForcePage = false;
-};
-
