@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/MainFrame.h"
 #include "app/shell/ShortcutPanel.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"
@@ -353,6 +354,47 @@ TEST_F(ShortcutPanelTest, RendersTheOpenPanelWithEachPage) {
   ASSERT_EQ(rows->GetRowCount(), 4);
   EXPECT_EQ(static_cast<CPanelCustomStockListRow*>(rows->GetRow(0))->m_strName, u"平安银行");
   EXPECT_EQ(panel.GetMainForcePage().m_wndInner.m_wndList.GetDataContainer()->GetRowCount(), 5);
+}
+
+// The main-force command of the real frame: its panel opens, pins into the frame's pane 2
+// beside the pages with the main-force page, and unpins back over the pages.
+TEST(ShortcutPanelInFrameTest, TheMainForceCommandPinsThePanelBesideThePages) {
+  App();
+  shelltest::PageTemplates templates;
+  CMainFrame frame;
+  ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
+  frame.ShowWindow(SW_SHOW);
+  frame.MoveWindow(0, 0, 1024, 700);
+  App().m_pMainWnd = &frame;
+  QCursor::setPos(5000, 5000);
+
+  frame.SendMessage(WM_COMMAND, 370);
+  CShortcutPanel& panel = frame.GetShortcutPanel();
+  EXPECT_TRUE(panel.IsPinned());
+  EXPECT_TRUE(panel.IsMainForcePageSelected());
+  CXTPDockingPane* pane = frame.GetDockingPaneManager().FindPane(kShortcutPaneId);
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(pane->GetChild(), &panel);
+  EXPECT_EQ(::GetParent(panel.m_hWnd), frame.GetDockSite().m_hWnd);
+  frame.RecalcLayout();
+  vt::test::PumpPending();
+  CRect rect;
+  panel.GetWindowRect(&rect);
+  EXPECT_EQ(rect.Width(), 300);
+  // The pages lie right of the pinned panel.
+  CRect pages;
+  frame.GetMDIClient()->GetWindowRect(&pages);
+  EXPECT_GE(pages.left, rect.right);
+  EXPECT_FALSE(vt::test::RenderToPng(frame, "shortcut_panel_pinned_in_frame").empty());
+
+  EXPECT_FALSE(panel.TogglePin());
+  EXPECT_EQ(frame.GetDockingPaneManager().FindPane(kShortcutPaneId), nullptr);
+  EXPECT_NE(frame.GetDockingPaneManager().FindPane(kToolbarPaneId), nullptr);
+  EXPECT_EQ(::GetParent(panel.m_hWnd), frame.GetMDIClient()->m_hWnd);
+  EXPECT_EQ(panel.GetSlideState(), CShortcutPanel::kSlideClosing);
+  frame.DestroyWindow();
+  App().m_pMainWnd = nullptr;
+  vt::test::PumpPending();
 }
 
 }  // namespace shortcutpaneltest
