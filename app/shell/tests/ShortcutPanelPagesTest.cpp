@@ -17,6 +17,7 @@
 #include "store/mainforce/ZljkMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/realtime/RealtimeMemoryDb.h"
+#include "store/recent/RecallStockMemoryDb.h"
 #include "store/template/StockTemplateMemoryDb.h"
 #include "store/watch/CustomChoiceMemoryDb.h"
 
@@ -322,6 +323,44 @@ TEST_F(ShortcutPanelPagesTest, TheMainForceListSleepsWhileThePanelSlidesOrIsClos
   EXPECT_EQ(zljk->m_wndList.GetDataContainer()->GetRowCount(), 1);
   wnd->DestroyWindow();
   delete wnd;
+}
+
+TEST_F(ShortcutPanelPagesTest, ADoubleClickedRowSelectsItsStockAndAMainForceRowSwitchesToTheIntradayPage) {
+  const int a = AddStock('S', 'H', u"600036", u"招商银行");
+  CRecorderWnd main;
+  ASSERT_TRUE(main.Make());
+  main.recorded = {kSelectStockMessage, StockMessage(SMT_SwitchToFstPage)};
+  CRelayhub::RegisterMsg(main.m_hWnd, SMT_SwitchToFstPage);
+
+  // A watch row of a stock the stock list no longer holds does nothing at all.
+  CPanelCustomStockListRow gone;
+  gone.m_nStockID = 999999;
+  App().m_pMainWnd = &main;
+  gone.OnDoubleClick(nullptr);
+  vt::test::PumpPending();
+  EXPECT_TRUE(main.log.empty());
+
+  CPanelCustomStockListRow row;
+  row.m_nStockID = a;
+  row.OnDoubleClick(nullptr);
+  vt::test::PumpPending();
+  EXPECT_EQ(main.Of(kSelectStockMessage), (std::vector<WPARAM>{static_cast<WPARAM>(a)}));
+  EXPECT_TRUE(main.Of(StockMessage(SMT_SwitchToFstPage)).empty());
+  ASSERT_FALSE(CRecallStockMemoryDb::LoadRecallStock().empty());
+  EXPECT_EQ(CRecallStockMemoryDb::LoadRecallStock().front()._StockId, a);
+
+  // A main-force row finds its stock by the code in its first text.
+  main.log.clear();
+  tag_DUV_ZLJK_STRUCT event = Event(1, 10, 0, 0, u"招商银行");
+  event.m_Text[0] = u"600036";
+  CZljkListRow(event).OnDoubleClick(nullptr);
+  vt::test::PumpPending();
+  EXPECT_EQ(main.Of(kSelectStockMessage), (std::vector<WPARAM>{static_cast<WPARAM>(a)}));
+  EXPECT_EQ(main.Of(StockMessage(SMT_SwitchToFstPage)).size(), 1u);
+
+  CRelayhub::UnRegisterMsg(main.m_hWnd, SMT_SwitchToFstPage);
+  App().m_pMainWnd = nullptr;
+  main.DestroyWindow();
 }
 
 }  // namespace shortcutpanelpagestest
