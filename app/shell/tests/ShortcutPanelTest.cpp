@@ -272,6 +272,22 @@ TEST_F(ShortcutPanelTest, WithoutAnMdiFrameOrItsClientThePanelStaysClosedAfterAB
   plain.DestroyWindow();
 }
 
+// After a page acts on a double-clicked item, the flying panel slides shut.
+TEST_F(ShortcutPanelTest, APagesDoubleClickActionLetsTheFlyingPanelSlideShut) {
+  CStockTemplateMemoryDb::NewTemplate(u"系统经典看盘方案");
+  Open();
+  ASSERT_TRUE(panel.IsOpen());
+  panel.SelectPage(1);
+  panel.GetPageDockManager()->RecalcLayout();
+  CUITemplateListCtrl& list = panel.GetTemplatePage().m_wndInner.GetCtrl();
+  ASSERT_EQ(list.GetItemCount(), 1);
+  list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  list.SetSelectionMark(0);
+  list.RunSelectedItem();
+  Hold();
+  EXPECT_EQ(panel.GetSlideState(), CShortcutPanel::kSlideClosing);
+}
+
 // The flying panel standing open over the pages, once with each page.
 TEST_F(ShortcutPanelTest, RendersTheOpenPanelWithEachPage) {
   // A fixture market: four watch-list stocks with quotes, and main-force events.
