@@ -384,6 +384,10 @@ bool CShortcutPanel::TogglePin() {
       m_pageDockManager.reset();
     }
   }
+  // The frame places its pages again beside (or over) the frame's panes as they now stand.
+  if (auto* frame = dynamic_cast<CMDIFrameWnd*>(m_pFrame); frame != nullptr && frame->m_hWnd != 0) {
+    frame->RecalcLayout();
+  }
   // However the pin changed (button, double-click, command), the button shows the state.
   CShortcutTitleDockButton& button = m_titlebar.m_wndInner.m_wndDockButton;
   if (button.m_hWnd != 0) button.ShowPinState(m_bPinned);

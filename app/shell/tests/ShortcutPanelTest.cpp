@@ -392,7 +392,6 @@ TEST(ShortcutPanelInFrameTest, TheMainForceCommandPinsThePanelBesideThePages) {
   ASSERT_NE(pane, nullptr);
   EXPECT_EQ(pane->GetChild(), &panel);
   EXPECT_EQ(::GetParent(panel.m_hWnd), frame.GetDockSite().m_hWnd);
-  frame.RecalcLayout();
   vt::test::PumpPending();
   CRect rect;
   panel.GetWindowRect(&rect);
@@ -408,6 +407,8 @@ TEST(ShortcutPanelInFrameTest, TheMainForceCommandPinsThePanelBesideThePages) {
   EXPECT_NE(frame.GetDockingPaneManager().FindPane(kToolbarPaneId), nullptr);
   EXPECT_EQ(::GetParent(panel.m_hWnd), frame.GetMDIClient()->m_hWnd);
   EXPECT_EQ(panel.GetSlideState(), CShortcutPanel::kSlideClosing);
+  frame.GetMDIClient()->GetWindowRect(&pages);
+  EXPECT_LT(pages.left, rect.right);  // the pages take the left edge back
   frame.DestroyWindow();
   App().m_pMainWnd = nullptr;
   vt::test::PumpPending();
