@@ -203,16 +203,16 @@ int COutsizeLinkListCtrl::OnCreate(LPCREATESTRUCT createStruct) {
 void COutsizeLinkListCtrl::Fill() {
   DeleteAllIconItems();
   m_imageList.Remove(-1);
-  int next = 0;
   for (const tag_LINK_INFO_STRUCT& link : CVersionControler::GetOutsideLinkInfo().m_LinkVector) {
     if (link.m_bSeparator) continue;
+    // Each item shows the image its own icon became: an icon that does not load leaves its
+    // item without one rather than shifting the others' pictures.
     int image = -1;
     if (HICON icon = LoadIcon(static_cast<UINT>(link.m_nIconID & 0xFFFF), 32, 32)) {
-      if (m_imageList.Add(icon) >= 0) image = next;
+      image = m_imageList.Add(icon);
       DestroyIcon(icon);
     }
     AppendIconItem(link.m_strName, image, static_cast<DWORD_PTR>(link.m_nMenuID));
-    ++next;
   }
   Invalidate();
 }

@@ -15,6 +15,7 @@
 #include "platform/qt/testing/RecordingDC.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/mainforce/ZljkMemoryDb.h"
+#include "store/profile/VersionControler.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/realtime/RealtimeMemoryDb.h"
 #include "store/recent/RecallStockMemoryDb.h"
@@ -290,6 +291,33 @@ TEST_F(ShortcutPanelPagesTest, TheTemplateListShowsTheStoredTemplatesAndSendsThe
   list.SetSelectionMark(0);
   list.RunSelectedItem();
   EXPECT_EQ(main.Of(WM_COMMAND), (std::vector<WPARAM>{32202}));
+  App().m_pMainWnd = nullptr;
+  main.DestroyWindow();
+}
+
+TEST_F(ShortcutPanelPagesTest, TheLinkListShowsTheProfilesLinksAndSendsTheirMenuCommandsToTheFrame) {
+  CRecorderWnd main;
+  ASSERT_TRUE(main.Make());
+  main.recorded = {WM_COMMAND};
+  App().m_pMainWnd = &main;
+  CPanelOutsideLinkPage page;
+  ASSERT_TRUE(page.CreateEx(0, CStockWndBase::StockWndClass(), u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 400), &host,
+                            99));
+  COutsizeLinkListCtrl& list = page.GetCtrl();
+  std::vector<DWORD_PTR> ids;
+  std::vector<DWORD_PTR> expected;
+  for (int i = 0; i < list.GetItemCount(); ++i) ids.push_back(list.GetItemData(i));
+  for (const tag_LINK_INFO_STRUCT& link : CVersionControler::GetOutsideLinkInfo().m_LinkVector) {
+    if (!link.m_bSeparator) expected.push_back(static_cast<DWORD_PTR>(link.m_nMenuID));
+  }
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(ids, expected);
+  EXPECT_EQ(list.m_imageList.GetImageCount(), list.GetItemCount());
+  // The frame opens the link (outside addresses over http and https only).
+  list.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  list.SetSelectionMark(1);
+  list.RunSelectedItem();
+  EXPECT_EQ(main.Of(WM_COMMAND), (std::vector<WPARAM>{expected[1]}));
   App().m_pMainWnd = nullptr;
   main.DestroyWindow();
 }
