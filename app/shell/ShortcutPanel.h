@@ -12,7 +12,6 @@
 
 #include <functional>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 #include "app/shell/ShortcutPanelPages.h"

@@ -3,7 +3,6 @@
 #include <QCursor>
 
 #include <algorithm>
-#include <cmath>
 
 #include "app/drawing/GdiPath.h"
 #include "dispatch/Relayhub.h"
