@@ -109,7 +109,7 @@ void CLogoWnd::OnPaint() {
 
 // ---------------------------------------------------------------- CMainFrame
 
-CMainFrame::CMainFrame() {
+CMainFrame::CMainFrame() : m_shortcutPanel(this, &m_paneManager) {
   m_bHasTitleBar = CVersionControler::GetHasTitleBarOnMainFrm();
   // The pop-up dialogs join the list as they come; none is made yet.
 }
@@ -331,7 +331,7 @@ LRESULT CMainFrame::OnDockingPaneNotify(WPARAM wParam, LPARAM lParam) {
     }
     if (m_wndToolbar.m_hWnd != 0) pane->Attach(&m_wndToolbar);
   } else if (pane->GetID() == kShortcutPaneId) {
-    if (CWnd* panel = m_shortcutPanel.CreatePanelWindow(&m_dockSite)) pane->Attach(panel);
+    if (m_shortcutPanel.CreatePanelWindow()) pane->Attach(&m_shortcutPanel);
   }
   return 1;
 }

@@ -346,7 +346,7 @@ TEST_F(MainFrameCommandsTest, DialogAndSystemItemsRunWhatTheyNameAndTheTableTake
   EXPECT_TRUE(::IsWindow(frame.m_hWnd));
 
   Command(370);
-  EXPECT_TRUE(frame.GetShortcutPanel().IsOpen());
+  EXPECT_TRUE(frame.GetShortcutPanel().IsShown());
   EXPECT_TRUE(frame.GetShortcutPanel().IsPinned());
   EXPECT_TRUE(frame.GetShortcutPanel().IsMainForcePageSelected());
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/standins/simmarket/SimMarket.h"
 #include "store/finance/TdxFinanceMemoryDb.h"
@@ -118,6 +120,11 @@ bool CTDXSocket::AskZljk(std::vector<tag_DUV_ZLJK_STRUCT>& records) {
     event.m_Text[0] = CXStringT(std::u16string(code.begin(), code.end()));
     event.m_Text[1] = CXStringT(name);
     event.m_Text[2] = CXStringT(change > 0 ? u"大幅拉升" : u"快速下跌");
+    // The kind byte after the two values: 1 a rise, 0 a fall (the monitor list's colours).
+    event.m_Data[8] = change > 0 ? 1 : 0;
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "%+.2f%%", static_cast<double>(change) * 100);
+    event.m_Text[3] = CXStringT(percent, percent + std::strlen(percent));
     records.push_back(std::move(event));
   }
   return true;
