@@ -71,7 +71,13 @@ int PageIdOfCommand(long long command) {
   return -1;
 }
 
-CTemplateManagerFrame::CTemplateManagerFrame() = default;
+CTemplateManagerFrame::CTemplateManagerFrame() {
+  MapCommand(381, [this] { OpenTemplateManager(); });
+}
+
+void CTemplateManagerFrame::OpenTemplateManager() {
+  if (m_hWnd != 0) m_templateManager.Open(this);
+}
 
 CTemplateManagerFrame::~CTemplateManagerFrame() {
   if (g_liveFrame == this) g_liveFrame = nullptr;
