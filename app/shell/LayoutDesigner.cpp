@@ -102,8 +102,12 @@ bool CCtrlNameListCtrl::TargetPageAlive() const {
 }
 
 int CCtrlNameListCtrl::LowestFreePaneId(const CXTPDockingPaneManager& manager) {
+  return LowestFreePaneId([&manager](int id) { return manager.FindPane(id) != nullptr; });
+}
+
+int CCtrlNameListCtrl::LowestFreePaneId(const std::function<bool(int)>& used) {
   for (int id = 1; id <= kMaxDesignedPaneId; ++id) {
-    if (manager.FindPane(id) == nullptr) return id;
+    if (!used(id)) return id;
   }
   return -1;
 }

@@ -12,6 +12,7 @@
 // The template manager window, their owner, is hidden while either is open. UI thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -55,6 +56,8 @@ class CCtrlNameListCtrl : public CXTPReportControl {
   BOOL CreateList(CWnd* parent);
   // The smallest pane id from 1 up that no pane of the manager uses; -1 past 9999.
   static int LowestFreePaneId(const CXTPDockingPaneManager& manager);
+  // The same over any set of ids in use.
+  static int LowestFreePaneId(const std::function<bool(int)>& used);
 
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
