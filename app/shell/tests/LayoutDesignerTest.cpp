@@ -4,6 +4,8 @@
 // the new pane, stores the layout and leaves design mode.
 #include "app/shell/LayoutDesigner.h"
 
+#include <QTimer>
+
 #include "app/shell/TemplateManagerDialog.h"
 #include "app/shell/tests/TemplateToolsFixture.h"
 #include "platform/qt/ReportColumn.h"
@@ -109,6 +111,54 @@ TEST_F(LayoutDesignerTest, AKindPressedInTheListBecomesAHiddenPaneUnderTheLowest
   EXPECT_FALSE(page->m_manager.GetPaintManager()->m_bShowCaption);
   EXPECT_EQ(page->m_manager.GetDefaultPaneOptions(), CPageDynamicDockingManager::kPagePaneOptions);
   EXPECT_TRUE(m_manager->IsWindowVisible());
+}
+
+TEST_F(LayoutDesignerTest, DraggedOutOfTheListTheNewPaneFloatsOverThePageAndTheDockingDragPlacesIt) {
+  const int templateId = CStockTemplateMemoryDb::NewTemplate(u"经典");
+  const int pageId = templateId + 1;
+  CStockTemplateMemoryDb::SetLayoutString(pageId, false, MakeLayout({{1, u"实时动态行情"}}));
+  CLayoutEditDialog* designer = OpenDesigner(templateId);
+  ASSERT_NE(designer, nullptr);
+  CTemplatePageManagerFrame* page = designer->m_pTargetPage;
+  ASSERT_NE(page, nullptr);
+  CCtrlNameListCtrl& list = *designer->m_pList;
+  const CPoint row = RowPoint(list, u"分时走势图");
+  list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(row.x, row.y));
+  ASSERT_TRUE(list.m_bDragging);
+
+  // Inside the list the tip follows the mouse, one character under the other.
+  list.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(row.x + 5, row.y + 5));
+  ASSERT_NE(list.m_tip.m_hWnd, 0u);
+  EXPECT_TRUE(list.m_tip.IsWindowVisible());
+  CRect tip;
+  list.m_tip.GetWindowRect(&tip);
+  EXPECT_GT(tip.Height(), tip.Width() / 2);
+
+  // Out over the page: the pane floats there and the docking drag runs until the release,
+  // which drops it at the page's centre.
+  CRect pageRect;
+  page->GetWindowRect(&pageRect);
+  CPoint outside(pageRect.left + 60, pageRect.top + 60);
+  list.ScreenToClient(&outside);
+  CWnd* surface = page->m_manager.GetSurface();
+  ASSERT_NE(surface, nullptr);
+  CPoint drop = pageRect.CenterPoint();
+  surface->ScreenToClient(&drop);
+  QTimer::singleShot(50, [surface, drop] {
+    vt::test::SendMouse(*surface, QEvent::MouseMove, drop, Qt::NoButton, Qt::LeftButton);
+    vt::test::SendMouse(*surface, QEvent::MouseButtonRelease, drop, Qt::LeftButton, Qt::NoButton);
+  });
+  list.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(outside.x), static_cast<WORD>(outside.y)));
+  EXPECT_FALSE(list.m_bDragging);
+  EXPECT_FALSE(list.m_tip.IsWindowVisible());
+  CXTPDockingPane* pane = page->m_manager.FindPane(2);
+  ASSERT_NE(pane, nullptr);
+  EXPECT_FALSE(pane->IsClosed());
+  EXPECT_FALSE(pane->IsFloating());
+  EXPECT_FALSE(page->m_manager.GetDragOutline().IsRectEmpty());
+
+  designer->SendMessage(WM_CLOSE);
+  EXPECT_NE(page->FindPaneWindow(2), nullptr);
 }
 
 TEST_F(LayoutDesignerTest, NoFreeIdBelow10000MeansNoDrag) {
