@@ -4,6 +4,11 @@
 // names, and the script editor opened by a double-click.
 #include "app/shell/TemplateManagerDialog.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+
 #include "app/shell/tests/TemplateToolsFixture.h"
 #include "platform/core/Encoding.h"
 #include "platform/core/Files.h"
@@ -126,6 +131,37 @@ TEST_F(TemplateToolsTest, TheContextMenusOfEachKindAndTheirCommands) {
   EXPECT_EQ(tree.GetSelectedItem(), templateItem);
   // 1030 switched to the clicked template.
   EXPECT_EQ(CStockSystemSettingMemoryDb::GetCurTemplateID(), other);
+}
+
+// Types the name into the one-line input dialog that has the focus once it shows.
+void TypeNameWhenAsked(const QString& name) {
+  QTimer::singleShot(100, [name] {
+    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(edit, nullptr);
+    edit->setText(name);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(edit, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(edit, &release);
+  });
+}
+
+TEST_F(TemplateToolsTest, ANewPageGoesIntoTheCurrentTemplateWhicheverTemplateWasClicked) {
+  const int current = CStockTemplateMemoryDb::NewTemplate(u"经典");
+  CStockTemplateMemoryDb::NewTemplate(u"风控");
+  CUITemplateManagerDialog* manager = OpenManager();
+  ASSERT_NE(manager, nullptr);
+  CUITemplateManagerTree& tree = manager->m_tree;
+  tree.SelectItem(FindItem(tree, tree.GetRootItem(), u"风控"));
+  TypeNameWhenAsked(QStringLiteral("资金"));
+  tree.RunCommand(kTreeCmdNewPage);
+  std::vector<tag_STOCK_TEMPLATE_STRUCT> pages;
+  CStockTemplateMemoryDb::GetPage(current, pages);
+  ASSERT_EQ(pages.size(), 4u);
+  EXPECT_EQ(pages.back()._Name, u" 资金 ");
+  // The tree shows it under the current template.
+  HTREEITEM classic = FindItem(tree, tree.GetRootItem(), u"经典");
+  EXPECT_NE(FindItem(tree, classic, u" 资金 "), nullptr);
 }
 
 TEST_F(TemplateToolsTest, ConfirmedSwitchesGoOnAfterYesOrForTheCurrentItemAndEndAfterNo) {
