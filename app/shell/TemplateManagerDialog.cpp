@@ -11,6 +11,7 @@
 #include "platform/core/Encoding.h"
 #include "platform/core/Files.h"
 #include "platform/core/Messages.h"
+#include "platform/qt/Boxes.h"
 #include "platform/qt/Menu.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/setting/SystemSetting.h"
@@ -288,7 +289,10 @@ CXStringT CUITemplateManagerTree::FileNamePart(const CXStringT& name) {
 
 void CUITemplateManagerTree::ExportAllLayoutScripts() {
   if (AfxMessageBox(u"导出所有模板的页面布局脚本 ?", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-  const CXStringT folder = m_strExportFolder.empty() ? GetModuleDirectory() : m_strExportFolder;
+  // The files go where the user says, starting from the program folder; never wherever
+  // the process happens to run.
+  const CXStringT folder = BrowseForFolder(m_hWnd, u"导出页面布局脚本到文件夹", GetModuleDirectory());
+  if (folder.empty()) return;
   std::vector<tag_STOCK_TEMPLATE_STRUCT> templates;
   CStockTemplateMemoryDb::GetTemplate(templates);
   for (const auto& record : templates) {

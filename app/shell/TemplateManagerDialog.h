@@ -46,8 +46,6 @@ class CUITemplateManagerTree : public CTreeCtrl {
   CLayoutEditDialog m_designer;
   std::vector<std::unique_ptr<tag_TEMPLATE_TREE_NODE>> m_nodes;
   CImageList m_images;
-  // Where the export writes; empty: the program folder.
-  CXStringT m_strExportFolder;
   // How often a confirmed switch is checked, 50 ms apart, before the command gives up.
   int m_nSwitchWaitChecks = 40;
 
@@ -64,7 +62,8 @@ class CUITemplateManagerTree : public CTreeCtrl {
   void OpenLayoutDesigner();
   // The script editor for a layout-script item, when the selected stock's kind allows it.
   void OpenScriptEditor(HTREEITEM item);
-  // Writes every page's two layout texts into the export folder, in the system code page.
+  // Writes every page's two layout texts, in the system code page, into a folder the user
+  // picks (the dialog starts at the program folder).
   void ExportAllLayoutScripts();
   // A template or page name as part of a file name: path separators and control
   // characters removed, blanks kept.

@@ -10,8 +10,10 @@
 #include <QTimer>
 
 #include "app/shell/tests/TemplateToolsFixture.h"
+#include "common/ModuleDirectory.h"
 #include "platform/core/Encoding.h"
 #include "platform/core/Files.h"
+#include "platform/qt/Boxes.h"
 #include "platform/qt/Menu.h"
 #include "testsupport/TestSupport.h"
 
@@ -231,14 +233,23 @@ TEST_F(TemplateToolsTest, ExportWritesEveryPagesTwoScriptsUnderSafeNamesIntoTheC
   CUITemplateManagerTree& tree = manager->m_tree;
   const std::string folder = vt::test::HomeDir() + "/export";
   ASSERT_TRUE(CreateDirectories(folder));
-  tree.m_strExportFolder = FromUtf8(folder);
+  CBoxRecorder folders;
 
+  // No to the question, or no folder chosen: nothing is written.
   boxes.QueueAnswer(IDNO);
   tree.RunCommand(kTreeCmdExportScripts);
+  EXPECT_TRUE(folders.Requests().empty());
+  boxes.QueueAnswer(IDYES);
+  tree.RunCommand(kTreeCmdExportScripts);
+  ASSERT_EQ(folders.Requests().size(), 1u);
+  EXPECT_EQ(folders.Requests()[0].kind, BoxRequest::kFolder);
+  EXPECT_EQ(folders.Requests()[0].initialDirectory, GetModuleDirectory());
   EXPECT_FALSE(FileExists(folder + "/[T]( 分时走势 )指数布局脚本.txt"));
+  EXPECT_FALSE(FileExists(vt::test::HomeDir() + "/[T]( 分时走势 )指数布局脚本.txt"));
 
   boxes.Clear();
   boxes.QueueAnswer(IDYES);
+  folders.QueueAnswer(FromUtf8(folder));
   tree.RunCommand(kTreeCmdExportScripts);
   EXPECT_EQ(boxes.Texts(), (std::vector<std::u16string>{u"导出所有模板的页面布局脚本 ?"}));
   EXPECT_EQ(vt::test::ReadBytes(folder + "/[T]( 分时走势 )指数布局脚本.txt"), Ansi(u"<指数/>"));
@@ -253,12 +264,11 @@ TEST_F(TemplateToolsTest, ExportWritesEveryPagesTwoScriptsUnderSafeNamesIntoTheC
   EXPECT_EQ(files, 8u);
   EXPECT_FALSE(FileExists(vt::test::HomeDir() + "/a"));
 
-  // Without a chosen folder the program folder takes the files; a file that cannot be
-  // written is reported and the export goes on.
-  tree.m_strExportFolder.clear();
+  // A file that cannot be written is reported and the export goes on.
   ASSERT_TRUE(CreateDirectories(vt::test::HomeDir() + "/[T]( 分时走势 )指数布局脚本.txt"));
   boxes.Clear();
   boxes.QueueAnswer(IDYES);
+  folders.QueueAnswer(GetModuleDirectory());
   tree.RunCommand(kTreeCmdExportScripts);
   EXPECT_EQ(boxes.Texts(), (std::vector<std::u16string>{u"导出所有模板的页面布局脚本 ?",
                                                         u"打开布局脚本文件<[T]( 分时走势 )指数布局脚本.txt>失败！"}));
