@@ -185,14 +185,10 @@ void CBlockFileImporter::WriteClassifyTexts() {
 }
 
 void RunSectorImport(CWnd* owner) {
-  CFileDialog dialog(TRUE, nullptr, u"BLOCK.DEF", OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
-                     u"大智慧板块文件(BLOCK.DEF)|BLOCK.DEF;*.DEF||", owner);
-  dialog.m_ofn.lpstrTitle = u"从大智慧读取板块数据";
-  if (dialog.DoModal() != IDOK) return;
-  const CXStringT path = dialog.GetPathName();
-  const size_t slash = path.rfind(u'/');
-  if (slash == CXStringT::npos) return;
-  CBlockFileImporter importer(path.substr(0, slash), GetModuleDirectory());
+  const CXStringT folder = BrowseForFolder(owner != nullptr ? owner->GetSafeHwnd() : 0, u"选择大智慧板块文件夹",
+                                           GetModuleDirectory());
+  if (folder.empty()) return;
+  CBlockFileImporter importer(folder, GetModuleDirectory());
   if (!importer.Import()) return;
   importer.WriteClassifyTexts();
   AfxMessageBox(u"读取大智慧板块数据完毕，并已写入文件!", MB_OK);

@@ -57,6 +57,7 @@ class CBlockFileImporter {
   void ReadSectorCodes(tag_BLOCK_LIST_STRUCT& sector) const;
 };
 
-// The main frame's command 340: asks for the vendor's BLOCK.DEF, imports from its folder
-// and, when that succeeded, writes the init texts into the program folder and says so.
+// The main frame's command 340: asks for the vendor's folder (the dialog starts at the
+// program folder), imports from it and, when that succeeded, writes the init texts into
+// the program folder and says so.
 void RunSectorImport(CWnd* owner);

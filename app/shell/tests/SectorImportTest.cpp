@@ -203,12 +203,13 @@ TEST_F(SectorImportTest, TheCommandImportsFromTheChosenFolderIntoTheProgramFolde
     CBoxRecorder dialogs;
     RunSectorImport(nullptr);
     ASSERT_EQ(dialogs.Requests().size(), 1u);
-    EXPECT_EQ(dialogs.Requests()[0].kind, BoxRequest::kOpenFile);
+    EXPECT_EQ(dialogs.Requests()[0].kind, BoxRequest::kFolder);
+    EXPECT_EQ(dialogs.Requests()[0].initialDirectory, GetModuleDirectory());
     EXPECT_FALSE(FileExists(programFolder + "/InitFile_Unicode.txt"));
     EXPECT_TRUE(boxes.Texts().empty());
   }
   CBoxRecorder dialogs;
-  dialogs.QueueAnswer(FromUtf8(source + "/BLOCK.DEF"));
+  dialogs.QueueAnswer(FromUtf8(source));
   RunSectorImport(nullptr);
   EXPECT_EQ(vt::test::ReadBytes(programFolder + "/InitFile_Unicode.txt"), Utf16File(u"[银行]\r\n600000SH\r\n"));
   ASSERT_EQ(boxes.Texts().size(), 1u);
