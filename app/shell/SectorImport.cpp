@@ -13,21 +13,12 @@
 
 namespace {
 
-constexpr size_t kBlkHeaderSize = 4;
-constexpr size_t kBlkRecordSize = 12;
-constexpr size_t kBlkCodeSize = 8;
 constexpr size_t kCodesPerLine = 10;
 
 CXStringT FromAnsi(const std::string& text) {
   std::u16string wide;
   GbkToUtf16(text, wide);
   return CXStringT(wide);
-}
-
-std::string ToAnsi(const char16_t* text) {
-  std::string narrow;
-  Utf16ToGbk(text, narrow);
-  return narrow;
 }
 
 CXStringT GroupFileMessage(const char16_t* before, const CXStringT& file, const char16_t* after) {
@@ -51,13 +42,6 @@ CBlockFileImporter::CBlockFileImporter(const CXStringT& sourceFolder, const CXSt
     : m_strSourceFolder(sourceFolder),
       m_strDirectoryFile(outputFolder + u"/InitDirectory_Unicode.txt"),
       m_strStockFile(outputFolder + u"/InitFile_Unicode.txt") {}
-
-bool CBlockFileImporter::IsPlainFileName(const std::string& name) {
-  // Judged on the characters, not the bytes: a GBK character's second byte may be '\\'.
-  const CXStringT wide = FromAnsi(name);
-  return !wide.empty() && wide.find(u'/') == CXStringT::npos && wide.find(u'\\') == CXStringT::npos &&
-         wide.find(u'\0') == CXStringT::npos && wide.find(u"..") == CXStringT::npos;
-}
 
 bool CBlockFileImporter::Import() {
   const std::string path = ToFsPath(m_strSourceFolder + u"/" + m_strGroupFile);
@@ -88,40 +72,7 @@ void CBlockFileImporter::ReadGroups() {
   m_groups.clear();
   std::vector<uint8_t> bytes;
   if (!ReadFileBytes(ToFsPath(m_strSourceFolder + u"/" + m_strGroupFile), bytes) || bytes.empty()) return;
-  const std::string text(bytes.begin(), bytes.end());
-  static const std::string hongKong = ToAnsi(u"香港");
-  size_t p = 0;
-  while (true) {
-    const size_t open = text.find('[', p);
-    if (open == std::string::npos) break;
-    const size_t close = text.find(']', p);
-    if (close == std::string::npos || close <= open + 1) break;
-    const std::string name = text.substr(open + 1, close - open - 1);
-    p = close + 1;
-    if (name.find(hongKong) != std::string::npos) continue;
-    tag_BLOCK_LIST_STRUCT group;
-    group.name = name;
-    const std::string header = "[" + name + "]";
-    size_t at = text.find(header);
-    if (at != std::string::npos) {
-      at += header.size();
-      while (true) {
-        const size_t end = text.find("\r\n", at);
-        if (end == std::string::npos) break;
-        const std::string line = text.substr(at, end - at);
-        at = end + 2;
-        if (line.empty()) continue;
-        if (line.find('[') != std::string::npos) break;
-        // A sector name becomes a file name in the source folder: it must stay there.
-        if (!IsPlainFileName(line)) {
-          GetAppLog().Printf(u"Sector import: refused the sector name %s of BLOCK.DEF\r\n", FromAnsi(line).c_str());
-          continue;
-        }
-        group.items.push_back(line);
-      }
-    }
-    m_groups.push_back(std::move(group));
-  }
+  m_groups = ParseBlockDef(std::string(bytes.begin(), bytes.end()));
 }
 
 void CBlockFileImporter::ReadSectors() {
@@ -138,15 +89,9 @@ void CBlockFileImporter::ReadSectors() {
 
 void CBlockFileImporter::ReadSectorCodes(tag_BLOCK_LIST_STRUCT& sector) const {
   if (!IsPlainFileName(sector.name)) return;
-  std::ifstream file(ToFsPath(m_strSourceFolder + u"/" + FromAnsi(sector.name) + u".BLK"), std::ios::binary);
-  if (!file) return;
-  file.ignore(kBlkHeaderSize);
-  char record[kBlkRecordSize];
-  while (file.read(record, kBlkRecordSize)) {
-    const std::string raw(record, kBlkCodeSize);
-    if (raw.find('\0') != std::string::npos) continue;
-    // Market letters go behind the six digits: "SH600000" -> "600000SH".
-    const std::string code = raw.substr(2) + raw.substr(0, 2);
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(ToFsPath(m_strSourceFolder + u"/" + FromAnsi(sector.name) + u".BLK"), bytes)) return;
+  for (const std::string& code : ParseBlkCodes(bytes)) {
     if (CMarketMemoryDb::ExistStockId(CalcStockId(FromAnsi(code)))) sector.items.push_back(code);
   }
 }

@@ -8,6 +8,7 @@
 // UI thread only; the tool runs to its end inside the command that starts it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,14 @@ class CBlockFileImporter {
   void ReadSectors();
   void ReadSectorCodes(tag_BLOCK_LIST_STRUCT& sector) const;
 };
+
+// The groups of a BLOCK.DEF text (ANSI code page): each "[name]" in turn, Hong Kong groups
+// left out, with the sector names of its section; names that are no plain file name are
+// refused.
+std::vector<tag_BLOCK_LIST_STRUCT> ParseBlockDef(const std::string& text);
+// The codes of a .BLK file's whole 12-byte records after its 4-byte header, each as six
+// digits and the market letters; records whose 8 code bytes hold a NUL are skipped.
+std::vector<std::string> ParseBlkCodes(const std::vector<uint8_t>& bytes);
 
 // The main frame's command 340: asks for the vendor's folder (the dialog starts at the
 // program folder), imports from it and, when that succeeded, writes the init texts into
