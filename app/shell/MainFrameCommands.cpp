@@ -10,6 +10,7 @@
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainMenu.h"
 #include "app/shell/PagePlaceholders.h"
+#include "app/shell/SectorImport.h"
 #include "app/shell/StartupLoader.h"
 #include "app/shell/SystemOutLink.h"
 #include "app/shell/TemplateManagerFrame.h"
@@ -206,6 +207,7 @@ bool CMainFrame::RunFrameCommand(UINT id, bool probe) {
       {334, 334, [](CMainFrame& f, UINT) { f.OnEnterKey(); }},
       {336, 336, [](CMainFrame& f, UINT) { f.OnPageKey(false); }},
       {339, 339, [](CMainFrame& f, UINT) { f.OnPageKey(true); }},
+      {340, 340, [](CMainFrame& f, UINT) { RunSectorImport(&f); }},
       {370, 370,
        [](CMainFrame& f, UINT) {
          f.m_shortcutPanel.ShowFlying();

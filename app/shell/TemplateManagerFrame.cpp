@@ -71,7 +71,13 @@ int PageIdOfCommand(long long command) {
   return -1;
 }
 
-CTemplateManagerFrame::CTemplateManagerFrame() = default;
+CTemplateManagerFrame::CTemplateManagerFrame() {
+  MapCommand(381, [this] { OpenTemplateManager(); });
+}
+
+void CTemplateManagerFrame::OpenTemplateManager() {
+  if (m_hWnd != 0) m_templateManager.Open(this);
+}
 
 CTemplateManagerFrame::~CTemplateManagerFrame() {
   if (g_liveFrame == this) g_liveFrame = nullptr;
@@ -110,6 +116,8 @@ int CTemplateManagerFrame::OnCreate(LPCREATESTRUCT createStruct) {
 }
 
 void CTemplateManagerFrame::OnDestroy() {
+  // The manager window (and the editors it owns) goes with the frame that owns it.
+  if (m_templateManager.m_hWnd != 0) m_templateManager.DestroyWindow();
   for (StockMessageType type : kFrameMessages) CRelayhub::UnRegisterMsg(m_hWnd, type);
   if (IsAnyPageLayoutChanged()) SaveAllPageLayouts();
   CloseAllPagePanes();

@@ -12,6 +12,7 @@
 
 #include "app/shell/StockDockingPaneManager.h"
 #include "app/shell/StockFrames.h"
+#include "app/shell/TemplateManagerDialog.h"
 #include "app/shell/TemplatePageFrame.h"
 #include "common/XString.h"
 
@@ -78,6 +79,10 @@ class CTemplateManagerFrame : public CStockMDIChildFrm {
   // basic-data pages.
   void ToggleIntradayKLinePage();
   void ShowBasicDataPage();
+
+  // The template manager window of command 381 ("UI模板管理").
+  CSpecialControlWndBase<CUITemplateManagerDialog> m_templateManager;
+  void OpenTemplateManager();
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -74,8 +74,17 @@ bool RunFileDialog(const BoxRequest& request, CXStringT& answer) {
   return true;
 }
 
+bool RunFolderDialog(const BoxRequest& request, CXStringT& answer) {
+  const QString folder = QFileDialog::getExistingDirectory(OwnerWidget(request.owner), ToQ(request.caption),
+                                                           ToQ(request.initialDirectory));
+  if (folder.isEmpty()) return false;
+  answer = FromQ(folder);
+  return true;
+}
+
 bool Present(const BoxRequest& request, CXStringT& answer) {
   if (const BoxPresenter presenter = Presenter(); presenter) return presenter(request, answer);
+  if (request.kind == BoxRequest::kFolder) return RunFolderDialog(request, answer);
   return request.kind == BoxRequest::kInput ? RunInputBox(request, answer) : RunFileDialog(request, answer);
 }
 
@@ -119,6 +128,17 @@ void WipeText(CXStringT& text) {
   volatile char16_t* units = text.data();
   for (size_t i = 0; i < text.size(); ++i) units[i] = 0;
   text.resize(0);
+}
+
+CXStringT BrowseForFolder(HWND owner, const char16_t* caption, const CXStringT& initialFolder) {
+  BoxRequest request;
+  request.kind = BoxRequest::kFolder;
+  request.owner = owner;
+  request.caption = caption != nullptr ? caption : u"";
+  request.initialDirectory = initialFolder;
+  CXStringT answer;
+  if (!Present(request, answer)) return CXStringT();
+  return answer;
 }
 
 // ---------------------------------------------------------------- recorder

@@ -37,7 +37,7 @@ struct FileFilter {
 
 // What a presenter is asked.
 struct BoxRequest {
-  enum Kind { kInput, kOpenFile, kSaveFile };
+  enum Kind { kInput, kOpenFile, kSaveFile, kFolder };
   Kind kind = kInput;
   HWND owner = 0;
   CXStringT caption;
@@ -105,6 +105,9 @@ PLATFORM_QT_EXPORT CXStringT InputBox(HWND owner, const char16_t* caption, bool 
 
 // Overwrites the text's units in place before emptying it.
 PLATFORM_QT_EXPORT void WipeText(CXStringT& text);
+
+// A folder dialog starting at `initialFolder`: the chosen folder, empty when cancelled.
+PLATFORM_QT_EXPORT CXStringT BrowseForFolder(HWND owner, const char16_t* caption, const CXStringT& initialFolder);
 
 // MFC's open/save dialog.
 class PLATFORM_QT_EXPORT CFileDialog {

@@ -356,7 +356,7 @@ TEST_F(MainFrameCommandsTest, DialogAndSystemItemsRunWhatTheyNameAndTheTableTake
     handled[id] = frame.OnCmdMsg(id, CN_COMMAND, nullptr, true) != FALSE;
   }
   EXPECT_EQ(handled, (std::map<UINT, bool>{{394, true}, {350, false}, {401, false}, {402, true}, {397, false},
-                                           {340, false}, {399, true}, {381, false}, {400, false}, {357, true},
+                                           {340, true}, {399, true}, {381, false}, {400, false}, {357, true},
                                            {23126, true}, {23127, true}, {13024, true}, {32100, true},
                                            {32101, false}}));
 }

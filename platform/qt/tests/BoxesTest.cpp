@@ -119,4 +119,27 @@ TEST_F(BoxesTest, TheFileDialogAsksWithItsSettingsAndAppendsTheDefaultExtension)
   EXPECT_TRUE(boxes.Requests()[1].filters.empty());
 }
 
+TEST_F(BoxesTest, TheFolderDialogAnswersTheChosenFolderAndCancelAnswersEmpty) {
+  {
+    CBoxRecorder boxes;
+    boxes.QueueAnswer(u"/data/导出");
+    EXPECT_EQ(BrowseForFolder(3, u"选择文件夹", u"/data"), u"/data/导出");
+    EXPECT_EQ(BrowseForFolder(3, u"选择文件夹", u"/data"), u"");
+    ASSERT_EQ(boxes.Requests().size(), 2u);
+    EXPECT_EQ(boxes.Requests()[0].kind, BoxRequest::kFolder);
+    EXPECT_EQ(boxes.Requests()[0].caption, u"选择文件夹");
+    EXPECT_EQ(boxes.Requests()[0].initialDirectory, u"/data");
+  }
+  // The real dialog, closed without a choice.
+  bool shown = false;
+  QTimer::singleShot(100, [&shown] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+      shown = true;
+      dialog->close();
+    }
+  });
+  EXPECT_EQ(BrowseForFolder(0, u"选择文件夹", u"/"), u"");
+  EXPECT_TRUE(shown);
+}
+
 }  // namespace

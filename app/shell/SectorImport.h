@@ -1,0 +1,72 @@
+// The sector import tool: reads another vendor's (大智慧) sector definitions, its group file
+// BLOCK.DEF and one .BLK file of stock codes per sector, keeps the stocks the market store
+// knows, and writes the two init texts from which the custom board tree is built, as UTF-16
+// text. The source files come from a folder the user picks; every name read from BLOCK.DEF
+// is a plain file name in that folder (names with separators or ".." are refused), and the
+// init texts go to the program folder, where the board tree reads them.
+//
+// UI thread only; the tool runs to its end inside the command that starts it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/XString.h"
+
+class CWnd;
+
+// One group of BLOCK.DEF (items: its sector names) or one sector (items: its stock codes,
+// six digits and the two market letters). Narrow texts in the system ANSI code page.
+struct tag_BLOCK_LIST_STRUCT {
+  std::string name;
+  std::vector<std::string> items;
+};
+
+// Writes FF FE, then the characters of every text in order with nothing between them,
+// replacing the file whole. False (and the file untouched) when it cannot be written.
+bool WriteUnicodeTextFile(const std::vector<CXStringT>& texts, const CXStringT& path);
+
+class CBlockFileImporter {
+ public:
+  // `sourceFolder` holds BLOCK.DEF and the .BLK files; the init texts are written to
+  // `outputFolder`. Neither has a trailing separator.
+  CBlockFileImporter(const CXStringT& sourceFolder, const CXStringT& outputFolder);
+
+  CXStringT m_strSourceFolder;
+  CXStringT m_strGroupFile = u"BLOCK.DEF";
+  CXStringT m_strDirectoryFile;  // the output folder's InitDirectory_Unicode.txt
+  CXStringT m_strStockFile;      // the output folder's InitFile_Unicode.txt
+  std::vector<tag_BLOCK_LIST_STRUCT> m_groups;
+  std::vector<tag_BLOCK_LIST_STRUCT> m_sectors;
+
+  // Checks and reads the sources; false, with a message box, when BLOCK.DEF is missing,
+  // cannot be read, or is UTF-16 text.
+  bool Import();
+  // Writes the directory file and the stock file; a failed write is not reported.
+  void WriteClassifyTexts();
+  CXStringT BuildDirectoryText() const;
+  CXStringT BuildStockText() const;
+
+  // Whether a sector name from BLOCK.DEF may name a file of the source folder: not empty,
+  // no '/', '\\', NUL or "..".
+  static bool IsPlainFileName(const std::string& name);
+
+ private:
+  void ReadGroups();
+  void ReadSectors();
+  void ReadSectorCodes(tag_BLOCK_LIST_STRUCT& sector) const;
+};
+
+// The groups of a BLOCK.DEF text (ANSI code page): each "[name]" in turn, Hong Kong groups
+// left out, with the sector names of its section; names that are no plain file name are
+// refused.
+std::vector<tag_BLOCK_LIST_STRUCT> ParseBlockDef(const std::string& text);
+// The codes of a .BLK file's whole 12-byte records after its 4-byte header, each as six
+// digits and the market letters; records whose 8 code bytes hold a NUL are skipped.
+std::vector<std::string> ParseBlkCodes(const std::vector<uint8_t>& bytes);
+
+// The main frame's command 340: asks for the vendor's folder (the dialog starts at the
+// program folder), imports from it and, when that succeeded, writes the init texts into
+// the program folder and says so.
+void RunSectorImport(CWnd* owner);

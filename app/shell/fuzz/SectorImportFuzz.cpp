@@ -1,0 +1,28 @@
+// BLOCK.DEF and the .BLK files come from another vendor's folder. The input is a BLOCK.DEF
+// text, then (after the first byte 0x01) a .BLK file. Every sector name taken is a plain
+// file name, and every code is eight characters.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "app/shell/SectorImport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1u << 16)) return 0;
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const size_t split = input.find('\x01');
+  const std::string blockDef = input.substr(0, split);
+  const std::vector<uint8_t> blk =
+      split == std::string::npos ? std::vector<uint8_t>() : std::vector<uint8_t>(data + split + 1, data + size);
+
+  for (const tag_BLOCK_LIST_STRUCT& group : ParseBlockDef(blockDef)) {
+    if (group.name.empty()) std::abort();
+    for (const std::string& name : group.items) {
+      if (!CBlockFileImporter::IsPlainFileName(name)) std::abort();
+    }
+  }
+  for (const std::string& code : ParseBlkCodes(blk)) {
+    if (code.size() != 8 || code.find('\0') != std::string::npos) std::abort();
+  }
+  return 0;
+}
