@@ -84,7 +84,7 @@ struct Standing {
   bool rise, fall, upLimit, downLimit, traded;
 };
 
-Standing StandingOf(const tag_REALTIME_STRUCT& quote) {
+Standing StandingOf(const tag_BK_QUOTE_STRUCT& quote) {
   const float c = (quote.m_fNewPrice - quote.m_fLastClose) / quote.m_fLastClose;
   Standing standing{c > 0, c<0, false, false, std::fabs(quote.m_fVolume)> kEpsilon};
   // Without a market record there is no price limit to be at.
@@ -108,7 +108,7 @@ void Count(tag_REALTIME_BKJC_STRUCT& b, const Standing& standing, int step) {
   apply(b.m_nTradedCount, standing.traded);
 }
 
-void TakeOut(tag_REALTIME_BKJC_STRUCT& b, const tag_REALTIME_STRUCT& o) {
+void TakeOut(tag_REALTIME_BKJC_STRUCT& b, const tag_BK_QUOTE_STRUCT& o) {
   auto lose = [](float& sum, float value) {
     if (sum > 0) sum = std::fmax(sum - value, 0.0f);
   };
@@ -125,7 +125,7 @@ void TakeOut(tag_REALTIME_BKJC_STRUCT& b, const tag_REALTIME_STRUCT& o) {
   Count(b, StandingOf(o), -1);
 }
 
-void PutIn(tag_REALTIME_BKJC_STRUCT& b, const tag_REALTIME_STRUCT& n, const float* hint) {
+void PutIn(tag_REALTIME_BKJC_STRUCT& b, const tag_BK_QUOTE_STRUCT& n, const float* hint) {
   b.m_fTotalPrice += n.m_fNewPrice;
   if (n.m_fNewPrice > b.m_fMaxPrice) b.m_fMaxPrice = n.m_fNewPrice;
   if (n.m_fNewPrice < b.m_fMinPrice) b.m_fMinPrice = n.m_fNewPrice;
@@ -241,11 +241,28 @@ void CHotBKMemoryDb::UpdateBK(const tag_REALTIME_STRUCT* older, const tag_REALTI
   BoardState& s = TheBoards();
   const Exclusive lock(s.mutex);
   if (older != nullptr) {
-    for (tag_REALTIME_BKJC_STRUCT* board : older->m_BKVector) TakeOut(*board, *older);
+    const tag_BK_QUOTE_STRUCT o = tag_BK_QUOTE_STRUCT::Of(*older);
+    for (tag_REALTIME_BKJC_STRUCT* board : older->m_BKVector) TakeOut(*board, o);
   }
   if (newer != nullptr) {
     const float* hint = older != nullptr ? &older->m_fZhangDieFu : nullptr;
-    for (tag_REALTIME_BKJC_STRUCT* board : newer->m_BKVector) PutIn(*board, *newer, hint);
+    const tag_BK_QUOTE_STRUCT n = tag_BK_QUOTE_STRUCT::Of(*newer);
+    for (tag_REALTIME_BKJC_STRUCT* board : newer->m_BKVector) PutIn(*board, n, hint);
+  }
+}
+
+void CHotBKMemoryDb::UpdateBK(const std::vector<tag_BK_UPDATE_STRUCT>& updates,
+                              const std::vector<tag_REALTIME_BKJC_STRUCT*>& boards) {
+  BoardState& s = TheBoards();
+  const Exclusive lock(s.mutex);
+  for (const tag_BK_UPDATE_STRUCT& update : updates) {
+    const auto first = boards.begin() + update.m_nFirstBoard;
+    const auto last = first + update.m_nBoardCount;
+    if (update.m_bHasOlder) {
+      for (auto board = first; board != last; ++board) TakeOut(**board, update.m_Older);
+    }
+    const float* hint = update.m_bHasOlder ? &update.m_Older.m_fZhangDieFu : nullptr;
+    for (auto board = first; board != last; ++board) PutIn(**board, update.m_Newer, hint);
   }
 }
 
