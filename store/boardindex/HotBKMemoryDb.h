@@ -34,10 +34,13 @@ struct tag_BK_MEMBER_STRUCT {
   float m_fZhangDieFu = 0;             // change %
 };
 
-// A quote's values as the boards count them.
-struct tag_BK_QUOTE_STRUCT {
+// A quote's values as the boards count them, taken from the quote and its market record
+// once, so that each of its boards reads neither.
+struct DATAVAULT_EXPORT tag_BK_QUOTE_STRUCT {
   int32_t m_StockID = 0;
-  const tag_STOCK_MARKET_STRUCT* m_pMarket = nullptr;
+  const CXStringT* m_pName = nullptr;  // StockName of the market record, null without one
+  bool m_bHasLimit = false;            // with a market record: its price limit applies
+  float m_fLimit = 0;                  // the price limit as a fraction (ZhangDieRange)
   float m_fNewPrice = 0;
   float m_fLastClose = 0;
   float m_fVolume = 0;
@@ -46,10 +49,7 @@ struct tag_BK_QUOTE_STRUCT {
   float m_fHuanShouLv = 0;
   float m_fZhenFu = 0;
 
-  static tag_BK_QUOTE_STRUCT Of(const tag_REALTIME_STRUCT& quote) {
-    return {quote.m_StockID,   quote.m_pMarket,      quote.m_fNewPrice,   quote.m_fLastClose, quote.m_fVolume,
-            quote.m_fAmount,   quote.m_fZhangDieFu,  quote.m_fHuanShouLv, quote.m_fZhenFu};
-  }
+  static tag_BK_QUOTE_STRUCT Of(const tag_REALTIME_STRUCT& quote);
 };
 
 // One quote of a batch for the boards: the stock's previous quote (when it has one) taken

@@ -77,12 +77,11 @@ class CBlockOrder {
       m_lastKeys.push_back(key);
     }
     // The first block that ends with a larger key holds the place; past every block, the last.
-    size_t b = static_cast<size_t>(std::upper_bound(m_lastKeys.begin(), m_lastKeys.end(), key, m_less) -
-                                   m_lastKeys.begin());
+    size_t b = static_cast<size_t>(UpperBound(m_lastKeys.data(), m_lastKeys.size(), key, KeyItself) -
+                                   m_lastKeys.data());
     if (b == m_blocks.size()) --b;
     Block& block = *m_blocks[b];
-    Entry* const at = std::upper_bound(block.begin(), block.end(), key,
-                                       [&](const Key& k, const Entry& e) { return m_less(k, e.key); });
+    Entry* const at = block.begin() + (UpperBound(block.begin(), block.count, key, KeyOfEntry) - block.begin());
     std::move_backward(at, block.end(), block.end() + 1);
     *at = Entry{key, item};
     ++block.count;
@@ -115,12 +114,11 @@ class CBlockOrder {
   Cursor end() const { return Cursor(this, m_blocks.size(), 0); }
   // The first entry whose key is not less than `key`.
   Cursor LowerBound(const Key& key) const {
-    const size_t b = static_cast<size_t>(std::lower_bound(m_lastKeys.begin(), m_lastKeys.end(), key, m_less) -
-                                         m_lastKeys.begin());
+    const size_t b = static_cast<size_t>(LowerBound(m_lastKeys.data(), m_lastKeys.size(), key, KeyItself) -
+                                         m_lastKeys.data());
     if (b == m_blocks.size()) return end();
     const Block& block = *m_blocks[b];
-    const Entry* const at = std::lower_bound(block.begin(), block.end(), key,
-                                             [&](const Entry& e, const Key& k) { return m_less(e.key, k); });
+    const Entry* const at = LowerBound(block.begin(), block.count, key, KeyOfEntry);
     return Cursor(this, b, static_cast<size_t>(at - block.begin()));
   }
 
@@ -139,6 +137,34 @@ class CBlockOrder {
     const Entry* end() const { return entries + count; }
     const Entry& back() const { return entries[count - 1]; }
   };
+
+  static const Key& KeyItself(const Key& key) { return key; }
+  static const Key& KeyOfEntry(const Entry& entry) { return entry.key; }
+
+  // The first of `count` elements from `first` whose key is greater than `key` (or not
+  // less, for LowerBound); past them when there is none. Halving by selects instead of
+  // branches: a search's turns are as good as random, and with keys whose order compiles
+  // to plain compares the processor then never stalls on a mispredicted one.
+  template <class T, class KeyOfT>
+  const T* UpperBound(const T* first, size_t count, const Key& key, KeyOfT keyOf) const {
+    if (count == 0) return first;
+    while (count > 1) {
+      const size_t half = count / 2;
+      first = m_less(key, keyOf(first[half])) ? first : first + half;
+      count -= half;
+    }
+    return first + (m_less(key, keyOf(*first)) ? 0 : 1);
+  }
+  template <class T, class KeyOfT>
+  const T* LowerBound(const T* first, size_t count, const Key& key, KeyOfT keyOf) const {
+    if (count == 0) return first;
+    while (count > 1) {
+      const size_t half = count / 2;
+      first = m_less(keyOf(first[half]), key) ? first + half : first;
+      count -= half;
+    }
+    return first + (m_less(keyOf(*first), key) ? 1 : 0);
+  }
 
   static size_t IndexIn(const Block& block, const Item* item) {
     size_t i = 0;

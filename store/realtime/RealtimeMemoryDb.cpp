@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -51,7 +52,8 @@ namespace {
 
 struct Slot;
 
-using Key = std::pair<int32_t, float>;
+// A (group, value) key as its place in GroupedFloatOrder: compared as one number.
+using Key = uint64_t;
 
 // The four non-unique orderings. Each keeps a copy of its key beside the record's address,
 // so that finding a record's place reads small entries that lie close together instead of
@@ -64,22 +66,21 @@ struct RankHome {
   void*& operator()(Slot* slot) const;
 };
 
-using Ranking = CBlockOrder<Key, GroupedFloatOrder, Slot, RankHome>;
+using Ranking = CBlockOrder<Key, std::less<Key>, Slot, RankHome>;
 
 Key KeyOf(Ordering ordering, const tag_REALTIME_STRUCT& r) {
   switch (ordering) {
     case kByChange:
-      return {r.m_nRankGroup, r.m_fZhangDieFu};
+      return GroupedFloatRank(r.m_nRankGroup, r.m_fZhangDieFu);
     case kByAmplitude:
-      return {r.m_nRankGroup, r.m_fZhenFu};
+      return GroupedFloatRank(r.m_nRankGroup, r.m_fZhenFu);
     case kByTurnover:
-      return {r.m_nRankGroup, r.m_fHuanShouLv};
+      return GroupedFloatRank(r.m_nRankGroup, r.m_fHuanShouLv);
     default:
-      return {r.m_bRankable ? 1 : 0, r.m_fAmount};
+      return GroupedFloatRank(r.m_bRankable ? 1 : 0, r.m_fAmount);
   }
 }
 
-bool Equivalent(const Key& a, const Key& b) { return !GroupedFloatOrder()(a, b) && !GroupedFloatOrder()(b, a); }
 
 // A stored quote, and whether it has been counted: merged into the market counters and
 // its boards by AddRecord. Records that GetRealTime or AddSingleRecord made are not.
@@ -171,7 +172,7 @@ const tag_REALTIME_STRUCT* StoreOver(RealtimeState& s, Slot& slot, const tag_REA
     const Key before = KeyOf(static_cast<Ordering>(o), slot.record);
     move.keys[o] = KeyOf(static_cast<Ordering>(o), record);
     // An equal key keeps its place whatever the neighbours.
-    if (!Equivalent(move.keys[o], before)) move.changed = static_cast<uint8_t>(move.changed | (1u << o));
+    if (move.keys[o] != before) move.changed = static_cast<uint8_t>(move.changed | (1u << o));
   }
   slot.record = record;
   slot.counted = slot.counted || counted;
@@ -374,8 +375,8 @@ void FillRanking(const RealtimeState& s, ZHPMPOSTYPE type, std::array<const tag_
   auto walk = [&](const Ranking& ranking, int32_t group, bool largestFirst) {
     out.fill(nullptr);
     constexpr float kLowest = std::numeric_limits<float>::quiet_NaN();  // NaN sorts first
-    auto first = ranking.LowerBound(Key{group, kLowest});
-    auto last = ranking.LowerBound(Key{group + 1, kLowest});
+    auto first = ranking.LowerBound(GroupedFloatRank(group, kLowest));
+    auto last = ranking.LowerBound(GroupedFloatRank(group + 1, kLowest));
     size_t n = 0;
     if (largestFirst) {
       while (!(last == first) && n < N) out[n++] = &(--last)->item->record;
