@@ -124,6 +124,7 @@ struct RealtimeState {
   std::vector<Move> moves;
   std::vector<tag_BK_UPDATE_STRUCT> boardUpdates;
   std::vector<tag_REALTIME_BKJC_STRUCT*> boardList;
+  std::vector<Slot*> found;  // each quote's slot as the batch began
   const tag_REALTIME_STRUCT* userful[USERFUL_STOCK_COUNT] = {};
 };
 
@@ -320,8 +321,7 @@ void QueueBoards(RealtimeState& s, const tag_REALTIME_STRUCT* older, const tag_R
 
 // REQUIRES: the lock held exclusively. Merges one quote of a batch; true when it stays
 // in the batch. Its moves in the orderings and its boards' update are queued.
-bool MergeQuote(RealtimeState& s, tag_REALTIME_STRUCT& q, bool derive, std::vector<Move>& moves) {
-  Slot* const found = FindSlot(s, q.m_StockID);
+bool MergeQuote(RealtimeState& s, tag_REALTIME_STRUCT& q, bool derive, std::vector<Move>& moves, Slot* found) {
   uint64_t marketVersion = 0;
   const bool lookedUp = q.m_pMarket == nullptr;
   if (lookedUp) q.m_pMarket = MarketOf(q.m_StockID, found, marketVersion);
@@ -438,9 +438,26 @@ void CRealtimeMemoryDb::AddRecord(std::vector<tag_REALTIME_STRUCT>& quotes, bool
   s.moves.clear();
   s.boardUpdates.clear();
   s.boardList.clear();
+  // The slots are looked up first, in a loop whose lookups do not wait for each other, and
+  // each quote's record and market record are fetched into the cache a few quotes ahead.
+  s.found.resize(quotes.size());
+  for (size_t i = 0; i < quotes.size(); ++i) s.found[i] = FindSlot(s, quotes[i].m_StockID);
+  constexpr size_t kAhead = 4;
+  auto prefetch = [&](size_t i) {
+    if (i >= quotes.size() || s.found[i] == nullptr) return;
+    const Slot* slot = s.found[i];
+    const char* record = reinterpret_cast<const char*>(&slot->record);
+    for (size_t line = 0; line < sizeof(tag_REALTIME_STRUCT); line += 64) __builtin_prefetch(record + line);
+    __builtin_prefetch(slot->ranks.data());
+    if (slot->market != nullptr) __builtin_prefetch(slot->market);
+  };
+  for (size_t i = 0; i < kAhead; ++i) prefetch(i);
   size_t kept = 0;
   for (size_t i = 0; i < quotes.size(); ++i) {
-    if (!MergeQuote(s, quotes[i], derive, s.moves)) continue;
+    prefetch(i + kAhead);
+    // A stock new to the store may have come earlier in this batch.
+    Slot* found = s.found[i] != nullptr ? s.found[i] : FindSlot(s, quotes[i].m_StockID);
+    if (!MergeQuote(s, quotes[i], derive, s.moves, found)) continue;
     if (kept != i) quotes[kept] = std::move(quotes[i]);
     ++kept;
   }
