@@ -350,7 +350,7 @@ void FormulaRunner::Run(KLINE_TYPE type, const std::shared_ptr<const CFormulaPro
         }
       }
       run.BackWrites = nullptr;
-    } else {
+    } else if (mode != 0 || !RunColumns(endBar)) {
       RunBars(0, endBar);
     }
   } else {

@@ -66,6 +66,9 @@ class RECKONER_EXPORT FormulaRunner {
   void CheckPeriod(KLINE_TYPE type, const bool periodEnabled[kKLineTypeCount]) const;
   void PrepareVariables(const CFormulaProgram& program, const std::vector<double>* parameters);
   void RunBars(int firstBar, int endBar);
+  // A full run of bars [0, endBar) by columns (ColumnRun.cpp); false, having done nothing,
+  // when the program needs the loop.
+  bool RunColumns(int endBar);
   bool BackWritesSettled(int endBar);
   // The price levels of COST and WINNER as the last bar starts, and back.
   static void SaveLevels(const CFormulaProgram& program, const tag_KLINE_STRUCT& series, CFormulaResult& result);

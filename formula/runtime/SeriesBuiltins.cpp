@@ -155,12 +155,8 @@ void ExtremeBars(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, bool l
 
 // The window sum of SUM and MA at bar i (records[i] written); false when not valid. Inlined
 // into its callers: MA runs at every bar of most screening formulas.
-[[gnu::always_inline]] inline bool WindowSum(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, bool anyValid, double& sum) {
-  const tag_MACHINE_CELL* args = Arguments(run, in);
-  const tag_MACHINE_CELL& x = args[0];
-  const tag_MACHINE_CELL& nCell = args[1];
-  Record* records = Records(run, in);
-  const int i = run.Bar;
+[[gnu::always_inline]] inline bool WindowSumAt(Record* records, int i, const tag_MACHINE_CELL& x,
+                                               const tag_MACHINE_CELL& nCell, bool anyValid, double& sum) {
   Record& record = records[i];
   const int n = ToInt(nCell.Number);
   if (!x.Valid || !nCell.Valid || (!anyValid && i - n + 1 < 0)) {
@@ -194,12 +190,16 @@ void ExtremeBars(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, bool l
   return valid;
 }
 
-// MA on the call site: the mean, false when it has none.
-[[gnu::always_inline]] inline bool Mean(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, double& mean) {
-  double sum;
-  const bool valid = WindowSum(run, in, false, sum);
-  const int n = ToInt(Arguments(run, in)[1].Number);
-  if (!valid || n <= 0) {
+[[gnu::always_inline]] inline bool WindowSum(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, bool anyValid,
+                                             double& sum) {
+  const tag_MACHINE_CELL* args = Arguments(run, in);
+  return WindowSumAt(Records(run, in), run.Bar, args[0], args[1], anyValid, sum);
+}
+
+// MA's value at bar i from its window sum: the mean, false when it has none.
+[[gnu::always_inline]] inline bool MeanOf(bool summed, double sum, const tag_MACHINE_CELL& nCell, double& mean) {
+  const int n = ToInt(nCell.Number);
+  if (!summed || n <= 0) {
     mean = sum;
     return false;
   }
@@ -207,26 +207,30 @@ void ExtremeBars(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, bool l
   return std::isfinite(mean);
 }
 
+// MA on the call site: the mean, false when it has none.
+[[gnu::always_inline]] inline bool Mean(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, double& mean) {
+  double sum;
+  const bool valid = WindowSum(run, in, false, sum);
+  return MeanOf(valid, sum, Arguments(run, in)[1], mean);
+}
+
 // ---- MEMA, DMA, EMA
 
 enum class Smoothing { Mema, Dma, Ema };
 
+// The smoothed value y at bar i (records[i] written); false when it is not valid.
 template <Smoothing kind>
-void Smooth(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in) {
-  const tag_MACHINE_CELL* args = Arguments(run, in);
-  const tag_MACHINE_CELL& x = args[0];
-  const tag_MACHINE_CELL& nCell = args[1];
-  Record* records = Records(run, in);
-  const int i = run.Bar;
+[[gnu::always_inline]] inline bool SmoothAt(Record* records, int i, const tag_MACHINE_CELL& x,
+                                            const tag_MACHINE_CELL& nCell, double& y) {
   Record& record = records[i];
   if (!x.Valid || !nCell.Valid) {
     record.Result = x.Number;
     record.ResultValid = false;
-    Result(run, in, x.Number, false);
-    return;
+    y = x.Number;
+    return false;
   }
   const double value = x.Number;
-  double y = value;
+  y = value;
   bool valid = true;
   if (i > 0) {
     const Record& prev = records[i - 1];
@@ -251,6 +255,14 @@ void Smooth(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in) {
   valid = valid && std::isfinite(y);
   record.Result = y;
   record.ResultValid = valid;
+  return valid;
+}
+
+template <Smoothing kind>
+void Smooth(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in) {
+  const tag_MACHINE_CELL* args = Arguments(run, in);
+  double y;
+  const bool valid = SmoothAt<kind>(Records(run, in), run.Bar, args[0], args[1], y);
   Result(run, in, y, valid);
 }
 
@@ -685,24 +697,37 @@ VT_HANDLER(BarsSince) {
   Result(run, in, first < 0 ? 0.0 : static_cast<double>(i - first), true);
 }
 
-VT_HANDLER(Cross) {
-  const tag_MACHINE_CELL* args = Arguments(run, in);
-  const tag_MACHINE_CELL& a = args[0];
-  const tag_MACHINE_CELL& b = args[1];
-  Record* records = Records(run, in);
-  const int i = run.Bar;
+}  // namespace builtins
+
+namespace {
+
+// CROSS at bar i (records[i] written): its value, false when it has none.
+[[gnu::always_inline]] inline bool CrossAt(Record* records, int i, const tag_MACHINE_CELL& a,
+                                           const tag_MACHINE_CELL& b, double& value) {
   records[i].Argument = a.Number;
   records[i].ArgumentValid = a.Valid;
   records[i].Result = b.Number;
   records[i].ResultValid = b.Valid;
   if (!a.Valid || !b.Valid || i == 0) {
-    Result(run, in, a.Number, false);
-    return;
+    value = a.Number;
+    return false;
   }
   const Record& prev = records[i - 1];
   const bool nowAbove = a.Number > b.Number || std::fabs(a.Number - b.Number) < 1e-6;
   const bool wasBelow = prev.Argument < prev.Result && std::fabs(prev.Argument - prev.Result) >= 1e-6;
-  Result(run, in, prev.ArgumentValid && prev.ResultValid && nowAbove && wasBelow ? 1.0 : 0.0, true);
+  value = prev.ArgumentValid && prev.ResultValid && nowAbove && wasBelow ? 1.0 : 0.0;
+  return true;
+}
+
+}  // namespace
+
+namespace builtins {
+
+VT_HANDLER(Cross) {
+  const tag_MACHINE_CELL* args = Arguments(run, in);
+  double value;
+  const bool valid = CrossAt(Records(run, in), run.Bar, args[0], args[1], value);
+  Result(run, in, value, valid);
 }
 
 VT_HANDLER(LongCross) {
@@ -739,5 +764,77 @@ VT_HANDLER(Std) { Disperse(run, in, Dispersion::Std); }
 VT_HANDLER(StdDev) { Disperse(run, in, Dispersion::StdDev); }
 VT_HANDLER(Forcast) { Regression(run, in, false); }
 VT_HANDLER(Slope) { Regression(run, in, true); }
+
+// ---- A call site over a run's bars at once (FormulaRunner's column runs)
+
+namespace {
+
+// Each bar sets the argument cells and runs the handler itself, so that records and values
+// are those of a run bar by bar; with the handler known here it is inlined into the loop.
+template <class Handler>
+void SiteLoop(Handler handler, tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, const double* const* args,
+              const uint8_t* const* valid, double* out, uint8_t* outValid, int bars) {
+  const int count = in.ArgumentCount;
+  for (int i = 0; i < bars; ++i) {
+    run.Bar = i;
+    for (int k = 0; k < count; ++k) {
+      run.Cells[k].Number = args[k][i];
+      run.Cells[k].Valid = valid[k][i] != 0;
+      run.Cells[k].Name = nullptr;
+    }
+    run.Depth = count;
+    handler(run, in);
+    out[i] = run.Cells[0].Number;
+    outValid[i] = run.Cells[0].Valid;
+  }
+}
+
+}  // namespace
+
+bool ColumnSafe(BuiltinHandler handler) {
+  for (BuiltinHandler safe : {&Ma, &Ema, &Sma, &Cross, &Sum, &Hhv, &Llv, &Abs, &Max, &Min}) {
+    if (handler == safe) return true;
+  }
+  return false;
+}
+
+void RunSiteColumns(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, const double* const* args,
+                    const uint8_t* const* valid, double* out, uint8_t* outValid, int bars) {
+  // MA, EMA and CROSS run their handlers' own steps on cells in registers; the value's
+  // validity is Result's.
+  // Only these three have reference sites: their records are looked up in their branches.
+  auto loop = [&](auto step) {
+    for (int i = 0; i < bars; ++i) {
+      const tag_MACHINE_CELL a{args[0][i], nullptr, valid[0][i] != 0};
+      const tag_MACHINE_CELL b{args[1][i], nullptr, valid[1][i] != 0};
+      double value;
+      const bool ok = step(i, a, b, value);
+      out[i] = value;
+      outValid[i] = ok && machine::Finite(value);
+    }
+    run.Bar = bars - 1;
+  };
+  if (in.Handler == &Ma) {
+    Record* const records = Records(run, in);
+    return loop([records](int i, const tag_MACHINE_CELL& x, const tag_MACHINE_CELL& n, double& mean) {
+      double sum;
+      const bool summed = WindowSumAt(records, i, x, n, false, sum);
+      return MeanOf(summed, sum, n, mean);
+    });
+  }
+  if (in.Handler == &Ema) {
+    Record* const records = Records(run, in);
+    return loop([records](int i, const tag_MACHINE_CELL& x, const tag_MACHINE_CELL& n, double& y) {
+      return SmoothAt<Smoothing::Ema>(records, i, x, n, y);
+    });
+  }
+  if (in.Handler == &Cross) {
+    Record* const records = Records(run, in);
+    return loop([records](int i, const tag_MACHINE_CELL& a, const tag_MACHINE_CELL& b, double& value) {
+      return CrossAt(records, i, a, b, value);
+    });
+  }
+  SiteLoop(in.Handler, run, in, args, valid, out, outValid, bars);
+}
 
 }  // namespace builtins

@@ -34,6 +34,35 @@ struct tag_BK_MEMBER_STRUCT {
   float m_fZhangDieFu = 0;             // change %
 };
 
+// A quote's values as the boards count them, taken from the quote and its market record
+// once, so that each of its boards reads neither.
+struct DATAVAULT_EXPORT tag_BK_QUOTE_STRUCT {
+  int32_t m_StockID = 0;
+  const CXStringT* m_pName = nullptr;  // StockName of the market record, null without one
+  bool m_bHasLimit = false;            // with a market record: its price limit applies
+  float m_fLimit = 0;                  // the price limit as a fraction (ZhangDieRange)
+  float m_fNewPrice = 0;
+  float m_fLastClose = 0;
+  float m_fVolume = 0;
+  float m_fAmount = 0;
+  float m_fZhangDieFu = 0;
+  float m_fHuanShouLv = 0;
+  float m_fZhenFu = 0;
+
+  static tag_BK_QUOTE_STRUCT Of(const tag_REALTIME_STRUCT& quote);
+};
+
+// One quote of a batch for the boards: the stock's previous quote (when it has one) taken
+// out of, and its new quote put into, each of its boards: `m_nBoardCount` entries of a
+// board list, from `m_nFirstBoard` on.
+struct tag_BK_UPDATE_STRUCT {
+  bool m_bHasOlder = false;
+  tag_BK_QUOTE_STRUCT m_Older;
+  tag_BK_QUOTE_STRUCT m_Newer;
+  uint32_t m_nFirstBoard = 0;
+  uint32_t m_nBoardCount = 0;
+};
+
 // The members of a board: unique by stock id, and ordered by change (a new or moved
 // member after those with an equal change). Defined by the store.
 class CBKMemberSet;
@@ -84,6 +113,10 @@ class DATAVAULT_EXPORT CHotBKMemoryDb : public CMemoryDbBase {
   // Takes `older` out of and puts `newer` into every board of its board vector; either
   // may be null.
   static void UpdateBK(const tag_REALTIME_STRUCT* older, const tag_REALTIME_STRUCT* newer);
+  // The updates of a batch, in their order, under one hold of the lock; `boards` holds the
+  // board lists the updates name. The boards end as after UpdateBK for each in turn.
+  static void UpdateBK(const std::vector<tag_BK_UPDATE_STRUCT>& updates,
+                       const std::vector<tag_REALTIME_BKJC_STRUCT*>& boards);
 
   static tag_REALTIME_BKJC_STRUCT* GetBKRecord(int32_t boardId);
   // The board with the smallest id, or null.

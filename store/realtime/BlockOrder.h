@@ -11,7 +11,8 @@
 //
 // Each item keeps a handle through which the ordering finds its block (`m_home(item)`
 // returns a reference to a `void*` stored with the item). Items are compared by address
-// and must stay at one address while they are ordered.
+// and must stay at one address while they are ordered. A block holds its entries within
+// itself, so that reaching an entry from its block costs no second trip to memory.
 //
 // REQUIRES: the caller serialises all use.
 #pragma once
@@ -36,7 +37,7 @@ class CBlockOrder {
     const Entry& operator*() const { return m_order->m_blocks[m_block]->entries[m_index]; }
     const Entry* operator->() const { return &**this; }
     Cursor& operator++() {
-      if (++m_index == m_order->m_blocks[m_block]->entries.size()) {
+      if (++m_index == m_order->m_blocks[m_block]->count) {
         ++m_block;
         m_index = 0;
       }
@@ -45,7 +46,7 @@ class CBlockOrder {
     Cursor& operator--() {
       if (m_index == 0) {
         --m_block;
-        m_index = m_order->m_blocks[m_block]->entries.size();
+        m_index = m_order->m_blocks[m_block]->count;
       }
       --m_index;
       return *this;
@@ -76,17 +77,18 @@ class CBlockOrder {
       m_lastKeys.push_back(key);
     }
     // The first block that ends with a larger key holds the place; past every block, the last.
-    size_t b = static_cast<size_t>(std::upper_bound(m_lastKeys.begin(), m_lastKeys.end(), key, m_less) -
-                                   m_lastKeys.begin());
+    size_t b = static_cast<size_t>(UpperBound(m_lastKeys.data(), m_lastKeys.size(), key, KeyItself) -
+                                   m_lastKeys.data());
     if (b == m_blocks.size()) --b;
     Block& block = *m_blocks[b];
-    const auto at = std::upper_bound(block.entries.begin(), block.entries.end(), key,
-                                     [&](const Key& k, const Entry& e) { return m_less(k, e.key); });
-    block.entries.insert(at, Entry{key, item});
+    Entry* const at = block.begin() + (UpperBound(block.begin(), block.count, key, KeyOfEntry) - block.begin());
+    std::move_backward(at, block.end(), block.end() + 1);
+    *at = Entry{key, item};
+    ++block.count;
     m_home(item) = &block;
     ++m_size;
-    m_lastKeys[b] = block.entries.back().key;
-    if (block.entries.size() > kMaxEntries) Split(b);
+    m_lastKeys[b] = block.back().key;
+    if (block.count > kMaxEntries) Split(b);
   }
 
   // Gives an ordered item its new key, by the rule above.
@@ -96,13 +98,12 @@ class CBlockOrder {
     Entry& entry = block.entries[i];
     const bool afterPrevious = i > 0 ? !m_less(key, block.entries[i - 1].key)
                                      : block.number == 0 || !m_less(key, m_lastKeys[block.number - 1]);
-    const bool beforeNext = i + 1 < block.entries.size()
-                                ? !m_less(block.entries[i + 1].key, key)
-                                : block.number + 1 == m_blocks.size() ||
-                                      !m_less(m_blocks[block.number + 1]->entries.front().key, key);
+    const bool beforeNext = i + 1 < block.count ? !m_less(block.entries[i + 1].key, key)
+                                                : block.number + 1 == m_blocks.size() ||
+                                                      !m_less(m_blocks[block.number + 1]->entries[0].key, key);
     if (afterPrevious && beforeNext) {
       entry.key = key;
-      if (i + 1 == block.entries.size()) m_lastKeys[block.number] = key;
+      if (i + 1 == block.count) m_lastKeys[block.number] = key;
       return;
     }
     Erase(block, i);
@@ -113,13 +114,12 @@ class CBlockOrder {
   Cursor end() const { return Cursor(this, m_blocks.size(), 0); }
   // The first entry whose key is not less than `key`.
   Cursor LowerBound(const Key& key) const {
-    const size_t b = static_cast<size_t>(std::lower_bound(m_lastKeys.begin(), m_lastKeys.end(), key, m_less) -
-                                         m_lastKeys.begin());
+    const size_t b = static_cast<size_t>(LowerBound(m_lastKeys.data(), m_lastKeys.size(), key, KeyItself) -
+                                         m_lastKeys.data());
     if (b == m_blocks.size()) return end();
-    const auto& entries = m_blocks[b]->entries;
-    const auto at = std::lower_bound(entries.begin(), entries.end(), key,
-                                     [&](const Entry& e, const Key& k) { return m_less(e.key, k); });
-    return Cursor(this, b, static_cast<size_t>(at - entries.begin()));
+    const Block& block = *m_blocks[b];
+    const Entry* const at = LowerBound(block.begin(), block.count, key, KeyOfEntry);
+    return Cursor(this, b, static_cast<size_t>(at - block.begin()));
   }
 
  private:
@@ -127,9 +127,44 @@ class CBlockOrder {
   static constexpr size_t kMergeBelow = kMaxEntries / 4;
 
   struct Block {
-    std::vector<Entry> entries;
     size_t number = 0;  // place in m_blocks
+    size_t count = 0;
+    Entry entries[kMaxEntries + 1];  // one over the most: a block splits once it holds more
+
+    Entry* begin() { return entries; }
+    Entry* end() { return entries + count; }
+    const Entry* begin() const { return entries; }
+    const Entry* end() const { return entries + count; }
+    const Entry& back() const { return entries[count - 1]; }
   };
+
+  static const Key& KeyItself(const Key& key) { return key; }
+  static const Key& KeyOfEntry(const Entry& entry) { return entry.key; }
+
+  // The first of `count` elements from `first` whose key is greater than `key` (or not
+  // less, for LowerBound); past them when there is none. Halving by selects instead of
+  // branches: a search's turns are as good as random, and with keys whose order compiles
+  // to plain compares the processor then never stalls on a mispredicted one.
+  template <class T, class KeyOfT>
+  const T* UpperBound(const T* first, size_t count, const Key& key, KeyOfT keyOf) const {
+    if (count == 0) return first;
+    while (count > 1) {
+      const size_t half = count / 2;
+      first = m_less(key, keyOf(first[half])) ? first : first + half;
+      count -= half;
+    }
+    return first + (m_less(key, keyOf(*first)) ? 0 : 1);
+  }
+  template <class T, class KeyOfT>
+  const T* LowerBound(const T* first, size_t count, const Key& key, KeyOfT keyOf) const {
+    if (count == 0) return first;
+    while (count > 1) {
+      const size_t half = count / 2;
+      first = m_less(keyOf(first[half]), key) ? first + half : first;
+      count -= half;
+    }
+    return first + (m_less(keyOf(*first), key) ? 1 : 0);
+  }
 
   static size_t IndexIn(const Block& block, const Item* item) {
     size_t i = 0;
@@ -144,13 +179,14 @@ class CBlockOrder {
   // Moves the upper half of block b into a new block after it.
   void Split(size_t b) {
     auto upper = std::make_unique<Block>();
-    auto& entries = m_blocks[b]->entries;
-    const auto half = entries.begin() + static_cast<std::ptrdiff_t>(entries.size() / 2);
-    upper->entries.assign(half, entries.end());
-    entries.erase(half, entries.end());
-    for (const Entry& e : upper->entries) m_home(e.item) = upper.get();
-    m_lastKeys[b] = entries.back().key;
-    m_lastKeys.insert(m_lastKeys.begin() + static_cast<std::ptrdiff_t>(b + 1), upper->entries.back().key);
+    Block& lower = *m_blocks[b];
+    const size_t keep = lower.count / 2;
+    std::copy(lower.begin() + keep, lower.end(), upper->entries);
+    upper->count = lower.count - keep;
+    lower.count = keep;
+    for (const Entry& e : *upper) m_home(e.item) = upper.get();
+    m_lastKeys[b] = lower.back().key;
+    m_lastKeys.insert(m_lastKeys.begin() + static_cast<std::ptrdiff_t>(b + 1), upper->back().key);
     m_blocks.insert(m_blocks.begin() + static_cast<std::ptrdiff_t>(b + 1), std::move(upper));
     Renumber(b + 1);
   }
@@ -164,20 +200,21 @@ class CBlockOrder {
   // Takes entry i out of its block. An emptied block goes; a thin one joins the next
   // block when both fit in one, so that blocks stay full enough over a long session.
   void Erase(Block& block, size_t i) {
-    block.entries.erase(block.entries.begin() + static_cast<std::ptrdiff_t>(i));
+    std::move(block.begin() + i + 1, block.end(), block.begin() + i);
+    --block.count;
     --m_size;
     const size_t b = block.number;
-    if (block.entries.empty()) {
+    if (block.count == 0) {
       RemoveBlock(b);
       return;
     }
-    m_lastKeys[b] = block.entries.back().key;
-    if (block.entries.size() < kMergeBelow && b + 1 < m_blocks.size() &&
-        block.entries.size() + m_blocks[b + 1]->entries.size() <= kMaxEntries) {
+    m_lastKeys[b] = block.back().key;
+    if (block.count < kMergeBelow && b + 1 < m_blocks.size() && block.count + m_blocks[b + 1]->count <= kMaxEntries) {
       Block& next = *m_blocks[b + 1];
-      for (const Entry& e : next.entries) m_home(e.item) = &block;
-      block.entries.insert(block.entries.end(), next.entries.begin(), next.entries.end());
-      m_lastKeys[b] = block.entries.back().key;
+      for (const Entry& e : next) m_home(e.item) = &block;
+      std::copy(next.begin(), next.end(), block.end());
+      block.count += next.count;
+      m_lastKeys[b] = block.back().key;
       RemoveBlock(b + 1);
     }
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -51,7 +52,8 @@ namespace {
 
 struct Slot;
 
-using Key = std::pair<int32_t, float>;
+// A (group, value) key as its place in GroupedFloatOrder: compared as one number.
+using Key = uint64_t;
 
 // The four non-unique orderings. Each keeps a copy of its key beside the record's address,
 // so that finding a record's place reads small entries that lie close together instead of
@@ -64,22 +66,21 @@ struct RankHome {
   void*& operator()(Slot* slot) const;
 };
 
-using Ranking = CBlockOrder<Key, GroupedFloatOrder, Slot, RankHome>;
+using Ranking = CBlockOrder<Key, std::less<Key>, Slot, RankHome>;
 
 Key KeyOf(Ordering ordering, const tag_REALTIME_STRUCT& r) {
   switch (ordering) {
     case kByChange:
-      return {r.m_nRankGroup, r.m_fZhangDieFu};
+      return GroupedFloatRank(r.m_nRankGroup, r.m_fZhangDieFu);
     case kByAmplitude:
-      return {r.m_nRankGroup, r.m_fZhenFu};
+      return GroupedFloatRank(r.m_nRankGroup, r.m_fZhenFu);
     case kByTurnover:
-      return {r.m_nRankGroup, r.m_fHuanShouLv};
+      return GroupedFloatRank(r.m_nRankGroup, r.m_fHuanShouLv);
     default:
-      return {r.m_bRankable ? 1 : 0, r.m_fAmount};
+      return GroupedFloatRank(r.m_bRankable ? 1 : 0, r.m_fAmount);
   }
 }
 
-bool Equivalent(const Key& a, const Key& b) { return !GroupedFloatOrder()(a, b) && !GroupedFloatOrder()(b, a); }
 
 // A stored quote, and whether it has been counted: merged into the market counters and
 // its boards by AddRecord. Records that GetRealTime or AddSingleRecord made are not.
@@ -98,6 +99,18 @@ void*& RankHome::operator()(Slot* slot) const { return slot->ranks[ordering]; }
 
 enum Counter { kRise, kFall, kFlat, kUpLimit, kDownLimit, kSuspended, kCounterCount };
 
+// A record's moves in the orderings, held back while a batch is merged: each ordering then
+// takes the batch's moves in one pass, in the batch's order, so that its blocks stay in the
+// cache for the whole pass instead of being evicted by the other orderings, the records and
+// the boards after every quote. Each ordering sees the same moves in the same order as
+// when they are made one quote at a time, so the orderings end the same.
+struct Move {
+  Slot* slot;
+  std::array<Key, kOrderingCount> keys;
+  bool inserted;     // a new record: entered into every ordering
+  uint8_t changed;   // otherwise a bit for each ordering whose key changed
+};
+
 struct RealtimeState {
   std::shared_mutex mutex;
   std::deque<Slot> slots;  // a slot never moves: records keep their addresses
@@ -106,6 +119,12 @@ struct RealtimeState {
   std::array<Ranking, kOrderingCount> rankings = {Ranking(RankHome{kByChange}), Ranking(RankHome{kByAmplitude}),
                                                   Ranking(RankHome{kByTurnover}), Ranking(RankHome{kByAmount})};
   int32_t counters[2][kCounterCount] = {};  // [0] Shanghai, [1] Shenzhen
+  // Of the batch being merged, kept for their capacity: the moves in the orderings, and
+  // the quotes for the board indexes with the boards they name, handed over in one call.
+  std::vector<Move> moves;
+  std::vector<tag_BK_UPDATE_STRUCT> boardUpdates;
+  std::vector<tag_REALTIME_BKJC_STRUCT*> boardList;
+  std::vector<Slot*> found;  // each quote's slot as the batch began
   const tag_REALTIME_STRUCT* userful[USERFUL_STOCK_COUNT] = {};
 };
 
@@ -125,31 +144,62 @@ Slot* FindSlot(const RealtimeState& s, int32_t stockId) {
   return it == s.lookup.end() ? nullptr : it->second;
 }
 
+// REQUIRES: the lock held exclusively.
+void ApplyMove(Ranking& ranking, size_t ordering, const Move& move) {
+  if (move.inserted) {
+    ranking.Insert(move.slot, move.keys[ordering]);
+  } else if ((move.changed >> ordering) & 1) {
+    ranking.Update(move.slot, move.keys[ordering]);
+  }
+}
+
+void ApplyMove(RealtimeState& s, const Move& move) {
+  for (size_t o = 0; o < kOrderingCount; ++o) ApplyMove(s.rankings[o], o, move);
+}
+
+void ApplyMoves(RealtimeState& s, const std::vector<Move>& moves) {
+  for (size_t o = 0; o < kOrderingCount; ++o) {
+    for (const Move& move : moves) ApplyMove(s.rankings[o], o, move);
+  }
+}
+
 // REQUIRES: the lock held exclusively. Overwrites the stored record in place and moves it
-// in each ordering whose key changed; `counted` true marks the slot as counted, false
-// leaves the mark as it was.
-const tag_REALTIME_STRUCT* StoreOver(RealtimeState& s, Slot& slot, const tag_REALTIME_STRUCT& record, bool counted) {
-  std::array<Key, kOrderingCount> before;
-  for (int o = 0; o < kOrderingCount; ++o) before[static_cast<size_t>(o)] = KeyOf(static_cast<Ordering>(o), slot.record);
+// in each ordering whose key changed: at once, or with `moves` given, later through
+// ApplyMoves. `counted` true marks the slot as counted, false leaves the mark as it was.
+const tag_REALTIME_STRUCT* StoreOver(RealtimeState& s, Slot& slot, const tag_REALTIME_STRUCT& record, bool counted,
+                                     std::vector<Move>* moves = nullptr) {
+  Move move{&slot, {}, false, 0};
+  for (size_t o = 0; o < kOrderingCount; ++o) {
+    const Key before = KeyOf(static_cast<Ordering>(o), slot.record);
+    move.keys[o] = KeyOf(static_cast<Ordering>(o), record);
+    // An equal key keeps its place whatever the neighbours.
+    if (move.keys[o] != before) move.changed = static_cast<uint8_t>(move.changed | (1u << o));
+  }
   slot.record = record;
   slot.counted = slot.counted || counted;
-  for (int o = 0; o < kOrderingCount; ++o) {
-    const Key key = KeyOf(static_cast<Ordering>(o), slot.record);
-    // An equal key keeps its place whatever the neighbours.
-    if (!Equivalent(key, before[static_cast<size_t>(o)])) s.rankings[static_cast<size_t>(o)].Update(&slot, key);
+  if (move.changed == 0) return &slot.record;
+  if (moves != nullptr) {
+    moves->push_back(move);
+  } else {
+    ApplyMove(s, move);
   }
   return &slot.record;
 }
 
-// REQUIRES: the lock held exclusively, and no slot for the record's stock.
-Slot& Insert(RealtimeState& s, const tag_REALTIME_STRUCT& record, bool counted) {
+// REQUIRES: the lock held exclusively, and no slot for the record's stock. Enters it into
+// the orderings as StoreOver moves a record.
+Slot& Insert(RealtimeState& s, const tag_REALTIME_STRUCT& record, bool counted, std::vector<Move>* moves = nullptr) {
   Slot& slot = s.slots.emplace_back();
   slot.record = record;
   slot.counted = counted;
   s.byId.emplace(record.m_StockID, &slot);
   s.lookup.emplace(record.m_StockID, &slot);
-  for (int o = 0; o < kOrderingCount; ++o) {
-    s.rankings[static_cast<size_t>(o)].Insert(&slot, KeyOf(static_cast<Ordering>(o), record));
+  Move move{&slot, {}, true, 0};
+  for (size_t o = 0; o < kOrderingCount; ++o) move.keys[o] = KeyOf(static_cast<Ordering>(o), record);
+  if (moves != nullptr) {
+    moves->push_back(move);
+  } else {
+    ApplyMove(s, move);
   }
   return slot;
 }
@@ -256,10 +306,22 @@ void UpdateMarketCounters(RealtimeState& s, const tag_REALTIME_STRUCT* older, co
   apply(StandingOf(newer, limit), +1);
 }
 
+// REQUIRES: the lock held exclusively. Queues the boards' update for a merged quote: `older`
+// (null or the stock's counted previous quote, which lists the same boards) out, `newer` in.
+void QueueBoards(RealtimeState& s, const tag_REALTIME_STRUCT* older, const tag_REALTIME_STRUCT& newer) {
+  if (newer.m_BKVector.empty()) return;
+  tag_BK_UPDATE_STRUCT& update = s.boardUpdates.emplace_back();
+  update.m_bHasOlder = older != nullptr;
+  if (older != nullptr) update.m_Older = tag_BK_QUOTE_STRUCT::Of(*older);
+  update.m_Newer = tag_BK_QUOTE_STRUCT::Of(newer);
+  update.m_nFirstBoard = static_cast<uint32_t>(s.boardList.size());
+  update.m_nBoardCount = static_cast<uint32_t>(newer.m_BKVector.size());
+  s.boardList.insert(s.boardList.end(), newer.m_BKVector.begin(), newer.m_BKVector.end());
+}
+
 // REQUIRES: the lock held exclusively. Merges one quote of a batch; true when it stays
-// in the batch.
-bool MergeQuote(RealtimeState& s, tag_REALTIME_STRUCT& q, bool derive) {
-  Slot* const found = FindSlot(s, q.m_StockID);
+// in the batch. Its moves in the orderings and its boards' update are queued.
+bool MergeQuote(RealtimeState& s, tag_REALTIME_STRUCT& q, bool derive, std::vector<Move>& moves, Slot* found) {
   uint64_t marketVersion = 0;
   const bool lookedUp = q.m_pMarket == nullptr;
   if (lookedUp) q.m_pMarket = MarketOf(q.m_StockID, found, marketVersion);
@@ -273,8 +335,8 @@ bool MergeQuote(RealtimeState& s, tag_REALTIME_STRUCT& q, bool derive) {
     // The stock's first quote of the session joins its boards, wherever it came from.
     if (q.m_BKVector.empty()) CStockDbNewPrice::InitializeBKData(q);
     UpdateMarketCounters(s, nullptr, q);
-    CHotBKMemoryDb::UpdateBK(nullptr, &q);
-    Slot& slot = Insert(s, q, true);
+    QueueBoards(s, nullptr, q);
+    Slot& slot = Insert(s, q, true, &moves);
     if (lookedUp) RememberMarket(slot, q.m_pMarket, marketVersion);
     return true;
   }
@@ -296,15 +358,15 @@ bool MergeQuote(RealtimeState& s, tag_REALTIME_STRUCT& q, bool derive) {
   UpdateMarketCounters(s, counted, q);
   q.m_BKVector = old.m_BKVector;
   if (counted == nullptr && q.m_BKVector.empty()) CStockDbNewPrice::InitializeBKData(q);
-  CHotBKMemoryDb::UpdateBK(counted, &q);
+  QueueBoards(s, counted, q);
 
   if (newTime == oldTime) {
     MergeBookLevels(q, old);
-    StoreOver(s, *found, q, true);
+    StoreOver(s, *found, q, true, &moves);
     return false;
   }
   if (timeaxis_detail::SameLocalDay(q.m_Time, old.m_Time)) MergeBookLevels(q, old);
-  StoreOver(s, *found, q, true);
+  StoreOver(s, *found, q, true, &moves);
   return true;
 }
 
@@ -313,8 +375,8 @@ void FillRanking(const RealtimeState& s, ZHPMPOSTYPE type, std::array<const tag_
   auto walk = [&](const Ranking& ranking, int32_t group, bool largestFirst) {
     out.fill(nullptr);
     constexpr float kLowest = std::numeric_limits<float>::quiet_NaN();  // NaN sorts first
-    auto first = ranking.LowerBound(Key{group, kLowest});
-    auto last = ranking.LowerBound(Key{group + 1, kLowest});
+    auto first = ranking.LowerBound(GroupedFloatRank(group, kLowest));
+    auto last = ranking.LowerBound(GroupedFloatRank(group + 1, kLowest));
     size_t n = 0;
     if (largestFirst) {
       while (!(last == first) && n < N) out[n++] = &(--last)->item->record;
@@ -373,12 +435,34 @@ void CRealtimeMemoryDb::AddRecord(std::vector<tag_REALTIME_STRUCT>& quotes, bool
   RealtimeState& s = TheStore();
   const Exclusive lock(s.mutex);
   // Dropped quotes are squeezed out in one pass; the survivors keep their order.
+  s.moves.clear();
+  s.boardUpdates.clear();
+  s.boardList.clear();
+  // The slots are looked up first, in a loop whose lookups do not wait for each other, and
+  // each quote's record and market record are fetched into the cache a few quotes ahead.
+  s.found.resize(quotes.size());
+  for (size_t i = 0; i < quotes.size(); ++i) s.found[i] = FindSlot(s, quotes[i].m_StockID);
+  constexpr size_t kAhead = 4;
+  auto prefetch = [&](size_t i) {
+    if (i >= quotes.size() || s.found[i] == nullptr) return;
+    const Slot* slot = s.found[i];
+    const char* record = reinterpret_cast<const char*>(&slot->record);
+    for (size_t line = 0; line < sizeof(tag_REALTIME_STRUCT); line += 64) __builtin_prefetch(record + line);
+    __builtin_prefetch(slot->ranks.data());
+    if (slot->market != nullptr) __builtin_prefetch(slot->market);
+  };
+  for (size_t i = 0; i < kAhead; ++i) prefetch(i);
   size_t kept = 0;
   for (size_t i = 0; i < quotes.size(); ++i) {
-    if (!MergeQuote(s, quotes[i], derive)) continue;
+    prefetch(i + kAhead);
+    // A stock new to the store may have come earlier in this batch.
+    Slot* found = s.found[i] != nullptr ? s.found[i] : FindSlot(s, quotes[i].m_StockID);
+    if (!MergeQuote(s, quotes[i], derive, s.moves, found)) continue;
     if (kept != i) quotes[kept] = std::move(quotes[i]);
     ++kept;
   }
+  ApplyMoves(s, s.moves);
+  if (!s.boardUpdates.empty()) CHotBKMemoryDb::UpdateBK(s.boardUpdates, s.boardList);
   quotes.resize(kept);
 }
 

@@ -212,4 +212,64 @@ TEST_F(BoardIndex, StockWhoseKeyIsTakenKeepsTheRecordItsHoldersPointTo) {
   EXPECT_EQ(Leader(*Boards::GetBKRecord(kBanks)), u"浦发银行");
 }
 
+// A batch is merged by queueing its moves in the orderings and its boards' updates and
+// applying them after the last quote: the rankings and boards must end as when its quotes
+// come one at a time. Prices from a few values give many ties; a stock twice in a batch, a
+// quote older than the stored one and one of the same time are among them.
+TEST_F(BoardIndex, ABatchEndsAsItsQuotesMergedOneByOne) {
+  const char16_t* codes[] = {u"600000SH", u"600036SH", u"601398SH", u"000001SZ", u"002415SZ", u"300750SZ"};
+  std::vector<std::vector<tag_REALTIME_STRUCT>> batches;
+  uint32_t seed = 7;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % range;
+  };
+  for (int b = 0; b < 6; ++b) {
+    std::vector<tag_REALTIME_STRUCT> batch;
+    for (int q = 0; q < 9; ++q) {
+      const int second = b * 10 + static_cast<int>(next(12)) - 1;  // sometimes older than the last batch
+      const float price = 9.8f + 0.1f * static_cast<float>(next(5));
+      batch.push_back(Quote(codes[next(6)], At(10, 0, second < 0 ? 0 : second), 10, price,
+                            static_cast<float>(100 * (1 + next(4)))));
+    }
+    batches.push_back(batch);
+  }
+
+  struct Snapshot {
+    std::vector<int32_t> rankings;
+    std::vector<float> sums;
+    std::vector<int32_t> counts;
+    std::vector<CXStringT> leaders;
+    bool operator==(const Snapshot&) const = default;
+  };
+  auto snapshot = [] {
+    Snapshot shot;
+    for (int position : {0, 1, 2, 3, 6, 7, 8, 9, 12}) {
+      for (const tag_REALTIME_STRUCT* r : CRealtimeMemoryDb::GetZHPMWndArray(static_cast<ZHPMPOSTYPE>(position)))
+        shot.rankings.push_back(r == nullptr ? 0 : r->m_StockID);
+    }
+    for (int32_t id : {kBanks, kFinance}) {
+      const tag_REALTIME_BKJC_STRUCT& board = *Boards::GetBKRecord(id);
+      shot.sums.insert(shot.sums.end(), {board.m_fTotalPrice, board.m_fTotalVolume, board.m_fTotalZhangDieFu,
+                                         board.m_fMaxPrice, board.m_fMinPrice});
+      shot.counts.insert(shot.counts.end(), {board.m_nRiseCount, board.m_nFallCount, board.m_nZTCount,
+                                             board.m_nTradedCount});
+      shot.leaders.push_back(Leader(board));
+    }
+    return shot;
+  };
+
+  std::vector<Snapshot> whole;
+  for (const auto& batch : batches) {
+    Merge(batch);
+    whole.push_back(snapshot());
+  }
+  TearDown();
+  SetUp();
+  for (size_t b = 0; b < batches.size(); ++b) {
+    for (const tag_REALTIME_STRUCT& quote : batches[b]) Merge({quote});
+    EXPECT_TRUE(snapshot() == whole[b]) << "after batch " << b;
+  }
+}
+
 }  // namespace

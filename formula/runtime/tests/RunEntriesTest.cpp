@@ -2,10 +2,13 @@
 // direct run gives, and the errors that end a run are stored in its result.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <typeinfo>
 
 #include "formula/compiler/CalledFormulaLibrary.h"
 #include "formula/runtime/BarMarks.h"
+#include "formula/runtime/ColumnRun.h"
 #include "formula/runtime/tests/RuntimeTestSupport.h"
 #include "store/stat/HXTJMemoryDb.h"
 
@@ -344,6 +347,72 @@ TEST(RunEntries, CalledFormulaLibraryNames) {
   EXPECT_EQ(CCalledFormulaLibrary::FindRecord(u"NOSUCH"), nullptr);
   tag_KLINE_STRUCT series = CloseSeries({4, 5});
   EXPECT_TRUE(SameValues(NamedValues(*RunSource(u"X: mixedcase.r;", series), u"X"), {4, 5}));
+}
+
+// ---- Column runs
+
+// Straight-line programs run by columns: each gives, bit for bit, the output lines and the
+// call sites' records of a run bar by bar (which later last-bar runs continue from). Bars
+// with NaN fields and invalid starts of averages test the validity rules; programs the
+// loop must run (jumps, texts) fall back to it.
+TEST(ColumnRuns, GiveWhatTheLoopGives) {
+  const std::u16string sources[] = {
+      u"X: CROSS(MA(CLOSE(),5),MA(CLOSE(),10)) AND VOL()>MA(VOL(),5)*1.5;",
+      u"INPUT: SHORT(12,200,2), LONG(26,200,2), MID(9,200,2);\r\n"
+      u"DIF: EMA(CLOSE(),SHORT)-EMA(CLOSE(),LONG); DEA: EMA(DIF,MID); MACD: (DIF-DEA)*2, COLORSTICK;",
+      u"RSV:=(CLOSE()-LLV(LOW(),9))/(HHV(HIGH(),9)-LLV(LOW(),9))*100; K: SMA(RSV,3,1); D: SMA(K,3,1); J: 3*K-2*D;",
+      u"A: MA(CLOSE(),0) / (HIGH()-HIGH()); B: NOT(A>10) OR MA(CLOSE(),30)>CLOSE(); C: SUM(VOL(),3) >= 4000 AND B;",
+      u"M: MAX(ABS(OPEN()-CLOSE()),MIN(HIGH()-LOW(),0.1)); N: M <= 0.2; E: M = 0.1; F: M != 0.1; G: M < MA(M,4);",
+      u"X:=CLOSE()*2; Y: X-1; X:=X+OPEN(); Z: X+Y, NODRAW;",
+      u"G: CLOSE()>CLOSE(); H: CLOSE()>=CLOSE(); L: CLOSE()<CLOSE(); K: CLOSE()<=CLOSE(); P: 0.5 AND 1;",
+      u"X: IF(CLOSE()>OPEN(),CLOSE(),OPEN());",
+  };
+  std::vector<BarData> rows = Bars(60, 17);
+  rows[3].close = std::nan("");
+  rows[20].volume = std::nan("");
+  for (const std::u16string& source : sources) {
+    const int id = AddFormula(NextName(), source);
+    tag_KLINE_STRUCT series = MakeSeries(rows);
+    formula_detail::SetColumnRuns(false);
+    auto loop = RunFormula(id, KLINE_TYPE_DAY, series);
+    formula_detail::SetColumnRuns(true);
+    auto columns = RunFormula(id, KLINE_TYPE_DAY, series);
+    const std::string what = ToUtf8(CXStringT(source));
+    ASSERT_FALSE(loop->GetHasError()) << what << ": " << ErrorOf(*loop);
+    ASSERT_EQ(columns->GetOutputLineCount(), loop->GetOutputLineCount()) << what;
+    for (int line = 0; line < loop->GetOutputLineCount(); ++line) {
+      const ResultRecordType& a = loop->GetLineResult(line);
+      const ResultRecordType& b = columns->GetLineResult(line);
+      EXPECT_EQ(b.Name, a.Name) << what;
+      EXPECT_EQ(b.Style, a.Style) << what;
+      ASSERT_EQ(b.Runners.size(), a.Runners.size()) << what;
+      for (size_t p = 0; p < a.Runners.size(); ++p) {
+        const CRunnerBase* x = a.Runners.get(p);
+        const CRunnerBase* y = b.Runners.get(p);
+        ASSERT_EQ(x == nullptr, y == nullptr) << what << " line " << line << " bar " << p;
+        if (x == nullptr) continue;
+        EXPECT_EQ(typeid(*y), typeid(*x)) << what << " line " << line << " bar " << p;
+        const double u = x->GetValue(), v = y->GetValue();
+        EXPECT_EQ(std::memcmp(&u, &v, sizeof(u)), 0) << what << " line " << line << " bar " << p << ": " << u << " " << v;
+      }
+    }
+    const CReferenceVarContainer& a = loop->GetReferenceVarContainer();
+    const CReferenceVarContainer& b = columns->GetReferenceVarContainer();
+    ASSERT_EQ(b.SiteCount(), a.SiteCount()) << what;
+    for (size_t site = 0; site < a.SiteCount(); ++site) {
+      ASSERT_EQ(b.Records(site).size(), a.Records(site).size()) << what;
+      for (size_t bar = 0; bar < a.Records(site).size(); ++bar) {
+        const tag_REFERENCE_VAR_STRUCT& x = a.Records(site)[bar];
+        const tag_REFERENCE_VAR_STRUCT& y = b.Records(site)[bar];
+        const bool same = std::memcmp(&x.Argument, &y.Argument, sizeof(double)) == 0 &&
+                          std::memcmp(&x.Result, &y.Result, sizeof(double)) == 0 &&
+                          std::memcmp(&x.PeriodCount, &y.PeriodCount, sizeof(double)) == 0 &&
+                          x.ArgumentValid == y.ArgumentValid && x.ResultValid == y.ResultValid &&
+                          x.PeriodCountValid == y.PeriodCountValid;
+        EXPECT_TRUE(same) << what << " site " << site << " bar " << bar;
+      }
+    }
+  }
 }
 
 }  // namespace
