@@ -113,48 +113,49 @@ void CPagePMSpecialList::Refresh() {
   auto* container = dynamic_cast<CPagePMContainer*>(m_spContainer.get());
   if (container == nullptr) return;
   const auto kind = static_cast<ZHPMPOSTYPE>(m_nKind);
-  {
+  // The rankings are copied first (each store takes its own lock), then the records'
+  // fields are read under the real-time store's lock.
+  if (IsSpeedKind(m_nKind)) {
+    const CSortZhangsuMemoryDb::ZSPMArray ranking = CSortZhangsuMemoryDb::GetZSPMArray(kind);
     auto lock = CRealtimeMemoryDb::ReadLock();
-    if (IsSpeedKind(m_nKind)) {
-      const CSortZhangsuMemoryDb::ZSPMArray& ranking = CSortZhangsuMemoryDb::GetZSPMArray(kind);
-      for (int i = 0; i < CPagePMContainer::kRows; ++i) {
-        const tag_DUV_SORT_DATA_STRUCT& entry = ranking[static_cast<size_t>(i)];
-        const tag_REALTIME_STRUCT* quote = entry.m_pRealTime;
-        if (quote != nullptr && quote->m_pMarket != nullptr) {
-          container->SetRow(i, CPagePMRow(quote->m_StockID, quote->m_pMarket->StockName, quote->m_fNewPrice,
-                                          quote->m_fLastClose, entry.m_fSortValue, 0));
-        } else {
-          // An emptied slot keeps its value kind.
-          auto* slot = static_cast<CPagePMRow*>(container->GetRow(i));
-          container->SetRow(i, CPagePMRow(-1, CXStringT(), 0, 0, 0, slot->m_nValueKind));
-        }
+    for (int i = 0; i < CPagePMContainer::kRows; ++i) {
+      const tag_DUV_SORT_DATA_STRUCT& entry = ranking[static_cast<size_t>(i)];
+      const tag_REALTIME_STRUCT* quote = entry.m_pRealTime;
+      if (quote != nullptr && quote->m_pMarket != nullptr) {
+        container->SetRow(i, CPagePMRow(quote->m_StockID, quote->m_pMarket->StockName, quote->m_fNewPrice,
+                                        quote->m_fLastClose, entry.m_fSortValue, 0));
+      } else {
+        // An emptied slot keeps its value kind.
+        auto* slot = static_cast<CPagePMRow*>(container->GetRow(i));
+        container->SetRow(i, CPagePMRow(-1, CXStringT(), 0, 0, 0, slot->m_nValueKind));
       }
-    } else {
-      const CRealtimeMemoryDb::ZHPMWndArray& ranking = CRealtimeMemoryDb::GetZHPMWndArray(kind);
-      for (int i = 0; i < CPagePMContainer::kRows; ++i) {
-        const tag_REALTIME_STRUCT* quote = ranking[static_cast<size_t>(i)];
-        if (quote == nullptr) continue;
-        float value = 0;
-        int valueKind = 0;
-        switch (m_nKind) {
-          case ZHPM_SH_ZHANGFU:
-          case ZHPM_SH_DIEFU:
-          case ZHPM_SZ_ZHANGFU:
-          case ZHPM_SZ_DIEFU: value = quote->m_fZhangDieFu; break;
-          case ZHPM_SH_ZHENFU:
-          case ZHPM_SZ_ZHENFU: value = quote->m_fZhenFu; break;
-          case ZHPM_SH_HUANSHOU:
-          case ZHPM_SZ_HUANSHOU: value = quote->m_fHuanShouLv; break;
-          case ZHPM_AMOUNT:
-            value = quote->m_fAmount;
-            valueKind = 1;
-            break;
-          default: continue;
-        }
-        const CXStringT name = quote->m_pMarket != nullptr ? quote->m_pMarket->StockName : CXStringT();
-        container->SetRow(i, CPagePMRow(quote->m_StockID, name, quote->m_fNewPrice, quote->m_fLastClose, value,
-                                        valueKind));
+    }
+  } else {
+    const CRealtimeMemoryDb::ZHPMWndArray ranking = CRealtimeMemoryDb::GetZHPMWndArray(kind);
+    auto lock = CRealtimeMemoryDb::ReadLock();
+    for (int i = 0; i < CPagePMContainer::kRows; ++i) {
+      const tag_REALTIME_STRUCT* quote = ranking[static_cast<size_t>(i)];
+      if (quote == nullptr) continue;
+      float value = 0;
+      int valueKind = 0;
+      switch (m_nKind) {
+        case ZHPM_SH_ZHANGFU:
+        case ZHPM_SH_DIEFU:
+        case ZHPM_SZ_ZHANGFU:
+        case ZHPM_SZ_DIEFU: value = quote->m_fZhangDieFu; break;
+        case ZHPM_SH_ZHENFU:
+        case ZHPM_SZ_ZHENFU: value = quote->m_fZhenFu; break;
+        case ZHPM_SH_HUANSHOU:
+        case ZHPM_SZ_HUANSHOU: value = quote->m_fHuanShouLv; break;
+        case ZHPM_AMOUNT:
+          value = quote->m_fAmount;
+          valueKind = 1;
+          break;
+        default: continue;
       }
+      const CXStringT name = quote->m_pMarket != nullptr ? quote->m_pMarket->StockName : CXStringT();
+      container->SetRow(i, CPagePMRow(quote->m_StockID, name, quote->m_fNewPrice, quote->m_fLastClose, value,
+                                      valueKind));
     }
   }
   if (m_hWnd != 0 && ::IsWindow(m_hWnd)) InvalidateRect(&m_rcRows, FALSE);
@@ -239,6 +240,11 @@ int CHomePagePMWnd::OnCreate(LPCREATESTRUCT createStruct) {
   CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateRealTime);
   CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateZSPM);
   return 0;
+}
+
+void CHomePagePMWnd::OnSize(UINT type, int cx, int cy) {
+  CStockWndBase::OnSize(type, cx, cy);
+  if (m_spManager) m_spManager->RecalcLayout();
 }
 
 void CHomePagePMWnd::OnDestroy() {

@@ -121,6 +121,7 @@ class CHomePagePMWnd : public CStockWndBase {
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
   void OnDestroy() override;
+  void OnSize(UINT type, int cx, int cy) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:

@@ -181,9 +181,13 @@ CSpecialListRowBase* CHomePageSpecialListSpyIndustryContainer::GetRow(int index)
 
 void CHomePageSpecialListSpyIndustryContainer::FillBoards() {
   m_rows.clear();
-  auto boardLock = CHotBKMemoryDb::ReadLock();
+  const tag_REALTIME_STRUCT* indexes[] = {
+      CRealtimeMemoryDb::GetUserfulStockRealTime(static_cast<USERFUL_STOCK_ENUM_TYPE>(0)),
+      CRealtimeMemoryDb::GetUserfulStockRealTime(static_cast<USERFUL_STOCK_ENUM_TYPE>(1))};
+  // The stores take their own locks in their calls; their records are read under them.
   const std::vector<tag_REALTIME_BKJC_STRUCT*>* stored = CHotBKMemoryDb::GetBkVectorByParentDir(m_nRootID);
   if (stored == nullptr) return;
+  auto boardLock = CHotBKMemoryDb::ReadLock();
   // Ranked in a copy: the store's own order is the board store's business.
   std::vector<const tag_REALTIME_BKJC_STRUCT*> boards(stored->begin(), stored->end());
   std::sort(boards.begin(), boards.end(), [](const tag_REALTIME_BKJC_STRUCT* a, const tag_REALTIME_BKJC_STRUCT* b) {
@@ -193,8 +197,7 @@ void CHomePageSpecialListSpyIndustryContainer::FillBoards() {
   float marketAmount = 0;
   {
     auto quoteLock = CRealtimeMemoryDb::ReadLock();
-    for (int slot : {0, 1}) {
-      const tag_REALTIME_STRUCT* index = CRealtimeMemoryDb::GetUserfulStockRealTime(static_cast<USERFUL_STOCK_ENUM_TYPE>(slot));
+    for (const tag_REALTIME_STRUCT* index : indexes) {
       if (index == nullptr) continue;
       marketVolume += index->m_fVolume;
       marketAmount += index->m_fAmount;
@@ -295,6 +298,11 @@ int CHomePageBKJCWnd::OnCreate(LPCREATESTRUCT createStruct) {
   if (CStockWndBase::OnCreate(createStruct) == -1) return -1;
   CreateHomePageTabs(this, m_paneManager, m_panes);
   return 1;
+}
+
+void CHomePageBKJCWnd::OnSize(UINT type, int cx, int cy) {
+  CStockWndBase::OnSize(type, cx, cy);
+  m_paneManager.RecalcLayout();
 }
 
 LRESULT CHomePageBKJCWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -399,10 +407,10 @@ CHomePageBKJCResposibleStockListContainer::CHomePageBKJCResposibleStockListConta
 
 void CHomePageBKJCResposibleStockListContainer::FillStocks() {
   std::vector<int> stockIds;
+  std::vector<CStockClassifyBase::RecordPtr> entries;
+  if (m_nBoardID >= 0) CStockClassifyCustom::GetStockUnderDir(m_nBoardID, entries);
   {
     auto lock = CStockClassifyCustom::ReadLock();
-    std::vector<CStockClassifyBase::RecordPtr> entries;
-    if (m_nBoardID >= 0) CStockClassifyCustom::GetStockUnderDir(m_nBoardID, entries);
     for (CStockClassifyBase::RecordPtr entry : entries) {
       if (entry != nullptr) stockIds.push_back(entry->_StockId);
     }
@@ -895,8 +903,11 @@ void CHomePageNEWSList::Refresh() {
 
 CHomePageNEWSWnd::CHomePageNEWSWnd() {
   auto lock = CNEWSMemoryDb::ReadLock();
-  for (const tag_DUV_NEWS_GROUP_STRUCT& group : CNEWSMemoryDb::GetNEWSContainer()) {
-    m_panes.push_back({group.m_GroupID + 1, group.m_GroupName});
+  // Tabs pair with groups by position (pane id = position + 1): group ids as the settings
+  // text numbers them (from 1) would leave the last tab without a group.
+  const CNEWSMemoryDb::GroupVector& groups = CNEWSMemoryDb::GetNEWSContainer();
+  for (size_t i = 0; i < groups.size(); ++i) {
+    m_panes.push_back({static_cast<int>(i) + 1, groups[i].m_GroupName});
     m_lists.push_back(std::make_unique<CHomePageNEWSList>());
   }
   m_bRepositionBarsOnSize = true;
@@ -913,6 +924,11 @@ int CHomePageNEWSWnd::OnCreate(LPCREATESTRUCT createStruct) {
   if (CStockWndBase::OnCreate(createStruct) == -1) return -1;
   CreateHomePageTabs(this, m_paneManager, m_panes);
   return 1;
+}
+
+void CHomePageNEWSWnd::OnSize(UINT type, int cx, int cy) {
+  CStockWndBase::OnSize(type, cx, cy);
+  m_paneManager.RecalcLayout();
 }
 
 LRESULT CHomePageNEWSWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

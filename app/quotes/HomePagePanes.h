@@ -119,6 +119,7 @@ class CHomePageBKJCWnd : public CStockWndBase {
 
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
+  void OnSize(UINT type, int cx, int cy) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
@@ -322,5 +323,6 @@ class CHomePageNEWSWnd : public CStockWndBase {
 
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
+  void OnSize(UINT type, int cx, int cy) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };

@@ -15,6 +15,9 @@
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
 #include "platform/standins/simmarket/SimMarket.h"
+#include "common/StockId.h"
+#include "store/boardindex/HotBKMemoryDb.h"
+#include "store/classify/StockClassify.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/news/NEWSMemoryDb.h"
 #include "store/watch/CustomChoiceMemoryDb.h"
@@ -193,6 +196,118 @@ TEST_F(HomePageFrameTest, NinePanesInAThreeByThreeGridEachWithItsWindow) {
   }
   // The sector list starts with the monitor's first board: none here.
   EXPECT_EQ(frame->m_sectorStocks.m_nBoardID, -1);
+}
+
+// The simulated market's stocks in two boards of each board tree, a watch list and two
+// news groups with a few titles: what the page shows besides the quotes.
+void AddHomePageFixture(const simmarket::CSimMarket& market) {
+  const auto code = [&](int stock) {
+    const simmarket::SimStock& s = market.Stocks()[static_cast<size_t>(stock)];
+    return CXStringT(s.code.begin(), s.code.end()) + CXStringT(s.market, s.market + 2);
+  };
+  std::vector<tag_STOCKCLASSIFY_STRUCT> records;
+  const auto dir = [&](int id, int parent, const char16_t* name) {
+    tag_STOCKCLASSIFY_STRUCT record;
+    record._Id = id;
+    record._ParentId = parent;
+    record._Name = name;
+    records.push_back(record);
+  };
+  int nextEntry = 1000;
+  const auto entry = [&](int parent, int stock) {
+    tag_STOCKCLASSIFY_STRUCT record;
+    record._Id = nextEntry++;
+    record._ParentId = parent;
+    record._IsDirectory = false;
+    record._StockId = CalcStockId(code(stock));
+    records.push_back(record);
+  };
+  dir(50, 0, u"行业");
+  dir(51, 50, u"银行");
+  dir(52, 50, u"电子");
+  dir(60, 0, u"概念");
+  dir(61, 60, u"新能源");
+  const int stocks = static_cast<int>(market.Stocks().size());
+  for (int stock = 2; stock < stocks; ++stock) entry(stock % 2 == 0 ? 51 : 52, stock);
+  for (int stock = 2; stock < stocks; stock += 3) entry(61, stock);
+  CStockClassifyCustom::AddRecordFromDb(records);
+  CHotBKMemoryDb::Initialize_From_StockClassifyCustom();
+
+  CCustomChoiceMemoryDb::AddDirectory(u"<我的自选*>");
+  for (int stock : {2, 5, 7}) CCustomChoiceMemoryDb::AddStock(u"<我的自选*>", CalcStockId(code(stock)), true);
+
+  CNEWSMemoryDb::Initialize(
+      u"[news_setup]\r\nnumber_of_newsgroup=2\r\ngroupid_1=1\r\ngroupname_1=财经要闻\r\ngroup_1_ask_count=1\r\n"
+      u"group_cid_1_1=1\r\ngroup_tid_1_1=1\r\ngroupid_2=2\r\ngroupname_2=公司公告\r\ngroup_2_ask_count=1\r\n"
+      u"group_cid_2_1=2\r\ngroup_tid_2_1=1\r\n");
+  const char16_t* titles[] = {u"央行开展逆回购操作，市场流动性保持合理充裕", u"两市成交额连续放大，成长板块领涨",
+                              u"多家上市公司发布业绩预告", u"新能源车产业链景气度持续回升"};
+  std::vector<tag_DUV_NEWS_STRUCT> items;
+  for (uint32_t i = 0; i < 4; ++i) {
+    tag_DUV_NEWS_STRUCT item;
+    item.m_Key.m_dwKey0 = 1;
+    item.m_Key.m_dwKey1 = i + 1;
+    item.m_Title = titles[i];
+    items.push_back(item);
+  }
+  CNEWSMemoryDb::Add_NEWS_Title(1, items);
+}
+
+class HomePageLiveTest : public HomePageFrameTest {
+ protected:
+  void TearDown() override {
+    CStockDriverInterFace::QuitStockDriver();
+    HomePageFrameTest::TearDown();
+  }
+  static void Install(const char* build, const char* name) {
+    ASSERT_TRUE(ReplaceFileAtomically(vt::test::HomeDir() + "/driver/" + name, vt::test::ReadBytes(build)));
+  }
+  CMessageBoxRecorder boxes;
+};
+
+TEST_F(HomePageLiveTest, TheWholePageOverTheSimulatedMarketFedByTheDefaultDriver) {
+  simmarket::SimOptions options;
+  options.seed = 7;
+  options.stockCount = 40;
+  options.roundsPerSecond = 0;
+  simmarket::CSimMarket::Configure(options);
+  simmarket::CSimMarket& market = simmarket::CSimMarket::Get();
+  market.SetRate(0, -1);
+  engine_test::MakeKLineFolders();
+  ASSERT_TRUE(CreateDirectories(vt::test::HomeDir() + "/driver"));
+  Install(TWINFEED_PATH, "Twinfeed.drv");
+  Install(RTDRIVER_PATH, "LyPowerStock.dll");
+  simmarket_test::ListSimulatedStocks();
+  AddHomePageFixture(market);
+  CStockDriverInterFace::m_DriverTable.clear();
+  CStockDriverInterFace::m_nCurrentDriverIndex = -1;
+
+  auto* frame = OpenHomePage<CStockHomePageFrame>(RUNTIME_CLASS(CStockHomePageFrame));
+  ASSERT_NE(frame, nullptr);
+  const int rounds = 6;
+  market.SetRate(20, rounds);
+  CStockDriverInterFace::LoadDriverTable();
+  CStockDriverInterFace::ConnectLYDriverDirectly();
+  ASSERT_TRUE(CStockDriverInterFace::IsDriverConnected(0));
+  frame->SendMessage(StockMessage(SMT_UpdateMarketServerLogined), 0, 0);
+
+  // The composite index's series arrives after the frame asked for it.
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return frame->m_received[0] && market.Round() == rounds - 1; }));
+  vt::test::PumpPending();
+  EXPECT_EQ(frame->m_requestCounts[0], 0);
+  vt::test::RenderToPng(main, "home_page");
+
+  // The change boards hold the market's stocks, the sector list the first board's.
+  CPagePMSpecialList* risers = frame->m_shanghaiRanking.GetBoard(3);
+  ASSERT_NE(risers, nullptr);
+  auto* first = static_cast<CPagePMRow*>(risers->GetRowAt(0));
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(first->m_nStockID, -1);
+  EXPECT_GT(frame->m_sectorStocks.GetDataContainer()->GetRowCount(), 0);
+  EXPECT_EQ(frame->m_watchList.m_list.GetDataContainer()->GetRowCount(), 3);
+
+  vt::test::PumpPending();
+  vt::test::RenderToPng(main, "home_page");
 }
 
 }  // namespace homeframe_test
