@@ -4,6 +4,7 @@
 
 #include "app/drawing/GdiPath.h"
 #include "dispatch/Relayhub.h"
+#include "drivers/loader/StockDriverInterFace.h"
 #include "guicommon/Panecommon.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/Menu.h"
@@ -340,8 +341,10 @@ void CHomePageBKJCResposibleStockListRow::OnDrawRow(CDC* dc, CSpecialListDataCon
       case 1: {
         CRect name = cell;
         name.left += 4;
-        dc->SetTextColor(CCustomChoiceMemoryDb::ExistStockID(quote->m_StockID) ? kWatchStockName : kText);
+        // The watch list itself shows every name alike; other lists mark its stocks.
+        if (m_bMarkWatchList && CCustomChoiceMemoryDb::ExistStockID(quote->m_StockID)) dc->SetTextColor(kWatchStockName);
         dc->DrawText(quote->m_pMarket->StockName, &name, static_cast<UINT>(format));
+        dc->SetTextColor(kText);
         break;
       }
       case 2: DrawFloatPrice(dc, cell, quote->m_fNewPrice, close, format, System_16_8_Font); break;
@@ -544,6 +547,7 @@ class CHomePageCustomStockListContainer : public CHomePageQuoteListContainer {
       CCustomChoiceMemoryDb::GetStockUnderDir(folder, ids);
     }
     FillFromStockIds(std::vector<int>(ids.begin(), ids.end()));
+    for (CHomePageBKJCResposibleStockListRow& row : m_rows) row.m_bMarkWatchList = false;
   }
 };
 
@@ -839,6 +843,96 @@ void CHomePageNEWSListRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase*, in
   dc->SetTextColor(text);
   dc->SetBkMode(mode);
   dc->SelectObject(font);
+}
+
+void CHomePageNEWSListRow::OnDoubleClick(CSpecialListDataContainerBase* container) {
+  if (m_pNews == nullptr || container == nullptr) return;
+  auto* list = dynamic_cast<CHomePageNEWSList*>(container->m_pOwner);
+  CHomePageNEWSWnd* pane = list != nullptr ? list->m_pOwner : nullptr;
+  if (!Live(pane)) return;
+  pane->m_contentDialog.ShowNews(pane, m_pNews);
+}
+
+CHomePageNEWSContentDialog::CHomePageNEWSContentDialog() {
+  m_crBackground = 0;
+  m_bCenter = true;
+}
+
+CHomePageNEWSContentDialog::~CHomePageNEWSContentDialog() {
+  if (::IsWindow(m_hWnd)) DestroyWindow();
+}
+
+void CHomePageNEWSContentDialog::ShowNews(CWnd* owner, const tag_DUV_NEWS_STRUCT* news) {
+  m_pNews = news;
+  CXStringT caption;
+  if (news != nullptr) {
+    auto lock = CNEWSMemoryDb::ReadLock();
+    caption = news->m_Title;
+  }
+  if (!Live(this) && !CreatePopup(caption, CRect(0, 0, 800, 600), owner)) return;
+  SetWindowText(caption.c_str());
+  ShowContent();
+  ShowWindow(SW_SHOW);
+}
+
+void CHomePageNEWSContentDialog::ShowContent() {
+  if (m_pNews == nullptr || !Live(this)) return;
+  CXStringT text;
+  {
+    auto lock = CNEWSMemoryDb::ReadLock();
+    text = m_pNews->m_Content;
+  }
+  if (text.empty()) {
+    AskContent(*m_pNews);
+    text = kLoading;
+  }
+  CStockRichEditCtrl& edit = m_edit.m_wndCtrl;
+  if (edit.m_hWnd == 0) return;
+  edit.SetSel(0, -1);
+  edit.ReplaceSel(text.c_str());
+  edit.SetSel(0, 0);
+  edit.SetFocus();
+  m_edit.RecalcLayout();
+  m_edit.SyncScrollbars();
+}
+
+CXStringT CHomePageNEWSContentDialog::GetShownText() const {
+  if (m_edit.m_wndCtrl.m_hWnd == 0) return CXStringT();
+  CXStringT text;
+  m_edit.m_wndCtrl.GetWindowText(text);
+  return text;
+}
+
+void CHomePageNEWSContentDialog::AskContent(const tag_DUV_NEWS_STRUCT& news) {
+  CStockDriverInterFace::Ask_NEWS_TITLE_CONTENT(news.m_Key);
+}
+
+int CHomePageNEWSContentDialog::OnCreate(LPCREATESTRUCT createStruct) {
+  if (CStockDialogBase::OnCreate(createStruct) == -1) return -1;
+  if (!m_edit.CreateEx(0, CStockWndBase::StockWndClass(), u"", WS_CHILD, CRect(0, 0, 0, 0), this, 888)) return -1;
+  m_edit.ShowWindow(SW_SHOW);
+  CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateNewsContent);
+  ShowContent();
+  return 1;
+}
+
+void CHomePageNEWSContentDialog::OnDestroy() {
+  m_pNews = nullptr;
+  CRelayhub::UnRegisterMsg(m_hWnd, SMT_UpdateNewsContent);
+  CStockDialogBase::OnDestroy();
+}
+
+void CHomePageNEWSContentDialog::OnSize(UINT type, int cx, int cy) {
+  CStockDialogBase::OnSize(type, cx, cy);
+  if (Live(&m_edit)) m_edit.MoveWindow(0, 0, cx, cy);
+}
+
+LRESULT CHomePageNEWSContentDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == StockMessage(SMT_UpdateNewsContent)) {
+    ShowContent();
+    return 1;
+  }
+  return CStockDialogBase::WindowProc(message, wParam, lParam);
 }
 
 CSpecialListRowBase* CHomePageNEWSListContainer::GetRow(int index) {

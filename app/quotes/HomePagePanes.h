@@ -12,6 +12,9 @@
 
 #include "app/quotes/HomePageListBase.h"
 #include "app/shell/StockDockingPaneManager.h"
+#include "app/widgets/CustomScrollbarHosts.h"
+#include "app/widgets/DialogBases.h"
+#include "app/widgets/StockRichEditCtrl.h"
 #include "app/widgets/IntelligenceBar.h"
 #include "common/XString.h"
 
@@ -134,6 +137,7 @@ class CHomePageBKJCResposibleStockListRow : public CSpecialListRowBase {
  public:
   int m_nRank = 0;
   const tag_REALTIME_STRUCT* m_pRealTime = nullptr;  // the store's own record
+  bool m_bMarkWatchList = true;                      // watch-list stocks' names in pink
 
   void OnDrawRow(CDC* dc, CSpecialListDataContainerBase* container, int row, const CRect& rect, bool isTopRow,
                  bool selected) override;
@@ -280,6 +284,34 @@ class CHomePageNEWSListRow : public CSpecialListRowBase {
 
   void OnDrawRow(CDC* dc, CSpecialListDataContainerBase* container, int row, const CRect& rect, bool isTopRow,
                  bool selected) override;
+  // Shows the news in its pane's content window.
+  void OnDoubleClick(CSpecialListDataContainerBase* container) override;
+};
+
+// The pop-up window of one news text: the text when the store has it, else a loading line
+// while the driver is asked for it; type 64 shows what arrived. Reused for every title.
+class CHomePageNEWSContentDialog : public CStockDialogBase {
+ public:
+  static constexpr const char16_t* kLoading = u"正在加载新闻... ...";
+
+  CHomePageNEWSContentDialog();
+  ~CHomePageNEWSContentDialog() override;
+
+  const tag_DUV_NEWS_STRUCT* m_pNews = nullptr;  // the store's record, or null
+  CRichEditCtrlWithCustomScrollbarTemplate<CStockRichEditCtrl> m_edit;
+
+  void ShowNews(CWnd* owner, const tag_DUV_NEWS_STRUCT* news);
+  void ShowContent();
+  // What the window shows now.
+  CXStringT GetShownText() const;
+
+ protected:
+  int OnCreate(LPCREATESTRUCT createStruct) override;
+  void OnDestroy() override;
+  void OnSize(UINT type, int cx, int cy) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Asks the driver for the text of a news item; tests watch the requests here.
+  virtual void AskContent(const tag_DUV_NEWS_STRUCT& news);
 };
 
 class CHomePageNEWSListContainer : public CSpecialListDataContainerBase {
@@ -318,6 +350,7 @@ class CHomePageNEWSWnd : public CStockWndBase {
   CStockDockingPaneManager m_paneManager;
   std::vector<tag_HOMEPAGE_TAB_ENTRY> m_panes;
   std::vector<std::unique_ptr<CHomePageNEWSList>> m_lists;
+  CSpecialControlWndBase<CHomePageNEWSContentDialog> m_contentDialog;
 
   void OnDraw(CDC*) override {}
 

@@ -323,6 +323,31 @@ TEST_F(HomePagePanesTest, NewsTabsFollowTheGroupsWithTheNewestTitlesFirst) {
   vt::test::PumpPending();
   EXPECT_EQ(news.m_lists[1]->m_nGroupIndex, 1);
   EXPECT_EQ(news.m_lists[1]->GetDataContainer()->GetRowCount(), 0);
+
+  // A title without its text shows the loading line until type 64 brings the text.
+  news.m_paneManager.ShowPane(1, TRUE);
+  vt::test::PumpPending();
+  DoubleClickRow(first, 1);
+  CHomePageNEWSContentDialog& content = news.m_contentDialog;
+  ASSERT_NE(content.m_hWnd, 0u);
+  EXPECT_TRUE(content.IsWindowVisible());
+  CXStringT caption;
+  content.GetWindowText(caption);
+  EXPECT_EQ(caption, CXStringT(u"第一条"));
+  EXPECT_EQ(content.GetShownText(), CXStringT(CHomePageNEWSContentDialog::kLoading));
+  tag_DUV_NEWS_SEARCH_KEY_STRUCT key;
+  key.m_dwKey0 = 1;
+  key.m_dwKey1 = 1;
+  ASSERT_TRUE(CNEWSMemoryDb::Update_NEWS_Title_Content(key, u"全文在此。"));
+  content.SendMessage(StockMessage(SMT_UpdateNewsContent), 0, 0);
+  EXPECT_EQ(content.GetShownText(), CXStringT(u"全文在此。"));
+  // The same window takes the next title.
+  const HWND window = content.m_hWnd;
+  DoubleClickRow(first, 0);
+  EXPECT_EQ(content.m_hWnd, window);
+  content.GetWindowText(caption);
+  EXPECT_EQ(caption, CXStringT(u"第二条"));
+  EXPECT_EQ(content.GetShownText(), CXStringT(CHomePageNEWSContentDialog::kLoading));
 }
 
 }  // namespace homepanes_test
