@@ -6,7 +6,9 @@
 #include "dispatch/Relayhub.h"
 #include "drivers/loader/StockDriverInterFace.h"
 #include "guicommon/Panecommon.h"
+#include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
+#include "platform/qt/Boxes.h"
 #include "platform/qt/Menu.h"
 #include "platform/qt/WinApp.h"
 #include "store/boardindex/HotBKMemoryDb.h"
@@ -703,7 +705,50 @@ void CHomePageCustomManagerButton::RunCommand(UINT id) {
       }
       break;
     }
-    default: break;  // adding, importing and exporting are not offered from here yet
+    case kImportCommand: ImportFile(ChooseFile(true)); break;
+    case kExportCommand: ExportFile(ChooseFile(false)); break;
+    default: break;  // adding goes through a dialog not offered from here yet
+  }
+}
+
+CXStringT CHomePageCustomManagerButton::ChooseFile(bool open) {
+  CFileDialog dialog(open ? TRUE : FALSE, nullptr, nullptr, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR,
+                     nullptr, this);
+  CRelayhub::EnterDonHookArea(m_hWnd);
+  CRelayhub::SetIsLockDialogEscape(true);
+  const bool chosen = dialog.DoModal() == IDOK;
+  CRelayhub::SetIsLockDialogEscape(false);
+  CRelayhub::LeaveDonHookArea(m_hWnd);
+  if (!chosen) return CXStringT();
+  CXStringT path = dialog.GetPathName();
+  path.Trim();
+  return path;
+}
+
+void CHomePageCustomManagerButton::ImportFile(const CXStringT& path) {
+  if (path.empty() || m_pPane == nullptr || !Live(m_pPane)) return;
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(ToUtf8(path), bytes)) return;
+  const std::string narrow(bytes.begin(), bytes.end());
+  CXStringT text;
+  text.FromMultiByte(narrow.c_str());
+  text.Trim();
+  if (text.empty()) return;
+  try {
+    CCustomChoiceMemoryDb::Import(text);
+  } catch (const CXStringT& error) {
+    AskUser(error, MB_OK);
+    return;
+  }
+  m_pPane->m_list.Refresh();
+}
+
+void CHomePageCustomManagerButton::ExportFile(const CXStringT& path) {
+  if (path.empty() || m_pPane == nullptr || !Live(m_pPane)) return;
+  CXStringA narrow;
+  narrow.AssignWide(CCustomChoiceMemoryDb::Export().c_str());
+  if (!ReplaceFileAtomically(ToUtf8(path), narrow.data(), narrow.size())) {
+    AskUser(u"文件写入失败！", MB_OK | MB_ICONERROR);
   }
 }
 

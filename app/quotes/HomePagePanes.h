@@ -234,6 +234,16 @@ class CHomePageCustomManagerButton : public CStock_Flat_RegularFrame_Button {
   void RunCommand(UINT id);
   void OnMenuItemSelected(UINT id, const CXStringT& text) override;
   void OnClicked(UINT id) override;
+  // Reads a watch-list text file (system code page) into the folders; a malformed text is
+  // reported and the list left as it was.
+  void ImportFile(const CXStringT& path);
+  // Writes every folder to a text file in the system code page, without byte-order mark.
+  void ExportFile(const CXStringT& path);
+
+ protected:
+  // The file dialog with the dispatch centre's hooks paused; the chosen path trimmed,
+  // empty when cancelled. Tests answer here.
+  virtual CXStringT ChooseFile(bool open);
 };
 
 // The small triangle whose menu picks the folder shown.

@@ -13,6 +13,7 @@
 #include "common/StockId.h"
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
+#include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/WinApp.h"
 #include "platform/qt/testing/QtTestSupport.h"
@@ -25,6 +26,7 @@
 #include "store/speedrank/SortZhangsuMemoryDb.h"
 #include "store/tests/QuoteTestData.h"
 #include "store/watch/CustomChoiceMemoryDb.h"
+#include "testsupport/TestSupport.h"
 
 namespace homepanes_test {
 
@@ -288,6 +290,43 @@ TEST_F(HomePagePanesTest, TheWatchListShowsItsButtonsWhenEmptyFollowsItsFoldersA
   EXPECT_EQ(pane.m_strip.FindButton(900)->m_strCaption, CXStringT(u"<所有自选*>"));
   EXPECT_EQ(list.GetDataContainer()->GetRowCount(), 2);
   vt::test::RenderToPng(pane, "home_page_watch_list");
+}
+
+TEST_F(HomePagePanesTest, TheWatchListExportsAndImportsItsFoldersAsPlainTextInTheSystemCodePage) {
+  CHomePageCustomStockListWnd pane;
+  Show(pane, CRect(0, 0, 800, 300), 7);
+  auto* manager = dynamic_cast<CHomePageCustomManagerButton*>(pane.m_strip.FindButton(902));
+  ASSERT_NE(manager, nullptr);
+  ASSERT_TRUE(CCustomChoiceMemoryDb::AddDirectory(u"银行"));
+  ASSERT_TRUE(CCustomChoiceMemoryDb::AddStock(u"银行", Id(u"600000SH"), true));
+  ASSERT_TRUE(CCustomChoiceMemoryDb::AddStock(u"银行", Id(u"000001SZ"), true));
+  const std::string path = vt::test::HomeDir() + "/自选.txt";
+  manager->ExportFile(FromUtf8(path));
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadFileBytes(path, bytes));
+  CXStringA expected;
+  expected.AssignWide(CCustomChoiceMemoryDb::Export().c_str());
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string(expected.data(), expected.size()));
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_NE(bytes[0], 0xFF);  // no byte-order mark
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 1), "[");
+
+  // Read back into an empty store: the list shows the folder's stocks again.
+  CCustomChoiceMemoryDb::ClearAllCustomStock();
+  pane.m_list.Refresh();
+  EXPECT_EQ(pane.m_list.GetDataContainer()->GetRowCount(), 0);
+  manager->ImportFile(FromUtf8(path));
+  EXPECT_EQ(pane.m_list.GetDataContainer()->GetRowCount(), 2);
+
+  // A malformed text is reported and the list stays as it was.
+  const std::string bad = vt::test::HomeDir() + "/bad.txt";
+  const char garbage[] = "no folder here";
+  ASSERT_TRUE(ReplaceFileAtomically(bad, garbage, sizeof(garbage) - 1));
+  CCustomChoiceMemoryDb::ClearAllCustomStock();
+  boxes->Clear();
+  manager->ImportFile(FromUtf8(bad));
+  EXPECT_EQ(boxes->Texts(), std::vector<std::u16string>{u"脚本格式错误，导入被终止"});
+  EXPECT_EQ(pane.m_list.GetDataContainer()->GetRowCount(), 2);
 }
 
 TEST_F(HomePagePanesTest, NewsTabsFollowTheGroupsWithTheNewestTitlesFirst) {
