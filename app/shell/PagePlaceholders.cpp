@@ -3,6 +3,5 @@
 IMPLEMENT_DYNCREATE(CStockListDoc, CDocument)
 IMPLEMENT_DYNCREATE(CStockListView, CStockView)
 IMPLEMENT_DYNCREATE(CStockListChildFrame, CStockMDIChildFrm)
-IMPLEMENT_DYNCREATE(CStockHomePageFrame, CStockMDIChildFrm)
 
 int GetNextStockFromLists(bool) { return -1; }

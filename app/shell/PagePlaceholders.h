@@ -1,6 +1,6 @@
-// The quote list page and the home page frame in the least form the main frame and the
-// start-up need: their classes, so that the templates can be registered and the pages
-// opened, and the quote list's calls the main frame makes, which do nothing yet.
+// The quote list page in the least form the main frame and the start-up need: its classes,
+// so that the template can be registered and the page opened, and the quote list's calls
+// the main frame makes, which do nothing yet.
 #pragma once
 
 #include "app/shell/StockFrames.h"
@@ -42,10 +42,6 @@ class CStockListView : public CStockView {
 
 class CStockListChildFrame : public CStockMDIChildFrm {
   DECLARE_DYNCREATE(CStockListChildFrame)
-};
-
-class CStockHomePageFrame : public CStockMDIChildFrm {
-  DECLARE_DYNCREATE(CStockHomePageFrame)
 };
 
 // The next (or previous) stock of the list last used; negative when no open list has one.

@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 
 #include "app/shell/AboutDlg.h"
+#include "app/shell/HomePageFrame.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainMenu.h"
 #include "app/shell/MenuResources.h"

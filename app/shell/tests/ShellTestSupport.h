@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/shell/AdvApp.h"
+#include "app/shell/HomePageFrame.h"
 #include "app/shell/MenuResources.h"
 #include "app/shell/PagePlaceholders.h"
 #include "app/shell/StockFrames.h"

@@ -1,0 +1,287 @@
+#include "app/quotes/HomePagePMWnd.h"
+
+#include "app/drawing/GdiPath.h"
+#include "dispatch/Relayhub.h"
+#include "guicommon/Panecommon.h"
+#include "platform/qt/WinApp.h"
+#include "store/market/MarketMemoryDb.h"
+#include "store/realtime/RealtimeMemoryDb.h"
+#include "store/speedrank/SortZhangsuMemoryDb.h"
+#include "store/watch/CustomChoiceMemoryDb.h"
+
+IMPLEMENT_DYNAMIC(CHomePagePMWnd, CStockWndBase)
+
+namespace {
+
+constexpr COLORREF kRowText = 0xC0C0C0;
+constexpr COLORREF kWatchListText = 0x9600C8;
+constexpr COLORREF kSelectedFrame = 0x0000FF;
+constexpr COLORREF kAmountText = 0x005278;
+
+bool IsSpeedKind(int kind) {
+  return kind == ZHPM_SH_ZHANGSU || kind == ZHPM_SH_DIESU || kind == ZHPM_SZ_ZHANGSU || kind == ZHPM_SZ_DIESU;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- rows and container
+
+void CPagePMRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase*, int, const CRect& rect, bool, bool selected) {
+  const int w = rect.Width();
+  const COLORREF oldText = dc->SetTextColor(kRowText);
+  const int oldMode = dc->SetBkMode(TRANSPARENT);
+  CFont* oldFont = dc->SelectObject(&HeiTi_16_8_Font);
+  if (selected) {
+    CPen pen(PS_SOLID, 1, kSelectedFrame);
+    CPen* oldPen = dc->SelectObject(&pen);
+    CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
+    dc->Rectangle(&rect);
+    dc->SelectObject(oldBrush);
+    dc->SelectObject(oldPen);
+  }
+  if (CCustomChoiceMemoryDb::ExistStockID(m_nStockID)) dc->SetTextColor(kWatchListText);
+  CRect name(rect.left, rect.top, rect.right - 2, rect.bottom);
+  dc->DrawText(m_strName, &name, 36);
+  const int priceLeft = rect.left + 5 * w / 12;
+  const int priceRight = priceLeft + 3 * w / 12;
+  DrawFloatPrice(dc, CRect(priceLeft, rect.top, priceRight, rect.bottom), m_fNewPrice, m_fLastClose, 37,
+                 System_16_8_Font);
+  const CRect value(priceRight, rect.top, rect.right - 2, rect.bottom);
+  if (m_nValueKind == 0) {
+    DrawPercentPrice(dc, value, m_fValue, 38, System_16_8_Font);
+  } else if (m_nValueKind == 1) {
+    DrawAmountPrice(dc, value, m_fValue, 0, kAmountText, 38, System_16_8_Font);
+  }
+  dc->SetTextColor(oldText);
+  dc->SetBkMode(oldMode);
+  dc->SelectObject(oldFont);
+}
+
+void CPagePMRow::OnDoubleClick(CSpecialListDataContainerBase*) {
+  if (!CMarketMemoryDb::ExistStockId(m_nStockID)) return;
+  CWinApp* app = AfxGetApp();
+  CWnd* main = app != nullptr ? app->m_pMainWnd : nullptr;
+  CRelayhub::SelectStock(main != nullptr ? main->m_hWnd : 0, m_nStockID, true, true);
+}
+
+void CPagePMContainer::SetRow(int index, const CPagePMRow& row) {
+  if (index < 0 || index >= kRows) return;
+  CPagePMRow& slot = m_rows[static_cast<size_t>(index)];
+  slot.m_nStockID = row.m_nStockID;
+  slot.m_strName = row.m_strName;
+  slot.m_fNewPrice = row.m_fNewPrice;
+  slot.m_fLastClose = row.m_fLastClose;
+  slot.m_fValue = row.m_fValue;
+  slot.m_nValueKind = row.m_nValueKind;
+}
+
+CSpecialListRowBase* CPagePMContainer::GetRow(int index) {
+  if (index < 0 || index >= kRows) return nullptr;
+  return &m_rows[static_cast<size_t>(index)];
+}
+
+// ---------------------------------------------------------------- one board
+
+CPagePMSpecialList::~CPagePMSpecialList() {
+  if (::IsWindow(m_hWnd)) DestroyWindow();
+}
+
+int CPagePMSpecialList::OnCreate(LPCREATESTRUCT createStruct) {
+  if (CHomePageSpecialListBase::OnCreate(createStruct) == -1) return -1;
+  m_bNeverShowScrollBar = true;
+  SetDataContainer(std::make_shared<CPagePMContainer>());
+  Refresh();
+  CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateCustomChoiceLibChanged);
+  return 0;
+}
+
+void CPagePMSpecialList::OnDestroy() {
+  CRelayhub::UnRegisterMsg(m_hWnd, SMT_UpdateCustomChoiceLibChanged);
+  LeaveRegistry();
+  CSpecialListCtrl::OnDestroy();
+}
+
+LRESULT CPagePMSpecialList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == StockMessage(SMT_UpdateCustomChoiceLibChanged)) {
+    Refresh();
+    return 1;
+  }
+  return CHomePageSpecialListBase::WindowProc(message, wParam, lParam);
+}
+
+void CPagePMSpecialList::Refresh() {
+  auto* container = dynamic_cast<CPagePMContainer*>(m_spContainer.get());
+  if (container == nullptr) return;
+  const auto kind = static_cast<ZHPMPOSTYPE>(m_nKind);
+  // The rankings are copied first (each store takes its own lock), then the records'
+  // fields are read under the real-time store's lock.
+  if (IsSpeedKind(m_nKind)) {
+    const CSortZhangsuMemoryDb::ZSPMArray ranking = CSortZhangsuMemoryDb::GetZSPMArray(kind);
+    auto lock = CRealtimeMemoryDb::ReadLock();
+    for (int i = 0; i < CPagePMContainer::kRows; ++i) {
+      const tag_DUV_SORT_DATA_STRUCT& entry = ranking[static_cast<size_t>(i)];
+      const tag_REALTIME_STRUCT* quote = entry.m_pRealTime;
+      if (quote != nullptr && quote->m_pMarket != nullptr) {
+        container->SetRow(i, CPagePMRow(quote->m_StockID, quote->m_pMarket->StockName, quote->m_fNewPrice,
+                                        quote->m_fLastClose, entry.m_fSortValue, 0));
+      } else {
+        // An emptied slot keeps its value kind.
+        auto* slot = static_cast<CPagePMRow*>(container->GetRow(i));
+        container->SetRow(i, CPagePMRow(-1, CXStringT(), 0, 0, 0, slot->m_nValueKind));
+      }
+    }
+  } else {
+    const CRealtimeMemoryDb::ZHPMWndArray ranking = CRealtimeMemoryDb::GetZHPMWndArray(kind);
+    auto lock = CRealtimeMemoryDb::ReadLock();
+    for (int i = 0; i < CPagePMContainer::kRows; ++i) {
+      const tag_REALTIME_STRUCT* quote = ranking[static_cast<size_t>(i)];
+      if (quote == nullptr) continue;
+      float value = 0;
+      int valueKind = 0;
+      switch (m_nKind) {
+        case ZHPM_SH_ZHANGFU:
+        case ZHPM_SH_DIEFU:
+        case ZHPM_SZ_ZHANGFU:
+        case ZHPM_SZ_DIEFU: value = quote->m_fZhangDieFu; break;
+        case ZHPM_SH_ZHENFU:
+        case ZHPM_SZ_ZHENFU: value = quote->m_fZhenFu; break;
+        case ZHPM_SH_HUANSHOU:
+        case ZHPM_SZ_HUANSHOU: value = quote->m_fHuanShouLv; break;
+        case ZHPM_AMOUNT:
+          value = quote->m_fAmount;
+          valueKind = 1;
+          break;
+        default: continue;
+      }
+      const CXStringT name = quote->m_pMarket != nullptr ? quote->m_pMarket->StockName : CXStringT();
+      container->SetRow(i, CPagePMRow(quote->m_StockID, name, quote->m_fNewPrice, quote->m_fLastClose, value,
+                                      valueKind));
+    }
+  }
+  if (m_hWnd != 0 && ::IsWindow(m_hWnd)) InvalidateRect(&m_rcRows, FALSE);
+}
+
+// ---------------------------------------------------------------- title bar
+
+CHomePagePMTitleBar::~CHomePagePMTitleBar() {
+  if (::IsWindow(m_hWnd)) DestroyWindow();
+}
+
+int CHomePagePMTitleBar::OnCreate(LPCREATESTRUCT createStruct) {
+  if (CIntelligenceBar::OnCreate(createStruct) == -1) return -1;
+  m_helper.m_nLeftX = 2;
+  m_helper.m_nLeftSpacing = 1;
+  m_helper.m_nLeftButtonWidth = 90;
+  m_helper.m_nLeftButtonHeight = 18;
+  auto* button = new CDFCFStyleButton();
+  m_helper.m_spLeftButtons->push_back(button);
+  button->SetButtonFont(u"宋体", false, 6, 12);
+  button->Create(m_strTitle, this, 99);
+  button->m_crNormalText = 0x00C0C0;
+  button->m_crText = 0x00C0C0;
+  button->m_bAutoWidth = false;
+  button->Invalidate();
+  return 0;
+}
+
+void CHomePagePMTitleBar::OnDraw(CDC* dc) {
+  CRect client;
+  GetClientRect(&client);
+  dc->FillSolidRect(&client, RGB(0, 0, 0));
+}
+
+// ---------------------------------------------------------------- the pane
+
+CHomePagePMWnd::CHomePagePMWnd(int kind3, int kind4, int kind5, int kind6)
+    : m_panes{{{1, 0.5, 0.01, xtpPaneDockLeft, 0, u"涨幅排名标题栏", 0},
+               {2, 0.5, 0.01, xtpPaneDockRight, 1, u"涨速排名标题栏", 0},
+               {3, 0.5, 0.5, xtpPaneDockBottom, 1, u"涨幅排名升序", kind3},
+               {4, 0.5, 0.5, xtpPaneDockBottom, 2, u"涨速排名升序", kind4},
+               {5, 0.5, 0.5, xtpPaneDockBottom, 3, u"涨幅排名降序", kind5},
+               {6, 0.5, 0.5, xtpPaneDockBottom, 4, u"涨速排名降序", kind6}}} {
+  const bool shanghai = kind3 == 0;
+  m_paneWnds[0] = std::make_shared<CHomePagePMTitleBar>(shanghai ? u"沪A涨跌" : u"深A涨跌");
+  m_paneWnds[1] = std::make_shared<CHomePagePMTitleBar>(shanghai ? u"沪五分钟涨跌" : u"深五分钟涨跌");
+  for (size_t i = 2; i < m_paneWnds.size(); ++i) m_paneWnds[i] = std::make_shared<CPagePMSpecialList>(m_panes[i].kind);
+  m_bDefaultPaint = true;
+  m_bRepositionBarsOnSize = true;
+}
+
+CHomePagePMWnd::~CHomePagePMWnd() {
+  if (::IsWindow(m_hWnd)) DestroyWindow();
+  for (auto& wnd : m_paneWnds) wnd.reset();
+  m_spManager.reset();
+}
+
+CHomePagePMTitleBar* CHomePagePMWnd::GetTitleBar(int paneId) const {
+  if (paneId < 1 || paneId > 2) return nullptr;
+  return dynamic_cast<CHomePagePMTitleBar*>(m_paneWnds[static_cast<size_t>(paneId - 1)].get());
+}
+
+CPagePMSpecialList* CHomePagePMWnd::GetBoard(int paneId) const {
+  if (paneId < 3 || paneId > 6) return nullptr;
+  return dynamic_cast<CPagePMSpecialList*>(m_paneWnds[static_cast<size_t>(paneId - 1)].get());
+}
+
+int CHomePagePMWnd::OnCreate(LPCREATESTRUCT createStruct) {
+  if (CStockWndBase::OnCreate(createStruct) == -1) return -1;
+  m_spManager = std::make_shared<CStockDockingPaneManager>();
+  m_spManager->InstallDockingPanes(this, true);
+  m_spManager->HideClient(true);
+  m_spManager->GetPaintManager()->m_bShowCaption = false;
+  m_spManager->SetDefaultPaneOptions(xtpPaneNoCloseable | xtpPaneNoCaption);
+  CMyDockPlan plan;
+  for (const PaneEntry& entry : m_panes) {
+    const bool title = entry.paneId <= 2;
+    plan.AddPane(m_spManager.get(), entry.paneId, entry.direction, entry.neighbourId, entry.caption, 0,
+                 entry.widthRatio, entry.heightRatio, 0, title ? 20 : 0, title ? 10000 : 0, title ? 20 : 0);
+  }
+  plan.Execute(CRect(0, 0, 800, 700));
+  CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateRealTime);
+  CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateZSPM);
+  return 0;
+}
+
+void CHomePagePMWnd::OnSize(UINT type, int cx, int cy) {
+  CStockWndBase::OnSize(type, cx, cy);
+  if (m_spManager) m_spManager->RecalcLayout();
+}
+
+void CHomePagePMWnd::OnDestroy() {
+  CRelayhub::UnRegisterMsg(m_hWnd, SMT_UpdateRealTime);
+  CRelayhub::UnRegisterMsg(m_hWnd, SMT_UpdateZSPM);
+  CStockWndBase::OnDestroy();
+}
+
+LRESULT CHomePagePMWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == XTPWM_DOCKINGPANE_NOTIFY) return OnDockingPaneNotify(wParam, lParam);
+  if (message == StockMessage(SMT_UpdateRealTime)) {
+    RefreshBoards(3, 5);
+    return 1;
+  }
+  if (message == StockMessage(SMT_UpdateZSPM)) {
+    RefreshBoards(4, 6);
+    return 1;
+  }
+  return CStockWndBase::WindowProc(message, wParam, lParam);
+}
+
+void CHomePagePMWnd::RefreshBoards(int first, int second) {
+  for (int paneId : {first, second}) {
+    CPagePMSpecialList* board = GetBoard(paneId);
+    if (board != nullptr && board->m_hWnd != 0 && ::IsWindow(board->m_hWnd)) board->Refresh();
+  }
+}
+
+LRESULT CHomePagePMWnd::OnDockingPaneNotify(WPARAM code, LPARAM data) {
+  if (code != XTP_DPN_SHOWWINDOW) return 1;
+  auto* pane = reinterpret_cast<CXTPDockingPane*>(data);
+  if (pane == nullptr || pane->GetChild() != nullptr) return 1;
+  const int n = pane->GetID();
+  if (n < 1 || n > static_cast<int>(m_paneWnds.size())) return 1;
+  std::shared_ptr<CStockWndBase>& slot = m_paneWnds[static_cast<size_t>(n - 1)];
+  if (!slot) slot = std::make_shared<CPagePMSpecialList>(m_panes[static_cast<size_t>(n - 1)].kind);
+  if (slot->m_hWnd != 0 && ::IsWindow(slot->m_hWnd)) return 1;
+  if (slot->CStockWndBase::Create(this, static_cast<UINT>(n + 98)) && slot->m_hWnd != 0) pane->Attach(slot.get());
+  return 1;
+}

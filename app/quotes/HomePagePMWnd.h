@@ -1,0 +1,130 @@
+// The home page's ranking panes: CHomePagePMWnd lays out, with docking panes, two columns
+// of a title bar over two ten-row boards each. Left: the day's change ranking, risers and
+// fallers; right: the quote server's five-minute speed ranking, risers and fallers. The
+// boards refill on real-time quotes (change boards) and on new speed rankings (speed
+// boards), show watch-list stocks in pink, and a double-click on a row selects its stock
+// and switches to the intraday page.
+//
+// The ten-row container and row (CPagePMContainer, CPagePMRow) are the ranking windows'
+// shared rows. UI thread only; the pane owns its pane windows and its manager.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "app/quotes/HomePageListBase.h"
+#include "app/shell/StockDockingPaneManager.h"
+#include "app/widgets/IntelligenceBar.h"
+#include "common/XString.h"
+
+// One ranking entry.
+class CPagePMRow : public CSpecialListRowBase {
+ public:
+  CPagePMRow() = default;
+  CPagePMRow(int stockId, const CXStringT& name, float lastPrice, float lastClose, float value, int valueKind)
+      : m_nStockID(stockId),
+        m_strName(name),
+        m_fNewPrice(lastPrice),
+        m_fLastClose(lastClose),
+        m_fValue(value),
+        m_nValueKind(valueKind) {}
+
+  int m_nStockID = -1;  // -1: an empty slot
+  CXStringT m_strName;
+  float m_fNewPrice = 0;
+  float m_fLastClose = 0;
+  float m_fValue = 0;    // the ranked figure
+  int m_nValueKind = 0;  // 0 a percentage, 1 an amount
+
+  void OnDrawRow(CDC* dc, CSpecialListDataContainerBase* container, int row, const CRect& rect, bool isTopRow,
+                 bool selected) override;
+  void OnClick(CSpecialListDataContainerBase*) override {}
+  // Selects the stock and switches to the intraday page; an empty slot or a stock the
+  // market store does not know does nothing.
+  void OnDoubleClick(CSpecialListDataContainerBase* container) override;
+};
+
+// Ten fixed slots, empty at first; always ten rows.
+class CPagePMContainer : public CSpecialListDataContainerBase {
+ public:
+  static constexpr int kRows = 10;
+
+  int GetTitleHeight() override { return 25; }
+  int GetHeaderHeight() override { return 20; }
+  int GetRowHeight() override { return 20; }
+  // Copies the row's fields into slot `index`; an index outside the ten is ignored.
+  void SetRow(int index, const CPagePMRow& row);
+  int GetRowCount() override { return kRows; }
+  CSpecialListRowBase* GetRow(int index) override;
+
+ private:
+  std::array<CPagePMRow, kRows> m_rows;
+};
+
+// One board: a ranking kind (ZHPMPOSTYPE) shown in ten rows, without title or header.
+class CPagePMSpecialList : public CHomePageSpecialListBase {
+ public:
+  explicit CPagePMSpecialList(int kind) : m_nKind(kind) {}
+  ~CPagePMSpecialList() override;
+
+  int m_nKind;
+
+  // Refills the slots from the stores and repaints the rows.
+  void Refresh();
+
+ protected:
+  int OnCreate(LPCREATESTRUCT createStruct) override;
+  void OnDestroy() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+// The title strip over a column: one flat button showing the title.
+class CHomePagePMTitleBar : public CIntelligenceBar {
+ public:
+  explicit CHomePagePMTitleBar(const CXStringT& title) : m_strTitle(title) {}
+  ~CHomePagePMTitleBar() override;
+
+  CXStringT m_strTitle;
+
+  void OnDraw(CDC* dc) override;
+
+ protected:
+  int OnCreate(LPCREATESTRUCT createStruct) override;
+};
+
+class CHomePagePMWnd : public CStockWndBase {
+  DECLARE_DYNAMIC(CHomePagePMWnd)
+
+ public:
+  struct PaneEntry {
+    int paneId;
+    double widthRatio, heightRatio;
+    int direction;
+    int neighbourId;
+    CXStringT caption;
+    int kind;
+  };
+
+  CHomePagePMWnd(int kind3, int kind4, int kind5, int kind6);
+  ~CHomePagePMWnd() override;
+
+  std::shared_ptr<CStockDockingPaneManager> m_spManager;
+  std::array<PaneEntry, 6> m_panes;
+  // Index n - 1 for pane n: panes 1 and 2 the title bars, 3 to 6 the boards.
+  std::array<std::shared_ptr<CStockWndBase>, 6> m_paneWnds;
+
+  CHomePagePMTitleBar* GetTitleBar(int paneId) const;
+  CPagePMSpecialList* GetBoard(int paneId) const;
+
+  void OnDraw(CDC*) override {}
+
+ protected:
+  int OnCreate(LPCREATESTRUCT createStruct) override;
+  void OnDestroy() override;
+  void OnSize(UINT type, int cx, int cy) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  LRESULT OnDockingPaneNotify(WPARAM code, LPARAM data);
+  void RefreshBoards(int first, int second);
+};

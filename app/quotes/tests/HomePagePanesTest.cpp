@@ -1,0 +1,392 @@
+// The home page's panes over the stores: the ranking boards and what refreshes them, the
+// index chart's own series, a sector's stocks following a double-clicked board, the watch
+// list with its empty-list buttons, folder menu and delete command, and the news titles.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "app/quotes/HomePageFstWnd.h"
+#include "app/quotes/HomePagePMWnd.h"
+#include "app/quotes/HomePagePanes.h"
+#include "app/widgets/tests/WidgetTestSupport.h"
+#include "common/StockId.h"
+#include "dispatch/Relayhub.h"
+#include "formula/cache/DataCacheEngine.h"
+#include "platform/core/Files.h"
+#include "platform/core/MessageBox.h"
+#include "platform/qt/WinApp.h"
+#include "platform/qt/testing/QtTestSupport.h"
+#include "store/boardindex/HotBKMemoryDb.h"
+#include "store/classify/StockClassify.h"
+#include "store/market/MarketMemoryDb.h"
+#include "store/news/NEWSMemoryDb.h"
+#include "store/realtime/RealtimeMemoryDb.h"
+#include "store/recent/RecallStockMemoryDb.h"
+#include "store/speedrank/SortZhangsuMemoryDb.h"
+#include "store/tests/QuoteTestData.h"
+#include "store/watch/CustomChoiceMemoryDb.h"
+#include "testsupport/TestSupport.h"
+
+namespace homepanes_test {
+
+using store_test::At;
+using store_test::Quote;
+
+int Id(const char16_t* code) { return CalcStockId(CXStringT(code)); }
+
+// A main window that records the selection messages it is sent.
+class CMainRecorder : public widget_test::CHostWnd {
+ public:
+  std::vector<WPARAM> selected;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == kSelectStockMessage) selected.push_back(wParam);
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+class HomePagePanesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    vt::test::QtApp();
+    boxes.emplace();
+    CRelayhub::Start();
+    store_test::AddMarketList();
+    ASSERT_TRUE(host.Make(RECT{0, 0, 900, 600}));
+    ASSERT_TRUE(mainWnd.Make(RECT{0, 0, 100, 100}));
+    vt::test::QtApp().m_pMainWnd = &mainWnd;
+  }
+  void TearDown() override {
+    vt::test::QtApp().m_pMainWnd = nullptr;
+    host.DestroyWindow();
+    mainWnd.DestroyWindow();
+    vt::test::PumpPending();
+    CRelayhub::Stop();
+    CDataCacheEngine::Stop();
+  }
+  // Makes `wnd` a shown child of the host at `rect`, as the frame does with a pane window.
+  void Show(CStockWndBase& wnd, const CRect& rect, UINT id = 5) {
+    ASSERT_TRUE(wnd.CStockWndBase::Create(&host, id));
+    wnd.MoveWindow(rect.left, rect.top, rect.Width(), rect.Height());
+    wnd.ShowWindow(SW_SHOW);
+    vt::test::PumpPending();
+  }
+  static void Merge(std::vector<tag_REALTIME_STRUCT> quotes) { CRealtimeMemoryDb::AddRecord(quotes, true); }
+  static void DoubleClickRow(CSpecialListCtrl& list, int row) {
+    list.Invalidate(FALSE);
+    list.UpdateWindow();
+    const CPoint cell = list.RowToCell(row);
+    const CPoint at = list.GetItemRect(cell.x, cell.y, 20).CenterPoint();
+    vt::test::Click(list, at);
+    vt::test::SendMouse(list, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+  }
+
+  widget_test::CHostWnd host;
+  CMainRecorder mainWnd;
+  std::optional<CMessageBoxRecorder> boxes;  // made after the application, which sets its own presenter
+};
+
+TEST_F(HomePagePanesTest, RankingBoardsStartEmptyAndRefreshOnlyOnTheirOwnBroadcast) {
+  CHomePagePMWnd shanghai(0, 4, 1, 5);
+  CHomePagePMWnd shenzhen(6, 10, 7, 11);
+  Show(shanghai, CRect(0, 0, 440, 500), 4);
+  Show(shenzhen, CRect(450, 0, 890, 500), 5);
+  EXPECT_EQ(shanghai.GetTitleBar(1)->m_strTitle, CXStringT(u"沪A涨跌"));
+  EXPECT_EQ(shanghai.GetTitleBar(2)->m_strTitle, CXStringT(u"沪五分钟涨跌"));
+  EXPECT_EQ(shenzhen.GetTitleBar(1)->m_strTitle, CXStringT(u"深A涨跌"));
+  EXPECT_EQ(shenzhen.GetTitleBar(2)->m_strTitle, CXStringT(u"深五分钟涨跌"));
+  for (int pane = 1; pane <= 2; ++pane) {
+    CRect rect;
+    shanghai.GetTitleBar(pane)->GetClientRect(&rect);
+    EXPECT_EQ(rect.Height(), 20) << pane;
+  }
+  const auto slot = [](CHomePagePMWnd& wnd, int pane, int row) {
+    return static_cast<CPagePMRow*>(wnd.GetBoard(pane)->GetRowAt(row));
+  };
+  for (int pane = 3; pane <= 6; ++pane) {
+    ASSERT_NE(shanghai.GetBoard(pane)->m_hWnd, 0u) << pane;
+    EXPECT_EQ(shanghai.GetBoard(pane)->GetDataContainer()->GetRowCount(), 10);
+    EXPECT_EQ(slot(shanghai, pane, 0)->m_nStockID, -1);
+  }
+
+  Merge({Quote(u"600000SH", At(10, 0), 10, 10.5f), Quote(u"600036SH", At(10, 0), 10, 9.5f),
+         Quote(u"601398SH", At(10, 0), 10, 10.2f)});
+  CSortZhangsuMemoryDb::Update_ZSPM(ZHPM_SH_ZHANGSU, {Quote(u"601398SH", At(10, 0), 10, 10.2f)});
+  // The speed ranking's broadcast leaves the change boards as they were.
+  shanghai.SendMessage(StockMessage(SMT_UpdateZSPM), 0, 0);
+  EXPECT_EQ(slot(shanghai, 3, 0)->m_nStockID, -1);
+  EXPECT_EQ(slot(shanghai, 4, 0)->m_nStockID, Id(u"601398SH"));
+  EXPECT_EQ(slot(shanghai, 4, 1)->m_nStockID, -1);
+
+  shanghai.SendMessage(StockMessage(SMT_UpdateRealTime), 0, 0);
+  EXPECT_EQ(slot(shanghai, 3, 0)->m_nStockID, Id(u"600000SH"));
+  EXPECT_EQ(slot(shanghai, 3, 0)->m_strName, CXStringT(u"浦发银行"));
+  EXPECT_NEAR(slot(shanghai, 3, 0)->m_fValue, 5.0f, 1e-4);
+  EXPECT_EQ(slot(shanghai, 3, 1)->m_nStockID, Id(u"601398SH"));
+  EXPECT_EQ(slot(shanghai, 5, 0)->m_nStockID, Id(u"600036SH"));
+  // Shenzhen boards hold no Shanghai stock.
+  shenzhen.SendMessage(StockMessage(SMT_UpdateRealTime), 0, 0);
+  EXPECT_EQ(slot(shenzhen, 3, 0)->m_nStockID, -1);
+
+  // A double-click on an empty slot does nothing; on a stock it selects it.
+  CPagePMSpecialList& speed = *shanghai.GetBoard(4);
+  DoubleClickRow(speed, 1);
+  EXPECT_TRUE(mainWnd.selected.empty());
+  DoubleClickRow(*shanghai.GetBoard(3), 0);
+  EXPECT_EQ(mainWnd.selected, std::vector<WPARAM>{static_cast<WPARAM>(Id(u"600000SH"))});
+  // The click cleared the other board's selected row.
+  EXPECT_EQ(speed.m_nSelectedRow, -1);
+
+  vt::test::RenderToPng(host, "home_page_ranking_boards");
+}
+
+TEST_F(HomePagePanesTest, TheIndexChartShowsItsOwnIndexAndHearsOnlyWhatConcernsIt) {
+  Merge({Quote(u"1A0001SH", At(10, 0), 3000, 3010)});
+  CDataCacheEngine::SelectStock(Id(u"600000SH"), true, false);
+  CHomePageFstWnd chart;
+  chart.m_nStockID = Id(u"1A0001SH");
+  Show(chart, CRect(0, 0, 400, 250), 1);
+  ASSERT_NE(chart.m_pGrapher, nullptr);
+  ASSERT_NE(chart.m_pGrapher->cache, nullptr);
+  EXPECT_EQ(chart.m_pGrapher->cache->GetStockID(), Id(u"1A0001SH"));
+  EXPECT_EQ(chart.m_pGrapher->klineMode, KLINE_MODE_FST);
+  EXPECT_EQ(chart.GetPageKLineMode(), KLINE_MODE_FST);
+
+  // The chart is the only window registered here.
+  const auto registered = [](StockMessageType type) { return CRelayhub::GetNumberOfMsgWnd(type) == 1; };
+  for (StockMessageType type : {SMT_UpdateUITemplatePageActive, SMT_UpdateRealTime, SMT_UpdatePK, SMT_UsedJhjjChanged}) {
+    EXPECT_TRUE(registered(type)) << type;
+  }
+  for (StockMessageType type : {SMT_SelectStock, SMT_MouseMove, SMT_ShortCut, SMT_UpdateKLDays, SMT_Key_Left}) {
+    EXPECT_FALSE(registered(type)) << type;
+  }
+  // Selecting another stock elsewhere leaves the chart on its index.
+  chart.SendMessage(StockMessage(SMT_SelectStock), 0, 0);
+  EXPECT_EQ(chart.m_pGrapher->cache->GetStockID(), Id(u"1A0001SH"));
+  vt::test::RenderToPng(chart, "home_page_index_chart");
+}
+
+TEST_F(HomePagePanesTest, ASectorListFollowsTheDoubleClickedBoardAndOpensAStock) {
+  std::vector<tag_STOCKCLASSIFY_STRUCT> records;
+  const auto add = [&](int id, int parent, const char16_t* name, const char16_t* code) {
+    tag_STOCKCLASSIFY_STRUCT record;
+    record._Id = id;
+    record._ParentId = parent;
+    if (code == nullptr) {
+      record._Name = name;
+    } else {
+      record._IsDirectory = false;
+      record._StockId = Id(code);
+    }
+    records.push_back(record);
+  };
+  add(50, 0, u"行业", nullptr);
+  add(51, 50, u"银行", nullptr);
+  add(52, 50, u"科技", nullptr);
+  add(60, 51, nullptr, u"600000SH");
+  add(61, 51, nullptr, u"600036SH");
+  add(62, 52, nullptr, u"002415SZ");
+  add(63, 52, nullptr, u"300750SZ");
+  CStockClassifyCustom::AddRecordFromDb(records);
+  CHotBKMemoryDb::Initialize_From_StockClassifyCustom();
+  Merge({Quote(u"600000SH", At(10, 0), 10, 10.1f), Quote(u"600036SH", At(10, 0), 10, 10.3f),
+         Quote(u"002415SZ", At(10, 0), 10, 9.0f)});
+
+  CHomePageBKJCWnd monitor;
+  Show(monitor, CRect(0, 0, 600, 250), 6);
+  // The banks rise on average, technology falls: banks come first.
+  EXPECT_EQ(monitor.GetFirstRowID(), 51);
+  EXPECT_EQ(monitor.m_lists[1]->m_hWnd, 0u);  // a tab never shown has no window
+  EXPECT_EQ(monitor.m_lists[1]->GetFirstRowID(), -1);
+
+  CHomePageBKJCResposibleStockList stocks;
+  stocks.m_nBoardID = monitor.GetFirstRowID();
+  Show(stocks, CRect(0, 260, 800, 500), 9);
+  ASSERT_TRUE(stocks.m_spTitle);
+  EXPECT_EQ(*stocks.m_spTitle, CXStringT(u"[银行]板块明细:"));
+  const auto rowStock = [&](int row) {
+    auto* r = dynamic_cast<CHomePageBKJCResposibleStockListRow*>(stocks.GetRowAt(row));
+    return r != nullptr && r->m_pRealTime != nullptr ? r->m_pRealTime->m_StockID : -1;
+  };
+  EXPECT_EQ(rowStock(0), Id(u"600036SH"));
+  EXPECT_EQ(rowStock(1), Id(u"600000SH"));
+
+  // A double-click on a board broadcasts it; the list switches and scrolls to the top.
+  CHomePageBKJCSpecialList& industries = *monitor.m_lists[0];
+  DoubleClickRow(industries, 1);
+  vt::test::PumpPending();
+  EXPECT_EQ(*stocks.m_spTitle, CXStringT(u"<科技>板块明细"));
+  // A member without a quote still gets its row (an empty record, a rise of 0).
+  EXPECT_EQ(stocks.GetDataContainer()->GetRowCount(), 2);
+  EXPECT_EQ(rowStock(0), Id(u"300750SZ"));
+  EXPECT_EQ(rowStock(1), Id(u"002415SZ"));
+  EXPECT_EQ(stocks.m_nTopRow, 0);
+
+  DoubleClickRow(stocks, 1);
+  EXPECT_EQ(mainWnd.selected, std::vector<WPARAM>{static_cast<WPARAM>(Id(u"002415SZ"))});
+  std::vector<tag_RECALLSTOCK_STRUCT> locked, recent;
+  CRecallStockMemoryDb::LoadRecallStock(locked, recent);
+  ASSERT_FALSE(recent.empty());
+  EXPECT_EQ(recent.front()._StockId, Id(u"002415SZ"));
+  vt::test::RenderToPng(host, "home_page_sectors");
+}
+
+TEST_F(HomePagePanesTest, TheWatchListShowsItsButtonsWhenEmptyFollowsItsFoldersAndDeletesAfterAsking) {
+  CHomePageCustomStockListWnd pane;
+  Show(pane, CRect(0, 0, 800, 300), 7);
+  CHomePageCustomStockList& list = pane.m_list;
+  EXPECT_EQ(list.GetDataContainer()->GetRowCount(), 0);
+  ASSERT_NE(list.m_addButton.m_hWnd, 0u);
+  EXPECT_TRUE(list.m_addButton.IsWindowVisible());
+  EXPECT_TRUE(list.m_importButton.IsWindowVisible());
+  EXPECT_EQ(list.m_addButton.m_strCaption, CXStringT(u"添加自选"));
+
+  // Nothing selected: the delete command says so.
+  auto* manager = dynamic_cast<CHomePageCustomManagerButton*>(pane.m_strip.FindButton(902));
+  ASSERT_NE(manager, nullptr);
+  manager->RunCommand(904);
+  EXPECT_EQ(boxes->Texts(), std::vector<std::u16string>{u"请选择一个自选股!"});
+  boxes->Clear();
+  manager->RunCommand(905);
+  EXPECT_EQ(boxes->Texts(), std::vector<std::u16string>{u"错误：尚未挑选任何自选股票！"});
+
+  Merge({Quote(u"600000SH", At(10, 0), 10, 10.1f), Quote(u"000001SZ", At(10, 0), 10, 10.6f)});
+  ASSERT_TRUE(CCustomChoiceMemoryDb::AddDirectory(u"银行"));
+  ASSERT_TRUE(CCustomChoiceMemoryDb::AddDirectory(u"科技"));
+  ASSERT_TRUE(CCustomChoiceMemoryDb::AddStock(u"银行", Id(u"600000SH"), true));
+  ASSERT_TRUE(CCustomChoiceMemoryDb::AddStock(u"银行", Id(u"000001SZ"), true));
+  ASSERT_TRUE(CCustomChoiceMemoryDb::AddStock(u"科技", Id(u"300750SZ"), true));
+  CRelayhub::UpdateCustomChoiceLibChanged();
+  vt::test::PumpPending();
+  list.SendMessage(StockMessage(SMT_UpdateRealTime), 0, 0);
+  // Largest change first, the buttons gone.
+  ASSERT_EQ(list.GetDataContainer()->GetRowCount(), 3);
+  const auto rowStock = [&](int row) {
+    return static_cast<CHomePageBKJCResposibleStockListRow*>(list.GetRowAt(row))->m_pRealTime->m_StockID;
+  };
+  EXPECT_EQ(rowStock(0), Id(u"000001SZ"));
+  EXPECT_EQ(rowStock(1), Id(u"600000SH"));
+  EXPECT_FALSE(list.m_addButton.IsWindowVisible());
+
+  // The folder menu shows one folder on the folder button.
+  auto* triangle = dynamic_cast<CHomePageCustomTriangleButton*>(pane.m_strip.FindButton(901));
+  ASSERT_NE(triangle, nullptr);
+  EXPECT_EQ(triangle->m_folders, (std::vector<CXStringT>{u"<所有自选*>", u"科技", u"银行"}));
+  triangle->OnMenuItemSelected(10001, u"科技");
+  EXPECT_EQ(pane.m_strip.FindButton(900)->m_strCaption, CXStringT(u"科技"));
+  ASSERT_EQ(list.GetDataContainer()->GetRowCount(), 1);
+
+  // Deleting the folder's last stock, after a Yes, falls back to all folders.
+  list.SetSelectedRow(0);
+  boxes->Clear();
+  boxes->QueueAnswer(IDYES);
+  manager->RunCommand(904);
+  EXPECT_EQ(boxes->Texts(), std::vector<std::u16string>{u"将<宁德时代>从自选股里移除？"});
+  vt::test::PumpPending();
+  EXPECT_FALSE(CCustomChoiceMemoryDb::ExistStockID(Id(u"300750SZ")));
+  EXPECT_EQ(list.m_strFolder, CXStringT(u"<所有自选*>"));
+  EXPECT_EQ(pane.m_strip.FindButton(900)->m_strCaption, CXStringT(u"<所有自选*>"));
+  EXPECT_EQ(list.GetDataContainer()->GetRowCount(), 2);
+  vt::test::RenderToPng(pane, "home_page_watch_list");
+}
+
+TEST_F(HomePagePanesTest, TheWatchListExportsAndImportsItsFoldersAsPlainTextInTheSystemCodePage) {
+  CHomePageCustomStockListWnd pane;
+  Show(pane, CRect(0, 0, 800, 300), 7);
+  auto* manager = dynamic_cast<CHomePageCustomManagerButton*>(pane.m_strip.FindButton(902));
+  ASSERT_NE(manager, nullptr);
+  ASSERT_TRUE(CCustomChoiceMemoryDb::AddDirectory(u"银行"));
+  ASSERT_TRUE(CCustomChoiceMemoryDb::AddStock(u"银行", Id(u"600000SH"), true));
+  ASSERT_TRUE(CCustomChoiceMemoryDb::AddStock(u"银行", Id(u"000001SZ"), true));
+  const std::string path = vt::test::HomeDir() + "/自选.txt";
+  manager->ExportFile(FromUtf8(path));
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadFileBytes(path, bytes));
+  CXStringA expected;
+  expected.AssignWide(CCustomChoiceMemoryDb::Export().c_str());
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string(expected.data(), expected.size()));
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_NE(bytes[0], 0xFF);  // no byte-order mark
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 1), "[");
+
+  // Read back into an empty store: the list shows the folder's stocks again.
+  CCustomChoiceMemoryDb::ClearAllCustomStock();
+  pane.m_list.Refresh();
+  EXPECT_EQ(pane.m_list.GetDataContainer()->GetRowCount(), 0);
+  manager->ImportFile(FromUtf8(path));
+  EXPECT_EQ(pane.m_list.GetDataContainer()->GetRowCount(), 2);
+
+  // A malformed text is reported and the list stays as it was.
+  const std::string bad = vt::test::HomeDir() + "/bad.txt";
+  const char garbage[] = "no folder here";
+  ASSERT_TRUE(ReplaceFileAtomically(bad, garbage, sizeof(garbage) - 1));
+  CCustomChoiceMemoryDb::ClearAllCustomStock();
+  boxes->Clear();
+  manager->ImportFile(FromUtf8(bad));
+  EXPECT_EQ(boxes->Texts(), std::vector<std::u16string>{u"脚本格式错误，导入被终止"});
+  EXPECT_EQ(pane.m_list.GetDataContainer()->GetRowCount(), 2);
+}
+
+TEST_F(HomePagePanesTest, NewsTabsFollowTheGroupsWithTheNewestTitlesFirst) {
+  CNEWSMemoryDb::Initialize(
+      u"[news_setup]\r\nnumber_of_newsgroup=2\r\ngroupid_1=1\r\ngroupname_1=财经要闻\r\ngroup_1_ask_count=1\r\n"
+      u"group_cid_1_1=1\r\ngroup_tid_1_1=1\r\ngroupid_2=2\r\ngroupname_2=公司公告\r\ngroup_2_ask_count=1\r\n"
+      u"group_cid_2_1=2\r\ngroup_tid_2_1=1\r\n");
+  const auto add = [](int group, uint32_t key, const char16_t* title) {
+    std::vector<tag_DUV_NEWS_STRUCT> items(1);
+    items[0].m_Key.m_dwKey0 = static_cast<uint32_t>(group);
+    items[0].m_Key.m_dwKey1 = key;
+    items[0].m_Title = title;
+    CNEWSMemoryDb::Add_NEWS_Title(group, items);
+  };
+  add(1, 1, u"第一条");
+  CHomePageNEWSWnd news;
+  ASSERT_EQ(news.m_panes.size(), 2u);
+  EXPECT_EQ(news.m_panes[0].caption, CXStringT(u"财经要闻"));
+  Show(news, CRect(0, 0, 500, 300), 8);
+  CHomePageNEWSList& first = *news.m_lists[0];
+  ASSERT_NE(first.m_hWnd, 0u);
+  EXPECT_EQ(first.GetDataContainer()->GetRowCount(), 1);
+
+  add(1, 2, u"第二条");
+  CRelayhub::UpdateNewsTitle(1);
+  vt::test::PumpPending();
+  ASSERT_EQ(first.GetDataContainer()->GetRowCount(), 2);
+  const auto title = [&](int row) { return static_cast<CHomePageNEWSListRow*>(first.GetRowAt(row))->m_pNews->m_Title; };
+  EXPECT_EQ(title(0), CXStringT(u"第二条"));
+  EXPECT_EQ(title(1), CXStringT(u"第一条"));
+  // The second tab is its own group's.
+  news.m_paneManager.ShowPane(2, TRUE);
+  vt::test::PumpPending();
+  EXPECT_EQ(news.m_lists[1]->m_nGroupIndex, 1);
+  EXPECT_EQ(news.m_lists[1]->GetDataContainer()->GetRowCount(), 0);
+
+  // A title without its text shows the loading line until type 64 brings the text.
+  news.m_paneManager.ShowPane(1, TRUE);
+  vt::test::PumpPending();
+  DoubleClickRow(first, 1);
+  CHomePageNEWSContentDialog& content = news.m_contentDialog;
+  ASSERT_NE(content.m_hWnd, 0u);
+  EXPECT_TRUE(content.IsWindowVisible());
+  CXStringT caption;
+  content.GetWindowText(caption);
+  EXPECT_EQ(caption, CXStringT(u"第一条"));
+  EXPECT_EQ(content.GetShownText(), CXStringT(CHomePageNEWSContentDialog::kLoading));
+  tag_DUV_NEWS_SEARCH_KEY_STRUCT key;
+  key.m_dwKey0 = 1;
+  key.m_dwKey1 = 1;
+  ASSERT_TRUE(CNEWSMemoryDb::Update_NEWS_Title_Content(key, u"全文在此。"));
+  content.SendMessage(StockMessage(SMT_UpdateNewsContent), 0, 0);
+  EXPECT_EQ(content.GetShownText(), CXStringT(u"全文在此。"));
+  // The same window takes the next title.
+  const HWND window = content.m_hWnd;
+  DoubleClickRow(first, 0);
+  EXPECT_EQ(content.m_hWnd, window);
+  content.GetWindowText(caption);
+  EXPECT_EQ(caption, CXStringT(u"第二条"));
+  EXPECT_EQ(content.GetShownText(), CXStringT(CHomePageNEWSContentDialog::kLoading));
+}
+
+}  // namespace homepanes_test
