@@ -22,6 +22,7 @@
 #include "formula/cache/DataCacheEngine.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
+#include "store/recent/RecallStockMemoryDb.h"
 #include "store/setting/SystemSetting.h"
 #include "store/template/StockTemplateMemoryDb.h"
 
@@ -174,6 +175,13 @@ QJsonObject Snapshot() {
   stock["id"] = stockId;
   if (stockId > 0 && CMarketMemoryDb::GetStockCode(stockId, code)) stock["code"] = Text(code);
   out["stock"] = stock;
+  std::vector<tag_RECALLSTOCK_STRUCT> locked, recent;
+  CRecallStockMemoryDb::LoadRecallStock(locked, recent);
+  QJsonArray lockedIds, recentIds;
+  for (const auto& entry : locked) lockedIds.append(entry._StockId);
+  for (const auto& entry : recent) recentIds.append(entry._StockId);
+  out["recent"] = recentIds;
+  out["recent_locked"] = lockedIds;
 
   const int templateId = CStockSystemSettingMemoryDb::GetCurTemplateID();
   const int pageId = CStockSystemSettingMemoryDb::GetCurPageID();

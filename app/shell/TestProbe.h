@@ -1,8 +1,8 @@
 // A test-only view of the running terminal's state, for the end-to-end tests: when the
 // environment variable VANTORA_PROBE names a file, SIGUSR2 makes the UI thread write there,
 // as one JSON object, what a test cannot tell from the screen: the active view, the current
-// template and page with the screen rectangles of the page tabs, the selected stock, whether
-// the keyboard wizard shows, the current page's panes with their window kinds and screen
+// template and page with the screen rectangles of the page tabs, the selected stock and the
+// recent stocks, whether the keyboard wizard shows, the current page's panes with their window kinds and screen
 // rectangles, each chart's stock, mode, period, formula and bars, and the counters that
 // parts of the program registered. The file is written beside and renamed, so a reader
 // never sees half of it.
