@@ -11,9 +11,11 @@ export VANTORA_SCREENSHOT_DELAY=60000
 pid=""
 xvfb_pid=""
 
+# Runs on every exit, a failed one too: a program that already ended must not stop the
+# clean-up before the display goes.
 finish() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$home"
 }
 trap finish EXIT
