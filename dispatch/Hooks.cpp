@@ -144,9 +144,11 @@ bool KeyInputOn() { return g_section.bHookKeyInput && NoHookListEmpty(); }
 
 void DeliverTypedText() { CRelayhub::Key_Ime_Composition(reinterpret_cast<WPARAM>(&g_typedText), 0); }
 
-// The get-message hook's part: one typed letter or digit.
+// The get-message hook's part: one typed letter or digit. A key held with Alt or Meta types
+// no character (Alt+3 is the window-group accelerator, not a 3 for the search).
 void TypedCharacter(const QKeyEvent& event, const QWidget* receiver) {
   if (event.type() != QEvent::KeyPress || !KeyInputOn() || !TakesPart(receiver)) return;
+  if (event.modifiers() & (Qt::AltModifier | Qt::MetaModifier)) return;
   const QString text = event.text();
   if (text.size() != 1) return;
   const char16_t c = text.at(0).unicode();

@@ -4,7 +4,8 @@
 // VANTORA_SCREENSHOT names a PNG file: a moment after the start-up (1.5 s, or the
 // milliseconds VANTORA_SCREENSHOT_DELAY gives) the whole screen is saved there, and again
 // whenever the process gets SIGUSR1 (for a test that chooses its moment); the end-to-end
-// tests look at the real window with it.
+// tests look at the real window with it. VANTORA_PROBE names the file the test-only state
+// query writes on SIGUSR2 (TestProbe.h).
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 
 #include "app/shell/MainFrame.h"
+#include "app/shell/TestProbe.h"
 #include "app/shell/VantoraApp.h"
 #include "app/widgets/HtmlHosting.h"
 
@@ -67,6 +69,8 @@ void OpenInWebDialog(std::unique_ptr<CWnd>& dialog, CWnd* owner, const CXStringT
 class CProgramApp : public CVantoraApp {
  public:
   BOOL InitInstance() override {
+    // Before the start-up, whose windows show while it runs: a query then sees no frame yet.
+    InstallTestProbe();
     if (!CVantoraApp::InitInstance()) return FALSE;
     if (const char* path = std::getenv("VANTORA_SCREENSHOT"); path != nullptr && *path != '\0') {
       const QString file = QString::fromLocal8Bit(path);

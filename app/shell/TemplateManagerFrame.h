@@ -75,7 +75,7 @@ class CTemplateManagerFrame : public CStockMDIChildFrm {
   void SaveAllPageLayouts();
   int GetFirstPageIdOfCurrentTemplate() const;
   CXStringT GetCurrentPageName() const;
-  // F5: the intraday page from the K-line page, the K-line page from the intraday and
+  // F5: the K-line page from the intraday page, the intraday page from the K-line and
   // basic-data pages.
   void ToggleIntradayKLinePage();
   void ShowBasicDataPage();

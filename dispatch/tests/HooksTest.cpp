@@ -194,6 +194,9 @@ TEST_F(HooksTest, TypedLettersAndInputMethodResultsReachTheSearchWindow) {
   Key(*owned, Qt::Key_A, Qt::NoModifier, "a");
   Key(*owned, Qt::Key_Minus, Qt::NoModifier, "-");
   Key(*owned, Qt::Key_7, Qt::NoModifier, "7");
+  // Accelerators type nothing.
+  Key(*owned, Qt::Key_3, Qt::AltModifier, "3");
+  Key(*owned, Qt::Key_X, Qt::MetaModifier, "x");
   QInputMethodEvent ime;
   ime.setCommitString(QString::fromUtf8("  浦发银行 "));
   QApplication::sendEvent(owned.get(), &ime);

@@ -1,0 +1,26 @@
+// A test-only view of the running terminal's state, for the end-to-end tests: when the
+// environment variable VANTORA_PROBE names a file, SIGUSR2 makes the UI thread write there,
+// as one JSON object, what a test cannot tell from the screen: the active view, the current
+// template and page with the screen rectangles of the page tabs, the selected stock and the
+// recent stocks, whether the keyboard wizard shows, the current page's panes with their window kinds and screen
+// rectangles, each chart's stock, mode, period, formula and bars, and the counters that
+// parts of the program registered. The file is written beside and renamed, so a reader
+// never sees half of it.
+//
+// Without the variable nothing is installed. The probe only reads program state.
+// UI thread only (counters are read on the UI thread, when the file is written).
+#pragma once
+
+#include <functional>
+#include <string>
+
+// Installs the signal handler when VANTORA_PROBE is set; false otherwise. Call once, on
+// the UI thread, after the main frame exists.
+bool InstallTestProbe();
+
+// A named counter the probe writes under "counters"; a later registration of the same name
+// replaces the earlier one. Cheap to call when no probe is installed.
+void RegisterTestProbeCounter(const std::string& name, std::function<long long()> read);
+
+// The probe's JSON text of the current state (what SIGUSR2 writes).
+std::string TestProbeSnapshot();

@@ -1,0 +1,151 @@
+# Sourced by the end-to-end scenarios after program_folder.sh: a display of their own, the
+# program started and stopped on it, the test-only state query, screenshots per step and
+# waits that poll for a condition with a generous bound (a loaded two-core machine starts
+# the program slowly). Expects $program, $renders and $home; the scenario's name is $1 of
+# program_folder.sh ($scenario).
+scenario=$1
+probe_file="$home/probe.json"
+export VANTORA_PROBE="$probe_file"
+# The start-up's own screenshot would come long after the scenario; each step asks for its own.
+export VANTORA_SCREENSHOT_DELAY=60000
+pid=""
+xvfb_pid=""
+
+# Runs on every exit, a failed one too: a program that already ended must not stop the
+# clean-up before the display goes.
+finish() {
+  if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$home"
+}
+trap finish EXIT
+
+fail() {
+  echo "FAILED: $*"
+  [ -s "$probe_file" ] && cp "$probe_file" "$renders/e2e_${scenario}_last_probe.json"
+  exit 1
+}
+
+# A display of its own: Xvfb writes its number once it takes connections.
+start_display() {
+  local fifo="$home/display"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  local number
+  read -r -t 30 number <"$fifo" || fail "no display"
+  export DISPLAY=":$number"
+}
+
+alive() { kill -0 "$pid" 2>/dev/null || fail "the program ended early"; }
+
+# The program's visible windows with a title of their own: the main window (the splash, the
+# wizard and other pop-ups show the program's file name or nothing).
+main_windows() {
+  local window name
+  for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    name=$(xdotool getwindowname "$window" 2>/dev/null || true)
+    [ -n "$name" ] && [ "$name" != "$(basename "$program")" ] && echo "$window"
+  done
+}
+
+start_program() {
+  rm -f "$probe_file"
+  "$program" >>"$home/program.log" 2>&1 &
+  pid=$!
+  local _
+  for _ in $(seq 1 900); do
+    [ -n "$(main_windows)" ] && break
+    alive
+    sleep 0.1
+  done
+  [ -n "$(main_windows)" ] || fail "no main window"
+  # The first page is up once the probe can see it.
+  wait_probe 'd["frame"] and d["view"] != 0' 60 "the first page"
+}
+
+# Quits with the close command of a session (SIGTERM), which saves the stores.
+stop_program() {
+  kill -TERM "$pid"
+  local status=0
+  wait "$pid" || status=$?
+  pid=""
+  [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
+
+# Asks the running program for its state; the JSON lands in $probe_file.
+query() {
+  rm -f "$probe_file"
+  kill -USR2 "$pid" 2>/dev/null || fail "the program ended early"
+  local _
+  for _ in $(seq 1 300); do
+    [ -s "$probe_file" ] && return 0
+    alive
+    sleep 0.1
+  done
+  fail "no answer from the state query"
+}
+
+# The value of a Python expression over the last answer `d`; lists and objects as Python
+# text, so that a later condition can compare with them.
+probe_value() {
+  python3 - "$probe_file" "$1" <<'EOF'
+import json, sys
+d = json.load(open(sys.argv[1]))
+value = eval(sys.argv[2])
+print(repr(value) if isinstance(value, (dict, list, tuple)) else value)
+EOF
+}
+
+# Asks until the Python condition over `d` holds, for at most the seconds given.
+wait_probe() {
+  local condition=$1 seconds=${2:-60} what=${3:-$1}
+  local deadline=$((SECONDS + seconds))
+  while :; do
+    query
+    [ "$(probe_value "bool($condition)" 2>/dev/null)" = "True" ] && return 0
+    [ "$SECONDS" -ge "$deadline" ] && fail "waited ${seconds}s for $what"
+    sleep 0.3
+  done
+}
+
+# The screen as the program sees it, saved as <renders>/e2e_<scenario>_<step>.png.
+shoot() {
+  rm -f "$shot"
+  kill -USR1 "$pid" 2>/dev/null || fail "the program ended early"
+  local _
+  for _ in $(seq 1 300); do
+    [ -s "$shot" ] && break
+    alive
+    sleep 0.1
+  done
+  [ -s "$shot" ] || fail "no screenshot for $1"
+  mv "$shot" "$renders/e2e_${scenario}_$1.png"
+}
+
+# The visible windows of the program.
+visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+
+# Types a stock code into the running terminal: the first key opens the keyboard wizard,
+# the rest go into its text box, Enter chooses the first row. Waits until the wizard has
+# gone and the stock is selected.
+choose_stock() {
+  local code=$1 id=$2
+  xdotool type --delay 100 "${code:0:1}"
+  wait_probe 'd["wizard"]' 30 "the keyboard wizard"
+  xdotool type --delay 100 "${code:1}"
+  sleep 1
+  xdotool key Return
+  wait_probe "not d[\"wizard\"] and d[\"stock\"][\"id\"] == $id" 30 "stock $code chosen"
+}
+
+# The stock id of a code with its market ("600001SH"): each character times ten to the
+# power of its place.
+stock_id_of() {
+  python3 -c '
+import sys
+stock_id = 0
+for place, ch in enumerate(sys.argv[1]):
+    stock_id = (stock_id + ord(ch) * 10 ** place) & 0xFFFFFFFF
+print(stock_id)' "$1"
+}
