@@ -8,7 +8,9 @@ set -euo pipefail
 program=$1
 renders=$2
 . "$(dirname "$0")/program_folder.sh" idle
-export VANTORA_SCREENSHOT_DELAY=60000
+# The start-up's screenshot comes at once (grabbing and encoding the screen takes a good part
+# of a second, so it must not fall into the measured time); the test takes its own at the end.
+export VANTORA_SCREENSHOT_DELAY=1
 # The session is closed: the RT feed pushes no rounds.
 export VANTORA_SIM_RATE=0 VANTORA_SIM_ROUNDS=0
 
@@ -36,6 +38,12 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
     sleep 0.1
   done
   [ "$(titled)" -ge 1 ] || { echo "no main window"; kill -KILL "$pid"; exit 4; }
+  for _ in $(seq 1 300); do
+    [ -s "$2" ] && break
+    alive
+    sleep 0.1
+  done
+  rm -f "$2"
   # Start-up work (stores, templates, the first paint) settles: wait until one second
   # passes with little CPU, for at most thirty.
   for _ in $(seq 1 30); do
