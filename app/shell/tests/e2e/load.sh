@@ -16,7 +16,10 @@ set -euo pipefail
 program=$1
 renders=$2
 . "$(dirname "$0")/program_folder.sh" load
-export VANTORA_SCREENSHOT_DELAY=60000
+# The start-up's screenshot comes at once (grabbing and encoding the screen holds the UI
+# thread for a good part of a second, so it must not fall into the measured minute); the
+# test takes its own at the end.
+export VANTORA_SCREENSHOT_DELAY=1
 # 48 stocks and the two indexes, at 100 rounds a second; a fixed first session day.
 export VANTORA_SIM_STOCKS=48 VANTORA_SIM_RATE=100 VANTORA_SIM_DATE=20260302
 export VANTORA_PROBE="$home/probe.json"
@@ -134,6 +137,12 @@ while not main_window_up():
         fail("no main window")
     time.sleep(0.1)
 wait_for(lambda s: s.get("frame"), "the main frame")
+while not os.path.exists(shot):
+    alive()
+    if time.monotonic() > deadline:
+        fail("no start-up screenshot")
+    time.sleep(0.1)
+os.remove(shot)
 time.sleep(1)
 
 # The stock's chart page, chosen in the wizard as a user does.
