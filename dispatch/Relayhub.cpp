@@ -16,6 +16,7 @@ namespace {
 // The hub's window, on the UI thread; it runs work handed over from other threads.
 constexpr UINT kRunOnHub = WM_APP + 0x101;
 std::atomic<HWND> g_hubWnd{0};
+std::atomic<int64_t> g_realTimeReceived{0}, g_realTimeBroadcast{0}, g_realTimeBroadcasts{0};
 
 std::array<std::vector<HWND>, kStockMessageTypeCount> g_lists;
 std::shared_mutex g_listLock;
@@ -142,11 +143,18 @@ void CRelayhub::UpdateMarket(std::vector<tag_STOCK_MARKET_STRUCT>& records) {
 }
 
 void CRelayhub::UpdateRealTime(std::vector<tag_REALTIME_STRUCT>& records) {
+  g_realTimeReceived += static_cast<int64_t>(records.size());
   OnUiThread([&] {
-    CDataCacheEngine::UpdateRealTime(records);
+    CDataCacheEngine::UpdateRealTime(records);  // keeps only the quotes newer than the store's
     SendStockMessage(SMT_UpdateRealTime, WAddress(&records), 0);
+    g_realTimeBroadcast += static_cast<int64_t>(records.size());
+    ++g_realTimeBroadcasts;
   });
 }
+
+int64_t CRelayhub::GetRealTimeQuotesReceived() { return g_realTimeReceived.load(); }
+int64_t CRelayhub::GetRealTimeQuotesBroadcast() { return g_realTimeBroadcast.load(); }
+int64_t CRelayhub::GetRealTimeBroadcasts() { return g_realTimeBroadcasts.load(); }
 
 bool CRelayhub::UpdatePK(int id, tag_KLINE_STRUCT& kline) {
   bool taken = false;

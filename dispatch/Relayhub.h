@@ -132,6 +132,12 @@ class RELAYHUB_EXPORT CRelayhub {
   // Whether Start has run (and Stop not yet): producers then deliver through the centre.
   static bool IsStarted();
 
+  // Real-time quotes handed to UpdateRealTime by the producers, and those the windows were
+  // told of: with the number of broadcasts, what shows that none was lost on the way.
+  static int64_t GetRealTimeQuotesReceived();
+  static int64_t GetRealTimeQuotesBroadcast();
+  static int64_t GetRealTimeBroadcasts();
+
   // Registration; types outside 0..78 are ignored (count 0).
   static void RegisterMsg(HWND wnd, StockMessageType type);
   static void UnRegisterMsg(HWND wnd, StockMessageType type);

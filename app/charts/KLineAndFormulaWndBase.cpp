@@ -245,7 +245,10 @@ LRESULT CKLineAndFormulaWndBase::WindowProc(UINT message, WPARAM wParam, LPARAM 
       case SMT_UpdateFormulaChanged: OnFormulaChanged(); return 0;
       case SMT_Update_UpdateKLineScreen: OnUpdateKLineScreen(); return 0;
       case SMT_ShortCut: OnShortCut(static_cast<int>(wParam), lParam); return 0;
-      case SMT_UpdateRealTime: OnRealTimeUpdate(); return 0;
+      case SMT_UpdateRealTime:
+        ++m_nRealTimeUpdates;
+        OnRealTimeUpdate();
+        return 0;
       case SMT_UpdatePK: OnDataUpdate(CHART_DATA_PK); return 0;
       case SMT_UpdateKLDays: OnDataUpdate(CHART_DATA_DAY); return 0;
       case SMT_UpdateKLMins: OnDataUpdate(CHART_DATA_MIN5); return 0;

@@ -105,6 +105,7 @@ class CKLineAndFormulaWndBase : public CGraphWndBase {
   CChartFlagTip m_flagTip;
   CPoint m_ptLastHover{0, 0};
   CIntelligenceBarHelper m_buttons;       // the title-row buttons, all in the right-hand set
+  long long m_nRealTimeUpdates = 0;       // real-time broadcasts taken (the load test's count)
 
   // The hosts of the two outside stock forums and their page paths ("%s": the code).
   static const char16_t* const kStockForum1Host;

@@ -23,6 +23,7 @@
 #include "app/shell/TestProbe.h"
 #include "app/shell/VantoraApp.h"
 #include "app/widgets/HtmlHosting.h"
+#include "dispatch/Relayhub.h"
 
 namespace {
 
@@ -70,7 +71,12 @@ class CProgramApp : public CVantoraApp {
  public:
   BOOL InitInstance() override {
     // Before the start-up, whose windows show while it runs: a query then sees no frame yet.
-    InstallTestProbe();
+    if (InstallTestProbe()) {
+      // The load test's counts of the quotes between the driver and the windows.
+      RegisterTestProbeCounter("realtime_quotes_received", [] { return CRelayhub::GetRealTimeQuotesReceived(); });
+      RegisterTestProbeCounter("realtime_quotes_broadcast", [] { return CRelayhub::GetRealTimeQuotesBroadcast(); });
+      RegisterTestProbeCounter("realtime_broadcasts", [] { return CRelayhub::GetRealTimeBroadcasts(); });
+    }
     if (!CVantoraApp::InitInstance()) return FALSE;
     if (const char* path = std::getenv("VANTORA_SCREENSHOT"); path != nullptr && *path != '\0') {
       const QString file = QString::fromLocal8Bit(path);

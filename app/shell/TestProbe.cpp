@@ -78,6 +78,7 @@ QJsonObject ChartJson(CKLineAndFormulaWndBase& chart) {
   out["main"] = chart.m_bMainGraphicWnd;
   out["visible"] = static_cast<bool>(chart.IsWindowVisible());
   out["rect"] = WindowRect(&chart);
+  out["realtime_updates"] = chart.m_nRealTimeUpdates;
   CDataGrapherBase* grapher = chart.m_pGrapher;
   if (grapher == nullptr) return out;
   out["formula"] = grapher->formulaId;

@@ -168,6 +168,33 @@ TEST_F(RelayhubTest, QuoteBlockFromTheDriverThreadReachesStoreCacheThenWindow) {
   EXPECT_EQ(cache->GetSizeOfData(KLINE_MODE_KLINE), 201);
 }
 
+TEST_F(RelayhubTest, CountsTheQuotesItReceivesAndThoseItTellsTheWindowsOf) {
+  const int stock = engine_test::AddStock(u"600000", "SH", 1, HubHistory(20));
+  const int other = engine_test::AddStock(u"600036", "SH", 2, HubHistory(20));
+  const int64_t received = CRelayhub::GetRealTimeQuotesReceived();
+  const int64_t broadcast = CRelayhub::GetRealTimeQuotesBroadcast();
+  const int64_t broadcasts = CRelayhub::GetRealTimeBroadcasts();
+  // While the window handles the block, it is received and not yet told of.
+  int64_t receivedSeen = -1, broadcastSeen = -1;
+  const HWND wnd = windows.Make([&](const HubMessage& m) {
+    if (m.msg != 2024u + 34) return;
+    receivedSeen = CRelayhub::GetRealTimeQuotesReceived() - received;
+    broadcastSeen = CRelayhub::GetRealTimeQuotesBroadcast() - broadcast;
+  });
+  CRelayhub::RegisterMsg(wnd, SMT_UpdateRealTime);
+
+  OnDriverThread([&] {
+    const float close = 10;
+    std::vector<tag_REALTIME_STRUCT> block = {HubQuote(stock, close, 10.5f), HubQuote(other, close, 10.5f)};
+    CRelayhub::UpdateRealTime(block);
+  });
+  EXPECT_EQ(receivedSeen, 2);
+  EXPECT_EQ(broadcastSeen, 0);
+  EXPECT_EQ(CRelayhub::GetRealTimeQuotesReceived() - received, 2);
+  EXPECT_EQ(CRelayhub::GetRealTimeQuotesBroadcast() - broadcast, 2);
+  EXPECT_EQ(CRelayhub::GetRealTimeBroadcasts() - broadcasts, 1);
+}
+
 TEST_F(RelayhubTest, DayBarsPostTheirTypeOnlyForAStockWhoseCacheTookThem) {
   const int shown = engine_test::AddStock(u"600000", "SH", 1, HubHistory(100));
   const int other = engine_test::AddStock(u"600036", "SH", 2, HubHistory(100));

@@ -1,0 +1,245 @@
+#!/usr/bin/env bash
+# End to end, under load: the simulated market pushes 5,000 quotes a second (50 securities
+# at 100 rounds a second) into the running terminal while a stock's chart page (two charts
+# or more) and the keyboard wizard are open, for a minute. Through the test-only state query
+# (SIGUSR2) and /proc it checks that
+# - memory does not grow after warm-up (resident set, with a tolerance);
+# - the UI answers a key within 100 ms: Escape closes the wizard and a digit opens it again,
+#   timed from the key's delivery to the X server until the query sees the wizard's new state
+#   (nine keys in ten, none over a second: a loaded machine may hold the process back);
+# - no quote is lost between the driver and the charts: the quotes the driver handed to the
+#   dispatch centre are the quotes it told the windows of (but for the one delivery that may
+#   be on its way), and every chart took every real-time broadcast made while it lived;
+# - the feed kept its rate: the quotes that arrived over the minute.
+# Usage: load.sh <program> <renders folder>
+set -euo pipefail
+program=$1
+renders=$2
+. "$(dirname "$0")/program_folder.sh" load
+# The start-up's screenshot comes at once (grabbing and encoding the screen holds the UI
+# thread for a good part of a second, so it must not fall into the measured minute); the
+# test takes its own at the end.
+export VANTORA_SCREENSHOT_DELAY=1
+# 48 stocks and the two indexes, at 100 rounds a second; a fixed first session day.
+export VANTORA_SIM_STOCKS=48 VANTORA_SIM_RATE=100 VANTORA_SIM_DATE=20260302
+export VANTORA_PROBE="$home/probe.json"
+
+status=0
+xvfb-run -a -s "-screen 0 1600x1000x24" python3 - "$program" "$shot" "$renders" <<'EOF' || status=$?
+import json, os, signal, statistics, subprocess, sys, time
+
+program, shot, renders = sys.argv[1:4]
+probe_file = os.environ["VANTORA_PROBE"]
+quotes_per_second = 50 * 100
+load_seconds = 60
+warm_up_seconds = 15
+key_limit_ms = 100
+rss_tolerance_kb = 16 * 1024  # growth allowed after warm-up
+code = "600001"
+
+proc = subprocess.Popen([program])
+pid = proc.pid
+failures = []
+
+
+def fail(text):
+    print(text)
+    proc.kill()
+    sys.exit(1)
+
+
+def alive():
+    if proc.poll() is not None:
+        fail(f"the program ended early ({proc.returncode})")
+
+
+def windows():
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                         capture_output=True, text=True).stdout
+    return out.split()
+
+
+def main_window_up():
+    for window in windows():
+        name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout.strip()
+        if name and name != os.path.basename(program):
+            return True
+    return False
+
+
+last_seq = 0
+
+
+def probe(timeout=20):
+    """The program's state, asked for now; None when it did not answer in time."""
+    global last_seq
+    os.kill(pid, signal.SIGUSR2)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            with open(probe_file) as f:
+                state = json.load(f)
+            if state["seq"] > last_seq:
+                last_seq = state["seq"]
+                return state
+        except (OSError, ValueError):
+            pass
+        alive()
+        time.sleep(0.002)
+    return None
+
+
+def wait_for(condition, what, timeout=60):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        state = probe()
+        if state is not None and condition(state):
+            return state
+        time.sleep(0.1)
+    fail(f"timed out waiting for {what}")
+
+
+def rss_kb():
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def charts(state):
+    found = {}
+    for pane in state.get("panes", []):
+        for index, chart in enumerate(pane.get("charts", [])):
+            found[(pane["id"], chart.get("pane", index))] = chart
+    return found
+
+
+def key(name):
+    subprocess.run(["xdotool", "key", "--delay", "0", name], check=True)
+
+
+def timed_key(name, wizard_after):
+    """Milliseconds from the key's delivery until the query sees the wizard shown or gone."""
+    key(name)
+    start = time.monotonic()
+    while time.monotonic() - start < 10:
+        state = probe()
+        if state is not None and state.get("wizard") == wizard_after:
+            return (time.monotonic() - start) * 1000
+    fail(f"the key {name} was not answered within 10 s")
+
+
+deadline = time.monotonic() + 60
+while not main_window_up():
+    alive()
+    if time.monotonic() > deadline:
+        fail("no main window")
+    time.sleep(0.1)
+wait_for(lambda s: s.get("frame"), "the main frame")
+while not os.path.exists(shot):
+    alive()
+    if time.monotonic() > deadline:
+        fail("no start-up screenshot")
+    time.sleep(0.1)
+os.remove(shot)
+time.sleep(1)
+
+# The stock's chart page, chosen in the wizard as a user does.
+subprocess.run(["xdotool", "type", "--delay", "100", code[0]], check=True)
+wait_for(lambda s: s.get("wizard"), "the wizard")
+subprocess.run(["xdotool", "type", "--delay", "100", code[1:]], check=True)
+time.sleep(0.5)
+key("Return")
+page = wait_for(lambda s: not s.get("wizard") and s["stock"].get("code", "").startswith(code)
+                and sum(1 for c in charts(s).values() if c.get("filled", 0) > 0) >= 2,
+                "two charts of the stock with data")
+print(f"charts on the page: {len(charts(page))}")
+# The wizard stays open through the run.
+key(code[0])
+wait_for(lambda s: s.get("wizard"), "the wizard again")
+
+# Warm-up: the caches, the stores and the charts reach their working size.
+time.sleep(warm_up_seconds)
+first = probe()
+rss_start = rss_kb()
+start = time.monotonic()
+latencies = []
+samples = [rss_start]
+next_key = start + 2
+while time.monotonic() - start < load_seconds:
+    alive()
+    if time.monotonic() >= next_key:
+        latencies.append(timed_key("Escape", False))
+        time.sleep(0.3)
+        latencies.append(timed_key(code[0], True))
+        next_key += 5
+    samples.append(rss_kb())
+    time.sleep(0.5)
+elapsed = time.monotonic() - start
+last = probe()
+rss_end = rss_kb()
+subprocess.run(["xdotool", "type", "--delay", "100", code[1:]], check=True)
+time.sleep(0.5)
+os.kill(pid, signal.SIGUSR1)
+for _ in range(150):
+    if os.path.exists(shot) and os.path.getsize(shot) > 0:
+        break
+    time.sleep(0.1)
+
+# The figures.
+counters_a, counters_b = first["counters"], last["counters"]
+received = counters_b["realtime_quotes_received"] - counters_a["realtime_quotes_received"]
+broadcasts = counters_b["realtime_broadcasts"] - counters_a["realtime_broadcasts"]
+rate = received / elapsed
+print(f"quotes over {elapsed:.1f} s: {received} ({rate:.0f} a second) in {broadcasts} broadcasts")
+in_flight = counters_b["realtime_quotes_received"] - counters_b["realtime_quotes_broadcast"]
+print(f"quotes received by the centre {counters_b['realtime_quotes_received']}, "
+      f"told to the windows {counters_b['realtime_quotes_broadcast']}")
+if not 0 <= in_flight <= 50:
+    failures.append(f"{in_flight} quotes received but not told to the windows")
+if rate < 0.9 * quotes_per_second:
+    failures.append(f"the feed reached {rate:.0f} quotes a second, below 90% of {quotes_per_second}")
+before, after = charts(first), charts(last)
+for place, chart in after.items():
+    if place not in before:
+        continue
+    took = chart["realtime_updates"] - before[place]["realtime_updates"]
+    print(f"chart {place} ({chart.get('code')}): {took} updates, last price {chart.get('last_close')}")
+    if took != broadcasts:
+        failures.append(f"chart {place} took {took} of {broadcasts} real-time broadcasts")
+if sum(1 for place in after if place in before) < 2:
+    failures.append("fewer than two charts lived through the run")
+
+print("key answers (ms), in order: " + " ".join(f"{x:.0f}" for x in latencies))
+latencies.sort()
+print(f"median {statistics.median(latencies):.0f} ms, worst {latencies[-1]:.0f} ms")
+# A shared machine may hold a process back now and then: one key in ten may miss the limit,
+# none may take a second.
+late = [x for x in latencies if x > key_limit_ms]
+if len(late) * 10 > len(latencies) or latencies[-1] > 1000:
+    failures.append(f"{len(late)} of {len(latencies)} keys took over {key_limit_ms} ms to be answered, "
+                    f"the slowest {latencies[-1]:.0f} ms")
+
+growth = rss_end - rss_start
+print(f"resident set after warm-up {rss_start // 1024} MB, at the end {rss_end // 1024} MB, "
+      f"peak {max(samples) // 1024} MB")
+if growth > rss_tolerance_kb:
+    failures.append(f"memory grew by {growth // 1024} MB after warm-up (tolerance {rss_tolerance_kb // 1024} MB)")
+
+proc.send_signal(signal.SIGTERM)
+try:
+    code_at_end = proc.wait(timeout=30)
+except subprocess.TimeoutExpired:
+    proc.kill()
+    failures.append("the program did not end on the close command")
+    code_at_end = 0
+if code_at_end != 0:
+    failures.append(f"the program ended with status {code_at_end}")
+for text in failures:
+    print(text)
+sys.exit(1 if failures else 0)
+EOF
+[ "$status" -eq 0 ] || { echo "exit status $status"; exit 1; }
+[ -s "$shot" ] || { echo "no screenshot"; exit 1; }
+echo "screenshot: $shot"
