@@ -19,7 +19,7 @@ window_seconds=10
 bound_ms=500
 
 status=0
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+on_display bash -c '
   alive() { kill -0 "$pid" 2>/dev/null || { echo "the program ended early"; exit 3; }; }
   titled() {
     for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do

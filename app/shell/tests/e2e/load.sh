@@ -25,7 +25,7 @@ export VANTORA_SIM_STOCKS=48 VANTORA_SIM_RATE=100 VANTORA_SIM_DATE=20260302
 export VANTORA_PROBE="$home/probe.json"
 
 status=0
-xvfb-run -a -s "-screen 0 1600x1000x24" python3 - "$program" "$shot" "$renders" <<'EOF' || status=$?
+on_display python3 - "$program" "$shot" "$renders" <<'EOF' || status=$?
 import json, os, signal, statistics, subprocess, sys, time
 
 program, shot, renders = sys.argv[1:4]

@@ -9,7 +9,7 @@ renders=$2
 export VANTORA_SCREENSHOT_DELAY=6000
 
 status=0
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+on_display bash -c '
   "$1" & pid=$!
   # The frame is up once its menu bar paints; then the first entry (系统) is clicked.
   for _ in $(seq 1 200); do

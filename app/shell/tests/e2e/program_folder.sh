@@ -4,7 +4,7 @@
 # (the screenshot <renders>/e2e_<name>.png for the name given as the first argument).
 bin=$(dirname "$program")
 home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+trap 'if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; rm -rf "$home"' EXIT
 mkdir -p "$home/driver" "$renders"
 cp "$bin/driver/Twinfeed.drv" "$bin/driver/LyPowerStock.dll" "$home/driver/"
 cp "$bin/NewsSettings.txt" "$bin/SettingsServer.txt" "$home/"
@@ -14,3 +14,27 @@ rm -f "$shot"
 # The copied driver finds the program's libraries where the build put them.
 export VANTORA_HOME="$home" LD_LIBRARY_PATH="$bin" VANTORA_SIM_STOCKS=50 VANTORA_SCREENSHOT="$shot"
 export QT_QPA_PLATFORM=xcb TZ=Asia/Shanghai
+
+# A display of its own: Xvfb picks a free number itself and writes it once it takes
+# connections (`xvfb-run -a` can choose a number another test's display is taking at the
+# same moment). Sets $xvfb_pid and exports DISPLAY.
+xvfb_pid=""
+start_display() {
+  local fifo="$home/display" number
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  if ! read -r -t 30 number <"$fifo"; then echo "no display"; return 1; fi
+  export DISPLAY=":$number"
+}
+
+# Runs a command on a display of its own and takes the display away after it.
+on_display() {
+  local status=0
+  start_display || return 1
+  "$@" || status=$?
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+  return "$status"
+}

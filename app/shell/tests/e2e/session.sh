@@ -9,7 +9,6 @@ export VANTORA_PROBE="$probe_file"
 # The start-up's own screenshot would come long after the scenario; each step asks for its own.
 export VANTORA_SCREENSHOT_DELAY=60000
 pid=""
-xvfb_pid=""
 
 # Runs on every exit, a failed one too: a program that already ended must not stop the
 # clean-up before the display goes.
@@ -24,17 +23,6 @@ fail() {
   echo "FAILED: $*"
   [ -s "$probe_file" ] && cp "$probe_file" "$renders/e2e_${scenario}_last_probe.json"
   exit 1
-}
-
-# A display of its own: Xvfb writes its number once it takes connections.
-start_display() {
-  local fifo="$home/display"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  local number
-  read -r -t 30 number <"$fifo" || fail "no display"
-  export DISPLAY=":$number"
 }
 
 alive() { kill -0 "$pid" 2>/dev/null || fail "the program ended early"; }

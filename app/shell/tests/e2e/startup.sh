@@ -9,7 +9,7 @@ program=$1
 renders=$2
 . "$(dirname "$0")/program_folder.sh" startup
 status=0
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+on_display bash -c '
   "$1" & pid=$!
   for _ in $(seq 1 300); do
     [ -s "$2" ] && break

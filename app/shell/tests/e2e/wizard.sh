@@ -16,7 +16,7 @@ code=600001
 market=SH
 
 status=0
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+on_display bash -c '
   alive() { kill -0 "$pid" 2>/dev/null || { echo "the program ended early"; exit 3; }; }
   # The visible windows of the program; with a title of its own: the main window (the
   # splash, the wizard and other pop-ups have none, and show the file name of the program).
