@@ -145,6 +145,8 @@ bool FormulaRunner::RunColumns(int endBar) {
     return -1;
   };
   const CXStringT* names[kMachineStackCells] = {};
+  // Whether stack cell d holds one number at every bar (a number the program pushes).
+  bool constant[kMachineStackCells] = {};
 
   // The state the last bar starts from, as the loop keeps it: such programs change none of it.
   CFormulaResult& result = *run.Result;
@@ -166,6 +168,7 @@ bool FormulaRunner::RunColumns(int endBar) {
       case OP_PUSHNUM: {
         std::fill_n(columns.Values(depth), bars, in.Number);
         std::fill_n(columns.Valid(depth), bars, static_cast<uint8_t>(machine::Finite(in.Number)));
+        constant[depth] = true;
         names[depth++] = nullptr;
         break;
       }
@@ -179,6 +182,7 @@ bool FormulaRunner::RunColumns(int endBar) {
           values[i] = field;
           valid[i] = machine::Finite(field);
         }
+        constant[depth] = false;
         names[depth++] = nullptr;
         break;
       }
@@ -191,6 +195,7 @@ bool FormulaRunner::RunColumns(int endBar) {
           std::fill_n(columns.Values(depth), bars, run.Numbers[in.A]);
           std::fill_n(columns.Valid(depth), bars, static_cast<uint8_t>(run.NumberValid[in.A] != 0));
         }
+        constant[depth] = false;
         names[depth++] = nullptr;
         break;
       }
@@ -212,13 +217,12 @@ bool FormulaRunner::RunColumns(int endBar) {
       }
       case OP_OUTPUTLINE: {
         const CXStringT* name = names[depth - 1];
-        for (size_t i = 0; i < bars; ++i) {
-          if (topValid[i]) result.MakeOutputRunner(in.A, static_cast<int>(i), in.Code->Style, top[i], name);
-        }
+        result.MakeOutputColumn(in.A, endBar, in.Code->Style, top, topValid, name);
         --depth;
         break;
       }
       case OP_NOT:
+        constant[depth - 1] = false;
         for (size_t i = 0; i < bars; ++i) {
           if (topValid[i]) top[i] = machine::IsTrue(top[i]) ? 0.0 : 1.0;
         }
@@ -231,13 +235,16 @@ bool FormulaRunner::RunColumns(int endBar) {
           args[a] = columns.Values(from + a);
           valid[a] = columns.Valid(from + a);
         }
-        builtins::RunSiteColumns(run, in, args, valid, columns.Values(from), columns.Valid(from), endBar);
+        builtins::RunSiteColumns(run, in, args, valid, constant + from, columns.Values(from), columns.Valid(from),
+                                 endBar);
         depth = from + 1;
+        constant[from] = false;
         names[from] = nullptr;
         break;
       }
       default: {
         // A binary operation: the cell below the top takes the value, and keeps its name.
+        constant[depth - 2] = false;
         double* left = columns.Values(depth - 2);
         uint8_t* leftValid = columns.Valid(depth - 2);
         switch (in.Op) {

@@ -789,6 +789,60 @@ void SiteLoop(Handler handler, tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTI
   }
 }
 
+// MA over bars [0, bars) of a run from bar 0 with the same valid period at every bar (n >= 1
+// as an int): WindowSumAt and MeanOf bar after bar, with what they read of the previous
+// record kept in registers. In such a run the previous record's result carries on exactly
+// when it is valid (it was written with this period), and the leaving bar's record holds
+// that bar's argument. `out` may be `x`'s column, so earlier arguments are read from the
+// records.
+void MaConstantPeriod(Record* records, const double* x, const uint8_t* xValid, double period, double* out,
+                      uint8_t* outValid, int bars) {
+  const int n = ToInt(period);
+  bool previousValid = false;
+  double previous = 0;
+  for (int i = 0; i < bars; ++i) {
+    Record& record = records[i];
+    const double value = x[i];
+    if (xValid[i] == 0 || i - n + 1 < 0) {
+      record.Argument = value;
+      record.ArgumentValid = xValid[i] != 0;
+      record.Result = value;
+      record.ResultValid = false;
+      previousValid = false;
+      out[i] = value;
+      outValid[i] = 0;
+      continue;
+    }
+    record.Argument = value;
+    record.ArgumentValid = true;
+    record.PeriodCount = period;
+    record.PeriodCountValid = true;
+    double sum;
+    bool summed = true;
+    if (previousValid) {  // i > 0 here: bar 0 leaves it false
+      sum = previous + value;
+      if (i - n >= 0 && records[i - n].ArgumentValid) sum -= records[i - n].Argument;
+    } else {
+      sum = value;
+      for (int j = std::max(i - n + 1, 0); j < i; ++j) {
+        if (records[j].ArgumentValid) {
+          sum += records[j].Argument;
+        } else {
+          summed = false;
+          break;
+        }
+      }
+    }
+    record.Result = sum;
+    record.ResultValid = summed;
+    previous = sum;
+    previousValid = summed;
+    const double mean = summed ? sum / n : sum;
+    out[i] = mean;
+    outValid[i] = summed && std::isfinite(mean);
+  }
+}
+
 }  // namespace
 
 bool ColumnSafe(BuiltinHandler handler) {
@@ -799,7 +853,7 @@ bool ColumnSafe(BuiltinHandler handler) {
 }
 
 void RunSiteColumns(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, const double* const* args,
-                    const uint8_t* const* valid, double* out, uint8_t* outValid, int bars) {
+                    const uint8_t* const* valid, const bool* constant, double* out, uint8_t* outValid, int bars) {
   // MA, EMA and CROSS run their handlers' own steps on cells in registers; the value's
   // validity is Result's.
   // Only these three have reference sites: their records are looked up in their branches.
@@ -814,6 +868,11 @@ void RunSiteColumns(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, con
     }
     run.Bar = bars - 1;
   };
+  if (in.Handler == &Ma && constant != nullptr && constant[1] && valid[1][0] != 0 && ToInt(args[1][0]) >= 1) {
+    MaConstantPeriod(Records(run, in), args[0], valid[0], args[1][0], out, outValid, bars);
+    run.Bar = bars - 1;
+    return;
+  }
   if (in.Handler == &Ma) {
     Record* const records = Records(run, in);
     return loop([records](int i, const tag_MACHINE_CELL& x, const tag_MACHINE_CELL& n, double& mean) {
