@@ -173,10 +173,13 @@ VT_HANDLER(SingalPos);
 // A column run (FormulaRunner): whether a built-in may run over all bars of a call site at
 // once (it reads only its arguments, its own records and the bar, writes nothing else and
 // cannot fail), and that run: `args` and `valid` give each argument by bar, `out` and
-// `outValid` take the value by bar (they may be the first argument's arrays); `constant`,
-// when given, tells which arguments hold one value at every bar.
+// `outValid` take the value by bar (they may be the first argument's arrays).
 bool ColumnSafe(BuiltinHandler handler);
 void RunSiteColumns(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, const double* const* args,
-                    const uint8_t* const* valid, const bool* constant, double* out, uint8_t* outValid, int bars);
+                    const uint8_t* const* valid, double* out, uint8_t* outValid, int bars);
+// The same for an MA call site whose period is `period` (valid) at every bar; false, with
+// nothing done, for a period it leaves to RunSiteColumns.
+bool MaColumns(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, const double* x, const uint8_t* xValid,
+               double period, double* out, uint8_t* outValid, int bars);
 
 }  // namespace builtins

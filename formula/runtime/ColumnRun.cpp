@@ -145,8 +145,16 @@ bool FormulaRunner::RunColumns(int endBar) {
     return -1;
   };
   const CXStringT* names[kMachineStackCells] = {};
-  // Whether stack cell d holds one number at every bar (a number the program pushes).
-  bool constant[kMachineStackCells] = {};
+  // A number the program pushes is written out to its cell's column only when an operation
+  // reads the column: MA takes its period as the number.
+  bool pending[kMachineStackCells] = {};
+  double pendingNumber[kMachineStackCells] = {};
+  auto fill = [&](int cell) {
+    if (!pending[cell]) return;
+    std::fill_n(columns.Values(cell), bars, pendingNumber[cell]);
+    std::fill_n(columns.Valid(cell), bars, static_cast<uint8_t>(machine::Finite(pendingNumber[cell])));
+    pending[cell] = false;
+  };
 
   // The state the last bar starts from, as the loop keeps it: such programs change none of it.
   CFormulaResult& result = *run.Result;
@@ -161,14 +169,31 @@ bool FormulaRunner::RunColumns(int endBar) {
     const tag_DECODED_INSTRUCTION& in = code[k];
     double* top = depth > 0 ? columns.Values(depth - 1) : nullptr;
     uint8_t* topValid = depth > 0 ? columns.Valid(depth - 1) : nullptr;
+    switch (in.Op) {  // the cells the operation reads, written out
+      case OP_STORENUM:
+      case OP_STORENUMOUT:
+      case OP_OUTPUTLINE:
+      case OP_NOT:
+        fill(depth - 1);
+        break;
+      case OP_BUILTIN:
+      case OP_NOP:
+      case OP_END:
+      case OP_PUSHNUM:
+      case OP_BARFIELD:
+      case OP_LOADNUM:
+        break;
+      default:  // a binary operation
+        fill(depth - 2);
+        fill(depth - 1);
+    }
     switch (in.Op) {
       case OP_NOP:
       case OP_END:
         break;
       case OP_PUSHNUM: {
-        std::fill_n(columns.Values(depth), bars, in.Number);
-        std::fill_n(columns.Valid(depth), bars, static_cast<uint8_t>(machine::Finite(in.Number)));
-        constant[depth] = true;
+        pending[depth] = true;
+        pendingNumber[depth] = in.Number;
         names[depth++] = nullptr;
         break;
       }
@@ -182,7 +207,7 @@ bool FormulaRunner::RunColumns(int endBar) {
           values[i] = field;
           valid[i] = machine::Finite(field);
         }
-        constant[depth] = false;
+        pending[depth] = false;
         names[depth++] = nullptr;
         break;
       }
@@ -195,7 +220,7 @@ bool FormulaRunner::RunColumns(int endBar) {
           std::fill_n(columns.Values(depth), bars, run.Numbers[in.A]);
           std::fill_n(columns.Valid(depth), bars, static_cast<uint8_t>(run.NumberValid[in.A] != 0));
         }
-        constant[depth] = false;
+        pending[depth] = false;
         names[depth++] = nullptr;
         break;
       }
@@ -222,29 +247,36 @@ bool FormulaRunner::RunColumns(int endBar) {
         break;
       }
       case OP_NOT:
-        constant[depth - 1] = false;
         for (size_t i = 0; i < bars; ++i) {
           if (topValid[i]) top[i] = machine::IsTrue(top[i]) ? 0.0 : 1.0;
         }
         break;
       case OP_BUILTIN: {
         const int from = depth - in.ArgumentCount;
+        if (in.Handler == &builtins::Ma && in.ArgumentCount == 2 && pending[from + 1]) {
+          fill(from);
+          if (builtins::MaColumns(run, in, columns.Values(from), columns.Valid(from), pendingNumber[from + 1],
+                                  columns.Values(from), columns.Valid(from), endBar)) {
+            pending[from + 1] = false;
+            depth = from + 1;
+            names[from] = nullptr;
+            break;
+          }
+        }
+        for (int a = 0; a < in.ArgumentCount; ++a) fill(from + a);
         const double* args[kMachineStackCells];
         const uint8_t* valid[kMachineStackCells];
         for (int a = 0; a < in.ArgumentCount; ++a) {
           args[a] = columns.Values(from + a);
           valid[a] = columns.Valid(from + a);
         }
-        builtins::RunSiteColumns(run, in, args, valid, constant + from, columns.Values(from), columns.Valid(from),
-                                 endBar);
+        builtins::RunSiteColumns(run, in, args, valid, columns.Values(from), columns.Valid(from), endBar);
         depth = from + 1;
-        constant[from] = false;
         names[from] = nullptr;
         break;
       }
       default: {
         // A binary operation: the cell below the top takes the value, and keeps its name.
-        constant[depth - 2] = false;
         double* left = columns.Values(depth - 2);
         uint8_t* leftValid = columns.Valid(depth - 2);
         switch (in.Op) {

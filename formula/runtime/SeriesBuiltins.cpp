@@ -845,6 +845,14 @@ void MaConstantPeriod(Record* records, const double* x, const uint8_t* xValid, d
 
 }  // namespace
 
+bool MaColumns(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, const double* x, const uint8_t* xValid,
+               double period, double* out, uint8_t* outValid, int bars) {
+  if (!machine::Finite(period) || ToInt(period) < 1) return false;
+  MaConstantPeriod(Records(run, in), x, xValid, period, out, outValid, bars);
+  run.Bar = bars - 1;
+  return true;
+}
+
 bool ColumnSafe(BuiltinHandler handler) {
   for (BuiltinHandler safe : {&Ma, &Ema, &Sma, &Cross, &Sum, &Hhv, &Llv, &Abs, &Max, &Min}) {
     if (handler == safe) return true;
@@ -853,7 +861,7 @@ bool ColumnSafe(BuiltinHandler handler) {
 }
 
 void RunSiteColumns(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, const double* const* args,
-                    const uint8_t* const* valid, const bool* constant, double* out, uint8_t* outValid, int bars) {
+                    const uint8_t* const* valid, double* out, uint8_t* outValid, int bars) {
   // MA, EMA and CROSS run their handlers' own steps on cells in registers; the value's
   // validity is Result's.
   // Only these three have reference sites: their records are looked up in their branches.
@@ -868,11 +876,6 @@ void RunSiteColumns(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, con
     }
     run.Bar = bars - 1;
   };
-  if (in.Handler == &Ma && constant != nullptr && constant[1] && valid[1][0] != 0 && ToInt(args[1][0]) >= 1) {
-    MaConstantPeriod(Records(run, in), args[0], valid[0], args[1][0], out, outValid, bars);
-    run.Bar = bars - 1;
-    return;
-  }
   if (in.Handler == &Ma) {
     Record* const records = Records(run, in);
     return loop([records](int i, const tag_MACHINE_CELL& x, const tag_MACHINE_CELL& n, double& mean) {
