@@ -104,7 +104,7 @@ template <class F>
 void Binary(double* left, uint8_t* leftValid, const double* right, const uint8_t* rightValid, size_t bars, F f) {
   for (size_t i = 0; i < bars; ++i) {
     const double v = f(left[i], right[i]);
-    leftValid[i] = leftValid[i] && rightValid[i] && machine::Finite(v);
+    leftValid[i] = static_cast<uint8_t>((leftValid[i] != 0) & (rightValid[i] != 0) & machine::Finite(v));
     left[i] = v;
   }
 }
@@ -301,9 +301,10 @@ bool FormulaRunner::RunColumns(int endBar) {
                    [](double a, double b) { return std::fabs(a - b) >= 1e-6 ? 1.0 : 0.0; });
             break;
           case OP_AND:
-            // Integer parts: 0.5 AND 1 is false.
+            // Integer parts: 0.5 AND 1 is false. An integer part above 0 is a number from 1 up
+            // (NaN neither), which needs no rounding.
             Binary(left, leftValid, top, topValid, bars,
-                   [](double a, double b) { return std::trunc(a) > 0 && std::trunc(b) > 0 ? 1.0 : 0.0; });
+                   [](double a, double b) { return static_cast<double>((a >= 1.0) & (b >= 1.0)); });
             break;
           default:  // OP_OR: valid when either side is
             for (size_t i = 0; i < bars; ++i) {

@@ -843,6 +843,36 @@ void MaConstantPeriod(Record* records, const double* x, const uint8_t* xValid, d
   }
 }
 
+// CROSS over bars [0, bars) of a run from bar 0: CrossAt bar after bar, with the previous
+// bar's record (written by this loop) kept in registers. `out` may be the first argument's
+// column: each bar's arguments are read before its value is written.
+void CrossColumns(Record* records, const double* const* args, const uint8_t* const* valid, double* out,
+                  uint8_t* outValid, int bars) {
+  double previousA = 0, previousB = 0;
+  bool previousValid = false;  // both arguments valid at the previous bar
+  for (int i = 0; i < bars; ++i) {
+    const double a = args[0][i];
+    const double b = args[1][i];
+    const bool aValid = valid[0][i] != 0;
+    const bool bValid = valid[1][i] != 0;
+    Record& record = records[i];
+    record.Argument = a;
+    record.ArgumentValid = aValid;
+    record.Result = b;
+    record.ResultValid = bValid;
+    // Without branches: whether a line is above the other changes at random bars.
+    const bool nowAbove = (a > b) | (std::fabs(a - b) < 1e-6);
+    const bool wasBelow = (previousA < previousB) & (std::fabs(previousA - previousB) >= 1e-6);
+    const bool has = aValid & bValid & (i != 0);
+    const double value = static_cast<double>(previousValid & nowAbove & wasBelow);
+    out[i] = has ? value : a;
+    outValid[i] = static_cast<uint8_t>(has);
+    previousA = a;
+    previousB = b;
+    previousValid = aValid & bValid;
+  }
+}
+
 }  // namespace
 
 bool MaColumns(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, const double* x, const uint8_t* xValid,
@@ -891,10 +921,9 @@ void RunSiteColumns(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, con
     });
   }
   if (in.Handler == &Cross) {
-    Record* const records = Records(run, in);
-    return loop([records](int i, const tag_MACHINE_CELL& a, const tag_MACHINE_CELL& b, double& value) {
-      return CrossAt(records, i, a, b, value);
-    });
+    CrossColumns(Records(run, in), args, valid, out, outValid, bars);
+    run.Bar = bars - 1;
+    return;
   }
   SiteLoop(in.Handler, run, in, args, valid, out, outValid, bars);
 }
