@@ -100,12 +100,20 @@ struct Columns {
   uint8_t* Valid(int column) { return valid.data() + static_cast<size_t>(column) * bars; }
 };
 
-template <class F>
-void Binary(double* left, uint8_t* leftValid, const double* right, const uint8_t* rightValid, size_t bars, F f) {
-  for (size_t i = 0; i < bars; ++i) {
-    const double v = f(left[i], right[i]);
-    leftValid[i] = static_cast<uint8_t>((leftValid[i] != 0) & (rightValid[i] != 0) & machine::Finite(v));
-    left[i] = v;
+// A binary operation: the value, then validity (both sides valid, flags being 0 or 1) in a
+// loop of its own that the compiler turns into vector instructions, then, for arithmetic,
+// a value that is not finite is not valid; comparisons give 0 or 1.
+template <bool kArithmetic, class F>
+void Binary(double* __restrict left, uint8_t* __restrict leftValid, const double* __restrict right,
+            const uint8_t* __restrict rightValid, size_t bars, F f) {
+  for (size_t i = 0; i < bars; ++i) left[i] = f(left[i], right[i]);
+  const size_t whole = bars / 16 * 16;  // whole vectors, then the rest
+  for (size_t i = 0; i < whole; ++i) leftValid[i] &= rightValid[i];
+  for (size_t i = whole; i < bars; ++i) leftValid[i] &= rightValid[i];
+  if constexpr (kArithmetic) {
+    for (size_t i = 0; i < bars; ++i) {
+      if (!machine::Finite(left[i])) leftValid[i] = 0;
+    }
   }
 }
 
@@ -280,30 +288,30 @@ bool FormulaRunner::RunColumns(int endBar) {
         double* left = columns.Values(depth - 2);
         uint8_t* leftValid = columns.Valid(depth - 2);
         switch (in.Op) {
-          case OP_ADD: Binary(left, leftValid, top, topValid, bars, [](double a, double b) { return a + b; }); break;
-          case OP_SUB: Binary(left, leftValid, top, topValid, bars, [](double a, double b) { return a - b; }); break;
-          case OP_MUL: Binary(left, leftValid, top, topValid, bars, [](double a, double b) { return a * b; }); break;
+          case OP_ADD: Binary<true>(left, leftValid, top, topValid, bars, [](double a, double b) { return a + b; }); break;
+          case OP_SUB: Binary<true>(left, leftValid, top, topValid, bars, [](double a, double b) { return a - b; }); break;
+          case OP_MUL: Binary<true>(left, leftValid, top, topValid, bars, [](double a, double b) { return a * b; }); break;
           case OP_DIV:
             // A divisor within 1e-6 of zero gives 0, not an invalid value.
-            Binary(left, leftValid, top, topValid, bars,
+            Binary<true>(left, leftValid, top, topValid, bars,
                    [](double a, double b) { return std::fabs(b) < 1e-6 ? 0.0 : a / b; });
             break;
-          case OP_GT: Binary(left, leftValid, top, topValid, bars, [](double a, double b) { return a > b ? 1.0 : 0.0; }); break;
-          case OP_GE: Binary(left, leftValid, top, topValid, bars, [](double a, double b) { return a >= b ? 1.0 : 0.0; }); break;
-          case OP_LT: Binary(left, leftValid, top, topValid, bars, [](double a, double b) { return a < b ? 1.0 : 0.0; }); break;
-          case OP_LE: Binary(left, leftValid, top, topValid, bars, [](double a, double b) { return a <= b ? 1.0 : 0.0; }); break;
+          case OP_GT: Binary<false>(left, leftValid, top, topValid, bars, [](double a, double b) { return a > b ? 1.0 : 0.0; }); break;
+          case OP_GE: Binary<false>(left, leftValid, top, topValid, bars, [](double a, double b) { return a >= b ? 1.0 : 0.0; }); break;
+          case OP_LT: Binary<false>(left, leftValid, top, topValid, bars, [](double a, double b) { return a < b ? 1.0 : 0.0; }); break;
+          case OP_LE: Binary<false>(left, leftValid, top, topValid, bars, [](double a, double b) { return a <= b ? 1.0 : 0.0; }); break;
           case OP_EQ:
-            Binary(left, leftValid, top, topValid, bars,
+            Binary<false>(left, leftValid, top, topValid, bars,
                    [](double a, double b) { return std::fabs(a - b) < 1e-6 ? 1.0 : 0.0; });
             break;
           case OP_NE:
-            Binary(left, leftValid, top, topValid, bars,
+            Binary<false>(left, leftValid, top, topValid, bars,
                    [](double a, double b) { return std::fabs(a - b) >= 1e-6 ? 1.0 : 0.0; });
             break;
           case OP_AND:
             // Integer parts: 0.5 AND 1 is false. An integer part above 0 is a number from 1 up
             // (NaN neither), which needs no rounding.
-            Binary(left, leftValid, top, topValid, bars,
+            Binary<false>(left, leftValid, top, topValid, bars,
                    [](double a, double b) { return static_cast<double>((a >= 1.0) & (b >= 1.0)); });
             break;
           default:  // OP_OR: valid when either side is
