@@ -177,5 +177,9 @@ VT_HANDLER(SingalPos);
 bool ColumnSafe(BuiltinHandler handler);
 void RunSiteColumns(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, const double* const* args,
                     const uint8_t* const* valid, double* out, uint8_t* outValid, int bars);
+// The same for an MA call site whose period is `period` (valid) at every bar; false, with
+// nothing done, for a period it leaves to RunSiteColumns.
+bool MaColumns(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, const double* x, const uint8_t* xValid,
+               double period, double* out, uint8_t* outValid, int bars);
 
 }  // namespace builtins

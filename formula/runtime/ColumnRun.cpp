@@ -100,12 +100,20 @@ struct Columns {
   uint8_t* Valid(int column) { return valid.data() + static_cast<size_t>(column) * bars; }
 };
 
-template <class F>
-void Binary(double* left, uint8_t* leftValid, const double* right, const uint8_t* rightValid, size_t bars, F f) {
-  for (size_t i = 0; i < bars; ++i) {
-    const double v = f(left[i], right[i]);
-    leftValid[i] = leftValid[i] && rightValid[i] && machine::Finite(v);
-    left[i] = v;
+// A binary operation: the value, then validity (both sides valid, flags being 0 or 1) in a
+// loop of its own that the compiler turns into vector instructions, then, for arithmetic,
+// a value that is not finite is not valid; comparisons give 0 or 1.
+template <bool kArithmetic, class F>
+void Binary(double* __restrict left, uint8_t* __restrict leftValid, const double* __restrict right,
+            const uint8_t* __restrict rightValid, size_t bars, F f) {
+  for (size_t i = 0; i < bars; ++i) left[i] = f(left[i], right[i]);
+  const size_t whole = bars / 16 * 16;  // whole vectors, then the rest
+  for (size_t i = 0; i < whole; ++i) leftValid[i] &= rightValid[i];
+  for (size_t i = whole; i < bars; ++i) leftValid[i] &= rightValid[i];
+  if constexpr (kArithmetic) {
+    for (size_t i = 0; i < bars; ++i) {
+      if (!machine::Finite(left[i])) leftValid[i] = 0;
+    }
   }
 }
 
@@ -145,6 +153,16 @@ bool FormulaRunner::RunColumns(int endBar) {
     return -1;
   };
   const CXStringT* names[kMachineStackCells] = {};
+  // A number the program pushes is written out to its cell's column only when an operation
+  // reads the column: MA takes its period as the number.
+  bool pending[kMachineStackCells] = {};
+  double pendingNumber[kMachineStackCells] = {};
+  auto fill = [&](int cell) {
+    if (!pending[cell]) return;
+    std::fill_n(columns.Values(cell), bars, pendingNumber[cell]);
+    std::fill_n(columns.Valid(cell), bars, static_cast<uint8_t>(machine::Finite(pendingNumber[cell])));
+    pending[cell] = false;
+  };
 
   // The state the last bar starts from, as the loop keeps it: such programs change none of it.
   CFormulaResult& result = *run.Result;
@@ -159,13 +177,31 @@ bool FormulaRunner::RunColumns(int endBar) {
     const tag_DECODED_INSTRUCTION& in = code[k];
     double* top = depth > 0 ? columns.Values(depth - 1) : nullptr;
     uint8_t* topValid = depth > 0 ? columns.Valid(depth - 1) : nullptr;
+    switch (in.Op) {  // the cells the operation reads, written out
+      case OP_STORENUM:
+      case OP_STORENUMOUT:
+      case OP_OUTPUTLINE:
+      case OP_NOT:
+        fill(depth - 1);
+        break;
+      case OP_BUILTIN:
+      case OP_NOP:
+      case OP_END:
+      case OP_PUSHNUM:
+      case OP_BARFIELD:
+      case OP_LOADNUM:
+        break;
+      default:  // a binary operation
+        fill(depth - 2);
+        fill(depth - 1);
+    }
     switch (in.Op) {
       case OP_NOP:
       case OP_END:
         break;
       case OP_PUSHNUM: {
-        std::fill_n(columns.Values(depth), bars, in.Number);
-        std::fill_n(columns.Valid(depth), bars, static_cast<uint8_t>(machine::Finite(in.Number)));
+        pending[depth] = true;
+        pendingNumber[depth] = in.Number;
         names[depth++] = nullptr;
         break;
       }
@@ -179,6 +215,7 @@ bool FormulaRunner::RunColumns(int endBar) {
           values[i] = field;
           valid[i] = machine::Finite(field);
         }
+        pending[depth] = false;
         names[depth++] = nullptr;
         break;
       }
@@ -191,6 +228,7 @@ bool FormulaRunner::RunColumns(int endBar) {
           std::fill_n(columns.Values(depth), bars, run.Numbers[in.A]);
           std::fill_n(columns.Valid(depth), bars, static_cast<uint8_t>(run.NumberValid[in.A] != 0));
         }
+        pending[depth] = false;
         names[depth++] = nullptr;
         break;
       }
@@ -212,9 +250,7 @@ bool FormulaRunner::RunColumns(int endBar) {
       }
       case OP_OUTPUTLINE: {
         const CXStringT* name = names[depth - 1];
-        for (size_t i = 0; i < bars; ++i) {
-          if (topValid[i]) result.MakeOutputRunner(in.A, static_cast<int>(i), in.Code->Style, top[i], name);
-        }
+        result.MakeOutputColumn(in.A, endBar, in.Code->Style, top, topValid, name);
         --depth;
         break;
       }
@@ -225,6 +261,17 @@ bool FormulaRunner::RunColumns(int endBar) {
         break;
       case OP_BUILTIN: {
         const int from = depth - in.ArgumentCount;
+        if (in.Handler == &builtins::Ma && in.ArgumentCount == 2 && pending[from + 1]) {
+          fill(from);
+          if (builtins::MaColumns(run, in, columns.Values(from), columns.Valid(from), pendingNumber[from + 1],
+                                  columns.Values(from), columns.Valid(from), endBar)) {
+            pending[from + 1] = false;
+            depth = from + 1;
+            names[from] = nullptr;
+            break;
+          }
+        }
+        for (int a = 0; a < in.ArgumentCount; ++a) fill(from + a);
         const double* args[kMachineStackCells];
         const uint8_t* valid[kMachineStackCells];
         for (int a = 0; a < in.ArgumentCount; ++a) {
@@ -241,30 +288,31 @@ bool FormulaRunner::RunColumns(int endBar) {
         double* left = columns.Values(depth - 2);
         uint8_t* leftValid = columns.Valid(depth - 2);
         switch (in.Op) {
-          case OP_ADD: Binary(left, leftValid, top, topValid, bars, [](double a, double b) { return a + b; }); break;
-          case OP_SUB: Binary(left, leftValid, top, topValid, bars, [](double a, double b) { return a - b; }); break;
-          case OP_MUL: Binary(left, leftValid, top, topValid, bars, [](double a, double b) { return a * b; }); break;
+          case OP_ADD: Binary<true>(left, leftValid, top, topValid, bars, [](double a, double b) { return a + b; }); break;
+          case OP_SUB: Binary<true>(left, leftValid, top, topValid, bars, [](double a, double b) { return a - b; }); break;
+          case OP_MUL: Binary<true>(left, leftValid, top, topValid, bars, [](double a, double b) { return a * b; }); break;
           case OP_DIV:
             // A divisor within 1e-6 of zero gives 0, not an invalid value.
-            Binary(left, leftValid, top, topValid, bars,
+            Binary<true>(left, leftValid, top, topValid, bars,
                    [](double a, double b) { return std::fabs(b) < 1e-6 ? 0.0 : a / b; });
             break;
-          case OP_GT: Binary(left, leftValid, top, topValid, bars, [](double a, double b) { return a > b ? 1.0 : 0.0; }); break;
-          case OP_GE: Binary(left, leftValid, top, topValid, bars, [](double a, double b) { return a >= b ? 1.0 : 0.0; }); break;
-          case OP_LT: Binary(left, leftValid, top, topValid, bars, [](double a, double b) { return a < b ? 1.0 : 0.0; }); break;
-          case OP_LE: Binary(left, leftValid, top, topValid, bars, [](double a, double b) { return a <= b ? 1.0 : 0.0; }); break;
+          case OP_GT: Binary<false>(left, leftValid, top, topValid, bars, [](double a, double b) { return a > b ? 1.0 : 0.0; }); break;
+          case OP_GE: Binary<false>(left, leftValid, top, topValid, bars, [](double a, double b) { return a >= b ? 1.0 : 0.0; }); break;
+          case OP_LT: Binary<false>(left, leftValid, top, topValid, bars, [](double a, double b) { return a < b ? 1.0 : 0.0; }); break;
+          case OP_LE: Binary<false>(left, leftValid, top, topValid, bars, [](double a, double b) { return a <= b ? 1.0 : 0.0; }); break;
           case OP_EQ:
-            Binary(left, leftValid, top, topValid, bars,
+            Binary<false>(left, leftValid, top, topValid, bars,
                    [](double a, double b) { return std::fabs(a - b) < 1e-6 ? 1.0 : 0.0; });
             break;
           case OP_NE:
-            Binary(left, leftValid, top, topValid, bars,
+            Binary<false>(left, leftValid, top, topValid, bars,
                    [](double a, double b) { return std::fabs(a - b) >= 1e-6 ? 1.0 : 0.0; });
             break;
           case OP_AND:
-            // Integer parts: 0.5 AND 1 is false.
-            Binary(left, leftValid, top, topValid, bars,
-                   [](double a, double b) { return std::trunc(a) > 0 && std::trunc(b) > 0 ? 1.0 : 0.0; });
+            // Integer parts: 0.5 AND 1 is false. An integer part above 0 is a number from 1 up
+            // (NaN neither), which needs no rounding.
+            Binary<false>(left, leftValid, top, topValid, bars,
+                   [](double a, double b) { return static_cast<double>((a >= 1.0) & (b >= 1.0)); });
             break;
           default:  // OP_OR: valid when either side is
             for (size_t i = 0; i < bars; ++i) {

@@ -225,6 +225,15 @@ class RECKONER_EXPORT CFormulaResult {
     if (record.Name.empty()) NameLine(record, style, cellName);
   }
 
+  // The output step at periods [0, count) at once: MakeOutputRunner at each period whose
+  // `valid` is set.
+  void MakeOutputColumn(int line, int count, const int32_t style[6], const double* values, const uint8_t* valid,
+                        const CXStringT* cellName) {
+    ResultRecordType& record = m_lines[static_cast<size_t>(line)];
+    const bool any = record.Runners.setValues(values, valid, static_cast<size_t>(count), style);
+    if (any && record.Name.empty()) NameLine(record, style, cellName);
+  }
+
   // Extremes over periods [start, end) of every line. Values that are not finite count
   // for nothing; a range without height is widened by 7% of its value (by 1 at 0), so a
   // pane can always scale by it.

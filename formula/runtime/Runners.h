@@ -13,6 +13,7 @@
 // make independent copies. Runners are drawn on the GUI thread only.
 #pragma once
 
+#include <algorithm>
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
@@ -576,6 +577,24 @@ class RECKONER_EXPORT CRunnerSlots {
       return;
     }
     SetValueSlow(i, value, style);
+  }
+  // setValue at each place i < n whose `valid` is set, in order; true when there was one.
+  bool setValues(const double* values, const uint8_t* valid, size_t n, const int32_t style[6]) {
+    size_t i = 0;
+    bool any = false;
+    // Until the line has its style (and whenever the plain case does not hold) place by place.
+    for (; i < n && !(m_chunks.empty() && m_hasStyle && std::equal(style, style + 6, m_style)); ++i) {
+      if (valid[i] == 0) continue;
+      setValue(i, values[i], style);
+      any = true;
+    }
+    for (; i < n; ++i) {
+      if (valid[i] == 0) continue;
+      m_values[i] = values[i];
+      m_states[i] = kPlain;
+      any = true;
+    }
+    return any;
   }
   // Builds a T in place i, replacing (and destroying) what it held.
   template <class T, class... Args>

@@ -789,7 +789,99 @@ void SiteLoop(Handler handler, tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTI
   }
 }
 
+// MA over bars [0, bars) of a run from bar 0 with the same valid period at every bar (n >= 1
+// as an int): WindowSumAt and MeanOf bar after bar, with what they read of the previous
+// record kept in registers. In such a run the previous record's result carries on exactly
+// when it is valid (it was written with this period), and the leaving bar's record holds
+// that bar's argument. `out` may be `x`'s column, so earlier arguments are read from the
+// records.
+void MaConstantPeriod(Record* records, const double* x, const uint8_t* xValid, double period, double* out,
+                      uint8_t* outValid, int bars) {
+  const int n = ToInt(period);
+  bool previousValid = false;
+  double previous = 0;
+  for (int i = 0; i < bars; ++i) {
+    Record& record = records[i];
+    const double value = x[i];
+    if (xValid[i] == 0 || i - n + 1 < 0) {
+      record.Argument = value;
+      record.ArgumentValid = xValid[i] != 0;
+      record.Result = value;
+      record.ResultValid = false;
+      previousValid = false;
+      out[i] = value;
+      outValid[i] = 0;
+      continue;
+    }
+    record.Argument = value;
+    record.ArgumentValid = true;
+    record.PeriodCount = period;
+    record.PeriodCountValid = true;
+    double sum;
+    bool summed = true;
+    if (previousValid) {  // i > 0 here: bar 0 leaves it false
+      sum = previous + value;
+      if (i - n >= 0 && records[i - n].ArgumentValid) sum -= records[i - n].Argument;
+    } else {
+      sum = value;
+      for (int j = std::max(i - n + 1, 0); j < i; ++j) {
+        if (records[j].ArgumentValid) {
+          sum += records[j].Argument;
+        } else {
+          summed = false;
+          break;
+        }
+      }
+    }
+    record.Result = sum;
+    record.ResultValid = summed;
+    previous = sum;
+    previousValid = summed;
+    const double mean = summed ? sum / n : sum;
+    out[i] = mean;
+    outValid[i] = summed && std::isfinite(mean);
+  }
+}
+
+// CROSS over bars [0, bars) of a run from bar 0: CrossAt bar after bar, with the previous
+// bar's record (written by this loop) kept in registers. `out` may be the first argument's
+// column: each bar's arguments are read before its value is written.
+void CrossColumns(Record* records, const double* const* args, const uint8_t* const* valid, double* out,
+                  uint8_t* outValid, int bars) {
+  double previousA = 0, previousB = 0;
+  bool previousValid = false;  // both arguments valid at the previous bar
+  for (int i = 0; i < bars; ++i) {
+    const double a = args[0][i];
+    const double b = args[1][i];
+    const bool aValid = valid[0][i] != 0;
+    const bool bValid = valid[1][i] != 0;
+    Record& record = records[i];
+    record.Argument = a;
+    record.ArgumentValid = aValid;
+    record.Result = b;
+    record.ResultValid = bValid;
+    // Without branches: whether a line is above the other changes at random bars.
+    const bool nowAbove = (a > b) | (std::fabs(a - b) < 1e-6);
+    const bool wasBelow = (previousA < previousB) & (std::fabs(previousA - previousB) >= 1e-6);
+    const bool has = aValid & bValid & (i != 0);
+    const double value = static_cast<double>(previousValid & nowAbove & wasBelow);
+    out[i] = has ? value : a;
+    outValid[i] = static_cast<uint8_t>(has);
+    previousA = a;
+    previousB = b;
+    previousValid = aValid & bValid;
+  }
+}
+
 }  // namespace
+
+bool MaColumns(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, const double* x, const uint8_t* xValid,
+               double period, double* out, uint8_t* outValid, int bars) {
+  if (!machine::Finite(period) || ToInt(period) < 1) return false;
+  MaConstantPeriod(Records(run, in), x, xValid, period, out, outValid, bars);
+  run.Bar = bars - 1;
+  return true;
+}
 
 bool ColumnSafe(BuiltinHandler handler) {
   for (BuiltinHandler safe : {&Ma, &Ema, &Sma, &Cross, &Sum, &Hhv, &Llv, &Abs, &Max, &Min}) {
@@ -829,10 +921,9 @@ void RunSiteColumns(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& in, con
     });
   }
   if (in.Handler == &Cross) {
-    Record* const records = Records(run, in);
-    return loop([records](int i, const tag_MACHINE_CELL& a, const tag_MACHINE_CELL& b, double& value) {
-      return CrossAt(records, i, a, b, value);
-    });
+    CrossColumns(Records(run, in), args, valid, out, outValid, bars);
+    run.Bar = bars - 1;
+    return;
   }
   SiteLoop(in.Handler, run, in, args, valid, out, outValid, bars);
 }

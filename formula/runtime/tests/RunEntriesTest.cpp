@@ -366,6 +366,10 @@ TEST(ColumnRuns, GiveWhatTheLoopGives) {
       u"X:=CLOSE()*2; Y: X-1; X:=X+OPEN(); Z: X+Y, NODRAW;",
       u"G: CLOSE()>CLOSE(); H: CLOSE()>=CLOSE(); L: CLOSE()<CLOSE(); K: CLOSE()<=CLOSE(); P: 0.5 AND 1;",
       u"X: IF(CLOSE()>OPEN(),CLOSE(),OPEN());",
+      // Periods beyond the series, negative, fractional (kept as given), and one by bar.
+      u"A: MA(CLOSE(),100); B: MA(CLOSE(),-3); C: MA(VOL(),2.5); D: MA(CLOSE(),ABS(OPEN()-CLOSE())*10+1);",
+      // Several averages in one expression, and one over another.
+      u"A: MA(CLOSE(),2)+MA(OPEN(),3)*MA(HIGH(),4); B: MA(MA(CLOSE(),5),3) > MA(LOW(),7);",
   };
   std::vector<BarData> rows = Bars(60, 17);
   rows[3].close = std::nan("");
