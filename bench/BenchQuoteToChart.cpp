@@ -27,6 +27,7 @@
 #include "common/RtRecords.h"
 #include "dispatch/Relayhub.h"
 #include "drivers/twoway/RtDecoder.h"
+#include "drivers/twoway/tests/SimulatedStockList.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/qt/WinApp.h"
 #include "platform/qt/Wnd.h"
@@ -100,18 +101,7 @@ const Latencies& Run() {
     const int64_t rounds = static_cast<int64_t>(seconds * kRoundsPerSecond);
 
     // The stock list, as the quote server gives it at start.
-    std::vector<tag_STOCK_MARKET_STRUCT> list;
-    for (int stock = 0; stock < static_cast<int>(market.Stocks().size()); ++stock) {
-      const simmarket::SimStock& s = market.Stocks()[stock];
-      tag_STOCK_MARKET_STRUCT record;
-      record.MarketID.Market[0] = s.market[0];
-      record.MarketID.Market[1] = s.market[1];
-      record.MarketID.Index = static_cast<int16_t>(stock);
-      record.StockCode = CXStringT(std::u16string(s.code.begin(), s.code.end()));
-      record.StockName = CXStringT(market.Name(stock, market.SessionDay()));
-      list.push_back(record);
-    }
-    CMarketMemoryDb::AddRecords(list, true);
+    simmarket_test::ListSimulatedStocks();
     CRelayhub::Start();
     CDataCacheEngine::SetNowKMode(KLINE_MODE_FST);
     CDataCacheEngine::SelectStock(market.StockId(kChartStock), false, false);
