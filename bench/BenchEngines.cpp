@@ -10,6 +10,7 @@
 // - HxtjStat5000x1500: a statistic of the 5-day average, averaged over the stocks day by
 //   day, with its week to year series; the reference reads the same files, computes the
 //   same averages in a plain loop and groups them by the same period ends.
+#include <malloc.h>
 #include <stdlib.h>
 #include <time.h>
 
@@ -73,6 +74,13 @@ struct Market {
 // The program folder with the stock list, the day files and the strategy; made once.
 Market& TheMarket() {
   static Market* market = [] {
+    // Keep freed blocks in the heap, as the K-line benchmarks do: each stock's series are
+    // freed together when the screen moves on, which lets glibc hand the heap top back to
+    // the kernel and fault it in again for the next stock. A fault costs tens of
+    // microseconds on the virtualised machines that run these benchmarks, so both loops
+    // would measure the host's page faults, not the code.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     auto* m = new Market;
     char folder[] = "/tmp/vantora-bench-XXXXXX";
     if (mkdtemp(folder) == nullptr) std::exit(1);
