@@ -104,7 +104,7 @@ class IndexStatusBarTest : public testing::Test {
   CMessageBoxRecorder boxes;
 };
 
-TEST_F(IndexStatusBarTest, TheDefaultDriverFillsTheIndexPanesOfTheSimulatedMarketAndLeavesTheOthers) {
+TEST_F(IndexStatusBarTest, TheDefaultDriverFillsTheFourIndexPanesAndABarWithoutThemIgnoresIt) {
   simmarket::SimOptions options;
   options.seed = 5;
   options.stockCount = 10;
@@ -141,24 +141,29 @@ TEST_F(IndexStatusBarTest, TheDefaultDriverFillsTheIndexPanesOfTheSimulatedMarke
   CStockDriverInterFace::ConnectLYDriverDirectly();
   ASSERT_TRUE(CStockDriverInterFace::IsDriverConnected(0));
   const int today = market.SessionDay();
-  // The composite and component indexes are the market's first two stocks.
-  const simmarket::SimQuote sh = market.Quote(0, today, rounds - 1);
-  const simmarket::SimQuote sz = market.Quote(1, today, rounds - 1);
+  // The composite and component indexes are the market's first two stocks; the small-cap
+  // and growth-board indexes its last two.
+  const int last = static_cast<int>(market.Stocks().size()) - 1;
+  const std::pair<UINT, simmarket::SimQuote> panes[] = {
+      {ID_INDICATOR_SH_VALUE, market.Quote(0, today, rounds - 1)},
+      {ID_INDICATOR_SZ_VALUE, market.Quote(1, today, rounds - 1)},
+      {ID_INDICATOR_ZXB_VALUE, market.Quote(last - 1, today, rounds - 1)},
+      {ID_INDICATOR_CYB_VALUE, market.Quote(last, today, rounds - 1)}};
   ASSERT_TRUE(vt::test::PumpUntil([&] {
-    return market.Round() == rounds - 1 && PaneText(ID_INDICATOR_SH_VALUE) == Expected(sh.price, sh.lastClose, sh.amount) &&
-           PaneText(ID_INDICATOR_SZ_VALUE) == Expected(sz.price, sz.lastClose, sz.amount);
-  })) << ToUtf8(PaneText(ID_INDICATOR_SH_VALUE));
+    if (market.Round() != rounds - 1) return false;
+    for (const auto& [id, quote] : panes) {
+      if (PaneText(id) != Expected(quote.price, quote.lastClose, quote.amount)) return false;
+    }
+    return true;
+  })) << ToUtf8(PaneText(ID_INDICATOR_SH_VALUE)) << " / " << ToUtf8(PaneText(ID_INDICATOR_CYB_VALUE));
 
-  for (const auto& [id, quote] : {std::pair{ID_INDICATOR_SH_VALUE, sh}, std::pair{ID_INDICATOR_SZ_VALUE, sz}}) {
+  for (const auto& [id, quote] : panes) {
     const COLORREF color = quote.price > quote.lastClose   ? 0x0000FF
                            : quote.price < quote.lastClose ? 0x00FF00
                                                            : 0xFFFFFF;
     EXPECT_EQ(indexes.FindPane(id)->GetTextColor(), color) << id;
     EXPECT_EQ(indexes.FindPane(id)->GetBackgroundColor(), 0x000000u) << id;
   }
-  // The market has no SME and ChiNext indexes: their panes stay as they were, in yellow.
-  EXPECT_EQ(PaneText(ID_INDICATOR_ZXB_VALUE), sme);
-  EXPECT_EQ(indexes.FindPane(ID_INDICATOR_CYB_VALUE)->GetTextColor(), 0x00FFFFu);
   EXPECT_EQ(first.GetPaneText(0), CXStringT(u"10:00:00"));
 
   vt::test::PumpPending();

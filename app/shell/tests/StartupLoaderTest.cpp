@@ -236,7 +236,7 @@ TEST_F(StartupLoaderTest, TheProgramsServicesTakeTheInstalledSettingsAndFillTheS
   EXPECT_NE(CTDXSocket::SetupText().find(u"[news_setup]"), CXStringT::npos);
   EXPECT_EQ(CVersionControler::GetF10Address(Id(u"600000SH")),
             CXStringT(u"http://www.vantora.example:8080/f10.jsp?symbol=600000"));
-  EXPECT_EQ(CMarketMemoryDb::size(), 42u);
+  EXPECT_EQ(CMarketMemoryDb::size(), 44u);  // 40 stocks and four indexes
   EXPECT_GT(CTDX_FinanceMemoryDb::size(), 0u);
   EXPECT_GT(CPowerMemoryDb::size(), 0u);
   EXPECT_GT(CStockNameHistoryMemoryDb::size(), 0u);

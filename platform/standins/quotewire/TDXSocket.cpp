@@ -106,6 +106,7 @@ bool CTDXSocket::AskZljk(std::vector<tag_DUV_ZLJK_STRUCT>& records) {
   const int minute = market.RoundMinute(round);
   records.clear();
   for (int stock = 2; stock < static_cast<int>(market.Stocks().size()); ++stock) {
+    if (market.Stocks()[stock].index) continue;
     const simmarket::SimQuote quote = market.Quote(stock, day, minute);
     if (quote.suspended || quote.lastClose <= 0) continue;
     const float change = (quote.price - quote.lastClose) / quote.lastClose;
@@ -141,7 +142,8 @@ bool CTDXSocket::AskSortRealtime(DUV_SORT_FROM_RANGE_TYPE range, DUV_SORT_BY_TYP
   const int minute = market.RoundMinute(round);
   std::vector<std::pair<float, int>> speeds;
   for (int stock = 2; stock < static_cast<int>(market.Stocks().size()); ++stock) {
-    if (market.Stocks()[stock].market[1] != letter || market.IsSuspended(stock, day)) continue;
+    const simmarket::SimStock& s = market.Stocks()[stock];
+    if (s.index || s.market[1] != letter || market.IsSuspended(stock, day)) continue;
     speeds.emplace_back(market.RiseSpeed(stock, day, minute), stock);
   }
   std::stable_sort(speeds.begin(), speeds.end(), [descending](const auto& a, const auto& b) {

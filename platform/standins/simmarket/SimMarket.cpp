@@ -194,6 +194,17 @@ CSimMarket::CSimMarket(const SimOptions& options) : m_options(options) {
     if (position % 61 == 3) stock.renameDay = m_options.historyDays - 200;
     m_stocks.push_back(stock);
   }
+  // The small-cap and growth-board indexes come last so the stocks keep their positions
+  // (and with them their prices) from before they were listed.
+  for (const auto& [code, base] : {std::pair<const char*, float>{"399005", 7000}, {"399006", 2200}}) {
+    SimStock board;
+    board.market[1] = 'Z';
+    board.code = code;
+    board.index = true;
+    board.basePrice = base;
+    board.baseVolume = 800000;
+    m_stocks.push_back(board);
+  }
 
   m_stockIds.reserve(m_stocks.size());
   for (const SimStock& stock : m_stocks) {
@@ -245,9 +256,12 @@ int CSimMarket::FindStock(const char market[2], const std::string& code) const {
 int32_t CSimMarket::StockId(int stock) const { return m_stockIds.at(stock); }
 
 std::u16string CSimMarket::Name(int stock, int day) const {
-  if (stock == 0) return u"上证指数";
-  if (stock == 1) return u"深证成指";
   const SimStock& s = m_stocks.at(stock);
+  if (s.index) {
+    if (s.code == "1A0001") return u"上证指数";
+    if (s.code == "399001") return u"深证成指";
+    return s.code == "399005" ? u"中小板指" : u"创业板指";
+  }
   const bool former = s.renameDay >= 0 && day < s.renameDay;
   std::u16string name = MakeName(m_options.seed, stock, former ? 1 : 0);
   return IsSpecialTreatment(stock, day) ? u"ST" + name : name;
@@ -264,7 +278,7 @@ std::u16string CSimMarket::FormerName(int stock) const {
   return s.renameDay >= 0 ? Name(stock, s.renameDay - 1) : std::u16string();
 }
 
-bool CSimMarket::IsSpecialTreatment(int stock, int) const { return stock >= 2 && stock % 53 == 7; }
+bool CSimMarket::IsSpecialTreatment(int stock, int) const { return !m_stocks.at(stock).index && stock % 53 == 7; }
 
 int32_t CSimMarket::DayNumber(int day) const {
   const int64_t business = BusinessIndex(m_sessionDayNumber) - (m_options.historyDays - day);
@@ -286,7 +300,7 @@ int64_t CSimMarket::MinuteTime(int day, int minute) const {
 double CSimMarket::LimitOf(int stock, int day) const { return IsSpecialTreatment(stock, day) ? 0.05 : 0.10; }
 
 bool CSimMarket::IsSuspended(int stock, int day) const {
-  return stock >= 2 && Uniform(m_options.seed, stock, day, 2) < 0.01;
+  return !m_stocks.at(stock).index && Uniform(m_options.seed, stock, day, 2) < 0.01;
 }
 
 CSimMarket::DayLevel CSimMarket::Level(int stock, int day) const {

@@ -1,5 +1,5 @@
 // The simulated market that both stand-ins for the makers' libraries serve: about 5,000
-// stocks of Shanghai and Shenzhen with the two main indexes, ten years of day bars, the
+// stocks of Shanghai and Shenzhen with four indexes, ten years of day bars, the
 // recent 5-minute bars, the minutes of the running session, order books, former names,
 // industries, concepts, ex-rights events and finance records.
 //
@@ -31,7 +31,7 @@ struct MarketCaches;
 
 struct SimOptions {
   uint64_t seed = 1;
-  int stockCount = 5000;   // stocks besides the two indexes
+  int stockCount = 5000;   // stocks besides the four indexes
   int sessionDate = 0;     // yyyymmdd of the first session day; 0: today (local)
   double roundsPerSecond = 2;  // live rounds the RT driver pushes; 0: none
   int64_t maxRounds = -1;      // rounds pushed before the feed pauses; -1: no limit

@@ -52,9 +52,12 @@ TEST(SimMarketTest, ListsSixDigitCodesOfBothExchangesWithGbkNames) {
   SimOptions options = Small(3);
   options.stockCount = 5000;
   const CSimMarket market(options);
-  ASSERT_EQ(market.Stocks().size(), 5002u);
+  ASSERT_EQ(market.Stocks().size(), 5004u);
   EXPECT_EQ(market.Name(0, 0), u"上证指数");
   EXPECT_EQ(market.Name(1, 0), u"深证成指");
+  EXPECT_EQ(market.Name(5002, 0), u"中小板指");
+  EXPECT_EQ(market.Name(5003, 0), u"创业板指");
+  EXPECT_TRUE(market.Stocks()[5003].index);
   std::set<int32_t> ids;
   int shanghai = 0;
   for (int stock = 2; stock < 5002; ++stock) {
@@ -174,7 +177,7 @@ TEST(RtDriverStandInTest, DeliversOnlyThroughASizedCallback) {
     reports += type == RT_DATA_REPORT ? count : 0;
     minutes += type == RT_DATA_PANKOU;
   }
-  EXPECT_EQ(reports, 2 * 62);
+  EXPECT_EQ(reports, 2 * 64);
   EXPECT_EQ(minutes, 1);
   EXPECT_TRUE(g_reportsFit);
 }
