@@ -59,6 +59,7 @@ tag_STARTUP_SERVICES_STRUCT ProgramStartupServices() {
   services.Downloads.StockMarket = &CTDXSocket::AskStockMarket;
   services.Downloads.Power = &CTDXSocket::DownloadQX;
   services.Downloads.Finance = &CTDXSocket::DownloadFinance;
+  services.InstalledBoards = &CTDXSocket::AskStockClassify;
   return services;
 }
 
@@ -96,6 +97,14 @@ void LoadLibraries() {
       CStockDbFormula::AddRecord(CFormulaLibraryMemoryDb::GetRecordByID(id));
     }
     CFormulaChangeNameByCustomMemoryDb::ChangeFormulaName(CVersionControler::GetOemMark());
+    // A program folder without a board tree (a fresh install) gets the installed one and
+    // keeps it, so the board rankings and sector lists have boards from the first start.
+    std::vector<tag_STOCKCLASSIFY_STRUCT> boards;
+    if (CStockClassifyCustom::Size() == 0 && StartupServices().InstalledBoards &&
+        StartupServices().InstalledBoards(boards) && !boards.empty()) {
+      CStockClassifyCustom::AddRecordFromDb(boards);
+      StockDbFile.m_ClassifyCustom.Save();
+    }
   });
   CKFruZidido::SetIsUseJhjj(CStockSystemSettingMemoryDb::GetSettingRecord().m_bUseJhjj);
 }

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "common/XString.h"
+#include "store/classify/StockClassify.h"
 #include "store/flatfiletable/StockDbFile.h"
 
 // What the account-server path calls outside this program's own stores: the account
@@ -26,6 +27,8 @@ struct tag_STARTUP_SERVICES_STRUCT {
   std::function<bool()> ChoiceAndConnectToServer;
   std::function<bool()> ChoiceAndConnectTo_NEWS_Server;
   ReferenceDownloads Downloads;
+  // The board tree a fresh installation comes with (the quote-server library's here).
+  std::function<bool(std::vector<tag_STOCKCLASSIFY_STRUCT>&)> InstalledBoards;
   std::function<void()> PlusfeedLogin;
 };
 

@@ -113,9 +113,13 @@ TEST_F(ProgramTest, OneCopyRunsMakesItsDataFoldersHandsOverToNoSecondAndSavesWhe
 }
 
 TEST_F(ProgramTest, AKillDuringTheExitSaveLeavesEveryFileWhole) {
-  Start();
-  ASSERT_TRUE(WaitUntilUp());
-  ASSERT_EQ(EndSession(), 0);
+  // The first session installs the board tree while its quotes come from the driver, which
+  // puts them in no board; the saved quotes are the same from the second session on.
+  for (int session = 0; session < 2; ++session) {
+    Start();
+    ASSERT_TRUE(WaitUntilUp());
+    ASSERT_EQ(EndSession(), 0);
+  }
   const std::map<std::string, std::vector<uint8_t>> saved = ExitFiles();
 
   CStockDbSystemSetting::Load();

@@ -14,6 +14,7 @@
 #include "platform/qt/testing/QtTestSupport.h"
 #include "platform/standins/quotewire/TDXSocket.h"
 #include "platform/standins/simmarket/SimMarket.h"
+#include "store/boardindex/HotBKMemoryDb.h"
 #include "store/finance/TdxFinanceMemoryDb.h"
 #include "store/frame/MemoryDb.h"
 #include "store/namehistory/StockNameHistoryMemoryDb.h"
@@ -240,9 +241,28 @@ TEST_F(StartupLoaderTest, TheProgramsServicesTakeTheInstalledSettingsAndFillTheS
   EXPECT_GT(CTDX_FinanceMemoryDb::size(), 0u);
   EXPECT_GT(CPowerMemoryDb::size(), 0u);
   EXPECT_GT(CStockNameHistoryMemoryDb::size(), 0u);
-  for (const char* file : {"NameHisory.Dat", "Power.Dat", "Finance.Dat"}) {
+  for (const char* file : {"NameHisory.Dat", "Power.Dat", "Finance.Dat", "CustomClassfy.Dat"}) {
     EXPECT_TRUE(FileExists(LoaderDataPath(file))) << file;
   }
+
+  // The fresh folder got the installed board tree: every stock in one industry board and
+  // in at least one concept board, each board flagged and known to the board index store.
+  std::vector<const tag_STOCKCLASSIFY_STRUCT*> boards;
+  ASSERT_GT(CStockClassifyCustom::Get_NeedSSJCBK(boards), 0u);
+  int industryEntries = 0, conceptEntries = 0;
+  const int32_t industryRoot = CStockClassifyCustom::GetDirectoryIdByName(u"行业");
+  const int32_t conceptRoot = CStockClassifyCustom::GetDirectoryIdByName(u"概念");
+  for (const tag_STOCKCLASSIFY_STRUCT* board : boards) {
+    ASSERT_TRUE(board->_ParentId == industryRoot || board->_ParentId == conceptRoot) << ToUtf8(board->_Name);
+    (board->_ParentId == industryRoot ? industryEntries : conceptEntries) += board->_NumOfStocks;
+    EXPECT_NE(CHotBKMemoryDb::GetBKRecord(board->_Id), nullptr) << ToUtf8(board->_Name);
+  }
+  EXPECT_EQ(industryEntries, 40);
+  EXPECT_GE(conceptEntries, 40);
+  // A folder that has a tree keeps it: a second start adds nothing.
+  const size_t records = CStockClassifyCustom::Size();
+  LoadLibraries();
+  EXPECT_EQ(CStockClassifyCustom::Size(), records);
 }
 
 }  // namespace

@@ -280,6 +280,46 @@ bool CTDXSocket::DownloadQX() {
   return true;
 }
 
+bool CTDXSocket::AskStockClassify(std::vector<tag_STOCKCLASSIFY_STRUCT>& records) {
+  CSimMarket& market = Connect();
+  records.clear();
+  int32_t nextId = 50;
+  const auto directory = [&](int32_t parent, const std::u16string& name) {
+    tag_STOCKCLASSIFY_STRUCT record;
+    record._Id = nextId++;
+    record._ParentId = parent;
+    record._Name = CXStringT(name);
+    record._IsDirectory = true;
+    records.push_back(record);
+    return record._Id;
+  };
+  // The sector menu is built from "系统模板"; the board roots lie under it.
+  const int32_t menuRoot = directory(0, u"系统模板");
+  const auto boards = [&](const std::u16string& root, const std::vector<std::u16string>& names) {
+    const int32_t rootId = directory(menuRoot, root);
+    std::vector<int32_t> ids;
+    for (const std::u16string& name : names) ids.push_back(directory(rootId, name));
+    return ids;
+  };
+  const std::vector<int32_t> industries = boards(u"行业", CSimMarket::Industries());
+  const std::vector<int32_t> concepts = boards(u"概念", CSimMarket::Concepts());
+  const auto entry = [&](int32_t board, int stock) {
+    tag_STOCKCLASSIFY_STRUCT record;
+    record._Id = nextId++;
+    record._ParentId = board;
+    record._IsDirectory = false;
+    record._StockId = market.StockId(stock);
+    records.push_back(record);
+  };
+  for (int stock = 0; stock < static_cast<int>(market.Stocks().size()); ++stock) {
+    const simmarket::SimStock& s = market.Stocks()[stock];
+    if (s.index) continue;
+    entry(industries.at(static_cast<size_t>(s.industry)), stock);
+    for (int pick : s.concepts) entry(concepts.at(static_cast<size_t>(pick)), stock);
+  }
+  return true;
+}
+
 bool CTDXSocket::DownloadFinance() {
   CSimMarket& market = Connect();
   std::vector<tag_DUV_FINANCE_STRUCT> records;

@@ -15,6 +15,7 @@
 #include "common/XString.h"
 #include "quotewire_export.h"
 #include "store/kline/KLineRecord.h"
+#include "store/classify/StockClassify.h"
 #include "store/mainforce/ZljkMemoryDb.h"
 #include "store/news/NEWSMemoryDb.h"
 #include "store/realtime/RealtimeRecord.h"
@@ -67,6 +68,11 @@ class QUOTEWIRE_EXPORT CTDXSocket {
   static bool AskDownloadStockNameHistory();
   static bool DownloadQX();
   static bool DownloadFinance();
+  // The board tree an installation comes with, for a program folder that has none: under
+  // "系统模板" the roots "行业" and "概念", a board for each industry and concept, and each
+  // listed stock in its industry and its concepts. Records as the classification file
+  // holds them (ids from 50, directories first); nothing goes into a store.
+  static bool AskStockClassify(std::vector<tag_STOCKCLASSIFY_STRUCT>& records);
   // Ends the connection; the next request connects again.
   static void DisConnect();
   // Requests made since the process started (for tests).
