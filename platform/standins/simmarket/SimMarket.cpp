@@ -297,6 +297,14 @@ int64_t CSimMarket::MinuteTime(int day, int minute) const {
   return midnight + (13 * 60 + (minute - 120)) * 60;
 }
 
+double CSimMarket::MinuteAmount(int stock, float volume, float price) const {
+  // An index's volume is its members' hands, traded at their own prices, not at the
+  // index's points: an average share price keeps its amount near a real market's.
+  constexpr double kAverageSharePrice = 12;
+  const double perShare = m_stocks[static_cast<size_t>(stock)].index ? kAverageSharePrice : price;
+  return std::round(static_cast<double>(volume) * 100.0 * perShare);
+}
+
 double CSimMarket::LimitOf(int stock, int day) const { return IsSpecialTreatment(stock, day) ? 0.05 : 0.10; }
 
 bool CSimMarket::IsSuspended(int stock, int day) const {
@@ -456,7 +464,7 @@ void CSimMarket::Minutes(int stock, int day, int lastMinute, std::vector<SimBar>
     bar.time = MinuteTime(day, m);
     bar.open = bar.high = bar.low = bar.close = prices[m];
     bar.volume = volumes[m];
-    bar.amount = static_cast<float>(std::round(static_cast<double>(volumes[m]) * 100.0 * prices[m]));
+    bar.amount = static_cast<float>(MinuteAmount(stock, volumes[m], prices[m]));
     volume += bar.volume;
     amount += bar.amount;
     minutes.push_back(bar);
@@ -488,7 +496,7 @@ SimQuote CSimMarket::Quote(int stock, int day, int minute) const {
     quote.high = std::max(quote.high, prices[m]);
     quote.low = std::min(quote.low, prices[m]);
     volume += volumes[m];
-    amount += std::round(static_cast<double>(volumes[m]) * 100.0 * prices[m]);
+    amount += MinuteAmount(stock, volumes[m], prices[m]);
   }
   quote.volume = static_cast<float>(volume);
   quote.amount = static_cast<float>(amount);

@@ -159,6 +159,8 @@ class SIMMARKET_EXPORT CSimMarket {
   DayLevel Level(int stock, int day) const;
   void Path(int stock, int day, const DayLevel& level, float* prices, float* volumes) const;
   double LimitOf(int stock, int day) const;
+  // The amount in yuan of a minute's volume in hands at a price.
+  double MinuteAmount(int stock, float volume, float price) const;
   int32_t DayNumber(int day) const;  // days since 1970-01-01
 
   SimOptions m_options;
