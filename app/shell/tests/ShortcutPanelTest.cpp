@@ -409,6 +409,25 @@ TEST(ShortcutPanelInFrameTest, TheMainForceCommandPinsThePanelBesideThePages) {
   EXPECT_EQ(panel.GetSlideState(), CShortcutPanel::kSlideClosing);
   frame.GetMDIClient()->GetWindowRect(&pages);
   EXPECT_LT(pages.left, rect.right);  // the pages take the left edge back
+
+  // Unpinned with the cursor over the place the panel takes back over the pages, it stays
+  // open: the cursor is judged against that place, not where the pages were beside it.
+  EXPECT_TRUE(panel.TogglePin());
+  panel.SendMessage(WM_TIMER, CShortcutPanel::kClosingTimer);  // pinned, the slide that ran ends
+  EXPECT_EQ(panel.GetSlideState(), CShortcutPanel::kSlideAtRest);
+  vt::test::PumpPending();
+  frame.GetMDIClient()->GetWindowRect(&pages);
+  const QPoint over(150, pages.top + 200);
+  QCursor::setPos(over);
+  if (QCursor::pos() == over) {
+    EXPECT_FALSE(panel.TogglePin());
+    EXPECT_EQ(panel.GetSlideState(), CShortcutPanel::kSlideAtRest);
+    panel.GetWindowRect(&rect);
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.Width(), 300);
+    EXPECT_TRUE(panel.IsWindowVisible());
+  }
+  QCursor::setPos(5000, 5000);
   frame.DestroyWindow();
   App().m_pMainWnd = nullptr;
   vt::test::PumpPending();
