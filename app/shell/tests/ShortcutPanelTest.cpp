@@ -433,4 +433,52 @@ TEST(ShortcutPanelInFrameTest, TheMainForceCommandPinsThePanelBesideThePages) {
   vt::test::PumpPending();
 }
 
+// The maximised frame opens the flying panel when the mouse touches its left edge: a
+// non-client move there, or a move over the window at the frame's first column.
+TEST(ShortcutPanelInFrameTest, TheMouseAtTheMaximisedFramesLeftEdgeOpensTheFlyingPanel) {
+  App();
+  shelltest::PageTemplates templates;
+  CMainFrame frame;
+  ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
+  App().m_pMainWnd = &frame;
+  QCursor::setPos(5000, 5000);
+  CShortcutPanel& panel = frame.GetShortcutPanel();
+  CWnd* pages = frame.GetMDIClient();
+  CRect client;
+  pages->GetWindowRect(&client);
+  const auto move = [&](UINT message, int x, int y) {
+    MSG msg{pages->m_hWnd, message, 0, MAKELPARAM(x, y), 0};
+    frame.PreTranslateMessage(&msg);
+    const bool opening = panel.GetSlideState() == CShortcutPanel::kSlideOpening;
+    // Closed again, tick by tick, for the next move.
+    for (UINT_PTR timer : {CShortcutPanel::kOpeningTimer, CShortcutPanel::kClosingTimer}) {
+      if (timer == CShortcutPanel::kClosingTimer) panel.StartClosing();
+      for (int i = 0; i < 20 && panel.m_hWnd != 0 && panel.GetSlideState() != CShortcutPanel::kSlideAtRest; ++i) {
+        ::KillTimer(panel.m_hWnd, timer);
+        panel.SendMessage(WM_TIMER, timer);
+      }
+    }
+    return opening;
+  };
+
+  // Not maximised, the edge opens nothing.
+  frame.ShowWindow(SW_SHOW);
+  EXPECT_FALSE(move(WM_MOUSEMOVE, 0, 100));
+  frame.ShowWindow(SW_SHOWMAXIMIZED);
+  vt::test::PumpPending();
+  ASSERT_TRUE(frame.IsZoomed());
+  CRect rect;
+  frame.GetWindowRect(&rect);
+  pages->GetWindowRect(&client);
+  // A client move: the edge column only.
+  EXPECT_FALSE(move(WM_MOUSEMOVE, rect.left - client.left + 1, 100));
+  EXPECT_TRUE(move(WM_MOUSEMOVE, rect.left - client.left, 100));
+  // A non-client move carries the screen position: ten pixels from the edge still count.
+  EXPECT_FALSE(move(0x00A0, rect.left + 11, client.top + 100));
+  EXPECT_TRUE(move(0x00A0, rect.left + 10, client.top + 100));
+  frame.DestroyWindow();
+  App().m_pMainWnd = nullptr;
+  vt::test::PumpPending();
+}
+
 }  // namespace shortcutpaneltest
