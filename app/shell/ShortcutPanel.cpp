@@ -192,6 +192,12 @@ void CShortcutPanel::OnDestroy() {
   CStockWndBase::OnDestroy();
 }
 
+// The title bar and the pages follow the panel's size as it slides or is pinned.
+void CShortcutPanel::OnSize(UINT type, int cx, int cy) {
+  CStockWndBase::OnSize(type, cx, cy);
+  if (m_pageDockManager != nullptr) m_pageDockManager->RecalcLayout();
+}
+
 void CShortcutPanel::OnDraw(CDC* dc) {
   CRect client;
   GetClientRect(&client);

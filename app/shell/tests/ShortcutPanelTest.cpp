@@ -206,8 +206,8 @@ TEST_F(ShortcutPanelTest, PinsIntoTheFramesPaneAndUnpinsBackIntoThePagesKeepingI
 }
 
 TEST_F(ShortcutPanelTest, PagesFormOneTabGroupUnderATwentyPixelTitleBar) {
+  // The slide sizes the panel; its pages follow without being asked.
   Open();
-  panel.GetPageDockManager()->RecalcLayout();
   const std::vector<tag_SHORTCUT_PAGE_STRUCT>& pages = panel.GetPages();
   ASSERT_EQ(pages.size(), 6u);
   std::vector<CXStringT> captions;
@@ -232,13 +232,16 @@ TEST_F(ShortcutPanelTest, PagesFormOneTabGroupUnderATwentyPixelTitleBar) {
     EXPECT_EQ(panel.GetSelectedPage(), 2);
   }
 
-  // However the panel is sized, the title bar stays 20 pixels high.
+  // However the panel is sized, the title bar stays 20 pixels high across its width and
+  // the page tabs lie along its bottom.
   for (CSize size : {CSize(300, 640), CSize(300, 200), CSize(180, 900)}) {
     panel.MoveWindow(0, 0, size.cx, size.cy);
-    panel.GetPageDockManager()->RecalcLayout();
     CRect title;
     panel.GetTitlebar().GetWindowRect(&title);
     EXPECT_EQ(title.Height(), 20) << size.cy;
+    EXPECT_EQ(title.Width(), size.cx - 1) << size.cx;  // its container keeps a pixel for its edge
+    const CRect tabs = watch->GetTabbedContainer()->GetTabsRect();
+    EXPECT_EQ(tabs.bottom, size.cy) << size.cy;
   }
 
   // Pressing a page tab (a drag may follow) is refused and only shows that page's caption.
