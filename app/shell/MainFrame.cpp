@@ -479,11 +479,20 @@ void CMainFrame::OnEnterKey() {
 
 BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
   const QPoint cursor = QCursor::pos();
-  if (IsZoomed() && msg->message == kNcMouseMove) {
+  CRect frame;
+  GetWindowRect(&frame);
+  // No window of ours has a non-client part at the screen's left edge: a mouse move over
+  // the frame's first column of pixels is the mouse touching that edge too.
+  bool atLeftEdge = false;
+  if (CWnd* target = msg->message == WM_MOUSEMOVE ? CWnd::FromHandle(msg->hwnd) : nullptr;
+      target != nullptr && IsZoomed()) {
+    POINT at{GET_X_LPARAM(msg->lParam), GET_Y_LPARAM(msg->lParam)};
+    target->ClientToScreen(&at);
+    atLeftEdge = at.x <= frame.left;
+  }
+  if (IsZoomed() && (msg->message == kNcMouseMove || atLeftEdge)) {
     // A non-client move carries the cursor's screen position.
-    const int x = GET_X_LPARAM(msg->lParam);
-    CRect frame;
-    GetWindowRect(&frame);
+    const int x = atLeftEdge ? frame.left : GET_X_LPARAM(msg->lParam);
     if ((x >= frame.left && x <= frame.left + 10) || x < 1) m_shortcutPanel.ShowFlying();
   } else if (!m_shortcutPanel.IsPinned() && m_shortcutPanel.IsOpen()) {
     CWnd* panel = m_shortcutPanel.GetPanelWindow();

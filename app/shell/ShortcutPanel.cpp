@@ -192,6 +192,12 @@ void CShortcutPanel::OnDestroy() {
   CStockWndBase::OnDestroy();
 }
 
+// The title bar and the pages follow the panel's size as it slides or is pinned.
+void CShortcutPanel::OnSize(UINT type, int cx, int cy) {
+  CStockWndBase::OnSize(type, cx, cy);
+  if (m_pageDockManager != nullptr) m_pageDockManager->RecalcLayout();
+}
+
 void CShortcutPanel::OnDraw(CDC* dc) {
   CRect client;
   GetClientRect(&client);
@@ -343,6 +349,12 @@ void CShortcutPanel::OnTimer(UINT_PTR id) {
 }
 
 bool CShortcutPanel::TogglePin() {
+  // The frame places its pages again beside (or over) the frame's panes as they now stand.
+  const auto placeFramesPages = [this] {
+    if (auto* frame = dynamic_cast<CMDIFrameWnd*>(m_pFrame); frame != nullptr && frame->m_hWnd != 0) {
+      frame->RecalcLayout();
+    }
+  };
   m_bPinned = !m_bPinned;
   if (m_bPinned) {
     if (m_pFrameDockManager != nullptr) {
@@ -369,6 +381,9 @@ bool CShortcutPanel::TogglePin() {
         m_pFrameDockManager->RecalcLayout();
       }
     }
+    // The pages take the left edge back first: the panel's place over them, and whether
+    // the cursor lies in it, follow from where they now are.
+    placeFramesPages();
     if (CWnd* client = MdiClient(); client != nullptr && m_hWnd != 0) {
       CRect window;
       GetWindowRect(&window);
@@ -384,10 +399,7 @@ bool CShortcutPanel::TogglePin() {
       m_pageDockManager.reset();
     }
   }
-  // The frame places its pages again beside (or over) the frame's panes as they now stand.
-  if (auto* frame = dynamic_cast<CMDIFrameWnd*>(m_pFrame); frame != nullptr && frame->m_hWnd != 0) {
-    frame->RecalcLayout();
-  }
+  if (m_bPinned) placeFramesPages();
   // However the pin changed (button, double-click, command), the button shows the state.
   CShortcutTitleDockButton& button = m_titlebar.m_wndInner.m_wndDockButton;
   if (button.m_hWnd != 0) button.ShowPinState(m_bPinned);

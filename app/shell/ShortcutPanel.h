@@ -162,6 +162,7 @@ class CShortcutPanel : public CStockWndBase {
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
   void OnDestroy() override;
+  void OnSize(UINT type, int cx, int cy) override;
   void OnTimer(UINT_PTR id) override;
   void OnLButtonDblClk(UINT flags, CPoint point) override;
   void OnMouseLeave() override;

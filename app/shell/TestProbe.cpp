@@ -17,6 +17,7 @@
 #include "app/charts/KLineAndFormulaWndBase.h"
 #include "app/charts/MainAndFormulaGraphicWnd.h"
 #include "app/shell/MainFrame.h"
+#include "app/shell/ShortcutPanel.h"
 #include "app/shell/TemplateManagerFrame.h"
 #include "app/shell/TemplatePageFrame.h"
 #include "formula/cache/DataCacheEngine.h"
@@ -157,6 +158,62 @@ void AddWindowJson(QJsonObject& pane, CGraphWndBase* wnd) {
   pane["charts"] = charts;
 }
 
+// The shortcut panel: closed, sliding, open (flying) or pinned into the frame's pane, with
+// its window's place, the selected page and the dock button's place on the screen.
+QJsonObject PanelJson(CMainFrame& frame) {
+  CShortcutPanel& panel = frame.GetShortcutPanel();
+  QJsonObject out;
+  const bool shown = panel.GetPanelWindow() != nullptr && panel.IsWindowVisible();
+  CRect window;
+  if (shown) panel.GetWindowRect(&window);
+  const char* state = "closed";
+  if (panel.IsPinned()) {
+    state = "pinned";
+  } else if (panel.GetSlideState() == CShortcutPanel::kSlideOpening) {
+    state = "opening";
+  } else if (panel.GetSlideState() == CShortcutPanel::kSlideClosing) {
+    state = "closing";
+  } else if (panel.IsOpen() && shown && window.Width() > 0) {
+    state = "open";
+  }
+  out["state"] = state;
+  out["visible"] = shown && window.Width() > 0;
+  if (shown) out["rect"] = RectJson(window);
+  out["page"] = panel.GetSelectedPage();
+  out["main_force_page"] = panel.IsMainForcePageSelected();
+  CShortcutTitleDockButton& button = panel.GetTitlebar().m_wndDockButton;
+  if (button.GetSafeHwnd() != 0 && button.IsWindowVisible()) {
+    out["dock_button"] = WindowRect(&button);
+    out["dock_button_pinned"] = button.GetIconId() == CShortcutTitleDockButton::kPinnedIcon;
+  }
+  CXTPDockingPaneManager& manager = frame.GetDockingPaneManager();
+  if (const CXTPDockingPane* pane = manager.FindPane(kShortcutPaneId)) out["frame_pane"] = PaneJson(*pane, manager);
+  return out;
+}
+
+// The toolbar's buttons by command id, with their captions and places on the screen.
+QJsonArray ToolbarJson(CDFCFStyleToolbar& toolbar) {
+  QJsonArray out;
+  if (toolbar.GetSafeHwnd() == 0) return out;
+  for (CFlatToolbarHelper* helper : std::initializer_list<CFlatToolbarHelper*>{
+           &toolbar.GetTopHelper(), &toolbar.GetLeftHelper(), &toolbar.GetRightTopHelper(),
+           &toolbar.GetRightBottomHelper()}) {
+    for (const CStockButtonSetPtr& set : {helper->m_spLeftButtons, helper->m_spRightButtons}) {
+      if (!set) continue;
+      for (CStockButtonBase* button : *set) {
+        if (button == nullptr || button->GetSafeHwnd() == 0) continue;
+        QJsonObject item;
+        item["id"] = static_cast<int>(button->GetDlgCtrlID());
+        item["caption"] = Text(button->m_strCaption);
+        item["visible"] = static_cast<bool>(button->IsWindowVisible());
+        item["rect"] = WindowRect(button);
+        out.append(item);
+      }
+    }
+  }
+  return out;
+}
+
 QJsonObject Snapshot() {
   static long long sequence = 0;
   QJsonObject out;
@@ -165,6 +222,10 @@ QJsonObject Snapshot() {
   out["frame"] = frame != nullptr;
   if (frame != nullptr) {
     out["frame_rect"] = WindowRect(frame);
+    out["frame_zoomed"] = static_cast<bool>(frame->IsZoomed());
+    out["pages_rect"] = WindowRect(frame->GetMDIClient());
+    out["panel"] = PanelJson(*frame);
+    out["toolbar"] = ToolbarJson(frame->GetToolbar());
     out["view"] = frame->GetActiveViewKind();
     CStock_KeyInput_Wnd& wizard = frame->GetKeyInputWnd();
     out["wizard"] = wizard.GetSafeHwnd() != 0 && wizard.IsWindowVisible();

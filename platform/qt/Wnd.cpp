@@ -1,11 +1,15 @@
 #include "platform/qt/Wnd.h"
 
+#include <xcb/xcb.h>
+
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -36,6 +40,28 @@ bool g_movingFocus = false;
 // WM_CREATE) — after that a failed creation has already tidied the object up.
 thread_local CWnd* t_creating = nullptr;
 thread_local bool t_creatingBound = false;
+
+// Whether a window manager places the top-level windows. On X11 a manager that maximises
+// announces itself on the root window (_NET_SUPPORTING_WM_CHECK); the other platforms
+// (offscreen, Wayland) maximise windows themselves.
+bool WindowManagerPlaces() {
+  auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+  if (connection == nullptr) return true;
+  static constexpr char kCheck[] = "_NET_SUPPORTING_WM_CHECK";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof kCheck - 1, kCheck), nullptr);
+  const xcb_atom_t check = atom != nullptr ? atom->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+  free(atom);
+  if (check == XCB_ATOM_NONE) return false;
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+  if (screen == nullptr) return true;
+  xcb_get_property_reply_t* property = xcb_get_property_reply(
+      connection, xcb_get_property(connection, 0, screen->root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+  const bool present = property != nullptr && xcb_get_property_value_length(property) > 0;
+  free(property);
+  return present;
+}
 
 struct WndClass {
   UINT style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
@@ -984,11 +1010,28 @@ BOOL CWnd::ShowWindow(int command) {
   widget->setAttribute(Qt::WA_ShowWithoutActivating, command == SW_SHOWNA || command == SW_SHOWNOACTIVATE);
   if (widget->isWindow()) {
     switch (command) {
-      case SW_SHOWMAXIMIZED: widget->showMaximized(); break;
+      case SW_SHOWMAXIMIZED: {
+        const QRect before = widget->geometry();
+        widget->showMaximized();
+        // With no window manager the window keeps its size: it takes the screen's
+        // available area itself, and gives it back on restoring.
+        QScreen* screen = widget->screen();
+        if (screen != nullptr && m_data->filledFrom.isEmpty() && !WindowManagerPlaces()) {
+          m_data->filledFrom = before;
+          widget->setGeometry(screen->availableGeometry());
+        }
+        break;
+      }
       case SW_MINIMIZE:
       case SW_SHOWMINIMIZED: widget->showMinimized(); break;
       case SW_RESTORE:
-      case SW_SHOWNORMAL: widget->showNormal(); break;
+      case SW_SHOWNORMAL:
+        widget->showNormal();
+        if (!m_data->filledFrom.isEmpty()) {
+          widget->setGeometry(m_data->filledFrom);
+          m_data->filledFrom = QRect();
+        }
+        break;
       default: widget->show(); break;
     }
     // A maximised or restored window reports its new size at once, as in Win32.
@@ -1003,7 +1046,8 @@ BOOL CWnd::ShowWindow(int command) {
 }
 
 BOOL CWnd::IsZoomed() const {
-  return m_hWnd != 0 && m_data->widget && m_data->widget->isWindow() && m_data->widget->isMaximized();
+  return m_hWnd != 0 && m_data->widget && m_data->widget->isWindow() &&
+         (m_data->widget->isMaximized() || !m_data->filledFrom.isEmpty());
 }
 
 BOOL CWnd::IsIconic() const {

@@ -206,8 +206,8 @@ TEST_F(ShortcutPanelTest, PinsIntoTheFramesPaneAndUnpinsBackIntoThePagesKeepingI
 }
 
 TEST_F(ShortcutPanelTest, PagesFormOneTabGroupUnderATwentyPixelTitleBar) {
+  // The slide sizes the panel; its pages follow without being asked.
   Open();
-  panel.GetPageDockManager()->RecalcLayout();
   const std::vector<tag_SHORTCUT_PAGE_STRUCT>& pages = panel.GetPages();
   ASSERT_EQ(pages.size(), 6u);
   std::vector<CXStringT> captions;
@@ -232,13 +232,16 @@ TEST_F(ShortcutPanelTest, PagesFormOneTabGroupUnderATwentyPixelTitleBar) {
     EXPECT_EQ(panel.GetSelectedPage(), 2);
   }
 
-  // However the panel is sized, the title bar stays 20 pixels high.
+  // However the panel is sized, the title bar stays 20 pixels high across its width and
+  // the page tabs lie along its bottom.
   for (CSize size : {CSize(300, 640), CSize(300, 200), CSize(180, 900)}) {
     panel.MoveWindow(0, 0, size.cx, size.cy);
-    panel.GetPageDockManager()->RecalcLayout();
     CRect title;
     panel.GetTitlebar().GetWindowRect(&title);
     EXPECT_EQ(title.Height(), 20) << size.cy;
+    EXPECT_EQ(title.Width(), size.cx - 1) << size.cx;  // its container keeps a pixel for its edge
+    const CRect tabs = watch->GetTabbedContainer()->GetTabsRect();
+    EXPECT_EQ(tabs.bottom, size.cy) << size.cy;
   }
 
   // Pressing a page tab (a drag may follow) is refused and only shows that page's caption.
@@ -409,6 +412,73 @@ TEST(ShortcutPanelInFrameTest, TheMainForceCommandPinsThePanelBesideThePages) {
   EXPECT_EQ(panel.GetSlideState(), CShortcutPanel::kSlideClosing);
   frame.GetMDIClient()->GetWindowRect(&pages);
   EXPECT_LT(pages.left, rect.right);  // the pages take the left edge back
+
+  // Unpinned with the cursor over the place the panel takes back over the pages, it stays
+  // open: the cursor is judged against that place, not where the pages were beside it.
+  EXPECT_TRUE(panel.TogglePin());
+  panel.SendMessage(WM_TIMER, CShortcutPanel::kClosingTimer);  // pinned, the slide that ran ends
+  EXPECT_EQ(panel.GetSlideState(), CShortcutPanel::kSlideAtRest);
+  vt::test::PumpPending();
+  frame.GetMDIClient()->GetWindowRect(&pages);
+  const QPoint over(150, pages.top + 200);
+  QCursor::setPos(over);
+  if (QCursor::pos() == over) {
+    EXPECT_FALSE(panel.TogglePin());
+    EXPECT_EQ(panel.GetSlideState(), CShortcutPanel::kSlideAtRest);
+    panel.GetWindowRect(&rect);
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.Width(), 300);
+    EXPECT_TRUE(panel.IsWindowVisible());
+  }
+  QCursor::setPos(5000, 5000);
+  frame.DestroyWindow();
+  App().m_pMainWnd = nullptr;
+  vt::test::PumpPending();
+}
+
+// The maximised frame opens the flying panel when the mouse touches its left edge: a
+// non-client move there, or a move over the window at the frame's first column.
+TEST(ShortcutPanelInFrameTest, TheMouseAtTheMaximisedFramesLeftEdgeOpensTheFlyingPanel) {
+  App();
+  shelltest::PageTemplates templates;
+  CMainFrame frame;
+  ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
+  App().m_pMainWnd = &frame;
+  QCursor::setPos(5000, 5000);
+  CShortcutPanel& panel = frame.GetShortcutPanel();
+  CWnd* pages = frame.GetMDIClient();
+  CRect client;
+  pages->GetWindowRect(&client);
+  const auto move = [&](UINT message, int x, int y) {
+    MSG msg{pages->m_hWnd, message, 0, MAKELPARAM(x, y), 0};
+    frame.PreTranslateMessage(&msg);
+    const bool opening = panel.GetSlideState() == CShortcutPanel::kSlideOpening;
+    // Closed again, tick by tick, for the next move.
+    for (UINT_PTR timer : {CShortcutPanel::kOpeningTimer, CShortcutPanel::kClosingTimer}) {
+      if (timer == CShortcutPanel::kClosingTimer) panel.StartClosing();
+      for (int i = 0; i < 20 && panel.m_hWnd != 0 && panel.GetSlideState() != CShortcutPanel::kSlideAtRest; ++i) {
+        ::KillTimer(panel.m_hWnd, timer);
+        panel.SendMessage(WM_TIMER, timer);
+      }
+    }
+    return opening;
+  };
+
+  // Not maximised, the edge opens nothing.
+  frame.ShowWindow(SW_SHOW);
+  EXPECT_FALSE(move(WM_MOUSEMOVE, 0, 100));
+  frame.ShowWindow(SW_SHOWMAXIMIZED);
+  vt::test::PumpPending();
+  ASSERT_TRUE(frame.IsZoomed());
+  CRect rect;
+  frame.GetWindowRect(&rect);
+  pages->GetWindowRect(&client);
+  // A client move: the edge column only.
+  EXPECT_FALSE(move(WM_MOUSEMOVE, rect.left - client.left + 1, 100));
+  EXPECT_TRUE(move(WM_MOUSEMOVE, rect.left - client.left, 100));
+  // A non-client move carries the screen position: ten pixels from the edge still count.
+  EXPECT_FALSE(move(0x00A0, rect.left + 11, client.top + 100));
+  EXPECT_TRUE(move(0x00A0, rect.left + 10, client.top + 100));
   frame.DestroyWindow();
   App().m_pMainWnd = nullptr;
   vt::test::PumpPending();

@@ -66,6 +66,9 @@ struct WndData {
   BYTE alpha = 255;
   std::optional<QRegion> windowRegion;  // window coordinates
   LONG_PTR userData = 0;
+  // The rectangle a top-level window had before the layer itself made it fill the screen
+  // (maximised with no window manager to do it); empty otherwise.
+  QRect filledFrom;
 };
 
 class WndWidget : public QWidget {
