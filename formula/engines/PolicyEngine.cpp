@@ -1,5 +1,7 @@
 #include "formula/engines/PolicyEngine.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -24,6 +26,18 @@ namespace {
 constexpr double kTolerance = 0.000001;
 
 bool NearlyEqual(double a, double b) { return std::fabs(a - b) < kTolerance; }
+
+// The processor cores this process may run on (a process confined to some cores would
+// otherwise run more threads than it has cores, and a thread holding a store's lock
+// would lose its core to another).
+unsigned UsableCores() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof(cores), &cores) == 0 && CPU_COUNT(&cores) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&cores));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 }  // namespace
 
@@ -63,7 +77,7 @@ std::vector<int> CPolicyEngine::MatchAll(unsigned threadCount, const std::atomic
   GetPolicyDataVector(list);
   if (list.empty()) return {};
   const std::vector<tag_GROUP_CONDITION_STRUCT>& groups = m_policy->_Groups;
-  if (threadCount == 0) threadCount = std::max(1u, std::thread::hardware_concurrency());
+  if (threadCount == 0) threadCount = UsableCores();
   threadCount = static_cast<unsigned>(std::min<size_t>(threadCount, list.size()));
 
   std::atomic<size_t> next{0};

@@ -51,7 +51,8 @@ class RECKONER_EXPORT CPolicyEngine {
   void GetPolicyDataVector(std::vector<CPolicyData>& list) const;
 
   // The stock ids of the range that match the strategy, ascending: the answer of IsMatch
-  // on every stock in turn, worked on `threadCount` threads (0: one per processor core).
+  // on every stock in turn, worked on `threadCount` threads (0: one per processor core the
+  // process may run on).
   // The run ends early when `stop` becomes true (the ids found so far are answered). An
   // exception ends the whole run and is raised here: the one the stock first in the range
   // order raised, as a run on one thread would.

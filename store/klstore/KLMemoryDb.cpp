@@ -63,6 +63,15 @@ struct Store {
   // How often each record of the chart cache changed; an index copy is current while its
   // count is.
   std::unordered_map<int32_t, uint64_t> changes;
+  // How often each stock's search record was changed in place (a quote folded in) or
+  // released; a day series built without the lock is installed only while its count is
+  // what it was when the build began.
+  std::unordered_map<int32_t, uint64_t> searchChanges;
+  // Each search record's own lock, made and dropped with the record. Changing a handed-out
+  // series of the record in place (folding, linking the index) holds it exclusively, with
+  // the store's lock; copying the record's series for a screening run holds it shared,
+  // without the store's lock, so that copies do not hold up the other stocks' loads.
+  std::unordered_map<int32_t, std::shared_ptr<std::shared_mutex>> searchLocks;
   // Guards `pins`: taken with the store's lock held, before the locks of the stores a
   // copy reads (real-time, finance, market).
   std::mutex pinLock;
@@ -108,14 +117,47 @@ Record* EditExisting(Store& store, int32_t stockId) {
   return r;
 }
 
+std::unique_ptr<Record> NewSearchRecord(int32_t stockId) {
+  auto made = std::make_unique<Record>(stockId);
+  made->m_bActivated = 1;
+  made->m_bActive = 1;
+  return made;
+}
+
+// REQUIRES: the store's lock held exclusively.
+void InsertSearch(Store& store, int32_t stockId, std::unique_ptr<Record>& made) {
+  if (store.search.try_emplace(stockId, std::move(made)).second) {
+    store.searchLocks[stockId] = std::make_shared<std::shared_mutex>();
+  }
+}
+
 Record& FindOrCreateSearch(Store& store, int32_t stockId) {
   auto it = store.search.find(stockId);
   if (it == store.search.end()) {
-    it = store.search.emplace(stockId, std::make_unique<Record>(stockId)).first;
-    it->second->m_bActivated = 1;
-    it->second->m_bActive = 1;
+    std::unique_ptr<Record> made = NewSearchRecord(stockId);
+    InsertSearch(store, stockId, made);
+    it = store.search.find(stockId);
   }
   return *it->second;
+}
+
+// The stock's search record, made when missing. A new record looks up the quote, finance,
+// market and ex-rights stores, so it is made without the store's lock and put in under
+// it, unless another thread put one in first.
+void EnsureSearchRecord(Store& store, int32_t stockId) {
+  {
+    Shared lock(store.mutex);
+    if (store.search.count(stockId) != 0) return;
+  }
+  std::unique_ptr<Record> made = NewSearchRecord(stockId);
+  // Declared after `made`, so that a record that lost the race is freed after the unlock.
+  Exclusive lock(store.mutex);
+  InsertSearch(store, stockId, made);
+}
+
+uint64_t SearchChanges(const Store& store, int32_t stockId) {
+  const auto counted = store.searchChanges.find(stockId);
+  return counted == store.searchChanges.end() ? 0 : counted->second;
 }
 
 void EnsureIndexIds(Store& store) {
@@ -147,6 +189,16 @@ std::optional<CAdvDateTime> ReferenceTime(Store& store) {
 }
 
 SeriesPtr CopyOf(const SeriesPtr& series) { return std::make_shared<tag_KLINE_STRUCT>(*series); }
+
+// A new copy of the unadjusted day series, adjusted for the events when adjustment is on.
+SeriesPtr AdjustedDay(const SeriesPtr& delivered, bool usePower,
+                      const std::shared_ptr<tag_ALL_PERIOD_KLSTRUCT::PowerVector>& events) {
+  SeriesPtr day = CopyOf(delivered);
+  if (!day->m_BaseVector.empty() && usePower && events && !events->empty()) {
+    kladjust::AdjustForPower(day->m_BaseVector, *events);
+  }
+  return day;
+}
 
 // ---- Rebuilding the derived series (all under the store's lock).
 
@@ -224,7 +276,27 @@ std::optional<tag_REALTIME_STRUCT> QuoteOf(int32_t stockId) {
   return *record;
 }
 
-// ---- Private copies for screening runs (all under the store's lock, held shared at least).
+// Whether the search record holds the data a period is built from.
+bool SearchReady(const Record& r, int32_t type) {
+  if (type <= KLINE_TYPE_MIN1) return r.m_bPKReady;
+  if (type <= KLINE_TYPE_MIN60) return r.m_bMin5Ready;
+  return r.m_bDayReady;
+}
+
+// Whether linking a search series to its index would leave it as it is: it has a link with
+// bars, or no market record, or its link is the index's series already.
+// REQUIRES: the store's lock held, shared at least.
+bool IndexLinked(Store& store, const tag_KLINE_STRUCT& series, int32_t type) {
+  if (series.m_spIndex && !series.m_spIndex->m_BaseVector.empty()) return true;
+  const std::optional<bool> shanghai = IsShanghai(series);
+  if (!shanghai) return true;
+  const Record* index =
+      Find(store.chart, CMarketMemoryDb::GetUserfulStockID(*shanghai ? USERFUL_STOCK_1A0001SH : USERFUL_STOCK_399001SZ));
+  return index != nullptr && index->m_spKLine[type] == series.m_spIndex;
+}
+
+// ---- Private copies for screening runs (under the store's lock, held shared at least; a
+// search record's own series under that record's lock).
 
 // Copies of the quote, finance and market records the live record's series point to, each
 // under its own store's lock; the series of `pinned` are then pointed at the copies.
@@ -317,6 +389,8 @@ void ResetForTests() {
   store.chart.clear();
   store.search.clear();
   store.changes.clear();
+  store.searchChanges.clear();
+  store.searchLocks.clear();
   {
     const std::lock_guard<std::mutex> pins(store.pinLock);
     store.pins.clear();
@@ -491,13 +565,7 @@ bool CKLMemoryDb::UsedPowerChanged(int32_t stockId, bool on) {
 }
 
 void CKLMemoryDb::RestorePower(tag_ALL_PERIOD_KLSTRUCT& record) {
-  const std::shared_ptr<tag_ALL_PERIOD_KLSTRUCT::PowerVector> events = record.m_spPower;
-  const SeriesPtr delivered = record.m_spDayNoPower;
-  SeriesPtr day = CopyOf(delivered);
-  if (!day->m_BaseVector.empty() && record.m_bUsePower && events && !events->empty()) {
-    kladjust::AdjustForPower(day->m_BaseVector, *events);
-  }
-  record.m_spKLine[KLINE_TYPE_DAY] = std::move(day);
+  record.m_spKLine[KLINE_TYPE_DAY] = AdjustedDay(record.m_spDayNoPower, record.m_bUsePower, record.m_spPower);
 }
 
 bool CKLMemoryDb::UsedJhjjChanged(int32_t stockId, bool useJhjj) {
@@ -590,6 +658,12 @@ void CKLMemoryDb::ClearCache(int32_t stockId) {
 
 tag_ALL_PERIOD_KLSTRUCT* CKLMemoryDb::GetArrayRecordForSearch(int32_t stockId) {
   Store& store = TheStore();
+  EnsureSearchRecord(store, stockId);
+  {
+    Shared lock(store.mutex);
+    if (Record* r = Find(store.search, stockId)) return r;
+  }
+  // Released meanwhile by another engine's run on the stock.
   Exclusive lock(store.mutex);
   return &FindOrCreateSearch(store, stockId);
 }
@@ -597,133 +671,195 @@ tag_ALL_PERIOD_KLSTRUCT* CKLMemoryDb::GetArrayRecordForSearch(int32_t stockId) {
 CKLMemoryDb::SeriesPtr CKLMemoryDb::GetKLDataForSearch(int32_t stockId, int32_t type, bool usePower) {
   if (!ValidType(type)) return nullptr;
   Store& store = TheStore();
-  bool needTicks = false, needMinutes = false, needDays = false;
-  {
+  for (;;) {
+    // A record released meanwhile counts as a new one: nothing of it is ready.
+    bool ticksReady = false, minutesReady = false, daysReady = false;
+    // The day series is merged and adjusted without the lock, on a copy of the record's
+    // unadjusted one (the merge drops its bars but keeps the rest, which folding changes
+    // in place), with the adjustment setting and events the record holds.
+    SeriesPtr delivered;
+    bool heldUsePower = false;
+    std::shared_ptr<tag_ALL_PERIOD_KLSTRUCT::PowerVector> heldEvents;
+    uint64_t changes = 0;
+    EnsureSearchRecord(store, stockId);
+    {
+      Shared lock(store.mutex);
+      if (const Record* r = Find(store.search, stockId)) {
+        // Loaded, built and linked already, and no quote to fold in: nothing to change.
+        const tag_KLINE_STRUCT& series = *r->m_spKLine[type];
+        if (SearchReady(*r, type) && !series.m_BaseVector.empty() && IndexLinked(store, series, type) &&
+            !QuoteOf(stockId)) {
+          return r->m_spKLine[type];
+        }
+        ticksReady = r->m_bPKReady;
+        minutesReady = r->m_bMin5Ready;
+        daysReady = r->m_bDayReady;
+        if (type >= KLINE_TYPE_DAY && !daysReady) {
+          delivered = CopyOf(r->m_spDayNoPower);
+          heldUsePower = r->m_bUsePower;
+          heldEvents = r->m_spPower;
+          changes = SearchChanges(store, stockId);
+        }
+      }
+    }
+    const bool needTicks = type <= KLINE_TYPE_MIN1 && !ticksReady;
+    const bool needMinutes = type >= KLINE_TYPE_MIN5 && type <= KLINE_TYPE_MIN60 && !minutesReady;
+    const bool needDays = type >= KLINE_TYPE_DAY && !daysReady;
+
+    // The files are read without the store's lock.
+    tag_KLINE_STRUCT ticks;
+    bool ticksRead = false;
+    if (needTicks) {
+      CStockDbKL::LoadPKForSearch(stockId, ticks);
+      ticksRead = !ticks.m_BaseVector.empty() || !ticks.m_ExtVector.empty();
+    }
+    Bars bars;
+    if (needMinutes) CStockDbKL::LoadMinForSearch(stockId, bars);
+    std::shared_ptr<tag_ALL_PERIOD_KLSTRUCT::PowerVector> events;
+    SeriesPtr adjusted;
+    if (needDays) {
+      CStockDbKL::LoadDayForSearch(stockId, bars);
+      for (tag_KLINE_STRUCT::KLBaseType& bar : bars) bar.m_Time = bar.m_Time.GetDate();
+      tag_POWERSTRUCT power;
+      if (usePower) {
+        events = std::make_shared<tag_ALL_PERIOD_KLSTRUCT::PowerVector>();
+        if (CPowerMemoryDb::GetPower(stockId, power)) *events = std::move(power.Records);
+      }
+      if (delivered) {
+        klmerge::MergeDayBars(*delivered, bars, true);
+        adjusted = usePower ? AdjustedDay(delivered, true, events) : AdjustedDay(delivered, heldUsePower, heldEvents);
+        adjusted->UpdateStatistics();
+      }
+    }
+    const std::optional<tag_REALTIME_STRUCT> quote = QuoteOf(stockId);
+
     Exclusive lock(store.mutex);
-    const Record& r = FindOrCreateSearch(store, stockId);
-    needTicks = type <= KLINE_TYPE_MIN1 && !r.m_bPKReady;
-    needMinutes = type >= KLINE_TYPE_MIN5 && type <= KLINE_TYPE_MIN60 && !r.m_bMin5Ready;
-    needDays = type >= KLINE_TYPE_DAY && !r.m_bDayReady;
-  }
+    Record& r = FindOrCreateSearch(store, stockId);
+    SeriesPtr* slots = r.m_spKLine;
+    if (needTicks && !r.m_bPKReady) {
+      if (ticksRead) {
+        SeriesPtr copy = CopyOf(slots[KLINE_TYPE_PK]);
+        copy->m_BaseVector.swap(ticks.m_BaseVector);
+        copy->m_ExtVector.swap(ticks.m_ExtVector);
+        copy->m_ExtVector.resize(copy->m_BaseVector.size());  // one extension per tick
+        slots[KLINE_TYPE_PK] = std::move(copy);
+      }
+      r.m_bPKReady = 1;
+    }
+    if (needMinutes && !r.m_bMin5Ready) {
+      if (!bars.empty()) {
+        SeriesPtr copy = CopyOf(slots[KLINE_TYPE_MIN5]);
+        klmerge::MergeMinuteBars(*copy, bars);
+        slots[KLINE_TYPE_MIN5] = std::move(copy);
+      }
+      r.m_bMin5Ready = 1;
+    }
+    if (needDays && !r.m_bDayReady) {
+      // What was built without the lock stands while the record is the one it was built
+      // from and nothing changed it since; otherwise the series is built here.
+      const bool current = delivered != nullptr && SearchChanges(store, stockId) == changes;
+      if (!current) {
+        delivered = CopyOf(r.m_spDayNoPower);
+        klmerge::MergeDayBars(*delivered, bars, true);
+      }
+      r.m_spDayNoPower = std::move(delivered);
+      r.m_bDayReady = 1;
+      if (usePower) {
+        r.m_spPower = std::move(events);
+        r.m_bUsePower = 1;
+      }
+      if (current) {
+        slots[KLINE_TYPE_DAY] = std::move(adjusted);
+      } else {
+        RestorePower(r);
+        slots[KLINE_TYPE_DAY]->UpdateStatistics();
+      }
+    }
 
-  // The files are read without the store's lock.
-  tag_KLINE_STRUCT ticks;
-  bool ticksRead = false;
-  if (needTicks) {
-    CStockDbKL::LoadPKForSearch(stockId, ticks);
-    ticksRead = !ticks.m_BaseVector.empty() || !ticks.m_ExtVector.empty();
-  }
-  Bars bars;
-  if (needMinutes) CStockDbKL::LoadMinForSearch(stockId, bars);
-  std::vector<tag_POWER_RECORD_STRUCT> events;
-  if (needDays) {
-    CStockDbKL::LoadDayForSearch(stockId, bars);
-    for (tag_KLINE_STRUCT::KLBaseType& bar : bars) bar.m_Time = bar.m_Time.GetDate();
-    tag_POWERSTRUCT power;
-    if (usePower && CPowerMemoryDb::GetPower(stockId, power)) events = std::move(power.Records);
-  }
-  const std::optional<tag_REALTIME_STRUCT> quote = QuoteOf(stockId);
+    // Another run on the stock may have released the record after its flags were read
+    // here, and the record made anew holds nothing yet: it is loaded again.
+    if (!SearchReady(r, type)) continue;
 
-  Exclusive lock(store.mutex);
-  Record& r = FindOrCreateSearch(store, stockId);
-  SeriesPtr* slots = r.m_spKLine;
-  if (needTicks && !r.m_bPKReady) {
-    if (ticksRead) {
-      SeriesPtr copy = CopyOf(slots[KLINE_TYPE_PK]);
-      copy->m_BaseVector.swap(ticks.m_BaseVector);
-      copy->m_ExtVector.swap(ticks.m_ExtVector);
-      copy->m_ExtVector.resize(copy->m_BaseVector.size());  // one extension per tick
-      slots[KLINE_TYPE_PK] = std::move(copy);
+    // Derived series are built when first asked for.
+    if (slots[type]->m_BaseVector.empty()) {
+      const tag_KLINE_STRUCT& ticksHeld = *slots[KLINE_TYPE_PK];
+      const tag_KLINE_STRUCT& min5 = *slots[KLINE_TYPE_MIN5];
+      const tag_KLINE_STRUCT& day = *slots[KLINE_TYPE_DAY];
+      switch (type) {
+        case KLINE_TYPE_FENSHI:
+          if (!ticksHeld.m_BaseVector.empty()) slots[type] = klperiod::BuildIntradaySeries(ticksHeld);
+          break;
+        case KLINE_TYPE_MIN1:
+          if (!ticksHeld.m_BaseVector.empty()) slots[type] = klperiod::BuildMin1Series(ticksHeld);
+          break;
+        case KLINE_TYPE_MIN15:
+          if (!min5.m_BaseVector.empty()) slots[type] = klperiod::BuildMin15Series(min5);
+          break;
+        case KLINE_TYPE_MIN30:
+          if (!min5.m_BaseVector.empty()) slots[type] = klperiod::BuildMin30Series(min5);
+          break;
+        case KLINE_TYPE_MIN60:
+          if (!min5.m_BaseVector.empty()) slots[type] = klperiod::BuildMin60Series(min5);
+          break;
+        case KLINE_TYPE_WEEK:
+          if (!day.m_BaseVector.empty()) slots[type] = klperiod::BuildWeekSeries(day);
+          break;
+        case KLINE_TYPE_MONTH:
+          if (!day.m_BaseVector.empty()) slots[type] = klperiod::BuildMonthSeries(day);
+          break;
+        case KLINE_TYPE_QUARTER:
+          if (!day.m_BaseVector.empty()) slots[type] = klperiod::BuildQuarterSeries(day);
+          break;
+        case KLINE_TYPE_HALFYEAR:
+          if (!day.m_BaseVector.empty()) slots[type] = klperiod::BuildHalfYearSeries(day);
+          break;
+        case KLINE_TYPE_YEAR:
+          if (!day.m_BaseVector.empty()) slots[type] = klperiod::BuildYearSeries(day);
+          break;
+        default:
+          break;
+      }
     }
-    r.m_bPKReady = 1;
-  }
-  if (needMinutes && !r.m_bMin5Ready) {
-    if (!bars.empty()) {
-      SeriesPtr copy = CopyOf(slots[KLINE_TYPE_MIN5]);
-      klmerge::MergeMinuteBars(*copy, bars);
-      slots[KLINE_TYPE_MIN5] = std::move(copy);
-    }
-    r.m_bMin5Ready = 1;
-  }
-  if (needDays && !r.m_bDayReady) {
-    SeriesPtr copy = CopyOf(r.m_spDayNoPower);
-    klmerge::MergeDayBars(*copy, bars, true);
-    r.m_spDayNoPower = std::move(copy);
-    r.m_bDayReady = 1;
-    if (usePower) {
-      r.m_spPower = std::make_shared<tag_ALL_PERIOD_KLSTRUCT::PowerVector>(std::move(events));
-      r.m_bUsePower = 1;
-    }
-    RestorePower(r);
-    slots[KLINE_TYPE_DAY]->UpdateStatistics();
-  }
 
-  // Derived series are built when first asked for.
-  if (slots[type]->m_BaseVector.empty()) {
-    const tag_KLINE_STRUCT& ticksHeld = *slots[KLINE_TYPE_PK];
-    const tag_KLINE_STRUCT& min5 = *slots[KLINE_TYPE_MIN5];
-    const tag_KLINE_STRUCT& day = *slots[KLINE_TYPE_DAY];
-    switch (type) {
-      case KLINE_TYPE_FENSHI:
-        if (!ticksHeld.m_BaseVector.empty()) slots[type] = klperiod::BuildIntradaySeries(ticksHeld);
-        break;
-      case KLINE_TYPE_MIN1:
-        if (!ticksHeld.m_BaseVector.empty()) slots[type] = klperiod::BuildMin1Series(ticksHeld);
-        break;
-      case KLINE_TYPE_MIN15:
-        if (!min5.m_BaseVector.empty()) slots[type] = klperiod::BuildMin15Series(min5);
-        break;
-      case KLINE_TYPE_MIN30:
-        if (!min5.m_BaseVector.empty()) slots[type] = klperiod::BuildMin30Series(min5);
-        break;
-      case KLINE_TYPE_MIN60:
-        if (!min5.m_BaseVector.empty()) slots[type] = klperiod::BuildMin60Series(min5);
-        break;
-      case KLINE_TYPE_WEEK:
-        if (!day.m_BaseVector.empty()) slots[type] = klperiod::BuildWeekSeries(day);
-        break;
-      case KLINE_TYPE_MONTH:
-        if (!day.m_BaseVector.empty()) slots[type] = klperiod::BuildMonthSeries(day);
-        break;
-      case KLINE_TYPE_QUARTER:
-        if (!day.m_BaseVector.empty()) slots[type] = klperiod::BuildQuarterSeries(day);
-        break;
-      case KLINE_TYPE_HALFYEAR:
-        if (!day.m_BaseVector.empty()) slots[type] = klperiod::BuildHalfYearSeries(day);
-        break;
-      case KLINE_TYPE_YEAR:
-        if (!day.m_BaseVector.empty()) slots[type] = klperiod::BuildYearSeries(day);
-        break;
-      default:
-        break;
+    // The index link and the quote change the handed-out series in place.
+    const std::unique_lock<std::shared_mutex> inPlace(*store.searchLocks.at(stockId));
+    tag_KLINE_STRUCT& series = *slots[type];
+    if (!series.m_spIndex || series.m_spIndex->m_BaseVector.empty()) {
+      if (const std::optional<bool> shanghai = IsShanghai(series)) {
+        const int32_t index =
+            CMarketMemoryDb::GetUserfulStockID(*shanghai ? USERFUL_STOCK_1A0001SH : USERFUL_STOCK_399001SZ);
+        series.m_spIndex = FindOrCreate(store.chart, index).m_spKLine[type];
+      }
     }
-  }
-
-  tag_KLINE_STRUCT& series = *slots[type];
-  if (!series.m_spIndex || series.m_spIndex->m_BaseVector.empty()) {
-    if (const std::optional<bool> shanghai = IsShanghai(series)) {
-      const int32_t index =
-          CMarketMemoryDb::GetUserfulStockID(*shanghai ? USERFUL_STOCK_1A0001SH : USERFUL_STOCK_399001SZ);
-      series.m_spIndex = FindOrCreate(store.chart, index).m_spKLine[type];
+    if (quote) {
+      klfold::FoldQuote(r, *quote, ReferenceTime(store));
+      ++store.searchChanges[stockId];
     }
+    return slots[type];
   }
-  if (quote) klfold::FoldQuote(r, *quote, ReferenceTime(store));
-  return slots[type];
 }
 
 CKLMemoryDb::SeriesPtr CKLMemoryDb::GetKLDataCopyForSearch(int32_t stockId, int32_t type, bool usePower) {
   if (!ValidType(type)) return nullptr;
   Store& store = TheStore();
-  // Another engine working on the same stock may release its search entry between the
-  // two steps; the entry is then made again.
-  constexpr int kAttempts = 3;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    if (GetKLDataForSearch(stockId, type, usePower) == nullptr) return nullptr;
+  // Another run on the same stock may release the search entry between the two steps,
+  // and a third make it anew before loading it: the copy is taken only of the entry that
+  // holds the series this call loaded, else the stock is loaded again. (Each run releases
+  // a stock once, so this ends.)
+  for (;;) {
+    const SeriesPtr loaded = GetKLDataForSearch(stockId, type, usePower);
+    if (loaded == nullptr) return nullptr;
     Shared lock(store.mutex);
     const Record* live = Find(store.search, stockId);
-    if (live == nullptr) continue;
+    if (live == nullptr || live->m_spKLine[type] != loaded) continue;
 
-    std::shared_ptr<PinnedRecord> pinned = Pin(*live, type);
+    // The record's slots, flags and headers and the index copies are taken under the
+    // store's lock (the index is a chart record, folded in place); the record's own series
+    // are copied under its own lock only. The shell shares the live series until then,
+    // which keeps them alive should the record be released meanwhile.
+    auto pinned = std::make_shared<PinnedRecord>(*live);
+    const SeriesPtr headers = live->m_spKLine[type];
+    PinHeaders(*pinned, *headers);
     PinnedPtr index;
     if (pinned->market) {
       const char* letters = pinned->market->MarketID.Market;
@@ -731,24 +867,44 @@ CKLMemoryDb::SeriesPtr CKLMemoryDb::GetKLDataCopyForSearch(int32_t stockId, int3
       index = PinnedIndex(store, CMarketMemoryDb::GetUserfulStockID(shanghai ? USERFUL_STOCK_1A0001SH
                                                                                 : USERFUL_STOCK_399001SZ));
     }
+    SeriesPtr indexes[kKLineTypeCount];
     for (int t = 0; t < kKLineTypeCount; ++t) {
       const SeriesPtr& linked = live->m_spKLine[t]->m_spIndex;
       if (!linked) continue;
-      tag_KLINE_STRUCT& copy = *pinned->record.m_spKLine[t];
       if (index && index->source[t] == linked.get()) {
-        copy.m_spIndex = SeriesPtr(index, index->record.m_spKLine[t].get());
+        indexes[t] = SeriesPtr(index, index->record.m_spKLine[t].get());
       } else {
-        copy.m_spIndex = LoneCopy(*linked, index.get());
+        indexes[t] = LoneCopy(*linked, index.get());
       }
+    }
+    // Held by its pointer: the record, and its lock, may be released while the copy is made.
+    const std::shared_ptr<std::shared_mutex> recordLock = store.searchLocks.at(stockId);
+    Shared own(*recordLock);
+    lock.unlock();
+
+    for (int t = 0; t < kKLineTypeCount; ++t) {
+      SeriesPtr& slot = pinned->record.m_spKLine[t];
+      pinned->source[t] = slot.get();
+      slot = CopyInto(*pinned, *slot, *headers);
+    }
+    own.unlock();
+    for (int t = 0; t < kKLineTypeCount; ++t) {
+      if (indexes[t]) pinned->record.m_spKLine[t]->m_spIndex = std::move(indexes[t]);
     }
     pinned->index = std::move(index);
     return SeriesPtr(pinned, pinned->record.m_spKLine[type].get());
   }
-  return nullptr;
 }
 
 void CKLMemoryDb::ClearSearchData(int32_t stockId) {
   Store& store = TheStore();
+  // The record and its series are freed after the unlock.
+  std::unique_ptr<Record> released;
   Exclusive lock(store.mutex);
-  store.search.erase(stockId);
+  const auto it = store.search.find(stockId);
+  if (it == store.search.end()) return;
+  released = std::move(it->second);
+  store.search.erase(it);
+  store.searchLocks.erase(stockId);
+  ++store.searchChanges[stockId];
 }

@@ -22,10 +22,14 @@
 // only and never while it reads or writes a file or calls the driver. Folding changes
 // handed-out series in place, so a reader on another thread reads through a series
 // pointer only while it holds ReadLock(). The lock is not recursive: call none of the
-// store's operations while holding ReadLock(). Each of the three merges also takes its
-// own workspace lock. Lock order: the K-line files' lock, this store, a merge workspace,
-// the real-time store, the market store; the finance and ex-rights stores' locks are
-// leaves. A screening run on another thread works on GetKLDataCopyForSearch's copy.
+// store's operations while holding ReadLock(). Each record of the search cache also has a
+// lock of its own, which guards the in-place changes of its handed-out series; copying
+// them for a screening run holds only that one, so that screening threads do not wait for
+// one another's copies. The search loads read the files and merge and adjust the day bars
+// without the store's lock, and install the result only when nothing changed the record
+// meanwhile. Lock order: the K-line files' lock, this store, a search record, the
+// real-time store, the market store; the finance and ex-rights stores' locks are leaves.
+// A screening run on another thread works on GetKLDataCopyForSearch's copy.
 #pragma once
 
 #include <cstdint>

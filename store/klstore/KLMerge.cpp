@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <vector>
 
-#include "common/ShareSection.h"
 #include "store/klperiod/KLTimeRules.h"
 #include "store/realtime/RealtimeMemoryDb.h"
 
@@ -27,22 +25,22 @@ struct Entry {
 };
 
 // A workspace keeps its entries between merges, so a merge allocates only when it needs
-// more room than any merge before it.
+// more room than any merge before it on its thread. Each thread has its own: screening
+// threads merge day bars of different stocks at once.
 struct Workspace {
-  CShareSection lock;
   std::vector<Entry> entries;
 };
 
 Workspace& DayWorkspace() {
-  static Workspace workspace;
+  thread_local Workspace workspace;
   return workspace;
 }
 Workspace& MinuteWorkspace() {
-  static Workspace workspace;
+  thread_local Workspace workspace;
   return workspace;
 }
 Workspace& TickWorkspace() {
-  static Workspace workspace;
+  thread_local Workspace workspace;
   return workspace;
 }
 
@@ -115,7 +113,6 @@ void AppendQuoteBar(tag_KLINE_STRUCT& series) {
 void MergeDayBars(tag_KLINE_STRUCT& series, const Bars& bars, bool clear) {
   if (bars.empty()) return;
   Workspace& ws = DayWorkspace();
-  std::lock_guard<CShareSection> guard(ws.lock);
   ws.entries.clear();
   const Bars& own = series.m_BaseVector;
   const size_t split = clear ? 0 : own.size();
@@ -133,7 +130,6 @@ void MergeDayBars(tag_KLINE_STRUCT& series, const Bars& bars, bool clear) {
 void MergeMinuteBars(tag_KLINE_STRUCT& series, const Bars& bars) {
   if (bars.empty()) return;
   Workspace& ws = MinuteWorkspace();
-  std::lock_guard<CShareSection> guard(ws.lock);
   ws.entries.clear();
   const Bars& own = series.m_BaseVector;
   const CAdvDateTime lastDay = bars.back().m_Time;
@@ -154,7 +150,6 @@ void MergeMinuteBars(tag_KLINE_STRUCT& series, const Bars& bars) {
 void MergeTicks(tag_KLINE_STRUCT& series, tag_KLINE_STRUCT& delivered) {
   if (delivered.m_BaseVector.empty()) return;
   Workspace& ws = TickWorkspace();
-  std::lock_guard<CShareSection> guard(ws.lock);
   Bars& own = series.m_BaseVector;
   Exts& ownExts = series.m_ExtVector;
   const Bars& in = delivered.m_BaseVector;

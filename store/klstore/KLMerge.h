@@ -1,10 +1,11 @@
 // The three merges of the K-line store: day bars, 5-minute bars and the day's ticks, each
-// through a process-wide workspace guarded by its own lock, taken for one merge only.
+// through a workspace of the calling thread, so that merges on different threads never
+// wait for one another.
 // Each merge orders the bars by its key; of bars with equal keys the one put in last
 // wins (the series' own bars go in first, except for ticks, where they win).
 //
-// Lock order: the K-line store's lock, then one workspace lock (never two), then the
-// real-time store's read lock.
+// Locks: the day merge takes the real-time store's read lock (after the K-line store's,
+// when the caller holds that).
 #pragma once
 
 #include "store/kline/KLineRecord.h"

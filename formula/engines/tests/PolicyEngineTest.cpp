@@ -496,4 +496,59 @@ TEST_F(PolicyMarketTest, QuotesFoldIntoTheIndexWhileScreensRun) {
   EXPECT_EQ(CKLMemoryDb::GetDayKLData(shanghai)->m_BaseVector.size(), static_cast<size_t>(kBars) + 1);
 }
 
+// Two screens over the same stocks at once, on several threads each, so that a stock's
+// search entry is loaded, folded into, copied and released by both, while the driver
+// delivers quotes of the screened stocks (folded into their search series as they load)
+// and their day bars again. Each quote repeats the stock's last close on its last day, so
+// the answers stay those of one thread without quotes.
+TEST_F(PolicyMarketTest, ScreensOnManyThreadsWhileQuotesAndBarsArrive) {
+  const std::vector<int> expected = RunInOrder();
+  ASSERT_EQ(expected, Expected());
+  const CAdvDateTime first(2024, 3, 1);
+  const CAdvDateTime lastDay(first.GetTime() + static_cast<int64_t>(kBars - 1) * 86400);
+  // Day bars are taken only for stocks a chart works on.
+  for (size_t i = 0; i < m_ids.size(); i += 4) ASSERT_TRUE(CKLMemoryDb::SetActived(m_ids[i]));
+
+  std::atomic<bool> done{false};
+  std::atomic<int> rounds{0};
+  std::thread driver([&] {
+    for (int n = 0; !done.load(); ++n) {
+      for (size_t i = 0; i < m_ids.size(); ++i) {
+        const float close = static_cast<float>(m_closes[i].back());
+        tag_REALTIME_STRUCT quote;
+        quote.m_StockID = m_ids[i];
+        quote.m_pMarket = CMarketMemoryDb::GetMarketFromStockID(m_ids[i]);
+        quote.m_Time = CAdvDateTime(lastDay.GetTime() + 13 * 3600 + n % 7000);
+        quote.m_fLastClose = static_cast<float>(m_closes[i][kBars - 2]);
+        quote.m_fOpen = quote.m_fHigh = quote.m_fLow = quote.m_fNewPrice = close;
+        quote.m_fVolume = 1000.0f * static_cast<float>(n + 1);
+        quote.m_fAmount = quote.m_fVolume * close;
+        CRealtimeMemoryDb::AddSingleRecord(quote);
+        CKLMemoryDb::UpdateRealtime(m_ids[i], quote);
+        if (i % 4 == 0) {
+          tag_KLINE_STRUCT::BaseVector bars = DayBars(first, m_closes[i]);
+          EXPECT_TRUE(CKLMemoryDb::UpdateKLineDays(m_ids[i], bars, false));
+        }
+      }
+      rounds.fetch_add(1);
+    }
+  });
+  while (rounds.load() == 0) std::this_thread::yield();
+
+  CPolicyEngine engine;
+  engine.SetPolicy(&m_policy);
+  std::vector<std::vector<int>> secondAnswers(20);
+  std::thread second([&] {
+    for (std::vector<int>& answer : secondAnswers) answer = engine.MatchAll(3);
+  });
+  for (int round = 0; round < 20; ++round) EXPECT_EQ(engine.MatchAll(4), expected) << round;
+  second.join();
+  for (const std::vector<int>& answer : secondAnswers) EXPECT_EQ(answer, expected);
+  done = true;
+  driver.join();
+  EXPECT_GT(rounds.load(), 1);
+  // With the quotes in place, one thread still gives the same answer.
+  EXPECT_EQ(RunInOrder(), expected);
+}
+
 }  // namespace
