@@ -143,28 +143,7 @@ wait_probe "$pinned and $narrower" 30 "the panel pinned again"
 recent=$(probe_value "d['recent']")
 [ "$(probe_value "d['recent'][:1] == [$id]")" = True ] || fail "the recent stocks are $recent"
 shoot pinned_again
-read -r x y <<<"$(python3 -c "r = $(probe_value "d['frame_rect']"); print(r[2] - 8, r[1] + 8)")"
-windows=$(visible_windows)
-xdotool mousemove "$x" "$y" click 1
-for _ in $(seq 1 300); do
-  [ "$(visible_windows)" -gt "$windows" ] && break
-  alive
-  sleep 0.1
-done
-[ "$(visible_windows)" -gt "$windows" ] || fail "no question on closing"
-sleep 0.5
-xdotool key shift+Tab
-sleep 0.5
-xdotool key Return
-for _ in $(seq 1 300); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program is still running after the close"
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
+close_and_confirm
 
 # 6. Started again: the same recent stocks, and the stock's K-line page with the layout and
 # chart widths it had with the panel unpinned. Whether the panel was pinned is not stored

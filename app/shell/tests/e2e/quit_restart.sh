@@ -36,33 +36,7 @@ python3 -c "import sys; r = $recent; sys.exit(0 if r[:2] == [$second_id, $first_
   fail "the recent stocks are $recent"
 shoot before_quit
 
-# The close button at the frame's top right corner, then Yes on the question, whose default
-# button is No: Shift+Tab moves to Yes, Enter presses it.
-frame=$(probe_value "d['frame_rect']")
-x=$(python3 -c "r = $frame; print(r[2] - 8)")
-y=$(python3 -c "r = $frame; print(r[1] + 8)")
-windows=$(visible_windows)
-xdotool mousemove "$x" "$y" click 1
-for _ in $(seq 1 300); do
-  [ "$(visible_windows)" -gt "$windows" ] && break
-  alive
-  sleep 0.1
-done
-[ "$(visible_windows)" -gt "$windows" ] || fail "no question on closing"
-sleep 0.5
-xdotool key shift+Tab
-sleep 0.5
-shoot question
-xdotool key Return
-status=0
-for _ in $(seq 1 300); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program is still running after the close"
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
+close_and_confirm question
 python3 - "$home/Data/RecallStock.Dat" "$first_id" "$second_id" <<'EOF' || fail "the recent stocks were not saved"
 import sys
 data = open(sys.argv[1], "rb").read()

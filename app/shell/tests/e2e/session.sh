@@ -114,6 +114,38 @@ shoot() {
 # The visible windows of the program.
 visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
 
+# Quits as a user does: the close button at the frame's top right corner, then Yes on the
+# question, whose default button is No (Shift+Tab moves to Yes, Enter presses it). Takes the
+# screenshot <name> of the question when a name is given; fails unless the program ends
+# cleanly.
+close_and_confirm() {
+  local frame x y windows _ status=0
+  frame=$(probe_value "d['frame_rect']")
+  x=$(python3 -c "r = $frame; print(r[2] - 8)")
+  y=$(python3 -c "r = $frame; print(r[1] + 8)")
+  windows=$(visible_windows)
+  xdotool mousemove "$x" "$y" click 1
+  for _ in $(seq 1 300); do
+    [ "$(visible_windows)" -gt "$windows" ] && break
+    alive
+    sleep 0.1
+  done
+  [ "$(visible_windows)" -gt "$windows" ] || fail "no question on closing"
+  sleep 0.5
+  xdotool key shift+Tab
+  sleep 0.5
+  [ -n "${1:-}" ] && shoot "$1"
+  xdotool key Return
+  for _ in $(seq 1 300); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the program is still running after the close"
+  wait "$pid" || status=$?
+  pid=""
+  [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
+
 # Types a stock code into the running terminal: the first key opens the keyboard wizard,
 # the rest go into its text box, Enter chooses the first row. Waits until the wizard has
 # gone and the stock is selected.
