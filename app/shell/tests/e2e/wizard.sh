@@ -17,6 +17,7 @@ market=SH
 
 status=0
 on_display bash -c '
+  program=$1
   alive() { kill -0 "$pid" 2>/dev/null || { echo "the program ended early"; exit 3; }; }
   # The visible windows of the program; with a title of its own: the main window (the
   # splash, the wizard and other pop-ups have none, and show the file name of the program).
@@ -24,7 +25,7 @@ on_display bash -c '
   titled() {
     for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
       name=$(xdotool getwindowname "$window" 2>/dev/null || true)
-      [ -n "$name" ] && [ "$name" != "$(basename "$1")" ] && echo "$window"
+      [ -n "$name" ] && [ "$name" != "$(basename "$program")" ] && echo "$window"
     done | wc -l
   }
   wait_windows() {
@@ -42,6 +43,13 @@ on_display bash -c '
     sleep 0.1
   done
   [ "$(titled)" -ge 1 ] || { echo "no main window"; kill -KILL "$pid"; exit 4; }
+  # The splash closes some time after the main window shows (late on a loaded machine):
+  # count the windows once only titled ones are left.
+  for _ in $(seq 1 600); do
+    [ "$(windows)" -eq "$(titled)" ] && break
+    alive
+    sleep 0.1
+  done
   sleep 2
   shown=$(windows)
   # The first digit reaches the main window and opens the wizard; the rest go into its text box.
