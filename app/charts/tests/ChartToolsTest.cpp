@@ -27,18 +27,7 @@ using mainchart_test::ChartPage;
 using mainchart_test::SelectDayStock;
 using Bar = tag_KLINE_STRUCT::KLBaseType;
 
-class ChartToolsTest : public ::testing::Test {
- protected:
-  void SetUp() override { vt::test::QtApp(); }
-  void TearDown() override { CDataCacheEngine::Stop(); }
-
-  static void Show(CMainGraphicWndWithFormulaBar& wnd, ChartPage& page, const CRect& rect = CRect(0, 0, 900, 600)) {
-    ASSERT_TRUE(wnd.Create(&page.page, page.pageId, 7));
-    wnd.MoveWindow(rect.left, rect.top, rect.Width(), rect.Height(), TRUE);
-    wnd.ShowWindow(SW_SHOW);
-    vt::test::PumpPending();
-  }
-};
+class ChartToolsTest : public mainchart_test::MainChartFixture {};
 
 // ---------------------------------------------------------------- range statistics
 

@@ -21,19 +21,7 @@ namespace mainchart_test {
 
 constexpr const char16_t* kMainChartKind = u"主图分析窗(带公式选择栏)";
 
-class MainChartTest : public ::testing::Test {
- protected:
-  void SetUp() override { vt::test::QtApp(); }
-  void TearDown() override { CDataCacheEngine::Stop(); }
-
-  // A main chart with bars in a K-line page, sized and shown.
-  static void Show(CMainGraphicWndWithFormulaBar& wnd, ChartPage& page, const CRect& rect = CRect(0, 0, 900, 600)) {
-    ASSERT_TRUE(wnd.Create(&page.page, page.pageId, 7));
-    wnd.MoveWindow(rect.left, rect.top, rect.Width(), rect.Height(), TRUE);
-    wnd.ShowWindow(SW_SHOW);
-    vt::test::PumpPending();
-  }
-};
+class MainChartTest : public MainChartFixture {};
 
 TEST_F(MainChartTest, APageTakesOneMainChartAndRefusesTheSecond) {
   static const bool registered =

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/charts/MainGraphicWnd.h"
 #include "app/charts/tests/ChartTestData.h"
 #include "app/shell/TemplatePageFrame.h"
 #include "formula/cache/DataCacheEngine.h"
@@ -58,5 +59,20 @@ inline CDataCacheEngine::CachePtr SelectDayStock(int bars, const char16_t* code 
   CDataCacheEngine::SelectStock(id, false, false);
   return CDataCacheEngine::GetSelectedCache();
 }
+
+// The main chart's tests: the offscreen application, the cache engine stopped after each.
+class MainChartFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { vt::test::QtApp(); }
+  void TearDown() override { CDataCacheEngine::Stop(); }
+
+  // A main chart with bars in a K-line page, sized and shown.
+  static void Show(CMainGraphicWndWithFormulaBar& wnd, ChartPage& page, const CRect& rect = CRect(0, 0, 900, 600)) {
+    ASSERT_TRUE(wnd.Create(&page.page, page.pageId, 7));
+    wnd.MoveWindow(rect.left, rect.top, rect.Width(), rect.Height(), TRUE);
+    wnd.ShowWindow(SW_SHOW);
+    vt::test::PumpPending();
+  }
+};
 
 }  // namespace mainchart_test

@@ -10,6 +10,7 @@
 #include "app/shell/TemplateManagerFrame.h"
 #include "app/shell/ViewHistory.h"
 #include "app/shell/WndTypeCatalogue.h"
+#include "app/shell/tests/PageTestKinds.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
@@ -21,37 +22,16 @@
 namespace {
 
 using shelltest::App;
+using shelltest::MakeLayout;
 using shelltest::PageTemplates;
 
 constexpr int kIndexStock = 9001;
 constexpr int kPlainStock = 9002;
 constexpr int kOtherIndex = 9003;
 
-// A window kind of the tests: a colour block with its kind's name, a preferred size, and
-// the main-chart flag for the main chart kind.
-class CPageProbeWnd : public CGraphWndBase {
- public:
-  CPageProbeWnd(COLORREF colour, const char16_t* name, bool mainChart) : m_colour(colour), m_name(name) {
-    m_bMainGraphicWnd = mainChart;
-  }
-  CSize GetDefaultSize() override { return CSize(160, 90); }
-  void OnDraw(CDC* dc) override {
-    CRect client;
-    GetClientRect(&client);
-    dc->FillSolidRect(client, m_colour);
-    dc->SetTextColor(RGB(255, 255, 255));
-    dc->SetBkMode(TRANSPARENT);
-    dc->DrawText(m_name, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-  }
-
- private:
-  COLORREF m_colour;
-  CXStringT m_name;
-};
-
-CGraphWndBase* MakeMainChart() { return new CPageProbeWnd(RGB(16, 40, 80), u"主图分析窗", true); }
-CGraphWndBase* MakeIndicator() { return new CPageProbeWnd(RGB(60, 24, 24), u"指标分析窗口", false); }
-CGraphWndBase* MakeQuotes() { return new CPageProbeWnd(RGB(24, 56, 24), u"实时动态行情", false); }
+CGraphWndBase* MakeMainChart() { return new shelltest::CColourBlockWnd(RGB(16, 40, 80), u"主图分析窗", true, CSize(160, 90)); }
+CGraphWndBase* MakeIndicator() { return new shelltest::CColourBlockWnd(RGB(60, 24, 24), u"指标分析窗口", false, CSize(160, 90)); }
+CGraphWndBase* MakeQuotes() { return new shelltest::CColourBlockWnd(RGB(24, 56, 24), u"实时动态行情", false, CSize(160, 90)); }
 
 void RegisterProbeKinds() {
   static const bool registered = [] {
@@ -69,38 +49,9 @@ void ClearTemplates() {
   for (const auto& record : all) CStockTemplateMemoryDb::DeletePage(record._Id);
 }
 
-void AddStock(int id, int type, const char16_t* code) {
-  tag_STOCK_MARKET_STRUCT record;
-  record.MarketID.Market[0] = static_cast<char>(code[6]);
-  record.MarketID.Market[1] = static_cast<char>(code[7]);
-  record.MarketID.Index = static_cast<int16_t>(id - kIndexStock);
-  record.StockID = id;
-  record.StockType = type;
-  record.StockCode = code;
-  record.StockName = u"测试";
-  CMarketMemoryDb::AddRecord(record, false);
-}
+void AddStock(int id, int type, const char16_t* code) { shelltest::AddTestStock(id, type, code, id - kIndexStock); }
 
 void SelectStock(int id) { CDataCacheEngine::SelectStock(id, false, false); }
-
-// A layout text of panes (id, kind) made by a page manager of its own: the first on the
-// left, the others stacked on its right.
-CXStringT MakeLayout(const std::vector<std::pair<int, const char16_t*>>& panes) {
-  CTestWnd site;
-  EXPECT_TRUE(site.Make(nullptr, CRect(0, 0, 800, 500)));
-  CPageDynamicDockingManager manager;
-  EXPECT_TRUE(manager.InstallDockingPanes(&site));
-  manager.HideClient(true);
-  CXTPDockingPane* first = nullptr;
-  for (size_t i = 0; i < panes.size(); ++i) {
-    CXTPDockingPane* pane = manager.CreatePane(panes[i].first, CRect(0, 0, i == 0 ? 520 : 280, 250),
-                                               i == 0 ? xtpPaneDockLeft : (i == 1 ? xtpPaneDockRight : xtpPaneDockBottom),
-                                               i == 0 ? nullptr : (i == 1 ? first : manager.FindPane(panes[i - 1].first)));
-    pane->SetTitle(CXStringT(panes[i].second) + u"\n" + GetWndTypeNames(panes[i].second));
-    if (i == 0) first = pane;
-  }
-  return manager.SaveLayoutToXml();
-}
 
 class TemplatePagesTest : public ::testing::Test {
  protected:

@@ -10,6 +10,7 @@
 #include "app/shell/TemplateManagerFrame.h"
 #include "app/shell/ViewHistory.h"
 #include "app/shell/WndTypeCatalogue.h"
+#include "app/shell/tests/PageTestKinds.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/core/MessageBox.h"
@@ -23,33 +24,16 @@ namespace template_tools_test {
 inline constexpr int kIndexStock = 9101;
 inline constexpr int kPlainStock = 9102;
 
-class CToolProbeWnd : public CGraphWndBase {
- public:
-  CToolProbeWnd(COLORREF colour, const char16_t* name) : m_colour(colour), m_name(name) {}
-  void OnDraw(CDC* dc) override {
-    CRect client;
-    GetClientRect(&client);
-    dc->FillSolidRect(client, m_colour);
-    dc->SetTextColor(RGB(255, 255, 255));
-    dc->SetBkMode(TRANSPARENT);
-    dc->DrawText(m_name, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-  }
-
- private:
-  COLORREF m_colour;
-  CXStringT m_name;
-};
-
 inline void RegisterToolKinds() {
   static const bool registered = [] {
     RegisterWndType(u"分时走势图", u"分,分时,分时走势", []() -> CGraphWndBase* {
-      return new CToolProbeWnd(RGB(16, 40, 80), u"分时走势图");
+      return new shelltest::CColourBlockWnd(RGB(16, 40, 80), u"分时走势图");
     });
     RegisterWndType(u"指标分析窗口", u"标,指标,指标分析", []() -> CGraphWndBase* {
-      return new CToolProbeWnd(RGB(60, 24, 24), u"指标分析窗口");
+      return new shelltest::CColourBlockWnd(RGB(60, 24, 24), u"指标分析窗口");
     });
     RegisterWndType(u"实时动态行情", u"行,行情,实时行情", []() -> CGraphWndBase* {
-      return new CToolProbeWnd(RGB(24, 56, 24), u"实时动态行情");
+      return new shelltest::CColourBlockWnd(RGB(24, 56, 24), u"实时动态行情");
     });
     return true;
   }();
@@ -57,34 +41,10 @@ inline void RegisterToolKinds() {
 }
 
 inline void AddStock(int id, int type, const char16_t* code) {
-  tag_STOCK_MARKET_STRUCT record;
-  record.MarketID.Market[0] = static_cast<char>(code[6]);
-  record.MarketID.Market[1] = static_cast<char>(code[7]);
-  record.MarketID.Index = static_cast<int16_t>(id - kIndexStock);
-  record.StockID = id;
-  record.StockType = type;
-  record.StockCode = code;
-  record.StockName = u"测试";
-  CMarketMemoryDb::AddRecord(record, false);
+  shelltest::AddTestStock(id, type, code, id - kIndexStock);
 }
 
-// A layout of panes (id, kind) made by a page manager of its own: the first on the left,
-// the others on its right.
-inline CXStringT MakeLayout(const std::vector<std::pair<int, const char16_t*>>& panes) {
-  CTestWnd site;
-  EXPECT_TRUE(site.Make(nullptr, CRect(0, 0, 800, 500)));
-  CPageDynamicDockingManager manager;
-  EXPECT_TRUE(manager.InstallDockingPanes(&site));
-  manager.HideClient(true);
-  CXTPDockingPane* first = nullptr;
-  for (size_t i = 0; i < panes.size(); ++i) {
-    CXTPDockingPane* pane = manager.CreatePane(panes[i].first, CRect(0, 0, i == 0 ? 520 : 280, 250),
-                                               i == 0 ? xtpPaneDockLeft : xtpPaneDockRight, i == 0 ? nullptr : first);
-    pane->SetTitle(CXStringT(panes[i].second) + u"\n" + GetWndTypeNames(panes[i].second));
-    if (i == 0) first = pane;
-  }
-  return manager.SaveLayoutToXml();
-}
+using shelltest::MakeLayout;
 
 class TemplateToolsTest : public ::testing::Test {
  protected:
