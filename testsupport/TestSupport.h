@@ -1,6 +1,6 @@
-// Helpers for tests. Every test process runs with TZ=Asia/Shanghai and its own program
-// folder (VANTORA_HOME), made by the test main and removed when the process ends; the
-// user's configuration folder (XDG_CONFIG_HOME) is its subfolder "config".
+// Helpers for tests. Every test runs with TZ=Asia/Shanghai and its own program folder
+// (VANTORA_HOME), made by the test main before the test and removed after it; the user's
+// configuration folder (XDG_CONFIG_HOME) is its subfolder "config".
 #pragma once
 
 #include <chrono>
@@ -11,7 +11,7 @@
 
 namespace vt::test {
 
-// The program folder of this test process (UTF-8, no trailing slash).
+// The program folder of the running test (UTF-8, no trailing slash).
 const std::string& HomeDir();
 
 // The whole file, empty when it cannot be read.
