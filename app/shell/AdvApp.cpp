@@ -9,14 +9,14 @@ namespace {
 CAdvApp* g_currentApp = nullptr;
 }  // namespace
 
-CAdvApp::CAdvApp(const char16_t* appName) : CWinApp(appName) {
+CAdvApp::CAdvApp(const char16_t* appName) : CWinApp(appName), m_previousApp(g_currentApp) {
   g_currentApp = this;
   MapCommand(ID_APP_EXIT, [this] { OnAppExit(); });
   MapCommandRange(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, [this](UINT id) { OnOpenRecentFile(id); });
 }
 
 CAdvApp::~CAdvApp() {
-  if (g_currentApp == this) g_currentApp = nullptr;
+  if (g_currentApp == this) g_currentApp = m_previousApp;
 }
 
 CAdvApp* CAdvApp::Current() { return g_currentApp; }
@@ -104,10 +104,10 @@ CVantoraAppBase::CVantoraAppBase(const char16_t* appName) : CAdvApp(appName) {
     auto* pages = dynamic_cast<CTemplateManagerFrame*>(view->GetParentFrame());
     return pages != nullptr ? pages->GetCurrentPageKind() : 0;
   };
-  GetViewHistory().SetHost(std::move(host));
+  m_previousHost = GetViewHistory().SetHost(std::move(host));
 }
 
-CVantoraAppBase::~CVantoraAppBase() { GetViewHistory().SetHost({}); }
+CVantoraAppBase::~CVantoraAppBase() { GetViewHistory().SetHost(std::move(m_previousHost)); }
 
 BOOL CVantoraAppBase::OpenView(const CRuntimeClass* viewClass, const char16_t* title, BOOL) {
   // The caller's maximise flag is not used: pages opened through the history always fill.

@@ -15,6 +15,7 @@
 #include "store/realtime/RealtimeDetail.h"
 #include "store/recent/RecentDetail.h"
 #include "store/selection/SelectionDetail.h"
+#include "store/setting/SystemSetting.h"
 #include "store/template/TemplateDetail.h"
 #include "store/watch/WatchDetail.h"
 
@@ -32,6 +33,7 @@ void DatavaultResetForTests() {
   selection_detail::ResetForTests();
   template_detail::ResetForTests();
   profile_detail::ResetForTests();
+  CStockSystemSettingMemoryDb::GetSettingRecord() = tag_STOCK_SYSTEMSETTING_STRUCT();
   account_detail::ResetForTests();
   mainforce_detail::ResetForTests();
   news_detail::ResetForTests();

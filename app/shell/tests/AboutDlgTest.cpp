@@ -11,7 +11,7 @@ namespace {
 
 TEST(AboutDlgTest, TheAboutCommandShowsTheProfilesTextUnderTheApplicationsName) {
   vt::test::QtApp();
-  GetVersionControler();  // the built-in profile, as the start-up fills it
+  CVersionControler profile;  // the built-in profile, as the start-up fills it
   CVantoraApp app;
   CXStringT caption;
   CXStringT text;

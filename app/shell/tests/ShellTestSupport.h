@@ -14,6 +14,7 @@
 #include "app/shell/PagePlaceholders.h"
 #include "app/shell/StockFrames.h"
 #include "app/shell/TemplateManagerFrame.h"
+#include "app/shell/ViewHistory.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/profile/VersionControler.h"
 
@@ -21,19 +22,34 @@ namespace shelltest {
 
 // Started once per process, before anything asks for the test support's own application.
 inline CVantoraAppBase& App() {
+  // Once per test, what a test process of its own would start with: the built-in profile
+  // (the application's name, no title bar) as start-up makes it, since the stores and the
+  // profile start every test as the library loads, and no pages in the view history.
+  static const testing::TestInfo* startedFor = nullptr;
+  if (const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info(); test != startedFor) {
+    startedFor = test;
+    CVersionControler profile;
+    GetViewHistory().Clear();
+  }
   static CVantoraAppBase* app = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;
     static char name[] = "vantora-shell-test";
     static char* argv[] = {name, nullptr};
-    // The built-in profile (the application's name, no title bar), as start-up makes it.
-    static CVersionControler profile;
     auto* started = new CVantoraAppBase(u"Vantora");
     started->InitApplication(argc, argv);
     return started;
   }();
   return *app;
 }
+
+// The program's application is the process's application in every binary that includes
+// this file, whichever test runs first (the layer's own test application would take the
+// place otherwise).
+struct ShellAppEnvironment : testing::Environment {
+  void SetUp() override { App(); }
+};
+inline testing::Environment* const shellAppEnvironment = testing::AddGlobalTestEnvironment(new ShellAppEnvironment);
 
 // The three page templates as start-up registers them, with the pages' menu shared.
 struct PageTemplates {

@@ -42,6 +42,7 @@ class StartupLoaderTest : public testing::Test {
     CreateDataFolders();
     DatavaultStart();
     StartupServices() = {};
+    for (tag_STARTUP_STEP_STRUCT& step : StartupStep) step.m_nState = 0;  // as a new start-up finds them
     UseFakes();
   }
   void TearDown() override {
@@ -229,7 +230,7 @@ TEST_F(StartupLoaderTest, TheProgramsServicesTakeTheInstalledSettingsAndFillTheS
     ASSERT_TRUE(ReplaceFileAtomically(vt::test::HomeDir() + file,
                                       vt::test::ReadBytes(std::string(VANTORA_PROGRAM_DIR) + file)));
   }
-  GetVersionControler();
+  CVersionControler profile;  // the built-in profile, as the start-up fills it
   StartupServices() = ProgramStartupServices();
   CMessageBoxRecorder boxes;
   ASSERT_TRUE(LoadStartupData(CONNECT_ACCOUNT_SERVER)) << "no account-server client: the start-up goes on";
