@@ -122,8 +122,9 @@ CExternClientSocket::CExternClientSocket(const tag_PLUSFEED_SETTING_STRUCT& sett
 
 void CExternClientSocket::RegisterReplyHandlers() {
   RegisterHandler(EXTEND_MSG_HEARTBEAT, [](const tag_PACKET_HEAD_STRUCT*, CDbArchive*, const auto*) {});
-  RegisterHandler(EXTEND_MSG_LOGIN_OK,
-                  [this](const tag_PACKET_HEAD_STRUCT*, CDbArchive*, const auto*) { m_bLogined = true; });
+  RegisterHandler(EXTEND_MSG_LOGIN_OK, [this](const tag_PACKET_HEAD_STRUCT*, CDbArchive*, const auto*) {
+    if (!m_bLogined.exchange(true)) GetAppLog().Printf(u"已登录扩展数据服务器\r\n");
+  });
   RegisterHandler(EXTEND_MSG_LOGIN_REFUSED, [this](const tag_PACKET_HEAD_STRUCT*, CDbArchive* body, const auto*) {
     m_bLogined = false;
     if (body != nullptr) PopWideText(*body);  // the reason is not shown
