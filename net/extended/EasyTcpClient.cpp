@@ -234,18 +234,22 @@ void CEasyTcpClient_General::TrySend() {
 void CEasyTcpClient_General::Write(std::shared_ptr<CDbArchive> packet) {
   std::shared_ptr<tcp::socket> socket;
   std::shared_ptr<IoService::strand> strand;
-  {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (!m_socket || !m_strand) return;
-    socket = m_socket;
-    strand = m_strand;
-  }
+  if (!Channel(socket, strand)) return;
   std::shared_ptr<CEasyTcpClient_General> self = shared_from_this();
   boost::asio::async_write(
       *socket, boost::asio::buffer(packet->Data(), packet->Size()),
       boost::asio::bind_executor(*strand, [self, packet](const boost::system::error_code& error, size_t) {
         self->OnWritten(error);
       }));
+}
+
+bool CEasyTcpClient_General::Channel(std::shared_ptr<tcp::socket>& socket,
+                                     std::shared_ptr<IoService::strand>& strand) const {
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  if (!m_socket || !m_strand) return false;
+  socket = m_socket;
+  strand = m_strand;
+  return true;
 }
 
 bool CEasyTcpClient_General::HasSocket() const {
@@ -267,12 +271,7 @@ void CEasyTcpClient_General::OnWritten(const boost::system::error_code& error) {
 void CEasyTcpClient_General::ReadPacket(uint32_t count, int state, std::shared_ptr<CDbArchive> header) {
   std::shared_ptr<tcp::socket> socket;
   std::shared_ptr<IoService::strand> strand;
-  {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (!m_socket || !m_strand) return;
-    socket = m_socket;
-    strand = m_strand;
-  }
+  if (!Channel(socket, strand)) return;
   auto data = std::make_shared<CDbArchive>();
   data->Resize(count);
   std::shared_ptr<CEasyTcpClient_General> self = shared_from_this();

@@ -86,6 +86,8 @@ class CEasyTcpClient_General : public std::enable_shared_from_this<CEasyTcpClien
   void TrySend();
   void Write(std::shared_ptr<CDbArchive> packet);
   bool HasSocket() const;
+  // The socket and its strand while a connection is under way; false once closed.
+  bool Channel(std::shared_ptr<boost::asio::ip::tcp::socket>& socket, std::shared_ptr<IoService::strand>& strand) const;
   void OnWritten(const boost::system::error_code& error);
 
   mutable std::recursive_mutex m_lock;  // the members below and every use of the socket

@@ -14,92 +14,69 @@ constexpr int kTokenKeyLength = 32;
 constexpr int kTokenBlockSize = 32;
 constexpr int kTokenMode = 2;
 
-// The JSON text of a reply body; empty for a header-only reply or a body without one.
-bool BodyText(CDbArchive* body, std::string& text) { return body != nullptr && PopNarrowText(*body, text); }
-
 // Replies that name one stock are taken only for stocks of the stock list: a reply without
 // its record names none (or -1), and announcing it would make every panel ask again.
 bool IsListedStock(int32_t stockId) { return CMarketMemoryDb::ExistStockId(stockId); }
 
-void OnSdfxReport(CDbArchive* body) {
-  std::string text;
-  if (!BodyText(body, text)) return;
+void OnSdfxReport(std::string_view text) {
   const UPCHINA_SDFX_REPORT_PAGE page = ReadSdfxReportPage(text);
   CRelayhub::UpdateExtendServer_UPCHINA_SDFX_Report(&page);
 }
 
-void OnSdfxInduce(CDbArchive* body) {
-  std::string text;
-  if (!BodyText(body, text)) return;
+void OnSdfxInduce(std::string_view text) {
   const tag_UPCHINA_SDFX_REPORT_INDUCE_STRUCT record = ReadSdfxInduce(text);
   if (!IsListedStock(record.StockID)) return;
   CUPCHINA_SDFX_Report_Induce_MemoryDb::AddInduceInfo(record);
   CRelayhub::UpdateExtendServer_UPCHINA_SDFX_Induce(record.StockID);
 }
 
-void OnReportTitles(CDbArchive* body) {
-  std::string text;
-  if (!BodyText(body, text)) return;
+void OnReportTitles(std::string_view text) {
   const std::vector<tag_THS_YBZX_REPORT_STRUCT> reports = ReadReportTitles(text);
   if (reports.empty()) return;
   CTHS_StockYBZXReportMemoryDb::AddReports(reports);
   CRelayhub::UpdateExtendServer_THS_GgybTitle(reports.front().StockID);
 }
 
-void OnReportContent(CDbArchive* body) {
-  std::string text;
-  if (!BodyText(body, text)) return;
+void OnReportContent(std::string_view text) {
   const GGYB_CONTENT_PAIR content = ReadReportContent(text);
   CTHS_StockYBZXReportMemoryDb::SetReportContent(content.first, content.second);
   CRelayhub::UpdateExtendServer_THS_GgybContent(content.first);
 }
 
-void OnDiagnosis(CDbArchive* body) {
-  std::string text;
-  if (!BodyText(body, text)) return;
+void OnDiagnosis(std::string_view text) {
   const tag_THS_ZG_STOCKINFO_STRUCT record = ReadDiagnosis(text);
   if (!IsListedStock(record.StockID)) return;
   CTHS_NXZG_MemoryDb::AddNXZGInfos(record.StockID, record);
   CRelayhub::UpdateExtendServer_THS_Nxzg(record.StockID);
 }
 
-void OnDiagnosisPage(CDbArchive* body) {
-  std::string text;
-  if (!BodyText(body, text)) return;
+void OnDiagnosisPage(std::string_view text) {
   const THS_NXZG_SORT_PAGE page = ReadDiagnosisPage(text);
   CRelayhub::UpdateExtendServer_THS_Nxzg_Induce(&page);
 }
 
-void OnYjdq(CDbArchive* body) {
-  std::string text;
-  if (!BodyText(body, text)) return;
+void OnYjdq(std::string_view text) {
   tag_YJDQ_STRUCT record;
   if (!ConvertYjdqRow(record, ReadYjdq(text))) return;
   CYjdqMemoryDb::AddRecord(record);
   CRelayhub::UpdateExtendServer_DFCF_Yjdq(record.StockID);
 }
 
-void OnYjdqPage(CDbArchive* body) {
-  std::string text;
-  if (!BodyText(body, text)) return;
+void OnYjdqPage(std::string_view text) {
   const YJDQ_SORT_PAGE page = ReadYjdqPage(text);
   const std::vector<tag_YJDQ_STRUCT> records = ConvertYjdqRows(page.second);
   if (records.empty()) return;
   CRelayhub::UpdateExtendServer_DFCF_YjdqSort(records, page.first);
 }
 
-void OnDdx(CDbArchive* body) {
-  std::string text;
-  if (!BodyText(body, text)) return;
+void OnDdx(std::string_view text) {
   tag_DDX_INFO record;
   if (!ConvertDdxRow(record, ReadDdx(text))) return;
   CDDXMemoryDb::AddRecord(record);
   CRelayhub::UpdateExtendServer_DDX(record.StockID);
 }
 
-void OnDdxPage(CDbArchive* body) {
-  std::string text;
-  if (!BodyText(body, text)) return;
+void OnDdxPage(std::string_view text) {
   const DDX_SORT_PAGE page = ReadDdxPage(text);
   const std::vector<const tag_DDX_INFO*> stored = CDDXMemoryDb::AddRecords(ConvertDdxRows(page.second));
   if (stored.empty()) return;
@@ -131,7 +108,7 @@ void CExternClientSocket::RegisterReplyHandlers() {
   });
   const struct {
     int32_t id;
-    void (*handle)(CDbArchive*);
+    void (*handle)(std::string_view);
   } replies[] = {
       {EXTEND_MSG_UPCHINA_SDFX_REPORT, &OnSdfxReport}, {EXTEND_MSG_UPCHINA_SDFX_INDUCE, &OnSdfxInduce},
       {EXTEND_MSG_THS_GGYB, &OnReportTitles},          {EXTEND_MSG_THS_GGYB_CONTENT, &OnReportContent},
@@ -140,8 +117,10 @@ void CExternClientSocket::RegisterReplyHandlers() {
       {EXTEND_MSG_DDX, &OnDdx},                        {EXTEND_MSG_DDX_SORT, &OnDdxPage},
   };
   for (const auto& reply : replies) {
+    // A reply without its JSON text (header only, or a body that holds none) is ignored.
     RegisterHandler(reply.id, [handle = reply.handle](const tag_PACKET_HEAD_STRUCT*, CDbArchive* body, const auto*) {
-      handle(body);
+      std::string text;
+      if (body != nullptr && PopNarrowText(*body, text)) handle(text);
     });
   }
 }

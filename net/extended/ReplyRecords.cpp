@@ -105,11 +105,6 @@ namespace {
 // showing the first day of 1970.
 CXStringT DateText(int64_t time) { return time == 0 ? CXStringT() : CAdvDateTime(time).FormatDate(); }
 
-template <class T, size_t N>
-void CopyArray(T (&target)[N], const T (&source)[N]) {
-  for (size_t i = 0; i < N; ++i) target[i] = source[i];
-}
-
 }  // namespace
 
 bool ConvertYjdqRow(tag_YJDQ_STRUCT& target, const YjdqReplyRow& row) {
@@ -145,30 +140,7 @@ bool ConvertDdxRow(tag_DDX_INFO& target, const DdxReplyRow& row) {
   target.StockID = row.StockID;
   const tag_STOCK_MARKET_STRUCT* market = CMarketMemoryDb::GetMarketFromStockID(row.StockID);
   if (market == nullptr) return false;
-  target.No = row.No;
+  target = row;
   target.pMarket = market;
-  target.StockCode = row.StockCode;
-  target.m_fNewPrice = row.m_fNewPrice;
-  CopyArray(target.m_fHistoryZhangDieFu, row.m_fHistoryZhangDieFu);
-  target.m_fHuanShouLv = row.m_fHuanShouLv;
-  target.m_fLiangBi = row.m_fLiangBi;
-  CopyArray(target.m_fDDXval, row.m_fDDXval);
-  CopyArray(target.m_fDDYval, row.m_fDDYval);
-  target.m_fDDZval = row.m_fDDZval;
-  target.m_RaiseTimeIn5Days = row.m_RaiseTimeIn5Days;
-  target.m_RaiseTimeIn10Days = row.m_RaiseTimeIn10Days;
-  target.m_KeepRaiseTime = row.m_KeepRaiseTime;
-  target.m_KeepIncreseTime = row.m_KeepIncreseTime;
-  target.m_fValume = row.m_fValume;
-  target.m_fBBDVal = row.m_fBBDVal;
-  target.m_DanShuBi = row.m_DanShuBi;
-  CopyArray(target.m_BuySellVal, row.m_BuySellVal);
-  CopyArray(target.m_DanChaData, row.m_DanChaData);
-  CopyArray(target.m_fTeDaDanBuySellRatio, row.m_fTeDaDanBuySellRatio);
-  CopyArray(target.m_fDaDanBuySellRatio, row.m_fDaDanBuySellRatio);
-  CopyArray(target.m_fXiaoDanBuySellRatio, row.m_fXiaoDanBuySellRatio);
-  CopyArray(target.m_fTongChiLv, row.m_fTongChiLv);
-  CopyArray(target.m_fZhuDongLv, row.m_fZhuDongLv);
-  target.m_fLiuTongPan = row.m_fLiuTongPan;
   return true;
 }

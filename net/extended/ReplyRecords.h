@@ -39,33 +39,13 @@ struct YjdqReplyRow {
   std::vector<YjdqReplyItem> ListDataVector;
 };
 
-// One stock's DDX money-flow figures, as sent: 54 values after the code.
-struct DdxReplyRow {
-  int32_t StockID = -1;
-  int32_t No = -1;
-  CXStringT StockCode;
-  float m_fNewPrice = 0;
-  float m_fHistoryZhangDieFu[6] = {};
-  float m_fHuanShouLv = 0;
-  float m_fLiangBi = 0;
-  float m_fDDXval[6] = {};
-  float m_fDDYval[6] = {};
-  float m_fDDZval = 0;
-  int32_t m_RaiseTimeIn5Days = 0;
-  int32_t m_RaiseTimeIn10Days = 0;
-  int32_t m_KeepRaiseTime = 0;
-  int32_t m_KeepIncreseTime = 0;
-  float m_fValume = 0;
-  float m_fBBDVal = 0;
-  float m_DanShuBi = 0;
-  int32_t m_BuySellVal[2] = {};
-  float m_DanChaData[4] = {};
-  float m_fTeDaDanBuySellRatio[2] = {};
-  float m_fDaDanBuySellRatio[2] = {};
-  float m_fXiaoDanBuySellRatio[2] = {};
-  float m_fTongChiLv[6] = {};
-  float m_fZhuDongLv[6] = {};
-  float m_fLiuTongPan = 0;
+// One stock's DDX money-flow figures, as sent: the store's record without its market link,
+// 54 values after the code; a row that does not say names no stock and no rank.
+struct DdxReplyRow : tag_DDX_INFO {
+  DdxReplyRow() {
+    StockID = -1;
+    No = -1;
+  }
 };
 
 // The names the replies give their records.

@@ -312,9 +312,9 @@ TEST_F(PlusfeedClientTest, EveryFaultSwitchEndsInACleanState) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.fault));
-    DeleteFile(vt::test::HomeDir() + "/AppLog.txt");
     window->Clear();
     LogIn();
+    DeleteFile(vt::test::HomeDir() + "/AppLog.txt");
     server->SetFault(c.fault);
     tag_ASK_DNGW_DDX_SORT ask;
     ask.AskCount = 5;
