@@ -182,16 +182,18 @@ void CEasyTcpClient_General::Stop() {
     return;
   }
   // The socket belongs to the I/O thread: it is closed there, and the service stops after.
-  std::shared_ptr<CEasyTcpClient_General> self = shared_from_this();
-  if (strand->running_in_this_thread()) {
+  // A service that has run out of work has no thread left to race with.
+  if (strand->running_in_this_thread() || io->stopped()) {
     Close();
     io->stop();
-  } else {
-    boost::asio::post(*strand, [self, io] {
-      self->Close();
-      io->stop();
-    });
+    return;
   }
+  // The task holds the service weakly: a service that never runs it must not keep itself.
+  std::shared_ptr<CEasyTcpClient_General> self = shared_from_this();
+  boost::asio::post(*strand, [self, weakIo = std::weak_ptr<IoService>(io)] {
+    self->Close();
+    if (std::shared_ptr<IoService> running = weakIo.lock()) running->stop();
+  });
 }
 
 void CEasyTcpClient_General::Send(std::shared_ptr<CDbArchive> packet) {
@@ -426,7 +428,11 @@ void JoinRetiredIoThreads() {
     threads.swap(all.threads);
   }
   for (auto& [thread, weakIo] : threads) {
+    if (thread->get_id() == boost::this_thread::get_id() || !thread->joinable()) continue;
+    // A stopped client's thread closes its socket and ends on its own; one that does not
+    // within a while has its service stopped under it.
+    if (thread->try_join_for(boost::chrono::seconds(2))) continue;
     if (std::shared_ptr<IoService> io = weakIo.lock()) io->stop();
-    if (thread->get_id() != boost::this_thread::get_id() && thread->joinable()) thread->join();
+    thread->join();
   }
 }

@@ -162,5 +162,6 @@ class CEasyTcpClient : public CEasyTcpClient_General, public CAsioEventTimer {
 };
 
 // Joins every I/O thread that a Connect started. Call at shut-down, after the last client
-// was stopped and no window that a reply handler sends to can be waiting on the caller.
+// was stopped and no window that a reply handler sends to can be waiting on the caller; a
+// thread still running after two seconds has its service stopped.
 void JoinRetiredIoThreads();

@@ -52,8 +52,9 @@ void CJsonArchive::Put(const char* key, Json::Value value) {
 }
 
 const Json::Value* CJsonArchive::Wrapped(const Json::Value& element) {
+  static constexpr char kKey[] = "0";
   if (!element.isObject()) return nullptr;
-  return element.find("0", "0" + 1);
+  return element.find(kKey, kKey + 1);
 }
 
 int32_t CJsonArchive::ToInt(const Json::Value* value) {

@@ -20,7 +20,8 @@
 // The growable byte archive packets are built and read in.
 using CDbArchive = CByteArchive;
 
-#pragma pack(push, 1)
+// The header's fields; on the wire they lie packed in this order, 26 bytes
+// (WritePacketHead, ParsePacketHead).
 struct tag_PACKET_HEAD_STRUCT {
   int32_t MsgID = 0;
   int32_t BodyLength = 0;  // the body as sent plus its 4-byte count; 0: header only
@@ -30,10 +31,9 @@ struct tag_PACKET_HEAD_STRUCT {
   uint32_t Crc32 = 0;  // of the body as sent, without the count; 0 in a header-only packet
   int32_t Magic = 0;
 };
-#pragma pack(pop)
-static_assert(sizeof(tag_PACKET_HEAD_STRUCT) == 26);
 
 inline constexpr int kPacketHeadSize = 26;
+static_assert(kPacketHeadSize == 3 * 4 + 1 + 5 + 4 + 4, "MsgID, BodyLength, RawLength, IsPacked, LzmaProps, Crc32, Magic");
 inline constexpr int32_t kPacketMagic = 123456789;
 inline constexpr int32_t kMinBodyLength = 4;
 inline constexpr int32_t kMaxBodyLength = 16 << 20;
