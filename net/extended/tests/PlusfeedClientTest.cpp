@@ -114,6 +114,7 @@ TEST_F(PlusfeedClientTest, ADdxPageReachesTheWindowWithItsRows) {
   CPlusfeed::AskDDXSort(ask);
   ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_DDX_Sort));
 
+  EXPECT_EQ(server->SentReplies(), (std::vector<std::pair<int32_t, bool>>{{10130, true}})) << "the page went packed";
   int32_t following = 0;
   const std::vector<tag_DDX_INFO> expected = Data().DdxPage(8, false, 2, 10, following);
   EXPECT_EQ(total, following);

@@ -167,6 +167,7 @@ struct CVarnholtServer::Impl {
   VarnholtFault fault = VarnholtFault::None;
   int faultReplies = 0;
   std::vector<int32_t> received;
+  std::vector<std::pair<int32_t, bool>> sent;
   int connections = 0, accepted = 0, refused = 0;
   CXStringT lastUser;
 
@@ -275,6 +276,10 @@ struct CVarnholtServer::Impl {
     if (text.empty()) return;
     if (replyFault == VarnholtFault::InvalidJson) text.resize(text.size() / 2);
     std::vector<uint8_t> packet = Frame(head.msgId, NarrowBody(text), replyFault);
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      sent.emplace_back(head.msgId, packet.size() > kHeadSize && packet[12] == 1);
+    }
     if (replyFault == VarnholtFault::TruncateThenClose) {
       packet.resize(packet.size() / 2);
       return Write(connection, std::move(packet), true);
@@ -428,6 +433,11 @@ void CVarnholtServer::SendHeartbeat() {
 std::vector<int32_t> CVarnholtServer::ReceivedIds() const {
   std::lock_guard<std::mutex> guard(m_impl->lock);
   return m_impl->received;
+}
+
+std::vector<std::pair<int32_t, bool>> CVarnholtServer::SentReplies() const {
+  std::lock_guard<std::mutex> guard(m_impl->lock);
+  return m_impl->sent;
 }
 
 int CVarnholtServer::Connections() const {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/XString.h"
@@ -69,6 +70,8 @@ class VARNHOLT_EXPORT CVarnholtServer {
 
   // What has come in: the id of every packet in arrival order, over all connections.
   std::vector<int32_t> ReceivedIds() const;
+  // The replies to requests it has sent, by id, and whether each went packed.
+  std::vector<std::pair<int32_t, bool>> SentReplies() const;
   int Connections() const;
   int LoginsAccepted() const;
   int LoginsRefused() const;
