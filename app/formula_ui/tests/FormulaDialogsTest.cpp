@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/drawing/Rijndael.h"
+#include "common/cipher/Rijndael.h"
 #include "app/formula_ui/FormulaEditorDialog.h"
 #include "app/formula_ui/FormulaHelperDialog.h"
 #include "app/formula_ui/FormulaManagerDialog.h"

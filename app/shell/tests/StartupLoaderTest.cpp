@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/ExtendedDataClient.h"
 #include "app/shell/SplashWnd.h"
 #include "app/shell/StartupLoader.h"
 #include "app/shell/VantoraApp.h"
+#include "net/extended/Plusfeed.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/testing/QtTestSupport.h"
@@ -46,6 +48,7 @@ class StartupLoaderTest : public testing::Test {
     UseFakes();
   }
   void TearDown() override {
+    StopExtendedDataClient();
     StartupServices() = {};
     DatavaultStop();
   }
@@ -264,6 +267,11 @@ TEST_F(StartupLoaderTest, TheProgramsServicesTakeTheInstalledSettingsAndFillTheS
   const size_t records = CStockClassifyCustom::Size();
   LoadLibraries();
   EXPECT_EQ(CStockClassifyCustom::Size(), records);
+
+  // The fresh folder names the simulated extended-data server, which the start-up ran on a
+  // loopback port and logged the client in to.
+  EXPECT_TRUE(IsSimulatedServer(LoadPlusfeedSettings()));
+  EXPECT_TRUE(vt::test::WaitUntil([] { return CPlusfeed::IsLoggedIn(); }));
 }
 
 }  // namespace
