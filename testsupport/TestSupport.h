@@ -25,4 +25,14 @@ std::u16string ReadUtf16(const std::string& path);
 bool WaitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// True at the first call during each test, false at the others: for set-up that every
+// test needs once and that the helpers reach from many places.
+class COncePerTest {
+ public:
+  bool operator()();
+
+ private:
+  const void* m_test = nullptr;
+};
+
 }  // namespace vt::test

@@ -17,6 +17,7 @@
 #include "app/shell/ViewHistory.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/profile/VersionControler.h"
+#include "testsupport/TestSupport.h"
 
 namespace shelltest {
 
@@ -25,9 +26,8 @@ inline CVantoraAppBase& App() {
   // Once per test, what a test process of its own would start with: the built-in profile
   // (the application's name, no title bar) as start-up makes it, since the stores and the
   // profile start every test as the library loads, and no pages in the view history.
-  static const testing::TestInfo* startedFor = nullptr;
-  if (const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info(); test != startedFor) {
-    startedFor = test;
+  static vt::test::COncePerTest once;
+  if (once()) {
     CVersionControler profile;
     GetViewHistory().Clear();
   }

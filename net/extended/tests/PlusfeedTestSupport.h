@@ -4,8 +4,6 @@
 // client's I/O thread sends the ranking pages to the windows and waits for them).
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <functional>
 #include <map>
@@ -23,21 +21,25 @@
 namespace plusfeed_test {
 
 // The process's market: 30 stocks and four indexes, its clock not started, so the data
-// day is the last history day. Listed in the market store.
+// day is the last history day. Listed in the market store, with the built-in profile (the
+// application name the login token seals), once per test: every test starts with empty
+// stores.
 inline const simmarket::CSimMarket& Market() {
-  static const bool listed = [] {
+  static const bool configured = [] {
     simmarket::SimOptions options;
     options.seed = 58;
     options.stockCount = 30;
     options.sessionDate = 20260302;
     options.historyDays = 300;
     options.roundsPerSecond = 0;
-    simmarket::CSimMarket::Configure(options);
-    simmarket_test::ListSimulatedStocks();
-    GetVersionControler();  // the application name the login token seals
-    return true;
+    return simmarket::CSimMarket::Configure(options);
   }();
-  (void)listed;
+  (void)configured;
+  static vt::test::COncePerTest once;
+  if (once()) {
+    simmarket_test::ListSimulatedStocks();
+    CVersionControler profile;
+  }
   return simmarket::CSimMarket::Get();
 }
 
