@@ -240,7 +240,6 @@ class MainCommandBarTest : public QtTest {
   void SetUp() override {
     QtTest::SetUp();
     engine_test::MakeKLineFolders();
-    CMarketMemoryDb::Clear();
     ResetRecall();
     CCustomChoiceMemoryDb::InitData();
     CCustomChoiceMemoryDb::ClearAllCustomStock();
@@ -251,7 +250,6 @@ class MainCommandBarTest : public QtTest {
     if (host.m_hWnd != 0) host.DestroyWindow();
     ResetRecall();
     CDataCacheEngine::Stop();
-    CMarketMemoryDb::Clear();
     QtTest::TearDown();
   }
 

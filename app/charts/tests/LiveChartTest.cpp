@@ -14,6 +14,7 @@
 #include "platform/core/MessageBox.h"
 #include "platform/standins/simmarket/SimMarket.h"
 #include "store/market/MarketMemoryDb.h"
+#include "store/realtime/RealtimeMemoryDb.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -59,6 +60,22 @@ class LiveChartTest : public testing::Test {
     CStockDriverInterFace::QuitStockDriver();
     CRelayhub::Stop();
     CDataCacheEngine::Stop();
+    ForgetSessionQuotes();
+  }
+
+  // The real-time store never removes a record, so the session's quotes would outlive the
+  // test and be folded into the day bars of later tests' stocks as a bar of this session:
+  // each record goes back to a stock without a quote, keeping its links.
+  static void ForgetSessionQuotes() {
+    std::vector<CRealtimeMemoryDb::RecordPtr> records;
+    CRealtimeMemoryDb::GetAll(records);
+    for (CRealtimeMemoryDb::RecordPtr record : records) {
+      tag_REALTIME_STRUCT blank;
+      blank.m_StockID = record->m_StockID;
+      blank.m_pMarket = record->m_pMarket;
+      blank.m_pFinance = record->m_pFinance;
+      CRealtimeMemoryDb::AddSingleRecord(blank);
+    }
   }
 
   static CSimMarket& Market() { return CSimMarket::Get(); }

@@ -13,6 +13,7 @@
 #include "app/shell/WndTypeCatalogue.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/MessageBox.h"
+#include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/formulalib/FormulaLimitManagerMemoryDb.h"
 
 namespace stackwnd_test {
@@ -23,6 +24,9 @@ class StackWndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     vt::test::QtApp();
+    // The classic default indicators are looked up by name: formulas of earlier tests with
+    // the same names would stand in for this test's own.
+    CFormulaLibraryMemoryDb::Clear();
     mainchart_test::SelectDayStock(150);
     macd = engine_test::AddFormula(u"MACD", u"DIF:EMA(CLOSE(),12)-EMA(CLOSE(),26);DEA:EMA(DIF,9);");
     kdj = engine_test::AddFormula(u"KDJ", u"K:MA(CLOSE(),9);D:MA(CLOSE(),3);");
