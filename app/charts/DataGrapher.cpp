@@ -200,7 +200,9 @@ bool CDataGrapherBase::UpdatePriceRange() {
 }
 
 int CDataGrapherBase::CursorBar(int count) const {
-  const int bar = cache->GetStartPos(Mode()) + cache->GetCurPos(Mode());
+  const int cursor = cache->GetCurPos(Mode());
+  // With no cursor, as every chart opens, the rows describe the newest bar of the page.
+  const int bar = cursor < 0 ? cache->GetEndPos(Mode()) - 1 : cache->GetStartPos(Mode()) + cursor;
   return std::clamp(bar, 0, std::max(0, count - 1));
 }
 
@@ -315,7 +317,7 @@ void CDataGrapherBase::DrawTitle(CDC* dc) {
   int previous = buffer.GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx;
   const int periods = formulaResult != nullptr ? formulaResult->GetPeriodCount() : 0;
   if (periods > 0) {
-    const int bar = std::clamp(cache->GetStartPos(Mode()) + cache->GetCurPos(Mode()), 0, periods - 1);
+    const int bar = CursorBar(periods);
     for (int line = 0; line < formulaResult->GetOutputLineCount(); ++line) {
       const ResultRecordType& record = formulaResult->GetLineResult(line);
       if (formulaResult->GetIsNoTitle(line, bar)) continue;
@@ -373,7 +375,8 @@ void CDataGrapherBase::DrawInfoRow(CDC* dc) {
   const auto* bars = cache->GetKLBaseVector(Mode());
   const int count = bars != nullptr ? static_cast<int>(bars->size()) : 0;
   if (count > 0) {
-    const auto& bar = (*bars)[static_cast<size_t>(CursorBar(count))];
+    const int index = CursorBar(count);
+    const auto& bar = (*bars)[static_cast<size_t>(index)];
     const CXStringT date =
         bar.m_Time.Format(cache->GetKType(Mode()) >= 3 ? u"%Y-%m-%d : " : u"%Y-%m-%d %H:%M:%S : ");
     int x = area.left;

@@ -127,7 +127,8 @@ class CDataGrapherBase {
  protected:
   KLINE_MODE Mode() const { return static_cast<KLINE_MODE>(klineMode); }
   bool IsFenshi() const { return klineMode == KLINE_MODE_FST; }
-  // Clamps the cursor into the series: the bar index the title and information rows show.
+  // The bar index the title and information rows show: the cursor bar clamped into a
+  // series of `count`, or the last bar of the page when there is no cursor.
   int CursorBar(int count) const;
   void DrawLabelText(CDC* dc, float y, double value, int decimals, COLORREF color);
   void DrawFenshiGrid(CDC* dc, const CPriceAxisConvertor& axis, const RectF& area, bool volume);

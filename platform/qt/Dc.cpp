@@ -566,10 +566,15 @@ CDC* CDC::FromHandle(HDC hdc) {
   return it == g_liveDcs.end() ? nullptr : (*it)->owner;
 }
 
-bool CDC::CreateCompatibleDC(CDC*) {
+bool CDC::CreateCompatibleDC(CDC* target) {
   if (m_hDC != nullptr) return false;
   DcState& s = NewState(this);
   s.bitmap = qtlayer::DefaultBitmap();
+  const DcState* from = target != nullptr ? StateOf(target->m_hDC) : nullptr;
+  if (from != nullptr && from->recordCompatible) {
+    s.records = from->records;
+    s.recordCompatible = true;
+  }
   m_hDC = reinterpret_cast<HDC>(&s);
   return true;
 }

@@ -287,6 +287,71 @@ TEST_F(DataGrapherTest, ChangeAgainstAZeroPreviousCloseShowsDashes) {
   EXPECT_EQ(texts[2].textColor, EqualTextColor);
 }
 
+// The texts the title and information rows draw through their buffers, each closed by "|".
+std::string RowTexts(CDataGrapherBase& painter) {
+  CRecordingDC dc(900, 60);
+  dc.RecordCompatibleDCs();
+  painter.DrawTitle(&dc);
+  painter.DrawInfoRow(&dc);
+  std::string texts;
+  for (const auto& record : dc.Find("TextOut")) texts += ToUtf8(record.text) + "|";
+  return texts;
+}
+
+TEST_F(DataGrapherTest, WithoutACursorTheRowsShowTheLastBarOfThePage) {
+  auto cache = Select(300);
+  const int ma = AddFormula(u"MA", u"MA5:MA(CLOSE(),5);");
+  CDataGrapher_KLine_MainMode painter;
+  painter.SetDataCache(cache);
+  painter.SetFormula(ma);
+  painter.SetRect(CRect(0, 0, 900, 300));
+  const int count = cache->GetSizeOfData(KLINE_MODE_KLINE);
+  const auto& bars = *cache->GetKLBaseVector(KLINE_MODE_KLINE);
+  struct Case {
+    const char* what;
+    int start, end, cursor;
+    int bar;
+  };
+  const Case cases[] = {
+      {"the newest page, no cursor", count - 100, count, -1, count - 1},
+      {"a page scrolled back, no cursor", 50, 150, -1, 149},
+      {"a page scrolled back, a cursor", 50, 150, 7, 57},
+      {"the first page, a cursor", 0, 100, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A zoom moves both ends, so the page goes elsewhere first.
+    cache->ZoomTo(KLINE_MODE_KLINE, c.start + 1, c.end - 1);
+    cache->ZoomTo(KLINE_MODE_KLINE, c.start, c.end);
+    ASSERT_EQ(cache->GetStartPos(KLINE_MODE_KLINE), c.start);
+    ASSERT_EQ(cache->GetEndPos(KLINE_MODE_KLINE), c.end);
+    cache->SetCurPos(KLINE_MODE_KLINE, c.cursor);
+    CXStringT date = bars[static_cast<size_t>(c.bar)].m_Time.Format(u"%Y-%m-%d : ");
+    CXStringT close;
+    close.Format(u" 收: %.2f, ", static_cast<double>(bars[static_cast<size_t>(c.bar)].m_fClose));
+    std::vector<CXStringT> expected = {date, close};
+    // The title's average, where the bar has one.
+    if (const CRunnerBase* runner = painter.formulaResult->GetPeriodResult(0, c.bar)) {
+      CXStringT average = u"MA5: ";
+      expected.push_back(FormatNumberText(runner->GetValue(), average));
+    }
+    const std::string texts = RowTexts(painter);
+    for (const CXStringT& text : expected) EXPECT_NE(texts.find(ToUtf8(text) + "|"), std::string::npos) << texts;
+  }
+
+  // An intraday chart with no cursor shows its newest minute, not the opening one.
+  FillDay(cache, 10.00f, 10.50f, 9.80f);
+  cache->GetKLBaseVector(KLINE_MODE_FST)->resize(100);
+  cache->ReBuildAllGraphResult();
+  cache->SetCurPos(KLINE_MODE_FST, -1);
+  CDataGrapher_Fenshi_MainMode intraday;
+  intraday.SetDataCache(cache);
+  intraday.SetRect(CRect(0, 0, 900, 300));
+  const CXStringT newest = cache->GetKLBaseVector(KLINE_MODE_FST)->back().m_Time.Format(u"%Y-%m-%d %H:%M:%S : ");
+  const std::string texts = RowTexts(intraday);
+  EXPECT_NE(texts.find(ToUtf8(newest) + "|"), std::string::npos) << texts;
+}
+
 TEST_F(DataGrapherTest, RendersADayChartWithVolumeAndMacdPanes) {
   auto cache = Select(300);
   constexpr int kWidth = 900, kHeight = 600;

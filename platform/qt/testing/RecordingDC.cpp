@@ -25,6 +25,8 @@ CRecordingDC::~CRecordingDC() { DeleteDC(); }
 
 std::vector<CDrawRecord> CRecordingDC::Find(std::string_view op) const { return Matching(m_records, op); }
 
+void CRecordingDC::RecordCompatibleDCs() { reinterpret_cast<DcState*>(m_hDC)->recordCompatible = true; }
+
 CWindowDrawRecorder::CWindowDrawRecorder(CWnd& wnd) : m_hwnd(wnd.GetSafeHwnd()) {
   SetWindowDrawRecorder(m_hwnd, &m_records);
 }

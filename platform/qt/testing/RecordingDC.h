@@ -20,6 +20,9 @@ class CRecordingDC : public CDC {
   // The records of one call, in order.
   std::vector<CDrawRecord> Find(std::string_view op) const;
   void Clear() { m_records.clear(); }
+  // From now on, memory DCs made compatible with this one (and with those) record here too,
+  // so that what is drawn through off-screen buffers can be read.
+  void RecordCompatibleDCs();
 
  private:
   CBitmap m_bitmap;
