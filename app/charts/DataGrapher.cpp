@@ -92,6 +92,13 @@ double CDataGrapherBase::YToValue(const CPriceAxisConvertor& axis, float y) {
   return axis.TopPrice - (static_cast<double>(axis.TopPrice) - axis.BottomPrice) * (y - (axis.Top + axis.Margin)) / inner;
 }
 
+double CDataGrapherBase::PreviousClose(const tag_KLINE_STRUCT::BaseVector& bars, int index) {
+  const auto& bar = bars[static_cast<size_t>(index)];
+  // Bars read back from the day files carry no previous close: the bar before has it.
+  if (std::fabs(bar.m_fLastClose) < 1e-6 && index > 0) return bars[static_cast<size_t>(index - 1)].m_fClose;
+  return bar.m_fLastClose;
+}
+
 double CDataGrapherBase::ChangePercent(double close, double lastClose) {
   if (std::fabs(lastClose) < 1e-6 || !std::isfinite(lastClose)) return NAN;
   return (close - lastClose) / lastClose * 100;
@@ -382,7 +389,7 @@ void CDataGrapherBase::DrawInfoRow(CDC* dc) {
     int x = area.left;
     buffer.TextOut(x, area.top, date);
     x += buffer.GetTextExtent(date.c_str(), static_cast<int>(date.size())).cx;
-    const double last = bar.m_fLastClose;
+    const double last = PreviousClose(*bars, index);
     x += DrawInfoItem(&buffer, x, area.top, u" 昨: ", last, last, false);
     x += DrawInfoItem(&buffer, x, area.top, u" 开: ", bar.m_fOpen, last, false);
     x += DrawInfoItem(&buffer, x, area.top, u" 高: ", bar.m_fHigh, last, false);

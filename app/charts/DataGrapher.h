@@ -62,6 +62,9 @@ class CDataGrapherBase {
   void DrawGrid(CDC* dc);
   void DrawVolumeGrid(CDC* dc);
   void DrawVolumeBars(CDC* dc);
+  // The previous close of bar `index`: its own, or the close of the bar before when it
+  // carries none (0 for a first bar without one).
+  static double PreviousClose(const tag_KLINE_STRUCT::BaseVector& bars, int index);
   // The change in percent, not a number when there is no previous close to compare with.
   static double ChangePercent(double close, double lastClose);
   // One information-row item at x; its width. A value that is not a number shows "--".

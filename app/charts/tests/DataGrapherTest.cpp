@@ -352,6 +352,44 @@ TEST_F(DataGrapherTest, WithoutACursorTheRowsShowTheLastBarOfThePage) {
   EXPECT_NE(texts.find(ToUtf8(newest) + "|"), std::string::npos) << texts;
 }
 
+TEST_F(DataGrapherTest, ABarWithoutPreviousCloseIsComparedWithTheCloseBeforeIt) {
+  // Day bars as the files give them: no previous close.
+  const int id = AddStock(u"600000", "SH", 1, DayBars(CAdvDateTime(2024, 6, 3), {10.0, 10.5, 10.5, 9.8}));
+  CDataCacheEngine::SetNowKMode(KLINE_MODE_KLINE);
+  CDataCacheEngine::SelectStock(id, false, false);
+  auto cache = CDataCacheEngine::GetSelectedCache();
+  CDataGrapher_KLine_MainMode painter;
+  painter.SetDataCache(cache);
+  painter.SetRect(CRect(0, 0, 900, 300));
+  struct Case {
+    int cursor;
+    const char16_t* previous;
+    const char16_t* close;
+    COLORREF closeColor;
+    const char16_t* change;
+  };
+  const Case cases[] = {
+      {1, u" 昨: 10.00, ", u" 收: 10.50, ", RaiseTextColor, u" 涨: 5.00%, "},
+      {2, u" 昨: 10.50, ", u" 收: 10.50, ", EqualTextColor, u" 涨: 0.00%, "},
+      {3, u" 昨: 10.50, ", u" 收: 9.80, ", FallTextColor, u" 涨: -6.67%, "},
+      // The first bar has nothing before it: no change to show.
+      {0, u" 昨: 0.00, ", u" 收: 10.00, ", RaiseTextColor, u" 涨: --, "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cursor);
+    cache->SetCurPos(KLINE_MODE_KLINE, c.cursor - cache->GetStartPos(KLINE_MODE_KLINE));
+    CRecordingDC dc(900, 60);
+    dc.RecordCompatibleDCs();
+    painter.DrawInfoRow(&dc);
+    const auto texts = dc.Find("TextOut");
+    ASSERT_EQ(texts.size(), 7u);
+    EXPECT_EQ(texts[1].text, c.previous);
+    EXPECT_EQ(texts[5].text, c.close);
+    EXPECT_EQ(texts[5].textColor, c.closeColor);
+    EXPECT_EQ(texts[6].text, c.change);
+  }
+}
+
 TEST_F(DataGrapherTest, RendersADayChartWithVolumeAndMacdPanes) {
   auto cache = Select(300);
   constexpr int kWidth = 900, kHeight = 600;
