@@ -331,8 +331,11 @@ void CMainCommandBar::OnButtonCommand(WPARAM wParam) {
       if (stock < 0) break;  // nothing selected: nothing to ask for
       CStockDriverInterFace::AskPanKou(stock);
       CStockDriverInterFace::AskKline_5Min(stock);
-      CStockDriverInterFace::BlockAsk_DUV_Day(stock);
-      CStockDriverInterFace::BlockAsk_DUV_WeiTuoPan(stock);
+      // The day history and the order book come from the quote server: asked on the
+      // driver's workers, never on this thread; the answers arrive through the dispatch
+      // centre like any other.
+      CStockDriverInterFace::AskKline_Day(stock);
+      CStockDriverInterFace::AskWeiTuoPan(stock);
       break;
     }
     case kLockItem: {
