@@ -44,7 +44,7 @@ void EvenLabels(std::vector<float>& ys, float top, float height, int spacing) {
 
 CXStringT& FormatNumberText(double value, CXStringT& text) {
   CXStringT number;
-  if (value - static_cast<int>(value) != 0) {
+  if (value - std::trunc(value) != 0) {
     CXStringT format;
     format.Format(u"%%.%dlf", 2);
     number.Format(format.c_str(), value);

@@ -116,7 +116,9 @@ void SplitNumberText(CXStringT& intText, CXStringT& decText, int decimals, doubl
   const double three = RoundTo(value, 3);
   const double rounded = RoundTo(three, decimals);
   const double whole = std::trunc(rounded);
-  intText.Format(u"%d", static_cast<int>(whole));
+  // Volume, amount and OBV axes pass 2^31 easily: the whole part is printed from the
+  // double itself, exact for every whole number a double holds.
+  intText.Format(u"%.0f", whole);
   if (std::signbit(rounded) && whole == 0) intText = u"-0";
   decText.clear();
   if (std::fabs(three - std::round(three)) <= 1e-6) return;

@@ -92,7 +92,8 @@ class DataGrapherTest : public ::testing::Test {
 
 TEST_F(DataGrapherTest, FormatNumberTextDropsTrailingZeros) {
   const std::pair<double, const char16_t*> cases[] = {
-      {12.5, u"12.5"}, {3.0, u"3"}, {0.001, u"0"}, {100.0, u"100"}, {2.50, u"2.5"}, {-1.25, u"-1.25"}};
+      {12.5, u"12.5"}, {3.0, u"3"}, {0.001, u"0"}, {100.0, u"100"}, {2.50, u"2.5"}, {-1.25, u"-1.25"},
+      {3000000000.0, u"3000000000"}, {1099511627776.5, u"1099511627776.5"}, {-4294967296.0, u"-4294967296"}};
   for (const auto& [value, expected] : cases) {
     CXStringT text = u"x";
     EXPECT_EQ(FormatNumberText(value, text), CXStringT(u"x") + expected) << value;

@@ -78,6 +78,10 @@ TEST_F(GdiHelpersTest, NumbersSplitIntoWholeAndDecimals) {
   const Case cases[] = {
       {12.5, 2, u"12", u".50"}, {7.0, 2, u"7", u""},     {-0.25, 2, u"-0", u".25"},
       {1.999, 2, u"2", u".00"}, {-3.456, 1, u"-3", u".5"}, {7.0000004, 2, u"7", u""},
+      // Axes of volumes, amounts and OBV go past 32 bits.
+      {2147483648.0, 0, u"2147483648", u""}, {1099511627776.0, 0, u"1099511627776", u""},
+      {1099511627776.25, 2, u"1099511627776", u".25"}, {-2147483649.0, 0, u"-2147483649", u""},
+      {-5000000000.5, 1, u"-5000000000", u".5"},
   };
   for (const Case& c : cases) {
     CXStringT whole;
