@@ -585,6 +585,7 @@ bool CDC::AttachWindow(HWND hwnd) {
   DcState& s = NewState(this);
   s.surface = std::move(surface);
   s.records = qtlayer::DrawRecorderOf(hwnd);
+  s.recordCompatible = s.records != nullptr && qtlayer::DrawRecorderThroughBuffers(hwnd);
   m_hDC = reinterpret_cast<HDC>(&s);
   return true;
 }

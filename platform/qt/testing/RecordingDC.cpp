@@ -27,8 +27,8 @@ std::vector<CDrawRecord> CRecordingDC::Find(std::string_view op) const { return 
 
 void CRecordingDC::RecordCompatibleDCs() { reinterpret_cast<DcState*>(m_hDC)->recordCompatible = true; }
 
-CWindowDrawRecorder::CWindowDrawRecorder(CWnd& wnd) : m_hwnd(wnd.GetSafeHwnd()) {
-  SetWindowDrawRecorder(m_hwnd, &m_records);
+CWindowDrawRecorder::CWindowDrawRecorder(CWnd& wnd, bool throughBuffers) : m_hwnd(wnd.GetSafeHwnd()) {
+  SetWindowDrawRecorder(m_hwnd, &m_records, throughBuffers);
 }
 
 CWindowDrawRecorder::~CWindowDrawRecorder() { SetWindowDrawRecorder(m_hwnd, nullptr); }

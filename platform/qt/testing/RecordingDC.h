@@ -29,10 +29,11 @@ class CRecordingDC : public CDC {
   CDrawRecordList m_records;
 };
 
-// Records what a window's own DCs (WM_PAINT, client DCs) draw while it lives.
+// Records what a window's own DCs (WM_PAINT, client DCs) draw while it lives; with
+// `throughBuffers`, also what the memory DCs made from them draw.
 class CWindowDrawRecorder {
  public:
-  explicit CWindowDrawRecorder(CWnd& wnd);
+  explicit CWindowDrawRecorder(CWnd& wnd, bool throughBuffers = false);
   ~CWindowDrawRecorder();
   CWindowDrawRecorder(const CWindowDrawRecorder&) = delete;
   CWindowDrawRecorder& operator=(const CWindowDrawRecorder&) = delete;
