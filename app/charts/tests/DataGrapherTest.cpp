@@ -391,6 +391,124 @@ TEST_F(DataGrapherTest, ABarWithoutPreviousCloseIsComparedWithTheCloseBeforeIt) 
   }
 }
 
+TEST_F(DataGrapherTest, TheIntradayGridFollowsTheCallAuctionSetting) {
+  auto cache = Select(30);
+  FillDay(cache, 10.00f, 10.50f, 9.80f);
+  struct Case {
+    bool auction;
+    std::vector<std::pair<int, int>> shaded;  // from and to position
+    std::vector<int> timeLines;
+  };
+  const Case cases[] = {
+      // 15:00-15:30 shaded; lines from 10:00 to 15:00.
+      {false, {{240, 270}}, {30, 60, 90, 120, 150, 180, 210, 240}},
+      // 9:15-9:30 shaded too; every line 15 positions right, from 9:30.
+      {true, {{0, 15}, {255, 285}}, {15, 45, 75, 105, 135, 165, 195, 225, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.auction);
+    CKFruZidido::SetIsUseJhjj(c.auction);
+    CDataGrapher_Fenshi_MainMode painter;
+    painter.SetDataCache(cache);
+    painter.SetRect(CRect(0, 0, 700, 254));
+    CRecordingDC dc(700, 254);
+    painter.DrawGrid(&dc);
+    const auto x = [&](int pos) { return static_cast<int>(CDataGrapherBase::PosToX(painter.priceAxis, pos)); };
+    std::vector<std::pair<int, int>> shaded;
+    for (const auto& record : dc.Find("Rectangle")) shaded.emplace_back(record.rect.left, record.rect.right);
+    std::vector<std::pair<int, int>> expectedShade;
+    for (const auto& [from, to] : c.shaded) expectedShade.emplace_back(x(from), x(to));
+    EXPECT_EQ(shaded, expectedShade);
+    std::vector<int> lines;
+    for (const auto& record : dc.Find("DrawLine")) {
+      if (record.rect.Width() <= 1 && record.rect.Height() > 1) lines.push_back(record.rect.left);
+    }
+    std::vector<int> expectedLines;
+    for (int pos : c.timeLines) expectedLines.push_back(x(pos));
+    EXPECT_EQ(lines, expectedLines);
+  }
+  CKFruZidido::SetIsUseJhjj(false);
+}
+
+TEST_F(DataGrapherTest, FlagTextsAndLineHitsFollowTheCursorAndTheMouse) {
+  auto cache = Select(100);
+  // Every third bar of the test history opens above its close; the others rise.
+  const int flag = AddFormula(u"FLAG", u"MA5:MA(CLOSE(),5);DRAWFLAGHTMLTEXT(CLOSE()>OPEN(),'<b>收阳</b>');");
+  CDataGrapher_KLine_MainMode main;
+  CDataGrapher_KLine_ViceMode vice;
+  // The panes share the result, whose lines keep the points drawn last: the main pane's.
+  for (CDataGrapherBase* painter : std::initializer_list<CDataGrapherBase*>{&vice, &main}) {
+    painter->SetDataCache(cache);
+    painter->SetFormula(flag);
+    painter->SetRect(CRect(0, 0, 600, 300));
+    CRecordingDC dc(600, 300);
+    painter->Draw(&dc);
+  }
+  ASSERT_NE(main.formulaResult, nullptr);
+  const int start = cache->GetStartPos(KLINE_MODE_KLINE);
+  // Page positions of a rising and of a falling bar.
+  const int rising = start % 3 == 0 ? 1 : 0;
+  const int falling = (3 - start % 3) % 3;
+
+  struct FlagCase {
+    const char* what;
+    bool crossLine;
+    bool onMain;
+    int cursor;
+    bool shows;
+  };
+  const FlagCase flags[] = {
+      {"a rising bar in cross-line mode", true, true, rising, true},
+      {"a falling bar", true, true, falling, false},
+      {"outside cross-line mode", false, true, rising, false},
+      {"an indicator pane", true, false, rising, false},
+  };
+  for (const FlagCase& c : flags) {
+    SCOPED_TRACE(c.what);
+    CDataCacheEngine::SetIsCrossLineMode(c.crossLine);
+    cache->SetCurPos(KLINE_MODE_KLINE, c.cursor);
+    CDataGrapherBase& painter = c.onMain ? static_cast<CDataGrapherBase&>(main) : vice;
+    POINT anchor{-1, -1};
+    CXStringT html = u"old";
+    const int length = painter.GetCursorFlagHtml(anchor, html);
+    EXPECT_EQ(html, c.shows ? CXStringT(u"<b>收阳</b>") : CXStringT());
+    EXPECT_EQ(length, static_cast<int>(html.size()));
+    if (!c.shows) continue;
+    const float close = cache->GetBaseData(KLINE_MODE_KLINE, start + c.cursor).m_fClose;
+    EXPECT_EQ(anchor.x, static_cast<int>(CDataGrapherBase::PosToX(main.priceAxis, c.cursor)));
+    EXPECT_EQ(anchor.y, static_cast<int>(CDataGrapherBase::ValueToY(main.priceAxis, close)));
+  }
+
+  // The mouse on the average line of a bar names the formula and the line's value there.
+  const int bar = 40;
+  const double average = main.formulaResult->GetPeriodResult(0, start + bar)->GetValue();
+  const int x = static_cast<int>(CDataGrapherBase::PosToX(main.priceAxis, bar));
+  const int onLine = static_cast<int>(CDataGrapherBase::ValueToY(main.priceAxis, average));
+  const int plotEnd = static_cast<int>(main.plotRect.GetRight()) + 5;
+  struct HitCase {
+    const char* what;
+    bool crossLine;
+    CPoint point;
+    bool hits;
+  };
+  const HitCase hits[] = {
+      {"on the line", false, CPoint(x, onLine), true},
+      {"far above it", false, CPoint(x, static_cast<int>(main.plotRect.Y) + 1), false},
+      {"right of the bars", false, CPoint(plotEnd, onLine), false},
+      {"in cross-line mode", true, CPoint(x, onLine), false},
+  };
+  for (const HitCase& c : hits) {
+    SCOPED_TRACE(c.what);
+    CDataCacheEngine::SetIsCrossLineMode(c.crossLine);
+    CXStringT title, text;
+    EXPECT_EQ(main.HitTestFormulaLines(c.point, title, text), c.hits);
+    if (!c.hits) continue;
+    EXPECT_EQ(title, u"FLAG");
+    EXPECT_EQ(text.rfind(u" MA5 : ", 0), 0u) << ToUtf8(text);
+  }
+  CDataCacheEngine::SetIsCrossLineMode(false);
+}
+
 TEST_F(DataGrapherTest, RendersADayChartWithVolumeAndMacdPanes) {
   auto cache = Select(300);
   constexpr int kWidth = 900, kHeight = 600;
