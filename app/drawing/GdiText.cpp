@@ -136,9 +136,16 @@ void DrawSplitNumber(CDC* dc, int x, int y, const CXStringT& intText, const CXSt
   const int oldMode = dc->SetBkMode(TRANSPARENT);
   const COLORREF oldColor = dc->SetTextColor(color);
   dc->TextOut(x, y, intText);
-  const int width = SumOfCharWidths(dc, intText);
+  int width = SumOfCharWidths(dc, intText);
+  // The point stays plain: underlined, it sits on the line and reads as a comma.
+  CXStringT digits = decText;
+  if (!digits.empty() && digits.front() == u'.') {
+    dc->TextOut(x + width, y, CXStringT(u"."));
+    width += SumOfCharWidths(dc, CXStringT(u"."));
+    digits.erase(0, 1);
+  }
   dc->SelectObject(UnderlinedFont(font.m_LogFont));
-  dc->TextOut(x + width, y, decText);
+  dc->TextOut(x + width, y, digits);
   if (oldFont != nullptr) dc->SelectObject(oldFont);
   // The font leaves not underlined, as it always has; a plain one is left as it is.
   if (font.m_LogFont.lfUnderline != 0) {

@@ -545,6 +545,7 @@ void Record(const DcState& s, CDrawRecord&& record) {
     record.fontFace = CXStringT(std::u16string_view(font.lfFaceName, n));
     record.fontHeight = font.lfHeight;
     record.fontWeight = font.lfWeight;
+    record.fontUnderline = font.lfUnderline != 0;
   }
   record.windowOrg = CPoint(s.windowOrg.x(), s.windowOrg.y());
   s.records->push_back(std::move(record));

@@ -40,6 +40,7 @@ struct CDrawRecord {
   CXStringT fontFace;
   LONG fontHeight = 0;
   LONG fontWeight = 0;
+  bool fontUnderline = false;
   CPoint windowOrg;
 };
 
