@@ -343,7 +343,7 @@ void CDataGrapherBase::DrawTitle(CDC* dc) {
 }
 
 int CDataGrapherBase::DrawInfoItem(CDC* dc, int x, int y, const char16_t* caption, double value, double reference,
-                                   bool isPercent) {
+                                   bool isPercent, int right) {
   CXStringT text;
   COLORREF color;
   if (!std::isfinite(value)) {
@@ -359,9 +359,11 @@ int CDataGrapherBase::DrawInfoItem(CDC* dc, int x, int y, const char16_t* captio
     }
     text.Format(isPercent ? u"%s%.2f%%, " : u"%s%.2f, ", caption, value);
   }
+  const int width = dc->GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx;
+  if (x + width > right) return 0;
   dc->SetTextColor(color);
   dc->TextOut(x, y, text);
-  return dc->GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx;
+  return width;
 }
 
 void CDataGrapherBase::DrawInfoRow(CDC* dc) {
@@ -386,16 +388,33 @@ void CDataGrapherBase::DrawInfoRow(CDC* dc) {
     const auto& bar = (*bars)[static_cast<size_t>(index)];
     const CXStringT date =
         bar.m_Time.Format(cache->GetKType(Mode()) >= 3 ? u"%Y-%m-%d : " : u"%Y-%m-%d %H:%M:%S : ");
+    // Whole items only: the small minute windows cannot hold the row, and an item cut at
+    // the percent strip would read as another number.
     int x = area.left;
-    buffer.TextOut(x, area.top, date);
-    x += buffer.GetTextExtent(date.c_str(), static_cast<int>(date.size())).cx;
-    const double last = PreviousClose(*bars, index);
-    x += DrawInfoItem(&buffer, x, area.top, u" 昨: ", last, last, false);
-    x += DrawInfoItem(&buffer, x, area.top, u" 开: ", bar.m_fOpen, last, false);
-    x += DrawInfoItem(&buffer, x, area.top, u" 高: ", bar.m_fHigh, last, false);
-    x += DrawInfoItem(&buffer, x, area.top, u" 低: ", bar.m_fLow, last, false);
-    x += DrawInfoItem(&buffer, x, area.top, u" 收: ", bar.m_fClose, last, false);
-    DrawInfoItem(&buffer, x, area.top, u" 涨: ", ChangePercent(bar.m_fClose, last), 0, true);
+    const int dateWidth = buffer.GetTextExtent(date.c_str(), static_cast<int>(date.size())).cx;
+    if (x + dateWidth <= area.right) {
+      buffer.TextOut(x, area.top, date);
+      x += dateWidth;
+      const double last = PreviousClose(*bars, index);
+      struct Item {
+        const char16_t* caption;
+        double value;
+        double reference;
+        bool isPercent;
+      };
+      const Item items[] = {{u" 昨: ", last, last, false},
+                            {u" 开: ", bar.m_fOpen, last, false},
+                            {u" 高: ", bar.m_fHigh, last, false},
+                            {u" 低: ", bar.m_fLow, last, false},
+                            {u" 收: ", bar.m_fClose, last, false},
+                            {u" 涨: ", ChangePercent(bar.m_fClose, last), 0, true}};
+      for (const Item& item : items) {
+        const int width =
+            DrawInfoItem(&buffer, x, area.top, item.caption, item.value, item.reference, item.isPercent, area.right);
+        if (width == 0) break;
+        x += width;
+      }
+    }
   }
   buffer.SelectObject(oldFont);
 }

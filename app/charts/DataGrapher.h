@@ -10,6 +10,7 @@
 // while it draws.
 #pragma once
 
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -67,8 +68,10 @@ class CDataGrapherBase {
   static double PreviousClose(const tag_KLINE_STRUCT::BaseVector& bars, int index);
   // The change in percent, not a number when there is no previous close to compare with.
   static double ChangePercent(double close, double lastClose);
-  // One information-row item at x; its width. A value that is not a number shows "--".
-  int DrawInfoItem(CDC* dc, int x, int y, const char16_t* caption, double value, double reference, bool isPercent);
+  // One information-row item at x; its width. A value that is not a number shows "--". An
+  // item that would not end by `right` is not drawn (0).
+  int DrawInfoItem(CDC* dc, int x, int y, const char16_t* caption, double value, double reference, bool isPercent,
+                   int right = INT_MAX);
 
   // ---- The cross line, its tags and the hit tests (DataGrapherCursor.cpp).
   // The mouse moved (client coordinates): the cross line follows it, and the rows and

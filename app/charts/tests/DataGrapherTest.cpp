@@ -391,6 +391,39 @@ TEST_F(DataGrapherTest, ABarWithoutPreviousCloseIsComparedWithTheCloseBeforeIt) 
   }
 }
 
+TEST_F(DataGrapherTest, TheInformationRowShowsWholeItemsUpToThePercentStrip) {
+  auto cache = Select(30);
+  FillDay(cache, 3000.00f, 3060.00f, 2950.00f);
+  // The painter of the small minute windows, at widths that cut the row in different places.
+  for (const int width : {260, 330, 450, 600, 900}) {
+    SCOPED_TRACE(width);
+    CDataGrapher_Fenshi_MainMode painter;
+    painter.labelSpacing = 15;
+    painter.noLeftScale = true;
+    painter.hasVolumeArea = true;
+    painter.SetDataCache(cache);
+    painter.SetRect(CRect(0, 23, width, 300));
+    CRecordingDC dc(width, 300);
+    dc.RecordCompatibleDCs();
+    painter.DrawInfoRow(&dc);
+    CFont* old = dc.SelectObject(&SongTi_12_6_Font);
+    const int rowEnd = static_cast<int>(painter.infoRect.GetRight());
+    ASSERT_LE(rowEnd, static_cast<int>(painter.rightScaleRect.X));
+    std::vector<CXStringT> texts;
+    for (const auto& record : dc.Find("TextOut")) {
+      texts.push_back(record.text);
+      EXPECT_LE(record.points[0].x + dc.GetTextExtent(record.text).cx, rowEnd) << ToUtf8(record.text);
+    }
+    dc.SelectObject(old);
+    // What is shown is the row's beginning: the date, then the items in their order.
+    const char16_t* const captions[] = {u" 昨: ", u" 开: ", u" 高: ", u" 低: ", u" 收: ", u" 涨: "};
+    for (size_t i = 1; i < texts.size(); ++i) EXPECT_EQ(texts[i].rfind(captions[i - 1], 0), 0u) << i;
+    if (width == 900) {
+      EXPECT_EQ(texts.size(), 7u) << "room for the whole row";
+    }
+  }
+}
+
 TEST_F(DataGrapherTest, TheIntradayGridFollowsTheCallAuctionSetting) {
   auto cache = Select(30);
   FillDay(cache, 10.00f, 10.50f, 9.80f);

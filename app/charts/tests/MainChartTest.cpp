@@ -276,6 +276,7 @@ TEST_F(MainChartTest, GradientIntradayCommandActsOnlyOnTheMinuteChart) {
     const bool before = gradient;
     wnd.SendMessage(WM_COMMAND, ID_CHART_GRADIENT_INTRADAY, 0);
     EXPECT_EQ(gradient, c.toggles ? !before : before) << c.period;
+    gradient = before;  // the setting outlives the test
   }
 }
 
