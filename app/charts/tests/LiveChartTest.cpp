@@ -134,22 +134,24 @@ TEST_F(LiveChartTest, TheIntradayChartOfTheSelectedStockFollowsEveryRoundOfQuote
   chart.recorder = std::make_unique<CWindowDrawRecorder>(chart, true);
 
   // The feed starts with the connection and pauses after its rounds.
+  // The market's clock runs on from where an earlier case left it.
   const int rounds = 5;
+  const int64_t first = Market().Round() + 1;
   Market().SetRate(20, rounds);
   CStockDriverInterFace::LoadDriverTable();
   CStockDriverInterFace::ConnectLYDriverDirectly();
   ASSERT_TRUE(CStockDriverInterFace::IsDriverConnected(0));
   ASSERT_TRUE(vt::test::PumpUntil([&] { return static_cast<int>(chart.painted.size()) >= rounds; }));
-  ASSERT_EQ(Market().Round(), rounds - 1);
+  ASSERT_EQ(Market().Round(), first + rounds - 1);
 
   // One update per round: each round's price reaches the cache, and the chart paints the
   // newest minute's column and an information row that reads the round's price.
-  const int today = Market().SessionDay();
   ASSERT_EQ(chart.painted.size(), static_cast<size_t>(rounds));
-  for (int round = 0; round < rounds; ++round) {
+  for (int i = 0; i < rounds; ++i) {
+    const int64_t round = first + i;
     SCOPED_TRACE(round);
-    const float quoted = Market().Quote(stock, today, round).price;
-    const PaintedRound& painted = chart.painted[static_cast<size_t>(round)];
+    const float quoted = Market().Quote(stock, Market().RoundDay(round), Market().RoundMinute(round)).price;
+    const PaintedRound& painted = chart.painted[static_cast<size_t>(i)];
     EXPECT_FLOAT_EQ(painted.price, quoted);
     EXPECT_TRUE(painted.newestPainted);
     CXStringT close;
