@@ -19,6 +19,27 @@ foreach(header QApplication QEvent QFont QFontMetrics QImage QKeyEvent QMouseEve
   list(APPEND VT_QT_PCH_HEADERS "$<$<COMPILE_LANGUAGE:CXX>:<${header}$<ANGLE-R>>")
 endforeach()
 
+# The precompiled Qt and standard headers of the GUI code: built once by a host library of
+# their own, with the options of our GUI libraries, and reused by each of them (the headers
+# take a second of every GUI source's build). -Winvalid-pch (an error with -Werror) says
+# if the compiler would not take them for a target.
+function(vt_use_gui_pch target)
+  if(NOT TARGET vt_gui_pch)
+    find_package(Qt6 REQUIRED COMPONENTS Widgets)
+    set(source ${CMAKE_BINARY_DIR}/vt_gui_pch.cpp)
+    if(NOT EXISTS ${source})
+      file(WRITE ${source} "// Builds the precompiled headers the GUI libraries share.\n")
+    endif()
+    add_library(vt_gui_pch STATIC ${source})
+    vt_defaults(vt_gui_pch)
+    target_link_libraries(vt_gui_pch PRIVATE Qt6::Widgets)
+    target_compile_options(vt_gui_pch PRIVATE -Winvalid-pch)
+    target_precompile_headers(vt_gui_pch PRIVATE ${VT_QT_PCH_HEADERS})
+  endif()
+  target_compile_options(${target} PRIVATE -Winvalid-pch)
+  target_precompile_headers(${target} REUSE_FROM vt_gui_pch)
+endfunction()
+
 # vt_add_deliverable(<target> SHARED|STATIC|MODULE|EXECUTABLE [SOURCES ...] [LINKS ...])
 # A library gets <target>_export.h with <TARGET>_EXPORT. A target without sources yet
 # is built from an empty generated source, so that the link graph exists from the start.
@@ -46,7 +67,7 @@ function(vt_add_deliverable target kind)
     target_link_libraries(${target} PUBLIC ${ARG_LINKS})
   endif()
   if("Qt6::Widgets" IN_LIST ARG_LINKS)
-    target_precompile_headers(${target} PRIVATE ${VT_QT_PCH_HEADERS})
+    vt_use_gui_pch(${target})
   endif()
 endfunction()
 
