@@ -26,11 +26,16 @@ class CountingSink : public CTwinfeedSink {
     newsGroups.push_back(groupId);
   }
   void UpdateNewsContent() override { ++contents; }
+  void UpdateDUVWeiTuoPan(int32_t stockId) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    books.push_back(stockId);
+  }
 
   std::atomic<int> zljkWindows{0};
   std::atomic<int> contents{0};
   std::mutex mutex;
   std::vector<int32_t> newsGroups;
+  std::vector<int32_t> books;
 };
 
 class EntryPointsTest : public testing::Test {
@@ -69,12 +74,15 @@ TEST_F(EntryPointsTest, DayBarsAreAskedForFromJanuarySixYearsBackButNeverBefore1
 TEST_F(EntryPointsTest, AnOrderBookWithoutPricesLeavesTheStoredQuoteAlone) {
   // The quote server's indexes have no order book.
   const int32_t composite = simmarket::CSimMarket::Get().StockId(0);
+  const size_t stored = CRealtimeMemoryDb::size();
   BlockAsk_DUV_WeiTuoPan(composite);
-  EXPECT_EQ(CRealtimeMemoryDb::ExistRealTime(composite), nullptr);
+  EXPECT_EQ(CRealtimeMemoryDb::size(), stored);
+  EXPECT_TRUE(m_sink.books.empty());
   // A stock's book is stored.
   const int32_t stock = simmarket::CSimMarket::Get().StockId(2);
   BlockAsk_DUV_WeiTuoPan(stock);
   EXPECT_NE(CRealtimeMemoryDb::ExistRealTime(stock), nullptr);
+  EXPECT_EQ(m_sink.books, std::vector<int32_t>{stock});
 }
 
 TEST_F(EntryPointsTest, MainForceEventsAreAskedForOnlyWhileAWindowListens) {
