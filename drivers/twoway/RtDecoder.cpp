@@ -29,6 +29,17 @@ constexpr size_t kHistorySize = sizeof(RT_HISTORY_ITEM);    // 32
 
 bool NearZero(float value) { return std::fabs(value) < 0.000001f; }
 
+// Stock codes are six ASCII letters or digits ("600000", the index code "1A0001").
+bool IsStockCode(std::string_view code) {
+  if (code.size() != 6) return false;
+  for (char c : code) {
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  }
+  return true;
+}
+
+bool IsMarket(std::string_view letters) { return letters == "SH" || letters == "SZ"; }
+
 // Little-endian reads of fields whose place the caller has checked.
 float FloatAt(const uint8_t* p) {
   float value;
@@ -51,8 +62,9 @@ bool WideTextAt(const uint8_t* p, size_t width, CXStringT& text) {
   return true;
 }
 
-// The stock of a record from its market letters and code field. `known` is false for a
-// record without code and letters, or with an unreadable code.
+// The stock of a record from its market letters and code field. `known` is false unless
+// the code is a stock code and the letters a market's: a damaged record must not list a
+// stock, nor reach a listed one under another id.
 struct StockRef {
   bool known = false;
   int32_t stockId = 0;
@@ -64,10 +76,11 @@ StockRef FindStock(const uint8_t* letters, const uint8_t* code, size_t codeWidth
   StockRef ref;
   const std::string_view marketText = TextAt(letters, 2);
   std::memcpy(ref.letters, letters, 2);
-  if (!WideTextAt(code, codeWidth, ref.code)) return ref;
+  const std::string_view codeText = TextAt(code, codeWidth);
+  if (!IsStockCode(codeText) || !IsMarket(marketText)) return ref;
+  ref.code.assign(codeText.begin(), codeText.end());
   CXStringT full = ref.code;
   for (char letter : marketText) full += static_cast<char16_t>(static_cast<uint8_t>(letter));
-  if (full.empty()) return ref;
   ref.stockId = CalcStockId(full);
   ref.known = true;
   return ref;
