@@ -196,15 +196,16 @@ void CCache_KL::UpdateMaxMinPrice(KLINE_MODE mode, int from, int to) {
   const int n = Bars(mode);
   for (int i = std::max(from, 0); i < std::min(to, n); ++i) {
     const tag_KLINE_STRUCT::KLBaseType& bar = data->m_BaseVector[static_cast<size_t>(i)];
-    if (bar.m_fLow > 0 && bar.m_fLow < info.MinPrice) {
+    // An infinite value would stretch the axis until every bar is flat on it.
+    if (bar.m_fLow > 0 && std::isfinite(bar.m_fLow) && bar.m_fLow < info.MinPrice) {
       info.MinPrice = bar.m_fLow;
       info.MinPricePos = i;
     }
-    if (bar.m_fHigh > 0 && bar.m_fHigh > info.MaxPrice) {
+    if (bar.m_fHigh > 0 && std::isfinite(bar.m_fHigh) && bar.m_fHigh > info.MaxPrice) {
       info.MaxPrice = bar.m_fHigh;
       info.MaxPricePos = i;
     }
-    if (bar.m_fVolume > 0 && bar.m_fVolume > info.MaxVol) info.MaxVol = bar.m_fVolume;
+    if (bar.m_fVolume > 0 && std::isfinite(bar.m_fVolume) && bar.m_fVolume > info.MaxVol) info.MaxVol = bar.m_fVolume;
   }
   if (std::fabs(info.MaxVol + FLT_MAX) < 1e-6f * FLT_MAX) info.MaxVol = 0;
   if (std::fabs(info.MinPrice - FLT_MAX) < 1e-6f * FLT_MAX) info.MinPrice = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -360,6 +361,66 @@ TEST_F(RtDecoderTest, OnlySixCharacterCodesOfShanghaiAndShenzhenNameAStock) {
     EXPECT_EQ(CMarketMemoryDb::size(), listed + (c.listed ? 1 : 0)) << c.market << " " << c.code;
     EXPECT_EQ(m_sink.realtime.size(), c.listed ? 1u : 0u) << c.market << " " << c.code;
   }
+}
+
+// NaN and infinite values never reach a store: a report, a minute or a bar holding one is
+// skipped, the rest of its packet is taken.
+TEST_F(RtDecoderTest, RecordsMinutesAndBarsWithNonFiniteValuesAreSkipped) {
+  struct Field {
+    const char* name;
+    float RT_REPORT_RECORD::*member;
+  };
+  const Field fields[] = {{"last close", &RT_REPORT_RECORD::fLastClose}, {"open", &RT_REPORT_RECORD::fOpen},
+                          {"high", &RT_REPORT_RECORD::fHigh},            {"low", &RT_REPORT_RECORD::fLow},
+                          {"price", &RT_REPORT_RECORD::fNewPrice},       {"volume", &RT_REPORT_RECORD::fVolume},
+                          {"amount", &RT_REPORT_RECORD::fAmount},        {"ask volume 5", &RT_REPORT_RECORD::fSellVolume5}};
+  int code = 600700;
+  for (const Field& field : fields) {
+    for (const float bad : {NAN, INFINITY, -INFINITY}) {
+      m_sink.realtime.clear();
+      const size_t listed = CMarketMemoryDb::size();
+      RT_REPORT_RECORD damaged = Report("SH", std::to_string(code++), "X", 10, 10.5f);
+      damaged.*field.member = bad;
+      const RT_REPORT_RECORD sound = Report("SH", std::to_string(code++), "Y", 10, 10.5f);
+      ASSERT_TRUE(Decode(RT_DATA_REPORT, 2, rtblocks::Reports({damaged, sound})));
+      ASSERT_EQ(m_sink.realtime.size(), 1u) << field.name;
+      EXPECT_EQ(m_sink.realtime[0].size(), 1u) << field.name << " " << bad;
+      EXPECT_EQ(CMarketMemoryDb::size(), listed + 1) << field.name << " " << bad;
+    }
+  }
+
+  // Minutes of a listed stock that the quote server does not know (no call auction).
+  ASSERT_TRUE(Decode(RT_DATA_REPORT, 1, rtblocks::Reports({Report("SH", "603990", "Z", 10, 10)})));
+  std::vector<uint8_t> minutes = rtblocks::Minutes("SH", "603990", 10.0f, 9.9f, 4, 1772415000);
+  float infinity = INFINITY;
+  std::memcpy(minutes.data() + sizeof(RT_PANKOU_HEAD) + sizeof(RT_PANKOU_MINUTE) + 12, &infinity, 4);
+  m_sink.pk.clear();
+  ASSERT_TRUE(Decode(RT_DATA_PANKOU, 4, minutes));
+  ASSERT_EQ(m_sink.pk.size(), 1u);
+  const auto& kept = m_sink.pk[0].second;
+  ASSERT_EQ(kept.size(), 3u);
+  for (const auto& bar : kept) EXPECT_TRUE(std::isfinite(bar.m_fOpen) && std::isfinite(bar.m_fClose));
+  EXPECT_FLOAT_EQ(kept[1].m_fOpen, kept[0].m_fClose) << "the skipped minute is not the previous one";
+  // A head without a finite previous close spoils every minute.
+  minutes = rtblocks::Minutes("SH", "603990", 10.0f, 9.9f, 4, 1772415000);
+  float nan = NAN;
+  std::memcpy(minutes.data() + 16, &nan, 4);
+  m_sink.pk.clear();
+  ASSERT_TRUE(Decode(RT_DATA_PANKOU, 4, minutes));
+  EXPECT_TRUE(m_sink.pk.empty());
+
+  std::vector<uint8_t> history;
+  rtblocks::Append(history, rtblocks::StockItem("SH", "603990"));
+  rtblocks::Append(history, rtblocks::BarItem(1772380800, 10, 10.4f));
+  RT_HISTORY_ITEM spoilt = rtblocks::BarItem(1772467200, 10.4f, 10.6f);
+  spoilt.fHigh = INFINITY;
+  rtblocks::Append(history, spoilt);
+  rtblocks::Append(history, rtblocks::BarItem(1772553600, 10.6f, 10.2f));
+  m_sink.days.clear();
+  ASSERT_TRUE(Decode(RT_DATA_KLINE_DAY, 4, history));
+  ASSERT_EQ(m_sink.days.size(), 1u);
+  ASSERT_EQ(m_sink.days[0].second.size(), 2u);
+  EXPECT_FLOAT_EQ(m_sink.days[0].second[1].m_fLastClose, 10.4f);
 }
 
 }  // namespace

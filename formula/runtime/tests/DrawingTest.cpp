@@ -372,6 +372,53 @@ TEST(Drawing, AMinuteChartStartingLateLeadsInFromThePreviousClose) {
   EXPECT_EQ(canvas.At(g.PixelX(pos + 1), g.PixelY(12)), kWhite);
 }
 
+// A bar with a NaN or infinite price has no place on the axis: its candle is left out,
+// and a minute line breaks there rather than run to a point off the pane.
+TEST(Drawing, BarsWithoutFinitePricesAreLeftOut) {
+  constexpr int kCandles = 6;
+  Canvas candles(240, 200);
+  std::vector<BarData> rows;
+  for (int i = 0; i < kCandles; ++i) rows.push_back({10, 12, 9, 11, 100, 0});
+  rows[2].high = INFINITY;
+  rows[3].close = NAN;
+  rows[4].low = -INFINITY;
+  auto series = std::make_shared<tag_KLINE_STRUCT>(MakeSeries(rows));
+  CPriceAxisConvertor axis;
+  axis.Width = 240;
+  axis.Height = 200;
+  axis.BarWidth = 240.0f / kCandles;
+  axis.TopPrice = 13;
+  axis.BottomPrice = 8;
+  MainGraphRunnerListPtr list;
+  BuildKLineRunnerList(list, true, series);
+  DrawMainGraphRunners(list, &candles.dc, axis, 0, 0, kCandles, 1, series);
+  const CAxisGeometry g(axis);
+  auto column = [&](int bar) { return CRect(g.BodyLeft(bar) - 1, 0, g.BodyRight(bar) + 1, 200); };
+  for (int bar = 0; bar < kCandles; ++bar) {
+    EXPECT_EQ(candles.Only(column(bar), 0), bar >= 2 && bar <= 4) << "bar " << bar;
+  }
+  candles.SavePng("non_finite_candles");
+
+  Canvas minutes(400, 200);
+  auto day = std::make_shared<tag_KLINE_STRUCT>(CloseSeries({11, NAN, 12, 11.5}));
+  const CAdvDateTime first(2024, 6, 14, 9, 35, 0);
+  for (int i = 0; i < 4; ++i) {
+    auto& bar = day->m_BaseVector[static_cast<size_t>(i)];
+    bar.m_Time = CAdvDateTime(first.GetTime() + 60 * i);
+    bar.m_fLastClose = 10;
+  }
+  axis.Width = 400;
+  axis.BarWidth = 8;
+  MainGraphRunnerListPtr line;
+  BuildFenshiRunnerList(line, day);
+  DrawMainGraphRunners(line, &minutes.dc, axis, 0, 0, 4, 1, day);
+  const CAxisGeometry m(axis);
+  const int pos = CKFruZidido::TimeToPos(first);
+  EXPECT_TRUE(minutes.Only(CRect(m.PixelX(pos + 1) - 2, 0, m.PixelX(pos + 1) + 3, 200), 0))
+      << "nothing at the minute without a price";
+  EXPECT_EQ(minutes.At(m.PixelX(pos + 2), m.PixelY(12)), kWhite) << "the line goes on after it";
+}
+
 TEST(Drawing, MinuteListsFollowTheirSeries) {
   auto day = std::make_shared<tag_KLINE_STRUCT>(CloseSeries({10, 11, 12}));
   MainGraphRunnerListPtr list;
