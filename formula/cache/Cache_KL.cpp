@@ -73,9 +73,14 @@ CCache_KL::CCache_KL(int stockId, KLINE_TYPE kType) : CCacheBase(stockId, kType)
     m_lists[mode]->reserve(300);
   }
   m_activation = std::make_shared<CStockActivation>(stockId);
-  if (const tag_REALTIME_STRUCT* quote = CRealtimeMemoryDb::GetRealTime(stockId)) {
-    CKLMemoryDb::UpdateRealtime(stockId, *quote);
+  // The order-book worker rewrites the stored quote on its own thread: merge a copy.
+  const tag_REALTIME_STRUCT* stored = CRealtimeMemoryDb::GetRealTime(stockId);
+  tag_REALTIME_STRUCT quote;
+  {
+    auto lock = CRealtimeMemoryDb::ReadLock();
+    quote = *stored;
   }
+  CKLMemoryDb::UpdateRealtime(stockId, quote);
   m_data[1] = CKLMemoryDb::GetKlData(stockId, kType);
   m_data[2] = CKLMemoryDb::GetKlData(stockId, KLINE_TYPE_FENSHI);
   WholeDay();
@@ -182,6 +187,7 @@ void CCache_KL::CalcMaxMinPrice(KLINE_MODE mode, int from, int to) {
   const auto& data = m_data[Index(mode)];
   if (mode == KLINE_MODE_FST && Bars(mode) == 0) {
     const tag_REALTIME_STRUCT* quote = data != nullptr ? data->m_pRealtime : nullptr;
+    auto lock = CRealtimeMemoryDb::ReadLock();
     info.MaxPrice = info.MinPrice = quote != nullptr ? quote->m_fLastClose : 0.0f;
     info.MaxVol = quote != nullptr ? quote->m_fVolume : 0.0f;
     return;

@@ -4,6 +4,7 @@
 // stock. Market data is handed over on the UI thread, as the dispatch centre will post it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "platform/core/Messages.h"
 #include "store/finance/TdxFinanceMemoryDb.h"
 #include "store/klstore/KLMemoryDb.h"
+#include "store/realtime/RealtimeMemoryDb.h"
 
 using namespace engine_test;
 
@@ -49,12 +51,20 @@ tag_REALTIME_STRUCT Quote(int id, CAdvDateTime time, float lastClose, float pric
   return quote;
 }
 
+CXStringT Code(int number) {
+  const std::string digits = std::to_string(number);
+  return CXStringT(std::u16string(digits.begin(), digits.end()));
+}
+
 class CacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MakeKLineFolders();
-    stock = AddStock(u"600000", "SH", 1, History());
-    small = AddStock(u"600036", "SH", 2, History(50));
+    // Stocks of this test alone: the real-time store keeps earlier tests' quotes.
+    static int run = 0;
+    ++run;
+    stock = AddStock(Code(600000 + 100 * run), "SH", static_cast<int16_t>(3 * run), History());
+    small = AddStock(Code(600036 + 100 * run), "SH", static_cast<int16_t>(3 * run + 1), History(50));
   }
   void TearDown() override { CDataCacheEngine::Stop(); }
 
@@ -269,6 +279,25 @@ TEST_F(CacheTest, TwoCachesOfOneStockCountTheirActivation) {
   auto days = History(3);
   for (auto& bar : days) bar.m_Time = CAdvDateTime(bar.m_Time.GetTime() + int64_t{86400} * 30);
   EXPECT_TRUE(CDataCacheEngine::UpdateKLDays(stock, days));
+}
+
+// A window opens a chart while the order-book worker stores the stock's quote on its own
+// thread: the cache reads the stored quote under the store's lock (ThreadSanitizer holds
+// the two threads to it).
+TEST_F(CacheTest, ACacheIsBuiltWhileTheOrderBookWorkerStoresTheQuote) {
+  const int own = AddStock(Code(600046), "SH", 2, History(60));
+  const CAdvDateTime time(2024, 6, 14, 9, 31, 0);
+  CRealtimeMemoryDb::AddSingleRecord(Quote(own, time, 20, 20.5f, 100));
+  std::atomic<bool> stop{false};
+  std::thread worker([&] {
+    for (int i = 0; !stop; ++i) CRealtimeMemoryDb::AddSingleRecord(Quote(own, time, 20, 20 + 0.01f * (i % 50), 100));
+  });
+  for (int i = 0; i < 10; ++i) {
+    const auto cache = CDataCacheEngine::New_Cache_Ptr(own, KLINE_TYPE_DAY);
+    EXPECT_GE(cache->GetSizeOfData(KLINE_MODE_KLINE), 60);
+  }
+  stop = true;
+  worker.join();
 }
 
 TEST_F(CacheTest, FinanceReachesTheSelectedStock) {
