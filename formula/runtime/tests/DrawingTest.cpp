@@ -286,6 +286,33 @@ TEST_F(SmallPane, TipsOfUnnamedLinesAndOfDrawingFunctions) {
   EXPECT_EQ(tip, CXStringT(u"绘图函数:DrawTextAbs()\r\n横坐标:12.00\r\n纵坐标:30.00\r\n显示文本: abs\r\n"));
 }
 
+// DRAWICON draws the library's own 16x16 pictures: every number has one, and a number
+// above 20 shows icon 20.
+TEST_F(SmallPane, IconsOneToTwentyAreDrawnAndLargerNumbersShowTheLast) {
+  for (int number = 1; number <= 20; ++number) {
+    EXPECT_NE(GetDrawIconHandle(number), nullptr) << number;
+    if (number > 1) {
+      EXPECT_NE(GetDrawIconHandle(number), GetDrawIconHandle(number - 1)) << number;
+    }
+  }
+  result.Add_DrawIcon_Action(2, 1, 50, 1, 0);
+  result.Add_DrawIcon_Action(2, 4, 50, 20, 0);
+  result.Add_DrawIcon_Action(2, 7, 50, 25, 0);
+  result.DrawByKLineMode(&canvas.dc, series, 0, 0, 10, axis);
+  canvas.SavePng("drawicons");
+  const CAxisGeometry g(axis);
+  auto box = [&](int bar) { return CRect(g.PixelX(bar) - 8, g.PixelY(50), g.PixelX(bar) + 8, g.PixelY(50) + 16); };
+  EXPECT_TRUE(canvas.Any(box(1), RGB(230, 30, 30))) << "icon 1: the red arrow";
+  EXPECT_TRUE(canvas.Any(box(4), RGB(150, 60, 200))) << "icon 20: the purple disc";
+  EXPECT_TRUE(canvas.Any(box(4), kWhite));
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      ASSERT_EQ(canvas.At(box(7).left + x, box(7).top + y), canvas.At(box(4).left + x, box(4).top + y))
+          << "icon 25 is icon 20 at " << x << "," << y;
+    }
+  }
+}
+
 TEST_F(SmallPane, PanesThatCannotPlaceValuesDrawNothing) {
   for (int i = 0; i < 10; ++i) Line(0, i, 40 + i);
   const auto blank = [&] { return !canvas.Any(CRect(0, 0, 200, 120), kYellow); };
