@@ -49,6 +49,11 @@ class VT_SHARED_TYPE CArchiveError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+
+// The largest block an LZMA body may unpack to, whoever reads it: far above any text the
+// program receives packed, far below what a forged length could make it allocate.
+inline constexpr uint32_t kMaxLzmaUnpackedSize = 16 * 1024 * 1024;
+
 class CByteArchive;
 
 // A record with a Serialize member, written and read through it.
@@ -399,7 +404,8 @@ class CByteArchive {
 
   // Decodes the raw LZMA stream this archive holds (liblzma's LZMA1 decoder; the five
   // property bytes and an optional end mark, as the LZMA SDK writes it) into a zero-filled
-  // block of `unpackedSize` bytes. The stream ends when the block is full or at its end
+  // block of `unpackedSize` bytes, at most kMaxLzmaUnpackedSize (a larger stated size is
+  // refused as SZ_ERROR_MEM before any block is made). The stream ends when the block is full or at its end
   // mark. On success the archive holds that block (size and capacity `unpackedSize`, bytes
   // the stream did not fill stay 0) and is set to reading. On failure the error goes to
   // this deliverable's log ("解压缩的时候出现 SZ_ERROR_DATA 错误!\r\n", and INPUT_EOF for a

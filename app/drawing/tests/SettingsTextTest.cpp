@@ -32,6 +32,13 @@ TEST(DrawingUnpackLzma, UnpacksAndKeepsTheBufferOnErrors) {
   EXPECT_EQ(corrupt.Size(), broken.size());
   EXPECT_FALSE(ReadLogBytes().empty());
 
+  // A record that states 4 GiB, with a stream that would end well: refused, kept.
+  const store_test::LzmaPacked marked = store_test::PackLzma(input, true);
+  CByteArchive forged;
+  forged.Assign(marked.stream.data(), static_cast<uint32_t>(marked.stream.size()));
+  EXPECT_FALSE(UnpackLzma(forged, marked.properties.data(), 0xFFFFFFFFu));
+  EXPECT_EQ(forged.Size(), marked.stream.size());
+
   CByteArchive ar;
   ar.Assign(packed.stream.data(), static_cast<uint32_t>(packed.stream.size()));
   ASSERT_TRUE(UnpackLzma(ar, packed.properties.data(), 3000));
