@@ -58,11 +58,17 @@ foreach(header gtest/gtest.h gmock/gmock.h algorithm atomic chrono cstdint cstri
   list(APPEND VT_TEST_PCH_HEADERS "$<$<COMPILE_LANGUAGE:CXX>:<${header}$<ANGLE-R>>")
 endforeach()
 
-# vt_add_test(<name> LABEL core|gui SOURCES ... [LINKS ...])
+# vt_add_test(<name> LABEL core|gui [THREADS] [TIMEOUT <seconds>] SOURCES ... [LINKS ...])
 # One test binary per deliverable or folder; every test case runs in its own process
-# with its own program folder (see testsupport/TestMain.cpp).
+# with its own program folder (see testsupport/TestMain.cpp). THREADS marks a gui binary
+# whose tests run driver or network threads against the windows (label `threads`): the
+# ThreadSanitizer run (scripts/tsan) takes it beside the core tests. TIMEOUT (60 s unless
+# given) bounds each test case of the binary.
 function(vt_add_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "LABEL;TIMEOUT" "SOURCES;LINKS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 60)
+  endif()
   if(NOT ARG_LABEL MATCHES "^(core|gui)$")
     message(FATAL_ERROR "vt_add_test(${name}): LABEL must be core or gui")
   endif()
@@ -87,12 +93,25 @@ function(vt_add_test name)
   if(ARG_LABEL STREQUAL "gui")
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
+  set(labels ${ARG_LABEL})
+  if(ARG_THREADS)
+    list(APPEND labels threads)
+  endif()
+  # A list value must reach set_tests_properties as one argument, or its second entry is
+  # read as a property's name (and the gui tests lost their environment and time-out).
+  # PRE_TEST discovery hands the properties through three list expansions, each taking
+  # one level of escaping off: seven backslashes before each separator leave it whole.
+  set(separator "\\\\\\\\\\\\\\;")
+  string(REPLACE ";" "${separator}" labels "${labels}")
+  string(REPLACE ";" "${separator}" env "${env}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 30
-    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}" TIMEOUT 60)
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABEL STREQUAL "core")
     set_property(GLOBAL APPEND PROPERTY VT_CORE_CHECKS ${name})
+  elseif(ARG_THREADS)
+    set_property(GLOBAL APPEND PROPERTY VT_THREAD_CHECKS ${name})
   endif()
 endfunction()
 
@@ -114,11 +133,14 @@ function(vt_add_fuzzer name)
                "$<TARGET_FILE:${name}> ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS}")
 endfunction()
 
-# The target `core_checks` builds what the sanitizer run needs; fuzzers.txt lists
+# The target `core_checks` builds what the sanitizer run needs, `thread_checks` that and
+# the gui binaries marked THREADS (the ThreadSanitizer run); fuzzers.txt lists
 # "binary corpus" per fuzz target for test.sh.
 function(vt_finish_checks)
   get_property(checks GLOBAL PROPERTY VT_CORE_CHECKS)
   add_custom_target(core_checks DEPENDS ${checks})
+  get_property(threaded GLOBAL PROPERTY VT_THREAD_CHECKS)
+  add_custom_target(thread_checks DEPENDS core_checks ${threaded})
   get_property(fuzzers GLOBAL PROPERTY VT_FUZZERS)
   string(REPLACE ";" "\n" lines "${fuzzers}")
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzzers.txt CONTENT "${lines}\n")

@@ -226,6 +226,20 @@ int MappedLines(const std::string& name) {
   return lines;
 }
 
+// The driver's libraries in this process's memory map. Under ThreadSanitizer the plug-in
+// itself stays mapped after the loader frees it (its runtime holds it), so only the RT
+// driver is looked for there.
+int MappedLibraries() {
+#if defined(__SANITIZE_THREAD__)
+  constexpr bool kPlugInUnloads = false;
+#elif defined(__has_feature)
+  constexpr bool kPlugInUnloads = !__has_feature(thread_sanitizer);
+#else
+  constexpr bool kPlugInUnloads = true;
+#endif
+  return MappedLines("/driver/LyPowerStock.dll") + (kPlugInUnloads ? MappedLines("/driver/Twinfeed.drv") : 0);
+}
+
 // Pumps this thread's messages, as the program's UI thread does, until `done` or 10 s.
 template <class Done>
 bool PumpUntil(Done done) {
@@ -246,7 +260,7 @@ TEST_F(TwinfeedDriverTest, ClosingOnTheUiThreadWhileQuotesFlowThroughTheCentreDe
   PeekMessage(nullptr, 0, 0, 0, PM_NOREMOVE);
   CRelayhub::Start();
   Market().SetRate(1e9, -1);
-  const int mappedBefore = MappedLines("/driver/Twinfeed.drv") + MappedLines("/driver/LyPowerStock.dll");
+  const int mappedBefore = MappedLibraries();
   for (int cycle = 0; cycle < 2; ++cycle) {
     Connect();
     const int64_t from = CRelayhub::GetRealTimeBroadcasts();
@@ -261,8 +275,7 @@ TEST_F(TwinfeedDriverTest, ClosingOnTheUiThreadWhileQuotesFlowThroughTheCentreDe
     PumpUntil([&] { return std::chrono::steady_clock::now() > quiet; });
     EXPECT_EQ(CRelayhub::GetRealTimeQuotesReceived(), received) << "cycle " << cycle;
     EXPECT_EQ(Market().Round(), round);
-    EXPECT_EQ(MappedLines("/driver/Twinfeed.drv") + MappedLines("/driver/LyPowerStock.dll"), mappedBefore)
-        << "a library stayed loaded";
+    EXPECT_EQ(MappedLibraries(), mappedBefore) << "a library stayed loaded";
   }
   CRelayhub::Stop();
   CDataCacheEngine::Stop();
