@@ -183,6 +183,51 @@ TEST_F(HooksTest, HeldArrowMovesTheSelectedChartOnEveryRepeatAndTheRelease) {
   EXPECT_EQ(static_cast<uint32_t>(paged[0].lParam) >> 30, 3u);
 }
 
+// Right steps the cursor (told whether the chart moved), Up zooms in and Down widens the
+// selected chart, each told only when the chart changed.
+TEST_F(HooksTest, RightUpAndDownMoveZoomAndWidenTheSelectedChart) {
+  engine_test::MakeKLineFolders();
+  std::vector<double> closes;
+  for (int i = 0; i < 300; ++i) closes.push_back(20 + 5 * std::sin(i / 7.0));
+  const int stock = engine_test::AddStock(u"600010", "SH", 11, engine_test::DayBars(CAdvDateTime(2023, 1, 2), closes));
+  CDataCacheEngine::SetNowKMode(KLINE_MODE_KLINE);
+  CDataCacheEngine::SelectStock(stock, false, false);
+  const auto cache = CDataCacheEngine::GetSelectedCache();
+  for (StockMessageType t : {SMT_Key_Right, SMT_Key_Down}) CRelayhub::RegisterMsg(listener, t);
+  struct Step {
+    const char* what;
+    int key;
+    std::vector<std::pair<UINT, WPARAM>> told;
+    int page;
+  };
+  const Step steps[] = {
+      {"right from no cursor", Qt::Key_Right, {{4, 39}}, 120},
+      {"up zooms in", Qt::Key_Up, {{5, 38}}, 90},
+      {"down widens", Qt::Key_Down, {{6, 40}}, 112},
+      {"down again", Qt::Key_Down, {{6, 40}}, 140},
+  };
+  for (const Step& step : steps) {
+    Key(*owned, step.key);
+    const auto told = Take();
+    std::vector<std::pair<UINT, WPARAM>> types;
+    for (const HookSeen& s : told) types.emplace_back(s.type, s.wParam);
+    EXPECT_EQ(types, step.told) << step.what;
+    EXPECT_EQ(cache->GetDisplaySizeOfPage(KLINE_MODE_KLINE), step.page) << step.what;
+    if (step.key == Qt::Key_Right && !told.empty()) {
+      EXPECT_EQ(told[0].lParam, 0) << "the cursor moved, not the chart";
+    }
+  }
+  // Nothing to widen with every bar shown, nothing to zoom at the smallest page.
+  while (cache->Shrink(KLINE_MODE_KLINE)) {
+  }
+  Key(*owned, Qt::Key_Down);
+  EXPECT_TRUE(Take().empty());
+  ASSERT_TRUE(cache->ZoomTo(KLINE_MODE_KLINE, 100, 110));
+  Key(*owned, Qt::Key_Up);
+  EXPECT_TRUE(Take().empty());
+  EXPECT_EQ(cache->GetDisplaySizeOfPage(KLINE_MODE_KLINE), 10);
+}
+
 TEST_F(HooksTest, TypedLettersAndInputMethodResultsReachTheSearchWindow) {
   const auto texts = [&] {
     std::vector<std::u16string> out;
