@@ -115,6 +115,20 @@ function(vt_add_test name)
   endif()
 endfunction()
 
+# vt_add_resources(<target> <qrc>)
+# The pictures and texts of a Qt resource file, compiled once into an object library whose
+# objects whatever links <target> takes whole: a static library would drop them, since
+# nothing refers to them by name.
+function(vt_add_resources target qrc)
+  find_package(Qt6 REQUIRED COMPONENTS Core)
+  qt_add_resources(sources ${qrc})
+  add_library(${target}_resources OBJECT ${sources})
+  set_target_properties(${target}_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_link_libraries(${target}_resources PRIVATE Qt6::Core)
+  target_link_libraries(${target} INTERFACE $<TARGET_OBJECTS:${target}_resources>)
+  add_dependencies(${target} ${target}_resources)
+endfunction()
+
 # vt_add_fuzzer(<name> SOURCES ... LINKS ... CORPUS <dir>)
 # Built only with VT_FUZZ; test.sh runs each over its seed corpus, then on new inputs.
 function(vt_add_fuzzer name)

@@ -68,6 +68,15 @@ class HooksTest : public ::testing::Test {
     owned.reset();
   }
 
+  // A stock of 300 day bars, selected on the K-line chart.
+  static void SelectChart(const char16_t* code, int16_t index) {
+    engine_test::MakeKLineFolders();
+    std::vector<double> closes;
+    for (int i = 0; i < 300; ++i) closes.push_back(20 + 5 * std::sin(i / 7.0));
+    const int stock = engine_test::AddStock(code, "SH", index, engine_test::DayBars(CAdvDateTime(2023, 1, 2), closes));
+    CDataCacheEngine::SetNowKMode(KLINE_MODE_KLINE);
+    CDataCacheEngine::SelectStock(stock, false, false);
+  }
   // Press and release, as the keyboard gives them.
   void Key(QWidget& target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
     Send(target, QEvent::KeyPress, key, mods, text, false);
@@ -156,12 +165,7 @@ TEST_F(HooksTest, NoHookListSilencesTheKeyboardUntilTheDialogLeaves) {
 }
 
 TEST_F(HooksTest, HeldArrowMovesTheSelectedChartOnEveryRepeatAndTheRelease) {
-  engine_test::MakeKLineFolders();
-  std::vector<double> closes;
-  for (int i = 0; i < 300; ++i) closes.push_back(20 + 5 * std::sin(i / 7.0));
-  const int stock = engine_test::AddStock(u"600000", "SH", 1, engine_test::DayBars(CAdvDateTime(2023, 1, 2), closes));
-  CDataCacheEngine::SetNowKMode(KLINE_MODE_KLINE);
-  CDataCacheEngine::SelectStock(stock, false, false);
+  SelectChart(u"600000", 1);
 
   Send(*owned, QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, {}, false);
   Send(*owned, QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier, {}, true);  // a repeat's release
@@ -186,12 +190,7 @@ TEST_F(HooksTest, HeldArrowMovesTheSelectedChartOnEveryRepeatAndTheRelease) {
 // Right steps the cursor (told whether the chart moved), Up zooms in and Down widens the
 // selected chart, each told only when the chart changed.
 TEST_F(HooksTest, RightUpAndDownMoveZoomAndWidenTheSelectedChart) {
-  engine_test::MakeKLineFolders();
-  std::vector<double> closes;
-  for (int i = 0; i < 300; ++i) closes.push_back(20 + 5 * std::sin(i / 7.0));
-  const int stock = engine_test::AddStock(u"600010", "SH", 11, engine_test::DayBars(CAdvDateTime(2023, 1, 2), closes));
-  CDataCacheEngine::SetNowKMode(KLINE_MODE_KLINE);
-  CDataCacheEngine::SelectStock(stock, false, false);
+  SelectChart(u"600010", 11);
   const auto cache = CDataCacheEngine::GetSelectedCache();
   for (StockMessageType t : {SMT_Key_Right, SMT_Key_Down}) CRelayhub::RegisterMsg(listener, t);
   struct Step {

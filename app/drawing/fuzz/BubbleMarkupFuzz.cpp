@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "app/drawing/BubbleWindow.h"
-#include "platform/qt/WinApp.h"
+#include "platform/qt/testing/QtTestSupport.h"
 
 namespace {
 
@@ -20,12 +20,7 @@ CBubbleToolTip* g_bubble = nullptr;
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char name[] = "fuzz_bubble_markup";
-  static char* argv[] = {name, nullptr};
-  auto* app = new CWinApp(u"Vantora");
-  app->InitApplication(argc, argv);
+  vt::test::QtApp();  // offscreen
   g_bubble = new CBubbleToolTip(nullptr);
   g_bubble->SetColorScheme(10);
   g_bubble->SetTransparency();

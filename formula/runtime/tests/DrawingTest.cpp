@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "formula/runtime/BarMarks.h"
 #include "formula/runtime/FormulaResult.h"
@@ -93,17 +95,35 @@ tag_KLINE_STRUCT ChartSeries() {
   return MakeSeries(rows);
 }
 
-CPriceAxisConvertor Pane(float top, double high, double low) {
+// A pane at the top left of the picture.
+CPriceAxisConvertor AxisOf(float width, float height, float barWidth, double top, double bottom, float margin = 0) {
   CPriceAxisConvertor axis;
   axis.Left = 0;
-  axis.Top = top;
-  axis.Width = kPaneWidth;
-  axis.Height = kPaneHeight;
-  axis.BarWidth = static_cast<float>(kPaneWidth) / kBars;
-  axis.TopPrice = static_cast<float>(high);
-  axis.BottomPrice = static_cast<float>(low);
-  axis.Margin = 10;
+  axis.Top = 0;
+  axis.Width = width;
+  axis.Height = height;
+  axis.BarWidth = barWidth;
+  axis.TopPrice = static_cast<float>(top);
+  axis.BottomPrice = static_cast<float>(bottom);
+  axis.Margin = margin;
   return axis;
+}
+
+CPriceAxisConvertor Pane(float top, double high, double low) {
+  CPriceAxisConvertor axis = AxisOf(kPaneWidth, kPaneHeight, static_cast<float>(kPaneWidth) / kBars, high, low, 10);
+  axis.Top = top;
+  return axis;
+}
+
+// Minutes of 2024-06-14 one after the other from `first`, after a previous close of 10.
+std::shared_ptr<tag_KLINE_STRUCT> MinuteSeries(const std::vector<double>& closes, CAdvDateTime first) {
+  auto day = std::make_shared<tag_KLINE_STRUCT>(CloseSeries(closes));
+  for (size_t i = 0; i < closes.size(); ++i) {
+    auto& bar = day->m_BaseVector[i];
+    bar.m_Time = CAdvDateTime(first.GetTime() + 60 * static_cast<int64_t>(i));
+    bar.m_fLastClose = 10;
+  }
+  return day;
 }
 
 double Value(const CFormulaResult& result, int line, int bar) {
@@ -248,15 +268,7 @@ TEST(Drawing, HundredBarChartAtThePixelRowsOfItsValues) {
 // A small result of hand-made runners over a 10-bar pane from 0 to 100.
 class SmallPane : public ::testing::Test {
  protected:
-  SmallPane() : canvas(200, 120), series(CloseSeries(std::vector<double>(10, 50))) {
-    axis.Left = 0;
-    axis.Top = 0;
-    axis.Width = 200;
-    axis.Height = 120;
-    axis.BarWidth = 20;
-    axis.TopPrice = 100;
-    axis.BottomPrice = 0;
-    axis.Margin = 10;
+  SmallPane() : canvas(200, 120), series(CloseSeries(std::vector<double>(10, 50))), axis(AxisOf(200, 120, 20, 100, 0, 10)) {
     result.InitializeForAllPeriod(KLINE_TYPE_DAY, 10, 3, 0, 10, 0, 0, 0, {}, {});
     result.SetFormulaName(u"TEST");
   }
@@ -331,13 +343,7 @@ TEST(Drawing, EachOutputStyleDrawsAndTipsItsValue) {
       {7, "COLORSTICK", kRiseColor, true, true, u"40"}, {8, "VOLSTICK", kFallColor, true, true, u"40"},
       {9, "COLOR3D", kAnyLit, true, true, u"40"},       {10, "STICK3D", kAnyLit, true, true, u"40"},
   };
-  CPriceAxisConvertor axis;
-  axis.Width = 200;
-  axis.Height = 120;
-  axis.BarWidth = 20;
-  axis.TopPrice = 100;
-  axis.BottomPrice = 0;
-  axis.Margin = 10;
+  CPriceAxisConvertor axis = AxisOf(200, 120, 20, 100, 0, 10);
   const tag_KLINE_STRUCT series = CloseSeries(std::vector<double>(10, 50));
   const CAxisGeometry g(axis);
   for (const Case& c : cases) {
@@ -419,21 +425,13 @@ TEST(Drawing, AnExplainTextFillsItsRectangleAndWritesItsText) {
 // The newest-bar draw paints only the last three periods (and line drawings touching
 // them); the intraday draw puts each period at its minute's slot of the day.
 TEST(Drawing, NewestBarAndIntradayDrawsPaintTheirPeriodsOnly) {
-  CPriceAxisConvertor axis;
-  axis.Width = 600;
-  axis.Height = 120;
-  axis.BarWidth = 2;
-  axis.TopPrice = 100;
-  axis.BottomPrice = 0;
-  axis.Margin = 10;
+  CPriceAxisConvertor axis = AxisOf(600, 120, 2, 100, 0, 10);
   const int32_t words[6] = {static_cast<int32_t>(kYellow), 2, 1, 0, 2, 0};  // cross dots
   const CAxisGeometry g(axis);
   auto dotAt = [&](const Canvas& canvas, int x) { return canvas.Any(CRect(x - 3, g.PixelY(40) - 4, x + 4, g.PixelY(40) + 4), kYellow); };
 
   // K-line: ten bars, 20 pixels each; a line drawing over bars 0 and 1.
-  CPriceAxisConvertor kline = axis;
-  kline.Width = 200;
-  kline.BarWidth = 20;
+  CPriceAxisConvertor kline = AxisOf(200, 120, 20, 100, 0, 10);
   const CAxisGeometry k(kline);
   const tag_KLINE_STRUCT days = CloseSeries(std::vector<double>(10, 50));
   struct Newest {
@@ -459,7 +457,7 @@ TEST(Drawing, NewestBarAndIntradayDrawsPaintTheirPeriodsOnly) {
   }
 
   // Intraday: minutes 9:31, 9:32, 9:40, 13:01 and 15:00 at their slots.
-  tag_KLINE_STRUCT minutes = CloseSeries(std::vector<double>(5, 50));
+  tag_KLINE_STRUCT minutes = *MinuteSeries(std::vector<double>(5, 50), CAdvDateTime(2024, 6, 14, 9, 31, 0));
   const CAdvDateTime day(2024, 6, 14);
   const int offsets[5] = {9 * 60 + 31, 9 * 60 + 32, 9 * 60 + 40, 13 * 60 + 1, 15 * 60};
   for (int i = 0; i < 5; ++i) minutes.m_BaseVector[static_cast<size_t>(i)].m_Time = CAdvDateTime(day.GetTime() + 60 * offsets[i]);
@@ -493,12 +491,7 @@ TEST(Drawing, ColourKCandlesTakeTheirMarksColours) {
   auto series = std::make_shared<tag_KLINE_STRUCT>(MakeSeries(rows));
   SetBarColorKMark(series->m_BaseVector[1], 1);
   SetBarColorKMark(series->m_BaseVector[2], 2);
-  CPriceAxisConvertor axis;
-  axis.Width = 120;
-  axis.Height = 120;
-  axis.BarWidth = 40;
-  axis.TopPrice = 80;
-  axis.BottomPrice = 20;
+  const CPriceAxisConvertor axis = AxisOf(120, 120, 40, 80, 20);
   MainGraphRunnerListPtr candles;
   BuildKLineRunnerList(candles, true, series);
   DrawMainGraphRunners(candles, &canvas.dc, axis, 0, 0, 3, 1, series);
@@ -575,21 +568,11 @@ TEST(Drawing, SegmentDistance) {
 
 TEST(Drawing, AMinuteChartStartingLateLeadsInFromThePreviousClose) {
   Canvas canvas(400, 200);
-  auto day = std::make_shared<tag_KLINE_STRUCT>(CloseSeries({11, 12, 11.5}));
   const CAdvDateTime first(2024, 6, 14, 9, 35, 0);
-  for (int i = 0; i < 3; ++i) {
-    auto& bar = day->m_BaseVector[static_cast<size_t>(i)];
-    bar.m_Time = CAdvDateTime(first.GetTime() + 60 * i);
-    bar.m_fLastClose = 10;
-  }
+  auto day = MinuteSeries({11, 12, 11.5}, first);
   const int pos = CKFruZidido::TimeToPos(first);
   ASSERT_GT(pos, 1);
-  CPriceAxisConvertor axis;
-  axis.Width = 400;
-  axis.Height = 200;
-  axis.BarWidth = 2;
-  axis.TopPrice = 13;
-  axis.BottomPrice = 9;
+  const CPriceAxisConvertor axis = AxisOf(400, 200, 2, 13, 9);
   MainGraphRunnerListPtr list;
   BuildFenshiRunnerList(list, day);
   DrawMainGraphRunners(list, &canvas.dc, axis, 0, 0, 3, 1, day);
@@ -613,12 +596,7 @@ TEST(Drawing, BarsWithoutFinitePricesAreLeftOut) {
   rows[3].close = NAN;
   rows[4].low = -INFINITY;
   auto series = std::make_shared<tag_KLINE_STRUCT>(MakeSeries(rows));
-  CPriceAxisConvertor axis;
-  axis.Width = 240;
-  axis.Height = 200;
-  axis.BarWidth = 240.0f / kCandles;
-  axis.TopPrice = 13;
-  axis.BottomPrice = 8;
+  CPriceAxisConvertor axis = AxisOf(240, 200, 240.0f / kCandles, 13, 8);
   MainGraphRunnerListPtr list;
   BuildKLineRunnerList(list, true, series);
   DrawMainGraphRunners(list, &candles.dc, axis, 0, 0, kCandles, 1, series);
@@ -630,13 +608,8 @@ TEST(Drawing, BarsWithoutFinitePricesAreLeftOut) {
   candles.SavePng("non_finite_candles");
 
   Canvas minutes(400, 200);
-  auto day = std::make_shared<tag_KLINE_STRUCT>(CloseSeries({11, NAN, 12, 11.5}));
   const CAdvDateTime first(2024, 6, 14, 9, 35, 0);
-  for (int i = 0; i < 4; ++i) {
-    auto& bar = day->m_BaseVector[static_cast<size_t>(i)];
-    bar.m_Time = CAdvDateTime(first.GetTime() + 60 * i);
-    bar.m_fLastClose = 10;
-  }
+  auto day = MinuteSeries({11, NAN, 12, 11.5}, first);
   axis.Width = 400;
   axis.BarWidth = 8;
   MainGraphRunnerListPtr line;

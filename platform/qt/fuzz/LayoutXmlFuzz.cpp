@@ -10,8 +10,8 @@
 #include "common/XString.h"
 #include "platform/core/Encoding.h"
 #include "platform/qt/Docking.h"
-#include "platform/qt/WinApp.h"
 #include "platform/qt/Wnd.h"
+#include "platform/qt/testing/QtTestSupport.h"
 
 namespace {
 
@@ -36,12 +36,7 @@ struct Page {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char name[] = "fuzz_layout_xml";
-  static char* argv[] = {name, nullptr};
-  auto* app = new CWinApp(u"Vantora");
-  app->InitApplication(argc, argv);
+  vt::test::QtApp();  // offscreen
   return 0;
 }
 
