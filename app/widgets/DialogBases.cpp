@@ -78,6 +78,8 @@ int CStockDialogBase::RunModal(DWORD style, DWORD exStyle, const CXStringT& titl
   // The object's window is in use (a run already on, or a modeless window).
   if (m_hWnd != 0) return -1;
 
+  // The run starts with no capture held: the button that started it may still hold it.
+  ::ReleaseCapture();
   // The safe owner: the top-level window over the parent, else the main window.
   CWnd* owner = parent;
   if (owner == nullptr && AfxGetApp() != nullptr) owner = AfxGetApp()->m_pMainWnd;

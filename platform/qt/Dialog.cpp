@@ -512,6 +512,8 @@ int CDialog::DoModal() {
     DestroyWindow();
     return -1;
   }
+  // The run starts with no capture held, whichever window had it (also without an owner).
+  ::ReleaseCapture();
   const HWND owner = ::GetParent(m_hWnd);
   CWnd* ownerWnd = CWnd::FromHandle(owner);
   const bool disableOwner = ownerWnd != nullptr && ownerWnd->IsWindowEnabled();

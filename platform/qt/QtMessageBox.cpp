@@ -112,6 +112,7 @@ MessageBoxPresenter MakeQtMessageBoxPresenter(DWORD uiThreadId) {
     std::vector<std::pair<QAbstractButton*, int>> answers;
     std::unique_ptr<Box> box(MakeBox(request, owner != nullptr ? owner->window() : nullptr, answers));
     box->setWindowModality(Qt::ApplicationModal);
+    ::ReleaseCapture();  // a modal run starts with no capture held
     box->exec();  // a nested loop: the queue keeps draining meanwhile
     QAbstractButton* clicked = box->clickedButton();
     for (const auto& [button, answer] : answers) {

@@ -515,6 +515,9 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
     case WM_CLOSE: DestroyWindow(); return 0;
+    case WM_CANCELMODE:
+      if (::GetCapture() != 0) ::ReleaseCapture();
+      return 0;
     case WM_MOUSEWHEEL:
       // Unhandled wheel turns go up to the parent, as DefWindowProc does.
       if ((d.style & WS_CHILD) != 0) return ::SendMessage(::GetParent(m_hWnd), WM_MOUSEWHEEL, wParam, lParam);
@@ -1059,6 +1062,13 @@ BOOL CWnd::IsWindowVisible() const { return m_hWnd != 0 && m_data->widget && m_d
 BOOL CWnd::EnableWindow(BOOL enable) {
   if (m_hWnd == 0) return FALSE;
   const BOOL wasDisabled = (m_data->style & WS_DISABLED) != 0;
+  // A window being disabled first hears WM_CANCELMODE, whose default handling takes the
+  // mouse capture back: a modal dialog that disables its owner then gets the mouse, even
+  // when the control that started it still held the capture.
+  if (!enable && !wasDisabled) {
+    SendMessage(WM_CANCELMODE, 0, 0);
+    if (m_hWnd == 0) return FALSE;
+  }
   m_data->style = enable ? (m_data->style & ~WS_DISABLED) : (m_data->style | WS_DISABLED);
   if (m_data->widget) {
     m_data->widget->setEnabled(enable != FALSE);

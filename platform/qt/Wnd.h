@@ -196,7 +196,8 @@ class PLATFORM_QT_EXPORT CWnd : public CCmdTarget {
   // Whether a top-level window is maximised or minimised now (false for a child).
   BOOL IsZoomed() const;
   BOOL IsIconic() const;
-  // Returns whether the window was disabled before.
+  // Returns whether the window was disabled before. Disabling an enabled window first
+  // sends it WM_CANCELMODE, whose default handling releases the mouse capture.
   BOOL EnableWindow(BOOL enable = TRUE);
   BOOL IsWindowEnabled() const;
   // The window with that relation (GW_CHILD: first child; GW_HWNDFIRST/LAST/NEXT/PREV

@@ -50,6 +50,43 @@ TEST_F(WindowMessagesTest, StateChangesAreAnnouncedOnlyWhenTheyHappen) {
   }
 }
 
+// As on Windows: a window being disabled hears WM_CANCELMODE first, and its default handling
+// takes the capture back from whichever window holds it (a button inside, say), so that a
+// modal dialog disabling its owner gets the mouse. A window that handles the message itself
+// keeps the capture; disabling an already disabled window cancels nothing.
+TEST_F(WindowMessagesTest, DisablingAWindowCancelsItsModeWhichReleasesTheCapture) {
+  CTestWnd frame;
+  ASSERT_TRUE(frame.Make(nullptr, CRect(0, 0, 200, 200)));
+  CTestWnd button;
+  ASSERT_TRUE(button.Make(&frame, CRect(10, 10, 60, 30), 7));
+  button.SetCapture();
+  frame.log.clear();
+  frame.EnableWindow(FALSE);
+  ASSERT_EQ(frame.Of(WM_CANCELMODE).size(), 1u);
+  std::vector<UINT> order;
+  for (const LoggedMessage& m : frame.log) {
+    if (m.message == WM_CANCELMODE || m.message == WM_ENABLE) order.push_back(m.message);
+  }
+  EXPECT_EQ(order, (std::vector<UINT>{WM_CANCELMODE, WM_ENABLE}));
+  EXPECT_EQ(::GetCapture(), 0u);
+  ASSERT_EQ(button.Of(WM_CAPTURECHANGED).size(), 1u);
+
+  button.SetCapture();
+  frame.log.clear();
+  frame.EnableWindow(FALSE);
+  EXPECT_TRUE(frame.Of(WM_CANCELMODE).empty()) << "already disabled";
+  EXPECT_EQ(::GetCapture(), button.m_hWnd);
+  frame.EnableWindow(TRUE);
+
+  frame.hook = [](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_CANCELMODE) return 0;
+    return std::nullopt;
+  };
+  frame.EnableWindow(FALSE);
+  EXPECT_EQ(::GetCapture(), button.m_hWnd) << "the window handled the message itself";
+  ::ReleaseCapture();
+}
+
 TEST_F(WindowMessagesTest, RedrawOffKeepsTheUpdateRegionButPaintsNothingUntilItIsBackOn) {
   CTestWnd wnd;
   ASSERT_TRUE(wnd.Make(nullptr, CRect(0, 0, 50, 50)));
