@@ -364,6 +364,34 @@ TEST_F(FormulaEditor, AnExistingFormulaLoadsAndKeepsItsCommonUseFlag) {
   EXPECT_FALSE(ma->_IsVice);
 }
 
+// Renaming a built-in and saving makes a user formula: a new record (in the library and its
+// table) with the new name, and the built-in keeps its id, name and source.
+TEST_F(FormulaEditor, SavingUnderAChangedNameAddsAFormulaAndKeepsTheOneEdited) {
+  const tag_STOCK_FORMULALIBRARY_STRUCT rsi = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"RSI"));
+  const int size = CFormulaLibraryMemoryDb::Size();
+  CFormulaEditorDialog editor;
+  const int result = Run(editor, rsi._ParentId, rsi._Id, [&] {
+    editor.GetDlgItem(CFormulaEditorDialog::IDC_NAME)->SetWindowText(u"ma5");
+    editor.m_editSource.SetText(u"MA5: MA(CLOSE(),5);");
+    Press(editor, CFormulaEditorDialog::IDC_CONFIRM);
+  });
+  ASSERT_EQ(result, IDOK);
+  EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size + 1);
+  EXPECT_NE(editor.m_nFormulaID, rsi._Id);
+  EXPECT_EQ(editor.m_nFormulaID, Id(u"MA5"));
+  EXPECT_EQ(*CFormulaLibraryMemoryDb::GetRecordByID(rsi._Id), rsi) << "the built-in is untouched";
+  const FormulaRecordPtr added = CFormulaLibraryMemoryDb::GetRecordByID(editor.m_nFormulaID);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->_ParentId, rsi._ParentId);
+  EXPECT_EQ(added->_Source, u"MA5: MA(CLOSE(),5);");
+  EXPECT_FALSE(added->_IsUserful) << "a new formula is not in common use yet";
+
+  // The table holds the new formula.
+  CFormulaLibraryMemoryDb::Clear();
+  CStockDbFormula::Load();
+  EXPECT_NE(Id(u"MA5"), -1);
+}
+
 TEST_F(FormulaEditor, APasswordSealsTheSourceAndItsDigestProvesThePassword) {
   CMessageBoxRecorder boxes;
   const CXStringT plain(u"X: MA(CLOSE(),7);\r\nY: X*2;");
