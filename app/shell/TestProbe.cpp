@@ -86,6 +86,10 @@ QJsonObject ChartJson(CKLineAndFormulaWndBase& chart) {
   out["formula_name"] = FormulaName(grapher->formulaId);
   out["formula_lines"] = grapher->formulaResult ? grapher->formulaResult->GetOutputLineCount() : 0;
   out["formula_periods"] = grapher->formulaResult ? grapher->formulaResult->GetPeriodCount() : 0;
+  // The painter's value range and, on an intraday main chart, its volume scale's top.
+  out["range"] = QJsonArray{static_cast<double>(grapher->priceAxis.BottomPrice),
+                            static_cast<double>(grapher->priceAxis.TopPrice)};
+  if (grapher->hasVolumeArea) out["volume_top"] = static_cast<double>(grapher->volumeAxis.TopPrice);
   const auto& cache = grapher->cache;
   if (!cache) return out;
   const KLINE_MODE mode = chart.GetChartMode();

@@ -3,8 +3,10 @@
 // selected stock's cache, and the main chart of an intraday page shows the new price.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "app/charts/FormulaGraphicWnd.h"
 #include "app/charts/MainGraphicWnd.h"
 #include "app/charts/tests/MainChartTestSupport.h"
 #include "dispatch/Relayhub.h"
@@ -14,6 +16,7 @@
 #include "platform/core/MessageBox.h"
 #include "platform/standins/simmarket/SimMarket.h"
 #include "store/market/MarketMemoryDb.h"
+#include "store/template/StockTemplateMemoryDb.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -45,6 +48,8 @@ class LiveChartTest : public testing::Test {
     options.sessionDate = 20260302;
     options.roundsPerSecond = 0;
     CSimMarket::Configure(options);
+    // The market's clock only moves on within the process, as the stores expect of
+    // quotes: each case starts where the one before left it.
     Market().SetRate(0, -1);
     engine_test::MakeKLineFolders();
     ASSERT_TRUE(CreateDirectories(vt::test::HomeDir() + "/driver"));
@@ -86,21 +91,85 @@ TEST_F(LiveChartTest, TheIntradayChartOfTheSelectedStockFollowsEveryRoundOfQuote
 
   // The feed starts with the connection and pauses after its rounds.
   const int rounds = 5;
+  const int64_t first = Market().Round() + 1;
   Market().SetRate(20, rounds);
   CStockDriverInterFace::LoadDriverTable();
   CStockDriverInterFace::ConnectLYDriverDirectly();
   ASSERT_TRUE(CStockDriverInterFace::IsDriverConnected(0));
   ASSERT_TRUE(vt::test::PumpUntil([&] { return static_cast<int>(chart.shownPrices.size()) >= rounds; }));
-  ASSERT_EQ(Market().Round(), rounds - 1);
+  ASSERT_EQ(Market().Round(), first + rounds - 1);
 
   // One repaint decision per round, each showing that round's price.
-  const int today = Market().SessionDay();
   ASSERT_EQ(chart.shownPrices.size(), static_cast<size_t>(rounds));
-  for (int round = 0; round < rounds; ++round) {
-    EXPECT_FLOAT_EQ(chart.shownPrices[round], Market().Quote(stock, today, round).price) << round;
+  for (int i = 0; i < rounds; ++i) {
+    const int64_t round = first + i;
+    const float price = Market().Quote(stock, Market().RoundDay(round), Market().RoundMinute(round)).price;
+    EXPECT_FLOAT_EQ(chart.shownPrices[i], price) << round;
   }
   vt::test::PumpPending();
   vt::test::RenderToPng(page.top, "live_intraday_chart");
+  chart.DestroyWindow();
+}
+
+// The session runs into a new day while the intraday page shows: the indicator pane's
+// range is taken from the new day's values (the first minute alone gives it a range of
+// nothing, widened, which the minutes after must replace), and the price range and the
+// volume scale are the new day's.
+TEST_F(LiveChartTest, AcrossANewDayTheIntradayPanesTakeTheNewDaysRanges) {
+  const int stock = 5;
+  const int32_t id = Market().StockId(stock);
+  const int macd = engine_test::AddFormula(
+      u"MACD", u"DIF:EMA(CLOSE(),12)-EMA(CLOSE(),26);DEA:EMA(DIF,9);MACD:(DIF-DEA)*2,COLORSTICK;");
+  // The last minutes of the session's day, then the first ones of the next day.
+  const int64_t perDay = CSimMarket::kMinutesPerDay;
+  const int64_t dayEnd = ((std::max<int64_t>(Market().Round(), 0) + 6) / perDay + 1) * perDay;
+  Market().SetRound(dayEnd - 6);
+  CDataCacheEngine::SetNowKMode(KLINE_MODE_FST);
+  CDataCacheEngine::SelectStock(id, false, false);
+
+  mainchart_test::ChartPage page(KLINE_MODE_FST);
+  CStockTemplateMemoryDb::SetFormulaID(false, page.pageId, 10002, macd);
+  CLiveMainChartWnd chart;
+  ASSERT_TRUE(chart.Create(&page.page, page.pageId, 10001));
+  chart.MoveWindow(0, 0, 900, 450, TRUE);
+  chart.ShowWindow(SW_SHOW);
+  CFormulaGraphicWnd indicator;
+  ASSERT_TRUE(indicator.Create(&page.page, page.pageId, 10002));
+  indicator.MoveWindow(0, 450, 900, 200, TRUE);
+  indicator.ShowWindow(SW_SHOW);
+  vt::test::PumpPending();
+
+  const int rounds = 14;
+  Market().SetRate(50, rounds);
+  CStockDriverInterFace::LoadDriverTable();
+  CStockDriverInterFace::ConnectLYDriverDirectly();
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return static_cast<int>(chart.shownPrices.size()) >= rounds; }));
+  const int day = Market().RoundDay(dayEnd);
+  const int lastMinute = Market().RoundMinute(Market().Round());
+  ASSERT_EQ(Market().RoundDay(Market().Round()), day);
+  ASSERT_GE(lastMinute, 5);
+  vt::test::PumpPending();
+
+  const CDataGrapherBase& vice = *indicator.m_pGrapher;
+  ASSERT_NE(vice.formulaResult, nullptr);
+  const double low = vice.formulaResult->GetMinValue(), high = vice.formulaResult->GetMaxValue();
+  EXPECT_LT(high - low, 0.5) << "not the widened range of the new day's first minute";
+  EXPECT_FLOAT_EQ(vice.priceAxis.TopPrice, static_cast<float>(high));
+  EXPECT_FLOAT_EQ(vice.priceAxis.BottomPrice, static_cast<float>(low));
+
+  const CDataGrapherBase& main = *chart.m_pGrapher;
+  const float lastClose = Market().LastClose(stock, day);
+  EXPECT_NEAR((main.priceAxis.TopPrice + main.priceAxis.BottomPrice) / 2, lastClose, 1e-3) << "about the new close";
+  for (int minute = 0; minute <= lastMinute; ++minute) {
+    const simmarket::SimQuote quote = Market().Quote(stock, day, minute);
+    EXPECT_LE(quote.price, main.priceAxis.TopPrice + 1e-4f) << minute;
+    EXPECT_GE(quote.price, main.priceAxis.BottomPrice - 1e-4f) << minute;
+  }
+  float maxVolume = 0;
+  for (const auto& bar : *main.cache->GetKLBaseVector(KLINE_MODE_FST)) maxVolume = std::max(maxVolume, bar.m_fVolume);
+  EXPECT_FLOAT_EQ(main.volumeAxis.TopPrice, maxVolume) << "the new day's largest minute";
+  vt::test::RenderToPng(page.top, "live_intraday_new_day");
+  indicator.DestroyWindow();
   chart.DestroyWindow();
 }
 
