@@ -373,6 +373,9 @@ LRESULT CMainFrame::OnOpenStockKLine(int stockId) {
 }
 
 LRESULT CMainFrame::OnKeyInput(WPARAM wParam) {
+  // A modal dialog disabled this window while it runs: what is typed belongs to the dialog,
+  // not to a wizard behind it.
+  if (!IsWindowEnabled()) return 1;
   CRect frame;
   GetWindowRect(&frame);
   const CRect rect(frame.right - 291, frame.bottom - 251, frame.right - 1, frame.bottom - 10);

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
@@ -21,6 +22,7 @@
 #include "app/shell/TemplateManagerFrame.h"
 #include "app/shell/TemplatePageFrame.h"
 #include "formula/cache/DataCacheEngine.h"
+#include "platform/qt/detail/WindowInternals.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/recent/RecallStockMemoryDb.h"
@@ -218,6 +220,25 @@ QJsonArray ToolbarJson(CDFCFStyleToolbar& toolbar) {
   return out;
 }
 
+// The program's visible windows other than the main window (dialogs, the wizard, menus),
+// with their titles and places on the screen.
+QJsonArray PopupsJson() {
+  QJsonArray out;
+  const CWnd* main = AfxGetMainWnd();
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (!widget->isVisible()) continue;
+    const CWnd* wnd = qtlayer::WndOfWidget(widget);
+    if (wnd != nullptr && wnd == main) continue;
+    QJsonObject item;
+    item["title"] = widget->windowTitle();
+    const QRect r = widget->frameGeometry();
+    item["rect"] = QJsonArray{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    item["layer"] = wnd != nullptr;
+    out.append(item);
+  }
+  return out;
+}
+
 QJsonObject Snapshot() {
   static long long sequence = 0;
   QJsonObject out;
@@ -233,7 +254,25 @@ QJsonObject Snapshot() {
     out["view"] = frame->GetActiveViewKind();
     CStock_KeyInput_Wnd& wizard = frame->GetKeyInputWnd();
     out["wizard"] = wizard.GetSafeHwnd() != 0 && wizard.IsWindowVisible();
+    // Where the keys go: the active window, whether the keyboard is in the page's view, and
+    // whether a modal dialog holds the frame disabled.
+    const HWND active = ::GetActiveWindow();
+    out["active"] = active == 0                                          ? "none"
+                    : active == frame->m_hWnd                            ? "frame"
+                    : wizard.GetSafeHwnd() != 0 && active == wizard.m_hWnd ? "wizard"
+                                                                         : "other";
+    CView* view = nullptr;
+    frame->GetActiveViewKind(&view);
+    bool focusInView = false;
+    for (CWnd* at = CWnd::GetFocus(); view != nullptr && at != nullptr; at = at->GetParent()) {
+      if (at == view) focusInView = true;
+      if (focusInView || (at->GetStyle() & WS_CHILD) == 0) break;
+    }
+    out["focus_in_view"] = focusInView;
+    out["modal"] = !frame->IsWindowEnabled();
   }
+  out["popups"] = PopupsJson();
+
 
   const int stockId = CDataCacheEngine::GetSelectedStockID();
   CXStringT code;

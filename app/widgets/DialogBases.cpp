@@ -115,12 +115,18 @@ int CStockDialogBase::RunModal(DWORD style, DWORD exStyle, const CXStringT& titl
     failed = true;
   }
   m_bInRun = false;
-  DestroyWindow();
-
-  // Whatever ended the run, the owner is usable again.
+  const bool wasActive = ::GetActiveWindow() == m_hWnd || ::GetActiveWindow() == 0;
+  // Whatever ended the run, the owner is usable again; enabled before the window goes, so
+  // that it takes the activation back.
   if (m_hWndOwner != 0) {
     if (Alive(m_hWndOwner)) EnableHwnd(m_hWndOwner, true);
     m_hWndOwner = 0;
+  }
+  DestroyWindow();
+  CWnd* ownerWnd = Alive(ownerHwnd) ? CWnd::FromHandle(ownerHwnd) : nullptr;
+  if (wasActive && ownerWnd != nullptr && ownerWnd->IsWindowEnabled() && ownerWnd->IsWindowVisible() &&
+      ::GetActiveWindow() != ownerHwnd) {
+    ::SetActiveWindow(ownerHwnd);
   }
   return failed ? -1 : m_nResult;
 }

@@ -85,6 +85,15 @@ void CFrameWnd::OnDestroy() {
   CWnd::OnDestroy();
 }
 
+void CFrameWnd::OnSetFocus(CWnd* oldWnd) {
+  CWnd* view = m_activeView;
+  if (view != nullptr && ::IsWindow(view->m_hWnd) && view->IsWindowVisible()) {
+    view->SetFocus();
+    return;
+  }
+  CWnd::OnSetFocus(oldWnd);
+}
+
 // ---------------------------------------------------------------- accelerators
 
 struct HACCEL__ {

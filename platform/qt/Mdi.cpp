@@ -25,6 +25,15 @@ T* NextAt(const std::vector<T*>& items, POSITION& position) {
   return items[index];
 }
 
+// Whether `wnd` is `ancestor` or lies inside it (child windows only, not owned pop-ups).
+bool WithinWindow(HWND wnd, HWND ancestor) {
+  for (CWnd* at = CWnd::FromHandle(wnd); at != nullptr; at = at->GetParent()) {
+    if (at->m_hWnd == ancestor) return true;
+    if ((at->GetStyle() & WS_CHILD) == 0) return false;
+  }
+  return false;
+}
+
 const CRuntimeClass kCCmdTargetClass{"CCmdTarget", &typeid(CCmdTarget), nullptr, nullptr};
 const CRuntimeClass kCWndClass{"CWnd", &typeid(CWnd), [] { return RuntimeClassOf<CCmdTarget>(); },
                                []() -> CCmdTarget* { return new CWnd; }};
@@ -317,6 +326,15 @@ void CMDIFrameWnd::MDIActivate(CWnd* wnd) {
   for (CMDIChildWnd* other : GetChildFrames()) {
     if (other != child && (other->GetStyle() & WS_VISIBLE) != 0) other->ShowWindow(SW_HIDE);
   }
+  // As in Windows, the child made active takes the keyboard focus when it was in this frame
+  // (in the child now hidden, say) or nowhere, and passes it on to its active view; a
+  // pop-up that has the focus keeps it.
+  const HWND focus = ::GetFocus();
+  if (focus == 0 || WithinWindow(focus, m_hWnd)) {
+    CWnd* view = child->GetActiveView();
+    CWnd* target = view != nullptr && view->m_hWnd != 0 ? view : child;
+    if (focus == 0 || !WithinWindow(focus, target->m_hWnd)) target->SetFocus();
+  }
   const HMENU after = MenuFor(child);
   if (after != before || after != nullptr) OnUpdateFrameMenu(after);
 }
@@ -383,6 +401,15 @@ void CMDIFrameWnd::OnClose() {
 void CMDIFrameWnd::OnDestroy() {
   m_activeChild = nullptr;
   CFrameWnd::OnDestroy();
+}
+
+void CMDIFrameWnd::OnSetFocus(CWnd* oldWnd) {
+  CMDIChildWnd* child = m_activeChild;
+  if (child != nullptr && ::IsWindow(child->m_hWnd) && child->IsWindowVisible()) {
+    child->SetFocus();
+    return;
+  }
+  CFrameWnd::OnSetFocus(oldWnd);
 }
 
 // ---------------------------------------------------------------- CXTPMDIFrameWnd

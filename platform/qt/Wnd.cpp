@@ -36,6 +36,25 @@ HWND g_active = 0;
 // taken for the user's.
 bool g_movingFocus = false;
 
+// Whether the keyboard focus is `hwnd` or inside it (child windows, not owned pop-ups).
+bool FocusWithin(HWND hwnd) {
+  for (CWnd* at = CWnd::FromHandle(g_focus); at != nullptr; at = at->GetParent()) {
+    if (at->m_hWnd == hwnd) return true;
+    if ((at->GetStyle() & WS_CHILD) == 0) return false;
+  }
+  return false;
+}
+
+// Who takes the activation when the active window hides or goes: its owner, when that is
+// shown, enabled and not going itself; else nobody.
+HWND ActivationHeir(const CWnd& leaving) {
+  if ((leaving.GetStyle() & WS_CHILD) != 0) return 0;
+  CWnd* owner = leaving.GetWindow(GW_OWNER);
+  if (owner != nullptr) owner = owner->GetTopLevelParent();
+  if (owner == nullptr || owner->m_hWnd == 0 || qtlayer::WndAccess::Of(*owner).destroying) return 0;
+  return owner->IsWindowVisible() && owner->IsWindowEnabled() ? owner->m_hWnd : 0;
+}
+
 // A window being created on this thread, and whether its handle was bound (it got
 // WM_CREATE) — after that a failed creation has already tidied the object up.
 thread_local CWnd* t_creating = nullptr;
@@ -336,6 +355,7 @@ LRESULT CWnd::Dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CREATE) qtlayer::RecalcFrame(*this, false);
   }
   const std::shared_ptr<bool> alive = m_alive;
+  if (message == WM_DESTROY) m_data->destroying = true;
   m_data->current.push_back({message, wParam, lParam});
   LRESULT result = 0;
   try {
@@ -346,6 +366,8 @@ LRESULT CWnd::Dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   if (!*alive) return result;  // the handler deleted the object: nothing of it is left
   m_data->current.pop_back();
+  // The active window going: as in Win32, its owner takes the activation.
+  if (message == WM_DESTROY && g_active == hwnd) ::SetActiveWindow(ActivationHeir(*this));
   if (message != WM_NCDESTROY) return result;
 
   // The window is gone: let go of everything, then hand the object to PostNcDestroy.
@@ -515,6 +537,11 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
     case WM_CLOSE: DestroyWindow(); return 0;
+    case WM_ACTIVATE:
+      // An activated window takes the keyboard focus unless it is already inside it (a
+      // frame passes it on to its view).
+      if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0 && !FocusWithin(m_hWnd)) ::SetFocus(m_hWnd);
+      return 0;
     case WM_CANCELMODE:
       if (::GetCapture() != 0) ::ReleaseCapture();
       return 0;
@@ -1006,7 +1033,7 @@ BOOL CWnd::ShowWindow(int command) {
   if (command == SW_HIDE) {
     m_data->style &= ~WS_VISIBLE;
     widget->hide();
-    if (g_active == self) ::SetActiveWindow(0);
+    if (g_active == self) ::SetActiveWindow(ActivationHeir(*this));
     return wasVisible;
   }
   m_data->style |= WS_VISIBLE;
@@ -1085,6 +1112,22 @@ BOOL CWnd::EnableWindow(BOOL enable) {
 }
 
 BOOL CWnd::IsWindowEnabled() const { return m_hWnd != 0 && (m_data->style & WS_DISABLED) == 0; }
+
+qtlayer::ModalOwnerScope::ModalOwnerScope(HWND owner) {
+  CWnd* wnd = CWnd::FromHandle(owner);
+  if (wnd != nullptr) wnd = wnd->GetTopLevelParent();
+  if (wnd == nullptr || !wnd->IsWindowEnabled()) return;
+  m_disabled = wnd->m_hWnd;
+  wnd->EnableWindow(FALSE);
+}
+
+qtlayer::ModalOwnerScope::~ModalOwnerScope() {
+  CWnd* wnd = CWnd::FromHandle(m_disabled);
+  if (wnd == nullptr) return;
+  wnd->EnableWindow(TRUE);
+  // The box has gone: its owner is the active window again, as in Win32.
+  if (g_active == 0 && wnd->IsWindowVisible()) ::SetActiveWindow(m_disabled);
+}
 
 // ---------------------------------------------------------------- painting
 

@@ -376,7 +376,7 @@ class PLATFORM_QT_EXPORT CScrollBar : public CWnd {
 
 // A main or child frame: commands go to its active view first, then to its own map, then
 // to the application; its accelerator table is tried on each key before the key's window
-// sees it.
+// sees it. The keyboard focus given to the frame goes on to its active view.
 class PLATFORM_QT_EXPORT CFrameWnd : public CWnd {
  public:
   CWnd* GetActiveView() const { return m_activeView; }
@@ -387,6 +387,7 @@ class PLATFORM_QT_EXPORT CFrameWnd : public CWnd {
 
  protected:
   void OnDestroy() override;
+  void OnSetFocus(CWnd* oldWnd) override;
 
  private:
   CWnd* m_activeView = nullptr;

@@ -24,4 +24,18 @@ CDrawRecordList* DrawRecorderOf(HWND hwnd);
 PLATFORM_QT_EXPORT QWidget* WidgetOf(HWND hwnd);
 PLATFORM_QT_EXPORT CWnd* WndOfWidget(const QWidget* widget);
 
+// What Win32's modal boxes (message box, common dialogs) do with their owner: the
+// top-level window over `owner` is disabled while the box runs and enabled again after,
+// unless it was disabled already. An owner that goes meanwhile is left alone.
+class ModalOwnerScope {
+ public:
+  explicit ModalOwnerScope(HWND owner);
+  ~ModalOwnerScope();
+  ModalOwnerScope(const ModalOwnerScope&) = delete;
+  ModalOwnerScope& operator=(const ModalOwnerScope&) = delete;
+
+ private:
+  HWND m_disabled = 0;
+};
+
 }  // namespace qtlayer

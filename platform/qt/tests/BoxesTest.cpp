@@ -67,6 +67,25 @@ TEST_F(BoxesTest, TheRealPasswordBoxEchoesStarsAndWipesItsEdit) {
   EXPECT_FALSE(editTexts.contains("pa55"));
 }
 
+// Common dialogs disable their owner while they run, as Win32's do, and take input.
+TEST_F(BoxesTest, TheOwnerIsDisabledWhileABoxRunsAndTheBoxTakesInput) {
+  CTestWnd owner;
+  ASSERT_TRUE(owner.Make(nullptr, CRect(0, 0, 300, 200)));
+  bool ownerEnabled = true, boxEnabled = false;
+  QTimer::singleShot(0, [&] {
+    QInputDialog* dialog = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())); }));
+    ownerEnabled = owner.IsWindowEnabled() != FALSE;
+    boxEnabled = dialog->isEnabled();
+    dialog->findChild<QLineEdit*>()->setText("名称");
+    dialog->accept();
+  });
+  EXPECT_EQ(InputBox(owner.m_hWnd, u"名称", false), u"名称");
+  EXPECT_FALSE(ownerEnabled);
+  EXPECT_TRUE(boxEnabled);
+  EXPECT_TRUE(owner.IsWindowEnabled());
+}
+
 TEST_F(BoxesTest, FiltersAreReadAsPairsOfDescriptionAndPatterns) {
   const auto filters = ParseFileFilter(u"文本文件(*.txt)|*.txt|数据(*.csv;*.dat)|*.csv;*.dat||");
   ASSERT_EQ(filters.size(), 2u);

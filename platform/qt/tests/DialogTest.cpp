@@ -281,6 +281,23 @@ TEST_F(DialogTest, AModalRunStartsWithNoCaptureHeld) {
   }
 }
 
+// As in Windows, the owner is enabled again before the dialog hides, so that it takes the
+// activation back (and with it the keyboard) instead of leaving no window active.
+TEST_F(DialogTest, WhenTheRunEndsTheOwnerIsActiveAgain) {
+  CTestWnd owner;
+  ASSERT_TRUE(owner.Make(nullptr, CRect(0, 0, 300, 200)));
+  ::SetActiveWindow(owner.m_hWnd);
+  CTestDialog dialog(&owner);
+  HWND activeInRun = 0;
+  RunModal(dialog, [&] {
+    activeInRun = ::GetActiveWindow();
+    dialog.EndDialog(IDOK);
+  });
+  EXPECT_NE(activeInRun, owner.m_hWnd) << "the dialog was active while it ran";
+  EXPECT_EQ(::GetActiveWindow(), owner.m_hWnd);
+  EXPECT_EQ(CWnd::GetFocus(), &owner);
+}
+
 TEST_F(DialogTest, TheDisabledOwnerLeavesItsDialogAndItsControlsTakingInput) {
   CTestWnd owner;
   ASSERT_TRUE(owner.Make(nullptr, CRect(0, 0, 300, 200)));
