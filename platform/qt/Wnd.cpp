@@ -1012,6 +1012,15 @@ void CWnd::CenterWindow(CWnd* alternate) {
   CRect mine;
   GetWindowRect(&mine);
   QPoint at(area.left() + (area.width() - mine.Width()) / 2, area.top() + (area.height() - mine.Height()) / 2);
+  // As MFC does, a top-level window stays on the screen (the work area of the screen its
+  // centre falls on), even when what it is centred over reaches the screen's edge.
+  const QScreen* screen = QGuiApplication::screenAt(area.center());
+  if (screen == nullptr) screen = m_data->widget->screen();
+  if ((GetStyle() & WS_CHILD) == 0 && screen != nullptr) {
+    const QRect work = screen->availableGeometry();
+    at.setX(std::max(work.left(), std::min(at.x(), work.left() + work.width() - mine.Width())));
+    at.setY(std::max(work.top(), std::min(at.y(), work.top() + work.height() - mine.Height())));
+  }
   if ((GetStyle() & WS_CHILD) != 0) {
     POINT p{at.x(), at.y()};
     if (CWnd* parent = GetParent()) parent->ScreenToClient(&p);

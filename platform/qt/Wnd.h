@@ -188,7 +188,8 @@ class PLATFORM_QT_EXPORT CWnd : public CCmdTarget {
   static const CWnd wndBottom;
   static const CWnd wndTopMost;
   static const CWnd wndNoTopMost;
-  // Centres a top-level window over its owner (or `alternate`), else over the screen.
+  // Centres a top-level window over its owner (or `alternate`), else over the screen; as
+  // MFC's, it keeps a top-level window on the screen.
   void CenterWindow(CWnd* alternate = nullptr);
   // Returns whether the window was visible before.
   BOOL ShowWindow(int command);

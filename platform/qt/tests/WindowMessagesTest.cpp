@@ -1,6 +1,8 @@
 // The window messages beyond creation, painting and input: visibility, place, enabling,
 // redraw, tracking sizes, system commands, cursors, context menus, activation, relations
 // and fields, layered windows and window regions.
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include "platform/qt/GdiObjects.h"
@@ -85,6 +87,35 @@ TEST_F(WindowMessagesTest, DisablingAWindowCancelsItsModeWhichReleasesTheCapture
   frame.EnableWindow(FALSE);
   EXPECT_EQ(::GetCapture(), button.m_hWnd) << "the window handled the message itself";
   ::ReleaseCapture();
+}
+
+// A dialog centred over a pane at the bottom of the screen would hang below it, its
+// buttons out of reach: as MFC's, CenterWindow keeps a top-level window on the screen.
+TEST_F(WindowMessagesTest, CenteringKeepsATopLevelWindowOnTheScreen) {
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  CTestWnd frame;
+  ASSERT_TRUE(frame.Make(nullptr, CRect(work.left(), work.top(), work.right() + 1, work.bottom() + 1)));
+  CTestWnd pane;  // a low pane, its bottom at the screen's
+  ASSERT_TRUE(pane.Make(&frame, CRect(0, work.height() - 60, work.width(), work.height()), 3));
+  CTestWnd dialog;
+  ASSERT_TRUE(dialog.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 240), &pane, 0));
+  dialog.CenterWindow();
+  CRect rect;
+  dialog.GetWindowRect(&rect);
+  EXPECT_EQ(rect.bottom, work.top() + work.height()) << "moved up onto the screen";
+  EXPECT_EQ(rect.left, work.left() + (work.width() - 300) / 2) << "still centred across";
+  dialog.SetWindowPos(nullptr, 0, 0, work.width() + 100, 100, SWP_NOMOVE | SWP_NOZORDER);
+  dialog.CenterWindow();
+  dialog.GetWindowRect(&rect);
+  EXPECT_EQ(rect.left, work.left()) << "wider than the screen: its left edge shows";
+  // A child window is placed in its parent as asked, wherever that is.
+  CTestWnd child;
+  ASSERT_TRUE(child.Make(&pane, CRect(0, 0, 200, 200), 4));
+  child.CenterWindow();
+  CRect inPane;
+  child.GetWindowRect(&inPane);
+  pane.ScreenToClient(&inPane);
+  EXPECT_EQ(inPane.top, (60 - 200) / 2);
 }
 
 TEST_F(WindowMessagesTest, RedrawOffKeepsTheUpdateRegionButPaintsNothingUntilItIsBackOn) {
