@@ -1,5 +1,8 @@
 // Input box and file dialog: through the presenter seam, and the real Qt boxes.
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QTimer>
@@ -84,6 +87,16 @@ TEST_F(BoxesTest, TheOwnerIsDisabledWhileABoxRunsAndTheBoxTakesInput) {
   EXPECT_FALSE(ownerEnabled);
   EXPECT_TRUE(boxEnabled);
   EXPECT_TRUE(owner.IsWindowEnabled());
+}
+
+// The dialogs Qt makes speak the program's language: Qt's Chinese translations are loaded
+// with the application (scripts/setup installs them).
+TEST_F(BoxesTest, QtsOwnDialogTextsAreChinese) {
+  QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Cancel);
+  EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8("取消"));
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  EXPECT_EQ(dialog.labelText(QFileDialog::Reject), QString::fromUtf8("取消"));
 }
 
 TEST_F(BoxesTest, FiltersAreReadAsPairsOfDescriptionAndPatterns) {
