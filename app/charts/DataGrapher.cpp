@@ -460,14 +460,10 @@ void CDataGrapherBase::Draw(CDC* dc) {
 void CDataGrapherBase::DrawLastBars(CDC* dc) {
   if (cache == nullptr) return;
   if (IsFenshi()) {
-    // A round moves more than the plot: the volume bars, the scales (the range is taken
-    // again by Draw) and the rows. The whole painter rectangle reaches the target, so no
-    // part of the pane stays behind the price line.
-    const CRect area(static_cast<int>(wholeRect.X), static_cast<int>(wholeRect.Y),
-                     static_cast<int>(wholeRect.X + wholeRect.Width), static_cast<int>(wholeRect.Y + wholeRect.Height));
+    const CRect area(static_cast<int>(plotRect.X), static_cast<int>(plotRect.Y), static_cast<int>(plotRect.GetRight()),
+                     static_cast<int>(plotRect.GetBottom()));
     if (area.IsRectEmpty()) return;
     CMyMemDC buffer(dc, &area);
-    buffer.FillSolidRect(&area, RGB(0, 0, 0));
     Draw(&buffer);
     return;
   }

@@ -82,6 +82,18 @@ QJsonObject ChartJson(CKLineAndFormulaWndBase& chart) {
   out["visible"] = static_cast<bool>(chart.IsWindowVisible());
   out["rect"] = WindowRect(&chart);
   out["realtime_updates"] = chart.m_nRealTimeUpdates;
+  // The title row's small buttons ("改参数", "加指标" ...) with their places on the screen.
+  QJsonArray buttons;
+  if (chart.m_buttons.m_spRightButtons) {
+    for (CStockButtonBase* button : *chart.m_buttons.m_spRightButtons) {
+      if (button == nullptr || button->GetSafeHwnd() == 0 || !button->IsWindowVisible()) continue;
+      QJsonObject item;
+      item["caption"] = Text(button->m_strCaption);
+      item["rect"] = WindowRect(button);
+      buttons.append(item);
+    }
+  }
+  out["buttons"] = buttons;
   CDataGrapherBase* grapher = chart.m_pGrapher;
   if (grapher == nullptr) return out;
   out["formula"] = grapher->formulaId;
@@ -234,6 +246,28 @@ QJsonArray PopupsJson() {
     const QRect r = widget->frameGeometry();
     item["rect"] = QJsonArray{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     item["layer"] = wnd != nullptr;
+    if (wnd != nullptr) {
+      CRect client;
+      wnd->GetClientRect(&client);
+      item["client"] = ScreenRect(wnd, client);
+    }
+    out.append(item);
+  }
+  return out;
+}
+
+// The menu bar's titles with their places on the screen.
+QJsonArray MenuBarJson(CMainFrame& frame) {
+  QJsonArray out;
+  CXTPCommandBars* bars = frame.GetCommandBars();
+  CXTPMenuBar* menuBar = bars != nullptr ? bars->GetMenuBar() : nullptr;
+  if (menuBar == nullptr || menuBar->GetSafeHwnd() == 0) return out;
+  for (int i = 0; i < menuBar->GetControlCount(); ++i) {
+    CXTPControl* control = menuBar->GetControl(i);
+    if (control == nullptr || control->GetRect().IsRectEmpty()) continue;
+    QJsonObject item;
+    item["caption"] = Text(control->GetCaption());
+    item["rect"] = ScreenRect(menuBar, control->GetRect());
     out.append(item);
   }
   return out;
@@ -251,6 +285,7 @@ QJsonObject Snapshot() {
     out["pages_rect"] = WindowRect(frame->GetMDIClient());
     out["panel"] = PanelJson(*frame);
     out["toolbar"] = ToolbarJson(frame->GetToolbar());
+    out["menu"] = MenuBarJson(*frame);
     out["view"] = frame->GetActiveViewKind();
     CStock_KeyInput_Wnd& wizard = frame->GetKeyInputWnd();
     out["wizard"] = wizard.GetSafeHwnd() != 0 && wizard.IsWindowVisible();

@@ -3,6 +3,7 @@
 
 #include "platform/qt/WinApp.h"
 #include "platform/qt/Wnd.h"
+#include "platform/qt/detail/WindowInternals.h"
 
 // ---------------------------------------------------------------- CCmdTarget
 
@@ -85,13 +86,14 @@ void CFrameWnd::OnDestroy() {
   CWnd::OnDestroy();
 }
 
+bool qtlayer::PassFocusTo(CWnd* wnd) {
+  if (wnd == nullptr || !::IsWindow(wnd->m_hWnd) || !wnd->IsWindowVisible()) return false;
+  wnd->SetFocus();
+  return true;
+}
+
 void CFrameWnd::OnSetFocus(CWnd* oldWnd) {
-  CWnd* view = m_activeView;
-  if (view != nullptr && ::IsWindow(view->m_hWnd) && view->IsWindowVisible()) {
-    view->SetFocus();
-    return;
-  }
-  CWnd::OnSetFocus(oldWnd);
+  if (!qtlayer::PassFocusTo(m_activeView)) CWnd::OnSetFocus(oldWnd);
 }
 
 // ---------------------------------------------------------------- accelerators

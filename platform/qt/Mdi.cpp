@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/qt/WinApp.h"
+#include "platform/qt/detail/WindowInternals.h"
 
 namespace {
 
@@ -404,12 +405,7 @@ void CMDIFrameWnd::OnDestroy() {
 }
 
 void CMDIFrameWnd::OnSetFocus(CWnd* oldWnd) {
-  CMDIChildWnd* child = m_activeChild;
-  if (child != nullptr && ::IsWindow(child->m_hWnd) && child->IsWindowVisible()) {
-    child->SetFocus();
-    return;
-  }
-  CFrameWnd::OnSetFocus(oldWnd);
+  if (!qtlayer::PassFocusTo(m_activeChild)) CFrameWnd::OnSetFocus(oldWnd);
 }
 
 // ---------------------------------------------------------------- CXTPMDIFrameWnd

@@ -337,44 +337,4 @@ TEST_F(DataGrapherTest, RendersAnIntradayChartWithItsAverageLine) {
   EXPECT_GT(down, 0);
 }
 
-// After a round of quotes an intraday pane repaints through its partial paint: the
-// picture must be the full paint's over the whole pane, the volume bars and both scales
-// included, not the plot alone with the rest left from the round before.
-TEST_F(DataGrapherTest, ThePartialPaintOfAnIntradayPaneIsItsFullPaint) {
-  auto cache = Select(30);
-  FillDay(cache, 10.00f, 10.50f, 9.80f);
-  const int macd = AddFormula(u"MACD", u"DIF:EMA(CLOSE(),12)-EMA(CLOSE(),26);DEA:EMA(DIF,9);");
-  constexpr int kWidth = 900, kHeight = 400;
-  CDataGrapher_Fenshi_MainMode main;
-  main.hasVolumeArea = true;
-  CDataGrapher_Fenshi_ViceMode vice;
-  vice.isMain = false;
-  for (CDataGrapherBase* painter : std::initializer_list<CDataGrapherBase*>{&main, &vice}) {
-    painter->SetDataCache(cache);
-    painter->SetRect(CRect(0, 0, kWidth, kHeight));
-  }
-  vice.SetFormula(macd);
-  // A round: the last minute trades more than any before, above the day's high.
-  CRecordingDC before(kWidth, kHeight);
-  main.Draw(&before);
-  auto* minutes = cache->GetKLBaseVector(KLINE_MODE_FST);
-  minutes->back().m_fClose = minutes->back().m_fHigh = 10.80f;
-  minutes->back().m_fVolume = 2000;
-  cache->ReBuildAllGraphResult();
-  for (CDataGrapherBase* painter : std::initializer_list<CDataGrapherBase*>{&main, &vice}) {
-    SCOPED_TRACE(painter == &main ? "price and volume pane" : "indicator pane");
-    CRecordingDC full(kWidth, kHeight);
-    full.FillSolidRect(0, 0, kWidth, kHeight, 0);
-    painter->Draw(&full);
-    CRecordingDC partial(kWidth, kHeight);
-    if (painter == &main) partial.BitBlt(0, 0, kWidth, kHeight, &before, 0, 0, SRCCOPY);  // the screen before
-    painter->DrawLastBars(&partial);
-    int differing = 0;
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) differing += full.GetPixel(x, y) != partial.GetPixel(x, y);
-    }
-    EXPECT_EQ(differing, 0);
-  }
-}
-
 }  // namespace

@@ -28,8 +28,14 @@ using simmarket::CSimMarket;
 class CLiveMainChartWnd : public CMainGraphicWndWithFormulaBar {
  public:
   std::vector<float> shownPrices;
+  std::vector<bool> paintedAfterRound;  // whether a whole paint followed each round
 
+  void OnDraw(CDC* dc) override {
+    if (!paintedAfterRound.empty()) paintedAfterRound.back() = true;
+    CMainGraphicWndWithFormulaBar::OnDraw(dc);
+  }
   bool OnRealTimeUpdate() override {
+    paintedAfterRound.push_back(false);
     const bool appended = CMainGraphicWndWithFormulaBar::OnRealTimeUpdate();
     if (m_pGrapher != nullptr && m_pGrapher->cache != nullptr) {
       const auto series = m_pGrapher->cache->GetDataContainer(KLINE_MODE_FST);
@@ -68,6 +74,25 @@ class LiveChartTest : public testing::Test {
 
   static CSimMarket& Market() { return CSimMarket::Get(); }
 
+  // Makes a chart window of the page with the control id and shows it over `rect`.
+  template <class Wnd>
+  static void Show(Wnd& wnd, mainchart_test::ChartPage& page, UINT id, const CRect& rect) {
+    ASSERT_TRUE(wnd.Create(&page.page, page.pageId, id));
+    wnd.MoveWindow(rect.left, rect.top, rect.Width(), rect.Height(), TRUE);
+    wnd.ShowWindow(SW_SHOW);
+  }
+
+  // Connects the default driver, whose feed then runs `rounds` rounds at `rate` a second,
+  // and waits until the chart was told of each.
+  template <class Chart>
+  static void FeedRounds(double rate, int rounds, const Chart& chart) {
+    Market().SetRate(rate, rounds);
+    CStockDriverInterFace::LoadDriverTable();
+    CStockDriverInterFace::ConnectLYDriverDirectly();
+    ASSERT_TRUE(CStockDriverInterFace::IsDriverConnected(0));
+    ASSERT_TRUE(vt::test::PumpUntil([&] { return static_cast<int>(chart.shownPrices.size()) >= rounds; }));
+  }
+
   static void Install(const char* build, const char* name) {
     ASSERT_TRUE(ReplaceFileAtomically(vt::test::HomeDir() + "/driver/" + name, vt::test::ReadBytes(build)));
   }
@@ -84,19 +109,13 @@ TEST_F(LiveChartTest, TheIntradayChartOfTheSelectedStockFollowsEveryRoundOfQuote
 
   mainchart_test::ChartPage page(KLINE_MODE_FST);
   CLiveMainChartWnd chart;
-  ASSERT_TRUE(chart.Create(&page.page, page.pageId, 10001));
-  chart.MoveWindow(0, 0, 900, 600, TRUE);
-  chart.ShowWindow(SW_SHOW);
+  ASSERT_NO_FATAL_FAILURE(Show(chart, page, 10001, CRect(0, 0, 900, 600)));
   vt::test::PumpPending();
 
   // The feed starts with the connection and pauses after its rounds.
   const int rounds = 5;
   const int64_t first = Market().Round() + 1;
-  Market().SetRate(20, rounds);
-  CStockDriverInterFace::LoadDriverTable();
-  CStockDriverInterFace::ConnectLYDriverDirectly();
-  ASSERT_TRUE(CStockDriverInterFace::IsDriverConnected(0));
-  ASSERT_TRUE(vt::test::PumpUntil([&] { return static_cast<int>(chart.shownPrices.size()) >= rounds; }));
+  ASSERT_NO_FATAL_FAILURE(FeedRounds(20, rounds, chart));
   ASSERT_EQ(Market().Round(), first + rounds - 1);
 
   // One repaint decision per round, each showing that round's price.
@@ -107,6 +126,8 @@ TEST_F(LiveChartTest, TheIntradayChartOfTheSelectedStockFollowsEveryRoundOfQuote
     EXPECT_FLOAT_EQ(chart.shownPrices[i], price) << round;
   }
   vt::test::PumpPending();
+  // Each round repainted the whole pane (the volume bars, the scales), not the plot alone.
+  EXPECT_EQ(chart.paintedAfterRound, std::vector<bool>(rounds, true));
   vt::test::RenderToPng(page.top, "live_intraday_chart");
   chart.DestroyWindow();
 }
@@ -130,20 +151,11 @@ TEST_F(LiveChartTest, AcrossANewDayTheIntradayPanesTakeTheNewDaysRanges) {
   mainchart_test::ChartPage page(KLINE_MODE_FST);
   CStockTemplateMemoryDb::SetFormulaID(false, page.pageId, 10002, macd);
   CLiveMainChartWnd chart;
-  ASSERT_TRUE(chart.Create(&page.page, page.pageId, 10001));
-  chart.MoveWindow(0, 0, 900, 450, TRUE);
-  chart.ShowWindow(SW_SHOW);
+  ASSERT_NO_FATAL_FAILURE(Show(chart, page, 10001, CRect(0, 0, 900, 450)));
   CFormulaGraphicWnd indicator;
-  ASSERT_TRUE(indicator.Create(&page.page, page.pageId, 10002));
-  indicator.MoveWindow(0, 450, 900, 200, TRUE);
-  indicator.ShowWindow(SW_SHOW);
+  ASSERT_NO_FATAL_FAILURE(Show(indicator, page, 10002, CRect(0, 450, 900, 650)));
   vt::test::PumpPending();
-
-  const int rounds = 14;
-  Market().SetRate(50, rounds);
-  CStockDriverInterFace::LoadDriverTable();
-  CStockDriverInterFace::ConnectLYDriverDirectly();
-  ASSERT_TRUE(vt::test::PumpUntil([&] { return static_cast<int>(chart.shownPrices.size()) >= rounds; }));
+  ASSERT_NO_FATAL_FAILURE(FeedRounds(50, 14, chart));
   const int day = Market().RoundDay(dayEnd);
   const int lastMinute = Market().RoundMinute(Market().Round());
   ASSERT_EQ(Market().RoundDay(Market().Round()), day);
