@@ -312,7 +312,14 @@ bool CKLineAndFormulaWndBase::OnRealTimeUpdate() {
   const bool newBar = GetPageKLineMode() == KLINE_MODE_KLINE && container != nullptr && container->m_bNewBar != 0;
   if (cache->GetEndPos(mode) < cache->GetSizeOfData(mode)) return newBar;
   const bool klinePainter = m_pGrapher->klineMode == KLINE_MODE_KLINE;
-  if (!m_pGrapher->UpdatePriceRange() && (!klinePainter || !newBar)) {
+  if (!klinePainter) {
+    // A round moves an intraday pane all over (the volume bars, the scales with the range,
+    // the rows), not only its plot: the pane is painted whole, once for the rounds that
+    // came before the next paint.
+    InvalidateGrapher();
+    return newBar;
+  }
+  if (!m_pGrapher->UpdatePriceRange() && !newBar) {
     if (m_hWnd != 0 && ::IsWindow(m_hWnd)) {
       CClientDC dc(this);
       m_pGrapher->DrawLastBars(&dc);

@@ -287,7 +287,13 @@ void CFormulaEditorDialog::OnConfirm() {
   } else {
     record._Source = source;
   }
-  record._Id = m_nFormulaID;
+  // A formula saved under another name is a new formula beside the one edited, which
+  // stays in the library as it was (editing a built-in is how a user makes one).
+  const FormulaRecordPtr edited = CFormulaLibraryMemoryDb::IsExistID(m_nFormulaID)
+                                      ? CFormulaLibraryMemoryDb::GetRecordByID(m_nFormulaID)
+                                      : nullptr;
+  const bool saveAsNew = edited != nullptr && edited->_Name != name;
+  record._Id = saveAsNew ? -1 : m_nFormulaID;
   record._ParentId = m_nParentID;
   record._Name = name;
   record._Description = WindowText(GetDlgItem(IDC_DESCRIPTION));
@@ -299,7 +305,7 @@ void CFormulaEditorDialog::OnConfirm() {
   for (int i = 0; i < kFormulaPeriodCount; ++i) record._PeriodEnabled[i] = IsPeriodChecked(i);
   record._IsEncrypted = encrypted;
   record._Machine = machine;
-  record._IsUserful = CFormulaLibraryMemoryDb::IsExistID(m_nFormulaID) && m_nFormulaID != 0
+  record._IsUserful = !saveAsNew && CFormulaLibraryMemoryDb::IsExistID(m_nFormulaID) && m_nFormulaID != 0
                           ? CFormulaLibraryMemoryDb::GetFormulaUserful(m_nFormulaID)
                           : false;
 

@@ -6,7 +6,8 @@
 // window that it changed, then ends with IDOK. A refusal leaves the dialog open.
 //
 // The caller sets the parent directory id and the formula id (-1 for a new formula) before
-// DoModal; after IDOK the formula id holds the stored id. Run it through
+// DoModal; after IDOK the formula id holds the stored id. An existing formula saved under a
+// changed name is stored as a new formula and the one edited stays as it was. Run it through
 // CSpecialControlWndBase<CFormulaEditorDialog>. UI thread only.
 //
 // A password-protected formula keeps its source enciphered with the password; the record's

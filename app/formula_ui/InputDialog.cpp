@@ -198,6 +198,21 @@ void CInputDialog::OnRestoreDefaults() {
   }
 }
 
+BOOL CInputDialog::PreTranslateMessage(MSG* msg) {
+  if (msg != nullptr && msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE)) {
+    // Enter presses the focused button, else 确定.
+    UINT id = msg->wParam == VK_RETURN ? IDC_OK_BUTTON : IDC_CANCEL_BUTTON;
+    if (msg->wParam == VK_RETURN) {
+      for (CButton* button : {&m_btnOK, &m_btnCancel, &m_btnDefault}) {
+        if (button->m_hWnd != 0 && CWnd::GetFocus() == button) id = static_cast<UINT>(button->GetDlgCtrlID());
+      }
+    }
+    SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    return TRUE;
+  }
+  return CStockDialogBase::PreTranslateMessage(msg);
+}
+
 BOOL CInputDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(wParam)) {
     case IDC_OK_BUTTON:

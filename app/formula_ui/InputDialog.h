@@ -4,6 +4,7 @@
 // message naming the parameter and the range, and the dialog stays open), then writes the
 // values into the compiled form as the parameters' current values and ends with 1 (IDOK);
 // 取消 ends with 2 and changes nothing; 恢复默认 puts the default values into the fields.
+// As in every dialog, Enter is 确定 and Escape 取消 (Tab moves between the fields and buttons).
 //
 // The caller gives a record copy (SetFormula) or the parameter text and compiled form, and
 // runs DoModal with its title; the compiled form stays the caller's. Run it through
@@ -66,6 +67,8 @@ class CInputDialog : public CStockDialogBase {
 
   // How a parameter value is shown: two decimals with a positive fraction, else none.
   static CXStringT FormatValue(double value);
+
+  BOOL PreTranslateMessage(MSG* msg) override;
 
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;

@@ -6,7 +6,9 @@
 // page keys and the wheel move through the list while the focus stays in the text box;
 // Enter acts on the selected entry and closes, Escape closes, a double click acts on the
 // entry under the mouse. Losing activation closes the wizard; its window is made anew at
-// the next opening, so each opening starts with an empty text box.
+// the next opening, so each opening starts with an empty text box. Closed while active
+// (Enter, Escape), it leaves the activation to its owner, the main window, which gives the
+// keyboard to the view of its page.
 //
 // While the window is open the keyboard hooks are locked: keys reach the text box as typed.
 // UI thread only. The main frame owns the one wizard for its whole life.

@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <ctime>
 
 #include "app/shell/AdvApp.h"
@@ -279,7 +280,13 @@ void CMainFrame::LayoutStatusPanes() {
   const int bar = progressShown ? PaneWidth(m_wndStatusBar, ID_INDICATOR_PROGRESS) : 0;
   const int button1 = PaneWidth(m_wndStatusBar, ID_INDICATOR_POPMSG);
   const int button2 = PaneWidth(m_wndStatusBar, ID_INDICATOR_CONNECT);
-  const int clockRoom = 70;
+  // The clock's room is 70 pixels, or what its widest time needs in the bar's font (its
+  // pane gets the room less 6, or 4 without the progress bar).
+  int clockRoom = 70;
+  for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
+    const CXStringT time{digit, digit, u':', digit, digit, u':', digit, digit};
+    clockRoom = std::max(clockRoom, m_wndStatusBar.CalcPaneWidth(time) + 6);
+  }
   const int message = w1 - clockRoom - button2 - button1 - bar - logo;
   SetWidth(m_wndStatusBar, ID_INDICATOR_MSGBAR, message);
   SetWidth(m_wndStatusBar, ID_INDICATOR_CLOCK,
@@ -373,6 +380,9 @@ LRESULT CMainFrame::OnOpenStockKLine(int stockId) {
 }
 
 LRESULT CMainFrame::OnKeyInput(WPARAM wParam) {
+  // A modal dialog disabled this window while it runs: what is typed belongs to the dialog,
+  // not to a wizard behind it.
+  if (!IsWindowEnabled()) return 1;
   CRect frame;
   GetWindowRect(&frame);
   const CRect rect(frame.right - 291, frame.bottom - 251, frame.right - 1, frame.bottom - 10);

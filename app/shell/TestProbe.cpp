@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
@@ -21,6 +22,7 @@
 #include "app/shell/TemplateManagerFrame.h"
 #include "app/shell/TemplatePageFrame.h"
 #include "formula/cache/DataCacheEngine.h"
+#include "platform/qt/detail/WindowInternals.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/recent/RecallStockMemoryDb.h"
@@ -80,12 +82,28 @@ QJsonObject ChartJson(CKLineAndFormulaWndBase& chart) {
   out["visible"] = static_cast<bool>(chart.IsWindowVisible());
   out["rect"] = WindowRect(&chart);
   out["realtime_updates"] = chart.m_nRealTimeUpdates;
+  // The title row's small buttons ("改参数", "加指标" ...) with their places on the screen.
+  QJsonArray buttons;
+  if (chart.m_buttons.m_spRightButtons) {
+    for (CStockButtonBase* button : *chart.m_buttons.m_spRightButtons) {
+      if (button == nullptr || button->GetSafeHwnd() == 0 || !button->IsWindowVisible()) continue;
+      QJsonObject item;
+      item["caption"] = Text(button->m_strCaption);
+      item["rect"] = WindowRect(button);
+      buttons.append(item);
+    }
+  }
+  out["buttons"] = buttons;
   CDataGrapherBase* grapher = chart.m_pGrapher;
   if (grapher == nullptr) return out;
   out["formula"] = grapher->formulaId;
   out["formula_name"] = FormulaName(grapher->formulaId);
   out["formula_lines"] = grapher->formulaResult ? grapher->formulaResult->GetOutputLineCount() : 0;
   out["formula_periods"] = grapher->formulaResult ? grapher->formulaResult->GetPeriodCount() : 0;
+  // The painter's value range and, on an intraday main chart, its volume scale's top.
+  out["range"] = QJsonArray{static_cast<double>(grapher->priceAxis.BottomPrice),
+                            static_cast<double>(grapher->priceAxis.TopPrice)};
+  if (grapher->hasVolumeArea) out["volume_top"] = static_cast<double>(grapher->volumeAxis.TopPrice);
   const auto& cache = grapher->cache;
   if (!cache) return out;
   const KLINE_MODE mode = chart.GetChartMode();
@@ -214,6 +232,47 @@ QJsonArray ToolbarJson(CDFCFStyleToolbar& toolbar) {
   return out;
 }
 
+// The program's visible windows other than the main window (dialogs, the wizard, menus),
+// with their titles and places on the screen.
+QJsonArray PopupsJson() {
+  QJsonArray out;
+  const CWnd* main = AfxGetMainWnd();
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (!widget->isVisible()) continue;
+    const CWnd* wnd = qtlayer::WndOfWidget(widget);
+    if (wnd != nullptr && wnd == main) continue;
+    QJsonObject item;
+    item["title"] = widget->windowTitle();
+    const QRect r = widget->frameGeometry();
+    item["rect"] = QJsonArray{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    item["layer"] = wnd != nullptr;
+    if (wnd != nullptr) {
+      CRect client;
+      wnd->GetClientRect(&client);
+      item["client"] = ScreenRect(wnd, client);
+    }
+    out.append(item);
+  }
+  return out;
+}
+
+// The menu bar's titles with their places on the screen.
+QJsonArray MenuBarJson(CMainFrame& frame) {
+  QJsonArray out;
+  CXTPCommandBars* bars = frame.GetCommandBars();
+  CXTPMenuBar* menuBar = bars != nullptr ? bars->GetMenuBar() : nullptr;
+  if (menuBar == nullptr || menuBar->GetSafeHwnd() == 0) return out;
+  for (int i = 0; i < menuBar->GetControlCount(); ++i) {
+    CXTPControl* control = menuBar->GetControl(i);
+    if (control == nullptr || control->GetRect().IsRectEmpty()) continue;
+    QJsonObject item;
+    item["caption"] = Text(control->GetCaption());
+    item["rect"] = ScreenRect(menuBar, control->GetRect());
+    out.append(item);
+  }
+  return out;
+}
+
 QJsonObject Snapshot() {
   static long long sequence = 0;
   QJsonObject out;
@@ -226,10 +285,29 @@ QJsonObject Snapshot() {
     out["pages_rect"] = WindowRect(frame->GetMDIClient());
     out["panel"] = PanelJson(*frame);
     out["toolbar"] = ToolbarJson(frame->GetToolbar());
+    out["menu"] = MenuBarJson(*frame);
     out["view"] = frame->GetActiveViewKind();
     CStock_KeyInput_Wnd& wizard = frame->GetKeyInputWnd();
     out["wizard"] = wizard.GetSafeHwnd() != 0 && wizard.IsWindowVisible();
+    // Where the keys go: the active window, whether the keyboard is in the page's view, and
+    // whether a modal dialog holds the frame disabled.
+    const HWND active = ::GetActiveWindow();
+    out["active"] = active == 0                                          ? "none"
+                    : active == frame->m_hWnd                            ? "frame"
+                    : wizard.GetSafeHwnd() != 0 && active == wizard.m_hWnd ? "wizard"
+                                                                         : "other";
+    CView* view = nullptr;
+    frame->GetActiveViewKind(&view);
+    bool focusInView = false;
+    for (CWnd* at = CWnd::GetFocus(); view != nullptr && at != nullptr; at = at->GetParent()) {
+      if (at == view) focusInView = true;
+      if (focusInView || (at->GetStyle() & WS_CHILD) == 0) break;
+    }
+    out["focus_in_view"] = focusInView;
+    out["modal"] = !frame->IsWindowEnabled();
   }
+  out["popups"] = PopupsJson();
+
 
   const int stockId = CDataCacheEngine::GetSelectedStockID();
   CXStringT code;

@@ -2,11 +2,13 @@
 // environment variable VANTORA_PROBE names a file, SIGUSR2 makes the UI thread write there,
 // as one JSON object, what a test cannot tell from the screen: the active view, the current
 // template and page with the screen rectangles of the page tabs, the selected stock and the
-// recent stocks, whether the keyboard wizard shows, the current page's panes with their window kinds and screen
-// rectangles, each chart's stock, mode, period, formula and bars, whether the frame is
-// maximised, the shortcut panel's state and place, the toolbar buttons' places, and the
-// counters that parts of the program registered. The file is written beside and renamed, so a reader
-// never sees half of it.
+// recent stocks, whether the keyboard wizard shows, the active window, whether the keyboard
+// is in the page's view and whether a modal dialog holds the frame, the other visible
+// windows with their titles and places, the current page's panes with their window kinds
+// and screen rectangles, each chart's stock, mode, period, formula, bars and value range,
+// whether the frame is maximised, the shortcut panel's state and place, the toolbar
+// buttons' places, and the counters that parts of the program registered. The file is
+// written beside and renamed, so a reader never sees half of it.
 //
 // Without the variable nothing is installed. The probe only reads program state.
 // UI thread only (counters are read on the UI thread, when the file is written).

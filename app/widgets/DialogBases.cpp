@@ -78,6 +78,8 @@ int CStockDialogBase::RunModal(DWORD style, DWORD exStyle, const CXStringT& titl
   // The object's window is in use (a run already on, or a modeless window).
   if (m_hWnd != 0) return -1;
 
+  // The run starts with no capture held: the button that started it may still hold it.
+  ::ReleaseCapture();
   // The safe owner: the top-level window over the parent, else the main window.
   CWnd* owner = parent;
   if (owner == nullptr && AfxGetApp() != nullptr) owner = AfxGetApp()->m_pMainWnd;
@@ -113,12 +115,18 @@ int CStockDialogBase::RunModal(DWORD style, DWORD exStyle, const CXStringT& titl
     failed = true;
   }
   m_bInRun = false;
-  DestroyWindow();
-
-  // Whatever ended the run, the owner is usable again.
+  const bool wasActive = ::GetActiveWindow() == m_hWnd || ::GetActiveWindow() == 0;
+  // Whatever ended the run, the owner is usable again; enabled before the window goes, so
+  // that it takes the activation back.
   if (m_hWndOwner != 0) {
     if (Alive(m_hWndOwner)) EnableHwnd(m_hWndOwner, true);
     m_hWndOwner = 0;
+  }
+  DestroyWindow();
+  CWnd* ownerWnd = Alive(ownerHwnd) ? CWnd::FromHandle(ownerHwnd) : nullptr;
+  if (wasActive && ownerWnd != nullptr && ownerWnd->IsWindowEnabled() && ownerWnd->IsWindowVisible() &&
+      ::GetActiveWindow() != ownerHwnd) {
+    ::SetActiveWindow(ownerHwnd);
   }
   return failed ? -1 : m_nResult;
 }

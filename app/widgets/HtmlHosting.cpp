@@ -1,5 +1,9 @@
 #include "app/widgets/HtmlHosting.h"
 
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -12,7 +16,9 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <cerrno>
 
+#include "common/AppLog.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/qt/HostedWidget.h"
@@ -42,8 +48,41 @@ bool StartsWithAppPrefix(const CXStringT& url) {
   return true;
 }
 
+// Whether a child process can enter a new user namespace, which the engine's sandbox needs
+// when it runs as an ordinary user (no set-uid helper comes with the engine).
+bool UserNamespacesWork() {
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) _exit(unshare(CLONE_NEWUSER) == 0 ? 0 : 1);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The engine ends the whole process when its sandbox cannot start: always as root, and as
+// an ordinary user without user namespaces. Before it first starts, it is told to run
+// without the sandbox in those cases (its flags are read once, from the environment).
+void PrepareEngineSandbox() {
+  static bool prepared = false;
+  if (prepared) return;
+  prepared = true;
+  const bool root = geteuid() == 0;
+  if (!root && UserNamespacesWork()) return;
+  QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  if (!flags.split(' ').contains("--no-sandbox")) {
+    flags = flags.isEmpty() ? QByteArray("--no-sandbox") : flags + " --no-sandbox";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+  }
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  GetAppLog().Printf(root ? u"The web engine runs without its sandbox: the program runs as root\r\n"
+                          : u"The web engine runs without its sandbox: this system gives it no user namespaces\r\n");
+}
+
 // One profile for every page of the process, kept in memory only.
 QWebEngineProfile* SharedProfile() {
+  PrepareEngineSandbox();
   static QPointer<QWebEngineProfile> profile;
   if (!profile) {
     profile = new QWebEngineProfile(QCoreApplication::instance());  // no storage name: off the record
@@ -187,6 +226,7 @@ BOOL CHtmlView::Create(const char16_t*, const char16_t* windowName, DWORD style,
   hostInfo.cbSize = 20;
   OnGetHostInfo(&hostInfo);
 
+  PrepareEngineSandbox();
   auto* view = new html_hosting::EngineView(this);
   auto* page = new html_hosting::EnginePage(this, view);
   QWebEngineSettings* settings = page->settings();

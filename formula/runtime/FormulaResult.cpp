@@ -56,6 +56,8 @@ CFormulaResult& CFormulaResult::operator=(const CFormulaResult& other) {
   m_max = other.m_max;
   m_min = other.m_min;
   m_minMaxValid = other.m_minMaxValid;
+  m_flatRange = other.m_flatRange;
+  m_flatValue = other.m_flatValue;
   m_explain = other.m_explain;
   m_explains = other.m_explains;  // shared containers
   m_hasFlagText = other.m_hasFlagText;
@@ -265,6 +267,12 @@ void CFormulaResult::NameLine(ResultRecordType& record, const int32_t style[6], 
 }
 
 bool CFormulaResult::UpdateMaxMinPrice(int start, int end) {
+  const bool flat = m_flatRange;
+  if (flat) {
+    m_flatRange = false;
+    m_max = m_minMaxValid ? m_flatValue : -DBL_MAX;
+    m_min = m_minMaxValid ? m_flatValue : DBL_MAX;
+  }
   bool found = false;
   for (const ResultRecordType& line : m_lines) {
     const int count = static_cast<int>(line.Runners.size());
@@ -304,24 +312,34 @@ bool CFormulaResult::UpdateMaxMinPrice(int start, int end) {
     if (m_axisLines.back() < m_max) m_max = m_axisLines.back();
   }
   if (!m_minMaxValid) m_minMaxValid = found;
+  if (flat) {
+    if (m_max == -DBL_MAX || m_min == DBL_MAX) m_max = m_min = 0.0;
+    WidenFlatRange();
+  }
   return found;
 }
 
 void CFormulaResult::CalcMaxMinPrice(int start, int end) {
   m_max = -DBL_MAX;
   m_min = DBL_MAX;
+  m_flatRange = false;
   m_minMaxValid = UpdateMaxMinPrice(start, end);
   // Nothing placed a value (no runner, or NODRAW lines only): an empty range at 0.
   if (!m_minMaxValid || m_max == -DBL_MAX || m_min == DBL_MAX) {
     m_max = 0.0;
     m_min = 0.0;
   }
+  WidenFlatRange();
+}
+
+void CFormulaResult::WidenFlatRange() {
   // A range without height cannot scale a pane: widen it around its value, by 7% of the
   // value, or by 1 at 0, keeping the maximum above the minimum.
-  if (std::fabs(m_min - m_max) < 1e-6) {
-    const double value = m_max;
-    const double half = std::fabs(value) >= 1e-6 ? std::fabs(value) * 0.07 : 1.0;
-    m_max = value + half;
-    m_min = value - half;
-  }
+  if (std::fabs(m_min - m_max) >= 1e-6) return;
+  const double value = m_max;
+  const double half = std::fabs(value) >= 1e-6 ? std::fabs(value) * 0.07 : 1.0;
+  m_flatRange = true;
+  m_flatValue = value;
+  m_max = value + half;
+  m_min = value - half;
 }

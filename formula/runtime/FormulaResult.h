@@ -236,7 +236,9 @@ class RECKONER_EXPORT CFormulaResult {
 
   // Extremes over periods [start, end) of every line. Values that are not finite count
   // for nothing; a range without height is widened by 7% of its value (by 1 at 0), so a
-  // pane can always scale by it.
+  // pane can always scale by it. UpdateMaxMinPrice widens the extremes by more periods; a
+  // range that was only widened that way starts again from its one value, so that the
+  // first real spread of values (the minutes after a new day's first) sets the range.
   void CalcMaxMinPrice(int start, int end);
   bool UpdateMaxMinPrice(int start, int end);
 
@@ -256,6 +258,9 @@ class RECKONER_EXPORT CFormulaResult {
                        CXStringT& title, CXStringT& tip);
 
  private:
+  // Widens a range without height around its value and notes that it did.
+  void WidenFlatRange();
+
   friend class FormulaRunner;
 
   // Everything a run writes, back to empty, so that a run from bar 0 into an old result
@@ -282,6 +287,8 @@ class RECKONER_EXPORT CFormulaResult {
   double m_max = -1.7976931348623157e308;
   double m_min = 1.7976931348623157e308;
   bool m_minMaxValid = false;
+  bool m_flatRange = false;  // the extremes are the widening of this one value
+  double m_flatValue = 0;
   tag_EXPLAIN_SETTINGS m_explain;
   std::vector<ExplainSlot> m_explains;
   bool m_hasFlagText = false;

@@ -83,7 +83,10 @@ bool RunFolderDialog(const BoxRequest& request, CXStringT& answer) {
 }
 
 bool Present(const BoxRequest& request, CXStringT& answer) {
+  // A box is a modal run: it starts with no capture held, its owner disabled meanwhile.
+  ::ReleaseCapture();
   if (const BoxPresenter presenter = Presenter(); presenter) return presenter(request, answer);
+  qtlayer::ModalOwnerScope disabled(request.owner);
   if (request.kind == BoxRequest::kFolder) return RunFolderDialog(request, answer);
   return request.kind == BoxRequest::kInput ? RunInputBox(request, answer) : RunFileDialog(request, answer);
 }

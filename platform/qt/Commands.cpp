@@ -3,6 +3,7 @@
 
 #include "platform/qt/WinApp.h"
 #include "platform/qt/Wnd.h"
+#include "platform/qt/detail/WindowInternals.h"
 
 // ---------------------------------------------------------------- CCmdTarget
 
@@ -83,6 +84,16 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* msg) {
 void CFrameWnd::OnDestroy() {
   m_activeView = nullptr;
   CWnd::OnDestroy();
+}
+
+bool qtlayer::PassFocusTo(CWnd* wnd) {
+  if (wnd == nullptr || !::IsWindow(wnd->m_hWnd) || !wnd->IsWindowVisible()) return false;
+  wnd->SetFocus();
+  return true;
+}
+
+void CFrameWnd::OnSetFocus(CWnd* oldWnd) {
+  if (!qtlayer::PassFocusTo(m_activeView)) CWnd::OnSetFocus(oldWnd);
 }
 
 // ---------------------------------------------------------------- accelerators

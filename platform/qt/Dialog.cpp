@@ -8,6 +8,7 @@
 #include <optional>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/qt/Button.h"
 #include "platform/qt/Controls.h"
@@ -409,6 +410,7 @@ struct CDialog::Impl {
   bool ended = false;
   UINT defId = 0;  // DM_SETDEFID; 0: none
   QEventLoop* loop = nullptr;
+  HWND disabledOwner = 0;  // the owner this modal run disabled, until it is enabled again
 };
 
 CDialog::CDialog(CDialogTemplate dialogTemplate, CWnd* parent)
@@ -512,10 +514,13 @@ int CDialog::DoModal() {
     DestroyWindow();
     return -1;
   }
+  // The run starts with no capture held, whichever window had it (also without an owner).
+  ::ReleaseCapture();
   const HWND owner = ::GetParent(m_hWnd);
   CWnd* ownerWnd = CWnd::FromHandle(owner);
   const bool disableOwner = ownerWnd != nullptr && ownerWnd->IsWindowEnabled();
   if (disableOwner) ownerWnd->EnableWindow(FALSE);
+  m_impl->disabledOwner = disableOwner ? owner : 0;
   if ((m_template.style & DS_CENTER) != 0) CenterWindow();
   if (!m_impl->ended) {
     if (QWidget* widget = qtlayer::WidgetOf(m_hWnd)) widget->setWindowModality(Qt::ApplicationModal);
@@ -525,19 +530,32 @@ int CDialog::DoModal() {
     loop.exec(QEventLoop::DialogExec);
     m_impl->loop = nullptr;
   }
-  // The owner may have gone meanwhile.
-  if (disableOwner) {
-    if (CWnd* again = CWnd::FromHandle(owner)) again->EnableWindow(TRUE);
-  }
+  EnableDisabledOwner();
   const int result = m_impl->ended ? m_impl->result : -1;
   DestroyWindow();
   return result;
 }
 
+void CDialog::EnableDisabledOwner() {
+  // The owner may have gone meanwhile.
+  if (CWnd* owner = CWnd::FromHandle(std::exchange(m_impl->disabledOwner, HWND{0}))) owner->EnableWindow(TRUE);
+}
+
 void CDialog::EndDialog(int result) {
   m_impl->result = result;
   m_impl->ended = true;
+  // As in Windows the owner is enabled before the dialog hides, and takes the activation
+  // back when the dialog had it (or when nothing is active: the toolkit may have told of
+  // the dialog's deactivation first).
+  const HWND owner = m_impl->disabledOwner;
+  EnableDisabledOwner();
+  const HWND active = ::GetActiveWindow();
   if (m_hWnd != 0) ShowWindow(SW_HIDE);
+  CWnd* ownerWnd = CWnd::FromHandle(owner);
+  if (ownerWnd != nullptr && (active == 0 || active == m_hWnd) && ::GetActiveWindow() != owner &&
+      ownerWnd->IsWindowVisible()) {
+    ::SetActiveWindow(owner);
+  }
   if (m_impl->loop != nullptr) m_impl->loop->exit(0);
 }
 

@@ -215,6 +215,8 @@ class PLATFORM_QT_EXPORT CDialog : public CWnd {
 
  private:
   bool CreateDialogWindow(CWnd* parent, bool modeless);
+  // Enables the owner a modal run disabled, once.
+  void EnableDisabledOwner();
   bool CreateItem(const CDialogItem& item);
   // The id Enter stands for: the focused push button, the default button, or IDOK.
   UINT EnterCommandId() const;

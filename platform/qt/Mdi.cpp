@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/qt/WinApp.h"
+#include "platform/qt/detail/WindowInternals.h"
 
 namespace {
 
@@ -23,6 +24,15 @@ T* NextAt(const std::vector<T*>& items, POSITION& position) {
   }
   position = index + 1 < items.size() ? reinterpret_cast<POSITION>(uintptr_t{index + 2}) : nullptr;
   return items[index];
+}
+
+// Whether `wnd` is `ancestor` or lies inside it (child windows only, not owned pop-ups).
+bool WithinWindow(HWND wnd, HWND ancestor) {
+  for (CWnd* at = CWnd::FromHandle(wnd); at != nullptr; at = at->GetParent()) {
+    if (at->m_hWnd == ancestor) return true;
+    if ((at->GetStyle() & WS_CHILD) == 0) return false;
+  }
+  return false;
 }
 
 const CRuntimeClass kCCmdTargetClass{"CCmdTarget", &typeid(CCmdTarget), nullptr, nullptr};
@@ -317,6 +327,15 @@ void CMDIFrameWnd::MDIActivate(CWnd* wnd) {
   for (CMDIChildWnd* other : GetChildFrames()) {
     if (other != child && (other->GetStyle() & WS_VISIBLE) != 0) other->ShowWindow(SW_HIDE);
   }
+  // As in Windows, the child made active takes the keyboard focus when it was in this frame
+  // (in the child now hidden, say) or nowhere, and passes it on to its active view; a
+  // pop-up that has the focus keeps it.
+  const HWND focus = ::GetFocus();
+  if (focus == 0 || WithinWindow(focus, m_hWnd)) {
+    CWnd* view = child->GetActiveView();
+    CWnd* target = view != nullptr && view->m_hWnd != 0 ? view : child;
+    if (focus == 0 || !WithinWindow(focus, target->m_hWnd)) target->SetFocus();
+  }
   const HMENU after = MenuFor(child);
   if (after != before || after != nullptr) OnUpdateFrameMenu(after);
 }
@@ -383,6 +402,10 @@ void CMDIFrameWnd::OnClose() {
 void CMDIFrameWnd::OnDestroy() {
   m_activeChild = nullptr;
   CFrameWnd::OnDestroy();
+}
+
+void CMDIFrameWnd::OnSetFocus(CWnd* oldWnd) {
+  if (!qtlayer::PassFocusTo(m_activeChild)) CFrameWnd::OnSetFocus(oldWnd);
 }
 
 // ---------------------------------------------------------------- CXTPMDIFrameWnd

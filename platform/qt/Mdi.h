@@ -167,6 +167,8 @@ class PLATFORM_QT_EXPORT CMDIFrameWnd : public CFrameWnd {
   // Closes every document of the application, then the frame.
   void OnClose() override;
   void OnDestroy() override;
+  // The focus goes on to the active child frame, which gives it to its view.
+  void OnSetFocus(CWnd* oldWnd) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // The menu that now applies (the active child's template's, or the default).
   virtual void OnUpdateFrameMenu(HMENU menu);

@@ -112,6 +112,9 @@ MessageBoxPresenter MakeQtMessageBoxPresenter(DWORD uiThreadId) {
     std::vector<std::pair<QAbstractButton*, int>> answers;
     std::unique_ptr<Box> box(MakeBox(request, owner != nullptr ? owner->window() : nullptr, answers));
     box->setWindowModality(Qt::ApplicationModal);
+    // A modal run: the owner disabled meanwhile (which also takes the capture back).
+    qtlayer::ModalOwnerScope disabled(owner != nullptr ? request.owner : 0);
+    ::ReleaseCapture();
     box->exec();  // a nested loop: the queue keeps draining meanwhile
     QAbstractButton* clicked = box->clickedButton();
     for (const auto& [button, answer] : answers) {

@@ -254,12 +254,17 @@ bool CXTPStatusBar::IsGripperVisible() const {
 }
 
 int CXTPStatusBar::ContentWidth(const CXTPStatusBarPane& pane) {
-  int width = 0;
+  int width = CalcPaneWidth(pane.m_text);
   if (pane.m_iconId != 0 && m_images.GetIcon(pane.m_iconId) != nullptr) width += kIconSize + 2;
-  if (!pane.m_text.empty() && m_hWnd != 0) {
+  return width;
+}
+
+int CXTPStatusBar::CalcPaneWidth(const CXStringT& text) {
+  int width = 0;
+  if (!text.empty() && m_hWnd != 0) {
     CClientDC dc(this);
     CFont* old = dc.SelectObject(GetFont());
-    width += dc.GetTextExtent(pane.m_text.c_str(), static_cast<int>(pane.m_text.size())).cx;
+    width += dc.GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx;
     dc.SelectObject(old);
   }
   return width + kPadding * 2;

@@ -137,6 +137,9 @@ class PLATFORM_QT_EXPORT CXTPStatusBar : public CControlBar {
   bool IsDrawGripper() const { return m_drawGripper; }
   bool IsGripperVisible() const;
 
+  // The width a pane needs to show `text` whole in the bar's font (its padding and frame
+  // included, no icon).
+  int CalcPaneWidth(const CXStringT& text);
   // Recomputes the pane rectangles and moves the pane windows.
   void RecalcLayout();
   CSize CalcFixedLayout(int length) override;

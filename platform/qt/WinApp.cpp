@@ -1,6 +1,9 @@
 #include "platform/qt/WinApp.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <atomic>
 
 #include "platform/core/Messages.h"
@@ -11,7 +14,19 @@
 
 namespace {
 std::atomic<CWinApp*> g_app{nullptr};
+
+// The program speaks Chinese: the dialogs Qt itself makes (file and folder dialogs, the
+// buttons of its boxes) use Qt's Chinese translations, when they are installed.
+void LoadQtTranslations() {
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator);
+  } else {
+    delete translator;
+  }
 }
+}  // namespace
 
 struct CWinApp::Impl {
   std::unique_ptr<QApplication> application;
@@ -64,7 +79,10 @@ bool CWinApp::InitApplication(int& argc, char** argv) {
   CWinApp* expected = nullptr;
   if (!g_app.compare_exchange_strong(expected, this)) return false;
   m_nThreadID = GetCurrentThreadId();
-  if (QCoreApplication::instance() == nullptr) m_impl->application = std::make_unique<QApplication>(argc, argv);
+  if (QCoreApplication::instance() == nullptr) {
+    m_impl->application = std::make_unique<QApplication>(argc, argv);
+    LoadQtTranslations();
+  }
   // The program ends by WM_QUIT (the main window's destruction), not by Qt's rule.
   QGuiApplication::setQuitOnLastWindowClosed(false);
   m_impl->pump = std::make_unique<qtlayer::QueuePump>([this](MSG* msg) { return PreTranslateMessage(msg) != FALSE; });

@@ -38,6 +38,25 @@ HWND g_active = 0;
 // taken for the user's.
 bool g_movingFocus = false;
 
+// Whether the keyboard focus is `hwnd` or inside it (child windows, not owned pop-ups).
+bool FocusWithin(HWND hwnd) {
+  for (CWnd* at = CWnd::FromHandle(g_focus); at != nullptr; at = at->GetParent()) {
+    if (at->m_hWnd == hwnd) return true;
+    if ((at->GetStyle() & WS_CHILD) == 0) return false;
+  }
+  return false;
+}
+
+// Who takes the activation when the active window hides or goes: its owner, when that is
+// shown, enabled and not going itself; else nobody.
+HWND ActivationHeir(const CWnd& leaving) {
+  if ((leaving.GetStyle() & WS_CHILD) != 0) return 0;
+  CWnd* owner = leaving.GetWindow(GW_OWNER);
+  if (owner != nullptr) owner = owner->GetTopLevelParent();
+  if (owner == nullptr || owner->m_hWnd == 0 || qtlayer::WndAccess::Of(*owner).destroying) return 0;
+  return owner->IsWindowVisible() && owner->IsWindowEnabled() ? owner->m_hWnd : 0;
+}
+
 // A window being created on this thread, and whether its handle was bound (it got
 // WM_CREATE) — after that a failed creation has already tidied the object up.
 thread_local CWnd* t_creating = nullptr;
@@ -346,6 +365,7 @@ LRESULT CWnd::Dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CREATE) qtlayer::RecalcFrame(*this, false);
   }
   const std::shared_ptr<bool> alive = m_alive;
+  if (message == WM_DESTROY) m_data->destroying = true;
   m_data->current.push_back({message, wParam, lParam});
   LRESULT result = 0;
   try {
@@ -356,6 +376,8 @@ LRESULT CWnd::Dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   if (!*alive) return result;  // the handler deleted the object: nothing of it is left
   m_data->current.pop_back();
+  // The active window going: as in Win32, its owner takes the activation.
+  if (message == WM_DESTROY && g_active == hwnd) ::SetActiveWindow(ActivationHeir(*this));
   if (message != WM_NCDESTROY) return result;
 
   // The window is gone: let go of everything, then hand the object to PostNcDestroy.
@@ -525,6 +547,14 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
     case WM_CLOSE: DestroyWindow(); return 0;
+    case WM_ACTIVATE:
+      // An activated window takes the keyboard focus unless it is already inside it (a
+      // frame passes it on to its view).
+      if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0 && !FocusWithin(m_hWnd)) ::SetFocus(m_hWnd);
+      return 0;
+    case WM_CANCELMODE:
+      if (::GetCapture() != 0) ::ReleaseCapture();
+      return 0;
     case WM_MOUSEWHEEL:
       // Unhandled wheel turns go up to the parent, as DefWindowProc does.
       if ((d.style & WS_CHILD) != 0) return ::SendMessage(::GetParent(m_hWnd), WM_MOUSEWHEEL, wParam, lParam);
@@ -992,6 +1022,15 @@ void CWnd::CenterWindow(CWnd* alternate) {
   CRect mine;
   GetWindowRect(&mine);
   QPoint at(area.left() + (area.width() - mine.Width()) / 2, area.top() + (area.height() - mine.Height()) / 2);
+  // As MFC does, a top-level window stays on the screen (the work area of the screen its
+  // centre falls on), even when what it is centred over reaches the screen's edge.
+  const QScreen* screen = QGuiApplication::screenAt(area.center());
+  if (screen == nullptr) screen = m_data->widget->screen();
+  if ((GetStyle() & WS_CHILD) == 0 && screen != nullptr) {
+    const QRect work = screen->availableGeometry();
+    at.setX(std::max(work.left(), std::min(at.x(), work.left() + work.width() - mine.Width())));
+    at.setY(std::max(work.top(), std::min(at.y(), work.top() + work.height() - mine.Height())));
+  }
   if ((GetStyle() & WS_CHILD) != 0) {
     POINT p{at.x(), at.y()};
     if (CWnd* parent = GetParent()) parent->ScreenToClient(&p);
@@ -1013,7 +1052,7 @@ BOOL CWnd::ShowWindow(int command) {
   if (command == SW_HIDE) {
     m_data->style &= ~WS_VISIBLE;
     widget->hide();
-    if (g_active == self) ::SetActiveWindow(0);
+    if (g_active == self) ::SetActiveWindow(ActivationHeir(*this));
     return wasVisible;
   }
   m_data->style |= WS_VISIBLE;
@@ -1069,6 +1108,13 @@ BOOL CWnd::IsWindowVisible() const { return m_hWnd != 0 && m_data->widget && m_d
 BOOL CWnd::EnableWindow(BOOL enable) {
   if (m_hWnd == 0) return FALSE;
   const BOOL wasDisabled = (m_data->style & WS_DISABLED) != 0;
+  // A window being disabled first hears WM_CANCELMODE, whose default handling takes the
+  // mouse capture back: a modal dialog that disables its owner then gets the mouse, even
+  // when the control that started it still held the capture.
+  if (!enable && !wasDisabled) {
+    SendMessage(WM_CANCELMODE, 0, 0);
+    if (m_hWnd == 0) return FALSE;
+  }
   m_data->style = enable ? (m_data->style & ~WS_DISABLED) : (m_data->style | WS_DISABLED);
   if (m_data->widget) {
     m_data->widget->setEnabled(enable != FALSE);
@@ -1085,6 +1131,22 @@ BOOL CWnd::EnableWindow(BOOL enable) {
 }
 
 BOOL CWnd::IsWindowEnabled() const { return m_hWnd != 0 && (m_data->style & WS_DISABLED) == 0; }
+
+qtlayer::ModalOwnerScope::ModalOwnerScope(HWND owner) {
+  CWnd* wnd = CWnd::FromHandle(owner);
+  if (wnd != nullptr) wnd = wnd->GetTopLevelParent();
+  if (wnd == nullptr || !wnd->IsWindowEnabled()) return;
+  m_disabled = wnd->m_hWnd;
+  wnd->EnableWindow(FALSE);
+}
+
+qtlayer::ModalOwnerScope::~ModalOwnerScope() {
+  CWnd* wnd = CWnd::FromHandle(m_disabled);
+  if (wnd == nullptr) return;
+  wnd->EnableWindow(TRUE);
+  // The box has gone: its owner is the active window again, as in Win32.
+  if (g_active == 0 && wnd->IsWindowVisible()) ::SetActiveWindow(m_disabled);
+}
 
 // ---------------------------------------------------------------- painting
 

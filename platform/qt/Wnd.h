@@ -188,7 +188,8 @@ class PLATFORM_QT_EXPORT CWnd : public CCmdTarget {
   static const CWnd wndBottom;
   static const CWnd wndTopMost;
   static const CWnd wndNoTopMost;
-  // Centres a top-level window over its owner (or `alternate`), else over the screen.
+  // Centres a top-level window over its owner (or `alternate`), else over the screen; as
+  // MFC's, it keeps a top-level window on the screen.
   void CenterWindow(CWnd* alternate = nullptr);
   // Returns whether the window was visible before.
   BOOL ShowWindow(int command);
@@ -196,7 +197,8 @@ class PLATFORM_QT_EXPORT CWnd : public CCmdTarget {
   // Whether a top-level window is maximised or minimised now (false for a child).
   BOOL IsZoomed() const;
   BOOL IsIconic() const;
-  // Returns whether the window was disabled before.
+  // Returns whether the window was disabled before. Disabling an enabled window first
+  // sends it WM_CANCELMODE, whose default handling releases the mouse capture.
   BOOL EnableWindow(BOOL enable = TRUE);
   BOOL IsWindowEnabled() const;
   // The window with that relation (GW_CHILD: first child; GW_HWNDFIRST/LAST/NEXT/PREV
@@ -375,7 +377,7 @@ class PLATFORM_QT_EXPORT CScrollBar : public CWnd {
 
 // A main or child frame: commands go to its active view first, then to its own map, then
 // to the application; its accelerator table is tried on each key before the key's window
-// sees it.
+// sees it. The keyboard focus given to the frame goes on to its active view.
 class PLATFORM_QT_EXPORT CFrameWnd : public CWnd {
  public:
   CWnd* GetActiveView() const { return m_activeView; }
@@ -386,6 +388,7 @@ class PLATFORM_QT_EXPORT CFrameWnd : public CWnd {
 
  protected:
   void OnDestroy() override;
+  void OnSetFocus(CWnd* oldWnd) override;
 
  private:
   CWnd* m_activeView = nullptr;

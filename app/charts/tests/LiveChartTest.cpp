@@ -4,9 +4,11 @@
 // reads its price in the information row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "app/charts/FormulaGraphicWnd.h"
 #include "app/charts/MainGraphicWnd.h"
 #include "app/charts/tests/MainChartTestSupport.h"
 #include "dispatch/Relayhub.h"
@@ -17,7 +19,7 @@
 #include "platform/qt/testing/RecordingDC.h"
 #include "platform/standins/simmarket/SimMarket.h"
 #include "store/market/MarketMemoryDb.h"
-#include "store/realtime/RealtimeMemoryDb.h"
+#include "store/template/StockTemplateMemoryDb.h"
 #include "store/timeaxis/KFruZidido.h"
 #include "testsupport/TestSupport.h"
 
@@ -37,10 +39,16 @@ class CLiveMainChartWnd : public CMainGraphicWndWithFormulaBar {
  public:
   std::vector<float> shownPrices;  // the newest close in the cache after each update
   std::vector<PaintedRound> painted;
+  std::vector<bool> paintedAfterRound;  // whether a whole paint followed each round
   std::unique_ptr<CWindowDrawRecorder> recorder;  // through the chart's buffers
 
+  void OnDraw(CDC* dc) override {
+    if (!paintedAfterRound.empty()) paintedAfterRound.back() = true;
+    CMainGraphicWndWithFormulaBar::OnDraw(dc);
+  }
   bool OnRealTimeUpdate() override {
     if (recorder != nullptr) recorder->Clear();
+    paintedAfterRound.push_back(false);
     const bool appended = CMainGraphicWndWithFormulaBar::OnRealTimeUpdate();
     UpdateWindow();  // what the update left to WM_PAINT, painted now
     const auto* minutes = m_pGrapher != nullptr && m_pGrapher->cache != nullptr
@@ -91,25 +99,28 @@ class LiveChartTest : public testing::Test {
     CStockDriverInterFace::QuitStockDriver();
     CRelayhub::Stop();
     CDataCacheEngine::Stop();
-    ForgetSessionQuotes();
-  }
-
-  // The real-time store never removes a record, so the session's quotes would outlive the
-  // test and be folded into the day bars of later tests' stocks as a bar of this session:
-  // each record goes back to a stock without a quote, keeping its links.
-  static void ForgetSessionQuotes() {
-    std::vector<CRealtimeMemoryDb::RecordPtr> records;
-    CRealtimeMemoryDb::GetAll(records);
-    for (CRealtimeMemoryDb::RecordPtr record : records) {
-      tag_REALTIME_STRUCT blank;
-      blank.m_StockID = record->m_StockID;
-      blank.m_pMarket = record->m_pMarket;
-      blank.m_pFinance = record->m_pFinance;
-      CRealtimeMemoryDb::AddSingleRecord(blank);
-    }
   }
 
   static CSimMarket& Market() { return CSimMarket::Get(); }
+
+  // Makes a chart window of the page with the control id and shows it over `rect`.
+  template <class Wnd>
+  static void Show(Wnd& wnd, mainchart_test::ChartPage& page, UINT id, const CRect& rect) {
+    ASSERT_TRUE(wnd.Create(&page.page, page.pageId, id));
+    wnd.MoveWindow(rect.left, rect.top, rect.Width(), rect.Height(), TRUE);
+    wnd.ShowWindow(SW_SHOW);
+  }
+
+  // Connects the default driver, whose feed then runs `rounds` rounds at `rate` a second,
+  // and waits until the chart was told of each.
+  template <class Chart>
+  static void FeedRounds(double rate, int rounds, const Chart& chart) {
+    Market().SetRate(rate, rounds);
+    CStockDriverInterFace::LoadDriverTable();
+    CStockDriverInterFace::ConnectLYDriverDirectly();
+    ASSERT_TRUE(CStockDriverInterFace::IsDriverConnected(0));
+    ASSERT_TRUE(vt::test::PumpUntil([&] { return static_cast<int>(chart.shownPrices.size()) >= rounds; }));
+  }
 
   static void Install(const char* build, const char* name) {
     ASSERT_TRUE(ReplaceFileAtomically(vt::test::HomeDir() + "/driver/" + name, vt::test::ReadBytes(build)));
@@ -127,9 +138,7 @@ TEST_F(LiveChartTest, TheIntradayChartOfTheSelectedStockFollowsEveryRoundOfQuote
 
   mainchart_test::ChartPage page(KLINE_MODE_FST);
   CLiveMainChartWnd chart;
-  ASSERT_TRUE(chart.Create(&page.page, page.pageId, 10001));
-  chart.MoveWindow(0, 0, 900, 600, TRUE);
-  chart.ShowWindow(SW_SHOW);
+  ASSERT_NO_FATAL_FAILURE(Show(chart, page, 10001, CRect(0, 0, 900, 600)));
   vt::test::PumpPending();
   chart.recorder = std::make_unique<CWindowDrawRecorder>(chart, true);
 
@@ -137,11 +146,7 @@ TEST_F(LiveChartTest, TheIntradayChartOfTheSelectedStockFollowsEveryRoundOfQuote
   // The market's clock runs on from where an earlier case left it.
   const int rounds = 5;
   const int64_t first = Market().Round() + 1;
-  Market().SetRate(20, rounds);
-  CStockDriverInterFace::LoadDriverTable();
-  CStockDriverInterFace::ConnectLYDriverDirectly();
-  ASSERT_TRUE(CStockDriverInterFace::IsDriverConnected(0));
-  ASSERT_TRUE(vt::test::PumpUntil([&] { return static_cast<int>(chart.painted.size()) >= rounds; }));
+  ASSERT_NO_FATAL_FAILURE(FeedRounds(20, rounds, chart));
   ASSERT_EQ(Market().Round(), first + rounds - 1);
 
   // One update per round: each round's price reaches the cache, and the chart paints the
@@ -160,7 +165,62 @@ TEST_F(LiveChartTest, TheIntradayChartOfTheSelectedStockFollowsEveryRoundOfQuote
   }
   chart.recorder.reset();
   vt::test::PumpPending();
+  // Each round repainted the whole pane (the volume bars, the scales), not the plot alone.
+  EXPECT_EQ(chart.paintedAfterRound, std::vector<bool>(rounds, true));
   vt::test::RenderToPng(page.top, "live_intraday_chart");
+  chart.DestroyWindow();
+}
+
+// The session runs into a new day while the intraday page shows: the indicator pane's
+// range is taken from the new day's values (the first minute alone gives it a range of
+// nothing, widened, which the minutes after must replace), and the price range and the
+// volume scale are the new day's.
+TEST_F(LiveChartTest, AcrossANewDayTheIntradayPanesTakeTheNewDaysRanges) {
+  const int stock = 5;
+  const int32_t id = Market().StockId(stock);
+  const int macd = engine_test::AddFormula(
+      u"MACD", u"DIF:EMA(CLOSE(),12)-EMA(CLOSE(),26);DEA:EMA(DIF,9);MACD:(DIF-DEA)*2,COLORSTICK;");
+  // The last minutes of the session's day, then the first ones of the next day.
+  const int64_t perDay = CSimMarket::kMinutesPerDay;
+  const int64_t dayEnd = ((std::max<int64_t>(Market().Round(), 0) + 6) / perDay + 1) * perDay;
+  Market().SetRound(dayEnd - 6);
+  CDataCacheEngine::SetNowKMode(KLINE_MODE_FST);
+  CDataCacheEngine::SelectStock(id, false, false);
+
+  mainchart_test::ChartPage page(KLINE_MODE_FST);
+  CStockTemplateMemoryDb::SetFormulaID(false, page.pageId, 10002, macd);
+  CLiveMainChartWnd chart;
+  ASSERT_NO_FATAL_FAILURE(Show(chart, page, 10001, CRect(0, 0, 900, 450)));
+  CFormulaGraphicWnd indicator;
+  ASSERT_NO_FATAL_FAILURE(Show(indicator, page, 10002, CRect(0, 450, 900, 650)));
+  vt::test::PumpPending();
+  ASSERT_NO_FATAL_FAILURE(FeedRounds(50, 14, chart));
+  const int day = Market().RoundDay(dayEnd);
+  const int lastMinute = Market().RoundMinute(Market().Round());
+  ASSERT_EQ(Market().RoundDay(Market().Round()), day);
+  ASSERT_GE(lastMinute, 5);
+  vt::test::PumpPending();
+
+  const CDataGrapherBase& vice = *indicator.m_pGrapher;
+  ASSERT_NE(vice.formulaResult, nullptr);
+  const double low = vice.formulaResult->GetMinValue(), high = vice.formulaResult->GetMaxValue();
+  EXPECT_LT(high - low, 0.5) << "not the widened range of the new day's first minute";
+  EXPECT_FLOAT_EQ(vice.priceAxis.TopPrice, static_cast<float>(high));
+  EXPECT_FLOAT_EQ(vice.priceAxis.BottomPrice, static_cast<float>(low));
+
+  const CDataGrapherBase& main = *chart.m_pGrapher;
+  const float lastClose = Market().LastClose(stock, day);
+  EXPECT_NEAR((main.priceAxis.TopPrice + main.priceAxis.BottomPrice) / 2, lastClose, 1e-3) << "about the new close";
+  for (int minute = 0; minute <= lastMinute; ++minute) {
+    const simmarket::SimQuote quote = Market().Quote(stock, day, minute);
+    EXPECT_LE(quote.price, main.priceAxis.TopPrice + 1e-4f) << minute;
+    EXPECT_GE(quote.price, main.priceAxis.BottomPrice - 1e-4f) << minute;
+  }
+  float maxVolume = 0;
+  for (const auto& bar : *main.cache->GetKLBaseVector(KLINE_MODE_FST)) maxVolume = std::max(maxVolume, bar.m_fVolume);
+  EXPECT_FLOAT_EQ(main.volumeAxis.TopPrice, maxVolume) << "the new day's largest minute";
+  vt::test::RenderToPng(page.top, "live_intraday_new_day");
+  indicator.DestroyWindow();
   chart.DestroyWindow();
 }
 

@@ -3,6 +3,8 @@
 // notes; each is rendered once to a PNG.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QObject>
 #include <QTimer>
 #include <filesystem>
@@ -19,6 +21,8 @@
 #include "formula/compiler/Reckoner.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/Button.h"
+#include "platform/qt/detail/NativeBridge.h"
+#include "platform/qt/detail/WindowInternals.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/formulalib/StockDbFormula.h"
@@ -360,6 +364,34 @@ TEST_F(FormulaEditor, AnExistingFormulaLoadsAndKeepsItsCommonUseFlag) {
   EXPECT_FALSE(ma->_IsVice);
 }
 
+// Renaming a built-in and saving makes a user formula: a new record (in the library and its
+// table) with the new name, and the built-in keeps its id, name and source.
+TEST_F(FormulaEditor, SavingUnderAChangedNameAddsAFormulaAndKeepsTheOneEdited) {
+  const tag_STOCK_FORMULALIBRARY_STRUCT rsi = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"RSI"));
+  const int size = CFormulaLibraryMemoryDb::Size();
+  CFormulaEditorDialog editor;
+  const int result = Run(editor, rsi._ParentId, rsi._Id, [&] {
+    editor.GetDlgItem(CFormulaEditorDialog::IDC_NAME)->SetWindowText(u"ma5");
+    editor.m_editSource.SetText(u"MA5: MA(CLOSE(),5);");
+    Press(editor, CFormulaEditorDialog::IDC_CONFIRM);
+  });
+  ASSERT_EQ(result, IDOK);
+  EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size + 1);
+  EXPECT_NE(editor.m_nFormulaID, rsi._Id);
+  EXPECT_EQ(editor.m_nFormulaID, Id(u"MA5"));
+  EXPECT_EQ(*CFormulaLibraryMemoryDb::GetRecordByID(rsi._Id), rsi) << "the built-in is untouched";
+  const FormulaRecordPtr added = CFormulaLibraryMemoryDb::GetRecordByID(editor.m_nFormulaID);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->_ParentId, rsi._ParentId);
+  EXPECT_EQ(added->_Source, u"MA5: MA(CLOSE(),5);");
+  EXPECT_FALSE(added->_IsUserful) << "a new formula is not in common use yet";
+
+  // The table holds the new formula.
+  CFormulaLibraryMemoryDb::Clear();
+  CStockDbFormula::Load();
+  EXPECT_NE(Id(u"MA5"), -1);
+}
+
 TEST_F(FormulaEditor, APasswordSealsTheSourceAndItsDigestProvesThePassword) {
   CMessageBoxRecorder boxes;
   const CXStringT plain(u"X: MA(CLOSE(),7);\r\nY: X*2;");
@@ -438,6 +470,60 @@ TEST_F(FormulaDialogs, TheParameterFormChecksRangesAndWritesTheAcceptedValues) {
   EXPECT_EQ(restored, u"12");
   EXPECT_EQ(cancelled, IDCANCEL);
   EXPECT_EQ(copy._Machine, before);
+}
+
+// The keys of every dialog, pressed in the value field: Tab moves to the next field, Enter
+// is 确定 (or the focused button) and Escape is 取消; run as the chart runs it, Escape closes.
+TEST_F(FormulaDialogs, TheParameterFormAnswersTabEnterAndEscape) {
+  struct Case {
+    const char* name;
+    bool wrapped;
+    std::vector<int> keys;
+    int result;
+    double shortValue;
+  };
+  const Case cases[] = {
+      {"Enter accepts", false, {Qt::Key_Return}, IDOK, 30},
+      {"Escape cancels", false, {Qt::Key_Escape}, IDCANCEL, 12},
+      {"Enter on the focused 取消", false, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return},
+       IDCANCEL, 12},
+      {"Escape closes the chart's dialog", true, {Qt::Key_Escape}, -99, 12},
+      {"Enter accepts in the chart's dialog", true, {Qt::Key_Return}, IDOK, 30},
+  };
+  CWnd chart;  // the window the dialog is run over, disabled while it runs
+  ASSERT_TRUE(chart.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tag_STOCK_FORMULALIBRARY_STRUCT copy = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"MACD"));
+    CSpecialControlWndBase<CInputDialog> wrapped;
+    CInputDialog plain;
+    CInputDialog& form = c.wrapped ? wrapped : plain;
+    form.SetFormula(copy);
+    CWnd* focusAfterTab = nullptr;
+    const int result = RunStockDialog(form, [&] { return form.DoModal(&chart); }, [&] {
+      form.SetValueText(u"SHORT", u"30");
+      for (int key : c.keys) {
+        CWnd* focus = CWnd::GetFocus();
+        ASSERT_NE(focus, nullptr);
+        // The key reaches the focused control's own widget, as a user's key does.
+        QWidget* widget = qtlayer::NativeWidgetOf(focus->m_hWnd);
+        if (widget == nullptr) widget = qtlayer::WidgetOf(focus->m_hWnd);
+        const QString text = key == Qt::Key_Return ? QStringLiteral("\r") : QString();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(widget, &press);
+        if (form.m_hWnd == 0 || !form.IsWindowVisible()) break;
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(widget, &release);
+        if (key == Qt::Key_Tab && focusAfterTab == nullptr) focusAfterTab = CWnd::GetFocus();
+      }
+    });
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(copy._Machine.Variables.at(u"SHORT").InitNumber, c.shortValue);
+    if (c.keys.front() == Qt::Key_Tab) {
+      ASSERT_GE(form.m_rows.size(), 2u);
+      EXPECT_EQ(focusAfterTab, form.m_rows[1].value.get()) << "Tab goes from SHORT to LONG";
+    }
+  }
 }
 
 TEST(FormulaParameterValues, ShowTwoDecimalsOnlyForAPositiveFraction) {

@@ -4,6 +4,7 @@
 // rendered to a PNG.
 #include "app/shell/KeyInputWnd.h"
 
+#include "app/shell/AboutDlg.h"
 #include "app/charts/MainAndFormulaGraphicWnd.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/StartupTables.h"
@@ -77,6 +78,14 @@ class KeyInputWndTest : public ::testing::Test {
   }
 
   CStock_KeyInput_Wnd& Wizard() { return frame.GetKeyInputWnd(); }
+  // Whether the keyboard focus is in the page the main window shows.
+  bool FocusInActivePage() {
+    CMDIChildWnd* page = frame.MDIGetActive();
+    for (CWnd* at = CWnd::GetFocus(); page != nullptr && at != nullptr; at = at->GetParent()) {
+      if (at == page) return true;
+    }
+    return false;
+  }
   const std::vector<tag_KEYINPUT_ITEM_STRUCT>& Items() { return Wizard().GetList().GetItems(); }
 
   // A window that records the messages of the types; made before the wizard opens, since a
@@ -259,6 +268,10 @@ TEST_F(KeyInputWndTest, EnterOnAStockRecordsItSelectsItAndTheChartFollows) {
   EXPECT_TRUE(CRelayhub::GetHookKeyInputEnable());
   EXPECT_TRUE(CRelayhub::GetHookEnterKeyEnable());
   EXPECT_EQ(HookSection().bLockDialogEnter, 1);
+  // The main window is active again with the keyboard in the K-line page, so the next key
+  // (F5) reaches the page without a click.
+  EXPECT_EQ(::GetActiveWindow(), frame.m_hWnd);
+  EXPECT_TRUE(FocusInActivePage());
 }
 
 TEST_F(KeyInputWndTest, AStockChosenOnTheQuoteListPageAlsoSwitchesToTheIntradayPage) {
@@ -317,6 +330,8 @@ TEST_F(KeyInputWndTest, EscapeAndLosingActivationCloseTheWizardAndTheNextOpening
   EXPECT_EQ(HookSection().bLockDialogEscape, 1);
   EXPECT_TRUE(CRelayhub::GetHookKeyInputEnable());
   EXPECT_EQ(CDataCacheEngine::GetSelectedStockID(), -1);
+  EXPECT_EQ(::GetActiveWindow(), frame.m_hWnd) << "the activation is handed back";
+  EXPECT_TRUE(FocusInActivePage());
 
   Type(u"6");
   Wizard().GetEdit().SetWindowText(u"600");
@@ -353,6 +368,22 @@ TEST_F(KeyInputWndTest, AVisibleWizardIgnoresMoreTypedTextAndADoubleClickActsBut
   // Enter with no selected row closes without acting.
   Wizard().GetEdit().SetWindowText(u"no such thing");
   EXPECT_FALSE(Wizard().GetList().ApplyKeyInputChoice());
+}
+
+// While a modal dialog runs (the about box), the main window is disabled: what is typed
+// belongs to the dialog and opens no wizard behind it; once it is gone, typing does.
+TEST_F(KeyInputWndTest, WhileAModalDialogRunsTypingOpensNoWizard) {
+  CAboutDlg about;
+  bool shownDuringRun = true;
+  vt::test::RunModal(about, [&] {
+    Type(u"6");
+    shownDuringRun = Wizard().m_hWnd != 0 && Wizard().IsWindowVisible();
+    about.EndDialog(IDOK);
+  });
+  EXPECT_FALSE(shownDuringRun);
+  vt::test::PumpPending();
+  Type(u"6");
+  EXPECT_TRUE(Wizard().IsWindowVisible());
 }
 
 TEST_F(KeyInputWndTest, WithNoPageOpenTheWizardListsNothing) {

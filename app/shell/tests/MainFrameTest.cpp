@@ -5,6 +5,7 @@
 #include "app/shell/MainFrame.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <ctime>
 
 #include "app/shell/MenuBar.h"
@@ -102,13 +103,15 @@ TEST_F(MainFrameTest, TheStatusBarsHoldTheirPanesInOrderWithTheirTextsButtonsAnd
 TEST_F(MainFrameTest, TheMessageBarTakesWhatIsLeftAndTheClockIsTwoPixelsWiderWithoutProgress) {
   CStockStatusBar& first = frame.GetFirstStatusBar();
   CStockStatusBar& second = frame.GetSecondStatusBar();
+  // The clock's room: 70 pixels, or more when the font needs more for the time.
+  const int room = std::max(70, first.CalcPaneWidth(CXStringT(u"88:88:88")) + 6);
   for (int width : {1000, 1400}) {
     frame.MoveWindow(0, 0, width, 700);
     CRect client;
     frame.GetClientRect(&client);
     const int w1 = client.Width() - 14;
-    EXPECT_EQ(Width(first, 131), w1 - 70 - 23 - 23 - 100) << width;
-    EXPECT_EQ(Width(first, 132), 66) << width;
+    EXPECT_EQ(Width(first, 131), w1 - room - 23 - 23 - 100) << width;
+    EXPECT_EQ(Width(first, 132), room - 4) << width;
 
     // The index values share what the names leave, the last taking the rounding.
     int names = 0;
@@ -126,13 +129,21 @@ TEST_F(MainFrameTest, TheMessageBarTakesWhatIsLeftAndTheClockIsTwoPixelsWiderWit
   frame.LayoutStatusPanes();
   CRect client;
   frame.GetClientRect(&client);
-  EXPECT_EQ(Width(first, 131), client.Width() - 14 - 70 - 23 - 23 - 200 - 100);
-  EXPECT_EQ(Width(first, 132), 64);
+  EXPECT_EQ(Width(first, 131), client.Width() - 14 - room - 23 - 23 - 200 - 100);
+  EXPECT_EQ(Width(first, 132), room - 6);
 }
 
 TEST_F(MainFrameTest, TheClockPaneShowsTheLocalTimeOnEachTick) {
   frame.SendMessage(WM_TIMER, kClockTimer);
   CStockStatusBar& first = frame.GetFirstStatusBar();
+  // Its pane holds the time whole, in the bar's font, with or without the progress bar.
+  for (const bool progress : {false, true}) {
+    first.FindPane(140)->SetVisible(progress);
+    frame.LayoutStatusPanes();
+    EXPECT_GE(Width(first, 132), first.CalcPaneWidth(CXStringT(u"88:88:88"))) << progress;
+  }
+  first.FindPane(140)->SetVisible(false);
+  frame.LayoutStatusPanes();
   const CXStringT text = first.GetPaneText(first.CommandToIndex(132));
   const QString shown = QString::fromStdU16String(std::u16string(text.begin(), text.end()));
   ASSERT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(shown).hasMatch()) << shown.toStdString();

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "app/widgets/DialogBases.h"
+#include "app/widgets/StockButton.h"
 #include "app/widgets/tests/WidgetTestSupport.h"
 #include "dispatch/HookSection.h"
 #include "platform/qt/detail/NativeBridge.h"
@@ -98,6 +99,44 @@ TEST_F(DialogBasesTest, AModalRunHandsItsOwnerBackOnEveryPath) {
       EXPECT_TRUE(ownerDisabledInside);
       EXPECT_TRUE(shown);
     }
+  }
+}
+
+// A window whose button command runs a dialog, as a chart's small buttons do.
+class CButtonHost : public widget_test::CHostWnd {
+ public:
+  CWnd* dialogParent = nullptr;
+  HWND captureInRun = 1;
+
+ protected:
+  BOOL OnCommand(WPARAM, LPARAM) override {
+    CProbeDialog dialog;
+    RunScripted([&] { return dialog.DoModal(u"加入自选股", CRect(0, 0, 240, 120), dialogParent); },
+                [&] {
+                  captureInRun = ::GetCapture();
+                  dialog.EndModalDialog();
+                },
+                [&] { dialog.EndModalDialog(); });
+    return TRUE;
+  }
+};
+
+// The button under the mouse holds the capture when its click runs the dialog; the run
+// takes it back so that the dialog gets the mouse, with its owner disabled or without one.
+TEST_F(DialogBasesTest, ADialogRunFromAButtonClickStartsWithNoCaptureHeld) {
+  for (const bool withOwner : {true, false}) {
+    SCOPED_TRACE(withOwner ? "the owner is disabled" : "no owner");
+    CButtonHost window;
+    ASSERT_TRUE(window.Make());
+    window.dialogParent = withOwner ? &window : nullptr;
+    CStockButtonBase button;
+    ASSERT_TRUE(button.Create(u"改参数", &window, 7));
+    vt::test::SendMouse(button, QEvent::MouseMove, CPoint(3, 3));
+    ASSERT_EQ(::GetCapture(), button.m_hWnd) << "the button lights up under the mouse";
+    vt::test::SendMouse(button, QEvent::MouseButtonPress, CPoint(3, 3), Qt::LeftButton, Qt::LeftButton);
+    vt::test::SendMouse(button, QEvent::MouseButtonRelease, CPoint(3, 3), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(window.captureInRun, 0u);
+    ::ReleaseCapture();
   }
 }
 

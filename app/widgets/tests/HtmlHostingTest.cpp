@@ -3,6 +3,7 @@
 // from a page served over the network; the dialog pauses the hooks while shown and Escape
 // hides it and brings them back. The host's fixed answers need no engine.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -343,6 +344,37 @@ TEST(HtmlHostAnswers, TheSiteAndTheControlAnswerTheBrowsersQuestions) {
   ctrl.m_bNoBorder = true;
   ctrl.OnGetHostInfo(&ctrlInfo);
   EXPECT_EQ(ctrlInfo.dwFlags, 0x4Cu);
+}
+
+// The engine ends the process when its sandbox cannot start (as root it never can), and
+// nothing in the environment tells it here to go without: the view does that itself, logs
+// it, and the page shows. In a process of its own, as the engine reads its flags once.
+TEST(HtmlHostingSandbox, TheEngineStartsWithoutFlagsFromTheEnvironmentAndThePageShows) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
+        vt::test::QtApp();
+        CHostWnd host;
+        if (!host.Make(RECT{50, 50, 690, 530})) std::_Exit(2);
+        const QString url = WriteProgramPage(QStringLiteral("plain.html"), Page(QStringLiteral("页面"), QString()));
+        CHtmlCtrl ctrl;
+        if (!ctrl.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 640, 480}, &host, 99)) std::_Exit(3);
+        ctrl.Navigate2(X(url));
+        const bool shown = vt::test::PumpUntil(
+            [&] { return ctrl.GetBrowser()->title() == QStringLiteral("页面"); }, std::chrono::seconds(30));
+        if (!shown) std::_Exit(4);
+        if (geteuid() == 0) {
+          QFile log(QString::fromStdString(GetModuleDirectoryPath()) + QStringLiteral("/AppLog.txt"));
+          if (!log.open(QIODevice::ReadOnly)) std::_Exit(5);
+          const QByteArray bytes = log.readAll();
+          const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+          if (text.count(QStringLiteral("without its sandbox")) != 1) std::_Exit(6);
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(HtmlHostAnswers, OnlyFilesInsideTheProgramFolderAreTheProgramsOwnPages) {

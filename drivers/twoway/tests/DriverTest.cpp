@@ -131,6 +131,35 @@ TEST_F(TwinfeedDriverTest, AnswersDayBarsFiveMinuteBarsAndTicksWithTheSimulatedD
   EXPECT_FLOAT_EQ(ticks.m_BaseVector.back().m_fClose, Market().Quote(stock, today, lastMinute).price);
 }
 
+// The stand-in's news look like news: each headline carries its day's date, the three of a
+// column differ, the next day brings other ones, and an item's text repeats its headline.
+TEST_F(TwinfeedDriverTest, TheNewsOfADayAreDatedAndDifferFromTheDayBefore) {
+  const int64_t saved = Market().Round();
+  std::vector<std::vector<tag_DUV_NEWS_STRUCT>> days;
+  for (int64_t round : {int64_t{10}, int64_t{CSimMarket::kMinutesPerDay + 10}}) {
+    Market().SetRound(round);
+    std::vector<tag_DUV_NEWS_STRUCT> items;
+    ASSERT_TRUE(CTDXSocket::AskNewsTitle(1, 2, items));
+    ASSERT_EQ(items.size(), 3u);
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    CAdvDateTime(Market().DayTime(Market().RoundDay(round))).GetParts(year, month, day, hour, minute, second);
+    CXStringT date;
+    date.Format(u"%d月%d日 ", month, day);
+    for (const tag_DUV_NEWS_STRUCT& item : items) {
+      EXPECT_EQ(item.m_Title.rfind(date, 0), 0u) << Utf16ToUtf8(item.m_Title);
+      EXPECT_GT(item.m_Title.size(), date.size() + 4);
+      CXStringT text;
+      ASSERT_TRUE(CTDXSocket::AskNewsContent(item.m_Key, text));
+      EXPECT_NE(text.find(item.m_Title), CXStringT::npos);
+    }
+    EXPECT_NE(items[0].m_Title, items[1].m_Title);
+    EXPECT_NE(items[1].m_Title, items[2].m_Title);
+    days.push_back(std::move(items));
+  }
+  for (size_t n = 0; n < 3; ++n) EXPECT_NE(days[0][n].m_Title, days[1][n].m_Title) << n;
+  Market().SetRound(saved);
+}
+
 TEST_F(TwinfeedDriverTest, AChartOfTheStockTakesTheDayBars) {
   simmarket_test::ListSimulatedStocks();
   Connect();

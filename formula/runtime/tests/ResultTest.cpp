@@ -3,6 +3,7 @@
 // records reused from ended results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <thread>
@@ -134,6 +135,41 @@ TEST(Result, ExtremesOfAWindow) {
     EXPECT_NEAR(r.GetMaxValue(), w.max, 1e-9) << w.what;
     EXPECT_NEAR(r.GetMinValue(), w.min, 1e-9) << w.what;
     EXPECT_EQ(r.GetMinMaxValid(), w.valid) << w.what;
+  }
+}
+
+// A range widened only because its values were all equal (the first minute of a new day)
+// gives way to the first spread of values the real-time updates bring; it never sticks.
+TEST(Result, AWidenedFlatRangeGivesWayToTheValuesThatFollow) {
+  struct Case {
+    const char* what;
+    std::vector<double> first;  // period 0 (empty: no value)
+    std::vector<double> later;  // periods 1.., each added by an update
+    double max, min;
+  };
+  const Case cases[] = {
+      {"zero, then small values", {0}, {0.003, 0.001}, 0.003, 0},
+      {"equal values stay widened", {10}, {10, 10}, 10.7, 9.3},
+      {"a value, then a spread", {10}, {10, 10.2}, 10.2, 10},
+      {"no value, then one", {}, {5}, 5.35, 4.65},
+      {"a real range only widens", {1, 3}, {2}, 3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CFormulaResult r;
+    Size(r, 1, 8);
+    int period = 0;
+    for (double v : c.first) Output(r, 0, period++, v);
+    r.CalcMaxMinPrice(0, std::max(period, 1));
+    if (period == 0) period = 1;
+    for (double v : c.later) {
+      Output(r, 0, period, v);
+      r.UpdateMaxMinPrice(period, period + 1);
+      ++period;
+    }
+    EXPECT_NEAR(r.GetMaxValue(), c.max, 1e-9);
+    EXPECT_NEAR(r.GetMinValue(), c.min, 1e-9);
+    EXPECT_TRUE(r.GetMinMaxValid());
   }
 }
 

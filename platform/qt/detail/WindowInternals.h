@@ -26,4 +26,22 @@ bool DrawRecorderThroughBuffers(HWND hwnd);
 PLATFORM_QT_EXPORT QWidget* WidgetOf(HWND hwnd);
 PLATFORM_QT_EXPORT CWnd* WndOfWidget(const QWidget* widget);
 
+// Gives the keyboard focus to `wnd` when it is a live, shown window; false otherwise (a
+// frame then keeps the focus itself).
+bool PassFocusTo(CWnd* wnd);
+
+// What Win32's modal boxes (message box, common dialogs) do with their owner: the
+// top-level window over `owner` is disabled while the box runs and enabled again after,
+// unless it was disabled already. An owner that goes meanwhile is left alone.
+class ModalOwnerScope {
+ public:
+  explicit ModalOwnerScope(HWND owner);
+  ~ModalOwnerScope();
+  ModalOwnerScope(const ModalOwnerScope&) = delete;
+  ModalOwnerScope& operator=(const ModalOwnerScope&) = delete;
+
+ private:
+  HWND m_disabled = 0;
+};
+
 }  // namespace qtlayer

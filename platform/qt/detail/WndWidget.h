@@ -53,6 +53,7 @@ struct WndData {
     LPARAM lParam;
   };
   std::vector<Current> current;
+  bool destroying = false;  // WM_DESTROY has come
   QSize clientSize;  // as last reported by WM_SIZE
   QPoint position;   // client-area origin as last reported by WM_MOVE
   HCURSOR classCursor = nullptr;

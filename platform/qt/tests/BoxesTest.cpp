@@ -1,5 +1,8 @@
 // Input box and file dialog: through the presenter seam, and the real Qt boxes.
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QTimer>
@@ -65,6 +68,35 @@ TEST_F(BoxesTest, TheRealPasswordBoxEchoesStarsAndWipesItsEdit) {
   ASSERT_FALSE(editTexts.isEmpty());
   EXPECT_EQ(editTexts.back(), QString());
   EXPECT_FALSE(editTexts.contains("pa55"));
+}
+
+// Common dialogs disable their owner while they run, as Win32's do, and take input.
+TEST_F(BoxesTest, TheOwnerIsDisabledWhileABoxRunsAndTheBoxTakesInput) {
+  CTestWnd owner;
+  ASSERT_TRUE(owner.Make(nullptr, CRect(0, 0, 300, 200)));
+  bool ownerEnabled = true, boxEnabled = false;
+  QTimer::singleShot(0, [&] {
+    QInputDialog* dialog = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())); }));
+    ownerEnabled = owner.IsWindowEnabled() != FALSE;
+    boxEnabled = dialog->isEnabled();
+    dialog->findChild<QLineEdit*>()->setText("名称");
+    dialog->accept();
+  });
+  EXPECT_EQ(InputBox(owner.m_hWnd, u"名称", false), u"名称");
+  EXPECT_FALSE(ownerEnabled);
+  EXPECT_TRUE(boxEnabled);
+  EXPECT_TRUE(owner.IsWindowEnabled());
+}
+
+// The dialogs Qt makes speak the program's language: Qt's Chinese translations are loaded
+// with the application (scripts/setup installs them).
+TEST_F(BoxesTest, QtsOwnDialogTextsAreChinese) {
+  QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Cancel);
+  EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8("取消"));
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  EXPECT_EQ(dialog.labelText(QFileDialog::Reject), QString::fromUtf8("取消"));
 }
 
 TEST_F(BoxesTest, FiltersAreReadAsPairsOfDescriptionAndPatterns) {

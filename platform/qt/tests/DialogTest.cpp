@@ -260,6 +260,44 @@ TEST_F(DialogTest, TheOwnerIsDisabledDuringTheRunAndTheQueueKeepsMoving) {
   EXPECT_TRUE(owner.IsWindowEnabled());
 }
 
+// A control that still holds the capture when its click opens a dialog would keep the
+// mouse from the dialog: the run takes the capture back, with an owner (disabling it
+// cancels its mode) and without one.
+TEST_F(DialogTest, AModalRunStartsWithNoCaptureHeld) {
+  CTestWnd owner;
+  ASSERT_TRUE(owner.Make(nullptr, CRect(0, 0, 300, 200)));
+  CTestWnd button;
+  ASSERT_TRUE(button.Make(&owner, CRect(10, 10, 60, 30), 7));
+  for (CWnd* parent : {static_cast<CWnd*>(&owner), static_cast<CWnd*>(nullptr)}) {
+    SCOPED_TRACE(parent != nullptr ? "with an owner" : "without an owner");
+    button.SetCapture();
+    CTestDialog dialog(parent);
+    HWND captureDuringRun = button.m_hWnd;
+    RunModal(dialog, [&] {
+      captureDuringRun = ::GetCapture();
+      dialog.EndDialog(IDOK);
+    });
+    EXPECT_EQ(captureDuringRun, 0u);
+  }
+}
+
+// As in Windows, the owner is enabled again before the dialog hides, so that it takes the
+// activation back (and with it the keyboard) instead of leaving no window active.
+TEST_F(DialogTest, WhenTheRunEndsTheOwnerIsActiveAgain) {
+  CTestWnd owner;
+  ASSERT_TRUE(owner.Make(nullptr, CRect(0, 0, 300, 200)));
+  ::SetActiveWindow(owner.m_hWnd);
+  CTestDialog dialog(&owner);
+  HWND activeInRun = 0;
+  RunModal(dialog, [&] {
+    activeInRun = ::GetActiveWindow();
+    dialog.EndDialog(IDOK);
+  });
+  EXPECT_NE(activeInRun, owner.m_hWnd) << "the dialog was active while it ran";
+  EXPECT_EQ(::GetActiveWindow(), owner.m_hWnd);
+  EXPECT_EQ(CWnd::GetFocus(), &owner);
+}
+
 TEST_F(DialogTest, TheDisabledOwnerLeavesItsDialogAndItsControlsTakingInput) {
   CTestWnd owner;
   ASSERT_TRUE(owner.Make(nullptr, CRect(0, 0, 300, 200)));

@@ -481,6 +481,41 @@ TEST_F(FrameTest, DocumentsOfTwoTemplatesOpenAndActivateInTurnUnderTheSharedMenu
   QtApp().m_pMainWnd = nullptr;
 }
 
+// Switching pages moves the keyboard focus into the page made active, to its view, so that
+// keys never go to a window the switch hid; focus already inside that page stays where it
+// is, and a pop-up that has the focus (the keyboard wizard) keeps it.
+TEST_F(FrameTest, ThePageMadeActiveTakesTheKeyboardFocusFromThePageItHides) {
+  CMainTestFrame frame;
+  ASSERT_TRUE(frame.Make(900));
+  QtApp().m_pMainWnd = &frame;
+  ASSERT_NE(quotes->OpenDocumentFile(nullptr), nullptr);
+  CMDIChildWnd* quoteFrame = frame.MDIGetActive();
+  ASSERT_NE(quoteFrame, nullptr);
+  EXPECT_EQ(CWnd::GetFocus(), quoteFrame->GetActiveView());
+  ASSERT_NE(charts->OpenDocumentFile(nullptr), nullptr);
+  CMDIChildWnd* chartFrame = frame.MDIGetActive();
+  CWnd* chartView = chartFrame->GetActiveView();
+  EXPECT_EQ(CWnd::GetFocus(), chartView);
+
+  CTestWnd inside;
+  ASSERT_TRUE(inside.Make(chartView, CRect(0, 0, 50, 50), 5));
+  inside.SetFocus();
+  chartFrame->ActivateFrame();
+  EXPECT_EQ(CWnd::GetFocus(), &inside);
+  quoteFrame->ActivateFrame();
+  EXPECT_EQ(CWnd::GetFocus(), quoteFrame->GetActiveView()) << "not the hidden page's window";
+
+  CTestWnd popup;
+  ASSERT_TRUE(popup.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 80, 40), &frame, 0));
+  popup.SetFocus();
+  chartFrame->ActivateFrame();
+  EXPECT_EQ(CWnd::GetFocus(), &popup);
+
+  ::SetFocus(0);
+  QtApp().CloseAllDocuments(FALSE);
+  QtApp().m_pMainWnd = nullptr;
+}
+
 TEST_F(FrameTest, APopupOfEightOrMoreItemsIsATitleOfTheMenuBar) {
   // A pop-up's state holds its item count in the high byte; eight items set the bit that
   // also means separator.

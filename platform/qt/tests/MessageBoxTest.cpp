@@ -56,6 +56,23 @@ TEST_F(MessageBoxTest, OnTheUiThreadTheBoxIsModalAndAnswersTheChosenButton) {
   EXPECT_EQ(defaultButton, QString::fromUtf8("否"));
 }
 
+// As Win32's message box: its owner is disabled while it runs (a window that checks for a
+// modal run sees one), the box itself takes input, and the owner comes back enabled.
+TEST_F(MessageBoxTest, TheOwnerIsDisabledWhileTheBoxRunsAndTheBoxTakesInput) {
+  CTestWnd owner;
+  ASSERT_TRUE(owner.Make(nullptr, CRect(0, 0, 300, 200)));
+  bool ownerEnabled = true, boxEnabled = false;
+  WhenShown([&](QMessageBox& box) {
+    ownerEnabled = owner.IsWindowEnabled() != FALSE;
+    boxEnabled = box.isEnabled();
+    ButtonOf(box, QString::fromUtf8("确定"))->click();
+  });
+  EXPECT_EQ(MessageBox(owner.m_hWnd, u"已保存", u"Vantora", MB_OK), IDOK);
+  EXPECT_FALSE(ownerEnabled);
+  EXPECT_TRUE(boxEnabled);
+  EXPECT_TRUE(owner.IsWindowEnabled());
+}
+
 TEST_F(MessageBoxTest, EscapeAnswersCancelAndDoesNothingOnABoxWithoutOne) {
   WhenShown([](QMessageBox& box) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

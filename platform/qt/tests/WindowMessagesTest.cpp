@@ -1,6 +1,8 @@
 // The window messages beyond creation, painting and input: visibility, place, enabling,
 // redraw, tracking sizes, system commands, cursors, context menus, activation, relations
 // and fields, layered windows and window regions.
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include "platform/qt/GdiObjects.h"
@@ -48,6 +50,72 @@ TEST_F(WindowMessagesTest, StateChangesAreAnnouncedOnlyWhenTheyHappen) {
     for (const LoggedMessage& m : child.Of(step.message)) got.emplace_back(m.wParam, m.lParam);
     EXPECT_EQ(got, step.expected);
   }
+}
+
+// As on Windows: a window being disabled hears WM_CANCELMODE first, and its default handling
+// takes the capture back from whichever window holds it (a button inside, say), so that a
+// modal dialog disabling its owner gets the mouse. A window that handles the message itself
+// keeps the capture; disabling an already disabled window cancels nothing.
+TEST_F(WindowMessagesTest, DisablingAWindowCancelsItsModeWhichReleasesTheCapture) {
+  CTestWnd frame;
+  ASSERT_TRUE(frame.Make(nullptr, CRect(0, 0, 200, 200)));
+  CTestWnd button;
+  ASSERT_TRUE(button.Make(&frame, CRect(10, 10, 60, 30), 7));
+  button.SetCapture();
+  frame.log.clear();
+  frame.EnableWindow(FALSE);
+  ASSERT_EQ(frame.Of(WM_CANCELMODE).size(), 1u);
+  std::vector<UINT> order;
+  for (const LoggedMessage& m : frame.log) {
+    if (m.message == WM_CANCELMODE || m.message == WM_ENABLE) order.push_back(m.message);
+  }
+  EXPECT_EQ(order, (std::vector<UINT>{WM_CANCELMODE, WM_ENABLE}));
+  EXPECT_EQ(::GetCapture(), 0u);
+  ASSERT_EQ(button.Of(WM_CAPTURECHANGED).size(), 1u);
+
+  button.SetCapture();
+  frame.log.clear();
+  frame.EnableWindow(FALSE);
+  EXPECT_TRUE(frame.Of(WM_CANCELMODE).empty()) << "already disabled";
+  EXPECT_EQ(::GetCapture(), button.m_hWnd);
+  frame.EnableWindow(TRUE);
+
+  frame.hook = [](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_CANCELMODE) return 0;
+    return std::nullopt;
+  };
+  frame.EnableWindow(FALSE);
+  EXPECT_EQ(::GetCapture(), button.m_hWnd) << "the window handled the message itself";
+  ::ReleaseCapture();
+}
+
+// A dialog centred over a pane at the bottom of the screen would hang below it, its
+// buttons out of reach: as MFC's, CenterWindow keeps a top-level window on the screen.
+TEST_F(WindowMessagesTest, CenteringKeepsATopLevelWindowOnTheScreen) {
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  CTestWnd frame;
+  ASSERT_TRUE(frame.Make(nullptr, CRect(work.left(), work.top(), work.right() + 1, work.bottom() + 1)));
+  CTestWnd pane;  // a low pane, its bottom at the screen's
+  ASSERT_TRUE(pane.Make(&frame, CRect(0, work.height() - 60, work.width(), work.height()), 3));
+  CTestWnd dialog;
+  ASSERT_TRUE(dialog.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 240), &pane, 0));
+  dialog.CenterWindow();
+  CRect rect;
+  dialog.GetWindowRect(&rect);
+  EXPECT_EQ(rect.bottom, work.top() + work.height()) << "moved up onto the screen";
+  EXPECT_EQ(rect.left, work.left() + (work.width() - 300) / 2) << "still centred across";
+  dialog.SetWindowPos(nullptr, 0, 0, work.width() + 100, 100, SWP_NOMOVE | SWP_NOZORDER);
+  dialog.CenterWindow();
+  dialog.GetWindowRect(&rect);
+  EXPECT_EQ(rect.left, work.left()) << "wider than the screen: its left edge shows";
+  // A child window is placed in its parent as asked, wherever that is.
+  CTestWnd child;
+  ASSERT_TRUE(child.Make(&pane, CRect(0, 0, 200, 200), 4));
+  child.CenterWindow();
+  CRect inPane;
+  child.GetWindowRect(&inPane);
+  pane.ScreenToClient(&inPane);
+  EXPECT_EQ(inPane.top, (60 - 200) / 2);
 }
 
 TEST_F(WindowMessagesTest, RedrawOffKeepsTheUpdateRegionButPaintsNothingUntilItIsBackOn) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "platform/standins/simmarket/SimMarket.h"
 #include "store/finance/TdxFinanceMemoryDb.h"
@@ -43,6 +45,60 @@ tag_KLINE_STRUCT::KLBaseType ToBar(const SimBar& bar) {
   out.m_fVolume = bar.volume;
   out.m_fAmount = bar.amount;
   return out;
+}
+
+// A number from the parts of a news item, the same for the same parts (SplitMix64).
+uint64_t NewsHash(uint64_t seed, int day, int category, int title, int n) {
+  uint64_t x = seed ^ (static_cast<uint64_t>(day) << 24) ^ (static_cast<uint64_t>(category) << 12) ^
+               (static_cast<uint64_t>(title) << 4) ^ static_cast<uint64_t>(n);
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+// The headline of news item n of a column on a trading day: dated, and drawn from that
+// day's market (the index's change, a stock, an industry), so that each day's news differs.
+CXStringT NewsTitle(const CSimMarket& market, int day, int category, int title, int n) {
+  static constexpr const char16_t* kEvents[] = {u"拟回购公司股份", u"控股股东计划增持", u"签订重大合同",
+                                                u"发布业绩预增公告", u"获得政府补助", u"董事会换届完成"};
+  static constexpr const char16_t* kPolicies[] = {u"上市公司信息披露管理办法修订稿", u"关于加强程序化交易监管的通知",
+                                                  u"基金公司分类评价结果", u"沪深两市融资融券标的调整方案"};
+  const uint64_t h = NewsHash(market.Options().seed, day, category, title, n);
+  const std::vector<simmarket::SimStock>& stocks = market.Stocks();
+  int stock = 2 + static_cast<int>((h >> 8) % std::max<size_t>(1, stocks.size() - 2));
+  while (stock > 2 && stocks[static_cast<size_t>(stock)].index) --stock;
+  const std::u16string name = stocks.size() > 2 ? market.Name(stock, day) : std::u16string(u"万拓");
+  const CXStringT code = stocks.size() > 2 ? Widen(stocks[static_cast<size_t>(stock)].code) : CXStringT(u"600000");
+  const std::vector<std::u16string>& industries = CSimMarket::Industries();
+  const std::u16string industry = industries.empty() ? u"综合" : industries[(h >> 20) % industries.size()];
+  const simmarket::SimQuote index = market.Quote(0, day, std::min(n * 60 + 30, CSimMarket::kMinutesPerDay - 1));
+  const double change = index.lastClose > 0 ? (index.price - index.lastClose) / index.lastClose * 100 : 0;
+  int year = 0, month = 0, dayOfMonth = 0, hour = 0, minute = 0, second = 0;
+  CAdvDateTime(market.DayTime(day)).GetParts(year, month, dayOfMonth, hour, minute, second);
+  CXStringT date;
+  date.Format(u"%d月%d日", month, dayOfMonth);
+  CXStringT text;
+  switch ((h + static_cast<uint64_t>(n)) % 5) {
+    case 0:
+      text.Format(u"%s 沪指%s%.2lf%%，%s板块%s", date.c_str(), change >= 0 ? u"涨" : u"跌", std::fabs(change),
+                  industry.c_str(), change >= 0 ? u"领涨" : u"跌幅居前");
+      break;
+    case 1:
+      text.Format(u"%s %s(%s)%s", date.c_str(), name.c_str(), code.c_str(), kEvents[(h >> 32) % std::size(kEvents)]);
+      break;
+    case 2:
+      text.Format(u"%s %s行业景气度回升，机构关注度提高", date.c_str(), industry.c_str());
+      break;
+    case 3:
+      text.Format(u"%s 两市成交额%.0lf亿元，%s", date.c_str(), index.amount / 1e8 * 2.1,
+                  change >= 0 ? u"资金净流入" : u"资金净流出");
+      break;
+    default:
+      text.Format(u"%s 证监会发布%s", date.c_str(), kPolicies[(h >> 40) % std::size(kPolicies)]);
+      break;
+  }
+  return text;
 }
 
 }  // namespace
@@ -168,15 +224,22 @@ bool CTDXSocket::AskNewsTitle(int category, int title, std::vector<tag_DUV_NEWS_
     item.m_Key.m_dwKey1 = static_cast<uint32_t>(title);
     item.m_Key.m_dwKey2 = static_cast<uint32_t>(day * 10 + n);
     item.m_Time = CAdvDateTime(market.MinuteTime(day, n * 60));
-    item.m_Title.Format(u"模拟快讯 %d-%d 第%d条", category, title, n + 1);
+    item.m_Title = NewsTitle(market, day, category, title, n);
     items.push_back(std::move(item));
   }
   return true;
 }
 
 bool CTDXSocket::AskNewsContent(const tag_DUV_NEWS_SEARCH_KEY_STRUCT& key, CXStringT& text) {
-  Connect();
-  text.Format(u"模拟新闻正文：栏目 %u，标题 %u，编号 %u。", key.m_dwKey0, key.m_dwKey1, key.m_dwKey2);
+  CSimMarket& market = Connect();
+  // The key holds the day and the item's place: the text repeats the headline it belongs to.
+  const int day = static_cast<int>(key.m_dwKey2 / 10);
+  const CXStringT headline = day <= market.RoundDay(market.Round())
+                                 ? NewsTitle(market, day, static_cast<int>(key.m_dwKey0),
+                                             static_cast<int>(key.m_dwKey1), static_cast<int>(key.m_dwKey2 % 10))
+                                 : CXStringT();
+  text.Format(u"%s\r\n\r\n模拟新闻正文：栏目 %u，标题 %u，编号 %u。", headline.c_str(), key.m_dwKey0, key.m_dwKey1,
+              key.m_dwKey2);
   return true;
 }
 
