@@ -302,7 +302,7 @@ void DrawGlowText(CDC* dc, int x, int y, const RECT& rect, const CXStringT& text
 void DrawGlowTextOnGraphics(Graphics& graphics, int x, int y, const RECT& rect, const CXStringT& text,
                             const CXStringT& face, int style, float emSize, float glowWidth) {
   const FontFamily family(face.c_str());
-  GraphicsPath path;
+  GraphicsPath path(FillModeWinding);  // glyph outlines may overlap
   path.AddString(text.c_str(), static_cast<INT>(text.size()), &family, style, emSize,
                  PointF(static_cast<REAL>(x), static_cast<REAL>(y)), nullptr);
   const int width = rect.right - rect.left;

@@ -15,9 +15,11 @@ std::shared_ptr<const Brush> CopyBrush(const Brush& brush) {
   return std::make_shared<SolidBrush>(static_cast<const SolidBrush&>(brush));
 }
 
+// Glyph outlines may overlap one another (variable fonts keep their parts apart), so they
+// fill by winding.
 GraphicsPath GlyphPath(const FontFamily& family, int style, int size, const CXStringT& text, const PointF& origin,
                        const StringFormat* format) {
-  GraphicsPath path;
+  GraphicsPath path(FillModeWinding);
   path.AddString(text.c_str(), static_cast<INT>(text.size()), &family, style, static_cast<REAL>(size), origin,
                  format);
   return path;
