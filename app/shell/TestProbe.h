@@ -3,8 +3,8 @@
 // as one JSON object, what a test cannot tell from the screen: the active view, the current
 // template and page with the screen rectangles of the page tabs, the selected stock and the
 // recent stocks, whether the keyboard wizard shows, the current page's panes with their window kinds and screen
-// rectangles, each chart's stock, mode, period, formula and bars, whether the frame is
-// maximised, the shortcut panel's state and place, the toolbar buttons' places, and the
+// rectangles, each chart's stock, mode, period, formula and bars, an extension frame's
+// collapse, buttons and what its panel shows, whether the frame is maximised, the shortcut panel's state and place, the toolbar buttons' places, and the
 // counters that parts of the program registered. The file is written beside and renamed, so a reader
 // never sees half of it.
 //
