@@ -94,22 +94,10 @@ void CExtend_THS_GgybContentDialog::RefreshContent() {
     }
     text = kLoading;
   }
-  CStockRichEditCtrl& edit = m_edit.m_wndCtrl;
-  if (edit.m_hWnd == 0) return;
-  edit.SetSel(0, -1);
-  edit.ReplaceSel(text.c_str());
-  edit.SetSel(0, 0);
-  edit.SetFocus();
-  m_edit.RecalcLayout();
-  m_edit.SyncScrollbars();
+  m_edit.ShowText(text);
 }
 
-CXStringT CExtend_THS_GgybContentDialog::GetShownText() const {
-  if (m_edit.m_wndCtrl.m_hWnd == 0) return CXStringT();
-  CXStringT text;
-  m_edit.m_wndCtrl.GetWindowText(text);
-  return text;
-}
+CXStringT CExtend_THS_GgybContentDialog::GetShownText() const { return m_edit.GetShownText(); }
 
 int CExtend_THS_GgybContentDialog::OnCreate(LPCREATESTRUCT createStruct) {
   if (CStockDialogBase::OnCreate(createStruct) == -1) return -1;
@@ -141,38 +129,16 @@ LRESULT CExtend_THS_GgybContentDialog::WindowProc(UINT message, WPARAM wParam, L
 
 // ---------------------------------------------------------------- the list
 
-CExtend_THS_GgybList::CExtend_THS_GgybList() = default;
+CExtend_THS_GgybList::CExtend_THS_GgybList() : CExtendStockListBase(SMT_UpdateExtendServer_THS_GgybTitle) {}
 
 CExtend_THS_GgybList::~CExtend_THS_GgybList() {
   if (::IsWindow(m_hWnd)) DestroyWindow();
 }
 
-int CExtend_THS_GgybList::OnCreate(LPCREATESTRUCT createStruct) {
-  if (CSpecialListCtrl::OnCreate(createStruct) == -1) return -1;
-  CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateExtendServer_THS_GgybTitle);
-  CRelayhub::RegisterMsg(m_hWnd, SMT_SelectStock);
-  m_nScrollBarWidth = 12;
-  m_nMinBlockWidth = 2260;
-  Refresh();
-  return 0;
-}
-
 void CExtend_THS_GgybList::OnDestroy() {
-  CRelayhub::UnRegisterMsg(m_hWnd, SMT_UpdateExtendServer_THS_GgybTitle);
-  CRelayhub::UnRegisterMsg(m_hWnd, SMT_SelectStock);
   // The text window goes with the list.
   if (::IsWindow(m_contentDialog.m_hWnd)) m_contentDialog.DestroyWindow();
-  CSpecialListCtrl::OnDestroy();
-}
-
-LRESULT CExtend_THS_GgybList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  const bool selection = message == StockMessage(SMT_SelectStock);
-  if (selection || message == StockMessage(SMT_UpdateExtendServer_THS_GgybTitle)) {
-    if (selection) m_ask.Reset();
-    Refresh();
-    return 1;
-  }
-  return CSpecialListCtrl::WindowProc(message, wParam, lParam);
+  CExtendStockListBase::OnDestroy();
 }
 
 void CExtend_THS_GgybList::Refresh() {
@@ -191,19 +157,9 @@ void CExtend_THS_GgybList::Refresh() {
   } else if (m_ask.First(stock)) {
     CPlusfeed::AskTHSGgyb(stock);
   }
-  SetDataContainer(container);
-  // All of it: the line that stood for no reports may have to go.
-  if (Live(this)) Invalidate(FALSE);
+  Attach(container);
 }
 
 void CExtend_THS_GgybList::OnDraw(CDC* dc) {
-  const CDataCacheEngine::CachePtr cache = CDataCacheEngine::GetSelectedCache();
-  if (!cache || dc == nullptr) return;
-  if (CTHS_StockYBZXReportMemoryDb::ExistReportByStockID(cache->GetStockID())) {
-    CSpecialListCtrl::OnDraw(dc);
-    return;
-  }
-  CXStringT text;
-  text.Format(kNoReports, cache->GetStockName()->c_str());
-  DrawCenteredText(dc, text, &KaiTi_20_10_Font, 0xC0C0C0);
+  DrawListOrNoDataLine(dc, &CTHS_StockYBZXReportMemoryDb::ExistReportByStockID, kNoReports);
 }

@@ -15,8 +15,7 @@
 
 #include <vector>
 
-#include "app/info/ExtendAskOnce.h"
-#include "app/widgets/BlockListCtrl.h"
+#include "app/info/ExtendStockList.h"
 #include "app/widgets/CustomScrollbarHosts.h"
 #include "app/widgets/DialogBases.h"
 #include "app/widgets/StockRichEditCtrl.h"
@@ -70,7 +69,7 @@ class CExtend_THS_GgybContentDialog : public CStockDialogBase {
   int m_nAskedReportId = -1;  // the report whose text was asked for since it was shown
 };
 
-class CExtend_THS_GgybList : public CSpecialListCtrl {
+class CExtend_THS_GgybList : public CExtendStockListBase {
  public:
   static constexpr const char16_t* kNoReports = u"[%s]尚无机构的研报记录";
 
@@ -78,13 +77,10 @@ class CExtend_THS_GgybList : public CSpecialListCtrl {
   ~CExtend_THS_GgybList() override;
 
   CSpecialControlWndBase<CExtend_THS_GgybContentDialog> m_contentDialog;
-  CExtendAskOnce m_ask;
 
-  void Refresh();
+  void Refresh() override;
   void OnDraw(CDC* dc) override;
 
  protected:
-  int OnCreate(LPCREATESTRUCT createStruct) override;
   void OnDestroy() override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };

@@ -3,15 +3,8 @@
 #include <algorithm>
 
 #include "app/drawing/StockDC.h"
-#include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "net/extended/Plusfeed.h"
-
-namespace {
-
-bool Live(const CWnd* wnd) { return wnd != nullptr && wnd->m_hWnd != 0 && ::IsWindow(wnd->m_hWnd); }
-
-}  // namespace
 
 CSpecialListRowBase* CExtend_UPCHINA_SdfxInduceListContainer::GetRow(int index) {
   if (index < 0 || index >= GetRowCount()) return nullptr;
@@ -30,37 +23,8 @@ void CExtend_UPCHINA_SdfxInduceListRow::OnDrawRow(CDC* dc, CSpecialListDataConta
   dc->SetBkMode(oldMode);
 }
 
-CExtend_UPCHINA_SdfxInduceList::CExtend_UPCHINA_SdfxInduceList() = default;
-
-CExtend_UPCHINA_SdfxInduceList::~CExtend_UPCHINA_SdfxInduceList() {
-  if (::IsWindow(m_hWnd)) DestroyWindow();
-}
-
-int CExtend_UPCHINA_SdfxInduceList::OnCreate(LPCREATESTRUCT createStruct) {
-  if (CSpecialListCtrl::OnCreate(createStruct) == -1) return -1;
-  CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateExtendServer_UPCHINA_SDFX_Induce);
-  CRelayhub::RegisterMsg(m_hWnd, SMT_SelectStock);
-  m_nScrollBarWidth = 12;
-  m_nMinBlockWidth = 2260;
-  Refresh();
-  return 0;
-}
-
-void CExtend_UPCHINA_SdfxInduceList::OnDestroy() {
-  CRelayhub::UnRegisterMsg(m_hWnd, SMT_UpdateExtendServer_UPCHINA_SDFX_Induce);
-  CRelayhub::UnRegisterMsg(m_hWnd, SMT_SelectStock);
-  CSpecialListCtrl::OnDestroy();
-}
-
-LRESULT CExtend_UPCHINA_SdfxInduceList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  const bool selection = message == StockMessage(SMT_SelectStock);
-  if (selection || message == StockMessage(SMT_UpdateExtendServer_UPCHINA_SDFX_Induce)) {
-    if (selection) m_ask.Reset();
-    Refresh();
-    return 1;
-  }
-  return CSpecialListCtrl::WindowProc(message, wParam, lParam);
-}
+CExtend_UPCHINA_SdfxInduceList::CExtend_UPCHINA_SdfxInduceList()
+    : CExtendStockListBase(SMT_UpdateExtendServer_UPCHINA_SDFX_Induce) {}
 
 void CExtend_UPCHINA_SdfxInduceList::Refresh() {
   auto container = std::make_shared<CExtend_UPCHINA_SdfxInduceListContainer>();
@@ -82,19 +46,13 @@ void CExtend_UPCHINA_SdfxInduceList::Refresh() {
   } else if (m_ask.First(stock)) {
     CPlusfeed::AskUPCHINASdfxInduce(stock);
   }
-  SetDataContainer(container);
-  // All of it: the line that stood for no summary may have to go.
-  if (Live(this)) Invalidate(FALSE);
+  Attach(container);
 }
 
-void CExtend_UPCHINA_SdfxInduceList::OnDraw(CDC* dc) {
-  const CDataCacheEngine::CachePtr cache = CDataCacheEngine::GetSelectedCache();
-  if (!cache || dc == nullptr) return;
-  if (CUPCHINA_SDFX_Report_Induce_MemoryDb::GetInduceInfo(cache->GetStockID())) {
-    CSpecialListCtrl::OnDraw(dc);
-    return;
-  }
-  CXStringT text;
-  text.Format(kNoAttention, cache->GetStockName()->c_str());
-  DrawCenteredText(dc, text, &KaiTi_20_10_Font, 0xC0C0C0);
-}
+namespace {
+
+bool HasSummary(int stockId) { return CUPCHINA_SDFX_Report_Induce_MemoryDb::GetInduceInfo(stockId) != nullptr; }
+
+}  // namespace
+
+void CExtend_UPCHINA_SdfxInduceList::OnDraw(CDC* dc) { DrawListOrNoDataLine(dc, &HasSummary, kNoAttention); }

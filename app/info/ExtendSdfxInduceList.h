@@ -10,8 +10,7 @@
 
 #include <vector>
 
-#include "app/info/ExtendAskOnce.h"
-#include "app/widgets/BlockListCtrl.h"
+#include "app/info/ExtendStockList.h"
 #include "store/extended/ExtendedMemoryDb.h"
 
 class CExtend_UPCHINA_SdfxInduceListRow : public CSpecialListRowBase {
@@ -32,21 +31,13 @@ class CExtend_UPCHINA_SdfxInduceListContainer : public CSpecialListDataContainer
   CSpecialListRowBase* GetRow(int index) override;
 };
 
-class CExtend_UPCHINA_SdfxInduceList : public CSpecialListCtrl {
+class CExtend_UPCHINA_SdfxInduceList : public CExtendStockListBase {
  public:
   static constexpr const char16_t* kNoAttention = u"[%s]尚未引起机构的关注";
   static constexpr int kListedCategories = 6;
 
   CExtend_UPCHINA_SdfxInduceList();
-  ~CExtend_UPCHINA_SdfxInduceList() override;
 
-  CExtendAskOnce m_ask;
-
-  void Refresh();
+  void Refresh() override;
   void OnDraw(CDC* dc) override;
-
- protected:
-  int OnCreate(LPCREATESTRUCT createStruct) override;
-  void OnDestroy() override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };

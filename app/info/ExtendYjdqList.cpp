@@ -3,7 +3,6 @@
 #include <numeric>
 
 #include "app/drawing/StockDC.h"
-#include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "net/extended/Plusfeed.h"
 #include "store/extended/ExtendedMemoryDb.h"
@@ -42,8 +41,6 @@ const Column kColumns[CExtendYjdqList::kColumnCount] = {
     {{u"股息", u"率(%)"}, Kind::Percent},
     {{u"公告", u"日期"}, Kind::Text},
 };
-
-bool Live(const CWnd* wnd) { return wnd != nullptr && wnd->m_hWnd != 0 && ::IsWindow(wnd->m_hWnd); }
 
 void Line(CDC* dc, int x1, int y1, int x2, int y2) {
   dc->MoveTo(x1, y1);
@@ -176,37 +173,8 @@ void CExtendYjdqListRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase*, int,
   dc->SetBkMode(oldMode);
 }
 
-CExtendYjdqList::CExtendYjdqList() = default;
-
-CExtendYjdqList::~CExtendYjdqList() {
-  if (::IsWindow(m_hWnd)) DestroyWindow();
-}
-
-int CExtendYjdqList::OnCreate(LPCREATESTRUCT createStruct) {
-  if (CSpecialListCtrl::OnCreate(createStruct) == -1) return -1;
-  CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateExtendServer_DFCF_Yjdq);
-  CRelayhub::RegisterMsg(m_hWnd, SMT_SelectStock);
-  m_nScrollBarWidth = 12;
+CExtendYjdqList::CExtendYjdqList() : CExtendStockListBase(SMT_UpdateExtendServer_DFCF_Yjdq) {
   SetColumnObject(std::make_shared<CExtendYjdqListColumn>());
-  m_nMinBlockWidth = 2260;
-  Refresh();
-  return 0;
-}
-
-void CExtendYjdqList::OnDestroy() {
-  CRelayhub::UnRegisterMsg(m_hWnd, SMT_UpdateExtendServer_DFCF_Yjdq);
-  CRelayhub::UnRegisterMsg(m_hWnd, SMT_SelectStock);
-  CSpecialListCtrl::OnDestroy();
-}
-
-LRESULT CExtendYjdqList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  const bool selection = message == StockMessage(SMT_SelectStock);
-  if (selection || message == StockMessage(SMT_UpdateExtendServer_DFCF_Yjdq)) {
-    if (selection) m_ask.Reset();
-    Refresh();
-    return 1;
-  }
-  return CSpecialListCtrl::WindowProc(message, wParam, lParam);
 }
 
 void CExtendYjdqList::Refresh() {
@@ -218,6 +186,5 @@ void CExtendYjdqList::Refresh() {
   } else if (m_ask.First(stock)) {
     CPlusfeed::AskDFCFYjdq(stock);
   }
-  SetDataContainer(container);
-  if (Live(this)) InvalidateRect(&m_rcRows, FALSE);
+  Attach(container);
 }

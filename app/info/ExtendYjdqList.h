@@ -13,8 +13,7 @@
 
 #include <vector>
 
-#include "app/info/ExtendAskOnce.h"
-#include "app/widgets/BlockListCtrl.h"
+#include "app/info/ExtendStockList.h"
 #include "store/extended/ExtendedRecords.h"
 
 class CExtendYjdqListRow : public CSpecialListRowBase {
@@ -41,23 +40,15 @@ class CExtendYjdqListColumn : public CSpecialListColumnBase {
   void OnDrawHeader(CDC* dc, CSpecialListDataContainerBase* container, const CRect& rect) override;
 };
 
-class CExtendYjdqList : public CSpecialListCtrl {
+class CExtendYjdqList : public CExtendStockListBase {
  public:
   static constexpr int kColumnCount = 16;
   static constexpr int kBaseWidths[kColumnCount] = {50, 50, 50, 80, 70, 70, 80, 70, 70, 70, 70, 70, 70, 50, 50, 50};
 
   CExtendYjdqList();
-  ~CExtendYjdqList() override;
-
-  CExtendAskOnce m_ask;
 
   // Column i's rectangle inside a header or row rectangle: the base widths, each grown by
   // an equal share of what the rectangle has beyond their sum.
   static CRect GetColumnRect(const CRect& rect, int i);
-  void Refresh();
-
- protected:
-  int OnCreate(LPCREATESTRUCT createStruct) override;
-  void OnDestroy() override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void Refresh() override;
 };

@@ -2,9 +2,6 @@
 // land, what the measures give, and a render of both.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QImage>
-
 #include "app/drawing/GdiPath.h"
 #include "app/drawing/OutlineText.h"
 #include "platform/qt/testing/QtTestSupport.h"
@@ -37,18 +34,6 @@ bool Yellowish(COLORREF c) { return GetRValue(c) > 40 && GetGValue(c) > 40 && Ge
 
 // The left edge of an "I" at mid height: its bounds' left.
 int LeftEdge(const RectF& bounds) { return static_cast<int>(bounds.X); }
-
-void Save(CDC& dc, int width, int height, const char* name) {
-  QImage image(width, height, QImage::Format_RGB32);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const COLORREF c = dc.GetPixel(x, y);
-      image.setPixel(x, y, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
-    }
-  }
-  ASSERT_TRUE(QDir().mkpath(QStringLiteral(VT_RENDER_DIR)));
-  EXPECT_TRUE(image.save(QString::fromUtf8(VT_RENDER_DIR "/") + QString::fromUtf8(name), "PNG"));
-}
 
 TEST_F(GlowTextTest, TheHaloLiesUnderTheTextWhereverTheRectangleLiesAndTheGlyphsAreBlack) {
   for (const CRect rect : {CRect(0, 0, 200, 60), CRect(100, 20, 300, 80)}) {
@@ -152,7 +137,7 @@ TEST_F(GlowTextTest, RendersGlowTextAndAGlowingScore) {
   LinearGradientBrush gradient(RectF(x, y, w, h), Color(0xFFFF8040), Color(0xFFFF0000), LinearGradientModeVertical);
   text.TextDblGlow(gradient, Color(0xFF400040), Color(0x40FF80FF), 5, 5);
   text.DrawString(&graphics, &family, FontStyleRegular, 40, u"7.6", PointF(200, 20), nullptr);
-  Save(dc, 360, 120, "glow_text.png");
+  EXPECT_FALSE(vt::test::RenderToPng(dc, 360, 120, "glow_text").empty());
 }
 
 }  // namespace

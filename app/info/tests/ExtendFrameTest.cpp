@@ -4,6 +4,7 @@
 // catalogue kind, and renders of the frame with each panel.
 #include <gtest/gtest.h>
 
+#include "app/charts/tests/MainChartTestSupport.h"
 #include "app/info/ExtendFrame.h"
 #include "app/info/ExtendGgybList.h"
 #include "app/info/ExtendNxzgWnd.h"
@@ -11,42 +12,15 @@
 #include "app/info/ExtendYjdqList.h"
 #include "app/info/InfoWndTypes.h"
 #include "app/info/tests/InfoTestSupport.h"
-#include "app/shell/TemplatePageFrame.h"
 #include "app/shell/WndTypeCatalogue.h"
 #include "platform/qt/testing/RecordingDC.h"
-#include "platform/qt/tests/TestWindow.h"
 #include "store/setting/SystemSetting.h"
-#include "store/template/StockTemplateMemoryDb.h"
 
 namespace {
 
 using Frame = CMain_And_Formula_GraphicWnd_Extend_Frame;
 
-// A template page of a chart mode, shown in a top-level window.
-class Page {
- public:
-  Page(int mode, const CRect& size) {
-    const int templateId = CStockTemplateMemoryDb::NewTemplate(u"扩展测试");
-    pageId = mode == KLINE_MODE_FST ? CStockTemplateMemoryDb::GetFstPageID(templateId)
-                                    : CStockTemplateMemoryDb::GetKLinePageID(templateId);
-    EXPECT_TRUE(top.Make(nullptr, size));
-    EXPECT_TRUE(page.Create(&top, static_cast<UINT>(pageId)));
-    page.m_nKLineMode = mode;
-    page.m_bActivePage = true;
-    page.MoveWindow(0, 0, size.Width(), size.Height(), TRUE);
-    page.ShowWindow(SW_SHOW);
-  }
-  ~Page() {
-    if (page.m_hWnd != 0) page.DestroyWindow();
-    if (top.m_hWnd != 0) top.DestroyWindow();
-  }
-  Page(const Page&) = delete;
-  Page& operator=(const Page&) = delete;
-
-  CTestWnd top;
-  CTemplatePageManagerFrame page;
-  int pageId = -1;
-};
+using Page = mainchart_test::ChartPage;
 
 class ExtendFrameTest : public info_test::InfoFixture {
  protected:

@@ -26,14 +26,8 @@ class GgybTest : public info_test::InfoFixture {
   static std::shared_ptr<CExtend_THS_GgybListContainer> Rows(CExtend_THS_GgybList& list) {
     return std::dynamic_pointer_cast<CExtend_THS_GgybListContainer>(list.GetDataContainer());
   }
-  // A double click in the middle of the line.
   static void DoubleClickLine(CExtend_THS_GgybList& list, int row) {
-    list.Invalidate(FALSE);
-    list.UpdateWindow();
-    const CPoint cell = list.RowToCell(row);
-    const CPoint at = list.GetItemRect(cell.x, cell.y, 20).CenterPoint();
-    vt::test::Click(list, at);
-    vt::test::SendMouse(list, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+    widget_test::DoubleClickRow(list, row);
     vt::test::PumpPending();
   }
 };
