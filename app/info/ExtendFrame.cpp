@@ -138,6 +138,9 @@ int CMain_And_Formula_GraphicWnd_Extend_CommandBar::OnCreate(LPCREATESTRUCT crea
   if (CIntelligenceBar::OnCreate(createStruct) == -1) return -1;
   CStockSystemSettingMemoryDb::SetGraphicExtendWndDefaultButtonIDByChecked(static_cast<KLINE_MODE>(m_nKMode),
                                                                           GetValidDefaultPanelId());
+  // Panel buttons that do not fit a narrow frame are offered in the menu of ">>".
+  m_helper.m_nMoreHeight = 16;
+  m_helper.SetMoreButton(kMoreButtonId, u">>", u"宋体", CSize(6, 12));
   BuildButtons();
   return 0;
 }

@@ -56,6 +56,8 @@ class CMain_And_Formula_GraphicWnd_UpDownButton : public CStock_Flat_RegularFram
 
 class CMain_And_Formula_GraphicWnd_Extend_CommandBar : public CIntelligenceBar {
  public:
+  static constexpr UINT kMoreButtonId = 300;
+
   CMain_And_Formula_GraphicWnd_Extend_CommandBar();
 
   int m_nKMode = 3;  // the frame's chart mode, set before the window is made

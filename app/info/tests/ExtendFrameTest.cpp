@@ -169,6 +169,18 @@ TEST_F(ExtendFrameTest, AFrameSixtyPixelsHighShowsNoPanel) {
   EXPECT_EQ(Placed(frame->m_reportWnd).Height(), 0);
 }
 
+// A narrow frame offers the panel buttons that do not fit in the menu of ">>".
+TEST_F(ExtendFrameTest, PanelButtonsThatDoNotFitGoToTheOverflowMenu) {
+  auto frame = Open(KLINE_MODE_KLINE, CRect(0, 0, 300, 400));
+  EXPECT_TRUE(Button(*frame, kExtendPanelSdfx)->IsWindowVisible());
+  EXPECT_FALSE(Button(*frame, kExtendPanelYjdq)->IsWindowVisible());
+  CIntelligenceBarHelper& helper = frame->m_commandBar.m_helper;
+  ASSERT_NE(helper.m_spMoreButton, nullptr);
+  EXPECT_TRUE(helper.m_spMoreButton->IsWindowVisible());
+  ASSERT_EQ(helper.m_overflowMenu.GetMenuItemCount(), 1);
+  EXPECT_EQ(helper.m_overflowMenu.GetMenuItemID(0), static_cast<UINT>(kExtendPanelYjdq));
+}
+
 TEST_F(ExtendFrameTest, PanelButtonsLightRedWhenCheckedAndAStrangeIdEmptiesTheArea) {
   auto frame = Open(KLINE_MODE_KLINE);
   CStockButtonBase* on = Button(*frame, kExtendPanelNxzg);
