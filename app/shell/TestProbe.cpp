@@ -148,6 +148,16 @@ QJsonArray ListRowRects(CSpecialListCtrl& list, int count) {
   return rects;
 }
 
+// One text per row of an extension list.
+template <class Container, class RowText>
+QJsonArray RowTexts(CSpecialListCtrl& list, RowText rowText) {
+  QJsonArray texts;
+  if (const auto rows = std::dynamic_pointer_cast<Container>(list.GetDataContainer())) {
+    for (const auto& row : rows->m_rows) texts.append(Text(rowText(row)));
+  }
+  return texts;
+}
+
 // What the extension frame's current panel shows.
 QJsonObject ExtendPanelJson(CStockWndBase& panel) {
   QJsonObject out;
@@ -169,9 +179,8 @@ QJsonObject ExtendPanelJson(CStockWndBase& panel) {
   }
   if (auto* ggyb = dynamic_cast<CExtend_THS_GgybList*>(&panel)) {
     out["kind"] = "ggyb";
-    auto rows = std::dynamic_pointer_cast<CExtend_THS_GgybListContainer>(ggyb->GetDataContainer());
-    QJsonArray titles;
-    for (size_t i = 0; rows && i < rows->m_rows.size(); ++i) titles.append(Text(rows->m_rows[i].m_spReport->ReportTitle));
+    const QJsonArray titles = RowTexts<CExtend_THS_GgybListContainer>(
+        *ggyb, [](const CExtend_THS_GgybListRow& row) { return row.m_spReport->ReportTitle; });
     out["rows"] = titles;
     out["row_rects"] = ListRowRects(*ggyb, static_cast<int>(titles.size()));
     CExtend_THS_GgybContentDialog& text = ggyb->m_contentDialog;
@@ -186,18 +195,14 @@ QJsonObject ExtendPanelJson(CStockWndBase& panel) {
   }
   if (auto* sdfx = dynamic_cast<CExtend_UPCHINA_SdfxInduceList*>(&panel)) {
     out["kind"] = "sdfx";
-    auto rows = std::dynamic_pointer_cast<CExtend_UPCHINA_SdfxInduceListContainer>(sdfx->GetDataContainer());
-    QJsonArray entries;
-    for (size_t i = 0; rows && i < rows->m_rows.size(); ++i) entries.append(Text(rows->m_rows[i].m_pEntry->Describe));
-    out["rows"] = entries;
+    out["rows"] = RowTexts<CExtend_UPCHINA_SdfxInduceListContainer>(
+        *sdfx, [](const CExtend_UPCHINA_SdfxInduceListRow& row) { return row.m_pEntry->Describe; });
     return out;
   }
   if (auto* yjdq = dynamic_cast<CExtendYjdqList*>(&panel)) {
     out["kind"] = "yjdq";
-    auto rows = std::dynamic_pointer_cast<CExtendYjdqListContainer>(yjdq->GetDataContainer());
-    QJsonArray dates;
-    for (size_t i = 0; rows && i < rows->m_rows.size(); ++i) dates.append(Text(rows->m_rows[i].m_pItem->Jzrq));
-    out["rows"] = dates;
+    out["rows"] = RowTexts<CExtendYjdqListContainer>(
+        *yjdq, [](const CExtendYjdqListRow& row) { return row.m_pItem->Jzrq; });
   }
   return out;
 }
