@@ -285,3 +285,56 @@ void DrawGradientCaption(CDC* dc, const RECT& rect, const CXStringT& caption, CO
   dc->SetBkMode(oldMode);
   dc->SetTextColor(oldColor);
 }
+
+namespace {
+
+constexpr ARGB kGlowYellow = 0xFFFFFF00;
+
+}  // namespace
+
+void DrawGlowText(CDC* dc, int x, int y, const RECT& rect, const CXStringT& text, const CXStringT& face, int style,
+                  float emSize) {
+  if (dc == nullptr) return;
+  Graphics graphics(dc->GetSafeHdc());
+  DrawGlowTextOnGraphics(graphics, x, y, rect, text, face, style, emSize, 3.0f);
+}
+
+void DrawGlowTextOnGraphics(Graphics& graphics, int x, int y, const RECT& rect, const CXStringT& text,
+                            const CXStringT& face, int style, float emSize, float glowWidth) {
+  const FontFamily family(face.c_str());
+  GraphicsPath path(FillModeWinding);  // glyph outlines may overlap
+  path.AddString(text.c_str(), static_cast<INT>(text.size()), &family, style, emSize,
+                 PointF(static_cast<REAL>(x), static_cast<REAL>(y)), nullptr);
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  Bitmap halo(width / 5, height / 5, &graphics);
+  if (halo.GetLastStatus() == Ok) {
+    Graphics small(&halo);
+    small.SetSmoothingMode(SmoothingModeAntiAlias);
+    // A fifth of the size, measured from the rectangle's corner, so that the halo lands
+    // under the text wherever the rectangle lies.
+    const Matrix shrink(0.2f, 0, 0, 0.2f, -0.2f - 0.2f * static_cast<REAL>(rect.left),
+                        -0.2f - 0.2f * static_cast<REAL>(rect.top));
+    small.SetTransform(&shrink);
+    const Pen pen(Color(kGlowYellow), glowWidth);
+    small.DrawPath(&pen, &path);
+    const SolidBrush yellow{Color(kGlowYellow)};
+    small.FillPath(&yellow, &path);
+    graphics.SetSmoothingMode(SmoothingModeAntiAlias);
+    graphics.SetInterpolationMode(InterpolationModeHighQualityBicubic);
+    graphics.DrawImage(&halo, ToRectF(rect), 0, 0, static_cast<REAL>(halo.GetWidth()),
+                       static_cast<REAL>(halo.GetHeight()), UnitPixel);
+  }
+  const SolidBrush black{Color(0xFF000000)};
+  graphics.FillPath(&black, &path);
+}
+
+SizeF MeasureStringPathBounds(const Gdiplus::Font& font, const StringFormat* format, const CXStringT& text) {
+  const FontFamily family(font.FamilyName().c_str());
+  GraphicsPath path;
+  path.AddString(text.c_str(), static_cast<INT>(text.size()), &family, font.GetStyle(), font.GetSize(), PointF(0, 0),
+                 format);
+  RectF bounds;
+  path.GetBounds(&bounds);
+  return SizeF(bounds.Width, bounds.Height);
+}

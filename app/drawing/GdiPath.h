@@ -10,6 +10,7 @@
 #include "platform/qt/GdiPlus.h"
 
 using Gdiplus::ARGB;
+using Gdiplus::Graphics;
 using Gdiplus::GraphicsPath;
 using Gdiplus::PointF;
 using Gdiplus::RectF;
@@ -62,3 +63,16 @@ void DrawDashLine(CDC* dc, ARGB color, float width, float dash, float gap, const
 void FillSolidRectangle(CDC* dc, ARGB color, float x, float y, float width, float height);
 void DrawGradientCaption(CDC* dc, const RECT& rect, const CXStringT& caption, COLORREF start, COLORREF end,
                          COLORREF textColor, CFont* font, bool horizontal);
+
+// Text with a soft yellow halo, black on top: the glyphs are drawn small and yellow into a
+// bitmap of a fifth of `rect`'s size, which is stretched back over `rect` (the blur), then
+// the glyphs are filled black at (x, y). A rectangle under 5 pixels wide or high leaves
+// the halo out.
+void DrawGlowText(CDC* dc, int x, int y, const RECT& rect, const CXStringT& text, const CXStringT& face, int style,
+                  float emSize);
+void DrawGlowTextOnGraphics(Graphics& graphics, int x, int y, const RECT& rect, const CXStringT& text,
+                            const CXStringT& face, int style, float emSize, float glowWidth);
+// The size of the bounds of the text's glyph outlines laid out at the origin with the
+// font's family, style and size.
+Gdiplus::SizeF MeasureStringPathBounds(const Gdiplus::Font& font, const Gdiplus::StringFormat* format,
+                                       const CXStringT& text);

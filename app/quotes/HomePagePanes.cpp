@@ -934,22 +934,10 @@ void CHomePageNEWSContentDialog::ShowContent() {
     AskContent(*m_pNews);
     text = kLoading;
   }
-  CStockRichEditCtrl& edit = m_edit.m_wndCtrl;
-  if (edit.m_hWnd == 0) return;
-  edit.SetSel(0, -1);
-  edit.ReplaceSel(text.c_str());
-  edit.SetSel(0, 0);
-  edit.SetFocus();
-  m_edit.RecalcLayout();
-  m_edit.SyncScrollbars();
+  m_edit.ShowText(text);
 }
 
-CXStringT CHomePageNEWSContentDialog::GetShownText() const {
-  if (m_edit.m_wndCtrl.m_hWnd == 0) return CXStringT();
-  CXStringT text;
-  m_edit.m_wndCtrl.GetWindowText(text);
-  return text;
-}
+CXStringT CHomePageNEWSContentDialog::GetShownText() const { return m_edit.GetShownText(); }
 
 void CHomePageNEWSContentDialog::AskContent(const tag_DUV_NEWS_STRUCT& news) {
   CStockDriverInterFace::Ask_NEWS_TITLE_CONTENT(news.m_Key);

@@ -1,6 +1,7 @@
 #include "app/shell/StartupTables.h"
 
 #include "app/charts/ChartWndTypes.h"
+#include "app/info/InfoWndTypes.h"
 #include "app/shell/MarkupNameTables.h"
 #include "app/shell/SystemOutLink.h"
 #include "app/shell/WndTypeCatalogue.h"
@@ -130,6 +131,7 @@ void InitStartupTables() {
   InitAppLog();
   RegisterProgramWndTypes();
   RegisterChartWndTypes();
+  RegisterInfoWndTypes();
   GdiPlusHelper().Startup();
   BkjcListColumnArray();
   PanelCustomStockColumnArray();

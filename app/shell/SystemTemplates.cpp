@@ -17,28 +17,39 @@ namespace {
 constexpr int kSiteWidth = 1280;
 constexpr int kSiteHeight = 800;
 
-// The classic template: the main chart with its indicator windows under it, in one column.
+// The classic template: the main chart with its indicator windows under it, in one column;
+// on its K-line page the column stands over the stock's extension panels (diagnosis,
+// reports, institution attention, earnings).
 constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kClassicPanes[] = {{u"主窗口与动态公式窗框架", 1.0, nullptr}};
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kClassicKLinePanes[] = {{u"主窗口与动态公式窗个股扩展资料框架", 1.0, nullptr}};
 // The risk-control template: the main chart and an indicator window, each with the bar of
 // formulas that explain the market; the indicator window starts with MACD, so that it shows
 // a chart before the user picks an explaining indicator.
 constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kRiskPanes[] = {{u"主图分析窗(带解盘公式选择栏)", 0.65, nullptr},
                                                           {u"指标分析窗口(带解盘指标选择栏)", 0.35, u"MACD"}};
 
-// The intraday and K-line pages take the layout for index and individual stocks alike,
-// and the panes' starting indicators (a pane's window id is its pane id).
-void GiveChartLayouts(int templateId, const CXStringT& layout, const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes,
-                      int count) {
-  for (const int pageId :
-       {CStockTemplateMemoryDb::GetFstPageID(templateId), CStockTemplateMemoryDb::GetKLinePageID(templateId)}) {
-    if (pageId < 0) continue;
-    for (const bool isIndex : {true, false}) {
-      CStockTemplateMemoryDb::SetLayoutString(pageId, isIndex, layout);
-      for (int i = 0; i < count; ++i) {
-        if (panes[i].formula == nullptr) continue;
-        const int formulaId = CFormulaLibraryMemoryDb::GetIDByName(panes[i].formula);
-        if (formulaId >= 0) CStockTemplateMemoryDb::SetFormulaID(isIndex, pageId, i + 1, formulaId);
-      }
+struct PagePanes {
+  const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes;
+  int count;
+};
+
+template <size_t N>
+constexpr PagePanes Panes(const tag_SYSTEM_TEMPLATE_PANE_STRUCT (&panes)[N]) {
+  return {panes, static_cast<int>(N)};
+}
+
+// A chart page takes its layout for index and individual stocks alike, and the panes'
+// starting indicators (a pane's window id is its pane id).
+void GiveChartLayout(const CXStringT& templateName, int pageId, const PagePanes& page) {
+  if (pageId < 0) return;
+  const CXStringT layout = MakeStackedPageLayout(page.panes, page.count);
+  if (layout.empty()) GetAppLog().Printf(u"No layout could be made for the template %s\r\n", templateName.c_str());
+  for (const bool isIndex : {true, false}) {
+    CStockTemplateMemoryDb::SetLayoutString(pageId, isIndex, layout);
+    for (int i = 0; i < page.count; ++i) {
+      if (page.panes[i].formula == nullptr) continue;
+      const int formulaId = CFormulaLibraryMemoryDb::GetIDByName(page.panes[i].formula);
+      if (formulaId >= 0) CStockTemplateMemoryDb::SetFormulaID(isIndex, pageId, i + 1, formulaId);
     }
   }
 }
@@ -73,15 +84,13 @@ bool CreateSystemTemplatesIfNone() {
   if (CStockTemplateMemoryDb::GetTemplate(templates) > 0) return false;
   const std::vector<tag_SYSTEMTEMPLATE_STRUCT>& named = SystemTemplateArray();
   const struct {
-    const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes;
-    int count;
-  } layouts[] = {{kClassicPanes, static_cast<int>(std::size(kClassicPanes))},
-                 {kRiskPanes, static_cast<int>(std::size(kRiskPanes))}};
+    PagePanes intraday;
+    PagePanes kline;
+  } layouts[] = {{Panes(kClassicPanes), Panes(kClassicKLinePanes)}, {Panes(kRiskPanes), Panes(kRiskPanes)}};
   for (size_t i = 0; i < named.size() && i < std::size(layouts); ++i) {
     const int templateId = CStockTemplateMemoryDb::NewTemplate(named[i].templateName);
-    const CXStringT layout = MakeStackedPageLayout(layouts[i].panes, layouts[i].count);
-    if (layout.empty()) GetAppLog().Printf(u"No layout could be made for the template %s\r\n", named[i].templateName.c_str());
-    GiveChartLayouts(templateId, layout, layouts[i].panes, layouts[i].count);
+    GiveChartLayout(named[i].templateName, CStockTemplateMemoryDb::GetFstPageID(templateId), layouts[i].intraday);
+    GiveChartLayout(named[i].templateName, CStockTemplateMemoryDb::GetKLinePageID(templateId), layouts[i].kline);
   }
   CStockDbTemplate::Save();
   return true;

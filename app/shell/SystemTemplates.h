@@ -2,8 +2,9 @@
 // the ones the toolbar's two template buttons (32201, 32202) and the shortcut panel open.
 // Each has the three default pages of a new template; its intraday and K-line pages get
 // layouts that show charts for index and individual stocks alike, made by a page's own
-// docking manager so that they are exactly what a page would store. The basic-data page
-// keeps an empty layout until its windows exist.
+// docking manager so that they are exactly what a page would store. The classic template's
+// K-line page shows the chart column over the stock's extension panels. The basic-data
+// page keeps an empty layout until its windows exist.
 //
 // UI thread, after the template store is loaded and the window kinds are registered.
 #pragma once

@@ -17,6 +17,11 @@
 
 #include "app/charts/KLineAndFormulaWndBase.h"
 #include "app/charts/MainAndFormulaGraphicWnd.h"
+#include "app/info/ExtendFrame.h"
+#include "app/info/ExtendGgybList.h"
+#include "app/info/ExtendNxzgWnd.h"
+#include "app/info/ExtendSdfxInduceList.h"
+#include "app/info/ExtendYjdqList.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/ShortcutPanel.h"
 #include "app/shell/TemplateManagerFrame.h"
@@ -148,9 +153,114 @@ QJsonObject PaneJson(const CXTPDockingPane& pane, const CXTPDockingPaneManager& 
   return out;
 }
 
-// A page pane's window: a chart, or a chart column with the charts of its own panes.
+bool Shown(const CWnd* wnd) { return wnd != nullptr && wnd->GetSafeHwnd() != 0 && wnd->IsWindowVisible(); }
+
+// The first rows of an extension list: each row's screen rectangle, for clicks.
+QJsonArray ListRowRects(CSpecialListCtrl& list, int count) {
+  QJsonArray rects;
+  for (int row = 0; row < count; ++row) {
+    const CPoint cell = list.RowToCell(row);
+    if (cell.x < 0) break;
+    rects.append(ScreenRect(&list, list.GetItemRect(cell.x, cell.y, 20)));
+  }
+  return rects;
+}
+
+// One text per row of an extension list.
+template <class Container, class RowText>
+QJsonArray RowTexts(CSpecialListCtrl& list, RowText rowText) {
+  QJsonArray texts;
+  if (const auto rows = std::dynamic_pointer_cast<Container>(list.GetDataContainer())) {
+    for (const auto& row : rows->m_rows) texts.append(Text(rowText(row)));
+  }
+  return texts;
+}
+
+// What the extension frame's current panel shows.
+QJsonObject ExtendPanelJson(CStockWndBase& panel) {
+  QJsonObject out;
+  out["visible"] = Shown(&panel);
+  out["rect"] = WindowRect(&panel);
+  if (auto* nxzg = dynamic_cast<CExtend_THS_NxzgWnd*>(&panel)) {
+    out["kind"] = "nxzg";
+    out["has_record"] = nxzg->m_spRecord != nullptr;
+    if (nxzg->m_spRecord) {
+      out["record_stock"] = nxzg->m_spRecord->StockID;
+      out["score"] = static_cast<double>(nxzg->m_spRecord->m_fZhpfval);
+      out["policy"] = nxzg->m_spRecord->m_TradePolicy;
+    }
+    QJsonArray bars;
+    for (const BarItem& item : nxzg->m_grapher.m_items) bars.append(static_cast<double>(item.value));
+    out["bars"] = bars;
+    out["detail_visible"] = Shown(&nxzg->m_detail);
+    return out;
+  }
+  if (auto* ggyb = dynamic_cast<CExtend_THS_GgybList*>(&panel)) {
+    out["kind"] = "ggyb";
+    const QJsonArray titles = RowTexts<CExtend_THS_GgybListContainer>(
+        *ggyb, [](const CExtend_THS_GgybListRow& row) { return row.m_spReport->ReportTitle; });
+    out["rows"] = titles;
+    out["row_rects"] = ListRowRects(*ggyb, static_cast<int>(titles.size()));
+    CExtend_THS_GgybContentDialog& text = ggyb->m_contentDialog;
+    out["text_visible"] = Shown(&text);
+    if (Shown(&text)) {
+      CXStringT caption;
+      text.GetWindowText(caption);
+      out["text_caption"] = Text(caption);
+      out["text"] = Text(text.GetShownText().substr(0, 200));
+    }
+    return out;
+  }
+  if (auto* sdfx = dynamic_cast<CExtend_UPCHINA_SdfxInduceList*>(&panel)) {
+    out["kind"] = "sdfx";
+    out["rows"] = RowTexts<CExtend_UPCHINA_SdfxInduceListContainer>(
+        *sdfx, [](const CExtend_UPCHINA_SdfxInduceListRow& row) { return row.m_pEntry->Describe; });
+    return out;
+  }
+  if (auto* yjdq = dynamic_cast<CExtendYjdqList*>(&panel)) {
+    out["kind"] = "yjdq";
+    out["rows"] = RowTexts<CExtendYjdqListContainer>(
+        *yjdq, [](const CExtendYjdqListRow& row) { return row.m_pItem->Jzrq; });
+  }
+  return out;
+}
+
+// The extension frame: collapsed or not, its bar's buttons with their places, and the panel.
+QJsonObject ExtendJson(CMain_And_Formula_GraphicWnd_Extend_Frame& frame) {
+  QJsonObject out;
+  out["collapsed"] = frame.m_bCollapsed;
+  out["mode"] = frame.m_commandBar.m_nKMode;
+  out["bar_rect"] = WindowRect(&frame.m_commandBar);
+  out["report_rect"] = WindowRect(&frame.m_reportWnd);
+  out["panel_id"] = frame.m_reportWnd.m_nPanelId;
+  QJsonArray buttons;
+  for (const CStockButtonSetPtr& set :
+       {frame.m_commandBar.m_helper.m_spLeftButtons, frame.m_commandBar.m_helper.m_spRightButtons}) {
+    if (!set) continue;
+    for (CStockButtonBase* button : *set) {
+      if (button == nullptr || button->GetSafeHwnd() == 0) continue;
+      QJsonObject item;
+      item["id"] = static_cast<int>(button->GetDlgCtrlID());
+      item["caption"] = Text(button->m_strCaption);
+      item["checked"] = button->m_bChecked;
+      item["visible"] = static_cast<bool>(button->IsWindowVisible());
+      item["rect"] = WindowRect(button);
+      buttons.append(item);
+    }
+  }
+  out["buttons"] = buttons;
+  if (frame.m_reportWnd.m_spPanel) out["panel"] = ExtendPanelJson(*frame.m_reportWnd.m_spPanel);
+  return out;
+}
+
+// A page pane's window: a chart, a chart column with the charts of its own panes, or the
+// extension frame with its column and panels.
 void AddWindowJson(QJsonObject& pane, CGraphWndBase* wnd) {
   if (wnd == nullptr) return;
+  if (auto* extend = dynamic_cast<CMain_And_Formula_GraphicWnd_Extend_Frame*>(wnd)) {
+    AddWindowJson(pane, &extend->m_chartStack);
+    pane["extend"] = ExtendJson(*extend);
+  }
   pane["window_rect"] = WindowRect(wnd);
   if (auto* chart = dynamic_cast<CKLineAndFormulaWndBase*>(wnd)) {
     pane["charts"] = QJsonArray{ChartJson(*chart)};

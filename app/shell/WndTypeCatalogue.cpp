@@ -86,7 +86,6 @@ void RegisterProgramWndTypes() {
       {u"个股研报", u"研,研报,个股研报", NoWindowYet},                                 // CGgybGraphicWnd
       {u"主力控盘", u"控,控盘,主力控盘", NoWindowYet},                                 // CZlkpdGraphWnd
       {u"主力监控", u"主,主力,主力监控", CZljkWnd::CreateObject},
-      {u"主窗口与动态公式窗个股扩展资料框架", u"扩,扩展,扩展框架", NoWindowYet},       // CMain_And_Formula_GraphicWnd_Extend_Frame
       {u"主营收入(网页版)", u"营,营收,主营收入", NoWindowYet},                         // CZYSRHtmlWnd
       {u"分价列表窗", u"价,分价,分价列表", NoWindowYet},                               // CRealTimeListByPriceWnd
       {u"实时动态行情", u"行,行情,实时行情", NoWindowYet},                             // CRealTimeTextWnd

@@ -51,6 +51,7 @@ CXStringT GetWndTypeNames(const CXStringT& description);
 WndTypeCreator GetWndTypeCreator(const CXStringT& description);
 CGraphWndBase* CreateWndByType(const CXStringT& description, CWnd* parent, int pageId, UINT controlId);
 
-// Registers the program's window kinds other than the charts' (start-up code; a second call
-// changes nothing). The chart kinds come from RegisterChartWndTypes.
+// Registers the program's window kinds other than the charts' and the information windows'
+// (start-up code; a second call changes nothing). The chart kinds come from
+// RegisterChartWndTypes, the information windows' from RegisterInfoWndTypes.
 void RegisterProgramWndTypes();

@@ -198,4 +198,23 @@ class CRichEditCtrlWithCustomScrollbarTemplate : public CAnyCtrlWithCustomScroll
     edit.SetSel(0, -1);
     return 1;
   }
+
+  // The whole text replaced, shown from its start with the focus in it, the bars laid out
+  // for it. Nothing without the control.
+  void ShowText(const CXStringT& text) {
+    auto& edit = this->m_wndCtrl;
+    if (edit.m_hWnd == 0) return;
+    edit.SetSel(0, -1);
+    edit.ReplaceSel(text.c_str());
+    edit.SetSel(0, 0);
+    edit.SetFocus();
+    this->RecalcLayout();
+    this->SyncScrollbars();
+  }
+  // What the control shows; empty without it.
+  CXStringT GetShownText() const {
+    CXStringT text;
+    if (this->m_wndCtrl.m_hWnd != 0) this->m_wndCtrl.GetWindowText(text);
+    return text;
+  }
 };

@@ -46,7 +46,7 @@ const std::vector<FaceEntry>& Faces() {
        1.21,
        1.0,
        0.45},
-      {{u"Arial", u"Helvetica", u"Verdana"}, {"DejaVu Sans", "Noto Sans CJK SC"}, 1.15, 0.905, 0.44},
+      {{u"Arial", u"Arial Black", u"Helvetica", u"Verdana"}, {"DejaVu Sans", "Noto Sans CJK SC"}, 1.15, 0.905, 0.44},
       {{u"Times New Roman", u"Times"}, {"DejaVu Serif", "Noto Serif CJK SC"}, 1.15, 0.89, 0.42},
       {{u"Courier New", u"Courier", u"Fixedsys", u"Terminal", u"Consolas"},
        {"DejaVu Sans Mono", "Noto Sans CJK SC"},

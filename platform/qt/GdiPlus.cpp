@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "platform/qt/Dc.h"
 #include "platform/qt/FontMetrics.h"
@@ -322,6 +323,12 @@ Status Pen::SetDashStyle(DashStyle style) {
   return Ok;
 }
 
+Status Pen::SetLineJoin(LineJoin join) {
+  if (join < LineJoinMiter || join > LineJoinRound) return InvalidParameter;
+  m_join = join;
+  return Ok;
+}
+
 Status Pen::SetDashPattern(const REAL* pattern, INT count) {
   if (pattern == nullptr || count <= 0 || count % 2 != 0) return InvalidParameter;
   for (INT i = 0; i < count; ++i) {
@@ -339,7 +346,9 @@ namespace {
 QPen ToQPen(const Pen& pen, Color color) {
   QPen out(ToQColor(color), pen.GetWidth());
   out.setCapStyle(Qt::FlatCap);
-  out.setJoinStyle(Qt::MiterJoin);
+  out.setJoinStyle(pen.GetLineJoin() == LineJoinRound   ? Qt::RoundJoin
+                   : pen.GetLineJoin() == LineJoinBevel ? Qt::BevelJoin
+                                                        : Qt::MiterJoin);
   switch (pen.GetDashStyle()) {
     case DashStyleDash: out.setDashPattern({3, 1}); break;
     case DashStyleDot: out.setDashPattern({1, 1}); break;
@@ -377,60 +386,78 @@ QBrush ToQBrush(const Brush& brush, Color* first, Color* last) {
 }
 
 // A painter on the DC's surface in GDI+ coordinates: the DC's window origin, pixel
-// centres on whole coordinates, the DC's clip.
+// centres on whole coordinates, the DC's clip. Or, for a graphics on an image, a painter
+// of its own on the image's pixels, with nothing recorded.
 class PlusPainter {
  public:
-  PlusPainter(HDC hdc, SmoothingMode smoothing, const QTransform& world = QTransform(),
+  PlusPainter(HDC hdc, Image* image, SmoothingMode smoothing, const QTransform& world = QTransform(),
               const GraphicsPath* clip = nullptr, bool textSmooth = true)
-      : m_state(reinterpret_cast<DcState*>(hdc)), m_world(world) {
-    if (CDC::FromHandle(hdc) == nullptr) return;
-    m_painter = m_state->Painter();
-    if (m_painter == nullptr) return;
+      : m_state(reinterpret_cast<DcState*>(hdc)), m_image(image), m_world(world) {
+    QPoint offset;
+    if (image != nullptr) {
+      m_state = nullptr;
+      if (ImagePixels(*image).isNull()) return;
+      m_own.emplace(&ImagePixels(*image));
+      m_painter = &*m_own;
+    } else {
+      if (CDC::FromHandle(hdc) == nullptr) return;
+      m_painter = m_state->Painter();
+      if (m_painter == nullptr) return;
+      offset = m_state->Offset();
+    }
     m_painter->save();
     // Qt samples aliased drawing at whole coordinates already; anti-aliased drawing treats
     // a pixel as the square right and below its coordinate, so it moves half a pixel.
     const bool smooth = smoothing == SmoothingModeAntiAlias || smoothing == SmoothingModeHighQuality;
     const qreal centre = smooth ? 0.5 : 0.0;
-    m_painter->translate(m_state->Offset().x() + centre, m_state->Offset().y() + centre);
+    m_painter->translate(offset.x() + centre, offset.y() + centre);
     if (clip != nullptr) m_painter->setClipPath(ToQPath(*clip), Qt::IntersectClip);
     m_painter->setWorldTransform(world, true);
     m_painter->setRenderHint(QPainter::Antialiasing, smooth);
     m_painter->setRenderHint(QPainter::TextAntialiasing, textSmooth);
   }
   ~PlusPainter() {
-    if (m_painter != nullptr) {
-      m_painter->restore();
-      m_state->PainterClipChanged();  // a GDI+ clip was set on the shared painter
-    }
+    if (m_painter == nullptr) return;
+    m_painter->restore();
+    if (m_state != nullptr) m_state->PainterClipChanged();  // a GDI+ clip was set on the shared painter
   }
   PlusPainter(const PlusPainter&) = delete;
   PlusPainter& operator=(const PlusPainter&) = delete;
-  bool Valid() const { return CDC::FromHandle(reinterpret_cast<HDC>(m_state)) != nullptr; }
+  bool Valid() const {
+    if (m_image != nullptr) return !ImagePixels(*m_image).isNull();
+    return CDC::FromHandle(reinterpret_cast<HDC>(m_state)) != nullptr;
+  }
   bool Active() const { return m_painter != nullptr; }
   QPainter& Painter() { return *m_painter; }
-  DcState& State() { return *m_state; }
+  // The DC's state; null for a graphics on an image.
+  DcState* State() { return m_state; }
   // Shows what was drawn (world bounds) when the DC is a window's.
   void Touched(const QRectF& world) {
+    if (m_state == nullptr) return;
     const QRect device =
         m_world.mapRect(world).translated(m_state->Offset()).toAlignedRect().adjusted(-1, -1, 2, 2);
     m_state->Touched(device);
   }
 
  private:
+  static QImage& ImagePixels(Image& image);
+
   DcState* m_state;
+  Image* m_image;
   QTransform m_world;
+  std::optional<QPainter> m_own;
   QPainter* m_painter = nullptr;
 };
 
-void RecordPlus(DcState& state, const char* op, const QRectF& bounds, ARGB color, ARGB color2) {
-  if (state.records == nullptr) return;
+void RecordPlus(DcState* state, const char* op, const QRectF& bounds, ARGB color, ARGB color2) {
+  if (state == nullptr || state->records == nullptr) return;
   CDrawRecord record;
   record.op = op;
   record.rect = OuterRect(bounds);
   record.color = color;
   record.color2 = color2;
-  record.windowOrg = CPoint(state.windowOrg.x(), state.windowOrg.y());
-  state.records->push_back(std::move(record));
+  record.windowOrg = CPoint(state->windowOrg.x(), state->windowOrg.y());
+  state->records->push_back(std::move(record));
 }
 
 }  // namespace
@@ -445,7 +472,7 @@ Status Graphics::GetLastStatus() const { return std::exchange(m_lastStatus, Ok);
 
 Status Graphics::Stroke(const char* op, const Pen* pen, const GraphicsPath& path) {
   if (pen == nullptr) return m_lastStatus = InvalidParameter;
-  PlusPainter painter(m_hdc, m_smoothing, WorldOf(m_transform), m_clip.get());
+  PlusPainter painter(m_hdc, m_image, m_smoothing, WorldOf(m_transform), m_clip.get());
   if (!painter.Valid()) return m_lastStatus = InvalidParameter;
   const QPainterPath qpath = ToQPath(path);
   Color color;
@@ -462,7 +489,7 @@ Status Graphics::Stroke(const char* op, const Pen* pen, const GraphicsPath& path
 
 Status Graphics::Fill(const char* op, const Brush* brush, const GraphicsPath& path) {
   if (brush == nullptr) return m_lastStatus = InvalidParameter;
-  PlusPainter painter(m_hdc, m_smoothing, WorldOf(m_transform), m_clip.get());
+  PlusPainter painter(m_hdc, m_image, m_smoothing, WorldOf(m_transform), m_clip.get());
   if (!painter.Valid()) return m_lastStatus = InvalidParameter;
   const QPainterPath qpath = ToQPath(path);
   Color first;
@@ -966,6 +993,13 @@ Bitmap::Bitmap(INT width, INT height) {
   m_data->image.fill(Qt::transparent);
 }
 
+Bitmap::Bitmap(INT width, INT height, Graphics* target) : Bitmap(width, height) {
+  if (target == nullptr) m_status = InvalidParameter;
+}
+
+// A bitmap made for drawing on changes through its graphics; its Data has no other writer.
+QImage& PlusPainter::ImagePixels(Image& image) { return const_cast<QImage&>(image.Get().image); }
+
 Status Bitmap::GetPixel(INT x, INT y, Color* color) const {
   if (color == nullptr || !m_data->image.rect().contains(x, y)) return InvalidParameter;
   *color = Color(m_data->image.pixel(x, y));
@@ -1012,15 +1046,33 @@ Status Graphics::DrawImage(const Image* image, REAL x, REAL y) {
 }
 
 Status Graphics::DrawImage(const Image* image, const RectF& dest) {
-  if (image == nullptr || image->GetLastStatus() != Ok) return m_lastStatus = InvalidParameter;
-  PlusPainter painter(m_hdc, m_smoothing, WorldOf(m_transform), m_clip.get());
+  if (image == nullptr) return m_lastStatus = InvalidParameter;
+  return DrawImage(image, dest, 0, 0, static_cast<REAL>(image->GetWidth()), static_cast<REAL>(image->GetHeight()),
+                   UnitPixel);
+}
+
+Status Graphics::DrawImage(const Image* image, const RectF& dest, REAL srcx, REAL srcy, REAL srcwidth,
+                           REAL srcheight, Unit srcUnit) {
+  if (image == nullptr || image->GetLastStatus() != Ok || srcUnit != UnitPixel || image == m_image) {
+    return m_lastStatus = InvalidParameter;
+  }
+  PlusPainter painter(m_hdc, m_image, m_smoothing, WorldOf(m_transform), m_clip.get());
   if (!painter.Valid()) return m_lastStatus = InvalidParameter;
   const QRectF target(dest.X, dest.Y, dest.Width, dest.Height);
   RecordPlus(painter.State(), "DrawImage", target, 0, 0);
   if (!painter.Active()) return Ok;
-  painter.Painter().setRenderHint(QPainter::SmoothPixmapTransform, true);
-  painter.Painter().drawImage(target, image->Get().image);
+  const bool nearest = m_interpolation == InterpolationModeNearestNeighbor;
+  painter.Painter().setRenderHint(QPainter::SmoothPixmapTransform, !nearest);
+  painter.Painter().drawImage(target, image->Get().image, QRectF(srcx, srcy, srcwidth, srcheight));
   painter.Touched(target);
+  return Ok;
+}
+
+Status Graphics::SetInterpolationMode(InterpolationMode mode) {
+  if (mode < InterpolationModeDefault || mode > InterpolationModeHighQualityBicubic) {
+    return m_lastStatus = InvalidParameter;
+  }
+  m_interpolation = mode;
   return Ok;
 }
 
@@ -1029,7 +1081,7 @@ Status Graphics::DrawString(const char16_t* text, INT length, const Font* font, 
   if (font == nullptr || brush == nullptr || (text == nullptr && length != 0)) return m_lastStatus = InvalidParameter;
   const bool smoothText = m_textHint != TextRenderingHintSingleBitPerPixel &&
                           m_textHint != TextRenderingHintSingleBitPerPixelGridFit;
-  PlusPainter painter(m_hdc, m_smoothing, WorldOf(m_transform), m_clip.get(), smoothText);
+  PlusPainter painter(m_hdc, m_image, m_smoothing, WorldOf(m_transform), m_clip.get(), smoothText);
   if (!painter.Valid()) return m_lastStatus = InvalidParameter;
   const QFont qfont = QtFont(font->FamilyName(), font->PixelSize(), font->GetStyle());
   const QRectF box(layout.X, layout.Y, layout.Width, layout.Height);
@@ -1037,14 +1089,14 @@ Status Graphics::DrawString(const char16_t* text, INT length, const Font* font, 
   Color first;
   Color last;
   const QBrush qbrush = ToQBrush(*brush, &first, &last);
-  if (painter.State().records != nullptr) {
+  if (DcState* state = painter.State(); state != nullptr && state->records != nullptr) {
     CDrawRecord record;
     record.op = "DrawString";
     record.rect = OuterRect(laid.bounds);
     record.text = CXStringT(TextOf(text, length).toStdU16String());
     record.color = first.GetValue();
-    record.windowOrg = CPoint(painter.State().windowOrg.x(), painter.State().windowOrg.y());
-    painter.State().records->push_back(std::move(record));
+    record.windowOrg = CPoint(state->windowOrg.x(), state->windowOrg.y());
+    state->records->push_back(std::move(record));
   }
   if (!painter.Active()) return Ok;
   const bool clip = box.width() > 0 && box.height() > 0 && (format == nullptr || (format->GetFormatFlags() & StringFormatFlagsNoClip) == 0);

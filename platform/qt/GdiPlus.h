@@ -89,6 +89,13 @@ struct PointF {
   friend bool operator==(const PointF& a, const PointF& b) { return a.X == b.X && a.Y == b.Y; }
 };
 
+struct SizeF {
+  SizeF() = default;
+  SizeF(REAL width, REAL height) : Width(width), Height(height) {}
+  REAL Width = 0;
+  REAL Height = 0;
+};
+
 struct RectF {
   RectF() = default;
   RectF(REAL x, REAL y, REAL width, REAL height) : X(x), Y(y), Width(width), Height(height) {}
@@ -122,6 +129,17 @@ enum FontStyle {
 enum Unit { UnitWorld = 0, UnitDisplay = 1, UnitPixel = 2, UnitPoint = 3 };
 enum StringAlignment { StringAlignmentNear = 0, StringAlignmentCenter = 1, StringAlignmentFar = 2 };
 enum StringFormatFlags { StringFormatFlagsNoWrap = 0x00001000, StringFormatFlagsNoClip = 0x00004000 };
+enum InterpolationMode {
+  InterpolationModeDefault = 0,
+  InterpolationModeLowQuality = 1,
+  InterpolationModeHighQuality = 2,
+  InterpolationModeBilinear = 3,
+  InterpolationModeBicubic = 4,
+  InterpolationModeNearestNeighbor = 5,
+  InterpolationModeHighQualityBilinear = 6,
+  InterpolationModeHighQualityBicubic = 7
+};
+enum LineJoin { LineJoinMiter = 0, LineJoinBevel = 1, LineJoinRound = 2 };
 enum TextRenderingHint {
   TextRenderingHintSystemDefault = 0,
   TextRenderingHintSingleBitPerPixelGridFit = 1,
@@ -323,11 +341,14 @@ class PLATFORM_QT_EXPORT Pen {
   // Dash and gap lengths in units of the pen width; makes the style DashStyleCustom.
   Status SetDashPattern(const REAL* pattern, INT count);
   const std::vector<REAL>& DashPattern() const { return m_pattern; }
+  Status SetLineJoin(LineJoin join);
+  LineJoin GetLineJoin() const { return m_join; }
 
  private:
   Color m_color;
   REAL m_width;
   DashStyle m_dash = DashStyleSolid;
+  LineJoin m_join = LineJoinMiter;
   std::vector<REAL> m_pattern;
 };
 
@@ -392,10 +413,14 @@ class PLATFORM_QT_EXPORT Image {
   Status m_status = Ok;
 };
 
+class Graphics;
+
 class PLATFORM_QT_EXPORT Bitmap : public Image {
  public:
   explicit Bitmap(const char16_t* path) : Image(path) {}
   Bitmap(INT width, INT height);  // transparent
+  // A transparent bitmap to draw on and then onto `target` (any target takes 32-bit ARGB).
+  Bitmap(INT width, INT height, Graphics* target);
   Status GetPixel(INT x, INT y, Color* color) const;
   Status SetPixel(INT x, INT y, const Color& color);
 };
@@ -405,6 +430,9 @@ class PLATFORM_QT_EXPORT Graphics {
   // Draws on the DC's surface with its window origin and clipping.
   explicit Graphics(HDC hdc) : m_hdc(hdc) {}
   static Graphics* FromHDC(HDC hdc) { return new Graphics(hdc); }
+  // Draws on the image's own pixels (a bitmap made for drawing on); nothing is recorded.
+  explicit Graphics(Image* image) : m_hdc(0), m_image(image) {}
+  static Graphics* FromImage(Image* image) { return new Graphics(image); }
 
   Status SetSmoothingMode(SmoothingMode mode);
   SmoothingMode GetSmoothingMode() const { return m_smoothing; }
@@ -432,6 +460,13 @@ class PLATFORM_QT_EXPORT Graphics {
   Status DrawImage(const Image* image, REAL x, REAL y, REAL width, REAL height) {
     return DrawImage(image, RectF(x, y, width, height));
   }
+  // The part (srcx, srcy, srcwidth, srcheight) of the image, in pixels, stretched over
+  // `dest` by the interpolation mode.
+  Status DrawImage(const Image* image, const RectF& dest, REAL srcx, REAL srcy, REAL srcwidth, REAL srcheight,
+                   Unit srcUnit);
+  // Nearest-neighbour modes copy pixels; the others blend neighbours (the default).
+  Status SetInterpolationMode(InterpolationMode mode);
+  InterpolationMode GetInterpolationMode() const { return m_interpolation; }
 
   // Text laid out from a point (its top-left) or in a rectangle by the format (wrapped
   // at words unless StringFormatFlagsNoWrap, clipped to it unless StringFormatFlagsNoClip).
@@ -477,7 +512,9 @@ class PLATFORM_QT_EXPORT Graphics {
   Status ClipTo(const GraphicsPath& path, CombineMode mode);
 
   HDC m_hdc;
+  Image* m_image = nullptr;  // the target when the graphics draws on an image
   SmoothingMode m_smoothing = SmoothingModeDefault;
+  InterpolationMode m_interpolation = InterpolationModeDefault;
   TextRenderingHint m_textHint = TextRenderingHintSystemDefault;
   Matrix m_transform;
   std::shared_ptr<GraphicsPath> m_clip;  // device coordinates (before the DC origin); null: none

@@ -723,7 +723,8 @@ void ResizeClient(CWnd& wnd, WndData& d, QSize client, UINT type) {
   if (old == client) return;
   QImage image(client, QImage::Format_RGB32);
   image.fill(Qt::black);
-  if (!d.surface->image.isNull()) {
+  // An empty client (a window sized to nothing) has no pixels to keep.
+  if (!d.surface->image.isNull() && !image.isNull()) {
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(0, 0, d.surface->image);

@@ -3,9 +3,6 @@
 
 #include <algorithm>
 
-#include <QDir>
-#include <QImage>
-
 #include "app/drawing/GdiPath.h"
 #include "app/drawing/GdiText.h"
 #include "platform/qt/testing/QtTestSupport.h"
@@ -114,15 +111,7 @@ TEST_F(GdiPathTest, RendersShapesGradientsAndUnderlinedDecimals) {
   DrawNumberWithDecimals(&dc, 230, 160, HeiTi_20_10_Font, FallTextColor, -0.25);
   FillArrowShape(&dc, 3, 380, 140);
 
-  QImage image(width, height, QImage::Format_RGB32);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const COLORREF c = dc.GetPixel(x, y);
-      image.setPixel(x, y, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
-    }
-  }
-  ASSERT_TRUE(QDir().mkpath(QStringLiteral(VT_RENDER_DIR)));
-  EXPECT_TRUE(image.save(QStringLiteral(VT_RENDER_DIR "/drawing_kit.png"), "PNG"));
+  EXPECT_FALSE(vt::test::RenderToPng(dc, width, height, "drawing_kit").empty());
   // The rounded corner leaves its very corner dark; the inside is filled.
   EXPECT_EQ(dc.GetPixel(10, 10), 0u);
   EXPECT_NE(dc.GetPixel(60, 35), 0u);

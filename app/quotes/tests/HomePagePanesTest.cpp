@@ -74,14 +74,7 @@ class HomePagePanesTest : public testing::Test {
     vt::test::PumpPending();
   }
   static void Merge(std::vector<tag_REALTIME_STRUCT> quotes) { CRealtimeMemoryDb::AddRecord(quotes, true); }
-  static void DoubleClickRow(CSpecialListCtrl& list, int row) {
-    list.Invalidate(FALSE);
-    list.UpdateWindow();
-    const CPoint cell = list.RowToCell(row);
-    const CPoint at = list.GetItemRect(cell.x, cell.y, 20).CenterPoint();
-    vt::test::Click(list, at);
-    vt::test::SendMouse(list, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
-  }
+  static void DoubleClickRow(CSpecialListCtrl& list, int row) { widget_test::DoubleClickRow(list, row); }
 
   widget_test::CHostWnd host;
   CMainRecorder mainWnd;

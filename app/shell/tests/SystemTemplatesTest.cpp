@@ -1,14 +1,16 @@
 // The system templates of a fresh install: both made on an empty store with their pages
 // and chart layouts, saved, left alone on a store that holds a template; each chart page
 // loads its layout and makes its chart windows for index and individual stocks alike (the
-// risk template's indicator window starting with MACD); the K-line page of a fresh start
-// rendered with a stock's day bars.
+// risk template's indicator window starting with MACD, the classic K-line page's chart
+// column over the extension panels); the K-line page of a fresh start rendered with a
+// stock's day bars.
 #include "app/shell/SystemTemplates.h"
 
 #include "app/charts/FormulaGraphicWnd.h"
 #include "app/charts/MainAndFormulaGraphicWnd.h"
 #include "app/charts/MainGraphicWnd.h"
 #include "app/charts/tests/MainChartTestSupport.h"
+#include "app/info/ExtendFrame.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/StartupTables.h"
 #include "app/shell/TemplateManagerFrame.h"
@@ -70,18 +72,24 @@ TEST_F(SystemTemplatesTest, AFreshStoreGetsBothTemplatesWithChartLayoutsSavedAnd
 
   const struct {
     const char16_t* name;
-    std::vector<const char16_t*> kinds;
-  } expected[] = {{kClassic, {u"主窗口与动态公式窗框架"}},
-                  {kRisk, {u"主图分析窗(带解盘公式选择栏)", u"指标分析窗口(带解盘指标选择栏)"}}};
+    std::vector<const char16_t*> intraday;
+    std::vector<const char16_t*> kline;
+  } expected[] = {{kClassic, {u"主窗口与动态公式窗框架"}, {u"主窗口与动态公式窗个股扩展资料框架"}},
+                  {kRisk,
+                   {u"主图分析窗(带解盘公式选择栏)", u"指标分析窗口(带解盘指标选择栏)"},
+                   {u"主图分析窗(带解盘公式选择栏)", u"指标分析窗口(带解盘指标选择栏)"}}};
   for (const auto& t : expected) {
     const int id = TemplateId(t.name);
     std::vector<tag_STOCK_TEMPLATE_STRUCT> pages;
     ASSERT_EQ(CStockTemplateMemoryDb::GetPage(id, pages), 3u);
-    for (const int pageId : {CStockTemplateMemoryDb::GetFstPageID(id), CStockTemplateMemoryDb::GetKLinePageID(id)}) {
+    for (const bool kline : {false, true}) {
+      const int pageId = kline ? CStockTemplateMemoryDb::GetKLinePageID(id) : CStockTemplateMemoryDb::GetFstPageID(id);
       const CXStringT index = CStockTemplateMemoryDb::GetLayoutString(pageId, true);
       EXPECT_EQ(CStockTemplateMemoryDb::GetLayoutString(pageId, false), index);
       EXPECT_NE(index.find(u"STOCK_LAYOUT_SAVE_START"), CXStringT::npos);
-      for (const char16_t* kind : t.kinds) EXPECT_NE(index.find(CXStringT(u"\"") + kind), CXStringT::npos);
+      for (const char16_t* kind : kline ? t.kline : t.intraday) {
+        EXPECT_NE(index.find(CXStringT(u"\"") + kind), CXStringT::npos) << kline;
+      }
     }
     // The basic-data page waits for its windows.
     const int basic = CStockTemplateMemoryDb::GetF10PageID(id);
@@ -130,7 +138,11 @@ TEST_F(SystemTemplatesTest, EveryChartPageMakesItsChartWindowsForIndexAndIndivid
         vt::test::PumpPending();
         const std::string what = QString::fromStdU16String(name).toStdString() + " mode " + std::to_string(mode) +
                                  " stock " + std::to_string(stock);
-        if (name == kClassic) {
+        if (name == kClassic && mode == KLINE_MODE_KLINE) {
+          auto* extend = dynamic_cast<CMain_And_Formula_GraphicWnd_Extend_Frame*>(page.FindPaneWindow(1));
+          ASSERT_NE(extend, nullptr) << what;
+          EXPECT_TRUE(::IsWindow(extend->m_chartStack.m_hWnd)) << what;
+        } else if (name == kClassic) {
           EXPECT_NE(dynamic_cast<CMain_And_Formula_GraphicWnd*>(page.FindPaneWindow(1)), nullptr) << what;
         } else {
           EXPECT_NE(dynamic_cast<CMainGraphicWndWithExplainFormulaBar*>(page.FindPaneWindow(1)), nullptr) << what;
@@ -172,7 +184,10 @@ TEST_F(SystemTemplatesTest, TheKLinePageOfAFreshStartShowsTheSelectedStocksChart
   vt::test::PumpPending();
   CTemplatePageManagerFrame* page = kline->FindPageWindow(kline->m_nKLinePageId);
   ASSERT_NE(page, nullptr);
-  EXPECT_NE(dynamic_cast<CMain_And_Formula_GraphicWnd*>(page->FindPaneWindow(1)), nullptr);
+  auto* extend = dynamic_cast<CMain_And_Formula_GraphicWnd_Extend_Frame*>(page->FindPaneWindow(1));
+  ASSERT_NE(extend, nullptr);
+  EXPECT_TRUE(extend->m_chartStack.IsWindowVisible());
+  EXPECT_NE(extend->m_reportWnd.m_spPanel, nullptr);
   EXPECT_FALSE(vt::test::RenderToPng(frame, "system_template_kline_page").empty());
   frame.DestroyWindow();
   App().m_pMainWnd = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/charts/ChartWndTypes.h"
+#include "app/info/InfoWndTypes.h"
 #include "app/shell/WndTypeCatalogue.h"
 #include "app/widgets/WindowBases.h"
 #include "platform/qt/testing/QtTestSupport.h"
@@ -32,8 +33,10 @@ CGraphWndBase* MakeNothing() { return nullptr; }
 TEST(WndTypeCatalogue, ProgramKindsInCatalogueOrder) {
   RegisterProgramWndTypes();
   RegisterChartWndTypes();
+  RegisterInfoWndTypes();
   RegisterProgramWndTypes();  // again: every row is refused, nothing changes
   RegisterChartWndTypes();
+  RegisterInfoWndTypes();
   const std::pair<const char16_t*, const char16_t*> expected[] = {
       {u"(指数)实时动态行情", u"指,指数,指数行情"},
       {u"(指数)实时动态行情2", u"指,指数,指数行情"},

@@ -1,9 +1,10 @@
-// Shared pieces of the widget tests: a plain top-level host window and a listener that
-// records the dispatch-centre messages it is registered for.
+// Shared pieces of the widget tests: a plain top-level host window, a double click on a
+// list's row, and a listener that records the dispatch-centre messages it is registered for.
 #pragma once
 
 #include <vector>
 
+#include "app/widgets/BlockListCtrl.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/Messages.h"
 #include "platform/qt/Wnd.h"
@@ -18,6 +19,16 @@ class CHostWnd : public CWnd {
     return CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, rect, nullptr, 0) != FALSE;
   }
 };
+
+// A user's double click in the middle of a visible row: first a click, which selects it.
+inline void DoubleClickRow(CSpecialListCtrl& list, int row) {
+  list.Invalidate(FALSE);
+  list.UpdateWindow();
+  const CPoint cell = list.RowToCell(row);
+  const CPoint at = list.GetItemRect(cell.x, cell.y, 20).CenterPoint();
+  vt::test::Click(list, at);
+  vt::test::SendMouse(list, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+}
 
 struct HubSeen {
   UINT type;

@@ -81,6 +81,20 @@ std::string RenderToPng(QWidget& widget, const std::string& name) {
   return widget.grab().save(path, "PNG") ? path.toStdString() : std::string();
 }
 
+std::string RenderToPng(CDC& dc, int width, int height, const std::string& name) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const COLORREF c = dc.GetPixel(x, y);
+      image.setPixel(x, y, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
+    }
+  }
+  const QString dir = QStringLiteral(VT_RENDER_DIR);
+  if (!QDir().mkpath(dir)) return {};
+  const QString path = dir + "/" + QString::fromStdString(name) + ".png";
+  return image.save(path, "PNG") ? path.toStdString() : std::string();
+}
+
 QImage ScreenImage(CWnd& wnd) {
   QWidget* widget = WidgetOf(wnd);
   if (widget == nullptr || widget->screen() == nullptr) return {};

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/qt/Dc.h"
 #include "platform/qt/Dialog.h"
 #include "platform/qt/FontMetrics.h"
 #include "platform/qt/WinApp.h"
@@ -53,6 +54,8 @@ void PumpPending();
 std::string RenderToPng(CWnd& wnd, const std::string& name);
 // The same for a widget of the layer's own (a pop-up menu, a box).
 std::string RenderToPng(QWidget& widget, const std::string& name);
+// The same for the top-left width × height pixels of a device context (a recording DC).
+std::string RenderToPng(CDC& dc, int width, int height, const std::string& name);
 // What the screen shows of the window's client area now, and the window's backing image.
 QImage ScreenImage(CWnd& wnd);
 QImage BackingImage(CWnd& wnd);

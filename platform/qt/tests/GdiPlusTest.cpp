@@ -330,3 +330,65 @@ TEST_F(GdiPlusTest, ImagesDrawAtTheirSizeOrStretched) {
 }
 
 }  // namespace
+
+namespace {
+
+// A graphics on a bitmap draws on its pixels; the bitmap then stretches over a DC with or
+// without blending neighbours, and a part of it can be drawn alone.
+TEST_F(GdiPlusTest, AGraphicsOnABitmapDrawsOnItsPixelsAndTheBitmapStretchesByTheInterpolation) {
+  CRecordingDC dc(40, 40);
+  Graphics target(dc);
+  Bitmap small(4, 4, &target);
+  ASSERT_EQ(small.GetLastStatus(), Ok);
+  Graphics onSmall(&small);
+  SolidBrush red(Color(255, 255, 0, 0));
+  onSmall.FillRectangle(&red, RectF(0, 0, 2, 4));
+  Color pixel;
+  small.GetPixel(1, 1, &pixel);
+  EXPECT_EQ(pixel.GetValue(), 0xFFFF0000u);
+  small.GetPixel(3, 1, &pixel);
+  EXPECT_EQ(pixel.GetA(), 0) << "the rest stays see-through";
+  EXPECT_TRUE(dc.Records().empty()) << "drawing on the bitmap records nothing on the DC";
+  EXPECT_EQ(onSmall.DrawImage(&small, RectF(0, 0, 4, 4)), InvalidParameter) << "not onto itself";
+
+  target.SetInterpolationMode(InterpolationModeNearestNeighbor);
+  target.DrawImage(&small, RectF(0, 0, 16, 16), 0, 0, 4, 4, UnitPixel);
+  EXPECT_EQ(dc.GetPixel(7, 8), RGB(255, 0, 0));
+  EXPECT_EQ(dc.GetPixel(8, 8), RGB(255, 255, 255)) << "nearest: a hard edge";
+  target.SetInterpolationMode(InterpolationModeHighQualityBicubic);
+  EXPECT_EQ(target.GetInterpolationMode(), InterpolationModeHighQualityBicubic);
+  target.DrawImage(&small, RectF(20, 0, 16, 16), 0, 0, 4, 4, UnitPixel);
+  const COLORREF edge = dc.GetPixel(28, 8);
+  EXPECT_EQ(GetRValue(edge), 255);
+  EXPECT_GT(GetGValue(edge), 0);
+  EXPECT_LT(GetGValue(edge), 255) << "smooth: the edge blends";
+  // The source's right half alone is see-through: nothing changes.
+  target.DrawImage(&small, RectF(0, 20, 10, 10), 2, 0, 2, 4, UnitPixel);
+  EXPECT_EQ(dc.GetPixel(5, 25), RGB(255, 255, 255));
+  EXPECT_EQ(target.DrawImage(&small, RectF(0, 0, 4, 4), 0, 0, 4, 4, UnitPoint), InvalidParameter);
+  EXPECT_EQ(Bitmap(0, 4, &target).GetLastStatus(), InvalidParameter);
+  EXPECT_EQ(Bitmap(4, 4, nullptr).GetLastStatus(), InvalidParameter);
+}
+
+TEST_F(GdiPlusTest, ARoundJoinRoundsTheCornersOfAWideOutline) {
+  const PointF corner[] = {{10, 30}, {10, 10}, {30, 10}};
+  for (const bool round : {false, true}) {
+    CRecordingDC dc(40, 40);
+    Graphics g(dc);
+    Pen pen(Color(255, 0, 0, 0), 8);
+    if (round) {
+      EXPECT_EQ(pen.SetLineJoin(LineJoinRound), Ok);
+    }
+    GraphicsPath path;
+    path.AddLines(corner, 3);
+    g.DrawPath(&pen, &path);
+    // The miter fills the corner's outer square; the round join leaves its tip out.
+    EXPECT_EQ(dc.GetPixel(6, 6) == RGB(0, 0, 0), !round) << round;
+    EXPECT_EQ(dc.GetPixel(8, 8), RGB(0, 0, 0)) << round;
+  }
+  Pen pen(Color(255, 0, 0, 0));
+  EXPECT_EQ(pen.SetLineJoin(static_cast<LineJoin>(7)), InvalidParameter);
+  EXPECT_EQ(pen.GetLineJoin(), LineJoinMiter);
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+#include "app/info/InfoWndTypes.h"
+
+#include "app/info/ExtendFrame.h"
+#include "app/shell/WndTypeCatalogue.h"
+
+void RegisterInfoWndTypes() {
+  RegisterWndType(CMain_And_Formula_GraphicWnd_Extend_Frame::kDescription,
+                  CMain_And_Formula_GraphicWnd_Extend_Frame::kNames,
+                  CMain_And_Formula_GraphicWnd_Extend_Frame::CreateObject);
+}
