@@ -1,25 +1,29 @@
 #include "app/shell/AdvApp.h"
 
+#include <vector>
+
 #include "app/shell/StockFrames.h"
 #include "app/shell/TemplateManagerFrame.h"
 #include "app/shell/ViewHistory.h"
 #include "platform/qt/Mdi.h"
 
 namespace {
-CAdvApp* g_currentApp = nullptr;
+// The live application objects in the order they were made.
+std::vector<CAdvApp*>& LiveApps() {
+  static std::vector<CAdvApp*> apps;
+  return apps;
+}
 }  // namespace
 
 CAdvApp::CAdvApp(const char16_t* appName) : CWinApp(appName) {
-  g_currentApp = this;
+  LiveApps().push_back(this);
   MapCommand(ID_APP_EXIT, [this] { OnAppExit(); });
   MapCommandRange(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, [this](UINT id) { OnOpenRecentFile(id); });
 }
 
-CAdvApp::~CAdvApp() {
-  if (g_currentApp == this) g_currentApp = nullptr;
-}
+CAdvApp::~CAdvApp() { std::erase(LiveApps(), this); }
 
-CAdvApp* CAdvApp::Current() { return g_currentApp; }
+CAdvApp* CAdvApp::Current() { return LiveApps().empty() ? nullptr : LiveApps().back(); }
 
 CAdvMultiDocTemplate* CAdvApp::AddAdvDocTemplate(UINT resourceId, const CRuntimeClass* docClass,
                                                  const CRuntimeClass* frameClass, const CRuntimeClass* viewClass) {
@@ -90,7 +94,9 @@ void CAdvApp::OnAppExit() {
 
 BOOL CAdvApp::OnOpenRecentFile(UINT) { return FALSE; }
 
-CVantoraAppBase::CVantoraAppBase(const char16_t* appName) : CAdvApp(appName) {
+CVantoraAppBase::CVantoraAppBase(const char16_t* appName) : CAdvApp(appName) { InstallHistoryHost(); }
+
+void CVantoraAppBase::InstallHistoryHost() {
   ViewHistoryHost host;
   host.openView = [this](const CRuntimeClass* viewClass, const CXStringT& title) {
     return CAdvApp::OpenView(viewClass, title.c_str(), TRUE) != FALSE;
@@ -107,7 +113,13 @@ CVantoraAppBase::CVantoraAppBase(const char16_t* appName) : CAdvApp(appName) {
   GetViewHistory().SetHost(std::move(host));
 }
 
-CVantoraAppBase::~CVantoraAppBase() { GetViewHistory().SetHost({}); }
+CVantoraAppBase::~CVantoraAppBase() {
+  if (Current() != this) return;
+  GetViewHistory().SetHost({});
+  // The application made before this one, when there is one, opens the pages again.
+  std::erase(LiveApps(), this);
+  if (auto* previous = dynamic_cast<CVantoraAppBase*>(Current())) previous->InstallHistoryHost();
+}
 
 BOOL CVantoraAppBase::OpenView(const CRuntimeClass* viewClass, const char16_t* title, BOOL) {
   // The caller's maximise flag is not used: pages opened through the history always fill.

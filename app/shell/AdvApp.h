@@ -63,6 +63,10 @@ class CVantoraAppBase : public CAdvApp {
   explicit CVantoraAppBase(const char16_t* appName = nullptr);
   ~CVantoraAppBase() override;
   BOOL OpenView(const CRuntimeClass* viewClass, const char16_t* title, BOOL maximize) override;
+
+ private:
+  // The page history opens its pages through this application.
+  void InstallHistoryHost();
 };
 
 // The application's main window: the application object's, else the started one's; null

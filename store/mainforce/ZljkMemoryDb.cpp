@@ -98,13 +98,15 @@ unsigned CGGDLMemoryDb::GetDL(int32_t stockId, std::vector<const tag_DUV_GGDL_IN
   return static_cast<unsigned>(records.size());
 }
 
+void CZljkMemoryDb::Clear() {
+  std::unique_lock<std::shared_mutex> lock(Zljk().lock);
+  Zljk().table.clear();
+}
+
 namespace mainforce_detail {
 
 void ResetForTests() {
-  {
-    std::unique_lock<std::shared_mutex> lock(Zljk().lock);
-    Zljk().table.clear();
-  }
+  CZljkMemoryDb::Clear();
   std::unique_lock<std::shared_mutex> lock(GgdlStore().lock);
   GgdlStore().sets.clear();
 }

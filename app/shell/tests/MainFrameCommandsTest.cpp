@@ -88,6 +88,7 @@ class MainFrameCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
+    shelltest::ClearStores();
     ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
     frame.ShowWindow(SW_SHOW);
     App().m_pMainWnd = &frame;
@@ -97,6 +98,7 @@ class MainFrameCommandsTest : public ::testing::Test {
     if (frame.m_hWnd != 0) frame.DestroyWindow();
     App().m_pMainWnd = nullptr;
     vt::test::PumpPending();
+    shelltest::ClearStores();
   }
 
   void Command(UINT id) { frame.SendMessage(WM_COMMAND, id); }
@@ -209,6 +211,11 @@ TEST_F(MainFrameCommandsTest, LinkItemsOpenTheirPagesWithTheirValuesFilledInPlai
 
   // The profile's link table with entries of every kind.
   auto& links = const_cast<tag_OUTSIDE_LINK_INFO_STRUCT&>(CVersionControler::GetOutsideLinkInfo()).m_LinkVector;
+  struct Restore {
+    decltype(links)& held;
+    std::remove_reference_t<decltype(links)> saved = held;
+    ~Restore() { held = saved; }
+  } restore{links};
   auto link = [&](int id, const char16_t* address, bool stock, bool date, bool outside) {
     tag_LINK_INFO_STRUCT entry;
     entry.m_nMenuID = id;
@@ -243,6 +250,7 @@ TEST_F(MainFrameCommandsTest, LinkItemsOpenTheirPagesWithTheirValuesFilledInPlai
 }
 
 TEST_F(MainFrameCommandsTest, IndexPeriodAndCombinationItemsSelectAndSwitchThroughTheDispatchCentre) {
+  CStockTemplateMemoryDb::NewTemplate(u"看盘");
   const int shenzhen = AddStock('S', 'Z', u"399001", u"深证成指");
   ASSERT_EQ(CMarketMemoryDb::GetUserfulStockID(USERFUL_STOCK_399001SZ), shenzhen);
   Listen({SMT_SwitchToFstPage, SMT_SwitchToKLinePage, SMT_ShortCut});
@@ -375,10 +383,14 @@ TEST_F(MainFrameCommandsTest, ReimportingTheClassificationsSavesOnlyTheTreeThatW
   write("InitSysTypeFile_Unicode.txt", u"[上证A股]\r\n");
   const std::filesystem::path data = vt::test::HomeDir() + "/Data";
   std::filesystem::create_directories(data);
+  std::filesystem::remove(data / "CustomClassfy.Dat");
   CStockClassifyCustom::AddRecordFromDb({Record(80, 0, u"银行")});
 
   CMessageBoxRecorder boxes;
   Command(399);
+  for (const char* name : {"InitSysTypeDirectory_Unicode.txt", "InitSysTypeFile_Unicode.txt"}) {
+    std::filesystem::remove(vt::test::HomeDir() + "/" + name);
+  }
   EXPECT_TRUE(boxes.Texts().empty()) << QString::fromStdU16String(boxes.Texts().front()).toStdString();
   EXPECT_GE(CStockClassifySystem::GetDirectoryIdByName(u"上证A股"), 0);
   EXPECT_TRUE(std::filesystem::exists(data / "SystemClassfy.Dat"));

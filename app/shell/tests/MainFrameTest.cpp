@@ -35,7 +35,7 @@ class MainFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    GetViewHistory().Clear();
+    shelltest::ClearStores();
     ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
     frame.ShowWindow(SW_SHOW);
     App().m_pMainWnd = &frame;
@@ -44,6 +44,7 @@ class MainFrameTest : public ::testing::Test {
     if (frame.m_hWnd != 0) frame.DestroyWindow();
     App().m_pMainWnd = nullptr;
     vt::test::PumpPending();
+    shelltest::ClearStores();
   }
 
   static std::vector<UINT> PaneIds(CXTPStatusBar& bar) {

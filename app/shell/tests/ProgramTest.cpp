@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "app/shell/VantoraApp.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
+#include "app/shell/tests/ShellTestSupport.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/setting/SystemSetting.h"
 #include "testsupport/TestSupport.h"
@@ -32,8 +34,10 @@ bool ProgramFolderExists(const char* sub) { return DirectoryExists(ProgramHome()
 class ProgramTest : public testing::Test {
  protected:
   void SetUp() override {
-    vt::test::QtApp();
+    shelltest::App();
     const std::string bin = VANTORA_PROGRAM_DIR;
+    // A fresh program folder's first start: no data another test left behind.
+    std::filesystem::remove_all(ProgramHome() + "/Data");
     ASSERT_TRUE(CreateDirectories(ProgramHome() + "/driver"));
     for (const char* file : {"/driver/Twinfeed.drv", "/driver/LyPowerStock.dll", "/NewsSettings.txt", "/SettingsServer.txt"}) {
       ASSERT_TRUE(ReplaceFileAtomically(ProgramHome() + file, vt::test::ReadBytes(bin + file))) << file;

@@ -11,6 +11,7 @@
 #include "app/shell/SettingsDownload.h"
 #include "platform/core/Encoding.h"
 #include "platform/core/Files.h"
+#include "app/shell/tests/ShellTestSupport.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "testsupport/TestSupport.h"
 
@@ -114,14 +115,14 @@ TEST(SettingsSourceTest, OnlyAddressesWithAnAllowedSchemeAndHostStayInTheText) {
 }
 
 TEST(SettingsDownloadTest, AnOkResponseIsReadFromTheSystemCodePage) {
-  vt::test::QtApp();
+  shelltest::App();
   CFakeSettingsServer server(SettingsResponse("200 OK", SettingsGbk(u"[news_setup]\r\ngroupname_1=财经要闻\r\n")));
   EXPECT_EQ(DownloadUrlText(server.Address(), kSettingsAllowed), CXStringT(u"[news_setup]\r\ngroupname_1=财经要闻\r\n"));
   EXPECT_TRUE(server.Request().startsWith("GET /NewsSettings.txt HTTP/1.1\r\n"));
 }
 
 TEST(SettingsDownloadTest, AnythingButAWholeOkResponseWithinTheBoundGivesAnEmptyText) {
-  vt::test::QtApp();
+  shelltest::App();
   const QByteArray big(static_cast<qsizetype>(kMaxSettingsTextBytes) + 1, 'a');
   const struct {
     const char* name;
@@ -144,7 +145,7 @@ TEST(SettingsDownloadTest, AnythingButAWholeOkResponseWithinTheBoundGivesAnEmpty
 }
 
 TEST(SettingsDownloadTest, ARefusedAddressIsNeverOpened) {
-  vt::test::QtApp();
+  shelltest::App();
   CFakeSettingsServer server(SettingsResponse("200 OK", "x=1\r\n"));
   // The fake listens on loopback, but the address names it through a host that is not.
   CXStringT address = server.Address();
@@ -154,7 +155,7 @@ TEST(SettingsDownloadTest, ARefusedAddressIsNeverOpened) {
 }
 
 TEST(SettingsDownloadTest, TheStartupReadsTheInstalledFileOrTheConfiguredAddressAndFiltersEither) {
-  vt::test::QtApp();
+  shelltest::App();
   const std::string home = vt::test::HomeDir();
   const QByteArray installed = SettingsGbk(
       u"[F10_setup]\r\nF10_address=http://www.vantora.example:8080/f10.jsp?symbol=%s\r\n"

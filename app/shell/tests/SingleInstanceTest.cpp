@@ -7,6 +7,7 @@
 
 #include "app/shell/SingleInstanceGuard.h"
 #include "platform/qt/WinUser.h"
+#include "app/shell/tests/ShellTestSupport.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "testsupport/TestSupport.h"
 
@@ -15,7 +16,7 @@ namespace {
 const CXStringT kSingleInstanceTestName(u"Vantora_Unique_Singal_Test");
 
 TEST(SingleInstanceTest, TheNameIsHeldByOneCopyUntilItLetsGo) {
-  vt::test::QtApp();
+  shelltest::App();
   CSingleInstanceGuard first;
   CSingleInstanceGuard second;
   ASSERT_TRUE(first.Acquire(kSingleInstanceTestName));
@@ -37,7 +38,7 @@ TEST(SingleInstanceTest, NamesAreKeptApartPerProgramFolder) {
 }
 
 TEST(SingleInstanceTest, ALaterCopyBringsTheMarkedWindowForward) {
-  vt::test::QtApp();
+  shelltest::App();
   CWnd frame;
   ASSERT_TRUE(frame.CreateEx(0, nullptr, u"Vantora", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
   CSingleInstanceGuard running;

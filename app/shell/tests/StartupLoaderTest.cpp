@@ -3,12 +3,14 @@
 // the direct connect types.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/shell/SplashWnd.h"
 #include "app/shell/StartupLoader.h"
 #include "app/shell/VantoraApp.h"
+#include "app/shell/tests/ShellTestSupport.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/testing/QtTestSupport.h"
@@ -38,7 +40,13 @@ std::string LoaderDataPath(const char* name) { return vt::test::HomeDir() + "/Da
 class StartupLoaderTest : public testing::Test {
  protected:
   void SetUp() override {
-    vt::test::QtApp();
+    shelltest::App();
+    // Every start here is a fresh folder's first: no files, no dates, empty stores.
+    std::filesystem::remove_all(vt::test::HomeDir() + "/Data");
+    CStockSystemSettingMemoryDb::GetSettingRecord() = {};
+    CStockNameHistoryMemoryDb::Clear();
+    shelltest::ClearStores();
+    for (tag_STARTUP_STEP_STRUCT& step : StartupStep) step.m_nState = 0;
     CreateDataFolders();
     DatavaultStart();
     StartupServices() = {};
@@ -117,6 +125,11 @@ class StartupLoaderTest : public testing::Test {
 
 TEST_F(StartupLoaderTest, TheAccountServerPathMovesTheStepsInOrderAndTakesTheSettingsText) {
   CMessageBoxRecorder boxes;
+  // The news groups are added to what the process holds (a start-up makes them once).
+  const size_t groups = [] {
+    const auto lock = CNEWSMemoryDb::ReadLock();
+    return CNEWSMemoryDb::GetNEWSContainer().size();
+  }();
   ASSERT_TRUE(LoadStartupData(CONNECT_ACCOUNT_SERVER));
   EXPECT_EQ(calls, (std::vector<std::string>{"login:00000", "settings:10000", "setup:10000", "quote:10000",
                                              "news:10000", "names:21000", "market:22100", "power:22210",
@@ -126,8 +139,8 @@ TEST_F(StartupLoaderTest, TheAccountServerPathMovesTheStepsInOrderAndTakesTheSet
   EXPECT_EQ(CVersionControler::GetF10Address(Id(u"600000SH")), CXStringT(u"https://f10.example.com/s?code=600000"));
   {
     const auto lock = CNEWSMemoryDb::ReadLock();
-    ASSERT_EQ(CNEWSMemoryDb::GetNEWSContainer().size(), 1u);
-    EXPECT_EQ(CNEWSMemoryDb::GetNEWSContainer()[0].m_GroupID, 7);
+    ASSERT_EQ(CNEWSMemoryDb::GetNEWSContainer().size(), groups + 1);
+    EXPECT_EQ(CNEWSMemoryDb::GetNEWSContainer().back().m_GroupID, 7);
   }
   // No driver is installed here: connecting the driver at position 0 was tried and failed.
   EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"链接到服务器失败！"});

@@ -9,6 +9,7 @@
 #include "common/AppLog.h"
 #include "platform/core/Messages.h"
 #include "common/ModuleDirectory.h"
+#include "app/shell/tests/ShellTestSupport.h"
 #include "platform/qt/testing/QtTestSupport.h"
 
 namespace {
@@ -104,7 +105,7 @@ TEST(StartupTables, KeyboardWizardShortcutCommands) {
 }
 
 TEST(StartupTables, InitSetsUpMessagesFontGdiPlusAndLog) {
-  vt::test::QtApp();
+  shelltest::App();
   InitStartupTables();
   InitStartupTables();  // a second run changes nothing
 

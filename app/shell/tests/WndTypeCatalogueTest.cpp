@@ -5,6 +5,7 @@
 #include "app/charts/ChartWndTypes.h"
 #include "app/shell/WndTypeCatalogue.h"
 #include "app/widgets/WindowBases.h"
+#include "app/shell/tests/ShellTestSupport.h"
 #include "platform/qt/testing/QtTestSupport.h"
 
 namespace {
@@ -113,7 +114,7 @@ TEST(WndTypeCatalogue, RefusedRegistrationsLeaveItAsItWas) {
 }
 
 TEST(WndTypeCatalogue, CreatesAHiddenChildThatKnowsItsPage) {
-  vt::test::QtApp();
+  shelltest::App();
   CWnd page;
   ASSERT_TRUE(page.CreateEx(0, CStockWndBase::StockWndClass(), u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200),
                             nullptr, 0));
