@@ -311,7 +311,7 @@ bool CMainFrame::OnTemplateCommand(const char16_t* templateName) {
   const int templateId = record->_Id;
   SendMessage(WM_OPEN_STOCK_KLINE, static_cast<WPARAM>(-1));
   if (CTemplateManagerFrame* page = CTemplateManagerFrame::GetLiveFrame()) {
-    page->OnTemplatePageCommand(templateId + 30000LL);
+    page->OnTemplatePageCommand(TemplateCommandOf(templateId));
   }
   return true;
 }

@@ -309,6 +309,13 @@ TEST_F(MainFrameCommandsTest, PageItemsOpenTheQuoteListOnItsTabOrTheChartPages) 
 
 TEST_F(MainFrameCommandsTest, TheTwoSystemTemplatesOpenTheKLinePageOnTheirTemplateAndOthersDoNothing) {
   CStockTemplateMemoryDb::NewTemplate(u"看盘");
+  // A store whose ids have passed 999, so the two templates are reached only through the
+  // wide command space.
+  tag_STOCK_TEMPLATE_STRUCT high;
+  high._Id = 1200;
+  high._IsTemplate = true;
+  high._Name = u"旧模板";
+  CStockTemplateMemoryDb::AddRecord(high);
   // Stored under the names the shortcut panel's template list shows for 32201 and 32202;
   // the toolbar's caption and the classification root's name open nothing.
   CStockTemplateMemoryDb::NewTemplate(u"系统模板");
@@ -316,6 +323,7 @@ TEST_F(MainFrameCommandsTest, TheTwoSystemTemplatesOpenTheKLinePageOnTheirTempla
   const int system = CStockTemplateMemoryDb::NewTemplate(SystemTemplateArray()[0].templateName);
   const int risk = CStockTemplateMemoryDb::NewTemplate(SystemTemplateArray()[1].templateName);
   ASSERT_EQ(SystemTemplateArray()[1].commandId, 32202);
+  ASSERT_GT(system, 1000);
   Listen({SMT_SwitchToKLinePage});
 
   Command(32201);
