@@ -157,7 +157,7 @@ class CMainFrame : public CStockMDIFrameWnd {
   // One command of the frame's table; false when the table has none for it.
   bool RunFrameCommand(UINT id, bool probe);
   void OnClassifyCommand(UINT id);
-  void OnFormulaCommand(UINT id);
+  void OnFormulaCommand(int id);
   void OnOutsideLinkCommand(UINT id);
   // False when the store has no template of that name.
   bool OnTemplateCommand(const char16_t* templateName);

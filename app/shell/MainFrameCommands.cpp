@@ -1,8 +1,8 @@
 // The main frame's command table: every menu item, accelerator, toolbar button and
 // forwarded shortcut ends here as WM_COMMAND. Ranges are tried in the table's order and
-// the first that holds the id wins, so 10000-13024 are classification items and
-// 23026-23126 outside links. Commands whose dialogs this program does not have yet are not
-// in the table, so they do nothing.
+// the first that holds the id wins, so 23026-23126 are outside links. Formula items have
+// a range of their own (FormulaCommandOf), clear of the classification items. Commands
+// whose dialogs this program does not have yet are not in the table, so they do nothing.
 #include <ctime>
 
 #include "app/formula_ui/FormulaManagerDialog.h"
@@ -157,7 +157,8 @@ bool CMainFrame::RunFrameCommand(UINT id, bool probe) {
        }},
       {405, 405, [](CMainFrame& f, UINT) { f.SendMessage(WM_CLOSE); }},
       {10000, 29999, [](CMainFrame& f, UINT id) { f.OnClassifyCommand(id); }},
-      {3024, 13024, [](CMainFrame& f, UINT id) { f.OnFormulaCommand(id); }},
+      {kFormulaCommandFirst, kFormulaCommandLast,
+       [](CMainFrame& f, UINT id) { f.OnFormulaCommand(FormulaIdOfCommand(id)); }},
       {32001, 32100,
        [](CMainFrame& f, UINT id) {
          f.OpenWebPage(GetSystemOutLinkTitle(static_cast<int>(id)), GetSystemOutLinkUrl(static_cast<int>(id)));
@@ -252,8 +253,8 @@ void CMainFrame::OnClassifyCommand(UINT id) {
   }
 }
 
-void CMainFrame::OnFormulaCommand(UINT id) {
-  FormulaRecordPtr record = CFormulaLibraryMemoryDb::GetRecordByID(static_cast<int>(id));
+void CMainFrame::OnFormulaCommand(int id) {
+  FormulaRecordPtr record = CFormulaLibraryMemoryDb::GetRecordByID(id);
   if (record == nullptr || record->_IsDirectory) return;
   const int formulaId = record->_Id;
   const bool minuteChart = record->_PeriodEnabled[KLINE_TYPE_FENSHI];

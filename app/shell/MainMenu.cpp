@@ -141,9 +141,10 @@ HMENU MakeMainMenu(const std::vector<int>& formulaIds) {
   // Special indicators, before the Shanghai quotes.
   HMENU indicators = ::CreatePopupMenu();
   for (int id : formulaIds) {
-    if (!CFormulaLibraryMemoryDb::IsJsfxFormula(id)) continue;
+    const UINT command = FormulaCommandOf(id);
+    if (command == 0 || !CFormulaLibraryMemoryDb::IsJsfxFormula(id)) continue;
     FormulaRecordPtr record = CFormulaLibraryMemoryDb::GetRecordByID(id);
-    ::AppendMenu(indicators, MF_STRING, static_cast<UINT_PTR>(id), record->_Name.c_str());
+    ::AppendMenu(indicators, MF_STRING, command, record->_Name.c_str());
   }
   const int shanghai = FindMenuItemByText(main, u"上证报价");
   if (::GetMenuItemCount(indicators) > 0 && shanghai >= 0) {

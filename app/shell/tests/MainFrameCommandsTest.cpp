@@ -10,6 +10,7 @@
 
 #include "app/formula_ui/FormulaManagerDialog.h"
 #include "app/shell/MainFrame.h"
+#include "app/shell/MainMenu.h"
 #include "app/shell/StartupTables.h"
 #include "app/shell/SystemOutLink.h"
 #include "app/shell/tests/ShellTestSupport.h"
@@ -172,10 +173,19 @@ TEST_F(MainFrameCommandsTest, FormulaItemsOpenTheirChartPageAndChangeTheMainChar
   add(4000, true, true, false);
   add(4001, false, false, false);
   add(4002, true, true, true);
+  add(12500, false, false, false);
+  // A system classification whose item id is the formula's id as well, beside the
+  // Shanghai market the special indicators are shown with.
+  for (const auto& record : {Record(2500, 0, u"创业板"), Record(60, 0, u"上海证券"), Record(61, 60, u"上证A股")}) {
+    CStockClassifySystem::AddRecordFromDb(record);
+  }
 
-  // A directory or an unknown id opens nothing.
-  Command(4002);
-  Command(4003);
+  // A directory or an unknown id opens nothing, nor does an id outside the library.
+  Command(FormulaCommandOf(4002));
+  Command(FormulaCommandOf(4003));
+  EXPECT_EQ(FormulaCommandOf(3023), 0u);
+  EXPECT_EQ(FormulaCommandOf(13026), 0u);
+  EXPECT_EQ(FormulaIdOfCommand(FormulaCommandOf(13025)), 13025);
   EXPECT_EQ(frame.GetActiveViewKind(), 0);
 
   // The charts' formula windows of both modes, as the dispatch centre knows them.
@@ -188,14 +198,26 @@ TEST_F(MainFrameCommandsTest, FormulaItemsOpenTheirChartPageAndChangeTheMainChar
     CRelayhub::SetViceFormulaFocus(mode, charts.m_hWnd);
   }
 
-  Command(4000);
+  Command(FormulaCommandOf(4000));
   ASSERT_EQ(frame.GetActiveViewKind(), 2);
   auto* page = CTemplateManagerFrame::GetLiveFrame();
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->GetCurrentPageKind(), kPageKindIntraday);
-  Command(4001);
+  Command(FormulaCommandOf(4001));
   EXPECT_EQ(page->GetCurrentPageKind(), kPageKindKLine);
-  EXPECT_EQ(charts.Of(WM_COMMAND), (std::vector<WPARAM>{4000, 4001}));
+
+  // The special-indicator item of a formula past 9999 runs the formula, not the
+  // classification of the same number.
+  CMessageBoxRecorder boxes;  // the fixture's trees have no market directories
+  HMENU menu = MakeMainMenu({12500});
+  ASSERT_NE(menu, nullptr);
+  HMENU indicators = ::GetSubMenu(menu, FindMenuItemByText(menu, u"特色指标"));
+  ASSERT_NE(indicators, nullptr);
+  const UINT item = ::GetMenuItemID(indicators, 0);
+  ::DestroyMenu(menu);
+  Command(item);
+  EXPECT_EQ(frame.GetActiveViewKind(), 2);
+  EXPECT_EQ(charts.Of(WM_COMMAND), (std::vector<WPARAM>{4000, 4001, 12500}));
   for (KLINE_MODE mode : {KLINE_MODE_FST, KLINE_MODE_KLINE}) {
     CRelayhub::UnRegisterMainFormulaFocusWnd(mode, charts.m_hWnd);
     CRelayhub::UnRegisterViceFormulaFocusWnd(mode, charts.m_hWnd);

@@ -131,7 +131,7 @@ TEST_F(MainMenuTest, TheTopLevelRunsFromSystemToHelpWithTheLiveMenusBetween) {
   EXPECT_EQ(Items(boards), (std::vector<CXStringT>{u"[行业]", u"20073 概念"}));
   EXPECT_EQ(Items(::GetSubMenu(boards, 0)), (std::vector<CXStringT>{u"20072 银行"}));
 
-  EXPECT_EQ(Items(PopupNamed(menu, u"特色指标")), (std::vector<CXStringT>{u"5000 主力轨迹"}));
+  EXPECT_EQ(Items(PopupNamed(menu, u"特色指标")), (std::vector<CXStringT>{u"37976 主力轨迹"}));
   CSystemOutLinkMenu professional;
   ASSERT_TRUE(professional.CreateMenu());
   EXPECT_EQ(Items(PopupNamed(menu, u"专业数据")), Items(professional));

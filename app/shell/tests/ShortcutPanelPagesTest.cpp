@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/shell/MainMenu.h"
 #include "app/shell/ShortcutPanelPages.h"
 #include "app/shell/WndTypeCatalogue.h"
 #include "app/shell/tests/ShellTestSupport.h"
@@ -268,7 +269,7 @@ TEST_F(ShortcutPanelPagesTest, TheIndicatorTreeLeavesOutEmptyTopFoldersAndNamesF
   EXPECT_FALSE(tree.RunItem(top));
   EXPECT_FALSE(tree.RunItem(nullptr));
   EXPECT_TRUE(tree.RunItem(formula));
-  EXPECT_EQ(main.Of(WM_COMMAND), (std::vector<WPARAM>{static_cast<WPARAM>(macdId)}));
+  EXPECT_EQ(main.Of(WM_COMMAND), (std::vector<WPARAM>{FormulaCommandOf(macdId)}));
   App().m_pMainWnd = nullptr;
   main.DestroyWindow();
 }
