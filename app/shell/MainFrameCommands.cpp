@@ -2,7 +2,8 @@
 // forwarded shortcut ends here as WM_COMMAND. Ranges are tried in the table's order and
 // the first that holds the id wins, so 23026-23126 are outside links. Formula items have
 // a range of their own (FormulaCommandOf), clear of the classification items. Commands
-// whose dialogs this program does not have yet are not in the table, so they do nothing.
+// whose dialogs this program does not have yet are not in the table: nothing handles them,
+// so their menu items and toolbar buttons show disabled until a handler comes.
 #include <ctime>
 
 #include "app/formula_ui/FormulaManagerDialog.h"

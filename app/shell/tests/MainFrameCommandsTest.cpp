@@ -399,6 +399,44 @@ TEST_F(MainFrameCommandsTest, DialogAndSystemItemsRunWhatTheyNameAndTheTableTake
                                            {32101, false}}));
 }
 
+TEST_F(MainFrameCommandsTest, MenuItemsWhoseCommandsNothingHandlesShowDisabled) {
+  Command(410);  // a page: the menu bar shows the pages' menu
+  CXTPMenuBar* bar = frame.GetCommandBars()->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  const auto popup = [bar](const CXStringT& caption) -> HMENU {
+    for (int i = 0; i < bar->GetControlCount(); ++i) {
+      if (bar->GetControl(i)->GetCaption() == caption) return bar->GetControl(i)->GetPopupMenu();
+    }
+    return nullptr;
+  };
+  // As the menu bar opens them: tracked with the frame as owner.
+  const auto states = [this](HMENU menu) {
+    CMenuChooserRecorder chooser;
+    ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, 0, 0, 0, frame.m_hWnd, nullptr);
+    std::map<UINT, bool> enabled;
+    for (const auto& item : chooser.Tracks().at(0).items) {
+      if (item.id != 0 && item.id != static_cast<UINT>(-1)) enabled[item.id] = (item.state & MF_GRAYED) == 0;
+    }
+    return enabled;
+  };
+  HMENU formulas = popup(u"公式(&G)");
+  ASSERT_NE(formulas, nullptr);
+  EXPECT_EQ(states(formulas), (std::map<UINT, bool>{{394, true}, {350, false}, {401, false}, {402, true}}));
+  {
+    const CPopupMenuLookScope look(CXTPPaintManager::Instance()->GetPopupMenuLook());
+    std::unique_ptr<QWidget> shown(CreateMenuWidget(formulas, 0, [](UINT) {}));
+    EXPECT_FALSE(vt::test::RenderToPng(*shown, "main_menu_formulas_disabled_items").empty());
+  }
+  HMENU functions = popup(u"功能(&N)");
+  ASSERT_NE(functions, nullptr);
+  const std::map<UINT, bool> shown = states(functions);
+  for (UINT id : {410u, 406u, 409u, 370u, 379u}) EXPECT_TRUE(shown.at(id)) << id;
+  for (UINT id : {440u, 441u, 442u, 347u, 448u}) EXPECT_FALSE(shown.at(id)) << id;
+  // A command that gets a handler is enabled the next time the menu opens.
+  frame.MapCommand(350, [] {});
+  EXPECT_TRUE(states(formulas).at(350));
+}
+
 TEST_F(MainFrameCommandsTest, ReimportingTheClassificationsSavesOnlyTheTreeThatWasRebuilt) {
   // The system tree's two init texts (UTF-16LE with its mark); the custom tree's are missing.
   auto write = [](const char* name, const std::u16string& text) {
