@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
@@ -206,10 +207,24 @@ QJsonArray ToolbarJson(CDFCFStyleToolbar& toolbar) {
         item["id"] = static_cast<int>(button->GetDlgCtrlID());
         item["caption"] = Text(button->m_strCaption);
         item["visible"] = static_cast<bool>(button->IsWindowVisible());
+        item["enabled"] = static_cast<bool>(button->IsWindowEnabled());
         item["rect"] = WindowRect(button);
         out.append(item);
       }
     }
+  }
+  return out;
+}
+
+// The menu bar's top-level entries, left to right, as their captions read.
+QJsonArray MenuJson(CMainFrame& frame) {
+  QJsonArray out;
+  CXTPCommandBars* bars = frame.GetCommandBars();
+  CXTPMenuBar* menuBar = bars != nullptr ? bars->GetMenuBar() : nullptr;
+  if (menuBar == nullptr) return out;
+  for (int i = 0; i < menuBar->GetControlCount(); ++i) {
+    const CXTPControl* control = menuBar->GetControl(i);
+    if (control->GetType() == xtpControlPopup) out.append(Text(control->GetCaption()));
   }
   return out;
 }
@@ -226,6 +241,8 @@ QJsonObject Snapshot() {
     out["pages_rect"] = WindowRect(frame->GetMDIClient());
     out["panel"] = PanelJson(*frame);
     out["toolbar"] = ToolbarJson(frame->GetToolbar());
+    out["menu"] = MenuJson(*frame);
+    out["popup"] = QApplication::activePopupWidget() != nullptr;
     out["view"] = frame->GetActiveViewKind();
     CStock_KeyInput_Wnd& wizard = frame->GetKeyInputWnd();
     out["wizard"] = wizard.GetSafeHwnd() != 0 && wizard.IsWindowVisible();

@@ -4,7 +4,8 @@
 // template and page with the screen rectangles of the page tabs, the selected stock and the
 // recent stocks, whether the keyboard wizard shows, the current page's panes with their window kinds and screen
 // rectangles, each chart's stock, mode, period, formula and bars, whether the frame is
-// maximised, the shortcut panel's state and place, the toolbar buttons' places, and the
+// maximised, the shortcut panel's state and place, the toolbar buttons' places and states,
+// the menu bar's top-level entries, whether a pop-up menu is open, and the
 // counters that parts of the program registered. The file is written beside and renamed, so a reader
 // never sees half of it.
 //

@@ -320,6 +320,51 @@ bool CTDXSocket::AskStockClassify(std::vector<tag_STOCKCLASSIFY_STRUCT>& records
   return true;
 }
 
+bool CTDXSocket::AskSystemClassify(std::vector<tag_STOCKCLASSIFY_STRUCT>& records) {
+  records.clear();
+  constexpr int32_t kSeparator = 0;
+  struct Market {
+    const char16_t* name;
+    std::vector<int32_t> types;
+  };
+  // The common kinds first: shares and indexes, then funds, bonds, the rest.
+  const Market markets[] = {
+      {u"上海证券", {2, 3, 1, kSeparator, 4, 5, 6, kSeparator, 7, 8, 9, kSeparator, 10, 11, 12}},
+      {u"深圳证券", {14, 15, 28, 16, 13, kSeparator, 17, 18, 19, 23, kSeparator, 20, 21, 22, kSeparator, 24, 25}},
+  };
+  int32_t nextId = 50;
+  const auto directory = [&](int32_t parent, const CXStringT& name) {
+    tag_STOCKCLASSIFY_STRUCT record;
+    record._Id = nextId++;
+    record._ParentId = parent;
+    record._Name = name;
+    record._IsDirectory = true;
+    records.push_back(record);
+    return record._Id;
+  };
+  std::vector<std::pair<int32_t, int32_t>> entries;  // (directory, stock type)
+  for (const Market& market : markets) {
+    const int32_t root = directory(0, market.name);
+    for (const int32_t type : market.types) {
+      CXStringT name;
+      if (type == kSeparator) {
+        directory(root, u"@-");
+      } else if (CMarketMemoryDb::GetTypeChineseName(type, name)) {
+        entries.emplace_back(directory(root, name), type);
+      }
+    }
+  }
+  for (const auto& [parent, type] : entries) {
+    tag_STOCKCLASSIFY_STRUCT record;
+    record._Id = nextId++;
+    record._ParentId = parent;
+    record._IsDirectory = false;
+    record._StockId = type;
+    records.push_back(record);
+  }
+  return true;
+}
+
 bool CTDXSocket::DownloadFinance() {
   CSimMarket& market = Connect();
   std::vector<tag_DUV_FINANCE_STRUCT> records;

@@ -73,6 +73,12 @@ class QUOTEWIRE_EXPORT CTDXSocket {
   // listed stock in its industry and its concepts. Records as the classification file
   // holds them (ids from 50, directories first); nothing goes into a store.
   static bool AskStockClassify(std::vector<tag_STOCKCLASSIFY_STRUCT>& records);
+  // The system stock-type tree an installation comes with, for a program folder that has
+  // none: the top-level "上海证券" and "深圳证券", under each a directory per stock type of
+  // that market, named by the type's text and holding that type, in groups parted by
+  // separators. Records as the classification file holds them (ids from 50, directories
+  // first); nothing goes into a store.
+  static bool AskSystemClassify(std::vector<tag_STOCKCLASSIFY_STRUCT>& records);
   // Ends the connection; the next request connects again.
   static void DisConnect();
   // Requests made since the process started (for tests).
