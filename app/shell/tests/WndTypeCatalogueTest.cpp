@@ -144,8 +144,15 @@ TEST(WndTypeCatalogue, CreatesAHiddenChildThatKnowsItsPage) {
   CCatalogueProbeWnd::refuseCreation = false;
   EXPECT_EQ(CCatalogueProbeWnd::alive, 0);
 
-  // A kind whose window class is not in the program yet: its pane stays empty.
+  // A kind whose window class is not in the program yet: a window that shows its kind.
   RegisterProgramWndTypes();
-  EXPECT_EQ(CreateWndByType(u"技术解盘", &page, 1, 2), nullptr);
+  CGraphWndBase* pending = CreateWndByType(u"技术解盘", &page, 1, 2);
+  ASSERT_NE(pending, nullptr);
+  auto* placeholder = dynamic_cast<CWndKindPlaceholder*>(pending);
+  ASSERT_NE(placeholder, nullptr);
+  EXPECT_EQ(placeholder->GetDescription(), u"技术解盘");
+  EXPECT_EQ(placeholder->m_nPageID, 1);
+  pending->DestroyWindow();
+  delete pending;
   page.DestroyWindow();
 }
