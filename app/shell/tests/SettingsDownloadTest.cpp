@@ -105,13 +105,38 @@ TEST(SettingsSourceTest, OnlyAddressesWithAnAllowedSchemeAndHostStayInTheText) {
       u"backup = https://f10.example.com/a, http://f10.example.com/b\r\n"
       u"nested = see https://user@evil.example.net/\r\n"
       u"number_of_newsgroup=1\r\n"
-      u"server = 10.0.0.1:7709\r\n");
+      u"server = 10.0.0.1:7709\r\n"
+      u"hq_server_1 = news.example.com:7709\r\n"
+      u"hq_server_2 = news.example.com:7709, evil.example.net:7709\r\n"
+      u"NewsHost = F10.EXAMPLE.COM\r\n"
+      u"news_server = news.example.com:99999\r\n"
+      u"QuoteServer = [::1]:7709\r\n"
+      u"hostname_count = 3\r\n");
   EXPECT_EQ(FilterSettingsAddresses(text, kSettingsAllowed),
             CXStringT(u"[F10_setup]\r\n"
                       u"F10_address=https://f10.example.com/f10.jsp?symbol=%s\r\n"
                       u"[news_setup]\r\n"
                       u"number_of_newsgroup=1\r\n"
-                      u"server = 10.0.0.1:7709\r\n"));
+                      u"hq_server_1 = news.example.com:7709\r\n"
+                      u"NewsHost = F10.EXAMPLE.COM\r\n"
+                      u"hostname_count = 3\r\n"));
+
+  // Servers as host[:port]: an allowed host (any scheme), a port from 1 to 65535.
+  const struct {
+    const char16_t* server;
+    bool allowed;
+  } servers[] = {
+      {u"news.example.com", true},       {u"news.example.com:1", true},    {u"NEWS.example.com:65535", true},
+      {u"news.example.com:0", false},    {u"news.example.com:65536", false}, {u"news.example.com:", false},
+      {u"news.example.com:+80", false},  {u"news.example.com.evil.net", false}, {u"a:b:c", false},
+      {u"10.0.0.1:7709", false},         {u"[::1]:7709", false},           {u"user@news.example.com", false},
+      {u"", false},
+  };
+  for (const auto& c : servers) {
+    EXPECT_EQ(IsAllowedServer(CXStringT(c.server), kSettingsAllowed), c.allowed) << ToUtf8(CXStringT(c.server));
+  }
+  for (const char16_t* key : {u"server", u"hq_server_2", u"NewsHost1", u" QuoteServer "}) EXPECT_TRUE(IsServerKey(key));
+  for (const char16_t* key : {u"servers", u"hostname_count", u"F10_address", u""}) EXPECT_FALSE(IsServerKey(key));
 }
 
 TEST(SettingsDownloadTest, AnOkResponseIsReadFromTheSystemCodePage) {
