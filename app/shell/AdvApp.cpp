@@ -6,6 +6,7 @@
 #include "app/shell/TemplateManagerFrame.h"
 #include "app/shell/ViewHistory.h"
 #include "platform/qt/Mdi.h"
+#include "store/profile/VersionControler.h"
 
 namespace {
 // The live application objects in the order they were made.
@@ -119,6 +120,10 @@ CVantoraAppBase::~CVantoraAppBase() {
   // The application made before this one, when there is one, opens the pages again.
   std::erase(LiveApps(), this);
   if (auto* previous = dynamic_cast<CVantoraAppBase*>(Current())) previous->InstallHistoryHost();
+}
+
+int CVantoraAppBase::DoMessageBox(const char16_t* text, UINT type, UINT) {
+  return ::MessageBox(0, text, CVersionControler::GetAppName().c_str(), type);
 }
 
 BOOL CVantoraAppBase::OpenView(const CRuntimeClass* viewClass, const char16_t* title, BOOL) {

@@ -63,6 +63,8 @@ class CVantoraAppBase : public CAdvApp {
   explicit CVantoraAppBase(const char16_t* appName = nullptr);
   ~CVantoraAppBase() override;
   BOOL OpenView(const CRuntimeClass* viewClass, const char16_t* title, BOOL maximize) override;
+  // No owner, and the profile's application name (CVersionControler::GetAppName) as caption.
+  int DoMessageBox(const char16_t* text, UINT type, UINT helpId) override;
 
  private:
   // The page history opens its pages through this application.
