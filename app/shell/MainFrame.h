@@ -16,6 +16,7 @@
 #include "app/shell/MainFrameParts.h"
 #include "app/shell/StockFrames.h"
 #include "app/widgets/StockStatusProcessBar.h"
+#include "common/AdvDateTime.h"
 
 class CTemplateManagerFrame;
 class CStockDialogBase;
@@ -50,6 +51,10 @@ void SetWebPageOpener(WebPageOpener opener);
 
 // Accelerator table 128, which the frame loads with itself; the caller owns it.
 HACCEL CreateMainFrameAccelerators();
+
+// A trading day as the date links take it ("%Y-%m-%d"); today when the day is unset (the
+// quote library had none).
+CXStringT TradeDateText(const CAdvDateTime& day);
 
 // A step of the shut-down's save: what it saves, and how.
 struct ShutdownSave {

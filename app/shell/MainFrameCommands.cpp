@@ -4,7 +4,6 @@
 // a range of their own (FormulaCommandOf), clear of the classification items. Commands
 // whose dialogs this program does not have yet are not in the table: nothing handles them,
 // so their menu items and toolbar buttons show disabled until a handler comes.
-#include <ctime>
 
 #include "app/formula_ui/FormulaManagerDialog.h"
 #include "app/shell/AdvApp.h"
@@ -20,6 +19,7 @@
 #include "dispatch/Relayhub.h"
 #include "drivers/loader/StockDriverInterFace.h"
 #include "formula/cache/DataCacheEngine.h"
+#include "platform/standins/quotewire/TDXSocket.h"
 #include "store/classify/StockClassify.h"
 #include "store/classify/StockDbClassify.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
@@ -333,11 +333,9 @@ int CMainFrame::RunModalDialog(CStockDialogBase& dialog, const CXStringT& title,
   return dialog.DoModal(title, rect, this);
 }
 
-CXStringT CMainFrame::GetLastTradeDateText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16] = {};
-  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-  return CXStringT(text, text + std::strlen(text));
+CXStringT TradeDateText(const CAdvDateTime& day) {
+  const bool known = day.GetTime() > CAdvDateTime().GetTime();
+  return (known ? day : CAdvDateTime::Now()).FormatDate();
 }
+
+CXStringT CMainFrame::GetLastTradeDateText() { return TradeDateText(CTDXSocket::GetLastTradeTime()); }

@@ -267,6 +267,11 @@ TEST_F(MainFrameCommandsTest, LinkItemsOpenTheirPagesWithTheirValuesFilledInPlai
   EXPECT_EQ(frame.outsideAddresses, (std::vector<CXStringT>{u"https://example.com/out", u"file:///etc/passwd"}));
   EXPECT_FALSE(IsOpenableLinkAddress(u"file:///etc/passwd"));
 
+  // The date of a link is the last trading day the quote library names; today without one.
+  EXPECT_EQ(TradeDateText(CAdvDateTime(2026, 3, 2, 0, 0, 0)), u"2026-03-02");
+  EXPECT_EQ(TradeDateText(CAdvDateTime(2026, 12, 31, 23, 59, 0)), u"2026-12-31");
+  EXPECT_EQ(TradeDateText(CAdvDateTime()), CAdvDateTime::Now().FormatDate());
+
   // A value that could change the address is encoded.
   EXPECT_EQ(FillLinkAddress(u"http://example.com/?c=%s", u"1&x=%s"), u"http://example.com/?c=1%26x%3D%25s");
 }

@@ -251,6 +251,8 @@ TEST_F(StartupLoaderTest, TheProgramsServicesTakeTheInstalledSettingsAndFillTheS
   EXPECT_EQ(CVersionControler::GetF10Address(Id(u"600000SH")),
             CXStringT(u"http://www.vantora.example:8080/f10.jsp?symbol=600000"));
   EXPECT_EQ(CMarketMemoryDb::size(), 44u);  // 40 stocks and four indexes
+  // Before the session's first round the last trading day is its first day.
+  EXPECT_EQ(CTDXSocket::GetLastTradeTime().GetTime(), CAdvDateTime(2026, 3, 2, 0, 0, 0).GetTime());
   EXPECT_GT(CTDX_FinanceMemoryDb::size(), 0u);
   EXPECT_GT(CPowerMemoryDb::size(), 0u);
   EXPECT_GT(CStockNameHistoryMemoryDb::size(), 0u);

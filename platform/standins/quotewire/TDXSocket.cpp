@@ -320,6 +320,11 @@ bool CTDXSocket::AskStockClassify(std::vector<tag_STOCKCLASSIFY_STRUCT>& records
   return true;
 }
 
+CAdvDateTime CTDXSocket::GetLastTradeTime() {
+  const CSimMarket& market = CSimMarket::Get();
+  return CAdvDateTime(market.DayTime(market.RoundDay(market.Round())));
+}
+
 bool CTDXSocket::AskSystemClassify(std::vector<tag_STOCKCLASSIFY_STRUCT>& records) {
   records.clear();
   constexpr int32_t kSeparator = 0;

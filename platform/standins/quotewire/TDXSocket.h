@@ -79,6 +79,9 @@ class QUOTEWIRE_EXPORT CTDXSocket {
   // separators. Records as the classification file holds them (ids from 50, directories
   // first); nothing goes into a store.
   static bool AskSystemClassify(std::vector<tag_STOCKCLASSIFY_STRUCT>& records);
+  // The last trading day: the day of the session clock at 00:00 local time (no request
+  // goes to the server). Before the first round it is the first session day.
+  static CAdvDateTime GetLastTradeTime();
   // Ends the connection; the next request connects again.
   static void DisConnect();
   // Requests made since the process started (for tests).
