@@ -56,13 +56,21 @@ HACCEL CreateMainFrameAccelerators();
 // quote library had none).
 CXStringT TradeDateText(const CAdvDateTime& day);
 
-// A step of the shut-down's save: what it saves, and how.
+// A step of the shut-down's save: what it saves (the store, and for the user the data and
+// its file), and how; the save answers false when it could not write.
 struct ShutdownSave {
   const char* name;
-  void (*save)();
+  const char16_t* what;
+  bool (*save)();
 };
 // The stores the shut-down saves, in the order it saves them.
 const std::vector<ShutdownSave>& ShutdownSaves();
+// Runs every save of the shut-down (a failed one does not stop the others) and answers
+// what the failed ones hold; ShutdownSavesFailed tells whether the last run lost any.
+std::vector<CXStringT> RunShutdownSaves();
+bool ShutdownSavesFailed();
+// The message that names the data the shut-down could not save.
+CXStringT FailedSavesText(const std::vector<CXStringT>& failed);
 
 // The window the main frame's docking panes are laid out in, between the bars: it passes
 // the panes' notifications on to the frame and lays the panes out again when resized.

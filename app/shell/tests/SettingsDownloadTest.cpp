@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/shell/SettingsDownload.h"
+#include "app/shell/tests/ShellTestSupport.h"
 #include "platform/core/Encoding.h"
 #include "platform/core/Files.h"
-#include "app/shell/tests/ShellTestSupport.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "testsupport/TestSupport.h"
 

@@ -6,10 +6,10 @@
 
 #include "app/shell/StartupTables.h"
 #include "app/shell/WndTypeCatalogue.h"
-#include "common/AppLog.h"
-#include "platform/core/Messages.h"
-#include "common/ModuleDirectory.h"
 #include "app/shell/tests/ShellTestSupport.h"
+#include "common/AppLog.h"
+#include "common/ModuleDirectory.h"
+#include "platform/core/Messages.h"
 #include "platform/qt/testing/QtTestSupport.h"
 
 namespace {

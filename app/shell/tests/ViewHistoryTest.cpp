@@ -5,10 +5,10 @@
 #include <typeinfo>
 
 #include "app/shell/ViewHistory.h"
+#include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/core/Messages.h"
-#include "app/shell/tests/ShellTestSupport.h"
 #include "platform/qt/testing/QtTestSupport.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "app/charts/ChartWndTypes.h"
 #include "app/shell/WndTypeCatalogue.h"
-#include "app/widgets/WindowBases.h"
 #include "app/shell/tests/ShellTestSupport.h"
+#include "app/widgets/WindowBases.h"
 #include "platform/qt/testing/QtTestSupport.h"
 
 namespace {
