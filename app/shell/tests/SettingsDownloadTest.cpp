@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -167,6 +170,44 @@ TEST(SettingsDownloadTest, AnythingButAWholeOkResponseWithinTheBoundGivesAnEmpty
   // A small bound refuses what a large one takes.
   CFakeSettingsServer server(SettingsResponse("200 OK", "x=12345\r\n"));
   EXPECT_TRUE(DownloadUrlText(server.Address(), kSettingsAllowed, 4).empty());
+}
+
+// Answers 200 with a body it sends one byte at a time, a byte every 20 ms: never silent long
+// enough for the transfer time-out.
+class CSlowDripServer {
+ public:
+  CSlowDripServer() {
+    QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        m_socket = socket;
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n");
+        m_drip.start(20);
+      }
+    });
+    QObject::connect(&m_drip, &QTimer::timeout, [this] {
+      if (m_socket != nullptr && m_socket->state() == QAbstractSocket::ConnectedState) m_socket->write("a");
+    });
+    m_server.listen(QHostAddress::LocalHost);
+  }
+  CXStringT Address() const {
+    return FromUtf8("http://127.0.0.1:" + std::to_string(m_server.serverPort()) + "/NewsSettings.txt");
+  }
+
+ private:
+  QTcpServer m_server;
+  QTimer m_drip;
+  QPointer<QTcpSocket> m_socket;
+};
+
+TEST(SettingsDownloadTest, ASlowDripServerIsCutOffAtTheDeadline) {
+  shelltest::App();
+  CSlowDripServer server;
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_TRUE(DownloadUrlText(server.Address(), kSettingsAllowed, kMaxSettingsTextBytes, 300).empty());
+  EXPECT_LT(clock.elapsed(), 3000) << "ended by the deadline, not by the transfer time-out";
+  EXPECT_GE(clock.elapsed(), 250) << "the server was read until then";
+  EXPECT_GT(kSettingsDownloadDeadlineMs, kSettingsReceiveTimeoutMs);
 }
 
 TEST(SettingsDownloadTest, ARefusedAddressIsNeverOpened) {
