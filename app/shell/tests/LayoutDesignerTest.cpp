@@ -46,6 +46,13 @@ class LayoutDesignerTest : public TemplateToolsTest {
     tree.RunCommand(kTreeCmdDesignPage);
     return tree.m_designer.m_hWnd != 0 ? &tree.m_designer : nullptr;
   }
+  // The designer over the first page of a new template, whose layout holds one pane (1).
+  CLayoutEditDialog* OpenDesignerOverOnePane() {
+    const int templateId = CStockTemplateMemoryDb::NewTemplate(u"经典");
+    CStockTemplateMemoryDb::SetLayoutString(templateId + 1, false, MakeLayout({{1, u"实时动态行情"}}));
+    CLayoutEditDialog* designer = OpenDesigner(templateId);
+    return designer != nullptr && designer->m_pTargetPage != nullptr ? designer : nullptr;
+  }
   CUITemplateManagerDialog* m_manager = nullptr;
 };
 
@@ -116,13 +123,9 @@ TEST_F(LayoutDesignerTest, AKindPressedInTheListBecomesAHiddenPaneUnderTheLowest
 }
 
 TEST_F(LayoutDesignerTest, DraggedOutOfTheListTheNewPaneFloatsOverThePageAndTheDockingDragPlacesIt) {
-  const int templateId = CStockTemplateMemoryDb::NewTemplate(u"经典");
-  const int pageId = templateId + 1;
-  CStockTemplateMemoryDb::SetLayoutString(pageId, false, MakeLayout({{1, u"实时动态行情"}}));
-  CLayoutEditDialog* designer = OpenDesigner(templateId);
+  CLayoutEditDialog* designer = OpenDesignerOverOnePane();
   ASSERT_NE(designer, nullptr);
   CTemplatePageManagerFrame* page = designer->m_pTargetPage;
-  ASSERT_NE(page, nullptr);
   CCtrlNameListCtrl& list = *designer->m_pList;
   const CPoint row = RowPoint(list, u"分时走势图");
   list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(row.x, row.y));
@@ -165,13 +168,10 @@ TEST_F(LayoutDesignerTest, DraggedOutOfTheListTheNewPaneFloatsOverThePageAndTheD
 
 TEST_F(LayoutDesignerTest, AKindWithoutItsWindowClassShowsItsDescriptionAndStaysOnClose) {
   RegisterProgramWndTypes();  // 技术解盘 among the kinds whose class is not in the program yet
-  const int templateId = CStockTemplateMemoryDb::NewTemplate(u"经典");
-  const int pageId = templateId + 1;
-  CStockTemplateMemoryDb::SetLayoutString(pageId, false, MakeLayout({{1, u"实时动态行情"}}));
-  CLayoutEditDialog* designer = OpenDesigner(templateId);
+  CLayoutEditDialog* designer = OpenDesignerOverOnePane();
   ASSERT_NE(designer, nullptr);
   CTemplatePageManagerFrame* page = designer->m_pTargetPage;
-  ASSERT_NE(page, nullptr);
+  const int pageId = page->GetPageId();
   CCtrlNameListCtrl& list = *designer->m_pList;
   const CPoint row = RowPoint(list, u"技术解盘");
   list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(row.x, row.y));
