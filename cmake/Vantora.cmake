@@ -19,6 +19,27 @@ foreach(header QApplication QEvent QFont QFontMetrics QImage QKeyEvent QMouseEve
   list(APPEND VT_QT_PCH_HEADERS "$<$<COMPILE_LANGUAGE:CXX>:<${header}$<ANGLE-R>>")
 endforeach()
 
+# The precompiled Qt and standard headers of the GUI code: built once by a host library of
+# their own, with the options of our GUI libraries, and reused by each of them (the headers
+# take a second of every GUI source's build). -Winvalid-pch (an error with -Werror) says
+# if the compiler would not take them for a target.
+function(vt_use_gui_pch target)
+  if(NOT TARGET vt_gui_pch)
+    find_package(Qt6 REQUIRED COMPONENTS Widgets)
+    set(source ${CMAKE_BINARY_DIR}/vt_gui_pch.cpp)
+    if(NOT EXISTS ${source})
+      file(WRITE ${source} "// Builds the precompiled headers the GUI libraries share.\n")
+    endif()
+    add_library(vt_gui_pch STATIC ${source})
+    vt_defaults(vt_gui_pch)
+    target_link_libraries(vt_gui_pch PRIVATE Qt6::Widgets)
+    target_compile_options(vt_gui_pch PRIVATE -Winvalid-pch)
+    target_precompile_headers(vt_gui_pch PRIVATE ${VT_QT_PCH_HEADERS})
+  endif()
+  target_compile_options(${target} PRIVATE -Winvalid-pch)
+  target_precompile_headers(${target} REUSE_FROM vt_gui_pch)
+endfunction()
+
 # vt_add_deliverable(<target> SHARED|STATIC|MODULE|EXECUTABLE [SOURCES ...] [LINKS ...])
 # A library gets <target>_export.h with <TARGET>_EXPORT. A target without sources yet
 # is built from an empty generated source, so that the link graph exists from the start.
@@ -46,7 +67,7 @@ function(vt_add_deliverable target kind)
     target_link_libraries(${target} PUBLIC ${ARG_LINKS})
   endif()
   if("Qt6::Widgets" IN_LIST ARG_LINKS)
-    target_precompile_headers(${target} PRIVATE ${VT_QT_PCH_HEADERS})
+    vt_use_gui_pch(${target})
   endif()
 endfunction()
 
@@ -58,39 +79,66 @@ foreach(header gtest/gtest.h gmock/gmock.h algorithm atomic chrono cstdint cstri
   list(APPEND VT_TEST_PCH_HEADERS "$<$<COMPILE_LANGUAGE:CXX>:<${header}$<ANGLE-R>>")
 endforeach()
 
+# What every test binary's code is built with. Test code is assertions around calls into
+# optimised libraries: unoptimised and with line tables only it builds in a third of the
+# time. Sources build a few at a time in one unit (a third less work); a fixture in an
+# unnamed namespace is then in an included file, which GCC would warn about. All of it is
+# position-independent as Qt's users must be, so that one precompiled header fits all.
+function(vt_test_compile_options target)
+  vt_defaults(${target})
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0 -g1>
+                         $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage> -Winvalid-pch -fPIC)
+endfunction()
+
+# The precompiled headers of the test binaries: built once per label by a host program of
+# their own and reused by every test binary of the label (the headers are most of what a
+# test source takes to build, and forty copies of them were a quarter of a fresh build).
+# The host is built with the tests' own options, so the compiler accepts its header for
+# them; -Winvalid-pch (an error with -Werror) says so if ever it would not.
+function(vt_add_test_pch_host label)
+  set(host vt_test_pch_${label})
+  set(source ${CMAKE_BINARY_DIR}/${host}.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// Builds the precompiled headers the ${label} tests share.\nint main() { return 0; }\n")
+  endif()
+  add_executable(${host} ${source})
+  vt_test_compile_options(${host})
+  set_target_properties(${host} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pch)
+  target_link_libraries(${host} PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+  if(label STREQUAL "gui")
+    find_package(Qt6 REQUIRED COMPONENTS Widgets)
+    target_link_libraries(${host} PRIVATE Qt6::Widgets)
+    target_precompile_headers(${host} PRIVATE ${VT_TEST_PCH_HEADERS} ${VT_QT_PCH_HEADERS})
+  else()
+    target_precompile_headers(${host} PRIVATE ${VT_TEST_PCH_HEADERS})
+  endif()
+endfunction()
+
 # vt_add_test(<name> LABEL core|gui SOURCES ... [LINKS ...])
-# One test binary per deliverable or folder; every test case runs in its own process
-# with its own program folder (see testsupport/TestMain.cpp).
+# One test binary per deliverable or folder. CTest runs each binary whole, its cases in a
+# new random order every run (the seed is printed first); every case has its own program
+# folder and empty stores (see testsupport/TestMain.cpp), so a case that leans on what
+# another left fails. One case: GTEST_FILTER=Suite.Case ctest -R <binary>.
 function(vt_add_test name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LINKS" ${ARGN})
   if(NOT ARG_LABEL MATCHES "^(core|gui)$")
     message(FATAL_ERROR "vt_add_test(${name}): LABEL must be core or gui")
   endif()
-  add_executable(${name} ${ARG_SOURCES})
-  vt_defaults(${name})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VT_TEST_DIR})
-  target_link_libraries(${name} PRIVATE vt_testmain ${ARG_LINKS})
-  # Test code is assertions around calls into optimised libraries: unoptimised, with line
-  # tables only, and with GoogleTest and the standard library precompiled, it builds in a
-  # third of the time, which is most of a fresh build.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0 -g1>)
-  # Test sources build a few at a time in one unit (a third less work); a fixture in an unnamed
-  # namespace is then in an included file, which GCC would warn about.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
-  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-  if(ARG_LABEL STREQUAL "gui")
-    target_precompile_headers(${name} PRIVATE ${VT_TEST_PCH_HEADERS} ${VT_QT_PCH_HEADERS})
-  else()
-    target_precompile_headers(${name} PRIVATE ${VT_TEST_PCH_HEADERS})
+  if(NOT TARGET vt_test_pch_${ARG_LABEL})
+    vt_add_test_pch_host(${ARG_LABEL})
   endif()
+  add_executable(${name} ${ARG_SOURCES})
+  vt_test_compile_options(${name})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VT_TEST_DIR}
+                                           UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  target_link_libraries(${name} PRIVATE vt_testmain ${ARG_LINKS})
+  target_precompile_headers(${name} REUSE_FROM vt_test_pch_${ARG_LABEL})
   set(env "TZ=Asia/Shanghai")
   if(ARG_LABEL STREQUAL "gui")
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 30
-    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}" TIMEOUT 60)
+  add_test(NAME ${name} COMMAND ${name} --gtest_shuffle --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}" TIMEOUT 300)
   if(ARG_LABEL STREQUAL "core")
     set_property(GLOBAL APPEND PROPERTY VT_CORE_CHECKS ${name})
   endif()

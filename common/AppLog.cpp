@@ -12,6 +12,8 @@ CXStringT DefaultLogPath() { return GetModuleDirectory() + u"/AppLog.txt"; }
 
 CAppLog::CAppLog(const CXStringT& path) : m_path(path) {}
 
+CXStringT CAppLog::PathLocked() const { return m_path.empty() ? DefaultLogPath() : m_path; }
+
 void CAppLog::PrintfV(const char16_t* format, FormatArgList args, bool withTime) {
   if (format == nullptr) return;
   // The lock spans formatting and writing, so that another thread cannot replace the
@@ -23,7 +25,7 @@ void CAppLog::PrintfV(const char16_t* format, FormatArgList args, bool withTime)
   } catch (...) {
     return;  // the log never raises an error to its caller
   }
-  WriteLine(m_path, withTime);
+  WriteLine(PathLocked(), withTime);
 }
 
 void CAppLog::WriteLine(const CXStringT& path, bool withTime) {
@@ -40,7 +42,7 @@ void CAppLog::WriteLine(const CXStringT& path, bool withTime) {
 
 CXStringT CAppLog::GetPath() {
   CShareSectionGuard guard(&m_lock);
-  return m_path;
+  return PathLocked();
 }
 
 void CAppLog::SetPath(const CXStringT& path) {
@@ -48,9 +50,11 @@ void CAppLog::SetPath(const CXStringT& path) {
   m_path = path;
 }
 
-void InitAppLog() { GetAppLog().SetPath(DefaultLogPath()); }
+void InitAppLog() { GetAppLog().SetPath(CXStringT()); }
 
 CAppLog& GetAppLog() {
-  static CAppLog log(DefaultLogPath());
+  // No path of its own: every line goes to the program folder of the moment, so a test
+  // that gives each case a folder of its own finds each case's lines there.
+  static CAppLog log{CXStringT()};
   return log;
 }

@@ -10,6 +10,7 @@
 
 class CAppLog {
  public:
+  // An empty path means GetModuleDirectory() + "/AppLog.txt", looked up at each line.
   explicit CAppLog(const CXStringT& path);
   CAppLog(const CAppLog&) = delete;
   CAppLog& operator=(const CAppLog&) = delete;
@@ -39,12 +40,15 @@ class CAppLog {
   void SetPath(const CXStringT& path);
 
  private:
+  CXStringT PathLocked() const;
+
   CXStringT m_line;
   CShareSection m_lock;
   CXStringT m_path;
 };
 
-// Points this deliverable's log at GetModuleDirectory() + "/AppLog.txt" (again).
+// Points this deliverable's log at GetModuleDirectory() + "/AppLog.txt" (again), wherever
+// the program folder is when a line is written.
 void InitAppLog();
 // This deliverable's log; the first call sets it up.
 CAppLog& GetAppLog();

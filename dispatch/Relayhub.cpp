@@ -373,7 +373,7 @@ void CRelayhub::UpdateExtendServer_UPCHINA_SDFX_Report(const void* pair) {
 void CRelayhub::UpdateExtendServer_DFCF_YjdqSort(const std::vector<tag_YJDQ_STRUCT>& rows, int total) {
   SendStockMessage(SMT_UpdateExtendServer_DFCF_YjdqSort, WAddress(&rows), total);
 }
-void CRelayhub::UpdateExtendServer_DDX_Sort(const std::vector<tag_DDX_INFO*>& rows, int total) {
+void CRelayhub::UpdateExtendServer_DDX_Sort(const std::vector<const tag_DDX_INFO*>& rows, int total) {
   SendStockMessage(SMT_UpdateExtendServer_DDX_Sort, WAddress(&rows), total);
 }
 

@@ -228,7 +228,7 @@ class RELAYHUB_EXPORT CRelayhub {
   static void UpdateExtendServer_DFCF_Yjdq(int id);
   static void UpdateExtendServer_DFCF_YjdqSort(const std::vector<tag_YJDQ_STRUCT>& rows, int total);
   static void UpdateExtendServer_DDX(int id);
-  static void UpdateExtendServer_DDX_Sort(const std::vector<tag_DDX_INFO*>& rows, int total);
+  static void UpdateExtendServer_DDX_Sort(const std::vector<const tag_DDX_INFO*>& rows, int total);
 
   // Formula focus, UI thread only.
   static void RegisterMainFormulaFocusWnd(KLINE_MODE mode, HWND wnd);

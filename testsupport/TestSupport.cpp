@@ -1,5 +1,7 @@
 #include "testsupport/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -34,6 +36,13 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     if (std::chrono::steady_clock::now() >= deadline) return condition();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  return true;
+}
+
+bool COncePerTest::operator()() {
+  const void* test = testing::UnitTest::GetInstance()->current_test_info();
+  if (test == m_test) return false;
+  m_test = test;
   return true;
 }
 

@@ -1,6 +1,6 @@
-// Helpers for tests. Every test process runs with TZ=Asia/Shanghai and its own program
-// folder (VANTORA_HOME), made by the test main and removed when the process ends; the
-// user's configuration folder (XDG_CONFIG_HOME) is its subfolder "config".
+// Helpers for tests. Every test runs with TZ=Asia/Shanghai and its own program folder
+// (VANTORA_HOME), made by the test main before the test and removed after it; the user's
+// configuration folder (XDG_CONFIG_HOME) is its subfolder "config".
 #pragma once
 
 #include <chrono>
@@ -11,7 +11,7 @@
 
 namespace vt::test {
 
-// The program folder of this test process (UTF-8, no trailing slash).
+// The program folder of the running test (UTF-8, no trailing slash).
 const std::string& HomeDir();
 
 // The whole file, empty when it cannot be read.
@@ -24,5 +24,15 @@ std::u16string ReadUtf16(const std::string& path);
 // waiting on another thread without sleeping a fixed time.
 bool WaitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// True at the first call during each test, false at the others: for set-up that every
+// test needs once and that the helpers reach from many places.
+class COncePerTest {
+ public:
+  bool operator()();
+
+ private:
+  const void* m_test = nullptr;
+};
 
 }  // namespace vt::test

@@ -3,6 +3,7 @@
 // outside stock forums, and adding, changing and closing indicator windows.
 
 #include "app/charts/KLineAndFormulaWndBase.h"
+#include "app/charts/MainAndFormulaGraphicWnd.h"
 #include "app/charts/StockFormulaMenu.h"
 #include "app/drawing/BubbleToolTip.h"
 #include "app/formula_ui/FormulaEditorDialog.h"
@@ -216,7 +217,12 @@ void CKLineAndFormulaWndBase::OpenStockForum(int forum) {
 
 void CKLineAndFormulaWndBase::OnAddIndicator() {
   const int chosen = RunFormulaPicker(1, 0);
-  if (CFormulaLibraryMemoryDb::IsJsfxFormula(chosen)) CRelayhub::ShortCut(kShortCutAddIndicatorPane, chosen, false);
+  if (!CFormulaLibraryMemoryDb::IsJsfxFormula(chosen)) return;
+  // The column this window belongs to adds the window; outside one, the column of the
+  // active page does.
+  if (!CMain_And_Formula_GraphicWnd::PostToOwnStack(this, kShortCutAddIndicatorPane, chosen)) {
+    CRelayhub::ShortCut(kShortCutAddIndicatorPane, chosen, false);
+  }
 }
 
 void CKLineAndFormulaWndBase::OnChangeIndicator() {
@@ -225,7 +231,9 @@ void CKLineAndFormulaWndBase::OnChangeIndicator() {
 }
 
 void CKLineAndFormulaWndBase::OnCloseIndicator() {
-  CRelayhub::ShortCut(kShortCutCloseIndicatorPane, GetDlgCtrlID(), false);
+  // Only the column holding this window closes its pane: the same pane id in another
+  // column, or another page, is another window.
+  CMain_And_Formula_GraphicWnd::PostToOwnStack(this, kShortCutCloseIndicatorPane, GetDlgCtrlID());
 }
 
 // ---------------------------------------------------------------- The outside world

@@ -44,7 +44,7 @@ void EvenLabels(std::vector<float>& ys, float top, float height, int spacing) {
 
 CXStringT& FormatNumberText(double value, CXStringT& text) {
   CXStringT number;
-  if (value - static_cast<int>(value) != 0) {
+  if (value - std::trunc(value) != 0) {
     CXStringT format;
     format.Format(u"%%.%dlf", 2);
     number.Format(format.c_str(), value);
@@ -90,6 +90,13 @@ float CDataGrapherBase::ValueToY(const CPriceAxisConvertor& axis, double value) 
 double CDataGrapherBase::YToValue(const CPriceAxisConvertor& axis, float y) {
   const double inner = static_cast<double>(axis.Height) - 2.0 * axis.Margin;
   return axis.TopPrice - (static_cast<double>(axis.TopPrice) - axis.BottomPrice) * (y - (axis.Top + axis.Margin)) / inner;
+}
+
+double CDataGrapherBase::PreviousClose(const tag_KLINE_STRUCT::BaseVector& bars, int index) {
+  const auto& bar = bars[static_cast<size_t>(index)];
+  // Bars read back from the day files carry no previous close: the bar before has it.
+  if (std::fabs(bar.m_fLastClose) < 1e-6 && index > 0) return bars[static_cast<size_t>(index - 1)].m_fClose;
+  return bar.m_fLastClose;
 }
 
 double CDataGrapherBase::ChangePercent(double close, double lastClose) {
@@ -200,7 +207,9 @@ bool CDataGrapherBase::UpdatePriceRange() {
 }
 
 int CDataGrapherBase::CursorBar(int count) const {
-  const int bar = cache->GetStartPos(Mode()) + cache->GetCurPos(Mode());
+  const int cursor = cache->GetCurPos(Mode());
+  // With no cursor, as every chart opens, the rows describe the newest bar of the page.
+  const int bar = cursor < 0 ? cache->GetEndPos(Mode()) - 1 : cache->GetStartPos(Mode()) + cursor;
   return std::clamp(bar, 0, std::max(0, count - 1));
 }
 
@@ -315,7 +324,7 @@ void CDataGrapherBase::DrawTitle(CDC* dc) {
   int previous = buffer.GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx;
   const int periods = formulaResult != nullptr ? formulaResult->GetPeriodCount() : 0;
   if (periods > 0) {
-    const int bar = std::clamp(cache->GetStartPos(Mode()) + cache->GetCurPos(Mode()), 0, periods - 1);
+    const int bar = CursorBar(periods);
     for (int line = 0; line < formulaResult->GetOutputLineCount(); ++line) {
       const ResultRecordType& record = formulaResult->GetLineResult(line);
       if (formulaResult->GetIsNoTitle(line, bar)) continue;
@@ -334,7 +343,7 @@ void CDataGrapherBase::DrawTitle(CDC* dc) {
 }
 
 int CDataGrapherBase::DrawInfoItem(CDC* dc, int x, int y, const char16_t* caption, double value, double reference,
-                                   bool isPercent) {
+                                   bool isPercent, int right) {
   CXStringT text;
   COLORREF color;
   if (!std::isfinite(value)) {
@@ -350,9 +359,11 @@ int CDataGrapherBase::DrawInfoItem(CDC* dc, int x, int y, const char16_t* captio
     }
     text.Format(isPercent ? u"%s%.2f%%, " : u"%s%.2f, ", caption, value);
   }
+  const int width = dc->GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx;
+  if (x + width > right) return 0;
   dc->SetTextColor(color);
   dc->TextOut(x, y, text);
-  return dc->GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx;
+  return width;
 }
 
 void CDataGrapherBase::DrawInfoRow(CDC* dc) {
@@ -373,19 +384,37 @@ void CDataGrapherBase::DrawInfoRow(CDC* dc) {
   const auto* bars = cache->GetKLBaseVector(Mode());
   const int count = bars != nullptr ? static_cast<int>(bars->size()) : 0;
   if (count > 0) {
-    const auto& bar = (*bars)[static_cast<size_t>(CursorBar(count))];
+    const int index = CursorBar(count);
+    const auto& bar = (*bars)[static_cast<size_t>(index)];
     const CXStringT date =
         bar.m_Time.Format(cache->GetKType(Mode()) >= 3 ? u"%Y-%m-%d : " : u"%Y-%m-%d %H:%M:%S : ");
+    // Whole items only: the small minute windows cannot hold the row, and an item cut at
+    // the percent strip would read as another number.
     int x = area.left;
-    buffer.TextOut(x, area.top, date);
-    x += buffer.GetTextExtent(date.c_str(), static_cast<int>(date.size())).cx;
-    const double last = bar.m_fLastClose;
-    x += DrawInfoItem(&buffer, x, area.top, u" 昨: ", last, last, false);
-    x += DrawInfoItem(&buffer, x, area.top, u" 开: ", bar.m_fOpen, last, false);
-    x += DrawInfoItem(&buffer, x, area.top, u" 高: ", bar.m_fHigh, last, false);
-    x += DrawInfoItem(&buffer, x, area.top, u" 低: ", bar.m_fLow, last, false);
-    x += DrawInfoItem(&buffer, x, area.top, u" 收: ", bar.m_fClose, last, false);
-    DrawInfoItem(&buffer, x, area.top, u" 涨: ", ChangePercent(bar.m_fClose, last), 0, true);
+    const int dateWidth = buffer.GetTextExtent(date.c_str(), static_cast<int>(date.size())).cx;
+    if (x + dateWidth <= area.right) {
+      buffer.TextOut(x, area.top, date);
+      x += dateWidth;
+      const double last = PreviousClose(*bars, index);
+      struct Item {
+        const char16_t* caption;
+        double value;
+        double reference;
+        bool isPercent;
+      };
+      const Item items[] = {{u" 昨: ", last, last, false},
+                            {u" 开: ", bar.m_fOpen, last, false},
+                            {u" 高: ", bar.m_fHigh, last, false},
+                            {u" 低: ", bar.m_fLow, last, false},
+                            {u" 收: ", bar.m_fClose, last, false},
+                            {u" 涨: ", ChangePercent(bar.m_fClose, last), 0, true}};
+      for (const Item& item : items) {
+        const int width =
+            DrawInfoItem(&buffer, x, area.top, item.caption, item.value, item.reference, item.isPercent, area.right);
+        if (width == 0) break;
+        x += width;
+      }
+    }
   }
   buffer.SelectObject(oldFont);
 }

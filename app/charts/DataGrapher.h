@@ -10,6 +10,7 @@
 // while it draws.
 #pragma once
 
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -62,10 +63,15 @@ class CDataGrapherBase {
   void DrawGrid(CDC* dc);
   void DrawVolumeGrid(CDC* dc);
   void DrawVolumeBars(CDC* dc);
+  // The previous close of bar `index`: its own, or the close of the bar before when it
+  // carries none (0 for a first bar without one).
+  static double PreviousClose(const tag_KLINE_STRUCT::BaseVector& bars, int index);
   // The change in percent, not a number when there is no previous close to compare with.
   static double ChangePercent(double close, double lastClose);
-  // One information-row item at x; its width. A value that is not a number shows "--".
-  int DrawInfoItem(CDC* dc, int x, int y, const char16_t* caption, double value, double reference, bool isPercent);
+  // One information-row item at x; its width. A value that is not a number shows "--". An
+  // item that would not end by `right` is not drawn (0).
+  int DrawInfoItem(CDC* dc, int x, int y, const char16_t* caption, double value, double reference, bool isPercent,
+                   int right = INT_MAX);
 
   // ---- The cross line, its tags and the hit tests (DataGrapherCursor.cpp).
   // The mouse moved (client coordinates): the cross line follows it, and the rows and
@@ -127,7 +133,8 @@ class CDataGrapherBase {
  protected:
   KLINE_MODE Mode() const { return static_cast<KLINE_MODE>(klineMode); }
   bool IsFenshi() const { return klineMode == KLINE_MODE_FST; }
-  // Clamps the cursor into the series: the bar index the title and information rows show.
+  // The bar index the title and information rows show: the cursor bar clamped into a
+  // series of `count`, or the last bar of the page when there is no cursor.
   int CursorBar(int count) const;
   void DrawLabelText(CDC* dc, float y, double value, int decimals, COLORREF color);
   void DrawFenshiGrid(CDC* dc, const CPriceAxisConvertor& axis, const RectF& area, bool volume);

@@ -6,6 +6,7 @@
 
 #include "app/charts/FormulaGraphicWnd.h"
 #include "app/charts/KLineAndFormulaWndBase.h"
+#include "app/shell/TemplatePageFrame.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/MessageBox.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
@@ -24,6 +25,9 @@ constexpr DWORD kNewPaneOptions = 36;  // not floatable, not dockable by draggin
 const CRect kNewPaneRect(0, 0, 800, 140);
 const CRect kDefaultSite(0, 0, 800, 700);
 constexpr const char16_t* kTooManyWindows = u"已经存在9个窗口，不允许再增加新的窗口";
+// A column command from a button of one of the column's own windows: wParam the command,
+// lParam its value.
+constexpr UINT kOwnStackCommand = WM_APP + 1;
 
 KLINE_MODE NowMode() { return CDataCacheEngine::GetNowKMode(); }
 
@@ -53,6 +57,16 @@ void CMain_And_Formula_GraphicWnd::ReleaseSlot(size_t slot) {
 }
 
 CGraphWndBase* CMain_And_Formula_GraphicWnd::CreateObject() { return new CMain_And_Formula_GraphicWnd(); }
+
+bool CMain_And_Formula_GraphicWnd::PostToOwnStack(CWnd* from, int command, LPARAM value) {
+  for (CWnd* wnd = from != nullptr ? from->GetParent() : nullptr; wnd != nullptr; wnd = wnd->GetParent()) {
+    if (auto* stack = dynamic_cast<CMain_And_Formula_GraphicWnd*>(wnd)) {
+      // Posted: closing a pane destroys the window whose button asked for it.
+      return ::PostMessage(stack->m_hWnd, kOwnStackCommand, static_cast<WPARAM>(command), value) != FALSE;
+    }
+  }
+  return false;
+}
 
 void CMain_And_Formula_GraphicWnd::OnDraw(CDC*) {}
 
@@ -110,6 +124,10 @@ LRESULT CMain_And_Formula_GraphicWnd::WindowProc(UINT message, WPARAM wParam, LP
   if (message == XTPWM_DOCKINGPANE_NOTIFY) return OnDockingPaneNotify(wParam, lParam);
   if (message == StockMessage(SMT_ShortCut)) {
     OnShortCut(wParam, lParam);
+    return 1;
+  }
+  if (message == kOwnStackCommand) {
+    RunCommand(static_cast<int>(wParam), lParam);
     return 1;
   }
   return CGraphWndBase::WindowProc(message, wParam, lParam);
@@ -243,9 +261,15 @@ void CMain_And_Formula_GraphicWnd::SetWindowCount(int n) {
 }
 
 void CMain_And_Formula_GraphicWnd::OnShortCut(WPARAM command, LPARAM value) {
-  const int cmd = static_cast<int>(command);
-  if (cmd < kShortCutFirstCount || cmd > kShortCutAddFormula) return;
   if (GetPageKLineMode() != static_cast<int>(CDataCacheEngine::GetNowKMode())) return;
+  // Every page's column hears the broadcast; the one the user sees acts on it.
+  const CTemplatePageManagerFrame* page = GetTemplatePageManagerFrame();
+  if (page == nullptr || !page->m_bActivePage) return;
+  RunCommand(static_cast<int>(command), value);
+}
+
+void CMain_And_Formula_GraphicWnd::RunCommand(int cmd, LPARAM value) {
+  if (cmd < kShortCutFirstCount || cmd > kShortCutAddFormula) return;
   if (cmd <= kShortCutLastCount) {
     SetWindowCount(cmd - (kShortCutFirstCount - 1));
   } else if (cmd == kShortCutClosePane) {

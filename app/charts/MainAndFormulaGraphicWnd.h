@@ -2,6 +2,9 @@
 // eight indicator windows below it, each in a docking pane of the column's own manager.
 // The user picks how many windows the column shows (short-cuts 1175 to 1183), adds an
 // indicator window for a chosen formula (1185) or closes one with its "×" button (1184).
+// A command from the buttons of the column's own windows reaches this column alone; the
+// same short-cut broadcast by the menu or the keyboard reaches the column of the active
+// page only.
 // Each window count keeps its own arrangement in the page record, and the arrangement of
 // the count used last comes back when the page opens again.
 //
@@ -34,6 +37,9 @@ class CMain_And_Formula_GraphicWnd : public CGraphWndBase {
 
   // A new, not yet created window, for the window-type catalogue.
   static CGraphWndBase* CreateObject();
+  // Posts a column command (1175 .. 1185, with its value) from a button of a window inside
+  // a column to that column alone; false when `from` sits in no column.
+  static bool PostToOwnStack(CWnd* from, int command, LPARAM value);
 
   int m_nDefaultWndCount = 2;     // when the page has no stored arrangement
   int m_nPendingFormulaId = -1;   // what the next new indicator window shows; -1 none
@@ -67,7 +73,9 @@ class CMain_And_Formula_GraphicWnd : public CGraphWndBase {
 
  private:
   LRESULT OnDockingPaneNotify(WPARAM code, LPARAM data);
+  // A broadcast short-cut: obeyed by the column of the active page in the current chart mode.
   void OnShortCut(WPARAM command, LPARAM value);
+  void RunCommand(int command, LPARAM value);
   void MakePaneWindow(CXTPDockingPane* pane);
   void RemovePane(CXTPDockingPane* pane);
   // The lowest indicator pane id that no pane has; 0 when all are taken.

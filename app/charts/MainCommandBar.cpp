@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/charts/MainAndFormulaGraphicWnd.h"
 #include "dispatch/Relayhub.h"
 #include "drivers/loader/StockDriverInterFace.h"
 #include "formula/cache/DataCacheEngine.h"
@@ -300,7 +301,9 @@ void CMainCommandBar::OnButtonCommand(WPARAM wParam) {
   }
   for (const auto& [command, shortCut] : kWindowGroups) {
     if (id == command) {
-      CRelayhub::ShortCut(shortCut, -1, false);
+      // A bar over a column's main chart arranges that column; any other bar asks as the
+      // menu does.
+      if (!CMain_And_Formula_GraphicWnd::PostToOwnStack(this, shortCut, -1)) CRelayhub::ShortCut(shortCut, -1, false);
       return;
     }
   }
@@ -328,8 +331,11 @@ void CMainCommandBar::OnButtonCommand(WPARAM wParam) {
       if (stock < 0) break;  // nothing selected: nothing to ask for
       CStockDriverInterFace::AskPanKou(stock);
       CStockDriverInterFace::AskKline_5Min(stock);
-      CStockDriverInterFace::BlockAsk_DUV_Day(stock);
-      CStockDriverInterFace::BlockAsk_DUV_WeiTuoPan(stock);
+      // The day history and the order book come from the quote server: asked on the
+      // driver's workers, never on this thread; the answers arrive through the dispatch
+      // centre like any other.
+      CStockDriverInterFace::AskKline_Day(stock);
+      CStockDriverInterFace::AskWeiTuoPan(stock);
       break;
     }
     case kLockItem: {

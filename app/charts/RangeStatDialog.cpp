@@ -117,7 +117,9 @@ void CCalcSelectRangeDialog::ComputeRange(const tag_KLINE_STRUCT& series, int fi
   }
   const auto& firstBar = bars[static_cast<size_t>(first)];
   const auto& lastBar = bars[static_cast<size_t>(last)];
-  const double reference = firstBar.m_fLastClose;
+  // The change is measured from the close of the bar before the range (bars read from the
+  // files carry no previous close of their own); a range from the first bar has none.
+  const double reference = first > 0 ? bars[static_cast<size_t>(first - 1)].m_fClose : 0.0;
   const double close = lastBar.m_fClose;
 
   m_strFields[kFirstDate] = firstBar.m_Time.Format(u"%Y年%m月%d日");
@@ -130,16 +132,17 @@ void CCalcSelectRangeDialog::ComputeRange(const tag_KLINE_STRUCT& series, int fi
   m_strFields[kVolume] = (std::fabs(wholeVolume) < 9.2e18 ? ContributionValueToStr(static_cast<int64_t>(wholeVolume))
                                                           : ContributionValueToStr(wholeVolume, 0)) +
                          u"手";
-  m_strFields[kAmount] = ContributionValueToStr(amount, 2) + u"万";
-  // Bars without a previous close (history read from files) have no reference to divide by.
-  if (reference != 0) {
+  // Amounts are in yuan, the field in units of ten thousand.
+  m_strFields[kAmount] = ContributionValueToStr(amount / 10000, 2) + u"万";
+  if (std::fabs(reference) > 1e-6) {
     m_strFields[kChangePercent] = Formatted(u"%.2f%%", (close - reference) / reference * 100);
     m_strFields[kAmplitude] = Formatted(u"%.2f%%", (high - low) / reference * 100);
+    m_strFields[kChange] = Formatted(u"%.2f", close - reference);
   } else {
     m_strFields[kChangePercent] = kNoValueText;
     m_strFields[kAmplitude] = kNoValueText;
+    m_strFields[kChange] = kNoValueText;
   }
-  m_strFields[kChange] = Formatted(u"%.2f", close - reference);
   m_strFields[kAverage] = Formatted(u"%.2f", closes / (last - first + 1));
   m_strFields[kWeightedAverage] = volume != 0 ? Formatted(u"%.2f", volumeTimesClose / volume) : kNoValueText;
   if (series.m_fCapital > kMinShareCapital) {

@@ -116,7 +116,9 @@ void SplitNumberText(CXStringT& intText, CXStringT& decText, int decimals, doubl
   const double three = RoundTo(value, 3);
   const double rounded = RoundTo(three, decimals);
   const double whole = std::trunc(rounded);
-  intText.Format(u"%d", static_cast<int>(whole));
+  // Volume, amount and OBV axes pass 2^31 easily: the whole part is printed from the
+  // double itself, exact for every whole number a double holds.
+  intText.Format(u"%.0f", whole);
   if (std::signbit(rounded) && whole == 0) intText = u"-0";
   decText.clear();
   if (std::fabs(three - std::round(three)) <= 1e-6) return;
@@ -134,9 +136,16 @@ void DrawSplitNumber(CDC* dc, int x, int y, const CXStringT& intText, const CXSt
   const int oldMode = dc->SetBkMode(TRANSPARENT);
   const COLORREF oldColor = dc->SetTextColor(color);
   dc->TextOut(x, y, intText);
-  const int width = SumOfCharWidths(dc, intText);
+  int width = SumOfCharWidths(dc, intText);
+  // The point stays plain: underlined, it sits on the line and reads as a comma.
+  CXStringT digits = decText;
+  if (!digits.empty() && digits.front() == u'.') {
+    dc->TextOut(x + width, y, CXStringT(u"."));
+    width += SumOfCharWidths(dc, CXStringT(u"."));
+    digits.erase(0, 1);
+  }
   dc->SelectObject(UnderlinedFont(font.m_LogFont));
-  dc->TextOut(x + width, y, decText);
+  dc->TextOut(x + width, y, digits);
   if (oldFont != nullptr) dc->SelectObject(oldFont);
   // The font leaves not underlined, as it always has; a plain one is left as it is.
   if (font.m_LogFont.lfUnderline != 0) {

@@ -54,11 +54,6 @@ bool Search(const std::wstring& text, const std::wstring& pattern, bool ignoreCa
 
 }  // namespace
 
-bool UnpackLzma(CByteArchive& buffer, const uint8_t properties[5], uint32_t unpackedSize) {
-  if (buffer.Size() == 0) return false;
-  return buffer.UnpackLzma(std::span<const uint8_t, 5>(properties, 5), unpackedSize);
-}
-
 bool FindSettingsSection(const CXStringT& text, const CXStringT& name, CXStringT& body) {
   body.clear();
   if (name.size() > kMaxConfigKeyLength) return false;  // names are short; a long one is none

@@ -1,14 +1,9 @@
-// LZMA unpacking of a received buffer and the lookups in the downloaded settings text.
+// The lookups in the downloaded settings text.
 #pragma once
 
 #include <cstdint>
 
 #include "common/XString.h"
-#include "store/archive/ByteArchive.h"
-
-// Replaces the compressed bytes of `buffer` by `unpackedSize` decoded bytes (read mode).
-// False for an empty buffer or a decoder error (logged); the buffer then keeps its bytes.
-bool UnpackLzma(CByteArchive& buffer, const uint8_t properties[5], uint32_t unpackedSize);
 
 // The text between the header line "[name]" (any case, blanks inside the brackets) and the
 // next bracketed header line or the end; false, with `body` empty, when there is none.

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/drawing/Rijndael.h"
+#include "common/cipher/Rijndael.h"
 #include "app/widgets/DialogBases.h"
 #include "dispatch/Relayhub.h"
 #include "formula/compiler/Reckoner.h"

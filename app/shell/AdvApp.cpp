@@ -1,7 +1,5 @@
 #include "app/shell/AdvApp.h"
 
-#include <vector>
-
 #include "app/shell/StockFrames.h"
 #include "app/shell/TemplateManagerFrame.h"
 #include "app/shell/ViewHistory.h"
@@ -9,22 +7,20 @@
 #include "store/profile/VersionControler.h"
 
 namespace {
-// The live application objects in the order they were made.
-std::vector<CAdvApp*>& LiveApps() {
-  static std::vector<CAdvApp*> apps;
-  return apps;
-}
+CAdvApp* g_currentApp = nullptr;
 }  // namespace
 
-CAdvApp::CAdvApp(const char16_t* appName) : CWinApp(appName) {
-  LiveApps().push_back(this);
+CAdvApp::CAdvApp(const char16_t* appName) : CWinApp(appName), m_previousApp(g_currentApp) {
+  g_currentApp = this;
   MapCommand(ID_APP_EXIT, [this] { OnAppExit(); });
   MapCommandRange(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, [this](UINT id) { OnOpenRecentFile(id); });
 }
 
-CAdvApp::~CAdvApp() { std::erase(LiveApps(), this); }
+CAdvApp::~CAdvApp() {
+  if (g_currentApp == this) g_currentApp = m_previousApp;
+}
 
-CAdvApp* CAdvApp::Current() { return LiveApps().empty() ? nullptr : LiveApps().back(); }
+CAdvApp* CAdvApp::Current() { return g_currentApp; }
 
 CAdvMultiDocTemplate* CAdvApp::AddAdvDocTemplate(UINT resourceId, const CRuntimeClass* docClass,
                                                  const CRuntimeClass* frameClass, const CRuntimeClass* viewClass) {
@@ -95,9 +91,7 @@ void CAdvApp::OnAppExit() {
 
 BOOL CAdvApp::OnOpenRecentFile(UINT) { return FALSE; }
 
-CVantoraAppBase::CVantoraAppBase(const char16_t* appName) : CAdvApp(appName) { InstallHistoryHost(); }
-
-void CVantoraAppBase::InstallHistoryHost() {
+CVantoraAppBase::CVantoraAppBase(const char16_t* appName) : CAdvApp(appName) {
   ViewHistoryHost host;
   host.openView = [this](const CRuntimeClass* viewClass, const CXStringT& title) {
     return CAdvApp::OpenView(viewClass, title.c_str(), TRUE) != FALSE;
@@ -111,16 +105,10 @@ void CVantoraAppBase::InstallHistoryHost() {
     auto* pages = dynamic_cast<CTemplateManagerFrame*>(view->GetParentFrame());
     return pages != nullptr ? pages->GetCurrentPageKind() : 0;
   };
-  GetViewHistory().SetHost(std::move(host));
+  m_previousHost = GetViewHistory().SetHost(std::move(host));
 }
 
-CVantoraAppBase::~CVantoraAppBase() {
-  if (Current() != this) return;
-  GetViewHistory().SetHost({});
-  // The application made before this one, when there is one, opens the pages again.
-  std::erase(LiveApps(), this);
-  if (auto* previous = dynamic_cast<CVantoraAppBase*>(Current())) previous->InstallHistoryHost();
-}
+CVantoraAppBase::~CVantoraAppBase() { GetViewHistory().SetHost(std::move(m_previousHost)); }
 
 int CVantoraAppBase::DoMessageBox(const char16_t* text, UINT type, UINT) {
   return ::MessageBox(0, text, CVersionControler::GetAppName().c_str(), type);

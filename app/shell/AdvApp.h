@@ -6,6 +6,7 @@
 // that; opening it again only retitles and activates it.
 #pragma once
 
+#include "app/shell/ViewHistory.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/Mdi.h"
 #include "platform/qt/WinApp.h"
@@ -30,8 +31,9 @@ class CAdvApp : public CWinApp {
   explicit CAdvApp(const char16_t* appName = nullptr);
   ~CAdvApp() override;
 
-  // The application object of the process (the one made last and not yet destroyed), as
-  // MFC keeps it from the application's construction on; null when there is none.
+  // The application object of the process (the one made last and not yet destroyed, the
+  // one before it again once it goes), as MFC keeps it from the application's
+  // construction on; null when there is none.
   static CAdvApp* Current();
 
   // A template of the four values, added to the application's list; null (and nothing
@@ -54,10 +56,14 @@ class CAdvApp : public CWinApp {
   virtual void OnAppExit();
   // Recent files: the program opens no files, so there is nothing to reopen.
   virtual BOOL OnOpenRecentFile(UINT id);
+
+ private:
+  CAdvApp* m_previousApp;
 };
 
 // The program's application base: page opening goes through the page history, which
-// opens pages with this application's opener.
+// opens pages with this application's opener while the object lives; an object that goes
+// away puts back the opener it replaced.
 class CVantoraAppBase : public CAdvApp {
  public:
   explicit CVantoraAppBase(const char16_t* appName = nullptr);
@@ -67,8 +73,7 @@ class CVantoraAppBase : public CAdvApp {
   int DoMessageBox(const char16_t* text, UINT type, UINT helpId) override;
 
  private:
-  // The page history opens its pages through this application.
-  void InstallHistoryHost();
+  ViewHistoryHost m_previousHost;
 };
 
 // The application's main window: the application object's, else the started one's; null

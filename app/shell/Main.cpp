@@ -24,6 +24,7 @@
 #include "app/shell/VantoraApp.h"
 #include "app/widgets/HtmlHosting.h"
 #include "dispatch/Relayhub.h"
+#include "net/extended/Plusfeed.h"
 
 namespace {
 
@@ -76,6 +77,8 @@ class CProgramApp : public CVantoraApp {
       RegisterTestProbeCounter("realtime_quotes_received", [] { return CRelayhub::GetRealTimeQuotesReceived(); });
       RegisterTestProbeCounter("realtime_quotes_broadcast", [] { return CRelayhub::GetRealTimeQuotesBroadcast(); });
       RegisterTestProbeCounter("realtime_broadcasts", [] { return CRelayhub::GetRealTimeBroadcasts(); });
+      // Whether the extended-data client is logged in to its server.
+      RegisterTestProbeCounter("plusfeed_logged_in", [] { return CPlusfeed::IsLoggedIn() ? 1 : 0; });
     }
     if (!CVantoraApp::InitInstance()) return FALSE;
     if (const char* path = std::getenv("VANTORA_SCREENSHOT"); path != nullptr && *path != '\0') {

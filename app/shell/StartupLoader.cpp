@@ -1,6 +1,7 @@
 #include "app/shell/StartupLoader.h"
 
 #include "app/drawing/SettingsText.h"
+#include "app/shell/ExtendedDataClient.h"
 #include "app/shell/SettingsDownload.h"
 #include "app/shell/SplashWnd.h"
 #include "common/AppLog.h"
@@ -62,6 +63,7 @@ tag_STARTUP_SERVICES_STRUCT ProgramStartupServices() {
   services.Downloads.Finance = &CTDXSocket::DownloadFinance;
   services.InstalledBoards = &CTDXSocket::AskStockClassify;
   services.InstalledStockTypes = &CTDXSocket::AskSystemClassify;
+  services.PlusfeedLogin = &LoginExtendedDataServer;
   return services;
 }
 

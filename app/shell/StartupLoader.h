@@ -36,8 +36,9 @@ struct tag_STARTUP_SERVICES_STRUCT {
 
 // The process's services, the program's own to begin with; tests put fakes in.
 tag_STARTUP_SERVICES_STRUCT& StartupServices();
-// The program's: the quote-server library (Quotewire) and the settings text of
-// SettingsDownload.h; the account-server and extended-data clients offer no login yet.
+// The program's: the quote-server library (Quotewire), the settings text of
+// SettingsDownload.h and the extended-data client's login (ExtendedDataClient.h); the
+// account-server client offers no login yet.
 tag_STARTUP_SERVICES_STRUCT ProgramStartupServices();
 
 // True lets the start-up go on. By CVersionControler::ConnectType, or the type given.

@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 
 #include "app/shell/AboutDlg.h"
+#include "app/shell/ExtendedDataClient.h"
 #include "app/shell/HomePageFrame.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainMenu.h"
@@ -149,6 +150,8 @@ int CVantoraApp::ExitInstance() {
   m_pMainWnd = nullptr;
   m_pMainFrame.reset();
   if (m_bLibrariesStarted) {
+    // The windows are gone: nothing the extended-data client sends to can wait on this thread.
+    StopExtendedDataClient();
     CStockDriverInterFace::QuitStockDriver();
     CDataCacheEngine::Stop();
     CRelayhub::Stop();

@@ -4,6 +4,8 @@
 // UI thread only.
 #pragma once
 
+#include <utility>
+
 #include <functional>
 #include <vector>
 
@@ -27,7 +29,8 @@ class CViewHistory {
     CXStringT title;
   };
 
-  void SetHost(ViewHistoryHost host) { m_host = std::move(host); }
+  // Installs the opener; the one it replaces comes back, for the caller to put back later.
+  ViewHistoryHost SetHost(ViewHistoryHost host) { return std::exchange(m_host, std::move(host)); }
 
   // Records the view: false, and nothing changes, when it is the current view already;
   // an earlier entry of its class moves to the end with the new title.

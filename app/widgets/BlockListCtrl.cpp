@@ -381,11 +381,7 @@ BOOL CSpecialListCtrl::OnMouseWheel(UINT flags, short delta, CPoint point) {
   if (m_bIgnoreMouseWheel) return FALSE;
   // Whole notches scroll; finer wheels add up until they make one. The direction is the
   // sign of what added up: towards the user (negative) scrolls down.
-  const int factor = m_nWheelLines == -1 ? 1 : m_nWheelLines;
-  if ((m_nWheelRemainder < 0 && delta > 0) || (m_nWheelRemainder > 0 && delta < 0)) m_nWheelRemainder = 0;
-  m_nWheelRemainder += factor * delta;
-  const int steps = m_nWheelRemainder / WHEEL_DELTA;
-  m_nWheelRemainder -= steps * WHEEL_DELTA;
+  const int steps = m_wheel.Add(delta, m_nWheelLines == -1 ? 1 : m_nWheelLines);
   const UINT code = m_nWheelLines == -1 ? (steps < 0 ? SB_PAGEDOWN : SB_PAGEUP) : (steps < 0 ? SB_LINEDOWN : SB_LINEUP);
   const HWND self = m_hWnd;
   for (int i = 0; i < std::abs(steps) && ::IsWindow(self); ++i) OnVScroll(code, 0, nullptr);

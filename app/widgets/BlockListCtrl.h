@@ -151,5 +151,5 @@ class CSpecialListCtrl : public CStockWndBase {
   void PaintRowsNow();
   void SetOwnScrollInfo(const SCROLLINFO& si, bool position);
 
-  int m_nWheelRemainder = 0;  // wheel movement short of a whole row or page
+  CWheelNotches m_wheel;  // wheel movement short of a whole row or page
 };

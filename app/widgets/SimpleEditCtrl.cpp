@@ -575,9 +575,10 @@ void CSimpleEditCtrl::OnHScroll(UINT code, UINT pos, CScrollBar* /*bar*/) {
 }
 
 BOOL CSimpleEditCtrl::OnMouseWheel(UINT /*flags*/, short delta, CPoint /*point*/) {
-  const int lines = std::abs(static_cast<int>(delta)) * kWheelScrollLines / WHEEL_DELTA;
-  const WPARAM code = delta > 0 ? SB_LINEUP : SB_LINEDOWN;
-  for (int i = 0; i < lines; ++i) SendMessage(WM_VSCROLL, code, 0);
+  // Parts of a notch add up: a touchpad's small turns scroll too.
+  const int lines = m_wheel.Add(delta, kWheelScrollLines);
+  const WPARAM code = lines > 0 ? SB_LINEUP : SB_LINEDOWN;
+  for (int i = 0; i < std::abs(lines); ++i) SendMessage(WM_VSCROLL, code, 0);
   return TRUE;
 }
 

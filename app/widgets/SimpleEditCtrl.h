@@ -206,4 +206,6 @@ class CSimpleEditCtrl : public CStockWndBase {
   void RunEdit(Change&& change);
   void FinishMove(bool bExtend, bool bHadSelection, bool bRecordDesired);
   void CaretToMouse(CPoint point);
+
+  CWheelNotches m_wheel;
 };

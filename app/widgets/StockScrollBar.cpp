@@ -114,7 +114,7 @@ void CAppleStyleScrollBar::DrawTrack(CDC* dc, const CRect& rect, bool horizontal
   const RectF area = ToRectF(rect);
   CGdiPath path;
   MakeRoundRectPath(path, m_fRadius, area);
-  FillPathWithLinearGradient(dc, path, area, m_clrTrackFrom, m_clrTrackTo, horizontal ? 1 : 0);
+  FillPathWithLinearGradient(dc, path, area, m_clrButtonFrom, m_clrButtonTo, horizontal ? 1 : 0);
   DrawPathOutline(dc, path, m_clrOutline, true, 0);
 }
 
@@ -123,7 +123,7 @@ void CAppleStyleScrollBar::DrawThumb(CDC* dc, const CRect& rect, bool horizontal
                                  : CRect(rect.left, rect.top - 3, rect.right, rect.bottom + 3);
   CGdiPath path;
   MakeRoundRectPath(path, m_fRadius, ToRectF(shape));
-  FillPathWithLinearGradient(dc, path, ToRectF(rect), m_clrButtonFrom, m_clrButtonTo, horizontal ? 1 : 0);
+  FillPathWithLinearGradient(dc, path, ToRectF(rect), m_clrTrackFrom, m_clrTrackTo, horizontal ? 1 : 0);
 
   // Grip lines: light ones in the glyph colour, then their shadows.
   const int mx = (rect.left + rect.right) / 2 - 1;

@@ -37,8 +37,10 @@ class CAppleStyleScrollBar : public CXTPStockScrollBarBase {
   ~CAppleStyleScrollBar() override = default;
 
   float m_fRadius = 6.0f;
+  // The arrow buttons' gradient, which the track behind the thumb shares.
   Gdiplus::ARGB m_clrButtonFrom = 0xFF646464;
   Gdiplus::ARGB m_clrButtonTo = 0xFF000000;
+  // The thumb's own gradient: the one colour pair that sets the thumb apart from the rest.
   Gdiplus::ARGB m_clrTrackFrom = 0xFF000000;
   Gdiplus::ARGB m_clrTrackTo = 0xFFFF6464;
   Gdiplus::ARGB m_clrOutline = 0xFF545454;

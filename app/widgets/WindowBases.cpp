@@ -1,5 +1,7 @@
 #include "app/widgets/WindowBases.h"
 
+#include <cstdlib>
+
 #include "app/drawing/StockDC.h"
 #include "app/shell/MemDC.h"
 #include "app/shell/TemplatePageFrame.h"
@@ -191,9 +193,21 @@ void CGraphWndBase::OnLButtonDown(UINT flags, CPoint point) {
 
 BOOL CGraphWndBase::OnMouseWheel(UINT flags, short delta, CPoint point) {
   if (m_bWheelShortCut && m_pClicked == this) {
-    CRelayhub::ShortCut(delta >= 0 ? kShortcutWheelUp : kShortcutWheelDown, -1, false);
+    // A page for each whole notch, not for each part a touchpad sends.
+    const int pages = m_wheel.Add(delta);
+    for (int i = 0; i < std::abs(pages); ++i) {
+      CRelayhub::ShortCut(pages > 0 ? kShortcutWheelUp : kShortcutWheelDown, -1, false);
+    }
   }
   return CStockWndBase::OnMouseWheel(flags, delta, point);
+}
+
+int CWheelNotches::Add(int delta, int perNotch) {
+  if ((m_rest < 0 && delta > 0) || (m_rest > 0 && delta < 0)) m_rest = 0;
+  m_rest += perNotch * delta;
+  const int steps = m_rest / WHEEL_DELTA;
+  m_rest -= steps * WHEEL_DELTA;
+  return steps;
 }
 
 void CGraphWndBase::OnDestroy() {

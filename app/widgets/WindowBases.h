@@ -77,6 +77,18 @@ class CStockWndBase : public CWnd {
 // nothing when neither is asked for. Shared by the windows and buttons that track.
 void TrackStockMouse(HWND hwnd, bool hover, bool leave);
 
+// Wheel turns counted in whole notches (WHEEL_DELTA). Touchpads and fine wheels send
+// parts of a notch: they add up until they make whole ones and the rest waits for the next
+// turn; a turn the other way starts again from nothing.
+class CWheelNotches {
+ public:
+  // The steps this turn completes, `perNotch` for each notch: positive away from the user.
+  int Add(int delta, int perNotch = 1);
+
+ private:
+  int m_rest = 0;  // scaled by perNotch, short of a whole step
+};
+
 class CGraphWndBase : public CStockWndBase {
   DECLARE_DYNAMIC(CGraphWndBase)
 
@@ -109,6 +121,9 @@ class CGraphWndBase : public CStockWndBase {
   void OnLButtonDown(UINT flags, CPoint point) override;
   BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
   void OnDestroy() override;
+
+ private:
+  CWheelNotches m_wheel;
 };
 
 // A client DC that puts back, when it ends, the font it replaced first and the text

@@ -76,6 +76,17 @@ void CDataCacheEngine::Stop() {
   }
   pSelectedCache.reset();
   SelectedStockID = -1;
+  // The engine starts again as a freshly loaded library would: periods, chart mode and the
+  // view switches are process-wide, and none of them may outlive the run that set them.
+  kTypeArray[0] = KLINE_TYPE_NONE;
+  kTypeArray[1] = KLINE_TYPE_DAY;
+  kTypeArray[2] = KLINE_TYPE_FENSHI;
+  NowKMode = KLINE_MODE_NONE;
+  IsUsedPower = false;
+  IsCrossLineMode = false;
+  KLineMainWndHeight = -1;
+  MainKLineWndTopPrice = 0.0f;
+  MainKLineWndLowPrice = 0.0f;
 }
 
 CDataCacheEngine::CachePtr CDataCacheEngine::New_Cache_Ptr(int id, KLINE_TYPE type) {

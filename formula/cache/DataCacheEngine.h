@@ -70,7 +70,8 @@ class RECKONER_EXPORT CDataCacheEngine {
   static std::vector<int> GetCachedStockIDs();
   // The library's unload work, called by the program and by test fixtures before the
   // stores go: releases the map and the selection, so no cache ends during process exit,
-  // when the K-line store it would tell may be gone already.
+  // when the K-line store it would tell may be gone already, and puts the periods, the
+  // chart mode and the view switches back to their start values.
   static void Stop();
 
   static KLINE_TYPE kTypeArray[3];

@@ -545,6 +545,7 @@ void Record(const DcState& s, CDrawRecord&& record) {
     record.fontFace = CXStringT(std::u16string_view(font.lfFaceName, n));
     record.fontHeight = font.lfHeight;
     record.fontWeight = font.lfWeight;
+    record.fontUnderline = font.lfUnderline != 0;
   }
   record.windowOrg = CPoint(s.windowOrg.x(), s.windowOrg.y());
   s.records->push_back(std::move(record));
@@ -566,10 +567,15 @@ CDC* CDC::FromHandle(HDC hdc) {
   return it == g_liveDcs.end() ? nullptr : (*it)->owner;
 }
 
-bool CDC::CreateCompatibleDC(CDC*) {
+bool CDC::CreateCompatibleDC(CDC* target) {
   if (m_hDC != nullptr) return false;
   DcState& s = NewState(this);
   s.bitmap = qtlayer::DefaultBitmap();
+  const DcState* from = target != nullptr ? StateOf(target->m_hDC) : nullptr;
+  if (from != nullptr && from->recordCompatible) {
+    s.records = from->records;
+    s.recordCompatible = true;
+  }
   m_hDC = reinterpret_cast<HDC>(&s);
   return true;
 }
@@ -580,6 +586,7 @@ bool CDC::AttachWindow(HWND hwnd) {
   DcState& s = NewState(this);
   s.surface = std::move(surface);
   s.records = qtlayer::DrawRecorderOf(hwnd);
+  s.recordCompatible = s.records != nullptr && qtlayer::DrawRecorderThroughBuffers(hwnd);
   m_hDC = reinterpret_cast<HDC>(&s);
   return true;
 }

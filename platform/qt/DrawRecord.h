@@ -40,11 +40,14 @@ struct CDrawRecord {
   CXStringT fontFace;
   LONG fontHeight = 0;
   LONG fontWeight = 0;
+  bool fontUnderline = false;
   CPoint windowOrg;
 };
 
 using CDrawRecordList = std::vector<CDrawRecord>;
 
 // Every DC made on the window from now on (paint and client DCs) also appends its calls to
-// `sink`; null stops it. UI thread only. The sink must outlive the recording.
-PLATFORM_QT_EXPORT void SetWindowDrawRecorder(HWND hwnd, CDrawRecordList* sink);
+// `sink`; null stops it. With `throughBuffers`, so do the memory DCs made compatible with
+// those DCs (and with those), so that what is drawn through off-screen buffers can be read.
+// UI thread only. The sink must outlive the recording.
+PLATFORM_QT_EXPORT void SetWindowDrawRecorder(HWND hwnd, CDrawRecordList* sink, bool throughBuffers = false);

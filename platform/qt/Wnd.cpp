@@ -158,6 +158,11 @@ CDrawRecordList* DrawRecorderOf(HWND hwnd) {
   return wnd != nullptr ? WndAccess::Of(*wnd).recorder : nullptr;
 }
 
+bool DrawRecorderThroughBuffers(HWND hwnd) {
+  CWnd* wnd = CWnd::FromHandle(hwnd);
+  return wnd != nullptr && WndAccess::Of(*wnd).recordBuffers;
+}
+
 QWidget* WidgetOf(HWND hwnd) {
   CWnd* wnd = CWnd::FromHandle(hwnd);
   return wnd != nullptr ? WndAccess::Of(*wnd).widget.data() : nullptr;
@@ -172,8 +177,11 @@ CWnd* WndOfWidget(const QWidget* widget) {
 
 }  // namespace qtlayer
 
-void SetWindowDrawRecorder(HWND hwnd, CDrawRecordList* sink) {
-  if (CWnd* wnd = CWnd::FromHandle(hwnd)) qtlayer::WndAccess::Of(*wnd).recorder = sink;
+void SetWindowDrawRecorder(HWND hwnd, CDrawRecordList* sink, bool throughBuffers) {
+  if (CWnd* wnd = CWnd::FromHandle(hwnd)) {
+    qtlayer::WndAccess::Of(*wnd).recorder = sink;
+    qtlayer::WndAccess::Of(*wnd).recordBuffers = sink != nullptr && throughBuffers;
+  }
 }
 
 const char16_t* AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background) {

@@ -161,6 +161,10 @@ const char16_t* DecodeLzma1(std::span<const uint8_t, 5> properties, std::span<co
 }  // namespace
 
 bool CByteArchive::UnpackLzma(std::span<const uint8_t, 5> properties, uint32_t unpackedSize) {
+  if (unpackedSize > kMaxLzmaUnpackedSize) {
+    LogLzmaError(u"MEM");
+    return false;
+  }
   uint8_t* block = nullptr;
   if (unpackedSize > 0) {
     block = static_cast<uint8_t*>(std::calloc(unpackedSize, 1));

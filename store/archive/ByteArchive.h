@@ -51,6 +51,10 @@ class VT_SHARED_TYPE CArchiveError : public std::runtime_error {
 
 class CByteArchive;
 
+// The largest block an LZMA unpack makes: what a compressed F10 text or packet body may
+// state, far above any of them.
+inline constexpr uint32_t kMaxLzmaUnpackedSize = 16u << 20;
+
 // A record with a Serialize member, written and read through it.
 template <class T>
 concept ArchiveRecord = requires(T& record, CByteArchive& ar) { record.Serialize(ar); };
@@ -405,7 +409,8 @@ class CByteArchive {
   // this deliverable's log ("解压缩的时候出现 SZ_ERROR_DATA 错误!\r\n", and INPUT_EOF for a
   // stream cut short, UNSUPPORTED for properties the decoder refuses, MEM, FAIL), the
   // archive is left as it was and the result is false; so is a block that the heap cannot
-  // give (SZ_ERROR_MEM).
+  // give (SZ_ERROR_MEM). The size is the sender's word: one past kMaxLzmaUnpackedSize fails
+  // as SZ_ERROR_MEM before anything is allocated.
   bool UnpackLzma(std::span<const uint8_t, 5> properties, uint32_t unpackedSize);
 
  private:

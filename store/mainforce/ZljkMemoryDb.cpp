@@ -98,15 +98,13 @@ unsigned CGGDLMemoryDb::GetDL(int32_t stockId, std::vector<const tag_DUV_GGDL_IN
   return static_cast<unsigned>(records.size());
 }
 
-void CZljkMemoryDb::Clear() {
-  std::unique_lock<std::shared_mutex> lock(Zljk().lock);
-  Zljk().table.clear();
-}
-
 namespace mainforce_detail {
 
 void ResetForTests() {
-  CZljkMemoryDb::Clear();
+  {
+    std::unique_lock<std::shared_mutex> lock(Zljk().lock);
+    Zljk().table.clear();
+  }
   std::unique_lock<std::shared_mutex> lock(GgdlStore().lock);
   GgdlStore().sets.clear();
 }

@@ -40,9 +40,6 @@ class DATAVAULT_EXPORT CZljkMemoryDb : public CMemoryDbBase {
   // first. A negative n counts as 0.
   static void GetLastSomeRecordsByTime(std::vector<const tag_DUV_ZLJK_STRUCT*>& records, int32_t n);
   static int32_t Size();
-  // Forgets every event. Pointers handed out before are dangling afterwards, so only a
-  // caller that holds none may clear (a test starting afresh).
-  static void Clear();
 };
 
 class DATAVAULT_EXPORT CGGDLMemoryDb {

@@ -9,6 +9,7 @@
 #include "platform/core/Encoding.h"
 #include "platform/core/Files.h"
 #include "store/archive/ByteArchive.h"
+#include "store/archive/Lzma.h"
 #include "store/tests/LzmaPack.h"
 #include "store/tests/TestRecords.h"
 #include "testsupport/TestSupport.h"
@@ -122,6 +123,69 @@ TEST(UnpackLzma, BrokenStreamsFailWithTheirLogLine) {
                               " 错误!\r\n");
     EXPECT_TRUE(std::regex_match(line, expected)) << c.name << ": " << line;
   }
+}
+
+// The helper of the received buffers: an empty buffer fails without a log line, a broken
+// one keeps its bytes and logs, a good one unpacks.
+TEST(UnpackLzma, HelperUnpacksAndKeepsTheBufferOnErrors) {
+  const Bytes input = Sample(3000);
+  const Packed packed = Pack(input, false);
+  DeleteFile(LogPath());
+
+  CByteArchive empty;
+  EXPECT_FALSE(UnpackLzma(empty, packed.properties.data(), 10));
+  EXPECT_TRUE(vt::test::ReadBytes(LogPath()).empty());
+
+  Bytes broken = packed.stream;
+  broken[0] = 0x55;  // the range coder's first byte must be zero
+  CByteArchive corrupt = ArchiveOf(broken);
+  EXPECT_FALSE(UnpackLzma(corrupt, packed.properties.data(), 3000));
+  EXPECT_EQ(BytesOf(corrupt), broken);
+  EXPECT_FALSE(vt::test::ReadBytes(LogPath()).empty());
+
+  CByteArchive ar = ArchiveOf(packed.stream);
+  ASSERT_TRUE(UnpackLzma(ar, packed.properties.data(), 3000));
+  EXPECT_EQ(BytesOf(ar), input);
+  EXPECT_FALSE(ar.IsStoring());
+}
+
+// A stated size is a peer's word: past the cap nothing is allocated and the unpack fails.
+TEST(UnpackLzma, SizesPastTheCapFailWithoutAllocating) {
+  const Bytes input = Sample(1000);
+  const Packed packed = Pack(input, true);
+  for (uint32_t wanted : {kMaxLzmaUnpackedSize + 1, UINT32_MAX}) {
+    DeleteFile(LogPath());
+    CByteArchive ar = ArchiveOf(packed.stream);
+    EXPECT_FALSE(ar.UnpackLzma(packed.properties, wanted)) << wanted;
+    EXPECT_EQ(BytesOf(ar), packed.stream);
+    EXPECT_NE(Utf16ToUtf8(vt::test::ReadUtf16(LogPath())).find("SZ_ERROR_MEM"), std::string::npos);
+  }
+  CByteArchive atCap = ArchiveOf(packed.stream);
+  ASSERT_TRUE(atCap.UnpackLzma(packed.properties, kMaxLzmaUnpackedSize));
+  EXPECT_EQ(Bytes(atCap.Data(), atCap.Data() + input.size()), input);
+}
+
+// The packer writes the level-0 properties (lc 3, lp 0, pb 2, 64 KiB dictionary) and a
+// stream without an end mark that the unpacker reads back; a stream that does not fit the
+// room given says so.
+TEST(PackLzma, PacksWhatTheUnpackerReadsBack) {
+  const Bytes input = Sample(20000);
+  Bytes stream;
+  std::array<uint8_t, 5> properties{};
+  ASSERT_EQ(PackLzmaRaw(input, input.size(), stream, properties), LZMA_PACK_OK);
+  EXPECT_EQ(properties, (std::array<uint8_t, 5>{0x5D, 0x00, 0x00, 0x01, 0x00}));
+  EXPECT_LT(stream.size(), input.size() / 2);
+  CByteArchive ar = ArchiveOf(stream);
+  ASSERT_TRUE(ar.UnpackLzma(properties, static_cast<uint32_t>(input.size())));
+  EXPECT_EQ(BytesOf(ar), input);
+  // Without an end mark, asking for more leaves zeros instead of stopping at a mark.
+  CByteArchive longer = ArchiveOf(stream);
+  EXPECT_FALSE(longer.UnpackLzma(properties, static_cast<uint32_t>(input.size()) + 10));
+
+  const Bytes noise = {0x9C, 0x21, 0x7E, 0x03};
+  EXPECT_EQ(PackLzmaRaw(noise, noise.size(), stream, properties), LZMA_PACK_ERROR_OUTPUT_EOF);
+  EXPECT_TRUE(stream.empty());
+  EXPECT_EQ(properties[0], 0x5D);
 }
 
 }  // namespace

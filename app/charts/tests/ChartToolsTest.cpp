@@ -31,23 +31,25 @@ class ChartToolsTest : public mainchart_test::MainChartFixture {};
 
 // ---------------------------------------------------------------- range statistics
 
-// Three bars of 2024-06-10 .. 12 with volumes in the millions.
+// Four bars of 2024-06-10 .. 13 with volumes in the millions and amounts in yuan, as the
+// day files give them: without previous closes.
 tag_KLINE_STRUCT RangeSeries() {
   tag_KLINE_STRUCT series;
   struct Row {
     int day;
-    float open, high, low, close, volume, amount, lastClose;
+    float open, high, low, close, volume, amount;
   };
   const Row rows[] = {
-      {10, 10.0f, 10.8f, 9.6f, 10.5f, 1500000.0f, 1575.25f, 10.0f},
-      {11, 10.5f, 11.2f, 10.1f, 11.0f, 2000000.0f, 2200.5f, 10.5f},
-      {12, 11.0f, 11.1f, 9.9f, 10.0f, 1234567.0f, 1234.0f, 11.0f},
+      {10, 10.0f, 10.8f, 9.6f, 10.5f, 1500000.0f, 15752500.0f},
+      {11, 10.5f, 11.2f, 10.1f, 11.0f, 2000000.0f, 22005000.0f},
+      {12, 11.0f, 11.1f, 9.9f, 10.0f, 1234567.0f, 12340000.0f},
+      {13, 10.0f, 10.4f, 9.8f, 10.2f, 1000000.0f, 10200000.0f},
   };
   for (const Row& r : rows) {
     Bar bar;
     bar.m_Time = CAdvDateTime(2024, 6, r.day);
     bar.m_fOpen = r.open, bar.m_fHigh = r.high, bar.m_fLow = r.low, bar.m_fClose = r.close;
-    bar.m_fVolume = r.volume, bar.m_fAmount = r.amount, bar.m_fLastClose = r.lastClose;
+    bar.m_fVolume = r.volume, bar.m_fAmount = r.amount;
     series.m_BaseVector.push_back(bar);
   }
   series.m_fCapital = 100000000.0f;
@@ -65,32 +67,44 @@ TEST_F(ChartToolsTest, RangeStatisticsGiveTheFifteenTexts) {
   // A fresh dialog shows nothing.
   for (const CXStringT& text : Texts(dialog)) EXPECT_TRUE(text.empty());
 
-  // The whole series, starting at its first bar.
-  dialog.ComputeRange(RangeSeries(), 0, 2);
+  // Bars 1 to 3, measured from the close of bar 0 (10.5).
+  dialog.ComputeRange(RangeSeries(), 1, 3);
   const std::vector<CXStringT> expected = {
-      u"2024年06月10日", u"2024年06月12日", u"共2个周期", u"10.000", u"11.200", u"9.600", u"10.000",
-      u"4,734,567手",
-      u"5,009.75万",
-      // Against the first bar's previous close 10.0: no change, amplitude 16%.
-      u"0.00%", u"16.00%", u"0.00",
-      // (10.5 + 11 + 10) / 3 and the volume-weighted close.
-      u"10.50",
-      u"10.58",
-      // 4,734,567 of 100,000,000.
-      u"4.73%"};
+      u"2024年06月11日", u"2024年06月13日", u"共2个周期", u"10.500", u"11.200", u"9.800", u"10.200",
+      u"4,234,567手",
+      // 44,545,000 yuan.
+      u"4,454.50万",
+      // 10.2 against 10.5; (11.2 - 9.8) / 10.5.
+      u"-2.86%", u"13.33%", u"-0.30",
+      // (11 + 10 + 10.2) / 3 and the volume-weighted close.
+      u"10.40",
+      u"10.52",
+      // 4,234,567 of 100,000,000.
+      u"4.23%"};
   EXPECT_EQ(Texts(dialog), expected);
 
-  // One bar: no periods, its own prices, the average is its close.
-  dialog.ComputeRange(RangeSeries(), 1, 1);
-  EXPECT_EQ(dialog.GetFieldText(CCalcSelectRangeDialog::kPeriods), u"共0个周期");
-  EXPECT_EQ(dialog.GetFieldText(CCalcSelectRangeDialog::kOpen), u"10.500");
-  EXPECT_EQ(dialog.GetFieldText(CCalcSelectRangeDialog::kHigh), u"11.200");
-  EXPECT_EQ(dialog.GetFieldText(CCalcSelectRangeDialog::kLow), u"10.100");
-  EXPECT_EQ(dialog.GetFieldText(CCalcSelectRangeDialog::kClose), u"11.000");
-  EXPECT_EQ(dialog.GetFieldText(CCalcSelectRangeDialog::kAverage), u"11.00");
-  EXPECT_EQ(dialog.GetFieldText(CCalcSelectRangeDialog::kWeightedAverage), u"11.00");
-  EXPECT_EQ(dialog.GetFieldText(CCalcSelectRangeDialog::kChangePercent), u"4.76%");
-  EXPECT_EQ(dialog.GetFieldText(CCalcSelectRangeDialog::kChange), u"0.50");
+  struct Case {
+    int first, last;
+    const char16_t *periods, *open, *close, *average, *change, *changePercent, *amplitude;
+  };
+  const Case cases[] = {
+      // One bar: no periods, its own prices, the average is its close.
+      {1, 1, u"共0个周期", u"10.500", u"11.000", u"11.00", u"0.50", u"4.76%", u"10.48%"},
+      // From the first bar there is no close before the range to measure from.
+      {0, 2, u"共2个周期", u"10.000", u"10.000", u"10.50", u"--", u"--", u"--"},
+      {0, 0, u"共0个周期", u"10.000", u"10.500", u"10.50", u"--", u"--", u"--"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << ".." << c.last);
+    dialog.ComputeRange(RangeSeries(), c.first, c.last);
+    EXPECT_EQ(dialog.GetFieldText(CCalcSelectRangeDialog::kPeriods), c.periods);
+    EXPECT_EQ(dialog.GetFieldText(CCalcSelectRangeDialog::kOpen), c.open);
+    EXPECT_EQ(dialog.GetFieldText(CCalcSelectRangeDialog::kClose), c.close);
+    EXPECT_EQ(dialog.GetFieldText(CCalcSelectRangeDialog::kAverage), c.average);
+    EXPECT_EQ(dialog.GetFieldText(CCalcSelectRangeDialog::kChange), c.change);
+    EXPECT_EQ(dialog.GetFieldText(CCalcSelectRangeDialog::kChangePercent), c.changePercent);
+    EXPECT_EQ(dialog.GetFieldText(CCalcSelectRangeDialog::kAmplitude), c.amplitude);
+  }
 }
 
 TEST_F(ChartToolsTest, RangeStatisticsLeaveNothingOfAnEarlierRangeAndGuardTheirDivisions) {
@@ -98,22 +112,23 @@ TEST_F(ChartToolsTest, RangeStatisticsLeaveNothingOfAnEarlierRangeAndGuardTheirD
   dialog.ComputeRange(RangeSeries(), 0, 2);
   ASSERT_EQ(dialog.GetFieldText(CCalcSelectRangeDialog::kTurnover), u"4.73%");
 
-  // Without share capital, no reference price and no volume: turnover empty, the divided
-  // values "--", the others as usual.
+  // Without share capital, no close before the range and no volume: turnover empty, the
+  // divided values "--", the others as usual.
   tag_KLINE_STRUCT bare = RangeSeries();
   bare.m_fCapital = 10000.0f;
-  for (Bar& bar : bare.m_BaseVector) bar.m_fLastClose = 0, bar.m_fVolume = 0;
-  dialog.ComputeRange(bare, 0, 1);
+  bare.m_BaseVector[0].m_fClose = 0;
+  for (Bar& bar : bare.m_BaseVector) bar.m_fVolume = 0;
+  dialog.ComputeRange(bare, 1, 2);
   EXPECT_EQ(dialog.GetFieldText(CCalcSelectRangeDialog::kTurnover), u"");
   EXPECT_EQ(dialog.GetFieldText(CCalcSelectRangeDialog::kChangePercent), u"--");
   EXPECT_EQ(dialog.GetFieldText(CCalcSelectRangeDialog::kAmplitude), u"--");
   EXPECT_EQ(dialog.GetFieldText(CCalcSelectRangeDialog::kWeightedAverage), u"--");
-  EXPECT_EQ(dialog.GetFieldText(CCalcSelectRangeDialog::kChange), u"11.00");
+  EXPECT_EQ(dialog.GetFieldText(CCalcSelectRangeDialog::kChange), u"--");
   EXPECT_EQ(dialog.GetFieldText(CCalcSelectRangeDialog::kVolume), u"0手");
-  EXPECT_EQ(dialog.GetFieldText(CCalcSelectRangeDialog::kAverage), u"10.75");
+  EXPECT_EQ(dialog.GetFieldText(CCalcSelectRangeDialog::kAverage), u"10.50");
 
   // A range beyond the last bar: the period count alone.
-  dialog.ComputeRange(RangeSeries(), 1, 3);
+  dialog.ComputeRange(RangeSeries(), 2, 4);
   std::vector<CXStringT> expected(CCalcSelectRangeDialog::kFieldCount);
   expected[CCalcSelectRangeDialog::kPeriods] = u"共2个周期";
   EXPECT_EQ(Texts(dialog), expected);

@@ -636,16 +636,16 @@ TEST_F(ChartWndBaseTest, TitleButtonsCloseAddAndChangeIndicatorWindows) {
   Make(vice, 1, 4242);
   Make(main, 1, 26, CRect(0, 300, 600, 600));
 
+  // "×" closes a pane of the window's own column only; outside a column nobody is asked.
+  // (Inside one: StackWndTest.)
   vice.SendMessage(WM_COMMAND, ID_CHART_CLOSE_INDICATOR);
-  auto seen = shortcuts.Take();
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].wParam, 1184u);
-  EXPECT_EQ(seen[0].lParam, 4242);
+  EXPECT_TRUE(shortcuts.Take().empty());
 
-  // "加指标": sub-chart formulas; an indicator chosen asks the stack for a window with it.
+  // "加指标": sub-chart formulas; an indicator chosen outside a column asks the column of
+  // the active page for a window with it.
   vice.pickerAnswer = kdj;
   vice.SendMessage(WM_COMMAND, ID_CHART_ADD_INDICATOR);
-  seen = shortcuts.Take();
+  auto seen = shortcuts.Take();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].wParam, 1185u);
   EXPECT_EQ(seen[0].lParam, kdj);

@@ -92,7 +92,8 @@ class DataGrapherTest : public ::testing::Test {
 
 TEST_F(DataGrapherTest, FormatNumberTextDropsTrailingZeros) {
   const std::pair<double, const char16_t*> cases[] = {
-      {12.5, u"12.5"}, {3.0, u"3"}, {0.001, u"0"}, {100.0, u"100"}, {2.50, u"2.5"}, {-1.25, u"-1.25"}};
+      {12.5, u"12.5"}, {3.0, u"3"}, {0.001, u"0"}, {100.0, u"100"}, {2.50, u"2.5"}, {-1.25, u"-1.25"},
+      {3000000000.0, u"3000000000"}, {1099511627776.5, u"1099511627776.5"}, {-4294967296.0, u"-4294967296"}};
   for (const auto& [value, expected] : cases) {
     CXStringT text = u"x";
     EXPECT_EQ(FormatNumberText(value, text), CXStringT(u"x") + expected) << value;
@@ -285,6 +286,260 @@ TEST_F(DataGrapherTest, ChangeAgainstAZeroPreviousCloseShowsDashes) {
   EXPECT_EQ(texts[1].textColor, FallTextColor);
   EXPECT_EQ(texts[2].text, CXStringT(u" 收: 10.00, "));
   EXPECT_EQ(texts[2].textColor, EqualTextColor);
+}
+
+// The texts the title and information rows draw through their buffers, each closed by "|".
+std::string RowTexts(CDataGrapherBase& painter) {
+  CRecordingDC dc(900, 60);
+  dc.RecordCompatibleDCs();
+  painter.DrawTitle(&dc);
+  painter.DrawInfoRow(&dc);
+  std::string texts;
+  for (const auto& record : dc.Find("TextOut")) texts += ToUtf8(record.text) + "|";
+  return texts;
+}
+
+TEST_F(DataGrapherTest, WithoutACursorTheRowsShowTheLastBarOfThePage) {
+  auto cache = Select(300);
+  const int ma = AddFormula(u"MA", u"MA5:MA(CLOSE(),5);");
+  CDataGrapher_KLine_MainMode painter;
+  painter.SetDataCache(cache);
+  painter.SetFormula(ma);
+  painter.SetRect(CRect(0, 0, 900, 300));
+  const int count = cache->GetSizeOfData(KLINE_MODE_KLINE);
+  const auto& bars = *cache->GetKLBaseVector(KLINE_MODE_KLINE);
+  struct Case {
+    const char* what;
+    int start, end, cursor;
+    int bar;
+  };
+  const Case cases[] = {
+      {"the newest page, no cursor", count - 100, count, -1, count - 1},
+      {"a page scrolled back, no cursor", 50, 150, -1, 149},
+      {"a page scrolled back, a cursor", 50, 150, 7, 57},
+      {"the first page, a cursor", 0, 100, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A zoom moves both ends, so the page goes elsewhere first.
+    cache->ZoomTo(KLINE_MODE_KLINE, c.start + 1, c.end - 1);
+    cache->ZoomTo(KLINE_MODE_KLINE, c.start, c.end);
+    ASSERT_EQ(cache->GetStartPos(KLINE_MODE_KLINE), c.start);
+    ASSERT_EQ(cache->GetEndPos(KLINE_MODE_KLINE), c.end);
+    cache->SetCurPos(KLINE_MODE_KLINE, c.cursor);
+    CXStringT date = bars[static_cast<size_t>(c.bar)].m_Time.Format(u"%Y-%m-%d : ");
+    CXStringT close;
+    close.Format(u" 收: %.2f, ", static_cast<double>(bars[static_cast<size_t>(c.bar)].m_fClose));
+    std::vector<CXStringT> expected = {date, close};
+    // The title's average, where the bar has one.
+    if (const CRunnerBase* runner = painter.formulaResult->GetPeriodResult(0, c.bar)) {
+      CXStringT average = u"MA5: ";
+      expected.push_back(FormatNumberText(runner->GetValue(), average));
+    }
+    const std::string texts = RowTexts(painter);
+    for (const CXStringT& text : expected) EXPECT_NE(texts.find(ToUtf8(text) + "|"), std::string::npos) << texts;
+  }
+
+  // An intraday chart with no cursor shows its newest minute, not the opening one.
+  FillDay(cache, 10.00f, 10.50f, 9.80f);
+  cache->GetKLBaseVector(KLINE_MODE_FST)->resize(100);
+  cache->ReBuildAllGraphResult();
+  cache->SetCurPos(KLINE_MODE_FST, -1);
+  CDataGrapher_Fenshi_MainMode intraday;
+  intraday.SetDataCache(cache);
+  intraday.SetRect(CRect(0, 0, 900, 300));
+  const CXStringT newest = cache->GetKLBaseVector(KLINE_MODE_FST)->back().m_Time.Format(u"%Y-%m-%d %H:%M:%S : ");
+  const std::string texts = RowTexts(intraday);
+  EXPECT_NE(texts.find(ToUtf8(newest) + "|"), std::string::npos) << texts;
+}
+
+TEST_F(DataGrapherTest, ABarWithoutPreviousCloseIsComparedWithTheCloseBeforeIt) {
+  // Day bars as the files give them: no previous close.
+  const int id = AddStock(u"600000", "SH", 1, DayBars(CAdvDateTime(2024, 6, 3), {10.0, 10.5, 10.5, 9.8}));
+  CDataCacheEngine::SetNowKMode(KLINE_MODE_KLINE);
+  CDataCacheEngine::SelectStock(id, false, false);
+  auto cache = CDataCacheEngine::GetSelectedCache();
+  CDataGrapher_KLine_MainMode painter;
+  painter.SetDataCache(cache);
+  painter.SetRect(CRect(0, 0, 900, 300));
+  struct Case {
+    int cursor;
+    const char16_t* previous;
+    const char16_t* close;
+    COLORREF closeColor;
+    const char16_t* change;
+  };
+  const Case cases[] = {
+      {1, u" 昨: 10.00, ", u" 收: 10.50, ", RaiseTextColor, u" 涨: 5.00%, "},
+      {2, u" 昨: 10.50, ", u" 收: 10.50, ", EqualTextColor, u" 涨: 0.00%, "},
+      {3, u" 昨: 10.50, ", u" 收: 9.80, ", FallTextColor, u" 涨: -6.67%, "},
+      // The first bar has nothing before it: no change to show.
+      {0, u" 昨: 0.00, ", u" 收: 10.00, ", RaiseTextColor, u" 涨: --, "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cursor);
+    cache->SetCurPos(KLINE_MODE_KLINE, c.cursor - cache->GetStartPos(KLINE_MODE_KLINE));
+    CRecordingDC dc(900, 60);
+    dc.RecordCompatibleDCs();
+    painter.DrawInfoRow(&dc);
+    const auto texts = dc.Find("TextOut");
+    ASSERT_EQ(texts.size(), 7u);
+    EXPECT_EQ(texts[1].text, c.previous);
+    EXPECT_EQ(texts[5].text, c.close);
+    EXPECT_EQ(texts[5].textColor, c.closeColor);
+    EXPECT_EQ(texts[6].text, c.change);
+  }
+}
+
+TEST_F(DataGrapherTest, TheInformationRowShowsWholeItemsUpToThePercentStrip) {
+  auto cache = Select(30);
+  FillDay(cache, 3000.00f, 3060.00f, 2950.00f);
+  // The painter of the small minute windows, at widths that cut the row in different places.
+  for (const int width : {260, 330, 450, 600, 900}) {
+    SCOPED_TRACE(width);
+    CDataGrapher_Fenshi_MainMode painter;
+    painter.labelSpacing = 15;
+    painter.noLeftScale = true;
+    painter.hasVolumeArea = true;
+    painter.SetDataCache(cache);
+    painter.SetRect(CRect(0, 23, width, 300));
+    CRecordingDC dc(width, 300);
+    dc.RecordCompatibleDCs();
+    painter.DrawInfoRow(&dc);
+    CFont* old = dc.SelectObject(&SongTi_12_6_Font);
+    const int rowEnd = static_cast<int>(painter.infoRect.GetRight());
+    ASSERT_LE(rowEnd, static_cast<int>(painter.rightScaleRect.X));
+    std::vector<CXStringT> texts;
+    for (const auto& record : dc.Find("TextOut")) {
+      texts.push_back(record.text);
+      EXPECT_LE(record.points[0].x + dc.GetTextExtent(record.text).cx, rowEnd) << ToUtf8(record.text);
+    }
+    dc.SelectObject(old);
+    // What is shown is the row's beginning: the date, then the items in their order.
+    const char16_t* const captions[] = {u" 昨: ", u" 开: ", u" 高: ", u" 低: ", u" 收: ", u" 涨: "};
+    for (size_t i = 1; i < texts.size(); ++i) EXPECT_EQ(texts[i].rfind(captions[i - 1], 0), 0u) << i;
+    if (width == 900) {
+      EXPECT_EQ(texts.size(), 7u) << "room for the whole row";
+    }
+  }
+}
+
+TEST_F(DataGrapherTest, TheIntradayGridFollowsTheCallAuctionSetting) {
+  auto cache = Select(30);
+  FillDay(cache, 10.00f, 10.50f, 9.80f);
+  struct Case {
+    bool auction;
+    std::vector<std::pair<int, int>> shaded;  // from and to position
+    std::vector<int> timeLines;
+  };
+  const Case cases[] = {
+      // 15:00-15:30 shaded; lines from 10:00 to 15:00.
+      {false, {{240, 270}}, {30, 60, 90, 120, 150, 180, 210, 240}},
+      // 9:15-9:30 shaded too; every line 15 positions right, from 9:30.
+      {true, {{0, 15}, {255, 285}}, {15, 45, 75, 105, 135, 165, 195, 225, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.auction);
+    CKFruZidido::SetIsUseJhjj(c.auction);
+    CDataGrapher_Fenshi_MainMode painter;
+    painter.SetDataCache(cache);
+    painter.SetRect(CRect(0, 0, 700, 254));
+    CRecordingDC dc(700, 254);
+    painter.DrawGrid(&dc);
+    const auto x = [&](int pos) { return static_cast<int>(CDataGrapherBase::PosToX(painter.priceAxis, pos)); };
+    std::vector<std::pair<int, int>> shaded;
+    for (const auto& record : dc.Find("Rectangle")) shaded.emplace_back(record.rect.left, record.rect.right);
+    std::vector<std::pair<int, int>> expectedShade;
+    for (const auto& [from, to] : c.shaded) expectedShade.emplace_back(x(from), x(to));
+    EXPECT_EQ(shaded, expectedShade);
+    std::vector<int> lines;
+    for (const auto& record : dc.Find("DrawLine")) {
+      if (record.rect.Width() <= 1 && record.rect.Height() > 1) lines.push_back(record.rect.left);
+    }
+    std::vector<int> expectedLines;
+    for (int pos : c.timeLines) expectedLines.push_back(x(pos));
+    EXPECT_EQ(lines, expectedLines);
+  }
+  CKFruZidido::SetIsUseJhjj(false);
+}
+
+TEST_F(DataGrapherTest, FlagTextsAndLineHitsFollowTheCursorAndTheMouse) {
+  auto cache = Select(100);
+  // Every third bar of the test history opens above its close; the others rise.
+  const int flag = AddFormula(u"FLAG", u"MA5:MA(CLOSE(),5);DRAWFLAGHTMLTEXT(CLOSE()>OPEN(),'<b>收阳</b>');");
+  CDataGrapher_KLine_MainMode main;
+  CDataGrapher_KLine_ViceMode vice;
+  // The panes share the result, whose lines keep the points drawn last: the main pane's.
+  for (CDataGrapherBase* painter : std::initializer_list<CDataGrapherBase*>{&vice, &main}) {
+    painter->SetDataCache(cache);
+    painter->SetFormula(flag);
+    painter->SetRect(CRect(0, 0, 600, 300));
+    CRecordingDC dc(600, 300);
+    painter->Draw(&dc);
+  }
+  ASSERT_NE(main.formulaResult, nullptr);
+  const int start = cache->GetStartPos(KLINE_MODE_KLINE);
+  // Page positions of a rising and of a falling bar.
+  const int rising = start % 3 == 0 ? 1 : 0;
+  const int falling = (3 - start % 3) % 3;
+
+  struct FlagCase {
+    const char* what;
+    bool crossLine;
+    bool onMain;
+    int cursor;
+    bool shows;
+  };
+  const FlagCase flags[] = {
+      {"a rising bar in cross-line mode", true, true, rising, true},
+      {"a falling bar", true, true, falling, false},
+      {"outside cross-line mode", false, true, rising, false},
+      {"an indicator pane", true, false, rising, false},
+  };
+  for (const FlagCase& c : flags) {
+    SCOPED_TRACE(c.what);
+    CDataCacheEngine::SetIsCrossLineMode(c.crossLine);
+    cache->SetCurPos(KLINE_MODE_KLINE, c.cursor);
+    CDataGrapherBase& painter = c.onMain ? static_cast<CDataGrapherBase&>(main) : vice;
+    POINT anchor{-1, -1};
+    CXStringT html = u"old";
+    const int length = painter.GetCursorFlagHtml(anchor, html);
+    EXPECT_EQ(html, c.shows ? CXStringT(u"<b>收阳</b>") : CXStringT());
+    EXPECT_EQ(length, static_cast<int>(html.size()));
+    if (!c.shows) continue;
+    const float close = cache->GetBaseData(KLINE_MODE_KLINE, start + c.cursor).m_fClose;
+    EXPECT_EQ(anchor.x, static_cast<int>(CDataGrapherBase::PosToX(main.priceAxis, c.cursor)));
+    EXPECT_EQ(anchor.y, static_cast<int>(CDataGrapherBase::ValueToY(main.priceAxis, close)));
+  }
+
+  // The mouse on the average line of a bar names the formula and the line's value there.
+  const int bar = 40;
+  const double average = main.formulaResult->GetPeriodResult(0, start + bar)->GetValue();
+  const int x = static_cast<int>(CDataGrapherBase::PosToX(main.priceAxis, bar));
+  const int onLine = static_cast<int>(CDataGrapherBase::ValueToY(main.priceAxis, average));
+  const int plotEnd = static_cast<int>(main.plotRect.GetRight()) + 5;
+  struct HitCase {
+    const char* what;
+    bool crossLine;
+    CPoint point;
+    bool hits;
+  };
+  const HitCase hits[] = {
+      {"on the line", false, CPoint(x, onLine), true},
+      {"far above it", false, CPoint(x, static_cast<int>(main.plotRect.Y) + 1), false},
+      {"right of the bars", false, CPoint(plotEnd, onLine), false},
+      {"in cross-line mode", true, CPoint(x, onLine), false},
+  };
+  for (const HitCase& c : hits) {
+    SCOPED_TRACE(c.what);
+    CDataCacheEngine::SetIsCrossLineMode(c.crossLine);
+    CXStringT title, text;
+    EXPECT_EQ(main.HitTestFormulaLines(c.point, title, text), c.hits);
+    if (!c.hits) continue;
+    EXPECT_EQ(title, u"FLAG");
+    EXPECT_EQ(text.rfind(u" MA5 : ", 0), 0u) << ToUtf8(text);
+  }
+  CDataCacheEngine::SetIsCrossLineMode(false);
 }
 
 TEST_F(DataGrapherTest, RendersADayChartWithVolumeAndMacdPanes) {

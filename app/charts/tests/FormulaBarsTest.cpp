@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "app/charts/MainCommandBar.h"
 #include "app/charts/SelectFormulaBar.h"
+#include "app/widgets/tests/WidgetTestSupport.h"
 #include "dispatch/Relayhub.h"
+#include "drivers/loader/StockDriverInterFace.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "formula/engines/tests/EngineTestSupport.h"
 #include "platform/core/MessageBox.h"
@@ -240,7 +243,6 @@ class MainCommandBarTest : public QtTest {
   void SetUp() override {
     QtTest::SetUp();
     engine_test::MakeKLineFolders();
-    CMarketMemoryDb::Clear();
     ResetRecall();
     CCustomChoiceMemoryDb::InitData();
     CCustomChoiceMemoryDb::ClearAllCustomStock();
@@ -251,7 +253,6 @@ class MainCommandBarTest : public QtTest {
     if (host.m_hWnd != 0) host.DestroyWindow();
     ResetRecall();
     CDataCacheEngine::Stop();
-    CMarketMemoryDb::Clear();
     QtTest::TearDown();
   }
 
@@ -540,6 +541,122 @@ TEST_F(MainCommandBarTest, WindowGroupsAndF10PostTheirShortCuts) {
   }
   EXPECT_EQ(shortCuts, (std::vector<WPARAM>{1175, 1183, 1112}));
   CRelayhub::UnRegisterMsg(hostParent.m_hWnd, SMT_ShortCut);
+}
+
+// A loaded, connected row of the driver table that notes every ask it is given.
+class CAskRecordingDriver {
+ public:
+  CAskRecordingDriver() {
+    Asks().clear();
+    tag_DRIVER_ENTRY_STRUCT row;
+    row.m_hModule = this;  // a loaded row; the table is emptied before anything unloads it
+    row.m_pfnIsConnected = [] { return true; };
+    row.m_pfnAskPanKou = [](int id) { return Note("AskPanKou", id); };
+    row.m_pfnAskKline_Day = [](int id) { return Note("AskKline_Day", id); };
+    row.m_pfnAskKline_5Min = [](int id) { return Note("AskKline_5Min", id); };
+    row.m_pfnAskWeiTuoPan = [](int id) { return Note("AskWeiTuoPan", id); };
+    row.m_pfnBlockAsk_DUV_Day = [](int id) { Note("BlockAsk_DUV_Day", id); };
+    row.m_pfnBlockAsk_DUV_WeiTuoPan = [](int id) { Note("BlockAsk_DUV_WeiTuoPan", id); };
+    CStockDriverInterFace::m_DriverTable = {row};
+    CStockDriverInterFace::m_nCurrentDriverIndex = 0;
+  }
+  ~CAskRecordingDriver() {
+    CStockDriverInterFace::m_DriverTable.clear();
+    CStockDriverInterFace::m_nCurrentDriverIndex = -1;
+  }
+  CAskRecordingDriver(const CAskRecordingDriver&) = delete;
+  CAskRecordingDriver& operator=(const CAskRecordingDriver&) = delete;
+
+  // The asks so far, as "name id"; cleared by the call.
+  static std::vector<std::string> Take() { return std::exchange(Asks(), {}); }
+
+ private:
+  static std::vector<std::string>& Asks() {
+    static std::vector<std::string> asks;
+    return asks;
+  }
+  static bool Note(const char* name, int id) {
+    Asks().push_back(std::string(name) + " " + std::to_string(id));
+    return true;
+  }
+};
+
+TEST_F(MainCommandBarTest, ButtonAndPeriodCommandsAskWhatTheirButtonsSay) {
+  const int id = AddMarketStock(7);
+  CAskRecordingDriver driver;
+  widget_test::HubListener hub({SMT_UsedPowerChanged, SMT_SwitchToFstPage, SMT_SwitchToKLinePage,
+                                SMT_UpdateKLTypeChanged});
+  const std::vector<std::string> refresh = {"AskPanKou", "AskKline_5Min", "AskKline_Day", "AskWeiTuoPan"};
+  const std::vector<int> toPeriod = {SMT_UpdateKLTypeChanged, SMT_SwitchToKLinePage};
+  struct Case {
+    int mode;  // of the bar's page
+    UINT command;
+    bool selected;  // a stock is selected
+    bool auction;   // the call-auction setting
+    std::vector<int> heard;
+    std::vector<std::string> asks;  // of the driver, each for the selected stock
+    KLINE_TYPE period;              // of the K-line charts afterwards
+    UINT button;                    // whose look follows: caption and checked
+    const char16_t* caption;
+    bool checked;
+  };
+  const Case cases[] = {
+      {KLINE_MODE_KLINE, 1070, true, false, {SMT_UsedPowerChanged}, {}, KLINE_TYPE_DAY, 1070, u"不复权", true},
+      {KLINE_MODE_KLINE, 1070, true, false, {SMT_UsedPowerChanged}, {}, KLINE_TYPE_DAY, 1070, u" 复权 ", false},
+      // 刷新: every kind of data of the stock, the slow ones on the driver's workers.
+      {KLINE_MODE_KLINE, 1071, true, false, {}, refresh, KLINE_TYPE_DAY, 0, nullptr, false},
+      {KLINE_MODE_KLINE, 1071, false, false, {}, {}, KLINE_TYPE_DAY, 0, nullptr, false},
+      {KLINE_MODE_KLINE, 1075, true, false, {SMT_SwitchToFstPage}, {}, KLINE_TYPE_DAY, 0, nullptr, false},
+      {KLINE_MODE_KLINE, 1076, true, false, toPeriod, {}, KLINE_TYPE_PK, 0, nullptr, false},
+      {KLINE_MODE_KLINE, 1077, true, false, toPeriod, {}, KLINE_TYPE_MIN1, 0, nullptr, false},
+      {KLINE_MODE_KLINE, 1078, true, false, toPeriod, {}, KLINE_TYPE_MIN5, 0, nullptr, false},
+      {KLINE_MODE_KLINE, 1079, true, false, toPeriod, {}, KLINE_TYPE_MIN15, 0, nullptr, false},
+      {KLINE_MODE_KLINE, 1080, true, false, toPeriod, {}, KLINE_TYPE_MIN30, 0, nullptr, false},
+      {KLINE_MODE_KLINE, 1081, true, false, toPeriod, {}, KLINE_TYPE_MIN60, 0, nullptr, false},
+      {KLINE_MODE_KLINE, 1082, true, false, toPeriod, {}, KLINE_TYPE_DAY, 0, nullptr, false},
+      {KLINE_MODE_KLINE, 1083, true, false, toPeriod, {}, KLINE_TYPE_WEEK, 0, nullptr, false},
+      {KLINE_MODE_KLINE, 1084, true, false, toPeriod, {}, KLINE_TYPE_MONTH, 0, nullptr, false},
+      {KLINE_MODE_KLINE, 1085, true, false, toPeriod, {}, KLINE_TYPE_QUARTER, 0, nullptr, false},
+      {KLINE_MODE_KLINE, 1086, true, false, toPeriod, {}, KLINE_TYPE_HALFYEAR, 0, nullptr, false},
+      {KLINE_MODE_KLINE, 1087, true, false, toPeriod, {}, KLINE_TYPE_YEAR, 0, nullptr, false},
+      // The same period again: only the page switch.
+      {KLINE_MODE_KLINE, 1087, true, false, {SMT_SwitchToKLinePage}, {}, KLINE_TYPE_YEAR, 0, nullptr, false},
+      // 打开竞价: the chart switches the setting; the bar's button follows it.
+      {KLINE_MODE_FST, 1092, true, true, {}, {}, KLINE_TYPE_YEAR, 1092, u"关闭竞价", true},
+      {KLINE_MODE_FST, 1092, true, false, {}, {}, KLINE_TYPE_YEAR, 1092, u"打开竞价", false},
+  };
+  int hosted = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.command << (c.selected ? " with a stock" : " without a stock"));
+    if (c.mode != hosted) {
+      if (bar.m_hWnd != 0) bar.DestroyWindow();
+      if (host.m_hWnd != 0) host.DestroyWindow();
+      if (hostParent.m_hWnd != 0) hostParent.DestroyWindow();
+      MakeHosted(c.mode);
+      hosted = c.mode;
+    }
+    if (c.selected) {
+      CDataCacheEngine::SelectStock(id, false, false);
+    } else {
+      CDataCacheEngine::UnSelect();
+    }
+    CStockSystemSettingMemoryDb::GetSettingRecord().m_bUseJhjj = c.auction;
+    hub.Take();
+    Command(c.command);
+    std::vector<int> heard;
+    for (const auto& seen : hub.Take()) heard.push_back(static_cast<int>(seen.type));
+    EXPECT_EQ(heard, c.heard);
+    std::vector<std::string> asks;
+    for (const std::string& ask : c.asks) asks.push_back(ask + " " + std::to_string(id));
+    EXPECT_EQ(CAskRecordingDriver::Take(), asks);
+    EXPECT_EQ(CDataCacheEngine::GetKType(KLINE_MODE_KLINE), c.period);
+    if (c.button != 0) {
+      ASSERT_NE(Button(c.button), nullptr);
+      EXPECT_EQ(Button(c.button)->m_strCaption, c.caption);
+      EXPECT_EQ(Button(c.button)->m_bChecked, c.checked);
+    }
+  }
+  CStockSystemSettingMemoryDb::GetSettingRecord().m_bUseJhjj = false;
 }
 
 TEST_F(MainCommandBarTest, RenderOfTheCommandBar) {

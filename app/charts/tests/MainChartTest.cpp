@@ -6,10 +6,14 @@
 
 #include <QTimer>
 
+#include <atomic>
+
 #include "app/charts/MainGraphicWnd.h"
 #include "app/charts/tests/MainChartTestSupport.h"
 #include "app/shell/WndTypeCatalogue.h"
 #include "dispatch/Relayhub.h"
+#include "formula/engines/LfcsDataDriver.h"
+#include "formula/engines/tests/FakeLfcsServer.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/Menu.h"
 #include "formula/compiler/Reckoner.h"
@@ -272,6 +276,7 @@ TEST_F(MainChartTest, GradientIntradayCommandActsOnlyOnTheMinuteChart) {
     const bool before = gradient;
     wnd.SendMessage(WM_COMMAND, ID_CHART_GRADIENT_INTRADAY, 0);
     EXPECT_EQ(gradient, c.toggles ? !before : before) << c.period;
+    gradient = before;  // the setting outlives the test
   }
 }
 
@@ -297,6 +302,115 @@ TEST_F(MainChartTest, LeavingTheTradeModelStoresNoneInThePage) {
   wnd.SendMessage(WM_COMMAND, ID_CHART_EXIT_TRADE, 0);
   EXPECT_EQ(CDataCacheEngine::GetSelectedCache()->GetTradeFormulaID(), -1);
   EXPECT_EQ(CStockTemplateMemoryDb::GetTradeFormulaIDInPage(page.pageId), -1);
+}
+
+// A main chart that counts its paints.
+class CPaintCountingMainWnd : public CMainGraphicWnd {
+ public:
+  void OnDraw(CDC* dc) override {
+    ++draws;
+    CMainGraphicWnd::OnDraw(dc);
+  }
+  ~CPaintCountingMainWnd() override {
+    if (m_hWnd != 0) DestroyWindow();
+  }
+  // Whether handling `message` painted the window.
+  bool Repaints(UINT message, WPARAM wParam) {
+    UpdateWindow();
+    const int before = draws;
+    SendMessage(message, wParam, 0);
+    UpdateWindow();
+    return draws > before;
+  }
+  int draws = 0;
+};
+
+TEST_F(MainChartTest, TradeModelColouredKAndCallAuctionCommandsAndMessages) {
+  // The trade-model service answers with points while it is up.
+  std::atomic<bool> serverUp{true};
+  vt::test::CFakeLfcsServer server([&serverUp](const std::string& target) {
+    if (!serverUp) return vt::test::CFakeLfcsServer::Reply{503, ""};
+    if (target.find("request=point") == std::string::npos) return vt::test::CFakeLfcsServer::Reply{};
+    return vt::test::CFakeLfcsServer::Reply{200, "2024-06-10,10,B\r\n2024-06-12,10,S\r\n"};
+  });
+  const tag_LFCS_SERVICE_SETTING_STRUCT savedSetting = CLfcsDataDriver::GetServiceSetting();
+  tag_LFCS_SERVICE_SETTING_STRUCT setting = savedSetting;
+  setting._Host = u"127.0.0.1";
+  setting._Port = server.Port();
+  setting._PoolId = u"123456789";
+  ASSERT_TRUE(CLfcsDataDriver::SetServiceSetting(setting));
+  const int colourK = engine_test::AddFormula(u"CK", u"CLOSE()>OPEN();", FORMULA_TYPE_COLORK);
+  constexpr int kTradeModel = 23127;
+  // The points cannot be fetched, nor can the pool that would let the model on without them.
+  const std::vector<std::u16string> serverDown = {u"连接岭峰测算服务器失败,请重新连接！", u"连接岭峰测算股票池失败！"};
+
+  struct Case {
+    const char* what;
+    KLINE_MODE mode;  // of the page; a new page and chart when it changes
+    KLINE_TYPE period;
+    UINT message;
+    WPARAM wParam;
+    bool selected, server, colouredBefore;
+    bool repaints;
+    int trade;  // of the selected cache, and stored in the page after a 1094
+    bool coloured;
+    std::vector<std::u16string> boxes;
+  };
+  const UINT command = WM_COMMAND;
+  const UINT colouredChanged = StockMessage(SMT_UpdateSetWckxFormulaChanged);
+  const UINT auctionChanged = StockMessage(SMT_UsedJhjjChanged);
+  const KLINE_MODE kline = KLINE_MODE_KLINE;
+  const Case cases[] = {
+      {"1094 with the service down", kline, KLINE_TYPE_DAY, command, ID_CHART_TRADE_MODEL, true, false, false, false, -1,
+       false, serverDown},
+      {"1094 takes the remote trade model", kline, KLINE_TYPE_DAY, command, ID_CHART_TRADE_MODEL, true, true, false,
+       true, kTradeModel, false, {}},
+      {"1094 again leaves it", kline, KLINE_TYPE_DAY, command, ID_CHART_TRADE_MODEL, true, true, false, true, -1, false,
+       {}},
+      {"1097 leaves the coloured K-line", kline, KLINE_TYPE_DAY, command, ID_CHART_EXIT_WCKX, true, true, true, true, -1,
+       false, {}},
+      {"type 25: the coloured K-line changed", kline, KLINE_TYPE_DAY, colouredChanged, 0, true, true, true, true, -1,
+       true, {}},
+      {"type 13 on the minute chart", KLINE_MODE_FST, KLINE_TYPE_FENSHI, auctionChanged, 0, true, true, false, true, -1,
+       false, {}},
+      {"type 13 on a 1-minute chart", kline, KLINE_TYPE_MIN1, auctionChanged, 0, true, true, false, false, -1, false, {}},
+      // Without a selected stock the commands do nothing visible.
+      {"1094 without a stock", kline, KLINE_TYPE_MIN1, command, ID_CHART_TRADE_MODEL, false, true, false, false, -1,
+       false, {}},
+      {"1097 without a stock", kline, KLINE_TYPE_MIN1, command, ID_CHART_EXIT_WCKX, false, true, false, false, -1, false,
+       {}},
+  };
+  const int stock = SelectDayStock(100)->GetStockID();
+  std::unique_ptr<ChartPage> page;
+  std::unique_ptr<CPaintCountingMainWnd> wnd;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    serverUp = c.server;
+    CDataCacheEngine::SetKType(c.mode, c.period);
+    if (page == nullptr || page->page.m_nKLineMode != c.mode) {
+      wnd.reset();
+      page = std::make_unique<ChartPage>(c.mode);
+      wnd = std::make_unique<CPaintCountingMainWnd>();
+      ASSERT_TRUE(wnd->Create(&page->page, page->pageId, 5));
+      wnd->MoveWindow(0, 0, 600, 400, TRUE);
+      wnd->ShowWindow(SW_SHOW);
+    }
+    if (!c.selected) CDataCacheEngine::Stop();
+    const auto cache = CDataCacheEngine::GetSelectedCache();
+    if (cache != nullptr) cache->SetWckxFormulaID(c.colouredBefore ? colourK : -1);
+    CMessageBoxRecorder boxes;
+    EXPECT_EQ(wnd->Repaints(c.message, c.wParam), c.repaints);
+    EXPECT_EQ(boxes.Texts(), c.boxes);
+    if (cache == nullptr) continue;
+    EXPECT_EQ(cache->GetStockID(), stock);
+    EXPECT_EQ(cache->GetTradeFormulaID(), c.trade);
+    if (c.message == command && c.wParam == ID_CHART_TRADE_MODEL) {
+      EXPECT_EQ(CStockTemplateMemoryDb::GetTradeFormulaIDInPage(page->pageId), c.trade);
+    }
+    EXPECT_EQ(cache->GetWckxFormulaID() == colourK, c.coloured);
+  }
+  wnd.reset();
+  ASSERT_TRUE(CLfcsDataDriver::SetServiceSetting(savedSetting));
 }
 
 TEST_F(MainChartTest, DestroyingTheChartGivesUpTheMainWindowHeight) {

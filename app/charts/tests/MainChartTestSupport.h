@@ -16,6 +16,7 @@
 #include "formula/engines/tests/EngineTestSupport.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "platform/qt/tests/TestWindow.h"
+#include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/template/StockTemplateMemoryDb.h"
 
 namespace mainchart_test {
@@ -60,10 +61,14 @@ inline CDataCacheEngine::CachePtr SelectDayStock(int bars, const char16_t* code 
   return CDataCacheEngine::GetSelectedCache();
 }
 
-// The main chart's tests: the offscreen application, the cache engine stopped after each.
+// The main chart's tests: the offscreen application, an empty formula library (the bars
+// list whatever it holds), the cache engine stopped after each.
 class MainChartFixture : public ::testing::Test {
  protected:
-  void SetUp() override { vt::test::QtApp(); }
+  void SetUp() override {
+    vt::test::QtApp();
+    CFormulaLibraryMemoryDb::Clear();
+  }
   void TearDown() override { CDataCacheEngine::Stop(); }
 
   // A main chart with bars in a K-line page, sized and shown.

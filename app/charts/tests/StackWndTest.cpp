@@ -13,6 +13,7 @@
 #include "app/shell/WndTypeCatalogue.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/MessageBox.h"
+#include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/formulalib/FormulaLimitManagerMemoryDb.h"
 
 namespace stackwnd_test {
@@ -23,6 +24,9 @@ class StackWndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     vt::test::QtApp();
+    // The classic default indicators are looked up by name: formulas of earlier tests with
+    // the same names would stand in for this test's own.
+    CFormulaLibraryMemoryDb::Clear();
     mainchart_test::SelectDayStock(150);
     macd = engine_test::AddFormula(u"MACD", u"DIF:EMA(CLOSE(),12)-EMA(CLOSE(),26);DEA:EMA(DIF,9);");
     kdj = engine_test::AddFormula(u"KDJ", u"K:MA(CLOSE(),9);D:MA(CLOSE(),3);");
@@ -126,6 +130,52 @@ TEST_F(StackWndTest, ShortCutsOfAnotherChartModeAreIgnored) {
   ShortCut(1179);
   ShortCut(1185, rsi);
   EXPECT_EQ(stack.GetWindowCount(), 2);
+}
+
+TEST_F(StackWndTest, OwnButtonsActOnTheirColumnAndBroadcastsOnTheActivePageOnly) {
+  Open();
+  // A second page of the same chart mode with its own column, not the page shown.
+  ChartPage otherPage(KLINE_MODE_KLINE);
+  otherPage.page.m_bActivePage = false;
+  CMain_And_Formula_GraphicWnd other;
+  ASSERT_TRUE(other.Create(&otherPage.page, otherPage.pageId, 3));
+  other.MoveWindow(0, 0, 1000, 700, TRUE);
+  other.ShowWindow(SW_SHOW);
+  vt::test::PumpPending();
+  const auto counts = [&] { return std::make_pair(stack.GetWindowCount(), other.GetWindowCount()); };
+  ASSERT_EQ(counts(), std::make_pair(2, 2));
+  const auto ownButton = [](CWnd& wnd, UINT id) {
+    wnd.SendMessage(WM_COMMAND, id, 0);
+    vt::test::PumpPending();
+  };
+
+  // "窗口组合" on the bar over a column's main chart, in either page, arranges that column.
+  ownButton(stack.m_mainGraphicWnd.m_commandBar, 355);  // 4图组合
+  EXPECT_EQ(counts(), std::make_pair(4, 2));
+  ownButton(other.m_mainGraphicWnd.m_commandBar, 354);  // 3图组合
+  EXPECT_EQ(counts(), std::make_pair(4, 3));
+  // "×" closes its own pane; the other column's pane of the same id stays, and so does the
+  // arrangement its page stored.
+  const CXStringT otherArrangement = CStockTemplateMemoryDb::GetDynamicFormulaWndLayoutXml(otherPage.pageId, 2);
+  ownButton(*stack.GetFormulaWnd(10003), ID_CHART_CLOSE_INDICATOR);
+  EXPECT_EQ(counts(), std::make_pair(3, 3));
+  EXPECT_EQ(stack.m_paneManager.FindPane(10003), nullptr);
+  EXPECT_NE(other.m_paneManager.FindPane(10003), nullptr);
+  EXPECT_EQ(CStockTemplateMemoryDb::GetDynamicFormulaWndLayoutXml(otherPage.pageId, 2), otherArrangement);
+  // "加指标" asks its own column, shown page or not.
+  ASSERT_TRUE(CMain_And_Formula_GraphicWnd::PostToOwnStack(other.GetFormulaWnd(10002), 1185, rsi));
+  vt::test::PumpPending();
+  EXPECT_EQ(counts(), std::make_pair(3, 4));
+  EXPECT_FALSE(CMain_And_Formula_GraphicWnd::PostToOwnStack(&other, 1185, rsi));  // in no column
+
+  // The menu's and the keyboard's broadcasts reach the page shown only.
+  ShortCut(1180);  // 6图组合
+  EXPECT_EQ(counts(), std::make_pair(6, 4));
+  page->page.m_bActivePage = false;
+  otherPage.page.m_bActivePage = true;
+  ShortCut(1176);  // 2图组合
+  EXPECT_EQ(counts(), std::make_pair(6, 2));
+  other.DestroyWindow();
 }
 
 TEST_F(StackWndTest, ANewPaneTakesTheLowestFreeIdAfterPanesClosedOutOfOrder) {

@@ -78,6 +78,10 @@ TEST_F(GdiHelpersTest, NumbersSplitIntoWholeAndDecimals) {
   const Case cases[] = {
       {12.5, 2, u"12", u".50"}, {7.0, 2, u"7", u""},     {-0.25, 2, u"-0", u".25"},
       {1.999, 2, u"2", u".00"}, {-3.456, 1, u"-3", u".5"}, {7.0000004, 2, u"7", u""},
+      // Axes of volumes, amounts and OBV go past 32 bits.
+      {2147483648.0, 0, u"2147483648", u""}, {1099511627776.0, 0, u"1099511627776", u""},
+      {1099511627776.25, 2, u"1099511627776", u".25"}, {-2147483649.0, 0, u"-2147483649", u""},
+      {-5000000000.5, 1, u"-5000000000", u".5"},
   };
   for (const Case& c : cases) {
     CXStringT whole;
@@ -93,11 +97,20 @@ TEST_F(GdiHelpersTest, NumbersSplitIntoWholeAndDecimals) {
   DrawNumberWithDecimals(&m_dc, 5, 30, SongTi_14_7_Font, 0x2E46DB, 1.25);
   EXPECT_EQ(SongTi_14_7_Font.m_hObject, plainHandle);  // the caller's font is not made again
   const auto texts = m_dc.Find("TextOut");
-  ASSERT_EQ(texts.size(), 4u);
-  EXPECT_EQ(texts[0].text, u"12");
-  EXPECT_EQ(texts[1].text, u".50");
-  EXPECT_EQ(texts[1].points[0], CPoint(5 + 14, 7));
-  EXPECT_EQ(texts[1].textColor, 0x2E46DBu);
+  ASSERT_EQ(texts.size(), 6u);
+  // The whole part and the point plain, the decimals underlined after them.
+  struct Piece {
+    const char16_t* text;
+    CPoint at;
+    bool underlined;
+  };
+  const Piece pieces[] = {{u"12", CPoint(5, 7), false}, {u".", CPoint(5 + 14, 7), false}, {u"50", CPoint(5 + 21, 7), true}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(texts[i].text, pieces[i].text);
+    EXPECT_EQ(texts[i].points[0], pieces[i].at) << i;
+    EXPECT_EQ(texts[i].fontUnderline, pieces[i].underlined) << i;
+    EXPECT_EQ(texts[i].textColor, 0x2E46DBu);
+  }
   EXPECT_EQ(SongTi_14_7_Font.m_LogFont.lfUnderline, 0);  // switched back
   EXPECT_EQ(m_dc.GetTextColor(), 0x111111u);
   EXPECT_EQ(m_dc.GetCurrentFont(), &SongTi_12_6_Font);

@@ -1,44 +1,9 @@
-// LZMA unpacking of received buffers and the settings-text lookups.
+// The settings-text lookups.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "app/drawing/SettingsText.h"
-#include "store/tests/LzmaPack.h"
-#include "testsupport/TestSupport.h"
 
 namespace {
-
-std::string ReadLogBytes() {
-  std::ifstream in(vt::test::HomeDir() + "/AppLog.txt", std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-TEST(DrawingUnpackLzma, UnpacksAndKeepsTheBufferOnErrors) {
-  std::vector<uint8_t> input(3000);
-  for (size_t i = 0; i < input.size(); ++i) input[i] = static_cast<uint8_t>(i % 251);
-  const store_test::LzmaPacked packed = store_test::PackLzma(input, false);
-
-  CByteArchive empty;
-  EXPECT_FALSE(UnpackLzma(empty, packed.properties.data(), 10));
-  EXPECT_TRUE(ReadLogBytes().empty());
-
-  CByteArchive corrupt;
-  std::vector<uint8_t> broken = packed.stream;
-  broken[0] = 0x55;  // the range coder's first byte must be zero
-  corrupt.Assign(broken.data(), static_cast<uint32_t>(broken.size()));
-  EXPECT_FALSE(UnpackLzma(corrupt, packed.properties.data(), 3000));
-  EXPECT_EQ(corrupt.Size(), broken.size());
-  EXPECT_FALSE(ReadLogBytes().empty());
-
-  CByteArchive ar;
-  ar.Assign(packed.stream.data(), static_cast<uint32_t>(packed.stream.size()));
-  ASSERT_TRUE(UnpackLzma(ar, packed.properties.data(), 3000));
-  ASSERT_EQ(ar.Size(), 3000u);
-  EXPECT_TRUE(std::equal(input.begin(), input.end(), ar.Data()));
-  EXPECT_FALSE(ar.IsStoring());
-}
 
 TEST(SettingsText, FindsSectionsAndValues) {
   const CXStringT text =

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/drawing/Rijndael.h"
+#include "common/cipher/Rijndael.h"
 #include "app/formula_ui/FormulaEditorDialog.h"
 #include "app/formula_ui/FormulaHelperDialog.h"
 #include "app/formula_ui/FormulaManagerDialog.h"

@@ -4,15 +4,14 @@
 
 #include "app/shell/AboutDlg.h"
 #include "app/shell/VantoraApp.h"
-#include "app/shell/tests/ShellTestSupport.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/profile/VersionControler.h"
 
 namespace {
 
 TEST(AboutDlgTest, TheAboutCommandShowsTheProfilesTextUnderTheApplicationsName) {
-  shelltest::App();
-  GetVersionControler();  // the built-in profile, as the start-up fills it
+  vt::test::QtApp();
+  CVersionControler profile;  // the built-in profile, as the start-up fills it
   CVantoraApp app;
   CXStringT caption;
   CXStringT text;

@@ -43,7 +43,6 @@ class FlatToolbarTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    shelltest::ClearStores();
     // After the application, whose own chooser and presenter they replace: no menu or
     // box waits for a user.
     chooser.emplace();
@@ -59,7 +58,6 @@ class FlatToolbarTest : public ::testing::Test {
     vt::test::PumpPending();
     chooser.reset();
     boxes.reset();
-    shelltest::ClearStores();
   }
 
   void Create(int width = 1300) {

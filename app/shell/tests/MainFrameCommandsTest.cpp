@@ -89,7 +89,6 @@ class MainFrameCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    shelltest::ClearStores();
     ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
     frame.ShowWindow(SW_SHOW);
     App().m_pMainWnd = &frame;
@@ -99,7 +98,6 @@ class MainFrameCommandsTest : public ::testing::Test {
     if (frame.m_hWnd != 0) frame.DestroyWindow();
     App().m_pMainWnd = nullptr;
     vt::test::PumpPending();
-    shelltest::ClearStores();
   }
 
   void Command(UINT id) { frame.SendMessage(WM_COMMAND, id); }

@@ -50,7 +50,6 @@ class MainFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    shelltest::ClearStores();
     ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
     frame.ShowWindow(SW_SHOW);
     App().m_pMainWnd = &frame;
@@ -59,7 +58,6 @@ class MainFrameTest : public ::testing::Test {
     if (frame.m_hWnd != 0) frame.DestroyWindow();
     App().m_pMainWnd = nullptr;
     vt::test::PumpPending();
-    shelltest::ClearStores();
   }
 
   static std::vector<UINT> PaneIds(CXTPStatusBar& bar) {
@@ -273,7 +271,8 @@ TEST_F(MainFrameTest, StopSearchClearsTheFlagAndClosingDuringASearchIsRefused) {
   EXPECT_FALSE(ShutdownSavesFailed());
   for (const char* file : kExitFiles) EXPECT_GT(fs::file_size(data / file), 0u) << file;
   // What was saved reads back.
-  shelltest::ClearStores();
+  CStockTemplateMemoryDb::DeleteTemplate(templateId);
+  CCustomChoiceMemoryDb::ClearAllCustomStock();
   CStockDbTemplate::Load();
   EXPECT_EQ(CStockTemplateMemoryDb::GetName(templateId), u"收盘前模板");
   CStockCustomChoice::Load();

@@ -93,12 +93,10 @@ class MainMenuTest : public ::testing::Test {
   // The application's own presenter comes with it: the recorder after it.
   void SetUp() override {
     App();
-    shelltest::ClearStores();
     recorder.emplace();
   }
   void TearDown() override {
     if (menu != nullptr) ::DestroyMenu(menu);
-    shelltest::ClearStores();
   }
   std::vector<std::u16string> Boxes() const { return recorder->Texts(); }
 

@@ -38,8 +38,6 @@ class ProgramTest : public testing::Test {
   void SetUp() override {
     shelltest::App();
     const std::string bin = VANTORA_PROGRAM_DIR;
-    // A fresh program folder's first start: no data another test left behind.
-    std::filesystem::remove_all(ProgramHome() + "/Data");
     ASSERT_TRUE(CreateDirectories(ProgramHome() + "/driver"));
     for (const char* file : {"/driver/Twinfeed.drv", "/driver/LyPowerStock.dll", "/NewsSettings.txt", "/SettingsServer.txt"}) {
       ASSERT_TRUE(ReplaceFileAtomically(ProgramHome() + file, vt::test::ReadBytes(bin + file))) << file;

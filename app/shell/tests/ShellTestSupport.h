@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "app/shell/AdvApp.h"
@@ -17,30 +15,27 @@
 #include "app/shell/StockFrames.h"
 #include "app/shell/TemplateManagerFrame.h"
 #include "app/shell/ViewHistory.h"
-#include "formula/cache/DataCacheEngine.h"
 #include "platform/qt/testing/QtTestSupport.h"
-#include "store/classify/StockClassify.h"
-#include "store/formulalib/FormulaLibraryMemoryDb.h"
-#include "store/mainforce/ZljkMemoryDb.h"
-#include "store/market/MarketMemoryDb.h"
 #include "store/profile/VersionControler.h"
-#include "store/recent/RecallStockMemoryDb.h"
-#include "store/setting/SystemSetting.h"
-#include "store/template/StockTemplateMemoryDb.h"
-#include "store/watch/CustomChoiceMemoryDb.h"
 #include "testsupport/TestSupport.h"
 
 namespace shelltest {
 
 // Started once per process, before anything asks for the test support's own application.
 inline CVantoraAppBase& App() {
+  // Once per test, what a test process of its own would start with: the built-in profile
+  // (the application's name, no title bar) as start-up makes it, since the stores and the
+  // profile start every test as the library loads, and no pages in the view history.
+  static vt::test::COncePerTest once;
+  if (once()) {
+    CVersionControler profile;
+    GetViewHistory().Clear();
+  }
   static CVantoraAppBase* app = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;
     static char name[] = "vantora-shell-test";
     static char* argv[] = {name, nullptr};
-    // The built-in profile (the application's name, no title bar), as start-up makes it.
-    static CVersionControler profile;
     auto* started = new CVantoraAppBase(u"Vantora");
     started->InitApplication(argc, argv);
     return started;
@@ -48,33 +43,13 @@ inline CVantoraAppBase& App() {
   return *app;
 }
 
-// Empties the process-wide stores that the shell's tests fill, so that no test sees what
-// an earlier one left: both classification trees (rebuilt from empty init texts, which are
-// removed again), the formula library, the templates with the current template and page,
-// the market and the selected stock, the watch lists, the recent stocks and the
-// main-force events; and the page history.
-inline void ClearStores() {
-  GetViewHistory().Clear();
-  const std::string home = vt::test::HomeDir() + "/";
-  const char* const texts[] = {"InitDirectory_Unicode.txt", "InitFile_Unicode.txt",
-                               "InitSysTypeDirectory_Unicode.txt", "InitSysTypeFile_Unicode.txt"};
-  for (const char* text : texts) vt::test::WriteBytes(home + text, {0xFF, 0xFE});
-  CStockClassifyCustom::InitializeFromTextFile();
-  CStockClassifySystem::InitializeFromTextFile();
-  for (const char* text : texts) std::remove((home + text).c_str());
-  CFormulaLibraryMemoryDb::Clear();
-  std::vector<tag_STOCK_TEMPLATE_STRUCT> templates;
-  CStockTemplateMemoryDb::GetAll(templates);
-  for (const auto& record : templates) CStockTemplateMemoryDb::DeletePage(record._Id);
-  CStockSystemSettingMemoryDb::SetCurTemplateID(-1);
-  CStockSystemSettingMemoryDb::SetCurPageID(-1);
-  CDataCacheEngine::SelectStock(-1, false, false);
-  CMarketMemoryDb::Clear();
-  CCustomChoiceMemoryDb::ClearAllCustomStock();
-  CCustomChoiceMemoryDb::ReIndexAll();
-  CRecallStockMemoryDb::ClearRecentStock();
-  CZljkMemoryDb::Clear();
-}
+// The program's application is the process's application in every binary that includes
+// this file, whichever test runs first (the layer's own test application would take the
+// place otherwise).
+struct ShellAppEnvironment : testing::Environment {
+  void SetUp() override { App(); }
+};
+inline testing::Environment* const shellAppEnvironment = testing::AddGlobalTestEnvironment(new ShellAppEnvironment);
 
 // The three page templates as start-up registers them, with the pages' menu shared.
 struct PageTemplates {

@@ -82,14 +82,12 @@ class ShortcutPanelPagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    shelltest::ClearStores();
     ASSERT_TRUE(host.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 320, 600), nullptr, 0));
   }
   void TearDown() override {
     host.DestroyWindow();
     App().m_pMainWnd = nullptr;
     vt::test::PumpPending();
-    shelltest::ClearStores();
   }
   CWnd host;
 };

@@ -28,7 +28,6 @@ class ShortcutPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    shelltest::ClearStores();
     ASSERT_TRUE(frame.CreateEx(0, nullptr, u"Vantora", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 900, 700), nullptr,
                                0));
     App().m_pMainWnd = &frame;
@@ -48,7 +47,6 @@ class ShortcutPanelTest : public ::testing::Test {
     if (panel.m_hWnd != 0) panel.DestroyWindow();
     App().m_pMainWnd = nullptr;
     vt::test::PumpPending();
-    shelltest::ClearStores();
   }
 
   static void MoveCursorAway() { QCursor::setPos(5000, 5000); }

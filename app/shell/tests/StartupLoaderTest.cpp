@@ -3,14 +3,14 @@
 // the direct connect types.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/shell/ExtendedDataClient.h"
 #include "app/shell/SplashWnd.h"
 #include "app/shell/StartupLoader.h"
 #include "app/shell/VantoraApp.h"
-#include "app/shell/tests/ShellTestSupport.h"
+#include "net/extended/Plusfeed.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/testing/QtTestSupport.h"
@@ -40,19 +40,15 @@ std::string LoaderDataPath(const char* name) { return vt::test::HomeDir() + "/Da
 class StartupLoaderTest : public testing::Test {
  protected:
   void SetUp() override {
-    shelltest::App();
-    // Every start here is a fresh folder's first: no files, no dates, empty stores.
-    std::filesystem::remove_all(vt::test::HomeDir() + "/Data");
-    CStockSystemSettingMemoryDb::GetSettingRecord() = {};
-    CStockNameHistoryMemoryDb::Clear();
-    shelltest::ClearStores();
-    for (tag_STARTUP_STEP_STRUCT& step : StartupStep) step.m_nState = 0;
+    vt::test::QtApp();
     CreateDataFolders();
     DatavaultStart();
     StartupServices() = {};
+    for (tag_STARTUP_STEP_STRUCT& step : StartupStep) step.m_nState = 0;  // as a new start-up finds them
     UseFakes();
   }
   void TearDown() override {
+    StopExtendedDataClient();
     StartupServices() = {};
     DatavaultStop();
   }
@@ -125,11 +121,6 @@ class StartupLoaderTest : public testing::Test {
 
 TEST_F(StartupLoaderTest, TheAccountServerPathMovesTheStepsInOrderAndTakesTheSettingsText) {
   CMessageBoxRecorder boxes;
-  // The news groups are added to what the process holds (a start-up makes them once).
-  const size_t groups = [] {
-    const auto lock = CNEWSMemoryDb::ReadLock();
-    return CNEWSMemoryDb::GetNEWSContainer().size();
-  }();
   ASSERT_TRUE(LoadStartupData(CONNECT_ACCOUNT_SERVER));
   EXPECT_EQ(calls, (std::vector<std::string>{"login:00000", "settings:10000", "setup:10000", "quote:10000",
                                              "news:10000", "names:21000", "market:22100", "power:22210",
@@ -139,8 +130,8 @@ TEST_F(StartupLoaderTest, TheAccountServerPathMovesTheStepsInOrderAndTakesTheSet
   EXPECT_EQ(CVersionControler::GetF10Address(Id(u"600000SH")), CXStringT(u"https://f10.example.com/s?code=600000"));
   {
     const auto lock = CNEWSMemoryDb::ReadLock();
-    ASSERT_EQ(CNEWSMemoryDb::GetNEWSContainer().size(), groups + 1);
-    EXPECT_EQ(CNEWSMemoryDb::GetNEWSContainer().back().m_GroupID, 7);
+    ASSERT_EQ(CNEWSMemoryDb::GetNEWSContainer().size(), 1u);
+    EXPECT_EQ(CNEWSMemoryDb::GetNEWSContainer()[0].m_GroupID, 7);
   }
   // No driver is installed here: connecting the driver at position 0 was tried and failed.
   EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"链接到服务器失败！"});
@@ -242,7 +233,7 @@ TEST_F(StartupLoaderTest, TheProgramsServicesTakeTheInstalledSettingsAndFillTheS
     ASSERT_TRUE(ReplaceFileAtomically(vt::test::HomeDir() + file,
                                       vt::test::ReadBytes(std::string(VANTORA_PROGRAM_DIR) + file)));
   }
-  GetVersionControler();
+  CVersionControler profile;  // the built-in profile, as the start-up fills it
   StartupServices() = ProgramStartupServices();
   CMessageBoxRecorder boxes;
   ASSERT_TRUE(LoadStartupData(CONNECT_ACCOUNT_SERVER)) << "no account-server client: the start-up goes on";
@@ -291,6 +282,11 @@ TEST_F(StartupLoaderTest, TheProgramsServicesTakeTheInstalledSettingsAndFillTheS
   LoadLibraries();
   EXPECT_EQ(CStockClassifyCustom::Size(), records);
   EXPECT_EQ(CStockClassifySystem::GetAll(all), stockTypes);
+
+  // The fresh folder names the simulated extended-data server, which the start-up ran on a
+  // loopback port and logged the client in to.
+  EXPECT_TRUE(IsSimulatedServer(LoadPlusfeedSettings()));
+  EXPECT_TRUE(vt::test::WaitUntil([] { return CPlusfeed::IsLoggedIn(); }));
 }
 
 }  // namespace

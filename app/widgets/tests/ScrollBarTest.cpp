@@ -9,6 +9,7 @@
 
 #include "app/widgets/StockScrollBar.h"
 #include "platform/qt/testing/QtTestSupport.h"
+#include "platform/qt/testing/RecordingDC.h"
 
 namespace {
 
@@ -259,6 +260,30 @@ TEST_F(ScrollBarTest, TargetDrivingBarScrollsItsTargetAndCopiesItsState) {
   EXPECT_EQ(target.received.front().code, SB_LINEDOWN);
   EXPECT_EQ(target.GetScrollPos(SB_VERT), 6);
   EXPECT_EQ(bar.GetScrollPos(), 6);
+}
+
+TEST_F(ScrollBarTest, TheThumbTakesItsOwnGradientAndTheTrackTheButtons) {
+  CSpecialListScrollBar plain;
+  CSpecialList2ScrollBar dark;
+  struct Case {
+    const char* what;
+    CAppleStyleScrollBar* bar;
+    std::pair<COLORREF, COLORREF> thumb, track;  // first and last colour of the gradient
+  };
+  const Case cases[] = {
+      {"default colours", &plain, {0xFF000000, 0xFFFF6464}, {0xFF646464, 0xFF000000}},
+      {"the dark bar", &dark, {0xFF000000, 0xFF3C3C3C}, {0xFF323232, 0xFF000000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CRecordingDC dc(40, 200);
+    c.bar->DrawTrack(&dc, CRect(0, 0, 12, 200), false);
+    c.bar->DrawThumb(&dc, CRect(0, 40, 12, 100), false);
+    const auto fills = dc.Find("FillPath");
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_EQ(std::make_pair(fills[0].color, fills[0].color2), c.track);
+    EXPECT_EQ(std::make_pair(fills[1].color, fills[1].color2), c.thumb);
+  }
 }
 
 TEST_F(ScrollBarTest, RenderOfTheAppleStyleBars) {

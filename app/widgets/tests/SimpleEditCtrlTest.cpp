@@ -342,12 +342,19 @@ TEST_F(EditCtrlTest, PageDownStopsAtTheLastPage) {
   EXPECT_EQ(edit.scrollBarV.GetScrollPos(), 5);
   EXPECT_EQ(edit.GetScrollPos(SB_VERT), 5);
 
-  // A wheel notch scrolls three lines.
+  // A wheel notch scrolls three lines; a touchpad's parts of a notch add up, a line for
+  // each third of a notch, and a turn the other way starts again.
   edit.SendMessage(WM_VSCROLL, SB_TOP);
-  edit.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
-  EXPECT_EQ(edit.nTopLine, 3);
-  edit.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
-  EXPECT_EQ(edit.nTopLine, 0);
+  struct Turn {
+    short delta;
+    int top;
+  };
+  const Turn turns[] = {{-WHEEL_DELTA, 3}, {WHEEL_DELTA, 0}, {-15, 0}, {-15, 0}, {-15, 1}, {-100, 3},
+                        {-5, 3},           {30, 3},          {20, 2},  {-39, 2}, {-1, 3}};
+  for (const Turn& turn : turns) {
+    edit.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(turn.delta)), 0);
+    EXPECT_EQ(edit.nTopLine, turn.top) << turn.delta;
+  }
 
   // With the caret on the line below the last visible one, one line of scrolling.
   edit.SendMessage(WM_VSCROLL, SB_TOP);

@@ -196,12 +196,20 @@ TEST_F(WindowBasesTest, TheWheelGivesPageShortCutsOnlyAfterAClick) {
   EXPECT_EQ(wnd.m_pClicked, &wnd);
   EXPECT_EQ(CWnd::GetFocus(), &wnd);
   EXPECT_EQ(wheel(120), (std::vector<WPARAM>{1119}));
-  EXPECT_EQ(wheel(0), (std::vector<WPARAM>{1119}));
   EXPECT_EQ(wheel(-120), (std::vector<WPARAM>{1120}));
   // The focus elsewhere and back: still clicked.
   other.SetFocus();
   wnd.SetFocus();
-  EXPECT_EQ(wheel(-240), (std::vector<WPARAM>{1120}));
+  EXPECT_EQ(wheel(-240), (std::vector<WPARAM>{1120, 1120}));
+  // A touchpad's parts of a notch make one page when they add up to a whole notch; a
+  // turn the other way starts again.
+  struct Step {
+    short delta;
+    std::vector<WPARAM> pages;
+  };
+  const Step steps[] = {{0, {}},      {40, {}},  {40, {}},   {40, {1119}}, {100, {}},      {-30, {}},
+                        {-50, {}},    {-40, {1120}}, {-200, {1120}}, {-40, {1120}}, {119, {}}, {1, {1119}}};
+  for (const Step& step : steps) EXPECT_EQ(wheel(step.delta), step.pages) << step.delta;
   wnd.m_bWheelShortCut = false;
   EXPECT_TRUE(wheel(120).empty());
 }

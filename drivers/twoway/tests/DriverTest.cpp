@@ -36,6 +36,7 @@ class TwinfeedDriverTest : public testing::Test {
     options.roundsPerSecond = 0;
     CSimMarket::Configure(options);
     Market().SetRate(0, -1);
+    Market().SetRound(-1);  // the session starts again: an earlier case's feed moved the clock
     for (const char* folder : {"/Data/Day", "/Data/Min5", "/Data/Pankou", "/driver"}) {
       ASSERT_TRUE(CreateDirectories(vt::test::HomeDir() + folder));
     }

@@ -19,6 +19,7 @@
 #include "store/klfile/StockDbKL.h"
 #include "store/kline/KLineRecord.h"
 #include "store/market/MarketMemoryDb.h"
+#include "store/realtime/RealtimeMemoryDb.h"
 
 namespace engine_test {
 
@@ -71,7 +72,9 @@ inline CXStringT SixDigits(int number) {
 }
 
 // Adds a stock to the stock list (its type derived from the code: 600xxx Shanghai A shares
-// are type 2, 000xxx Shenzhen A shares type 14) and writes its day file; its id.
+// are type 2, 000xxx Shenzhen A shares type 14) and writes its day file; its id. The
+// stock starts without a quote: the process-wide quote store keeps its records for the
+// life of the process, so a quote an earlier test stored is blanked.
 inline int AddStock(const CXStringT& code, const char* market, int16_t index,
                     const tag_KLINE_STRUCT::BaseVector& days) {
   tag_STOCK_MARKET_STRUCT record;
@@ -86,6 +89,11 @@ inline int AddStock(const CXStringT& code, const char* market, int16_t index,
   DeleteFile(ToFsPath(path));
   tag_KLINE_STRUCT::BaseVector bars = days;
   CStockDbKL::SaveDay(id, bars);
+  if (CRealtimeMemoryDb::ExistRealTime(id) != nullptr) {
+    tag_REALTIME_STRUCT blank;
+    blank.m_StockID = id;
+    CRealtimeMemoryDb::AddSingleRecord(blank);
+  }
   return id;
 }
 

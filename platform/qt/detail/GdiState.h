@@ -127,6 +127,9 @@ struct DcState {
   std::optional<QRegion> systemClip;
   std::optional<QRegion> appClip;
   CDrawRecordList* records = nullptr;
+  // Memory DCs made compatible with this one record into the same list (tests that read
+  // what is drawn through off-screen buffers).
+  bool recordCompatible = false;
   std::vector<std::unique_ptr<DcSavedState>> saved;  // SaveDC's stack
 
   // What is added to a logical point to make it a device point.

@@ -21,6 +21,8 @@ PLATFORM_QT_EXPORT std::shared_ptr<WindowSurface> SurfaceOf(HWND hwnd);
 // its erase flag, and leaves the window valid.
 void TakeUpdateRegion(HWND hwnd, QRegion& region, bool& erase);
 CDrawRecordList* DrawRecorderOf(HWND hwnd);
+// Whether the window's recorder also takes what memory DCs made from its DCs draw.
+bool DrawRecorderThroughBuffers(HWND hwnd);
 PLATFORM_QT_EXPORT QWidget* WidgetOf(HWND hwnd);
 PLATFORM_QT_EXPORT CWnd* WndOfWidget(const QWidget* widget);
 

@@ -39,6 +39,7 @@ struct WndData {
   QRegion update;
   bool erase = false;
   CDrawRecordList* recorder = nullptr;
+  bool recordBuffers = false;  // the recorder takes memory DCs made from the window's DCs too
   // Mouse tracking (TrackMouseEvent).
   DWORD trackFlags = 0;
   UINT hoverMs = 0;

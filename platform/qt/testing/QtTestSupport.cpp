@@ -33,6 +33,9 @@ void Send(CWnd& wnd, QEvent& event) {
 
 CWinApp& QtApp() {
   static CWinApp* app = [] {
+    // A test binary may start an application of its own kind first; that one is the
+    // process's application then.
+    if (CWinApp* started = AfxGetApp()) return started;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;
     static char name[] = "vantora-test";

@@ -25,8 +25,10 @@ CRecordingDC::~CRecordingDC() { DeleteDC(); }
 
 std::vector<CDrawRecord> CRecordingDC::Find(std::string_view op) const { return Matching(m_records, op); }
 
-CWindowDrawRecorder::CWindowDrawRecorder(CWnd& wnd) : m_hwnd(wnd.GetSafeHwnd()) {
-  SetWindowDrawRecorder(m_hwnd, &m_records);
+void CRecordingDC::RecordCompatibleDCs() { reinterpret_cast<DcState*>(m_hDC)->recordCompatible = true; }
+
+CWindowDrawRecorder::CWindowDrawRecorder(CWnd& wnd, bool throughBuffers) : m_hwnd(wnd.GetSafeHwnd()) {
+  SetWindowDrawRecorder(m_hwnd, &m_records, throughBuffers);
 }
 
 CWindowDrawRecorder::~CWindowDrawRecorder() { SetWindowDrawRecorder(m_hwnd, nullptr); }

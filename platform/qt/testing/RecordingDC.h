@@ -20,16 +20,20 @@ class CRecordingDC : public CDC {
   // The records of one call, in order.
   std::vector<CDrawRecord> Find(std::string_view op) const;
   void Clear() { m_records.clear(); }
+  // From now on, memory DCs made compatible with this one (and with those) record here too,
+  // so that what is drawn through off-screen buffers can be read.
+  void RecordCompatibleDCs();
 
  private:
   CBitmap m_bitmap;
   CDrawRecordList m_records;
 };
 
-// Records what a window's own DCs (WM_PAINT, client DCs) draw while it lives.
+// Records what a window's own DCs (WM_PAINT, client DCs) draw while it lives; with
+// `throughBuffers`, also what the memory DCs made from them draw.
 class CWindowDrawRecorder {
  public:
-  explicit CWindowDrawRecorder(CWnd& wnd);
+  explicit CWindowDrawRecorder(CWnd& wnd, bool throughBuffers = false);
   ~CWindowDrawRecorder();
   CWindowDrawRecorder(const CWindowDrawRecorder&) = delete;
   CWindowDrawRecorder& operator=(const CWindowDrawRecorder&) = delete;

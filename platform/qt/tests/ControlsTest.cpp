@@ -81,6 +81,27 @@ TEST_F(ControlsTest, AButtonDrawsItsCaptionCentredInItsFont) {
   EXPECT_EQ(texts[0].rect, CRect(0, 0, 80, 24));
 }
 
+TEST_F(ControlsTest, AWindowRecorderReadsThroughBuffersOnlyWhenAsked) {
+  CWnd wnd;
+  ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 60, 20), &m_parent, 3));
+  for (const bool throughBuffers : {false, true}) {
+    CWindowDrawRecorder recorder(wnd, throughBuffers);
+    {
+      CClientDC dc(&wnd);
+      CDC buffer;
+      buffer.CreateCompatibleDC(&dc);
+      dc.TextOut(0, 0, CXStringT(u"direct"));
+      buffer.TextOut(0, 0, CXStringT(u"buffered"));
+    }
+    std::vector<CXStringT> texts;
+    for (const CDrawRecord& record : recorder.Find("TextOut")) texts.push_back(record.text);
+    const std::vector<CXStringT> expected =
+        throughBuffers ? std::vector<CXStringT>{u"direct", u"buffered"} : std::vector<CXStringT>{u"direct"};
+    EXPECT_EQ(texts, expected);
+  }
+  wnd.DestroyWindow();
+}
+
 class ListTest : public ControlsTest {
  protected:
   void SetUp() override {

@@ -55,6 +55,26 @@ TEST_F(DcTest, ABitmapIsSelectedIntoOneMemoryDcAtATime) {
   EXPECT_EQ(info.bmHeight, 8);
 }
 
+TEST_F(DcTest, MemoryDcsRecordIntoTheirRecordingDcOnlyWhenItAsks) {
+  CRecordingDC dc(40, 20);
+  const auto drawThroughBuffer = [&dc] {
+    CDC buffer;
+    buffer.CreateCompatibleDC(&dc);
+    CDC nested;
+    nested.CreateCompatibleDC(&buffer);
+    buffer.TextOut(0, 0, CXStringT(u"a"));
+    nested.TextOut(0, 0, CXStringT(u"b"));
+  };
+  drawThroughBuffer();
+  EXPECT_TRUE(dc.Find("TextOut").empty());
+  dc.RecordCompatibleDCs();
+  drawThroughBuffer();
+  const auto texts = dc.Find("TextOut");
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].text, u"a");
+  EXPECT_EQ(texts[1].text, u"b");
+}
+
 TEST_F(DcTest, AnObjectDeletedWhileSelectedKeepsDrawingAndCanBeSelectedBack) {
   CRecordingDC dc(10, 10);
   CGdiObject* previous = nullptr;

@@ -3,7 +3,8 @@
 # out anew with Alt+4 (four charts in the column); then the frame's close button and Yes on
 # the question quit the program, which saves its stores. Started again, the program
 # knows the same recent stocks, and the K-line page of the stock shows the same layout and
-# indicator windows as before.
+# indicator windows as before. At the first start the extended-data client logs in to the
+# simulated server.
 # Usage: quit_restart.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -21,6 +22,15 @@ column="[p.get('column_layout') for p in d['panes'] if 'column_layout' in p]"
 
 start_display
 start_program
+# The fresh program folder names the simulated extended-data server: the start-up runs it
+# on a loopback port and the client logs in, as the state query and the log say.
+wait_probe 'd["counters"].get("plusfeed_logged_in") == 1' 60 "the extended-data login"
+grep -q '^address = sim$' "$home/ExtendedServer.txt" || fail "no simulated server in the settings"
+python3 - "$home/AppLog.txt" <<'EOF' || fail "the log does not say the extended-data client logged in"
+import sys
+log = open(sys.argv[1], 'rb').read().decode('utf-16')
+sys.exit(0 if '本机模拟服务器' in log and '已登录扩展数据服务器' in log else 1)
+EOF
 choose_stock "$first" "$first_id"
 choose_stock "$second" "$second_id"
 xdotool key F5

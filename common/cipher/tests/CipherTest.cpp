@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/drawing/Rijndael.h"
+#include "common/cipher/Rijndael.h"
 
 namespace {
 

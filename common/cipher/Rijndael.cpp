@@ -1,4 +1,4 @@
-#include "app/drawing/Rijndael.h"
+#include "common/cipher/Rijndael.h"
 
 #include <mcrypt.h>
 #include <openssl/crypto.h>

@@ -1,0 +1,43 @@
+#include "app/shell/ExtendedDataClient.h"
+
+#include <memory>
+
+#include "common/AppLog.h"
+#include "net/extended/Plusfeed.h"
+#include "platform/standins/varnholt/VarnholtServer.h"
+
+namespace {
+
+std::unique_ptr<varnholt::CVarnholtServer>& SimulatedServer() {
+  static std::unique_ptr<varnholt::CVarnholtServer> server;
+  return server;
+}
+
+}  // namespace
+
+void LoginExtendedDataServer() {
+  tag_PLUSFEED_SETTING_STRUCT settings = LoadPlusfeedSettings();
+  if (IsSimulatedServer(settings)) {
+    std::unique_ptr<varnholt::CVarnholtServer>& server = SimulatedServer();
+    if (!server) {
+      varnholt::tag_VARNHOLT_OPTIONS_STRUCT options;
+      options.LoginKey = settings.LoginKey;
+      options.LoginMarker = settings.LoginMarker;
+      auto started = std::make_unique<varnholt::CVarnholtServer>(options);
+      if (!started->Start()) {
+        GetAppLog().Printf(u"模拟扩展数据服务器未能启动\r\n");
+        return;
+      }
+      server = std::move(started);
+    }
+    settings.Address = u"127.0.0.1";
+    settings.Port = server->Port();
+    GetAppLog().Printf(u"扩展数据服务器：本机模拟服务器，端口 %d\r\n", settings.Port);
+  }
+  CPlusfeed::LoginTo(settings);
+}
+
+void StopExtendedDataClient() {
+  CPlusfeed::Shutdown();
+  SimulatedServer().reset();
+}

@@ -1,0 +1,182 @@
+#include "net/extended/ExternClientSocket.h"
+
+#include "common/AppLog.h"
+#include "common/cipher/Rijndael.h"
+#include "dispatch/Relayhub.h"
+#include "net/extended/ReplyReaders.h"
+#include "store/extended/ExtendedMemoryDb.h"
+#include "store/market/MarketMemoryDb.h"
+
+namespace {
+
+constexpr float kLoginVersion = 3.0f;
+constexpr int kTokenKeyLength = 32;
+constexpr int kTokenBlockSize = 32;
+constexpr int kTokenMode = 2;
+
+// Replies that name one stock are taken only for stocks of the stock list: a reply without
+// its record names none (or -1), and announcing it would make every panel ask again.
+bool IsListedStock(int32_t stockId) { return CMarketMemoryDb::ExistStockId(stockId); }
+
+void OnSdfxReport(std::string_view text) {
+  const UPCHINA_SDFX_REPORT_PAGE page = ReadSdfxReportPage(text);
+  CRelayhub::UpdateExtendServer_UPCHINA_SDFX_Report(&page);
+}
+
+void OnSdfxInduce(std::string_view text) {
+  const tag_UPCHINA_SDFX_REPORT_INDUCE_STRUCT record = ReadSdfxInduce(text);
+  if (!IsListedStock(record.StockID)) return;
+  CUPCHINA_SDFX_Report_Induce_MemoryDb::AddInduceInfo(record);
+  CRelayhub::UpdateExtendServer_UPCHINA_SDFX_Induce(record.StockID);
+}
+
+void OnReportTitles(std::string_view text) {
+  const std::vector<tag_THS_YBZX_REPORT_STRUCT> reports = ReadReportTitles(text);
+  if (reports.empty()) return;
+  CTHS_StockYBZXReportMemoryDb::AddReports(reports);
+  CRelayhub::UpdateExtendServer_THS_GgybTitle(reports.front().StockID);
+}
+
+void OnReportContent(std::string_view text) {
+  const GGYB_CONTENT_PAIR content = ReadReportContent(text);
+  CTHS_StockYBZXReportMemoryDb::SetReportContent(content.first, content.second);
+  CRelayhub::UpdateExtendServer_THS_GgybContent(content.first);
+}
+
+void OnDiagnosis(std::string_view text) {
+  const tag_THS_ZG_STOCKINFO_STRUCT record = ReadDiagnosis(text);
+  if (!IsListedStock(record.StockID)) return;
+  CTHS_NXZG_MemoryDb::AddNXZGInfos(record.StockID, record);
+  CRelayhub::UpdateExtendServer_THS_Nxzg(record.StockID);
+}
+
+void OnDiagnosisPage(std::string_view text) {
+  const THS_NXZG_SORT_PAGE page = ReadDiagnosisPage(text);
+  CRelayhub::UpdateExtendServer_THS_Nxzg_Induce(&page);
+}
+
+void OnYjdq(std::string_view text) {
+  tag_YJDQ_STRUCT record;
+  if (!ConvertYjdqRow(record, ReadYjdq(text))) return;
+  CYjdqMemoryDb::AddRecord(record);
+  CRelayhub::UpdateExtendServer_DFCF_Yjdq(record.StockID);
+}
+
+void OnYjdqPage(std::string_view text) {
+  const YJDQ_SORT_PAGE page = ReadYjdqPage(text);
+  const std::vector<tag_YJDQ_STRUCT> records = ConvertYjdqRows(page.second);
+  if (records.empty()) return;
+  CRelayhub::UpdateExtendServer_DFCF_YjdqSort(records, page.first);
+}
+
+void OnDdx(std::string_view text) {
+  tag_DDX_INFO record;
+  if (!ConvertDdxRow(record, ReadDdx(text))) return;
+  CDDXMemoryDb::AddRecord(record);
+  CRelayhub::UpdateExtendServer_DDX(record.StockID);
+}
+
+void OnDdxPage(std::string_view text) {
+  const DDX_SORT_PAGE page = ReadDdxPage(text);
+  const std::vector<const tag_DDX_INFO*> stored = CDDXMemoryDb::AddRecords(ConvertDdxRows(page.second));
+  if (stored.empty()) return;
+  CRelayhub::UpdateExtendServer_DDX_Sort(stored, page.first);
+}
+
+}  // namespace
+
+std::shared_ptr<CExternClientSocket> CExternClientSocket::Create(const tag_PLUSFEED_SETTING_STRUCT& settings,
+                                                                 const CXStringT& userName, const CXStringT& appName) {
+  return std::shared_ptr<CExternClientSocket>(new CExternClientSocket(settings, userName, appName));
+}
+
+CExternClientSocket::CExternClientSocket(const tag_PLUSFEED_SETTING_STRUCT& settings, const CXStringT& userName,
+                                         const CXStringT& appName)
+    : m_settings(settings), m_userName(userName), m_appName(appName) {
+  SetTimerPeriod(std::chrono::milliseconds(settings.HeartbeatMs));
+  RegisterReplyHandlers();
+}
+
+void CExternClientSocket::RegisterReplyHandlers() {
+  RegisterHandler(EXTEND_MSG_HEARTBEAT, [](const tag_PACKET_HEAD_STRUCT*, CDbArchive*, const auto*) {});
+  RegisterHandler(EXTEND_MSG_LOGIN_OK, [this](const tag_PACKET_HEAD_STRUCT*, CDbArchive*, const auto*) {
+    if (!m_bLogined.exchange(true)) GetAppLog().Printf(u"已登录扩展数据服务器\r\n");
+  });
+  RegisterHandler(EXTEND_MSG_LOGIN_REFUSED, [this](const tag_PACKET_HEAD_STRUCT*, CDbArchive* body, const auto*) {
+    m_bLogined = false;
+    if (body != nullptr) PopWideText(*body);  // the reason is not shown
+  });
+  const struct {
+    int32_t id;
+    void (*handle)(std::string_view);
+  } replies[] = {
+      {EXTEND_MSG_UPCHINA_SDFX_REPORT, &OnSdfxReport}, {EXTEND_MSG_UPCHINA_SDFX_INDUCE, &OnSdfxInduce},
+      {EXTEND_MSG_THS_GGYB, &OnReportTitles},          {EXTEND_MSG_THS_GGYB_CONTENT, &OnReportContent},
+      {EXTEND_MSG_THS_NXZG, &OnDiagnosis},             {EXTEND_MSG_THS_NXZG_INDUCE, &OnDiagnosisPage},
+      {EXTEND_MSG_DFCF_YJDQ, &OnYjdq},                 {EXTEND_MSG_DFCF_YJDQ_SORT, &OnYjdqPage},
+      {EXTEND_MSG_DDX, &OnDdx},                        {EXTEND_MSG_DDX_SORT, &OnDdxPage},
+  };
+  for (const auto& reply : replies) {
+    // A reply without its JSON text (header only, or a body that holds none) is ignored.
+    RegisterHandler(reply.id, [handle = reply.handle](const tag_PACKET_HEAD_STRUCT*, CDbArchive* body, const auto*) {
+      std::string text;
+      if (body != nullptr && PopNarrowText(*body, text)) handle(text);
+    });
+  }
+}
+
+void CExternClientSocket::ConnectToServer() {
+  const int32_t port = m_settings.Port;
+  Connect(m_settings.Address, static_cast<uint16_t>(port > 0 && port <= 65535 ? port : 0));
+}
+
+void CExternClientSocket::WriteLoginBody(const tag_CLIENT_LOGIN_STRUCT& login, int32_t marker, CDbArchive& body) {
+  body.Clear();
+  body.SetStoring(true);
+  body.WriteInt32(login.LoginKind);
+  body.WriteString(login.UserName);
+  body.WriteString(login.AppToken);
+  body.WriteFloat(login.Version);
+  body.WriteString(login.AppName);
+  body.WriteString(login.SpareText);
+  body.WriteTime(login.FirstTime);
+  body.WriteTime(login.SecondTime);
+  body.WriteInt32(marker);
+}
+
+void CExternClientSocket::OnConnected(bool connected) {
+  m_bLogined = false;
+  if (!connected) return;
+  tag_CLIENT_LOGIN_STRUCT login;
+  login.LoginKind = 0;
+  login.UserName = m_userName;
+  login.AppName = m_appName;
+  if (!CRijndael::EncryptText(m_settings.LoginKey, m_appName, login.AppToken, kTokenKeyLength, kTokenBlockSize,
+                              kTokenMode)) {
+    GetAppLog().Printf(u"Plusfeed: the login token could not be made\r\n");
+  }
+  login.Version = kLoginVersion;
+  CDbArchive body;
+  WriteLoginBody(login, m_settings.LoginMarker, body);
+  auto packet = std::make_shared<CDbArchive>();
+  BuildPacket(*packet, EXTEND_MSG_LOGIN, body);
+  // The login goes before any request that was queued while connecting.
+  SendFirst(std::move(packet));
+  StartTimer();
+}
+
+void CExternClientSocket::OnDisconnected(const boost::system::error_code&) {
+  GetAppLog().Printf(u"与Varnholt断开连接\r\n");
+  m_bLogined = false;
+}
+
+bool CExternClientSocket::OnTimer(int id) {
+  if (id == 1) SendHeartbeat();
+  return true;
+}
+
+void CExternClientSocket::SendHeartbeat() {
+  auto packet = std::make_shared<CDbArchive>();
+  MakeHeartbeatPacket(*packet);
+  Send(std::move(packet));
+}

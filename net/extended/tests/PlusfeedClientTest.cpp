@@ -1,0 +1,409 @@
+// The client against the simulated extended-data server on a loopback port: the login,
+// every request and its reply in the stores and the windows, the heartbeat, and each of
+// the server's fault switches ending in a clean state.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "net/extended/Plusfeed.h"
+#include "net/extended/tests/PlusfeedTestSupport.h"
+#include "platform/core/Files.h"
+#include "platform/standins/varnholt/VarnholtReplies.h"
+#include "platform/standins/varnholt/VarnholtServer.h"
+#include "store/extended/ExtendedMemoryDb.h"
+#include "store/setting/SystemSetting.h"
+
+namespace {
+
+using plusfeed_test::CRecordingWindow;
+using plusfeed_test::LogText;
+using plusfeed_test::Occurrences;
+using plusfeed_test::PumpUntil;
+using varnholt::CVarnholtServer;
+using varnholt::VarnholtFault;
+
+constexpr char kDisconnected[] = "与Varnholt断开连接\r\n";
+
+class PlusfeedClientTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    plusfeed_test::Market();
+    CStockSystemSettingMemoryDb::GetSettingRecord().m_strLoginAccount.clear();
+    varnholt::tag_VARNHOLT_OPTIONS_STRUCT options;
+    options.LoginKey = settings.LoginKey;
+    options.LoginMarker = settings.LoginMarker;
+    server = std::make_unique<CVarnholtServer>(options);
+    ASSERT_TRUE(server->Start());
+    settings.Address = u"127.0.0.1";
+    settings.Port = server->Port();
+    DeleteFile(vt::test::HomeDir() + "/AppLog.txt");
+  }
+  // The window goes first: the client's thread may be sending to it, and joining that
+  // thread while it waits for this one would never end.
+  void TearDown() override {
+    window.reset();
+    CPlusfeed::Shutdown();
+    server.reset();
+  }
+
+  void LogIn() {
+    CPlusfeed::LoginTo(settings);
+    ASSERT_TRUE(PumpUntil([] { return CPlusfeed::IsLoggedIn(); })) << "no login";
+  }
+  // Messages of the type the window has had.
+  bool Arrived(int type, int count = 1) {
+    return PumpUntil([&] { return window->Count(type) >= count; });
+  }
+  int32_t StockId(int n) const { return plusfeed_test::Market().StockId(plusfeed_test::ListedStock(n)); }
+  // The server's answer to an integer request for this stock, read by the server's data.
+  const varnholt::CVarnholtData& Data() const { return server->Data(); }
+
+  tag_PLUSFEED_SETTING_STRUCT settings;
+  std::unique_ptr<CVarnholtServer> server;
+  std::unique_ptr<CRecordingWindow> window = std::make_unique<CRecordingWindow>();
+};
+
+TEST_F(PlusfeedClientTest, TheLoginIsTheFirstPacketAndRequestsQueuedMeanwhileFollowIt) {
+  CStockSystemSettingMemoryDb::GetSettingRecord().m_strLoginAccount = u"张三";
+  CPlusfeed::LoginTo(settings);
+  CPlusfeed::AskDDX(StockId(0));  // while the connection is still being made
+  ASSERT_TRUE(PumpUntil([] { return CPlusfeed::IsLoggedIn(); }));
+  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_DDX));
+  const std::vector<int32_t> ids = server->ReceivedIds();
+  ASSERT_GE(ids.size(), 2u);
+  EXPECT_EQ(ids[0], 10000);
+  EXPECT_EQ(ids[1], 10120);
+  EXPECT_EQ(server->LastUserName(), CXStringT(u"张三"));
+  EXPECT_EQ(server->LoginsAccepted(), 1);
+
+  // Requests before any login, or after the link is gone, go nowhere.
+  CPlusfeed::Shutdown();
+  CPlusfeed::AskDDX(StockId(0));
+  EXPECT_FALSE(CPlusfeed::IsConnected());
+}
+
+TEST_F(PlusfeedClientTest, AWrongKeyIsRefusedAndTheLinkStaysOpen) {
+  tag_PLUSFEED_SETTING_STRUCT wrong = settings;
+  wrong.LoginKey = u"NOT_THE_KEY_THE_SERVER_KNOWS_XYZ";
+  CPlusfeed::LoginTo(wrong);
+  ASSERT_TRUE(PumpUntil([&] { return server->LoginsRefused() == 1; }));
+  CPlusfeed::AskDDX(StockId(1));
+  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_DDX));
+  EXPECT_FALSE(CPlusfeed::IsLoggedIn());
+  EXPECT_TRUE(CPlusfeed::IsConnected());
+}
+
+// A DDX page is packed and carries GBK texts; the window registered for type 78 gets the
+// stored records of the page in the server's order while the client waits.
+TEST_F(PlusfeedClientTest, ADdxPageReachesTheWindowWithItsRows) {
+  LogIn();
+  std::vector<tag_DDX_INFO> shown;
+  int total = -1;
+  window->onMessage = [&](const CRecordingWindow::Message& m) {
+    if (m.type != SMT_UpdateExtendServer_DDX_Sort) return;
+    for (const tag_DDX_INFO* row : *reinterpret_cast<const std::vector<const tag_DDX_INFO*>*>(m.wParam)) {
+      shown.push_back(*row);
+    }
+    total = static_cast<int>(m.lParam);
+  };
+  tag_ASK_DNGW_DDX_SORT ask;
+  ask.ColumnType = 8;  // DDX of the day, descending
+  ask.sPos = 2;
+  ask.AskCount = 10;
+  CPlusfeed::AskDDXSort(ask);
+  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_DDX_Sort));
+
+  EXPECT_EQ(server->SentReplies(), (std::vector<std::pair<int32_t, bool>>{{10130, true}})) << "the page went packed";
+  int32_t following = 0;
+  const std::vector<tag_DDX_INFO> expected = Data().DdxPage(8, false, 2, 10, following);
+  EXPECT_EQ(total, following);
+  ASSERT_EQ(shown.size(), expected.size());
+  for (size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i].StockID, expected[i].StockID) << i;
+    EXPECT_EQ(shown[i].No, static_cast<int32_t>(3 + i)) << i;
+    EXPECT_EQ(shown[i].StockCode, expected[i].StockCode) << i;
+    EXPECT_EQ(shown[i].m_fDDXval[0], expected[i].m_fDDXval[0]) << i;
+    EXPECT_EQ(shown[i].m_fLiuTongPan, expected[i].m_fLiuTongPan) << i;
+    ASSERT_NE(shown[i].pMarket, nullptr);
+    const auto lock = CDDXMemoryDb::ReadLock();
+    EXPECT_EQ(CDDXMemoryDb::GetRecord(shown[i].StockID)->m_fNewPrice, expected[i].m_fNewPrice) << i;
+  }
+  EXPECT_GE(shown.front().m_fDDXval[0], shown.back().m_fDDXval[0]);
+  // The page's figures are the market's: the price is the data day's close.
+  const int stock = plusfeed_test::Market().FindStock(shown.front().StockID);
+  EXPECT_EQ(shown.front().m_fNewPrice, plusfeed_test::Market().LastClose(stock, Data().DataDay() + 1));
+}
+
+TEST_F(PlusfeedClientTest, EachRequestFillsItsStoreAndTellsTheWindows) {
+  LogIn();
+  const int32_t stock = StockId(2);
+  const int position = plusfeed_test::ListedStock(2);
+  UPCHINA_SDFX_REPORT_PAGE sdfx;
+  THS_NXZG_SORT_PAGE nxzg;
+  std::vector<tag_YJDQ_STRUCT> yjdq;
+  int yjdqCount = -1;
+  window->onMessage = [&](const CRecordingWindow::Message& m) {
+    if (m.type == SMT_UpdateExtendServer_UPCHINA_SDFX_Report) sdfx = *reinterpret_cast<const UPCHINA_SDFX_REPORT_PAGE*>(m.wParam);
+    if (m.type == SMT_UpdateExtendServer_THS_Nxzg_Induce) nxzg = *reinterpret_cast<const THS_NXZG_SORT_PAGE*>(m.wParam);
+    if (m.type == SMT_UpdateExtendServer_DFCF_YjdqSort) {
+      yjdq = *reinterpret_cast<const std::vector<tag_YJDQ_STRUCT>*>(m.wParam);
+      yjdqCount = static_cast<int>(m.lParam);
+    }
+  };
+
+  CPlusfeed::AskTHSGgyb(stock);
+  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_THS_GgybTitle));
+  EXPECT_EQ(window->Messages().back().wParam, static_cast<WPARAM>(stock));
+  std::vector<CTHS_StockYBZXReportMemoryDb::ReportPtr> reports;
+  ASSERT_TRUE(CTHS_StockYBZXReportMemoryDb::GetReportByStockID(stock, reports));
+  ASSERT_EQ(reports.size(), Data().Reports(position).size());
+  EXPECT_EQ(reports[0]->ReportTitle, Data().Reports(position)[0].ReportTitle);
+
+  const int32_t reportId = reports[0]->ReportID;
+  CPlusfeed::AskTHSGgybContent(reportId);
+  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_THS_GgybContent));
+  EXPECT_EQ(window->Messages().back().wParam, static_cast<WPARAM>(reportId));
+  CXStringT text;
+  ASSERT_TRUE(Data().ReportText(reportId, text));
+  ASSERT_TRUE(CTHS_StockYBZXReportMemoryDb::GetReportByStockID(stock, reports));
+  EXPECT_EQ(reports[0]->ReportContent, text);
+  EXPECT_NE(text.find(u"\r\n\r\n"), CXStringT::npos) << "several paragraphs";
+
+  CPlusfeed::AskTHSNxzg(stock);
+  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_THS_Nxzg));
+  const auto diagnosis = CTHS_NXZG_MemoryDb::GetNXZGInfo(stock);
+  ASSERT_NE(diagnosis, nullptr);
+  EXPECT_EQ(diagnosis->m_fZhpfval, Data().Diagnosis(position).m_fZhpfval);
+  EXPECT_EQ(diagnosis->m_ZhzdDescribe, Data().Diagnosis(position).m_ZhzdDescribe);
+  EXPECT_EQ(diagnosis->m_ZDClassArray[4].m_fZdDescribe, Data().Diagnosis(position).m_ZDClassArray[4].m_fZdDescribe);
+
+  CPlusfeed::AskUPCHINASdfxInduce(stock);
+  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_UPCHINA_SDFX_Induce));
+  const auto induce = CUPCHINA_SDFX_Report_Induce_MemoryDb::GetInduceInfo(stock);
+  ASSERT_NE(induce, nullptr);
+  for (size_t t = 0; t < 7; ++t) {
+    EXPECT_EQ(induce->InduceInfoArray[t].size(), Data().Induce(position).InduceInfoArray[t].size()) << t;
+  }
+
+  CPlusfeed::AskDFCFYjdq(stock);
+  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_DFCF_Yjdq));
+  const tag_YJDQ_STRUCT* earnings = CYjdqMemoryDb::GetRecord(stock);
+  ASSERT_NE(earnings, nullptr);
+  ASSERT_EQ(earnings->ItemVector.size(), 8u);
+  EXPECT_EQ(earnings->ItemVector[0].fMgsy, Data().Earnings(position)[0].fMgsy);
+  EXPECT_EQ(earnings->ItemVector[0].Jzrq, CAdvDateTime(Data().Earnings(position)[0].Jzrq).FormatDate());
+
+  tag_ASK_UPCHINA_SDFX askSdfx{1, 0, 5};
+  CPlusfeed::AskUpchinaSdfxReport(askSdfx);
+  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_UPCHINA_SDFX_Report));
+  const varnholt::tag_VARNHOLT_SDFX_PAGE_STRUCT sdfxExpected = Data().SdfxPage(1, 0, 5);
+  EXPECT_EQ(sdfx.first, sdfxExpected.Count);
+  EXPECT_EQ(sdfx.second.ReportType, 1);
+  EXPECT_EQ(sdfx.second.FieldInfo, sdfxExpected.FieldInfo);
+  ASSERT_EQ(sdfx.second.DataInfo.size(), 5u);
+  EXPECT_EQ(sdfx.second.DataInfo[4].RecordVector, sdfxExpected.Rows[4].Cells);
+
+  tag_ASK_THS_NXZG_SORT askNxzg{1, 3, 4, false};
+  CPlusfeed::AskTHSNxzgInduce(askNxzg);
+  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_THS_Nxzg_Induce));
+  int32_t following = 0;
+  const auto nxzgExpected = Data().DiagnosisPage(1, false, 3, 4, following);
+  EXPECT_EQ(nxzg.first, following);
+  ASSERT_EQ(nxzg.second.size(), 4u);
+  EXPECT_EQ(nxzg.second[0].StockID, nxzgExpected[0].StockID);
+  EXPECT_EQ(nxzg.second[0].m_fZjmpfval, nxzgExpected[0].Facets[1]);
+
+  tag_ASK_DFCF_YJDQ_SORT askYjdq{2, 0, 6, true};
+  CPlusfeed::AskDFCFYjdqSort(askYjdq);
+  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_DFCF_YjdqSort));
+  const auto yjdqExpected = Data().EarningsPage(2, true, 0, 6, following);
+  EXPECT_EQ(yjdqCount, following);
+  ASSERT_EQ(yjdq.size(), 6u);
+  for (size_t i = 0; i < yjdq.size(); ++i) {
+    EXPECT_EQ(yjdq[i].StockID, yjdqExpected[i].StockID) << i;
+    EXPECT_EQ(yjdq[i].ItemVector[0].fMgsy, yjdqExpected[i].Items[0].fMgsy) << i;
+  }
+  EXPECT_LE(yjdq.front().ItemVector[0].fMgsy, yjdq.back().ItemVector[0].fMgsy) << "ascending";
+}
+
+// Replies about stocks the market does not know are neither stored nor announced: a panel
+// that asks again on every announcement would otherwise ask without end.
+TEST_F(PlusfeedClientTest, RepliesAboutUnknownStocksAreNotAnnounced) {
+  LogIn();
+  const int32_t index = plusfeed_test::Market().StockId(0);  // an index has no extended data
+  ASSERT_TRUE(plusfeed_test::Market().Stocks()[0].index);
+  const int induces = CUPCHINA_SDFX_Report_Induce_MemoryDb::Size();
+  for (int32_t id : {index, -1, 0}) {
+    CPlusfeed::AskTHSNxzg(id);
+    CPlusfeed::AskUPCHINASdfxInduce(id);
+    CPlusfeed::AskDFCFYjdq(id);
+    CPlusfeed::AskDDX(id);
+    CPlusfeed::AskTHSGgyb(id);
+  }
+  CPlusfeed::AskTHSNxzg(StockId(3));  // answered after all of those
+  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_THS_Nxzg));
+  EXPECT_EQ(window->Messages().size(), 1u);
+  for (int32_t id : {index, -1, 0}) {
+    EXPECT_EQ(CTHS_NXZG_MemoryDb::GetNXZGInfo(id), nullptr) << id;
+    EXPECT_EQ(CUPCHINA_SDFX_Report_Induce_MemoryDb::GetInduceInfo(id), nullptr) << id;
+    EXPECT_EQ(CYjdqMemoryDb::GetRecord(id), nullptr) << id;
+    EXPECT_EQ(CDDXMemoryDb::GetRecord(id), nullptr) << id;
+  }
+  EXPECT_EQ(CUPCHINA_SDFX_Report_Induce_MemoryDb::Size(), induces);
+}
+
+TEST_F(PlusfeedClientTest, HeartbeatsGoOutAtTheirPeriodAndTheServersAreConsumed) {
+  settings.HeartbeatMs = 40;
+  LogIn();
+  server->SendHeartbeat();
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto ids = server->ReceivedIds();
+    return std::count(ids.begin(), ids.end(), 9000) >= 3;
+  }));
+  CPlusfeed::AskDDX(StockId(0));
+  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_DDX)) << "the stream is still in step";
+  EXPECT_EQ(server->ReceivedIds().front(), 10000);
+}
+
+TEST_F(PlusfeedClientTest, StoppingTheServerLogsTheDisconnection) {
+  LogIn();
+  server->Stop();
+  ASSERT_TRUE(PumpUntil([] { return Occurrences(LogText(), kDisconnected) == 1; }));
+  EXPECT_FALSE(CPlusfeed::IsConnected());
+  EXPECT_FALSE(CPlusfeed::IsLoggedIn());
+}
+
+TEST_F(PlusfeedClientTest, PacketsFromTwoThreadsArriveWholeAndInOrder) {
+  LogIn();
+  std::thread other([&] {
+    for (int i = 0; i < 20; ++i) CPlusfeed::AskDDX(StockId(i % 5));
+  });
+  for (int i = 0; i < 20; ++i) CPlusfeed::AskTHSNxzg(StockId(i % 5));
+  other.join();
+  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_DDX, 20));
+  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_THS_Nxzg, 20));
+  const auto ids = server->ReceivedIds();
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), 10120), 20);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), 10080), 20);
+  EXPECT_TRUE(CPlusfeed::IsConnected());
+}
+
+// Each fault switch: the damaged reply either drops that one packet (and the next reply is
+// handled) or closes the link (logged); nothing else is stored or announced.
+TEST_F(PlusfeedClientTest, EveryFaultSwitchEndsInACleanState) {
+  struct Case {
+    VarnholtFault fault;
+    bool closes;
+    const char* logged;  // a line the client writes for it, if any
+  };
+  const Case cases[] = {
+      {VarnholtFault::BadMagic, true, kDisconnected},
+      {VarnholtFault::FlippedByte, false, "核对CRC校验码失败，包被丢弃！"},
+      {VarnholtFault::UnknownId, false, nullptr},
+      {VarnholtFault::HeaderOnly, false, nullptr},
+      {VarnholtFault::TruncateThenClose, true, kDisconnected},
+      {VarnholtFault::InvalidJson, false, nullptr},
+      {VarnholtFault::IntegerOutOfRange, false, nullptr},
+      {VarnholtFault::TinyBodyLength, true, kDisconnected},
+      {VarnholtFault::HugeBodyLength, true, kDisconnected},
+      {VarnholtFault::NegativeBodyLength, true, kDisconnected},
+      {VarnholtFault::TinyRawLength, false, nullptr},
+      {VarnholtFault::HugeRawLength, false, "解压缩数据包失败，包被丢弃！"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.fault));
+    window->Clear();
+    LogIn();
+    DeleteFile(vt::test::HomeDir() + "/AppLog.txt");
+    server->SetFault(c.fault);
+    tag_ASK_DNGW_DDX_SORT ask;
+    ask.AskCount = 5;
+    CPlusfeed::AskDDXSort(ask);
+    if (c.closes) {
+      ASSERT_TRUE(PumpUntil([] { return Occurrences(LogText(), kDisconnected) == 1; }));
+      EXPECT_FALSE(CPlusfeed::IsConnected());
+      EXPECT_FALSE(CPlusfeed::IsLoggedIn());
+    } else {
+      // The next reply, undamaged, is handled: the stream stayed in step.
+      CPlusfeed::AskDDX(StockId(4));
+      ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_DDX));
+      EXPECT_TRUE(CPlusfeed::IsConnected());
+    }
+    EXPECT_EQ(window->Count(SMT_UpdateExtendServer_DDX_Sort), 0);
+    if (c.logged != nullptr) {
+      EXPECT_EQ(Occurrences(LogText(), c.logged), 1) << LogText();
+    } else {
+      EXPECT_EQ(LogText(), "");
+    }
+  }
+}
+
+// Fixed arrays longer than the record's keep to the record's own entries.
+TEST_F(PlusfeedClientTest, LongArraysFillOnlyTheRecordsEntries) {
+  LogIn();
+  const int32_t stock = StockId(5);
+  server->SetFault(VarnholtFault::LongArrays, 2);
+  CPlusfeed::AskDDX(stock);
+  CPlusfeed::AskTHSNxzg(stock);
+  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_DDX));
+  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_THS_Nxzg));
+  const tag_DDX_INFO expected = Data().Ddx(plusfeed_test::ListedStock(5));
+  {
+    const auto lock = CDDXMemoryDb::ReadLock();
+    const tag_DDX_INFO* stored = CDDXMemoryDb::GetRecord(stock);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->m_fDDXval[5], expected.m_fDDXval[5]);
+    EXPECT_EQ(stored->m_fZhuDongLv[5], expected.m_fZhuDongLv[5]);
+    EXPECT_EQ(stored->m_fLiuTongPan, expected.m_fLiuTongPan) << "the member after the arrays is whole";
+  }
+  EXPECT_EQ(CTHS_NXZG_MemoryDb::GetNXZGInfo(stock)->m_ZDClassArray[4].m_fZdval,
+            Data().Diagnosis(plusfeed_test::ListedStock(5)).m_ZDClassArray[4].m_fZdval);
+}
+
+TEST_F(PlusfeedClientTest, SplitAndCoalescedWritesArriveWhole) {
+  for (VarnholtFault mode : {VarnholtFault::SplitWrites, VarnholtFault::CoalescedWrites}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    window->Clear();
+    server->SetFault(mode, -1);
+    LogIn();
+    tag_ASK_DNGW_DDX_SORT ask;
+    ask.AskCount = 3;
+    CPlusfeed::AskDDXSort(ask);
+    CPlusfeed::AskDDX(StockId(6));
+    ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_DDX_Sort));
+    ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_DDX));
+    EXPECT_TRUE(CPlusfeed::IsConnected());
+    server->SetFault(VarnholtFault::None);
+  }
+}
+
+TEST_F(PlusfeedClientTest, ASilentServerLeavesEverythingAsItWas) {
+  server->SetFault(VarnholtFault::Silent, -1);
+  CPlusfeed::LoginTo(settings);
+  ASSERT_TRUE(PumpUntil([] { return CPlusfeed::IsConnected(); }));
+  CPlusfeed::AskDDX(StockId(7));
+  ASSERT_TRUE(PumpUntil([&] { return server->ReceivedIds().size() == 2; }));
+  PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_FALSE(CPlusfeed::IsLoggedIn());
+  EXPECT_TRUE(window->Messages().empty());
+  // Shutting down does not wait for the server.
+  const auto start = std::chrono::steady_clock::now();
+  CPlusfeed::Shutdown();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(LogText(), "");
+}
+
+TEST_F(PlusfeedClientTest, AnAddressThatIsNoServerFailsTheConnect) {
+  for (const char16_t* address : {u"sim", u"not an address", u"127.0.0.1"}) {
+    DeleteFile(vt::test::HomeDir() + "/AppLog.txt");
+    tag_PLUSFEED_SETTING_STRUCT nowhere = settings;
+    nowhere.Address = address;
+    nowhere.Port = 1;  // nothing listens there
+    CPlusfeed::LoginTo(nowhere);
+    ASSERT_TRUE(PumpUntil([] { return plusfeed_test::Occurrences(LogText(), kDisconnected) == 1; }));
+    EXPECT_FALSE(CPlusfeed::IsConnected());
+  }
+}
+
+}  // namespace

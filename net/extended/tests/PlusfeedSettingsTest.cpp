@@ -1,0 +1,61 @@
+// The extended-data server's settings: the file a fresh program folder gets, and what a
+// file's lines give.
+#include <gtest/gtest.h>
+
+#include "net/extended/PlusfeedSettings.h"
+#include "platform/core/Files.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+TEST(PlusfeedSettings, AFreshFolderGetsTheSimulatedServer) {
+  const std::string path = vt::test::HomeDir() + "/ExtendedServer.txt";
+  DeleteFile(path);
+  const tag_PLUSFEED_SETTING_STRUCT fresh = LoadPlusfeedSettings();
+  EXPECT_TRUE(IsSimulatedServer(fresh));
+  EXPECT_EQ(fresh.Port, 5588);
+  EXPECT_EQ(fresh.LoginKey, tag_PLUSFEED_SETTING_STRUCT().LoginKey);
+  ASSERT_TRUE(FileExists(path));
+
+  // A real address is used as it stands.
+  const std::string text = "[extended_server]\naddress = 10.1.2.3\nport = 6000\n";
+  ASSERT_TRUE(ReplaceFileAtomically(path, text.data(), text.size()));
+  const tag_PLUSFEED_SETTING_STRUCT real = LoadPlusfeedSettings();
+  EXPECT_FALSE(IsSimulatedServer(real));
+  EXPECT_EQ(real.Address, CXStringT(u"10.1.2.3"));
+  EXPECT_EQ(real.Port, 6000);
+  DeleteFile(path);
+}
+
+TEST(PlusfeedSettings, LinesThatDoNotReadKeepTheDefaults) {
+  const tag_PLUSFEED_SETTING_STRUCT defaults;
+  EXPECT_EQ(defaults.Port, 5588);
+  EXPECT_EQ(defaults.LoginKey.size(), 32u);
+  struct Case {
+    const char* text;
+    const char16_t* address;
+    int32_t port;
+    const char16_t* key;
+    int32_t marker;
+  };
+  const Case cases[] = {
+      {"", defaults.Address.c_str(), 5588, defaults.LoginKey.c_str(), defaults.LoginMarker},
+      {"[EXTENDED_SERVER]\r\n Address = sim ; note\r\nPORT=7000\r\nlogin_key = ABC_DEF\r\nlogin_marker = -12\r\n", u"sim",
+       7000, u"ABC_DEF", -12},
+      {"[other]\naddress = 1.2.3.4\n[extended_server]\nport = 0\nlogin_key = lower_case\nlogin_marker = 99999999999\n",
+       defaults.Address.c_str(), 5588, defaults.LoginKey.c_str(), defaults.LoginMarker},
+      {"address = 1.2.3.4\n[extended_server\naddress = 5.6.7.8\n", defaults.Address.c_str(), 5588,
+       defaults.LoginKey.c_str(), defaults.LoginMarker},
+      {"[extended_server]\nport = 70000\nport = 12x\naddress =\n", defaults.Address.c_str(), 5588,
+       defaults.LoginKey.c_str(), defaults.LoginMarker},
+  };
+  for (const Case& c : cases) {
+    const tag_PLUSFEED_SETTING_STRUCT settings = ParsePlusfeedSettings(c.text);
+    EXPECT_EQ(settings.Address, CXStringT(c.address)) << c.text;
+    EXPECT_EQ(settings.Port, c.port) << c.text;
+    EXPECT_EQ(settings.LoginKey, CXStringT(c.key)) << c.text;
+    EXPECT_EQ(settings.LoginMarker, c.marker) << c.text;
+  }
+}
+
+}  // namespace
