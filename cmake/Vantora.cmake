@@ -114,13 +114,19 @@ function(vt_add_test_pch_host label)
   endif()
 endfunction()
 
-# vt_add_test(<name> LABEL core|gui SOURCES ... [LINKS ...])
+# vt_add_test(<name> LABEL core|gui [THREADS] [TIMEOUT <seconds>] SOURCES ... [LINKS ...])
 # One test binary per deliverable or folder. CTest runs each binary whole, its cases in a
 # new random order every run (the seed is printed first); every case has its own program
 # folder and empty stores (see testsupport/TestMain.cpp), so a case that leans on what
-# another left fails. One case: GTEST_FILTER=Suite.Case ctest -R <binary>.
+# another left fails. One case: GTEST_FILTER=Suite.Case ctest -R <binary>. THREADS marks a
+# gui binary whose tests run driver or network threads against the windows (label
+# `threads`): the ThreadSanitizer run (scripts/tsan) takes it beside the core tests.
+# TIMEOUT (300 s unless given) bounds the whole binary's run.
 function(vt_add_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "LABEL;TIMEOUT" "SOURCES;LINKS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
   if(NOT ARG_LABEL MATCHES "^(core|gui)$")
     message(FATAL_ERROR "vt_add_test(${name}): LABEL must be core or gui")
   endif()
@@ -137,11 +143,31 @@ function(vt_add_test name)
   if(ARG_LABEL STREQUAL "gui")
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
+  set(labels ${ARG_LABEL})
+  if(ARG_THREADS)
+    list(APPEND labels threads)
+  endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_shuffle --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}" TIMEOUT 300)
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABEL STREQUAL "core")
     set_property(GLOBAL APPEND PROPERTY VT_CORE_CHECKS ${name})
+  elseif(ARG_THREADS)
+    set_property(GLOBAL APPEND PROPERTY VT_THREAD_CHECKS ${name})
   endif()
+endfunction()
+
+# vt_add_resources(<target> <qrc>)
+# The pictures and texts of a Qt resource file, compiled once into an object library whose
+# objects whatever links <target> takes whole: a static library would drop them, since
+# nothing refers to them by name.
+function(vt_add_resources target qrc)
+  find_package(Qt6 REQUIRED COMPONENTS Core)
+  qt_add_resources(sources ${qrc})
+  add_library(${target}_resources OBJECT ${sources})
+  set_target_properties(${target}_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_link_libraries(${target}_resources PRIVATE Qt6::Core)
+  target_link_libraries(${target} INTERFACE $<TARGET_OBJECTS:${target}_resources>)
+  add_dependencies(${target} ${target}_resources)
 endfunction()
 
 # vt_add_fuzzer(<name> SOURCES ... LINKS ... CORPUS <dir>)
@@ -162,11 +188,14 @@ function(vt_add_fuzzer name)
                "$<TARGET_FILE:${name}> ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS}")
 endfunction()
 
-# The target `core_checks` builds what the sanitizer run needs; fuzzers.txt lists
+# The target `core_checks` builds what the sanitizer run needs, `thread_checks` that and
+# the gui binaries marked THREADS (the ThreadSanitizer run); fuzzers.txt lists
 # "binary corpus" per fuzz target for test.sh.
 function(vt_finish_checks)
   get_property(checks GLOBAL PROPERTY VT_CORE_CHECKS)
   add_custom_target(core_checks DEPENDS ${checks})
+  get_property(threaded GLOBAL PROPERTY VT_THREAD_CHECKS)
+  add_custom_target(thread_checks DEPENDS core_checks ${threaded})
   get_property(fuzzers GLOBAL PROPERTY VT_FUZZERS)
   string(REPLACE ";" "\n" lines "${fuzzers}")
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzzers.txt CONTENT "${lines}\n")

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
-#include <vector>
+#include <type_traits>
 
 #include "platform/core/Encoding.h"
 
@@ -40,6 +40,10 @@ locale_t CLocale() {
 // daylight reads 1 after a 1988 date and 0 after a 2024 one), so a change of those is only
 // a reason to look at TZ itself; taking it for a change of zone emptied the calendar
 // caches on every call of a thread that converts dates of two eras.
+//
+// The per-thread caches here are trivially destructible: a thread_local with a destructor
+// keeps the library that made it loaded until that thread ends, and this code is compiled
+// into plug-ins that the program's UI thread calls and later unloads.
 uint64_t ZoneGeneration() {
   struct Watch {
     const char* name0 = nullptr;
@@ -48,9 +52,10 @@ uint64_t ZoneGeneration() {
     int daylight = 0;
     bool known = false;
     bool tzSet = false;
-    std::string tz;
+    uint64_t tzHash = 0;  // of TZ's text
     uint64_t generation = 0;
   };
+  static_assert(std::is_trivially_destructible_v<Watch>);
   thread_local Watch watch;
   if (watch.known && tzname[0] == watch.name0 && tzname[1] == watch.name1 && timezone == watch.seconds &&
       daylight == watch.daylight) {
@@ -62,10 +67,12 @@ uint64_t ZoneGeneration() {
   watch.daylight = daylight;
   const char* tz = std::getenv("TZ");
   const bool tzSet = tz != nullptr;
-  if (watch.known && tzSet == watch.tzSet && (!tzSet || watch.tz == tz)) return watch.generation;
+  uint64_t tzHash = 14695981039346656037u;  // FNV-1a
+  for (const char* c = tzSet ? tz : ""; *c != '\0'; ++c) tzHash = (tzHash ^ static_cast<uint8_t>(*c)) * 1099511628211u;
+  if (watch.known && tzSet == watch.tzSet && (!tzSet || watch.tzHash == tzHash)) return watch.generation;
   watch.known = true;
   watch.tzSet = tzSet;
-  watch.tz = tzSet ? tz : "";
+  watch.tzHash = tzHash;
   return ++watch.generation;
 }
 
@@ -98,7 +105,8 @@ class COffsetCache {
   // The offset in seconds east of UTC at t; false when local time cannot represent t.
   bool At(int64_t t, long& offset) {
     CheckZone();
-    for (const Span& span : m_spans) {
+    for (size_t i = 0; i < m_count; ++i) {
+      const Span& span = m_spans[i];
       if (t >= span.start && t < span.end) {
         offset = span.offset;
         return true;
@@ -111,16 +119,16 @@ class COffsetCache {
     // A span that meets a known one of the same offset joins it, so that a run over many
     // years ends with one span per offset period instead of evicting one half-year after
     // another (and probing the zone again on every run).
-    for (size_t i = m_spans.size(); i-- > 0;) {
+    for (size_t i = m_count; i-- > 0;) {
       const Span& known = m_spans[i];
       if (known.offset == span.offset && known.start <= span.end && span.start <= known.end) {
         span.start = std::min(span.start, known.start);
         span.end = std::max(span.end, known.end);
-        m_spans.erase(m_spans.begin() + static_cast<std::ptrdiff_t>(i));
+        Erase(i);
       }
     }
-    if (m_spans.size() >= kMaxSpans) m_spans.erase(m_spans.begin());
-    m_spans.push_back(span);
+    if (m_count >= kMaxSpans) Erase(0);
+    m_spans[m_count++] = span;
     return true;
   }
 
@@ -172,14 +180,22 @@ class COffsetCache {
   void CheckZone() {
     const uint64_t zone = ZoneGeneration();
     if (zone != m_zone) {
-      m_spans.clear();
+      m_count = 0;
       m_zone = zone;
     }
   }
 
+  void Erase(size_t i) {
+    std::copy(m_spans + i + 1, m_spans + m_count, m_spans + i);
+    --m_count;
+  }
+
   uint64_t m_zone = 0;
-  std::vector<Span> m_spans;
+  Span m_spans[kMaxSpans];  // the first m_count, oldest first
+  size_t m_count = 0;
 };
+
+static_assert(std::is_trivially_destructible_v<COffsetCache>);
 
 COffsetCache& Offsets() {
   thread_local COffsetCache cache;

@@ -16,6 +16,10 @@ namespace {
 // The hub's window, on the UI thread; it runs work handed over from other threads.
 constexpr UINT kRunOnHub = WM_APP + 0x101;
 std::atomic<HWND> g_hubWnd{0};
+// The thread that ran the centre, and whether it has stopped since: after the stop that
+// thread still works alone, a late delivery from any other thread is refused.
+std::atomic<DWORD> g_hubThread{0};
+std::atomic<bool> g_stopped{false};
 std::atomic<int64_t> g_realTimeReceived{0}, g_realTimeBroadcast{0}, g_realTimeBroadcasts{0};
 
 std::array<std::vector<HWND>, kStockMessageTypeCount> g_lists;
@@ -52,9 +56,14 @@ void SendStockMessage(StockMessageType type, WPARAM wParam, LPARAM lParam) {
 }
 
 // Runs `work` on the UI thread: at once when called there or before Start, else by a send
-// to the hub's window, which waits until the UI thread has done it.
+// to the hub's window, which waits until the UI thread has done it. Once the centre has
+// stopped, work from other threads is refused: the caches and stores are going away.
 void OnUiThread(const std::function<void()>& work) {
   const HWND hub = g_hubWnd;
+  if (hub == 0 && g_stopped && GetCurrentThreadId() != g_hubThread) {
+    GetAppLog().Printf(u"Relayhub: a delivery after the stop was refused\r\n");
+    return;
+  }
   if (hub == 0 || GetWindowThreadId(hub) == GetCurrentThreadId()) {
     work();
     return;
@@ -97,6 +106,8 @@ void CRelayhub::Start() {
         },
         HWND_MESSAGE);
   }
+  g_hubThread = GetCurrentThreadId();
+  g_stopped = false;
   HookSection().hModule = 1;  // this library is loaded
   InstallHook();
 }
@@ -108,7 +119,10 @@ void CRelayhub::Stop() {
   UnInstallMouseHook();
   HookSection().hModule = 0;
   const HWND hub = g_hubWnd.exchange(0);
-  if (hub != 0) DestroyWindow(hub);
+  if (hub != 0) {
+    g_stopped = true;
+    DestroyWindow(hub);
+  }
   std::unique_lock<std::shared_mutex> lock(g_listLock);
   for (auto& list : g_lists) list.clear();
   g_mainFormulaWnd = {};

@@ -126,7 +126,8 @@ class RELAYHUB_EXPORT CRelayhub {
   CRelayhub& operator=(const CRelayhub&) { return *this; }
 
   // Load work, on the UI thread: the hub's window (for work that must run there), the
-  // module mark in the hook section and the keyboard hooks. Stop undoes it.
+  // module mark in the hook section and the keyboard hooks. Stop undoes it; after Stop,
+  // updates that need the UI thread are refused when they come from another thread.
   static void Start();
   static void Stop();
   // Whether Start has run (and Stop not yet): producers then deliver through the centre.

@@ -1,6 +1,8 @@
 #include "app/drawing/BubbleToolTip.h"
 
 #include <QDesktopServices>
+#include <algorithm>
+#include <string_view>
 #include <QString>
 #include <QUrl>
 
@@ -45,6 +47,51 @@ bool AllowedAttribute(const CXStringT& name) {
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
+bool AllowedStyleProperty(const CXStringT& name) {
+  return OneOf(name, {u"font-size", u"font-family", u"font-style", u"font-weight", u"text-align",
+                      u"text-transform", u"color", u"background-color", u"text-decoration", u"vertical-align",
+                      u"border-color", u"border-width", u"border-style", u"margin", u"padding"});
+}
+
+// A style value of words, numbers, lengths, colours and font names; anything that could
+// be a function (url(), expression()), an escape or another declaration is not.
+bool PlainStyleValue(std::u16string_view value) {
+  if (value.empty()) return false;
+  for (char16_t c : value) {
+    const bool ascii = c < 0x80;
+    if (ascii && !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                   std::u16string_view(u" #%.,+-_'").find(c) != std::u16string_view::npos)) {
+      return false;
+    }
+    if (!ascii && c < 0xA0) return false;  // control characters
+  }
+  return true;
+}
+
+std::u16string_view Trim(std::u16string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Keeps the declarations of the style properties the bubble knows, with plain values.
+CXStringT CleanStyle(std::u16string_view style) {
+  CXStringT out;
+  while (!style.empty()) {
+    const size_t end = std::min(style.find(u';'), style.size());
+    const std::u16string_view declaration = style.substr(0, end);
+    style.remove_prefix(std::min(end + 1, style.size()));
+    const size_t colon = declaration.find(u':');
+    if (colon == std::u16string_view::npos) continue;
+    const CXStringT property = LowerText(Trim(declaration.substr(0, colon)));
+    const std::u16string_view value = Trim(declaration.substr(colon + 1));
+    if (!AllowedStyleProperty(property) || !PlainStyleValue(value)) continue;
+    if (!out.empty()) out += u" ";
+    out += property + u": " + CXStringT(value) + u";";
+  }
+  return out;
+}
+
 // Rebuilds one tag (the text between "<" and ">") from its allowed parts; empty when the
 // tag is dropped as a whole.
 CXStringT CleanTag(std::u16string_view inner) {
@@ -85,6 +132,10 @@ CXStringT CleanTag(std::u16string_view inner) {
     }
     if (attr.empty() || !AllowedAttribute(attr)) continue;
     if (attr == u"href" && !IsBubbleLinkAllowed(value)) continue;
+    if (attr == u"style") {
+      value = CleanStyle(value);
+      if (value.empty()) continue;
+    }
     CXStringT clean;
     for (char16_t c : value) {
       if (c != u'"' && c != u'<' && c != u'>') clean.push_back(c);

@@ -34,8 +34,9 @@ BubblePlacement PlaceBubble(int direction, CPoint point, CSize body, const CRect
 bool BubbleSchemeColors(int scheme, COLORREF& begin, COLORREF& middle, COLORREF& end);
 
 // The flag text with only the tags and attributes the bubble renders: pictures, string
-// resources, window messages and background images are dropped, and links that are not
-// http or https lose their target.
+// resources, window messages and background images are dropped, links that are not
+// http or https lose their target, and a style keeps only the declarations of the kit's
+// style properties whose values are plain words, numbers, lengths and colours.
 CXStringT SanitizeBubbleMarkup(const CXStringT& text);
 // Whether a link may be opened: http and https only.
 bool IsBubbleLinkAllowed(const CXStringT& url);

@@ -46,6 +46,8 @@ CRect VirtualScreen() {
 
 }  // namespace
 
+QVariant CBubbleTextDocument::loadResource(int, const QUrl&) { return {}; }
+
 CBubbleToolTip::CBubbleToolTip(CWnd* owner) : m_owner(owner) {}
 
 CBubbleToolTip::~CBubbleToolTip() {
@@ -66,7 +68,7 @@ BOOL CBubbleToolTip::ShowBubble(const CXStringT& text, CWnd* parent, int x, int 
 void CBubbleToolTip::ShowTextAt(const CXStringT& text, int x, int y) {
   if (text.empty() || GetSafeHwnd() == 0) return;
   m_markup = SanitizeBubbleMarkup(text);
-  m_document = std::make_unique<QTextDocument>();
+  m_document = std::make_unique<CBubbleTextDocument>();
   m_document->setDefaultFont(QFont(QStringLiteral("Verdana"), 10));
   m_document->setDefaultStyleSheet(QStringLiteral("body { color: black; } a { color: blue; text-decoration: none; }"));
   m_document->setDocumentMargin(0);
@@ -169,8 +171,15 @@ LRESULT CBubbleToolTip::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK:
     case WM_MOUSEWHEEL:
     case WM_KEYDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCMBUTTONDOWN:
       ShowWindow(SW_HIDE);
       return 0;
+    case WM_ACTIVATEAPP:
+      // The user went to another program: the bubble does not stay on top of it.
+      if (wParam == FALSE) ShowWindow(SW_HIDE);
+      return CWnd::WindowProc(message, wParam, lParam);
     default:
       return CWnd::WindowProc(message, wParam, lParam);
   }

@@ -1,17 +1,25 @@
 // CBubbleToolTip: the semi-transparent balloon beside the chart cross line, with a
 // rounded body, a pointed anchor at the given screen point, a three-colour background and
 // a one-pixel grey frame. Its text (HTML-like markup or plain text) passes the allow-list
-// of BubbleToolTip.h and is laid out by QTextDocument; a click hides it, after opening an
-// http or https link under the pointer.
+// of BubbleToolTip.h and is laid out by CBubbleTextDocument, which loads nothing; a click
+// hides it, after opening an http or https link under the pointer, and so do a key, the
+// wheel, a press on its frame and the application's loss of activation.
 #pragma once
 
+#include <QTextDocument>
 #include <memory>
 
 #include "app/drawing/BubbleToolTip.h"
 #include "platform/qt/Wnd.h"
 
 class CImage;
-class QTextDocument;
+
+// The layout of a flag text. A flag text comes from a user formula: whatever it names (a
+// style's url(), an image) is never read, from a file, the network or a device.
+class CBubbleTextDocument : public QTextDocument {
+ protected:
+  QVariant loadResource(int type, const QUrl& name) override;
+};
 
 class CBubbleToolTip : public CWnd {
  public:
@@ -46,7 +54,7 @@ class CBubbleToolTip : public CWnd {
   COLORREF m_colors[3] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
   long m_border = -1;
   CXStringT m_markup;
-  std::unique_ptr<QTextDocument> m_document;
+  std::unique_ptr<CBubbleTextDocument> m_document;
   std::unique_ptr<CImage> m_textPicture;
   CRect m_body;  // window coordinates
 };

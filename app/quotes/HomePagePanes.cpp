@@ -187,15 +187,9 @@ void CHomePageSpecialListSpyIndustryContainer::FillBoards() {
   const tag_REALTIME_STRUCT* indexes[] = {
       CRealtimeMemoryDb::GetUserfulStockRealTime(static_cast<USERFUL_STOCK_ENUM_TYPE>(0)),
       CRealtimeMemoryDb::GetUserfulStockRealTime(static_cast<USERFUL_STOCK_ENUM_TYPE>(1))};
-  // The stores take their own locks in their calls; their records are read under them.
-  const std::vector<tag_REALTIME_BKJC_STRUCT*>* stored = CHotBKMemoryDb::GetBkVectorByParentDir(m_nRootID);
-  if (stored == nullptr) return;
-  auto boardLock = CHotBKMemoryDb::ReadLock();
-  // Ranked in a copy: the store's own order is the board store's business.
-  std::vector<const tag_REALTIME_BKJC_STRUCT*> boards(stored->begin(), stored->end());
-  std::sort(boards.begin(), boards.end(), [](const tag_REALTIME_BKJC_STRUCT* a, const tag_REALTIME_BKJC_STRUCT* b) {
-    return a->m_fAvgZhangDieFu > b->m_fAvgZhangDieFu;
-  });
+  // The stores take their own locks in their calls; their records are read under them,
+  // one store after the other in the stores' lock order (real-time, boards, market): the
+  // quote writer holds the real-time lock while it updates the boards.
   float marketVolume = 0;
   float marketAmount = 0;
   {
@@ -206,6 +200,14 @@ void CHomePageSpecialListSpyIndustryContainer::FillBoards() {
       marketAmount += index->m_fAmount;
     }
   }
+  const std::vector<tag_REALTIME_BKJC_STRUCT*>* stored = CHotBKMemoryDb::GetBkVectorByParentDir(m_nRootID);
+  if (stored == nullptr) return;
+  auto boardLock = CHotBKMemoryDb::ReadLock();
+  // Ranked in a copy: the store's own order is the board store's business.
+  std::vector<const tag_REALTIME_BKJC_STRUCT*> boards(stored->begin(), stored->end());
+  std::sort(boards.begin(), boards.end(), [](const tag_REALTIME_BKJC_STRUCT* a, const tag_REALTIME_BKJC_STRUCT* b) {
+    return a->m_fAvgZhangDieFu > b->m_fAvgZhangDieFu;
+  });
   auto nameLock = CMarketMemoryDb::ReadLock();
   m_rows.resize(boards.size());
   for (size_t i = 0; i < boards.size(); ++i) {
@@ -405,7 +407,8 @@ CHomePageBKJCResposibleStockListContainer::CHomePageBKJCResposibleStockListConta
     m_nBoardID = boardId;
     return;
   }
-  auto lock = CHotBKMemoryDb::ReadLock();
+  // A board's id never changes once the store is built; the call takes the store's lock
+  // itself (it is not recursive).
   const tag_REALTIME_BKJC_STRUCT* first = CHotBKMemoryDb::GetFirstBkRecord();
   m_nBoardID = first != nullptr ? first->m_BKID : -1;
 }

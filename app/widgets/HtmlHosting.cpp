@@ -68,20 +68,31 @@ namespace html_hosting {
 // page raises a message box.
 class EnginePage : public QWebEnginePage {
  public:
-  EnginePage(CHtmlView* view, QObject* parent) : QWebEnginePage(SharedProfile(), parent), m_view(view) {}
+  EnginePage(CHtmlView* view, QObject* parent) : QWebEnginePage(SharedProfile(), parent), m_view(view) {
+    // A navigation of the main frame is under way from when it is let through until the
+    // new page is committed or the load ends.
+    connect(this, &QWebEnginePage::urlChanged, this, [this] { m_underway = false; });
+    connect(this, &QWebEnginePage::loadFinished, this, [this] { m_underway = false; });
+  }
   void Forget() { m_view = nullptr; }
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-    (void)isMainFrame;
     if (m_view == nullptr) return false;
-    // The program's own navigations are typed in; any other comes from the page shown or a
-    // frame of it (local pages get no remote frames).
-    const bool fromOwnPage = type == NavigationTypeTyped || CHtmlView::IsProgramPage(FromQ(this->url().toString()));
-    if (!m_view->BeforeNavigate(FromQ(url.toString()), fromOwnPage)) return false;
+    // The program's own navigations are typed in: the address it asked for (a server's
+    // redirect of one is offered as typed too, with another address). Any other is the
+    // page's: its own only when the main frame of one of the program's pages asked, not a
+    // frame inside it, and not a redirect of a navigation already under way from it (a
+    // server's answer, which only looks as if the page had asked).
+    const bool programAsked = type == NavigationTypeTyped && url == requestedUrl();
+    const bool pageAsked = type != NavigationTypeTyped && type != NavigationTypeRedirect && !m_underway &&
+                           CHtmlView::IsProgramPage(FromQ(this->url().toString()));
+    if (!m_view->BeforeNavigate(FromQ(url.toString()), isMainFrame && (programAsked || pageAsked))) return false;
     // An address the engine does not load itself would be handed to the desktop's handler
     // for its scheme, i.e. start another program: pages do not get to do that.
-    return IsEngineScheme(url.scheme());
+    const bool load = IsEngineScheme(url.scheme());
+    if (load && isMainFrame) m_underway = true;
+    return load;
   }
   void javaScriptAlert(const QUrl& origin, const QString& text) override {
     if (m_view != nullptr && m_view->SuppressPageMessage(FromQ(text))) return;
@@ -103,6 +114,7 @@ class EnginePage : public QWebEnginePage {
 
  private:
   CHtmlView* m_view;
+  bool m_underway = false;
 };
 
 // The engine's view: its context menu only when the host lets it show one.

@@ -68,6 +68,15 @@ class HooksTest : public ::testing::Test {
     owned.reset();
   }
 
+  // A stock of 300 day bars, selected on the K-line chart.
+  static void SelectChart(const char16_t* code, int16_t index) {
+    engine_test::MakeKLineFolders();
+    std::vector<double> closes;
+    for (int i = 0; i < 300; ++i) closes.push_back(20 + 5 * std::sin(i / 7.0));
+    const int stock = engine_test::AddStock(code, "SH", index, engine_test::DayBars(CAdvDateTime(2023, 1, 2), closes));
+    CDataCacheEngine::SetNowKMode(KLINE_MODE_KLINE);
+    CDataCacheEngine::SelectStock(stock, false, false);
+  }
   // Press and release, as the keyboard gives them.
   void Key(QWidget& target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
     Send(target, QEvent::KeyPress, key, mods, text, false);
@@ -156,12 +165,7 @@ TEST_F(HooksTest, NoHookListSilencesTheKeyboardUntilTheDialogLeaves) {
 }
 
 TEST_F(HooksTest, HeldArrowMovesTheSelectedChartOnEveryRepeatAndTheRelease) {
-  engine_test::MakeKLineFolders();
-  std::vector<double> closes;
-  for (int i = 0; i < 300; ++i) closes.push_back(20 + 5 * std::sin(i / 7.0));
-  const int stock = engine_test::AddStock(u"600000", "SH", 1, engine_test::DayBars(CAdvDateTime(2023, 1, 2), closes));
-  CDataCacheEngine::SetNowKMode(KLINE_MODE_KLINE);
-  CDataCacheEngine::SelectStock(stock, false, false);
+  SelectChart(u"600000", 1);
 
   Send(*owned, QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, {}, false);
   Send(*owned, QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier, {}, true);  // a repeat's release
@@ -181,6 +185,46 @@ TEST_F(HooksTest, HeldArrowMovesTheSelectedChartOnEveryRepeatAndTheRelease) {
   ASSERT_EQ(paged.size(), 1u);
   EXPECT_EQ(paged[0].type, 15u);
   EXPECT_EQ(static_cast<uint32_t>(paged[0].lParam) >> 30, 3u);
+}
+
+// Right steps the cursor (told whether the chart moved), Up zooms in and Down widens the
+// selected chart, each told only when the chart changed.
+TEST_F(HooksTest, RightUpAndDownMoveZoomAndWidenTheSelectedChart) {
+  SelectChart(u"600010", 11);
+  const auto cache = CDataCacheEngine::GetSelectedCache();
+  for (StockMessageType t : {SMT_Key_Right, SMT_Key_Down}) CRelayhub::RegisterMsg(listener, t);
+  struct Step {
+    const char* what;
+    int key;
+    std::vector<std::pair<UINT, WPARAM>> told;
+    int page;
+  };
+  const Step steps[] = {
+      {"right from no cursor", Qt::Key_Right, {{4, 39}}, 120},
+      {"up zooms in", Qt::Key_Up, {{5, 38}}, 90},
+      {"down widens", Qt::Key_Down, {{6, 40}}, 112},
+      {"down again", Qt::Key_Down, {{6, 40}}, 140},
+  };
+  for (const Step& step : steps) {
+    Key(*owned, step.key);
+    const auto told = Take();
+    std::vector<std::pair<UINT, WPARAM>> types;
+    for (const HookSeen& s : told) types.emplace_back(s.type, s.wParam);
+    EXPECT_EQ(types, step.told) << step.what;
+    EXPECT_EQ(cache->GetDisplaySizeOfPage(KLINE_MODE_KLINE), step.page) << step.what;
+    if (step.key == Qt::Key_Right && !told.empty()) {
+      EXPECT_EQ(told[0].lParam, 0) << "the cursor moved, not the chart";
+    }
+  }
+  // Nothing to widen with every bar shown, nothing to zoom at the smallest page.
+  while (cache->Shrink(KLINE_MODE_KLINE)) {
+  }
+  Key(*owned, Qt::Key_Down);
+  EXPECT_TRUE(Take().empty());
+  ASSERT_TRUE(cache->ZoomTo(KLINE_MODE_KLINE, 100, 110));
+  Key(*owned, Qt::Key_Up);
+  EXPECT_TRUE(Take().empty());
+  EXPECT_EQ(cache->GetDisplaySizeOfPage(KLINE_MODE_KLINE), 10);
 }
 
 TEST_F(HooksTest, TypedLettersAndInputMethodResultsReachTheSearchWindow) {

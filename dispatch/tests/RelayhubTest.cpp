@@ -132,7 +132,8 @@ TEST_F(RelayhubTest, RegistrationKeepsOneEntryPerLiveWindowAndSkipsDeadOnes) {
 }
 
 TEST_F(RelayhubTest, QuoteBlockFromTheDriverThreadReachesStoreCacheThenWindow) {
-  const int stock = engine_test::AddStock(u"600000", "SH", 1, HubHistory(200));
+  // Stocks of their own: a quote no newer than the stored one would be dropped.
+  const int stock = engine_test::AddStock(u"600010", "SH", 11, HubHistory(200));
   CDataCacheEngine::SelectStock(stock, false, false);
   const auto cache = CDataCacheEngine::GetSelectedCache();
   ASSERT_NE(cache, nullptr);
@@ -169,8 +170,8 @@ TEST_F(RelayhubTest, QuoteBlockFromTheDriverThreadReachesStoreCacheThenWindow) {
 }
 
 TEST_F(RelayhubTest, CountsTheQuotesItReceivesAndThoseItTellsTheWindowsOf) {
-  const int stock = engine_test::AddStock(u"600000", "SH", 1, HubHistory(20));
-  const int other = engine_test::AddStock(u"600036", "SH", 2, HubHistory(20));
+  const int stock = engine_test::AddStock(u"600020", "SH", 21, HubHistory(20));
+  const int other = engine_test::AddStock(u"600026", "SH", 22, HubHistory(20));
   const int64_t received = CRelayhub::GetRealTimeQuotesReceived();
   const int64_t broadcast = CRelayhub::GetRealTimeQuotesBroadcast();
   const int64_t broadcasts = CRelayhub::GetRealTimeBroadcasts();
@@ -193,6 +194,18 @@ TEST_F(RelayhubTest, CountsTheQuotesItReceivesAndThoseItTellsTheWindowsOf) {
   EXPECT_EQ(CRelayhub::GetRealTimeQuotesReceived() - received, 2);
   EXPECT_EQ(CRelayhub::GetRealTimeQuotesBroadcast() - broadcast, 2);
   EXPECT_EQ(CRelayhub::GetRealTimeBroadcasts() - broadcasts, 1);
+}
+
+// Once the centre has stopped, a late delivery from a driver thread reaches no store.
+TEST_F(RelayhubTest, AfterTheStopUpdatesFromOtherThreadsAreRefused) {
+  const int stock = engine_test::AddStock(u"600030", "SH", 31, HubHistory(20));
+  CRelayhub::Stop();
+  std::thread driver([&] {
+    std::vector<tag_REALTIME_STRUCT> block = {HubQuote(stock, 10, 10.5f)};
+    CRelayhub::UpdateRealTime(block);
+  });
+  driver.join();
+  EXPECT_EQ(CRealtimeMemoryDb::ExistRealTime(stock), nullptr);
 }
 
 TEST_F(RelayhubTest, DayBarsPostTheirTypeOnlyForAStockWhoseCacheTookThem) {

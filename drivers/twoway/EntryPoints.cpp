@@ -15,6 +15,7 @@
 
 #include "common/AdvDateTime.h"
 #include "drivers/loader/DriverEntryPoints.h"
+#include "drivers/twoway/DeliveryGate.h"
 #include "drivers/twoway/RtReceiver.h"
 #include "drivers/twoway/TwinfeedEntryPoints.h"
 #include "drivers/twoway/TwinfeedSink.h"
@@ -108,21 +109,28 @@ std::atomic<int64_t> g_lastNews{CAdvDateTime().GetTime()};
 bool WasTradeTime(const std::atomic<int64_t>& last) { return CRealtimeMemoryDb::IsTradeTime(CAdvDateTime(last.load())); }
 
 
-void RequestDays(int stockId, CAdvDateTime start) {
+// Each request asks the server with no lock held, then stores and announces the reply
+// through the delivery gate, in the session in which it was made: a reply that comes back
+// after the driver was closed is dropped.
+using twinfeed::DeliveryGate;
+
+uint64_t Session() { return DeliveryGate().Session(); }
+
+void RequestDays(int stockId, CAdvDateTime start, uint64_t session) {
   GetDUVSocket();
   tag_KLINE_STRUCT::BaseVector bars;
   if (CTDXSocket::AskDay(stockId, start, bars)) {
-    TwinfeedSink().UpdateKLDays(stockId, bars);
+    DeliveryGate().Pass(session, [&] { TwinfeedSink().UpdateKLDays(stockId, bars); });
   } else {
     twinfeed::RtRequest(stockId, 5);
   }
 }
 
-void RequestMin5(int stockId) {
+void RequestMin5(int stockId, uint64_t session) {
   GetDUVSocket();
   tag_KLINE_STRUCT::BaseVector bars;
   if (CTDXSocket::AskMin5(stockId, bars)) {
-    TwinfeedSink().UpdateKLMins(stockId, bars);
+    DeliveryGate().Pass(session, [&] { TwinfeedSink().UpdateKLMins(stockId, bars); });
   } else {
     twinfeed::RtRequest(stockId, 5);
   }
@@ -130,15 +138,7 @@ void RequestMin5(int stockId) {
 
 bool NearZero(float value) { return std::fabs(value) < 0.000001f; }
 
-void RequestOrderBook(int stockId) {
-  GetDUVSocket();
-  tag_REALTIME_STRUCT reply;
-  if (!CTDXSocket::AskWeiTuoPan(stockId, reply)) return;
-  bool empty = true;
-  for (int k = 0; k < 5; ++k) {
-    if (!NearZero(reply.m_fBuyPrice[k]) || !NearZero(reply.m_fSellPrice[k])) empty = false;
-  }
-  if (empty) return;
+void StoreOrderBook(int stockId, const tag_REALTIME_STRUCT& reply) {
   CRealtimeMemoryDb::RecordPtr stored = CRealtimeMemoryDb::GetRealTime(stockId);
   tag_REALTIME_STRUCT copy;
   {
@@ -156,15 +156,29 @@ void RequestOrderBook(int stockId) {
   TwinfeedSink().UpdateDUVWeiTuoPan(stockId);
 }
 
-void RequestNewsTitles(const std::vector<std::pair<int32_t, std::vector<std::pair<int32_t, int32_t>>>>& groups) {
+void RequestOrderBook(int stockId, uint64_t session) {
+  GetDUVSocket();
+  tag_REALTIME_STRUCT reply;
+  if (!CTDXSocket::AskWeiTuoPan(stockId, reply)) return;
+  bool empty = true;
+  for (int k = 0; k < 5; ++k) {
+    if (!NearZero(reply.m_fBuyPrice[k]) || !NearZero(reply.m_fSellPrice[k])) empty = false;
+  }
+  if (empty) return;
+  DeliveryGate().Pass(session, [&] { StoreOrderBook(stockId, reply); });
+}
+
+void RequestNewsTitles(const std::vector<std::pair<int32_t, std::vector<std::pair<int32_t, int32_t>>>>& groups,
+                       uint64_t session) {
   GetDUVSocket();
   std::vector<tag_DUV_NEWS_STRUCT> titles;
   for (const auto& [groupId, asks] : groups) {
     for (const auto& [category, title] : asks) {
       titles.clear();
-      if (CTDXSocket::AskNewsTitle(category, title, titles) && CNEWSMemoryDb::Add_NEWS_Title(groupId, titles)) {
-        TwinfeedSink().UpdateNewsTitle(groupId);
-      }
+      if (!CTDXSocket::AskNewsTitle(category, title, titles)) continue;
+      DeliveryGate().Pass(session, [&, groupId = groupId] {
+        if (CNEWSMemoryDb::Add_NEWS_Title(groupId, titles)) TwinfeedSink().UpdateNewsTitle(groupId);
+      });
     }
   }
 }
@@ -199,17 +213,17 @@ bool AskPanKou(int stockId) { return twinfeed::RtRequest(stockId, 0); }
 
 bool AskKline_Day(int stockId) {
   const CAdvDateTime start = twinfeed::DayHistoryStart(CAdvDateTime::Now());
-  Workers().Start([stockId, start] { RequestDays(stockId, start); });
+  Workers().Start([stockId, start, session = Session()] { RequestDays(stockId, start, session); });
   return true;
 }
 
 bool AskKline_5Min(int stockId) {
-  Workers().Start([stockId] { RequestMin5(stockId); });
+  Workers().Start([stockId, session = Session()] { RequestMin5(stockId, session); });
   return true;
 }
 
 bool AskWeiTuoPan(int stockId) {
-  Workers().Start([stockId] { RequestOrderBook(stockId); });
+  Workers().Start([stockId, session = Session()] { RequestOrderBook(stockId, session); });
   return true;
 }
 
@@ -229,28 +243,29 @@ bool Ask_NEWS_TITLE(bool wait) {
     return true;
   }
   if (wait) {
-    RequestNewsTitles(groups);
+    RequestNewsTitles(groups, Session());
   } else {
-    Workers().Start([groups = std::move(groups)] { RequestNewsTitles(groups); });
+    Workers().Start([groups = std::move(groups), session = Session()] { RequestNewsTitles(groups, session); });
   }
   g_lastNews = now.GetTime();
   return true;
 }
 
 bool Ask_NEWS_TITLE_CONTENT(const tag_DUV_NEWS_SEARCH_KEY_STRUCT& key) {
-  Workers().Start([key] {
+  Workers().Start([key, session = Session()] {
     GetDUVSocket();
     CXStringT text;
-    if (CTDXSocket::AskNewsContent(key, text) && CNEWSMemoryDb::Update_NEWS_Title_Content(key, text)) {
-      TwinfeedSink().UpdateNewsContent();
-    }
+    if (!CTDXSocket::AskNewsContent(key, text)) return;
+    DeliveryGate().Pass(session, [&] {
+      if (CNEWSMemoryDb::Update_NEWS_Title_Content(key, text)) TwinfeedSink().UpdateNewsContent();
+    });
   });
   return true;
 }
 
-void BlockAsk_DUV_Day(int stockId) { RequestDays(stockId, CAdvDateTime(1991, 1, 1)); }
+void BlockAsk_DUV_Day(int stockId) { RequestDays(stockId, CAdvDateTime(1991, 1, 1), Session()); }
 
-void BlockAsk_DUV_WeiTuoPan(int stockId) { RequestOrderBook(stockId); }
+void BlockAsk_DUV_WeiTuoPan(int stockId) { RequestOrderBook(stockId, Session()); }
 
 void AskZljk() {
   if (TwinfeedSink().GetNumberOfMsgWnd(kZljkMessageType) < 1) return;
@@ -258,11 +273,14 @@ void AskZljk() {
   if (!CRealtimeMemoryDb::IsTradeTime(now) && CZljkMemoryDb::Size() != 0 && !WasTradeTime(g_lastZljk)) {
     return;
   }
-  Workers().Start([] {
+  Workers().Start([session = Session()] {
     GetDUVSocket();
     std::vector<tag_DUV_ZLJK_STRUCT> records;
     CTDXSocket::AskZljk(records);
-    if (!records.empty() && CZljkMemoryDb::AddZljkRecords(records)) TwinfeedSink().UpdateZljk();
+    if (records.empty()) return;
+    DeliveryGate().Pass(session, [&] {
+      if (CZljkMemoryDb::AddZljkRecords(records)) TwinfeedSink().UpdateZljk();
+    });
   });
   g_lastZljk = now.GetTime();
 }
@@ -273,7 +291,7 @@ void AskZSPM() {
       !WasTradeTime(g_lastZspm)) {
     return;
   }
-  Workers().Start([] {
+  Workers().Start([session = Session()] {
     GetDUVSocket();
     struct Call {
       DUV_SORT_FROM_RANGE_TYPE range;
@@ -287,9 +305,9 @@ void AskZSPM() {
     std::vector<tag_REALTIME_STRUCT> rows;
     for (const Call& call : kCalls) {
       CTDXSocket::AskSortRealtime(call.range, DUV_SORT_BY_ZHANGSU, call.descending, 0, 10, rows);
-      CSortZhangsuMemoryDb::Update_ZSPM(call.slot, rows);
+      if (!DeliveryGate().Pass(session, [&] { CSortZhangsuMemoryDb::Update_ZSPM(call.slot, rows); })) return;
     }
-    TwinfeedSink().UpdateZSPM();
+    DeliveryGate().Pass(session, [] { TwinfeedSink().UpdateZSPM(); });
   });
   g_lastZspm = now.GetTime();
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,26 @@ constexpr size_t kHistorySize = sizeof(RT_HISTORY_ITEM);    // 32
 
 bool NearZero(float value) { return std::fabs(value) < 0.000001f; }
 
+// A damaged packet may carry NaN or infinite prices and volumes; no store or chart takes
+// one, so such records, minutes and bars are skipped.
+bool AllFinite(std::initializer_list<float> values) {
+  for (float value : values) {
+    if (!std::isfinite(value)) return false;
+  }
+  return true;
+}
+
+// Stock codes are six ASCII letters or digits ("600000", the index code "1A0001").
+bool IsStockCode(std::string_view code) {
+  if (code.size() != 6) return false;
+  for (char c : code) {
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  }
+  return true;
+}
+
+bool IsMarket(std::string_view letters) { return letters == "SH" || letters == "SZ"; }
+
 // Little-endian reads of fields whose place the caller has checked.
 float FloatAt(const uint8_t* p) {
   float value;
@@ -51,8 +72,9 @@ bool WideTextAt(const uint8_t* p, size_t width, CXStringT& text) {
   return true;
 }
 
-// The stock of a record from its market letters and code field. `known` is false for a
-// record without code and letters, or with an unreadable code.
+// The stock of a record from its market letters and code field. `known` is false unless
+// the code is a stock code and the letters a market's: a damaged record must not list a
+// stock, nor reach a listed one under another id.
 struct StockRef {
   bool known = false;
   int32_t stockId = 0;
@@ -64,10 +86,11 @@ StockRef FindStock(const uint8_t* letters, const uint8_t* code, size_t codeWidth
   StockRef ref;
   const std::string_view marketText = TextAt(letters, 2);
   std::memcpy(ref.letters, letters, 2);
-  if (!WideTextAt(code, codeWidth, ref.code)) return ref;
+  const std::string_view codeText = TextAt(code, codeWidth);
+  if (!IsStockCode(codeText) || !IsMarket(marketText)) return ref;
+  ref.code.assign(codeText.begin(), codeText.end());
   CXStringT full = ref.code;
   for (char letter : marketText) full += static_cast<char16_t>(static_cast<uint8_t>(letter));
-  if (full.empty()) return ref;
   ref.stockId = CalcStockId(full);
   ref.known = true;
   return ref;
@@ -128,6 +151,9 @@ void DecodeReports(int32_t count, const uint8_t* data) {
 
   for (int32_t i = 0; i < count; ++i) {
     const uint8_t* r = data + static_cast<size_t>(i) * step;
+    bool finite = true;
+    for (size_t offset = 50; offset + 4 <= kReportSize; offset += 4) finite = finite && std::isfinite(FloatAt(r + offset));
+    if (!finite) continue;
     const StockRef ref = FindStock(r + 6, r + 8, 10);
     CXStringT name;
     const bool nameValid = WideTextAt(r + 18, 32, name);
@@ -215,19 +241,22 @@ void DecodeMinutes(int32_t count, const uint8_t* data) {
   }
   const float headLastClose = FloatAt(data + 16);
   const float headOpen = FloatAt(data + 20);
+  if (!AllFinite({headLastClose, headOpen})) return;
 
   tag_KLINE_STRUCT series;
   series.m_BaseVector.reserve(static_cast<size_t>(count));
   series.m_ExtVector.reserve(static_cast<size_t>(count));
   float previousPrice = 0, previousVolume = 0, previousAmount = 0;
+  bool first = true;  // the first minute read (a skipped one is not read)
   for (int32_t k = 0; k < count; ++k) {
     const uint8_t* m = data + kPankouHeadSize + static_cast<size_t>(k) * kMinuteSize;
     const float price = FloatAt(m + 12);
     const float totalVolume = FloatAt(m + 16);
     const float totalAmount = FloatAt(m + 20);
+    if (!AllFinite({price, totalVolume, totalAmount, FloatAt(m + 28), FloatAt(m + 48)})) continue;
     tag_KLINE_STRUCT::KLBaseType bar;
     bar.m_Time = CAdvDateTime(static_cast<int64_t>(IntAt(m)));
-    if (k == 0) {
+    if (first) {
       bar.m_fOpen = count > 20 ? headOpen : price;
       bar.m_fVolume = totalVolume;
       bar.m_fAmount = totalAmount;
@@ -242,7 +271,8 @@ void DecodeMinutes(int32_t count, const uint8_t* data) {
     bar.m_fLastClose = headLastClose;
     bar.m_fTotalVolume = totalVolume;
     bar.m_fTotalAmount = totalAmount;
-    const float comparedTo = k == 0 ? price : previousPrice;
+    const float comparedTo = first ? price : previousPrice;
+    first = false;
     previousPrice = price;
     previousVolume = totalVolume;
     previousAmount = totalAmount;
@@ -304,6 +334,7 @@ void DecodeHistory(bool days, int32_t count, const uint8_t* data) {
     bar.m_fClose = FloatAt(item + 16);
     bar.m_fVolume = FloatAt(item + 20);
     bar.m_fAmount = FloatAt(item + 24);
+    if (!AllFinite({bar.m_fOpen, bar.m_fHigh, bar.m_fLow, bar.m_fClose, bar.m_fVolume, bar.m_fAmount})) continue;
     bar.m_fLastClose = firstBar ? bar.m_fOpen : previousClose;
     previousClose = bar.m_fClose;
     firstBar = false;

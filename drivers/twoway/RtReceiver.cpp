@@ -14,6 +14,7 @@
 #include "common/ModuleDirectory.h"
 #include "common/RtRecords.h"
 #include "common/XString.h"
+#include "drivers/twoway/DeliveryGate.h"
 #include "drivers/twoway/RtDecoder.h"
 #include "drivers/twoway/TwinfeedEntryPoints.h"
 #include "platform/core/Encoding.h"
@@ -34,6 +35,9 @@ constexpr UINT_PTR kZljkTimer = 100;
 constexpr UINT_PTR kZspmTimer = 101;
 constexpr UINT_PTR kNewsTimer = 102;
 constexpr auto kThreadStopTimeout = std::chrono::milliseconds(1000);
+// How long closing waits for a delivery under way (a chart may take a while over a long
+// history); a delivery still running then keeps this library loaded.
+constexpr int kDeliveryDrainTimeoutMs = 10000;
 
 // The user-interface thread that owns the hidden receive window and its timers.
 class CUIThreadRunner : public CWinThread {
@@ -96,6 +100,9 @@ class CUIThreadRunner : public CWinThread {
 
 struct DriverState {
   std::atomic<bool> connected{false};
+  // The delivery session of the running RT driver; its packets pass the gate only while
+  // that session is open.
+  std::atomic<uint64_t> session{0};
   // Guards the module and its entry points: requests hold it shared while they call
   // into the RT library, stopping holds it exclusively while it unloads.
   std::shared_mutex rtLock;
@@ -113,9 +120,13 @@ DriverState& State() {
 }
 
 int OnRtData(int dataType, const RT_DATA_HEADER* header, uint64_t bytes) {
-  if (header == nullptr) return 1;
-  DecodeRtData(dataType, header->nCount, static_cast<const uint8_t*>(RtGetData(*header)),
-               static_cast<size_t>(bytes));
+  DriverState& state = State();
+  // Once stopping has begun, what the feed thread still sends is dropped.
+  if (header == nullptr || !state.connected) return 1;
+  DeliveryGate().Pass(state.session.load(), [&] {
+    DecodeRtData(dataType, header->nCount, static_cast<const uint8_t*>(RtGetData(*header)),
+                 static_cast<size_t>(bytes));
+  });
   return 1;
 }
 
@@ -189,7 +200,11 @@ bool StartReceive() {
   state.receiver.hWnd = state.thread->m_pMainWnd;
   state.receiver.uMsg = WM_RT_DATA;
   RtSetSizedCallback(state.receiver, &OnRtData);
+  // Connected before the RT driver starts, so that its first packet (the log-in) is taken.
+  state.session = DeliveryGate().Session();
+  state.connected = true;
   if (state.init != nullptr && state.init(kRtMode, &state.receiver) == 0) {
+    state.connected = false;
     MessageBox(0, u"接口初始化失败，程序将无法接收任何数据！", nullptr, MB_OK);
     {
       std::unique_lock<std::shared_mutex> lock(state.rtLock);
@@ -198,13 +213,15 @@ bool StartReceive() {
     StopThread(state);
     return false;
   }
-  state.connected = true;
   return true;
 }
 
 void StopReceive() {
   DriverState& state = State();
   state.connected = false;
+  // Nothing is delivered after this: deliveries under way end first (this thread answers
+  // their sends meanwhile), later ones of the feed and of the workers are refused.
+  if (!DeliveryGate().Close(kDeliveryDrainTimeoutMs)) PinThisLibrary();
   {
     std::unique_lock<std::shared_mutex> lock(state.rtLock);
     const bool stopped = state.quit == nullptr || state.quit(kRtMode, &state.receiver) != 0;

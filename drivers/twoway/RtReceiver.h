@@ -7,7 +7,9 @@
 // the byte length of the records. The receive window takes no data message, so no
 // address ever travels in a window message.
 //
-// Stopping is cooperative: the RT driver is asked to end its feed thread, and the receive
+// Stopping first shuts the delivery gate (DeliveryGate.h): packets still coming are
+// dropped, and a delivery under way is finished while the stopping thread answers the
+// messages sent to it. Then the RT driver is asked to end its feed thread, and the receive
 // thread to end its loop, each waited for with a time-out. A library whose thread did not
 // end is never unloaded.
 //

@@ -73,9 +73,14 @@ CCache_KL::CCache_KL(int stockId, KLINE_TYPE kType) : CCacheBase(stockId, kType)
     m_lists[mode]->reserve(300);
   }
   m_activation = std::make_shared<CStockActivation>(stockId);
-  if (const tag_REALTIME_STRUCT* quote = CRealtimeMemoryDb::GetRealTime(stockId)) {
-    CKLMemoryDb::UpdateRealtime(stockId, *quote);
+  // The order-book worker rewrites the stored quote on its own thread: merge a copy.
+  const tag_REALTIME_STRUCT* stored = CRealtimeMemoryDb::GetRealTime(stockId);
+  tag_REALTIME_STRUCT quote;
+  {
+    auto lock = CRealtimeMemoryDb::ReadLock();
+    quote = *stored;
   }
+  CKLMemoryDb::UpdateRealtime(stockId, quote);
   m_data[1] = CKLMemoryDb::GetKlData(stockId, kType);
   m_data[2] = CKLMemoryDb::GetKlData(stockId, KLINE_TYPE_FENSHI);
   WholeDay();
@@ -182,6 +187,7 @@ void CCache_KL::CalcMaxMinPrice(KLINE_MODE mode, int from, int to) {
   const auto& data = m_data[Index(mode)];
   if (mode == KLINE_MODE_FST && Bars(mode) == 0) {
     const tag_REALTIME_STRUCT* quote = data != nullptr ? data->m_pRealtime : nullptr;
+    auto lock = CRealtimeMemoryDb::ReadLock();
     info.MaxPrice = info.MinPrice = quote != nullptr ? quote->m_fLastClose : 0.0f;
     info.MaxVol = quote != nullptr ? quote->m_fVolume : 0.0f;
     return;
@@ -196,15 +202,16 @@ void CCache_KL::UpdateMaxMinPrice(KLINE_MODE mode, int from, int to) {
   const int n = Bars(mode);
   for (int i = std::max(from, 0); i < std::min(to, n); ++i) {
     const tag_KLINE_STRUCT::KLBaseType& bar = data->m_BaseVector[static_cast<size_t>(i)];
-    if (bar.m_fLow > 0 && bar.m_fLow < info.MinPrice) {
+    // An infinite value would stretch the axis until every bar is flat on it.
+    if (bar.m_fLow > 0 && std::isfinite(bar.m_fLow) && bar.m_fLow < info.MinPrice) {
       info.MinPrice = bar.m_fLow;
       info.MinPricePos = i;
     }
-    if (bar.m_fHigh > 0 && bar.m_fHigh > info.MaxPrice) {
+    if (bar.m_fHigh > 0 && std::isfinite(bar.m_fHigh) && bar.m_fHigh > info.MaxPrice) {
       info.MaxPrice = bar.m_fHigh;
       info.MaxPricePos = i;
     }
-    if (bar.m_fVolume > 0 && bar.m_fVolume > info.MaxVol) info.MaxVol = bar.m_fVolume;
+    if (bar.m_fVolume > 0 && std::isfinite(bar.m_fVolume) && bar.m_fVolume > info.MaxVol) info.MaxVol = bar.m_fVolume;
   }
   if (std::fabs(info.MaxVol + FLT_MAX) < 1e-6f * FLT_MAX) info.MaxVol = 0;
   if (std::fabs(info.MinPrice - FLT_MAX) < 1e-6f * FLT_MAX) info.MinPrice = 0;

@@ -27,8 +27,15 @@ LOGFONT MakeFont(int height, int width) {
 LOGFONT SongTi_12_6_Font() { return MakeFont(12, 6); }
 LOGFONT SmallFont_10_10() { return MakeFont(10, 10); }
 
+bool FiniteBar(const tag_KLINE_STRUCT::KLBaseType& k) {
+  return std::isfinite(k.m_fOpen) && std::isfinite(k.m_fHigh) && std::isfinite(k.m_fLow) && std::isfinite(k.m_fClose);
+}
+
+// A bar to draw: in the container and with finite prices (a NaN or infinite price has no
+// place on the axis, so the bar is left out).
 bool HasBar(const KLineContainerPtr& container, int bar) {
-  return container != nullptr && bar >= 0 && static_cast<size_t>(bar) < container->m_BaseVector.size();
+  return container != nullptr && bar >= 0 && static_cast<size_t>(bar) < container->m_BaseVector.size() &&
+         FiniteBar(container->m_BaseVector[static_cast<size_t>(bar)]);
 }
 
 CRect CandleBody(const CAxisGeometry& geometry, const tag_KLINE_STRUCT::KLBaseType& bar, int barInView) {
@@ -299,7 +306,8 @@ void BuildFenshiRunnerList(MainGraphRunnerListPtr& list, const KLineContainerPtr
   built->reserve(bars);
   float sum = 0;
   for (size_t i = 0; i < bars; ++i) {
-    sum += container->m_BaseVector[i].m_fClose;
+    const float close = container->m_BaseVector[i].m_fClose;
+    if (std::isfinite(close)) sum += close;
     built->push_back(new CFenshi_MainGraphApiRunner(sum));
   }
   list = std::move(built);
@@ -321,7 +329,8 @@ void UpdateFenshiRunnerList(MainGraphRunnerListPtr& list, const KLineContainerPt
   if (container->m_bNeedRecalc != 0) list = std::make_shared<MainGraphRunnerList>();
   const size_t bars = container->m_BaseVector.size();
   if (bars == 0) return;
-  const float close = container->m_BaseVector.back().m_fClose;
+  const float last = container->m_BaseVector.back().m_fClose;
+  const float close = std::isfinite(last) ? last : 0.0f;
   if (list->empty()) {
     list->push_back(new CFenshi_MainGraphApiRunner(close));
   } else if (list->size() == bars) {
@@ -346,11 +355,12 @@ void DrawMainGraphRunners(const MainGraphRunnerListPtr& listPtr, CDC* dc, const 
   CMainGraphApiRunnerBase* previous = start > 0 ? (*list)[static_cast<size_t>(start - 1)] : nullptr;
   for (int i = start; i < end; ++i) {
     CMainGraphApiRunnerBase* runner = (*list)[static_cast<size_t>(i)];
-    if (runner == nullptr) {
+    if (i >= bars) break;
+    // A skipped bar breaks the line: the next one must not join a point it never drew.
+    if (runner == nullptr || !HasBar(container, i)) {
       previous = nullptr;
       continue;
     }
-    if (i >= bars) break;
     const bool fillArea = CStockSystemSettingMemoryDb::GetSettingRecord().m_bGradientFst;
     runner->Draw(dc, previous, container, i, i - firstVisible, axis, lineWidth, fillArea);
     previous = runner;

@@ -18,6 +18,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -599,6 +600,31 @@ void WaitMessage(int timeoutMs) {
     if (handled || TakeNext(*queue, all, false, peeked)) return;
     if (deadline && Clock::now() >= *deadline) return;
     WaitForArrival(*queue, all, lock, deadline);
+  }
+}
+
+bool WaitHandlingSentMessages(const std::function<bool()>& done, int timeoutMs) {
+  // How often `done` is asked when nothing is sent meanwhile.
+  constexpr auto kPoll = std::chrono::milliseconds(2);
+  const auto queue = CurrentQueue();
+  std::optional<Clock::time_point> deadline;
+  if (timeoutMs >= 0) deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (queue) {
+      std::unique_lock lock(queue->mutex);
+      while (HandleOneSent(*queue, lock)) {
+      }
+    }
+    if (done()) return true;
+    const auto now = Clock::now();
+    if (deadline && now >= *deadline) return false;
+    const auto wakeAt = deadline ? std::min(*deadline, now + kPoll) : now + kPoll;
+    if (queue) {
+      std::unique_lock lock(queue->mutex);
+      if (queue->sent.empty()) queue->cv.wait_until(lock, wakeAt);
+    } else {
+      std::this_thread::sleep_until(wakeAt);
+    }
   }
 }
 

@@ -84,6 +84,12 @@ PLATFORM_CORE_EXPORT bool PeekMessage(MSG* msg, HWND hwndFilter = 0, UINT filter
 // thread, or until `timeoutMs` passes (-1: no limit); returns at once when one is already
 // there. Sent messages are handled.
 PLATFORM_CORE_EXPORT void WaitMessage(int timeoutMs = -1);
+// Waits until `done` answers true or `timeoutMs` passes (-1: no limit), handling the
+// messages sent to the calling thread's windows meanwhile, as a Win32 thread does in
+// MsgWaitForMultipleObjects with QS_SENDMESSAGE: a thread it waits for may be waiting in
+// a send to it. Posted messages stay queued. `done` runs on the calling thread with no
+// lock held, at least every few milliseconds. Returns its last answer.
+PLATFORM_CORE_EXPORT bool WaitHandlingSentMessages(const std::function<bool()>& done, int timeoutMs = -1);
 // Calls the procedure of msg->hwnd; thread messages and messages to dead windows are
 // dropped (result 0).
 PLATFORM_CORE_EXPORT LRESULT DispatchMessage(const MSG* msg);

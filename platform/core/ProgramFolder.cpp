@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 std::string DirectoryOfProgramPath(const std::string& programPath) {
@@ -13,9 +15,18 @@ std::string DirectoryOfProgramPath(const std::string& programPath) {
 
 std::string GetModuleDirectoryPath() {
   if (const char* home = std::getenv("VANTORA_HOME"); home != nullptr && *home != '\0') {
-    std::string folder(home);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return folder;
+    std::filesystem::path folder(home);
+    // Libraries are loaded and files written by paths made from this folder: a relative
+    // one would make them relative to whatever the working folder is then.
+    if (folder.is_relative()) {
+      std::error_code error;
+      const std::filesystem::path working = std::filesystem::current_path(error);
+      if (error) return {};
+      folder = working / folder;
+    }
+    std::string text = folder.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
   }
   std::vector<char> buffer(4096);
   const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());

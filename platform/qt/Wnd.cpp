@@ -7,12 +7,14 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/qt/WinApp.h"
 #include "platform/qt/detail/WindowInternals.h"
@@ -1415,6 +1417,30 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
 HWND GetActiveWindow() { return g_active; }
 
 namespace {
+// The windows of this thread that are not child windows (pop-ups included), in handle
+// order: as in Win32, each hears when the application gains or loses activation.
+std::vector<HWND> TopLevelWindowsOfThisThread() {
+  std::vector<HWND> windows;
+  const DWORD thread = GetCurrentThreadId();
+  {
+    std::lock_guard lock(g_mapMutex);
+    for (const auto& [hwnd, wnd] : g_windows) {
+      if (wnd != nullptr && (wnd->GetStyle() & WS_CHILD) == 0 && GetWindowThreadId(hwnd) == thread) {
+        windows.push_back(hwnd);
+      }
+    }
+  }
+  std::sort(windows.begin(), windows.end());
+  return windows;
+}
+
+void SendActivateApp(bool active) {
+  const DWORD thread = GetCurrentThreadId();
+  for (HWND window : TopLevelWindowsOfThisThread()) {
+    if (::IsWindow(window)) ::SendMessage(window, WM_ACTIVATEAPP, active ? TRUE : FALSE, thread);
+  }
+}
+
 // Makes a window the active one and tells both; `fromQt` when Qt reported it, so that Qt
 // is not asked again (its activation events arrive later than the requests).
 HWND Activate(HWND hwnd, bool fromQt) {
@@ -1424,13 +1450,12 @@ HWND Activate(HWND hwnd, bool fromQt) {
   const HWND previous = g_active;
   if (target == previous) return previous;
   g_active = target;
-  const DWORD thread = GetCurrentThreadId();
   if (previous != 0 && ::IsWindow(previous)) {
     ::SendMessage(previous, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), static_cast<LPARAM>(target));
-    if (target == 0) ::SendMessage(previous, WM_ACTIVATEAPP, FALSE, thread);
+    if (target == 0) SendActivateApp(false);
   }
   if (target != 0 && g_active == target) {
-    if (previous == 0) ::SendMessage(target, WM_ACTIVATEAPP, TRUE, thread);
+    if (previous == 0) SendActivateApp(true);
     ::SendMessage(target, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), static_cast<LPARAM>(previous));
     QWidget* widget = qtlayer::WidgetOf(target);
     if (!fromQt && widget != nullptr && widget->isVisible()) widget->activateWindow();

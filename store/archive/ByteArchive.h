@@ -49,11 +49,11 @@ class VT_SHARED_TYPE CArchiveError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class CByteArchive;
+// The largest block an LZMA body may unpack to, whoever reads it: far above any text the
+// program receives packed, far below what a forged length could make it allocate.
+inline constexpr uint32_t kMaxLzmaUnpackedSize = 16 * 1024 * 1024;
 
-// The largest block an LZMA unpack makes: what a compressed F10 text or packet body may
-// state, far above any of them.
-inline constexpr uint32_t kMaxLzmaUnpackedSize = 16u << 20;
+class CByteArchive;
 
 // A record with a Serialize member, written and read through it.
 template <class T>

@@ -13,7 +13,10 @@
 // the process; their fields change under the writer, so a reader on another thread reads
 // through a pointer only while it holds ReadLock(). The name pointers (m_pLeaderName and
 // the members' names) point into the market store: read them under
-// CMarketMemoryDb::ReadLock() as well. The lock is not recursive.
+// CMarketMemoryDb::ReadLock() as well. The lock is not recursive. Lock order: the
+// real-time store's lock comes before this one (its writer updates the boards while it
+// holds its own), and this one before the classification trees' and the market store's;
+// a reader that holds this lock never takes the real-time store's.
 #pragma once
 
 #include <cstdint>

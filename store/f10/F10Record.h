@@ -33,9 +33,8 @@ struct DATAVAULT_EXPORT tag_F10_DETAIL_STRUCT {
   CXStringT Texts[kF10TextCount];
 };
 
-// The largest unpacked body accepted: far above any company's pages, far below what a
-// forged length could make the unpacking allocate.
-inline constexpr int32_t kMaxF10UnpackedSize = 16 * 1024 * 1024;
+// The largest unpacked body accepted: the cap of every LZMA body.
+inline constexpr int32_t kMaxF10UnpackedSize = static_cast<int32_t>(kMaxLzmaUnpackedSize);
 
 // Unpacks the record's body (in place: the body is used up) into `detail`. False, and
 // `detail` untouched, for an empty body, an unpacked length outside 1 to

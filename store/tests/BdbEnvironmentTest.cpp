@@ -102,9 +102,11 @@ TEST_F(Environment, FailuresOfATableReachTheCaller) {
   EXPECT_TRUE(CStockDbF10::AddF10(&f10));
 }
 
+constexpr size_t kValueBytes = 16000;
+
 // One update of a whole table: `count` records, each a value that names the update.
 void WriteGeneration(uint8_t generation, int count, const std::function<void(int written)>& after = {}) {
-  const std::vector<uint8_t> bytes(4000, generation);
+  const std::vector<uint8_t> bytes(kValueBytes, generation);
   CByteArchive value;
   value.Assign(bytes.data(), static_cast<uint32_t>(bytes.size()));
   DbAccess::WithTableMap("Torn.dat", [&](Db* table) {
@@ -115,11 +117,14 @@ void WriteGeneration(uint8_t generation, int count, const std::function<void(int
   });
 }
 
-// The update is larger than the environment's 4 MiB cache, so its pages reach the file
-// while it runs; the writer is killed half-way through. The next open must find the
-// table as the last complete update left it, every record whole.
+// The writer is killed once its update has written more than the environment's 4 MiB
+// cache holds, so its pages have reached the file, and before the update is complete. The
+// next open must find the table as the last complete update left it, every record whole.
+// (Few large records: Berkeley DB runs slowly under ThreadSanitizer.)
 TEST_F(Environment, AWriterKilledInTheMiddleOfAnUpdateLeavesTheLastCompleteTable) {
-  constexpr int kRecords = 4000;
+  constexpr int kRecords = 400;                                          // 6.4 MB
+  constexpr int kKilledAfter = static_cast<int>(5 * 1024 * 1024 / kValueBytes) + 1;  // past the cache
+  static_assert(kKilledAfter < kRecords);
   WriteGeneration(1, kRecords);
   CStockDbBase::CloseDb();
 
@@ -132,7 +137,7 @@ TEST_F(Environment, AWriterKilledInTheMiddleOfAnUpdateLeavesTheLastCompleteTable
     try {
       CStockDbBase::OpenDb();
       WriteGeneration(2, kRecords, [&](int written) {
-        if (written != kRecords / 2) return;
+        if (written != kKilledAfter) return;
         const char report = 'm';
         if (::write(ready[1], &report, 1) != 1) _exit(3);
         for (;;) pause();
@@ -148,21 +153,21 @@ TEST_F(Environment, AWriterKilledInTheMiddleOfAnUpdateLeavesTheLastCompleteTable
   kill(child, SIGKILL);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_EQ(got, 1) << "the writer did not get half-way";
+  ASSERT_EQ(got, 1) << "the writer did not get past the cache";
   ASSERT_TRUE(WIFSIGNALED(status));
 
   CStockDbBase::OpenDb();
   std::vector<bdb_test::StoredRecord> stored;
   ASSERT_NO_THROW(stored = bdb_test::TableContents("Torn.dat"));
   ASSERT_EQ(stored.size(), static_cast<size_t>(kRecords));
-  const std::vector<uint8_t> old(4000, 1);
+  const std::vector<uint8_t> old(kValueBytes, 1);
   for (const auto& record : stored) {
     ASSERT_TRUE(record.value == old) << "record " << record.key[0] + 256 * record.key[1] << " holds "
                                      << record.value.size() << " bytes of " << int(record.value.at(0));
   }
   // The table takes updates again.
   WriteGeneration(3, 1);
-  EXPECT_EQ(bdb_test::TableContents("Torn.dat").front().value, std::vector<uint8_t>(4000, 3));
+  EXPECT_EQ(bdb_test::TableContents("Torn.dat").front().value, std::vector<uint8_t>(kValueBytes, 3));
 }
 
 TEST(Unicode_To_UTF8, ConvertsUpToTheFirstZeroAndRefusesLoneSurrogates) {

@@ -84,6 +84,23 @@ TEST(UnpackLzma, DecodingStopsAtTheStatedSizeWhateverTheStreamStates) {
   EXPECT_EQ(none.Size(), 0u);
 }
 
+// A stated size is a number from outside: one above the cap (a record stating 4 GiB)
+// is refused before any block is made, however well the stream would end.
+TEST(UnpackLzma, AStatedSizeAboveTheCapIsRefused) {
+  const Bytes input = Sample(1000);
+  const Packed packed = Pack(input, true);
+  for (const uint32_t stated : {uint32_t{0xFFFFFFFF}, kMaxLzmaUnpackedSize + 1}) {
+    DeleteFile(LogPath());
+    CByteArchive ar = ArchiveOf(packed.stream);
+    EXPECT_FALSE(ar.UnpackLzma(packed.properties, stated)) << stated;
+    EXPECT_EQ(BytesOf(ar), packed.stream) << "the archive is kept";
+    EXPECT_NE(Utf16ToUtf8(vt::test::ReadUtf16(LogPath())).find("SZ_ERROR_MEM"), std::string::npos);
+  }
+  CByteArchive largest = ArchiveOf(packed.stream);
+  ASSERT_TRUE(largest.UnpackLzma(packed.properties, kMaxLzmaUnpackedSize));
+  EXPECT_EQ(Bytes(largest.Data(), largest.Data() + input.size()), input);
+}
+
 // A failed decode keeps the archive and writes one line naming the error as the LZMA SDK did.
 TEST(UnpackLzma, BrokenStreamsFailWithTheirLogLine) {
   const Bytes input = Sample(4000);

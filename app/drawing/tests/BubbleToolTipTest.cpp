@@ -66,6 +66,14 @@ TEST(BubbleMarkup, OnlyAllowedTagsAttributesAndLinks) {
        u"<table border=\"1\"><tr><td bgcolor=\"#ff0000\">1</td></tr></table>"},
       {u"<string idres=5><script>x</script>", u"x"},
       {u"a << b < c", u"a << b << c"},
+      // Only the kit's style properties, with plain values: no url(), no expressions.
+      {u"<span style=\"color:red; background-image:url(/etc/passwd); FONT-SIZE : 12pt\">x</span>",
+       u"<span style=\"color: red; font-size: 12pt;\">x</span>"},
+      {u"<font style='background-color: url(file:///dev/zero)'>x</font>", u"<font>x</font>"},
+      {u"<b style=\"font-family: 宋体, 'Courier New'; border-width: thin\">x</b>",
+       u"<b style=\"font-family: 宋体, 'Courier New'; border-width: thin;\">x</b>"},
+      {u"<i style=\"color: expression(alert(1)); margin: 1px\\;x; padding\">x</i>", u"<i>x</i>"},
+      {u"<u style=\"color: \\75 rl(x)\">x</u>", u"<u>x</u>"},
   };
   for (const Case& c : cases) EXPECT_EQ(SanitizeBubbleMarkup(c.in), c.out);
 

@@ -2,8 +2,12 @@
 // empty text, hidden by a click; a render of it.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QUrl>
+
 #include "app/drawing/BubbleWindow.h"
 #include "platform/qt/testing/QtTestSupport.h"
+#include "testsupport/TestSupport.h"
 
 namespace {
 
@@ -48,6 +52,44 @@ TEST(BubbleWindow, ShowsAtThePointAndKeepsItsWindow) {
   ASSERT_TRUE(plain.ShowBubble(u"a", nullptr, 50, 50));
   ASSERT_TRUE(plain.GetLayeredWindowAttributes(nullptr, &alpha, &flags));
   EXPECT_EQ(alpha, 170);
+}
+
+// Pressing on the bubble's frame, or the user going to another program, hides it.
+TEST(BubbleWindow, HidesOnFramePressesAndWhenTheApplicationLosesActivation) {
+  vt::test::QtApp();
+  CWnd chart;
+  ASSERT_TRUE(chart.CreateEx(0, nullptr, u"chart", WS_OVERLAPPED, CRect(0, 0, 300, 200), nullptr, 0));
+  chart.ShowWindow(SW_SHOW);
+  SetActiveWindow(chart.m_hWnd);
+  CBubbleToolTip bubble(&chart);
+  for (UINT press : {WM_NCLBUTTONDOWN, WM_NCRBUTTONDOWN, WM_NCMBUTTONDOWN}) {
+    ASSERT_TRUE(bubble.ShowBubble(u"信号", &chart, 100, 100));
+    ASSERT_TRUE(bubble.IsWindowVisible());
+    bubble.SendMessage(press, HTCAPTION, MAKELPARAM(100, 100));
+    EXPECT_FALSE(bubble.IsWindowVisible()) << press;
+  }
+  ASSERT_TRUE(bubble.ShowBubble(u"信号", &chart, 100, 100));
+  EXPECT_EQ(GetActiveWindow(), chart.m_hWnd) << "the bubble never takes activation";
+  SetActiveWindow(0);
+  EXPECT_FALSE(bubble.IsWindowVisible());
+  chart.DestroyWindow();
+}
+
+// What a flag text names is never read: the bubble's document loads no resource, where a
+// plain document would read the file.
+TEST(BubbleWindow, TheTextDocumentLoadsNothing) {
+  vt::test::QtApp();
+  const std::string path = vt::test::HomeDir() + "/picture.png";
+  QImage picture(4, 4, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+  const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
+  QTextDocument plain;
+  ASSERT_TRUE(plain.resource(QTextDocument::ImageResource, url).isValid()) << "the test's file is readable";
+  CBubbleTextDocument bubble;
+  EXPECT_FALSE(bubble.resource(QTextDocument::ImageResource, url).isValid());
+  bubble.setHtml(QStringLiteral("<span style=\"background-image:url(%1)\">x</span><img src=\"%1\">").arg(url.toString()));
+  EXPECT_FALSE(bubble.resource(QTextDocument::ImageResource, url).isValid());
 }
 
 }  // namespace

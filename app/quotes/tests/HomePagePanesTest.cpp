@@ -297,6 +297,7 @@ TEST_F(HomePagePanesTest, TheWatchListExportsAndImportsItsFoldersAsPlainTextInTh
   Show(pane, CRect(0, 0, 800, 300), 7);
   auto* manager = dynamic_cast<CHomePageCustomManagerButton*>(pane.m_strip.FindButton(902));
   ASSERT_NE(manager, nullptr);
+  CCustomChoiceMemoryDb::DeleteDirectory(u"银行");  // an earlier test of the process may have made it
   ASSERT_TRUE(CCustomChoiceMemoryDb::AddDirectory(u"银行"));
   ASSERT_TRUE(CCustomChoiceMemoryDb::AddStock(u"银行", Id(u"600000SH"), true));
   ASSERT_TRUE(CCustomChoiceMemoryDb::AddStock(u"银行", Id(u"000001SZ"), true));

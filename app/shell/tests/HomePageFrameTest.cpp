@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/shell/MainFrame.h"
+#include "app/shell/ViewHistory.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"
 #include "drivers/loader/StockDriverInterFace.h"
@@ -70,6 +71,7 @@ class HomePageFrameTest : public testing::Test {
   void TearDown() override {
     if (main.m_hWnd != 0) main.DestroyWindow();
     App().m_pMainWnd = nullptr;
+    GetViewHistory().Clear();  // the next test's main window starts without views
     vt::test::PumpPending();
     CRelayhub::Stop();
     CDataCacheEngine::Stop();

@@ -13,7 +13,9 @@
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,17 +25,24 @@
 #include "dispatch/Relayhub.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/qt/detail/WindowInternals.h"
+#include "testsupport/TestSupport.h"
 
 namespace {
 
 using widget_test::CHostWnd;
 using widget_test::HubListener;
 
-// A control that keeps the commands it is given.
+// A control that keeps the commands it is given and every address it was asked to go to.
 class CRecordingHtmlCtrl : public CHtmlCtrl {
  public:
   std::vector<CXStringT> commands;
+  std::vector<CXStringT> asked;
   void OnAppCmd(const CXStringT& command) override { commands.push_back(command); }
+  void OnBeforeNavigate2(const CXStringT& url, DWORD flags, const CXStringT& frame, BOOL* cancel) override {
+    asked.push_back(url);
+    CHtmlCtrl::OnBeforeNavigate2(url, flags, frame, cancel);
+  }
+  bool Asked(const CXStringT& url) const { return std::find(asked.begin(), asked.end(), url) != asked.end(); }
 };
 
 // Writes a page into the program folder and answers its file address.
@@ -51,30 +60,49 @@ QString Page(const QString& title, const QString& links) {
       .arg(title, links);
 }
 
-// One page served over HTTP on loopback, for as long as it lives.
+// Pages served over HTTP on loopback, for as long as it lives: one page for every path,
+// or a whole answer (a redirect) for the paths given; it counts the paths it served.
 class LoopbackPageServer {
  public:
-  explicit LoopbackPageServer(QByteArray page) : m_page(std::move(page)) {
+  explicit LoopbackPageServer(QByteArray page, std::map<QByteArray, QByteArray> answers = {})
+      : m_page(std::move(page)), m_answers(std::move(answers)) {
     m_server.listen(QHostAddress::LocalHost);
     QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
       while (QTcpSocket* socket = m_server.nextPendingConnection()) {
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-          if (!socket->readAll().contains("\r\n\r\n")) return;
-          socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
-                        "Content-Length: " + QByteArray::number(m_page.size()) + "\r\n\r\n" + m_page);
+          const QByteArray request = socket->readAll();
+          if (!request.contains("\r\n\r\n")) return;
+          const QByteArray path = request.split(' ').value(1);
+          const auto answer = m_answers.find(path);
+          if (answer != m_answers.end()) {
+            socket->write(answer->second);
+          } else {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
+                          "Content-Length: " + QByteArray::number(m_page.size()) + "\r\n\r\n" + m_page);
+          }
+          ++m_served[path];
           socket->disconnectFromHost();
         });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
       }
     });
   }
-  CXStringT Url() const {
-    const QString url = QStringLiteral("http://127.0.0.1:%1/page.html").arg(m_server.serverPort());
-    return CXStringT(reinterpret_cast<const char16_t*>(url.utf16()), static_cast<size_t>(url.size()));
+  CXStringT Url(const char* path = "/page.html") const { return X(QString::fromUtf8(Address(path))); }
+  QByteArray Address(const char* path) const {
+    return "http://127.0.0.1:" + QByteArray::number(m_server.serverPort()) + path;
+  }
+  int Served(const QByteArray& path) const {
+    const auto it = m_served.find(path);
+    return it != m_served.end() ? it->second : 0;
   }
 
  private:
+  static CXStringT X(const QString& text) {
+    return CXStringT(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+  }
   QByteArray m_page;
+  std::map<QByteArray, QByteArray> m_answers;
+  std::map<QByteArray, int> m_served;
   QTcpServer m_server;
 };
 
@@ -164,6 +192,40 @@ TEST_F(HtmlHostingTest, APageServedOverTheNetworkIssuesNoAppCommands) {
   ASSERT_TRUE(vt::test::PumpUntil([&] { return ctrl.GetLocationURL().find(u"other.html") != CXStringT::npos; },
                                   std::chrono::seconds(20)));
   EXPECT_TRUE(ctrl.commands.empty());
+}
+
+// A program page's own links give commands; what reaches "app:" from a frame inside that
+// page, or through a server's redirect while that page is shown, gives none.
+TEST_F(HtmlHostingTest, FramesAndRedirectsIssueNoAppCommandsEvenOverTheProgramsPage) {
+  LoopbackPageServer server(QByteArray(), {{"/redirect", "HTTP/1.1 302 Found\r\nLocation: app:trade sell all\r\n"
+                                                       "Content-Length: 0\r\nConnection: close\r\n\r\n"}});
+  // The frame shows a file from outside the program folder.
+  const QString outside = QString::fromStdString(vt::test::HomeDir()) + QStringLiteral("-outside.html");
+  QFile frame(outside);
+  ASSERT_TRUE(frame.open(QIODevice::WriteOnly));
+  frame.write(Page(QStringLiteral("Frame"), QStringLiteral("<script>location.href = 'app:trade buy all';</script>")).toUtf8());
+  frame.close();
+  const QString url = WriteProgramPage(
+      QStringLiteral("links.html"),
+      Page(QStringLiteral("链接页"), QStringLiteral("<p><a id='ok' href='app:ok'>ok</a></p><iframe src='%1'></iframe>")
+                                       .arg(QUrl::fromLocalFile(outside).toString())));
+  CRecordingHtmlCtrl ctrl;
+  ASSERT_TRUE(ctrl.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 640, 480}, &host, 99));
+  ctrl.Navigate2(X(url));
+  ASSERT_TRUE(ShowsTitle(ctrl, QStringLiteral("链接页")));
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return ctrl.Asked(u"app:trade buy all"); }, std::chrono::seconds(20)))
+      << "the frame asks";
+  // The program goes to an address whose server sends it on to "app:".
+  ctrl.Navigate2(server.Url("/redirect"));
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return ctrl.Asked(u"app:trade sell all"); }, std::chrono::seconds(20)))
+      << "the redirect asks";
+  EXPECT_TRUE(ctrl.commands.empty());
+  // The page's own link still gives its command.
+  ASSERT_TRUE(ShowsTitle(ctrl, QStringLiteral("链接页")));
+  FollowLink(ctrl, QStringLiteral("ok"));
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return !ctrl.commands.empty(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(ctrl.commands, std::vector<CXStringT>{u"ok"});
+  QFile::remove(outside);
 }
 
 class HtmlDialogTest : public HtmlHostingTest {

@@ -3,16 +3,22 @@
 // the simulated market of this process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "common/ModuleDirectory.h"
+#include "dispatch/Relayhub.h"
 #include "drivers/loader/StockDriverInterFace.h"
+#include "formula/cache/DataCacheEngine.h"
 #include "drivers/twoway/tests/SimulatedStockList.h"
 #include "platform/core/Encoding.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
+#include "platform/core/Messages.h"
 #include "platform/standins/quotewire/TDXSocket.h"
 #include "platform/standins/simmarket/SimMarket.h"
 #include "store/klfile/StockDbKL.h"
@@ -68,16 +74,22 @@ class TwinfeedDriverTest : public testing::Test {
 
 TEST_F(TwinfeedDriverTest, AnswersDayBarsFiveMinuteBarsAndTicksWithTheSimulatedData) {
   simmarket_test::ListSimulatedStocks();
+  const int64_t first = Market().Round();  // the session clock runs on from earlier tests
   Market().SetRate(2000, 30);  // thirty minutes of the session, then the feed pauses
   Connect();
   EXPECT_EQ(CStockDriverInterFace::m_DriverTable[0].m_nDriverID, 0);
   EXPECT_EQ(CStockDriverInterFace::m_DriverTable[0].m_strDriverName, u"岚屿最新版万能接口");
-  ASSERT_TRUE(vt::test::WaitUntil([] { return Market().Round() == 29; }));
+  const int64_t last = first + 30;
+  ASSERT_TRUE(vt::test::WaitUntil([&] { return Market().Round() == last; }));
 
   const int64_t requests = CTDXSocket::RequestCount();
   const int stock = 2;  // 600000SH
   const int32_t id = Market().StockId(stock);
-  const int today = Market().SessionDay();
+  const int today = Market().RoundDay(last);
+  const int lastMinute = Market().RoundMinute(last);
+  for (const auto& [folder, extension] : {std::pair{u"Day", u"day"}, {u"Min5", u"min"}, {u"Pankou", u"pk"}}) {
+    std::remove(ToFsPath(CStockDbKL::MakeFilePath(id, folder, extension)).c_str());
+  }
   CStockDriverInterFace::AskKline_Day(id);
   CStockDriverInterFace::AskKline_5Min(id);
   CStockDriverInterFace::AskPanKou(id);
@@ -110,13 +122,13 @@ TEST_F(TwinfeedDriverTest, AnswersDayBarsFiveMinuteBarsAndTicksWithTheSimulatedD
   ASSERT_EQ(min5.size(), expectedMin5);
   EXPECT_EQ(min5.back().m_Time.FormatTime(), u"15:00:00");
 
-  // The call-auction bar, then the thirty minutes so far.
+  // The call-auction bar, then the minutes so far.
   tag_KLINE_STRUCT ticks;
   CStockDbKL::LoadPKForSearch(id, ticks);
-  ASSERT_EQ(ticks.m_BaseVector.size(), 31u);
+  ASSERT_EQ(ticks.m_BaseVector.size(), static_cast<size_t>(lastMinute + 2));
   EXPECT_EQ(ticks.m_BaseVector[0].m_Time.FormatTime(), u"09:25:00");
-  EXPECT_EQ(ticks.m_BaseVector.back().m_Time.GetTime(), Market().MinuteTime(today, 29));
-  EXPECT_FLOAT_EQ(ticks.m_BaseVector.back().m_fClose, Market().Quote(stock, today, 29).price);
+  EXPECT_EQ(ticks.m_BaseVector.back().m_Time.GetTime(), Market().MinuteTime(today, lastMinute));
+  EXPECT_FLOAT_EQ(ticks.m_BaseVector.back().m_fClose, Market().Quote(stock, today, lastMinute).price);
 }
 
 TEST_F(TwinfeedDriverTest, AChartOfTheStockTakesTheDayBars) {
@@ -126,29 +138,39 @@ TEST_F(TwinfeedDriverTest, AChartOfTheStockTakesTheDayBars) {
   CKLMemoryDb::SetActived(id);
   CStockDriverInterFace::BlockAsk_DUV_Day(id);  // on this thread: done when it returns
   const CKLMemoryDb::SeriesPtr series = CKLMemoryDb::GetDayKLRecordNoPower(id);
+  // The day before the session's current day (quotes of earlier tests may have added
+  // the current day itself).
+  const int yesterday = Market().RoundDay(Market().Round()) - 1;
   auto lock = CKLMemoryDb::ReadLock();
-  ASSERT_FALSE(series->m_BaseVector.empty());
-  EXPECT_FLOAT_EQ(series->m_BaseVector.back().m_fClose, Market().DayBar(3, Market().SessionDay() - 1).close);
+  const auto bar = std::find_if(series->m_BaseVector.begin(), series->m_BaseVector.end(), [&](const auto& b) {
+    return b.m_Time.GetTime() == Market().DayTime(yesterday);
+  });
+  ASSERT_NE(bar, series->m_BaseVector.end());
+  EXPECT_FLOAT_EQ(bar->m_fClose, Market().DayBar(3, yesterday).close);
 }
 
 TEST_F(TwinfeedDriverTest, ALiveRoundReachesTheRealtimeStoreWithItsGbkNames) {
+  const int64_t round = Market().Round() + 1;  // one round, after those of earlier tests
   Market().SetRate(1000, 1);
   Connect();
+  const int today = Market().RoundDay(round);
+  const int minute = Market().RoundMinute(round);
   const int stocks = static_cast<int>(Market().Stocks().size());
   ASSERT_TRUE(vt::test::WaitUntil([&] {
     for (int stock = 0; stock < stocks; ++stock) {
-      if (CRealtimeMemoryDb::ExistRealTime(Market().StockId(stock)) == nullptr) return false;
+      auto lock = CRealtimeMemoryDb::ReadLock();
+      const tag_REALTIME_STRUCT* quote = CRealtimeMemoryDb::ExistRealTime(Market().StockId(stock));
+      if (quote == nullptr || quote->m_Time.GetTime() != Market().MinuteTime(today, minute)) return false;
     }
     return true;
   }));
 
-  const int today = Market().SessionDay();
   for (const int stock : {0, 1, 2, 3, 17}) {
     const int32_t id = Market().StockId(stock);
     CXStringT name;
     ASSERT_TRUE(CMarketMemoryDb::GetStockName(id, name)) << stock;
     EXPECT_EQ(name, CXStringT(Market().Name(stock, today)));
-    const simmarket::SimQuote expected = Market().Quote(stock, today, 0);
+    const simmarket::SimQuote expected = Market().Quote(stock, today, minute);
     auto lock = CRealtimeMemoryDb::ReadLock();
     const tag_REALTIME_STRUCT* quote = CRealtimeMemoryDb::ExistRealTime(id);
     ASSERT_NE(quote, nullptr);
@@ -167,7 +189,8 @@ TEST_F(TwinfeedDriverTest, TheOrderBookRequestStoresTheBookAndTheOuterAndInnerVo
   Connect();
   const int32_t id = Market().StockId(4);
   CStockDriverInterFace::BlockAsk_DUV_WeiTuoPan(id);
-  const simmarket::SimQuote expected = Market().Quote(4, Market().SessionDay(), 0);
+  const int64_t round = Market().Round();
+  const simmarket::SimQuote expected = Market().Quote(4, Market().RoundDay(round), Market().RoundMinute(round));
   auto lock = CRealtimeMemoryDb::ReadLock();
   const tag_REALTIME_STRUCT* quote = CRealtimeMemoryDb::ExistRealTime(id);
   ASSERT_NE(quote, nullptr);
@@ -194,7 +217,73 @@ TEST_F(TwinfeedDriverTest, StoppingWhileQuotesFlowAtFullSpeedEndsDeliveryAtOnce)
   }
 }
 
+// The lines of this process's memory map that name a file.
+int MappedLines(const std::string& name) {
+  std::ifstream maps("/proc/self/maps");
+  int lines = 0;
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find(name) != std::string::npos) ++lines;
+  }
+  return lines;
+}
+
+// The driver's libraries in this process's memory map. Under ThreadSanitizer the plug-in
+// itself stays mapped after the loader frees it (its runtime holds it), so only the RT
+// driver is looked for there.
+int MappedLibraries() {
+#if defined(__SANITIZE_THREAD__)
+  constexpr bool kPlugInUnloads = false;
+#elif defined(__has_feature)
+  constexpr bool kPlugInUnloads = !__has_feature(thread_sanitizer);
+#else
+  constexpr bool kPlugInUnloads = true;
+#endif
+  return MappedLines("/driver/LyPowerStock.dll") + (kPlugInUnloads ? MappedLines("/driver/Twinfeed.drv") : 0);
+}
+
+// Pumps this thread's messages, as the program's UI thread does, until `done` or 10 s.
+template <class Done>
+bool PumpUntil(Done done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  MSG msg;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    WaitMessage(5);
+  }
+  return true;
+}
+
+// The program's close: the UI thread stops the driver while the feed thread is sending it
+// quotes through the dispatch centre. The stop finishes the delivery under way, nothing
+// arrives after it, and both libraries are unloaded.
+TEST_F(TwinfeedDriverTest, ClosingOnTheUiThreadWhileQuotesFlowThroughTheCentreDeliversNothingAfter) {
+  PeekMessage(nullptr, 0, 0, 0, PM_NOREMOVE);
+  CRelayhub::Start();
+  Market().SetRate(1e9, -1);
+  const int mappedBefore = MappedLibraries();
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    Connect();
+    const int64_t from = CRelayhub::GetRealTimeBroadcasts();
+    ASSERT_TRUE(PumpUntil([&] { return CRelayhub::GetRealTimeBroadcasts() > from + 20; }));
+    CStockDriverInterFace::AskKline_Day(Market().StockId(2));
+    const auto begin = std::chrono::steady_clock::now();
+    CStockDriverInterFace::QuitStockDriver();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+    const int64_t received = CRelayhub::GetRealTimeQuotesReceived();
+    const int64_t round = Market().Round();
+    const auto quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    PumpUntil([&] { return std::chrono::steady_clock::now() > quiet; });
+    EXPECT_EQ(CRelayhub::GetRealTimeQuotesReceived(), received) << "cycle " << cycle;
+    EXPECT_EQ(Market().Round(), round);
+    EXPECT_EQ(MappedLibraries(), mappedBefore) << "a library stayed loaded";
+  }
+  CRelayhub::Stop();
+  CDataCacheEngine::Stop();
+}
+
 TEST_F(TwinfeedDriverTest, WithoutTheRtDriverTheBoxNamesTheLibraryThatWasLoaded) {
+  std::remove((vt::test::HomeDir() + "/driver/LyPowerStock.dll").c_str());
   Install(TWINFEED_PATH, "Twinfeed.drv");
   CStockDriverInterFace::LoadDriverTable();
   CStockDriverInterFace::ConnectLYDriverDirectly();

@@ -3,17 +3,20 @@
 // requests refused while no RT driver is loaded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
 
 #include "drivers/twoway/TwinfeedEntryPoints.h"
 #include "drivers/twoway/TwinfeedSink.h"
+#include "drivers/twoway/tests/SimulatedStockList.h"
 #include "platform/standins/quotewire/TDXSocket.h"
 #include "platform/standins/simmarket/SimMarket.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/news/NEWSMemoryDb.h"
 #include "store/realtime/RealtimeMemoryDb.h"
+#include "store/speedrank/SortZhangsuMemoryDb.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -26,11 +29,18 @@ class CountingSink : public CTwinfeedSink {
     newsGroups.push_back(groupId);
   }
   void UpdateNewsContent() override { ++contents; }
+  void UpdateZSPM() override { ++rankings; }
+  void UpdateDUVWeiTuoPan(int32_t stockId) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    books.push_back(stockId);
+  }
 
   std::atomic<int> zljkWindows{0};
+  std::atomic<int> rankings{0};
   std::atomic<int> contents{0};
   std::mutex mutex;
   std::vector<int32_t> newsGroups;
+  std::vector<int32_t> books;
 };
 
 class EntryPointsTest : public testing::Test {
@@ -69,12 +79,15 @@ TEST_F(EntryPointsTest, DayBarsAreAskedForFromJanuarySixYearsBackButNeverBefore1
 TEST_F(EntryPointsTest, AnOrderBookWithoutPricesLeavesTheStoredQuoteAlone) {
   // The quote server's indexes have no order book.
   const int32_t composite = simmarket::CSimMarket::Get().StockId(0);
+  const size_t stored = CRealtimeMemoryDb::size();
   BlockAsk_DUV_WeiTuoPan(composite);
-  EXPECT_EQ(CRealtimeMemoryDb::ExistRealTime(composite), nullptr);
+  EXPECT_EQ(CRealtimeMemoryDb::size(), stored);
+  EXPECT_TRUE(m_sink.books.empty());
   // A stock's book is stored.
   const int32_t stock = simmarket::CSimMarket::Get().StockId(2);
   BlockAsk_DUV_WeiTuoPan(stock);
   EXPECT_NE(CRealtimeMemoryDb::ExistRealTime(stock), nullptr);
+  EXPECT_EQ(m_sink.books, std::vector<int32_t>{stock});
 }
 
 TEST_F(EntryPointsTest, MainForceEventsAreAskedForOnlyWhileAWindowListens) {
@@ -85,6 +98,53 @@ TEST_F(EntryPointsTest, MainForceEventsAreAskedForOnlyWhileAWindowListens) {
   m_sink.zljkWindows = 1;
   AskZljk();  // the empty store asks for a first batch
   EXPECT_TRUE(vt::test::WaitUntil([&] { return CTDXSocket::RequestCount() == before + 1; }));
+}
+
+// An incomplete ranking is asked for again: four asks fill the fastest risers and fallers
+// of Shanghai and of Shenzhen, each in the server's order, and the windows are told once.
+TEST_F(EntryPointsTest, SpeedRankingsFillTheirFourPositionsFromFourAsks) {
+  simmarket_test::ListSimulatedStocks();
+  const simmarket::CSimMarket& market = simmarket::CSimMarket::Get();
+  for (int stock = 2; stock < static_cast<int>(market.Stocks().size()); ++stock) {
+    CRealtimeMemoryDb::GetRealTime(market.StockId(stock));
+  }
+  for (ZHPMPOSTYPE slot : {ZHPM_SH_ZHANGSU, ZHPM_SH_DIESU, ZHPM_SZ_ZHANGSU, ZHPM_SZ_DIESU}) {
+    CSortZhangsuMemoryDb::Update_ZSPM(slot, {});
+  }
+  ASSERT_TRUE(CSortZhangsuMemoryDb::IsNeedUpdateStrictly());
+  const int64_t before = CTDXSocket::RequestCount();
+  AskZSPM();
+  ASSERT_TRUE(vt::test::WaitUntil([&] { return m_sink.rankings == 1; }));
+  EXPECT_EQ(CTDXSocket::RequestCount(), before + 4);
+
+  struct Case {
+    ZHPMPOSTYPE slot;
+    char market;
+    bool fastestFirst;
+  };
+  for (const Case c : {Case{ZHPM_SH_ZHANGSU, 'H', true}, Case{ZHPM_SH_DIESU, 'H', false},
+                       Case{ZHPM_SZ_ZHANGSU, 'Z', true}, Case{ZHPM_SZ_DIESU, 'Z', false}}) {
+    const CSortZhangsuMemoryDb::ZSPMArray ranking = CSortZhangsuMemoryDb::GetZSPMArray(c.slot);
+    int filled = 0;
+    for (size_t i = 0; i < ranking.size() && ranking[i].m_pRealTime != nullptr; ++i) {
+      ++filled;
+      const int stock = market.FindStock(ranking[i].m_pRealTime->m_StockID);
+      ASSERT_GE(stock, 0);
+      EXPECT_EQ(market.Stocks()[static_cast<size_t>(stock)].market[1], c.market) << c.slot << " entry " << i;
+      if (i > 0) {
+        const float earlier = ranking[i - 1].m_fSortValue, later = ranking[i].m_fSortValue;
+        EXPECT_TRUE(c.fastestFirst ? earlier >= later : earlier <= later) << c.slot << " entry " << i;
+      }
+    }
+    // The ten first of the market's stocks that trade today, or all of them.
+    int trading = 0;
+    const int today = market.RoundDay(market.Round());
+    for (int stock = 2; stock < static_cast<int>(market.Stocks().size()); ++stock) {
+      const simmarket::SimStock& s = market.Stocks()[static_cast<size_t>(stock)];
+      trading += !s.index && s.market[1] == c.market && !market.IsSuspended(stock, today) ? 1 : 0;
+    }
+    EXPECT_EQ(filled, std::min(trading, 10)) << c.slot;
+  }
 }
 
 TEST_F(EntryPointsTest, NewsTitlesComeBeforeTheWaitingCallReturnsAndTextsOnAWorker) {

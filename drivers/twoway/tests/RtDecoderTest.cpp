@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -84,10 +85,10 @@ class RtDecoderTest : public testing::Test {
 TEST_F(RtDecoderTest, ReportsAddUnknownStocksWithTheirGbkNamesAndStoreTheQuotes) {
   // The first record's size (166) is the step; the second's own size field is not read.
   RT_REPORT_RECORD_166 first{};
-  first.report = Report("SH", "600000", Gbk(u"浦发银行"), 10.0f, 10.5f);
+  first.report = Report("SH", "600100", Gbk(u"浦发银行"), 10.0f, 10.5f);
   first.report.wSize = sizeof(RT_REPORT_RECORD_166);
   RT_REPORT_RECORD_166 second{};
-  second.report = Report("SZ", "000001", Gbk(u"平安银行"), 12.0f, 11.8f);
+  second.report = Report("SZ", "000101", Gbk(u"平安银行"), 12.0f, 11.8f);
   second.report.wSize = 3;
   std::vector<uint8_t> bytes;
   rtblocks::Append(bytes, first);
@@ -96,12 +97,12 @@ TEST_F(RtDecoderTest, ReportsAddUnknownStocksWithTheirGbkNamesAndStoreTheQuotes)
   ASSERT_TRUE(Decode(RT_DATA_REPORT, 2, bytes));
 
   CXStringT name;
-  ASSERT_TRUE(CMarketMemoryDb::GetStockName(Id(u"600000SH"), name));
+  ASSERT_TRUE(CMarketMemoryDb::GetStockName(Id(u"600100SH"), name));
   EXPECT_EQ(name, u"浦发银行");
-  ASSERT_TRUE(CMarketMemoryDb::GetStockName(Id(u"000001SZ"), name));
+  ASSERT_TRUE(CMarketMemoryDb::GetStockName(Id(u"000101SZ"), name));
   EXPECT_EQ(name, u"平安银行");
   auto lock = CRealtimeMemoryDb::ReadLock();
-  const tag_REALTIME_STRUCT* quote = CRealtimeMemoryDb::ExistRealTime(Id(u"000001SZ"));
+  const tag_REALTIME_STRUCT* quote = CRealtimeMemoryDb::ExistRealTime(Id(u"000101SZ"));
   ASSERT_NE(quote, nullptr);
   EXPECT_FLOAT_EQ(quote->m_fNewPrice, 11.8f);
   EXPECT_FLOAT_EQ(quote->m_fLastClose, 12.0f);
@@ -113,18 +114,19 @@ TEST_F(RtDecoderTest, ReportsAddUnknownStocksWithTheirGbkNamesAndStoreTheQuotes)
 TEST_F(RtDecoderTest, NewStocksOfOneMarketNeverTakeEachOthersKey) {
   // The greatest key is a Shenzhen one, so "its index + 1" is the same key for every new
   // Shanghai stock of the message.
+  const size_t listed = CMarketMemoryDb::size();
   std::vector<tag_STOCK_MARKET_STRUCT> list(1);
   list[0].MarketID.Market[0] = 'S';
   list[0].MarketID.Market[1] = 'Z';
-  list[0].MarketID.Index = 9;
-  list[0].StockCode = u"000001";
+  list[0].MarketID.Index = 30000;
+  list[0].StockCode = u"000201";
   list[0].StockName = u"平安银行";
   CMarketMemoryDb::AddRecords(list, true);
   ASSERT_TRUE(Decode(RT_DATA_REPORT, 3,
-                     rtblocks::Reports({Report("SH", "600000", "A", 10, 10), Report("SH", "600036", "B", 20, 20),
-                                        Report("SH", "601318", "C", 30, 30)})));
-  EXPECT_EQ(CMarketMemoryDb::size(), 4u);
-  for (const char16_t* code : {u"600000SH", u"600036SH", u"601318SH"}) {
+                     rtblocks::Reports({Report("SH", "600200", "A", 10, 10), Report("SH", "600236", "B", 20, 20),
+                                        Report("SH", "601218", "C", 30, 30)})));
+  EXPECT_EQ(CMarketMemoryDb::size(), listed + 4);
+  for (const char16_t* code : {u"600200SH", u"600236SH", u"601218SH"}) {
     EXPECT_TRUE(CMarketMemoryDb::ExistStockId(Id(code))) << ToUtf8(CXStringT(code));
   }
   ASSERT_EQ(m_sink.realtime.size(), 1u);
@@ -132,7 +134,7 @@ TEST_F(RtDecoderTest, NewStocksOfOneMarketNeverTakeEachOthersKey) {
 }
 
 TEST_F(RtDecoderTest, CorrectsMissingPricesAndSkipsQuotesWithoutAPreviousClose) {
-  RT_REPORT_RECORD noPrice = Report("SH", "600000", Gbk(u"浦发银行"), 10.0f, 0.0f);
+  RT_REPORT_RECORD noPrice = Report("SH", "600300", Gbk(u"浦发银行"), 10.0f, 0.0f);
   noPrice.fBuyPrice[0] = 10.5f;
   noPrice.fHigh = noPrice.fLow = noPrice.fOpen = 0;
   noPrice.fVolume = 0;
@@ -140,7 +142,7 @@ TEST_F(RtDecoderTest, CorrectsMissingPricesAndSkipsQuotesWithoutAPreviousClose) 
   ASSERT_TRUE(Decode(RT_DATA_REPORT, 1, rtblocks::Reports({noPrice})));
   {
     auto lock = CRealtimeMemoryDb::ReadLock();
-    const tag_REALTIME_STRUCT* quote = CRealtimeMemoryDb::ExistRealTime(Id(u"600000SH"));
+    const tag_REALTIME_STRUCT* quote = CRealtimeMemoryDb::ExistRealTime(Id(u"600300SH"));
     ASSERT_NE(quote, nullptr);
     EXPECT_FLOAT_EQ(quote->m_fNewPrice, 10.5f);
     EXPECT_FLOAT_EQ(quote->m_fHigh, 10.5f);
@@ -151,34 +153,34 @@ TEST_F(RtDecoderTest, CorrectsMissingPricesAndSkipsQuotesWithoutAPreviousClose) 
 
   // No previous close: the stock joins the list, its quote is skipped and nothing is sent.
   m_sink.realtime.clear();
-  ASSERT_TRUE(Decode(RT_DATA_REPORT, 1, rtblocks::Reports({Report("SZ", "000002", Gbk(u"万科Ａ"), 0.0f, 9.0f)})));
+  ASSERT_TRUE(Decode(RT_DATA_REPORT, 1, rtblocks::Reports({Report("SZ", "000302", Gbk(u"万科Ａ"), 0.0f, 9.0f)})));
   EXPECT_TRUE(m_sink.realtime.empty());
-  EXPECT_TRUE(CMarketMemoryDb::ExistStockId(Id(u"000002SZ")));
-  EXPECT_EQ(CRealtimeMemoryDb::ExistRealTime(Id(u"000002SZ")), nullptr);
+  EXPECT_TRUE(CMarketMemoryDb::ExistStockId(Id(u"000302SZ")));
+  EXPECT_EQ(CRealtimeMemoryDb::ExistRealTime(Id(u"000302SZ")), nullptr);
 }
 
 TEST_F(RtDecoderTest, ARenamedStockIsUpdatedInPlace) {
-  ASSERT_TRUE(Decode(RT_DATA_REPORT, 1, rtblocks::Reports({Report("SH", "600000", Gbk(u"浦发银行"), 10, 10)})));
+  ASSERT_TRUE(Decode(RT_DATA_REPORT, 1, rtblocks::Reports({Report("SH", "600400", Gbk(u"浦发银行"), 10, 10)})));
   const size_t stocks = CMarketMemoryDb::size();
   tag_MARKETID_STRUCT before;
-  ASSERT_TRUE(CMarketMemoryDb::GetMarketId(Id(u"600000SH"), before));
+  ASSERT_TRUE(CMarketMemoryDb::GetMarketId(Id(u"600400SH"), before));
 
   // Two messages with the new name, and one record of it twice in a message.
   for (int i = 0; i < 2; ++i) {
     ASSERT_TRUE(Decode(RT_DATA_REPORT, 2,
-                       rtblocks::Reports({Report("SH", "600000", Gbk(u"ST浦发"), 10, 10.2f),
-                                          Report("SH", "600000", Gbk(u"ST浦发"), 10, 10.3f)})));
+                       rtblocks::Reports({Report("SH", "600400", Gbk(u"ST浦发"), 10, 10.2f),
+                                          Report("SH", "600400", Gbk(u"ST浦发"), 10, 10.3f)})));
   }
 
   EXPECT_EQ(CMarketMemoryDb::size(), stocks);
   tag_MARKETID_STRUCT after;
-  ASSERT_TRUE(CMarketMemoryDb::GetMarketId(Id(u"600000SH"), after));
+  ASSERT_TRUE(CMarketMemoryDb::GetMarketId(Id(u"600400SH"), after));
   EXPECT_EQ(after, before);
   CXStringT name;
-  ASSERT_TRUE(CMarketMemoryDb::GetStockName(Id(u"600000SH"), name));
+  ASSERT_TRUE(CMarketMemoryDb::GetStockName(Id(u"600400SH"), name));
   EXPECT_EQ(name, u"ST浦发");
   auto lock = CMarketMemoryDb::ReadLock();
-  const tag_STOCK_MARKET_STRUCT* record = CMarketMemoryDb::GetMarketFromStockID(Id(u"600000SH"));
+  const tag_STOCK_MARKET_STRUCT* record = CMarketMemoryDb::GetMarketFromStockID(Id(u"600400SH"));
   ASSERT_NE(record, nullptr);
   EXPECT_NEAR(record->ZhangDieRange, 0.0495f, 1e-6);  // the new name's special treatment applies
 }
@@ -298,38 +300,127 @@ TEST_F(RtDecoderTest, DamagedPacketsAreRefusedWithNothingStored) {
       {"history: negative count", RT_DATA_KLINE_DAY, INT32_MIN, history},
       {"history: huge count", RT_DATA_KLINE_5MIN, INT32_MAX, history},
   };
+  const size_t listed = CMarketMemoryDb::size();
+  const size_t quoted = CRealtimeMemoryDb::size();
   for (const Case& c : cases) {
     EXPECT_FALSE(Decode(c.type, c.count, c.bytes)) << c.what;
   }
   EXPECT_EQ(m_sink.Calls(), 0u);
-  EXPECT_EQ(CMarketMemoryDb::size(), 0u);
-  EXPECT_EQ(CRealtimeMemoryDb::size(), 0u);
+  EXPECT_EQ(CMarketMemoryDb::size(), listed);
+  EXPECT_EQ(CRealtimeMemoryDb::size(), quoted);
 }
 
 TEST_F(RtDecoderTest, TextFieldsWithoutANulAreReadWithinTheirWidth) {
-  RT_REPORT_RECORD full = Report("SZ", "", "", 10, 10);
-  std::memset(full.szCode, '0', sizeof(full.szCode));  // ten digits, no NUL
+  RT_REPORT_RECORD full = Report("SZ", "000509", "", 10, 10);
   std::string name;
   for (int i = 0; i < 16; ++i) name += Gbk(u"名");  // 32 bytes, no NUL
   std::memcpy(full.szName, name.data(), sizeof(full.szName));
   ASSERT_TRUE(Decode(RT_DATA_REPORT, 1, rtblocks::Reports({full})));
   CXStringT stored;
-  ASSERT_TRUE(CMarketMemoryDb::GetStockName(Id(u"0000000000SZ"), stored));
+  ASSERT_TRUE(CMarketMemoryDb::GetStockName(Id(u"000509SZ"), stored));
   EXPECT_EQ(stored.size(), 16u);
 
   // A name whose last GBK character is cut by the field's end is not valid text: the
   // stock is listed without a name, and the name does not run on into the price.
-  RT_REPORT_RECORD cut = Report("SZ", "000009", "", 10, 10);
+  RT_REPORT_RECORD cut = Report("SZ", "000510", "", 10, 10);
   std::memcpy(cut.szName, (std::string("X") + name).data(), sizeof(cut.szName));
   ASSERT_TRUE(Decode(RT_DATA_REPORT, 1, rtblocks::Reports({cut})));
-  ASSERT_TRUE(CMarketMemoryDb::GetStockName(Id(u"000009SZ"), stored));
+  ASSERT_TRUE(CMarketMemoryDb::GetStockName(Id(u"000510SZ"), stored));
   EXPECT_TRUE(stored.empty());
 }
 
 TEST_F(RtDecoderTest, RecordsWithoutCodeAndMarketAreSkipped) {
+  const size_t listed = CMarketMemoryDb::size();
   ASSERT_TRUE(Decode(RT_DATA_REPORT, 1, rtblocks::Reports({Report("\0\0", "", "X", 10, 10)})));
-  EXPECT_EQ(CMarketMemoryDb::size(), 0u);
+  EXPECT_EQ(CMarketMemoryDb::size(), listed);
   EXPECT_TRUE(m_sink.realtime.empty());
+}
+
+// Only a six-character code of ASCII letters and digits in the Shanghai or Shenzhen market
+// names a stock; any other record is one of a stock the list does not hold.
+TEST_F(RtDecoderTest, OnlySixCharacterCodesOfShanghaiAndShenzhenNameAStock) {
+  struct Case {
+    const char* market;
+    std::string code;  // up to the field's ten bytes
+    bool listed;
+  };
+  const Case cases[] = {
+      {"SH", "600601", true},       {"SZ", "000601", true},       {"SH", "1A0601", true},
+      {"SZ", "0000000601", false},  {"SH", "60060", false},       {"SH", "6006011", false},
+      {"SH", "60 601", false},      {"SH", "60060\xC3", false},   {"SX", "600602", false},
+      {"sh", "600603", false},      {"S", "600604", false},       {"SZ", "00-601", false},
+  };
+  for (const Case& c : cases) {
+    m_sink.realtime.clear();
+    const size_t listed = CMarketMemoryDb::size();
+    RT_REPORT_RECORD record = Report("SH", "", "X", 10, 10);
+    std::memcpy(record.szMarket, c.market, std::strlen(c.market) < 2 ? std::strlen(c.market) + 1 : 2);
+    std::memset(record.szCode, 0, sizeof(record.szCode));
+    std::memcpy(record.szCode, c.code.data(), c.code.size());
+    ASSERT_TRUE(Decode(RT_DATA_REPORT, 1, rtblocks::Reports({record}))) << c.code;
+    EXPECT_EQ(CMarketMemoryDb::size(), listed + (c.listed ? 1 : 0)) << c.market << " " << c.code;
+    EXPECT_EQ(m_sink.realtime.size(), c.listed ? 1u : 0u) << c.market << " " << c.code;
+  }
+}
+
+// NaN and infinite values never reach a store: a report, a minute or a bar holding one is
+// skipped, the rest of its packet is taken.
+TEST_F(RtDecoderTest, RecordsMinutesAndBarsWithNonFiniteValuesAreSkipped) {
+  struct Field {
+    const char* name;
+    float RT_REPORT_RECORD::*member;
+  };
+  const Field fields[] = {{"last close", &RT_REPORT_RECORD::fLastClose}, {"open", &RT_REPORT_RECORD::fOpen},
+                          {"high", &RT_REPORT_RECORD::fHigh},            {"low", &RT_REPORT_RECORD::fLow},
+                          {"price", &RT_REPORT_RECORD::fNewPrice},       {"volume", &RT_REPORT_RECORD::fVolume},
+                          {"amount", &RT_REPORT_RECORD::fAmount},        {"ask volume 5", &RT_REPORT_RECORD::fSellVolume5}};
+  int code = 600700;
+  for (const Field& field : fields) {
+    for (const float bad : {NAN, INFINITY, -INFINITY}) {
+      m_sink.realtime.clear();
+      const size_t listed = CMarketMemoryDb::size();
+      RT_REPORT_RECORD damaged = Report("SH", std::to_string(code++), "X", 10, 10.5f);
+      damaged.*field.member = bad;
+      const RT_REPORT_RECORD sound = Report("SH", std::to_string(code++), "Y", 10, 10.5f);
+      ASSERT_TRUE(Decode(RT_DATA_REPORT, 2, rtblocks::Reports({damaged, sound})));
+      ASSERT_EQ(m_sink.realtime.size(), 1u) << field.name;
+      EXPECT_EQ(m_sink.realtime[0].size(), 1u) << field.name << " " << bad;
+      EXPECT_EQ(CMarketMemoryDb::size(), listed + 1) << field.name << " " << bad;
+    }
+  }
+
+  // Minutes of a listed stock that the quote server does not know (no call auction).
+  ASSERT_TRUE(Decode(RT_DATA_REPORT, 1, rtblocks::Reports({Report("SH", "603990", "Z", 10, 10)})));
+  std::vector<uint8_t> minutes = rtblocks::Minutes("SH", "603990", 10.0f, 9.9f, 4, 1772415000);
+  float infinity = INFINITY;
+  std::memcpy(minutes.data() + sizeof(RT_PANKOU_HEAD) + sizeof(RT_PANKOU_MINUTE) + 12, &infinity, 4);
+  m_sink.pk.clear();
+  ASSERT_TRUE(Decode(RT_DATA_PANKOU, 4, minutes));
+  ASSERT_EQ(m_sink.pk.size(), 1u);
+  const auto& kept = m_sink.pk[0].second;
+  ASSERT_EQ(kept.size(), 3u);
+  for (const auto& bar : kept) EXPECT_TRUE(std::isfinite(bar.m_fOpen) && std::isfinite(bar.m_fClose));
+  EXPECT_FLOAT_EQ(kept[1].m_fOpen, kept[0].m_fClose) << "the skipped minute is not the previous one";
+  // A head without a finite previous close spoils every minute.
+  minutes = rtblocks::Minutes("SH", "603990", 10.0f, 9.9f, 4, 1772415000);
+  float nan = NAN;
+  std::memcpy(minutes.data() + 16, &nan, 4);
+  m_sink.pk.clear();
+  ASSERT_TRUE(Decode(RT_DATA_PANKOU, 4, minutes));
+  EXPECT_TRUE(m_sink.pk.empty());
+
+  std::vector<uint8_t> history;
+  rtblocks::Append(history, rtblocks::StockItem("SH", "603990"));
+  rtblocks::Append(history, rtblocks::BarItem(1772380800, 10, 10.4f));
+  RT_HISTORY_ITEM spoilt = rtblocks::BarItem(1772467200, 10.4f, 10.6f);
+  spoilt.fHigh = INFINITY;
+  rtblocks::Append(history, spoilt);
+  rtblocks::Append(history, rtblocks::BarItem(1772553600, 10.6f, 10.2f));
+  m_sink.days.clear();
+  ASSERT_TRUE(Decode(RT_DATA_KLINE_DAY, 4, history));
+  ASSERT_EQ(m_sink.days.size(), 1u);
+  ASSERT_EQ(m_sink.days[0].second.size(), 2u);
+  EXPECT_FLOAT_EQ(m_sink.days[0].second[1].m_fLastClose, 10.4f);
 }
 
 }  // namespace

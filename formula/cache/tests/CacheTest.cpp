@@ -4,7 +4,11 @@
 // stock. Market data is handed over on the UI thread, as the dispatch centre will post it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 #include "formula/cache/DataCacheEngine.h"
@@ -15,8 +19,17 @@
 #include "platform/core/Messages.h"
 #include "store/finance/TdxFinanceMemoryDb.h"
 #include "store/klstore/KLMemoryDb.h"
+#include "store/realtime/RealtimeMemoryDb.h"
 
 using namespace engine_test;
+
+// The trade-model client's stock pool, emptied between the cases that need it asked again.
+struct LfcsDriverTestAccess {
+  static void ClearPool() {
+    std::unique_lock<std::shared_mutex> guard(CLfcsDataDriver::s_poolLock);
+    CLfcsDataDriver::LfcsStockPool.clear();
+  }
+};
 
 namespace {
 
@@ -49,12 +62,20 @@ tag_REALTIME_STRUCT Quote(int id, CAdvDateTime time, float lastClose, float pric
   return quote;
 }
 
+CXStringT Code(int number) {
+  const std::string digits = std::to_string(number);
+  return CXStringT(std::u16string(digits.begin(), digits.end()));
+}
+
 class CacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MakeKLineFolders();
-    stock = AddStock(u"600000", "SH", 1, History());
-    small = AddStock(u"600036", "SH", 2, History(50));
+    // Stocks of this test alone: the real-time store keeps earlier tests' quotes.
+    static int run = 0;
+    ++run;
+    stock = AddStock(Code(600000 + 100 * run), "SH", static_cast<int16_t>(3 * run), History());
+    small = AddStock(Code(600036 + 100 * run), "SH", static_cast<int16_t>(3 * run + 1), History(50));
   }
   void TearDown() override { CDataCacheEngine::Stop(); }
 
@@ -271,6 +292,25 @@ TEST_F(CacheTest, TwoCachesOfOneStockCountTheirActivation) {
   EXPECT_TRUE(CDataCacheEngine::UpdateKLDays(stock, days));
 }
 
+// A window opens a chart while the order-book worker stores the stock's quote on its own
+// thread: the cache reads the stored quote under the store's lock (ThreadSanitizer holds
+// the two threads to it).
+TEST_F(CacheTest, ACacheIsBuiltWhileTheOrderBookWorkerStoresTheQuote) {
+  const int own = AddStock(Code(600046), "SH", 2, History(60));
+  const CAdvDateTime time(2024, 6, 14, 9, 31, 0);
+  CRealtimeMemoryDb::AddSingleRecord(Quote(own, time, 20, 20.5f, 100));
+  std::atomic<bool> stop{false};
+  std::thread worker([&] {
+    for (int i = 0; !stop; ++i) CRealtimeMemoryDb::AddSingleRecord(Quote(own, time, 20, 20 + 0.01f * (i % 50), 100));
+  });
+  for (int i = 0; i < 10; ++i) {
+    const auto cache = CDataCacheEngine::New_Cache_Ptr(own, KLINE_TYPE_DAY);
+    EXPECT_GE(cache->GetSizeOfData(KLINE_MODE_KLINE), 60);
+  }
+  stop = true;
+  worker.join();
+}
+
 TEST_F(CacheTest, FinanceReachesTheSelectedStock) {
   CDataCacheEngine::SelectStock(stock, false, false);
   auto cache = CDataCacheEngine::GetSelectedCache();
@@ -283,6 +323,177 @@ TEST_F(CacheTest, FinanceReachesTheSelectedStock) {
   const tag_DUV_FINANCE_STRUCT* linked = cache->GetDataContainer(KLINE_MODE_KLINE)->m_pFinance;
   ASSERT_NE(linked, nullptr);
   EXPECT_EQ(linked->Values[7], 1234);
+}
+
+// Deliveries refresh the charts of their periods only, and the formulas held on them: 5-
+// minute bars while the chart shows days are stored and change nothing shown; a period
+// change reloads the chart; intraday minutes refresh a chart of minutes too; ex-rights
+// records move the adjusted days.
+TEST_F(CacheTest, DeliveriesRefreshTheChartsOfTheirPeriodsOnly) {
+  auto cache = CDataCacheEngine::New_Cache_Ptr(stock, KLINE_TYPE_DAY);
+  const KLINE_MODE k = KLINE_MODE_KLINE;
+  const int close = AddFormula(u"C", u"C:CLOSE();");
+  ASSERT_NE(cache->FormulaReady(k, close), nullptr);
+  const auto periods = [&] { return cache->IsExistFormula(k, close)->GetPeriodCount(); };
+  const auto minutes = [](int first, int count, float price) {
+    tag_KLINE_STRUCT::BaseVector bars;
+    for (int i = 0; i < count; ++i) {
+      tag_KLINE_STRUCT::KLBaseType bar;
+      bar.m_Time = CAdvDateTime(CAdvDateTime(2024, 6, 13, 9, 30, 0).GetTime() + 60 * (first + i));
+      bar.m_fOpen = bar.m_fHigh = bar.m_fLow = bar.m_fClose = price + 0.01f * static_cast<float>(i);
+      bar.m_fVolume = 100;
+      bars.push_back(bar);
+    }
+    return bars;
+  };
+  tag_KLINE_STRUCT::BaseVector fives = minutes(5, 1, 20);
+  for (int i = 1; i < 3; ++i) fives.push_back(minutes(5 + 5 * i, 1, 20)[0]);
+  tag_KLINE_STRUCT intraday;
+  intraday.m_BaseVector = minutes(1, 4, 20);
+  intraday.m_ExtVector.resize(intraday.m_BaseVector.size());
+
+  struct Step {
+    const char* what;
+    std::function<bool()> act;
+    bool answer;
+    int bars;  // of the K-line chart and of the formula held on it
+  };
+  const Step steps[] = {
+      {"5-minute bars while days are shown", [&] { return cache->Update5Min(fives, false); }, false, kBars},
+      {"the chart goes to 5-minute bars", [&] { return cache->KLTypeChange(k, KLINE_TYPE_MIN5); }, true, 3},
+      {"the same period again", [&] { return cache->KLTypeChange(k, KLINE_TYPE_MIN5); }, false, 3},
+      {"a later delivery with one bar more", [&] {
+         auto later = fives;
+         later.push_back(minutes(20, 1, 21)[0]);
+         return cache->Update5Min(later, false);
+       }, true, 4},
+      // The day's 5-minute bars are made again from its minutes: four minutes, one bar.
+      {"intraday minutes, minutes shown", [&] { return cache->UpdatePK(intraday, false); }, true, 1},
+      {"back to days", [&] { return cache->KLTypeChange(k, KLINE_TYPE_DAY); }, true, kBars},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(step.act(), step.answer) << step.what;
+    EXPECT_EQ(cache->GetSizeOfData(k), step.bars) << step.what;
+    EXPECT_EQ(periods(), step.bars) << step.what;
+  }
+  EXPECT_FLOAT_EQ(cache->GetKLBaseVector(KLINE_MODE_FST)->back().m_fClose, 20.03f) << "the intraday chart took the minutes";
+
+  // A cash dividend of 1 on 2024-06-03, with adjusted prices shown: earlier days move down.
+  ASSERT_TRUE(cache->UsedPowerChanged(true));
+  const float before = (*cache->GetKLBaseVector(k))[0].m_fClose;
+  tag_POWER_RECORD_STRUCT dividend;
+  dividend.Date = CAdvDateTime(2024, 6, 3);
+  dividend.Dividend = 1;
+  std::vector<tag_POWER_RECORD_STRUCT> records = {dividend};
+  EXPECT_TRUE(cache->UpdatePower(records, false));
+  EXPECT_NEAR((*cache->GetKLBaseVector(k))[0].m_fClose, before - 1, 1e-4);
+  EXPECT_NEAR(cache->GetKLBaseVector(k)->back().m_fClose, History().back().m_fClose, 1e-4) << "later days stay";
+  EXPECT_EQ(periods(), kBars);
+  cache->UsedPowerChanged(false);
+}
+
+// The window's edges: the cursor steps right from none to the first bar without moving;
+// a widened page takes its new bars from the right at the start and from the left first
+// otherwise; the page maximum never goes below the minimum.
+TEST_F(CacheTest, ShrinkMoveRightAndThePageMaximumAtTheirEdges) {
+  auto cache = CDataCacheEngine::New_Cache_Ptr(stock, KLINE_TYPE_DAY);
+  const KLINE_MODE k = KLINE_MODE_KLINE;
+  struct Step {
+    const char* what;
+    std::function<bool()> act;
+    bool answer;
+    int start, end, cursor;
+  };
+  const Step steps[] = {
+      {"right from no cursor", [&] { return cache->MoveRight(k); }, false, 380, 500, 0},
+      {"right inside the page", [&] { return cache->MoveRight(k); }, false, 380, 500, 1},
+      {"a 90-bar page at the start", [&] { return cache->ZoomTo(k, 0, 90); }, true, 0, 90, 90},
+      {"widened at the start", [&] { return cache->Shrink(k); }, true, 0, 112, 112},
+      {"a 90-bar page from bar 10", [&] { return cache->ZoomTo(k, 10, 100); }, true, 10, 100, 90},
+      {"widened: ten from the left", [&] { return cache->Shrink(k); }, true, 0, 112, 112},
+      {"page maximum below the minimum", [&] { return cache->Set_DEFAULT_KLINE_MAX_NUMBER_OF_PAGE(5); }, true, 490,
+       500, -1},
+      {"the same call again", [&] { return cache->Set_DEFAULT_KLINE_MAX_NUMBER_OF_PAGE(5); }, true, 490, 500, -1},
+      {"the maximum it has", [&] { return cache->Set_DEFAULT_KLINE_MAX_NUMBER_OF_PAGE(10); }, false, 490, 500, -1},
+      {"right from the last bar", [&] {
+         cache->SetCurPos(k, 9);
+         return cache->MoveRight(k);
+       }, false, 490, 500, 9},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(step.act(), step.answer) << step.what;
+    EXPECT_EQ(cache->GetStartPos(k), step.start) << step.what;
+    EXPECT_EQ(cache->GetEndPos(k), step.end) << step.what;
+    EXPECT_EQ(cache->GetCurPos(k), step.cursor) << step.what;
+  }
+}
+
+// Editing a formula re-runs it in both charts of every cache that holds it; deleting it
+// drops it there.
+TEST_F(CacheTest, AnEditedFormulaRunsAgainAndADeletedOneGoes) {
+  CDataCacheEngine::SelectStock(stock, false, false);
+  auto cache = CDataCacheEngine::GetSelectedCache();
+  const int id = AddFormula(u"EDITED", u"V:CLOSE();");
+  const int other = AddFormula(u"OTHER", u"W:OPEN();");
+  auto days = cache->FormulaReady(KLINE_MODE_KLINE, id);
+  auto mins = cache->FormulaReady(KLINE_MODE_FST, id);
+  auto kept = cache->FormulaReady(KLINE_MODE_KLINE, other);
+  ASSERT_TRUE(days && mins && kept);
+  const double last = cache->GetKLBaseVector(KLINE_MODE_KLINE)->back().m_fClose;
+
+  tag_STOCK_FORMULALIBRARY_STRUCT record = *CFormulaLibraryMemoryDb::GetRecordByID(id);
+  CXStringT error;
+  ASSERT_TRUE(CReckoner::StartCompile(FORMULA_TYPE_INDICATOR, u"EDITED", u"V:CLOSE()*2;", record._Machine, error));
+  CFormulaLibraryMemoryDb::Delete(id);
+  CFormulaLibraryMemoryDb::AddRecord(record);
+  CDataCacheEngine::FormulaModified(id);
+  auto edited = cache->IsExistFormula(KLINE_MODE_KLINE, id);
+  ASSERT_NE(edited, nullptr);
+  EXPECT_NE(edited, days);
+  double value = 0;
+  ASSERT_TRUE(edited->GetLineResult(0).Runners.getValue(kBars - 1, value));
+  EXPECT_NEAR(value, 2 * last, 1e-4);
+  EXPECT_NE(cache->IsExistFormula(KLINE_MODE_FST, id), mins);
+  EXPECT_EQ(cache->IsExistFormula(KLINE_MODE_KLINE, other), kept) << "another formula is left alone";
+
+  CFormulaLibraryMemoryDb::Delete(id);
+  CDataCacheEngine::FormulaModified(id);
+  EXPECT_EQ(cache->IsExistFormula(KLINE_MODE_KLINE, id), nullptr);
+  EXPECT_EQ(cache->IsExistFormula(KLINE_MODE_FST, id), nullptr);
+  EXPECT_EQ(cache->IsExistFormula(KLINE_MODE_KLINE, other), kept);
+}
+
+// When the trade-model service sends no points the user is told, and the model stays
+// chosen only for a stock of the service's pool.
+TEST_F(CacheTest, WithoutPointsTheTradeModelStaysOnlyForAStockOfThePool) {
+  auto cache = CDataCacheEngine::New_Cache_Ptr(stock, KLINE_TYPE_DAY);
+  CXStringT code;
+  ASSERT_TRUE(CMarketMemoryDb::GetStockCode(stock, code));
+  const std::string listed = Utf16ToUtf8(std::u16string(code.Left(6)));
+  for (const bool inPool : {true, false}) {
+    vt::test::CFakeLfcsServer server([&](const std::string& target) {
+      if (target.find("request=pool") != std::string::npos) {
+        return vt::test::CFakeLfcsServer::Reply{200, (inPool ? listed : std::string("600999")) + ",X\r\n"};
+      }
+      return vt::test::CFakeLfcsServer::Reply{};  // the handshake, and no points
+    });
+    tag_LFCS_SERVICE_SETTING_STRUCT setting;
+    setting._Host = u"127.0.0.1";
+    setting._Port = server.Port();
+    setting._PoolId = u"123456789";
+    ASSERT_TRUE(CLfcsDataDriver::SetServiceSetting(setting));
+    LfcsDriverTestAccess::ClearPool();
+    CMessageBoxRecorder boxes;
+    EXPECT_FALSE(cache->SetTradeFormulaID(CCache_Lfcs_Trade::kTradeModelId)) << inPool;
+    EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"连接岭峰测算服务器失败,请重新连接！"}) << inPool;
+    EXPECT_EQ(cache->GetTradeFormulaID(), inPool ? CCache_Lfcs_Trade::kTradeModelId : -1) << inPool;
+    EXPECT_FALSE(cache->IsUseTradeNow()) << inPool;
+    if (inPool) {
+      EXPECT_TRUE(cache->SetTradeFormulaID(CCache_Lfcs_Trade::kTradeModelId)) << "chosen again: off";
+    }
+    CLfcsDataDriver::InitHttpSession();
+  }
+  LfcsDriverTestAccess::ClearPool();
 }
 
 }  // namespace

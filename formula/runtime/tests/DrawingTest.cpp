@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "formula/runtime/BarMarks.h"
 #include "formula/runtime/FormulaResult.h"
@@ -93,17 +95,35 @@ tag_KLINE_STRUCT ChartSeries() {
   return MakeSeries(rows);
 }
 
-CPriceAxisConvertor Pane(float top, double high, double low) {
+// A pane at the top left of the picture.
+CPriceAxisConvertor AxisOf(float width, float height, float barWidth, double top, double bottom, float margin = 0) {
   CPriceAxisConvertor axis;
   axis.Left = 0;
-  axis.Top = top;
-  axis.Width = kPaneWidth;
-  axis.Height = kPaneHeight;
-  axis.BarWidth = static_cast<float>(kPaneWidth) / kBars;
-  axis.TopPrice = static_cast<float>(high);
-  axis.BottomPrice = static_cast<float>(low);
-  axis.Margin = 10;
+  axis.Top = 0;
+  axis.Width = width;
+  axis.Height = height;
+  axis.BarWidth = barWidth;
+  axis.TopPrice = static_cast<float>(top);
+  axis.BottomPrice = static_cast<float>(bottom);
+  axis.Margin = margin;
   return axis;
+}
+
+CPriceAxisConvertor Pane(float top, double high, double low) {
+  CPriceAxisConvertor axis = AxisOf(kPaneWidth, kPaneHeight, static_cast<float>(kPaneWidth) / kBars, high, low, 10);
+  axis.Top = top;
+  return axis;
+}
+
+// Minutes of 2024-06-14 one after the other from `first`, after a previous close of 10.
+std::shared_ptr<tag_KLINE_STRUCT> MinuteSeries(const std::vector<double>& closes, CAdvDateTime first) {
+  auto day = std::make_shared<tag_KLINE_STRUCT>(CloseSeries(closes));
+  for (size_t i = 0; i < closes.size(); ++i) {
+    auto& bar = day->m_BaseVector[i];
+    bar.m_Time = CAdvDateTime(first.GetTime() + 60 * static_cast<int64_t>(i));
+    bar.m_fLastClose = 10;
+  }
+  return day;
 }
 
 double Value(const CFormulaResult& result, int line, int bar) {
@@ -248,15 +268,7 @@ TEST(Drawing, HundredBarChartAtThePixelRowsOfItsValues) {
 // A small result of hand-made runners over a 10-bar pane from 0 to 100.
 class SmallPane : public ::testing::Test {
  protected:
-  SmallPane() : canvas(200, 120), series(CloseSeries(std::vector<double>(10, 50))) {
-    axis.Left = 0;
-    axis.Top = 0;
-    axis.Width = 200;
-    axis.Height = 120;
-    axis.BarWidth = 20;
-    axis.TopPrice = 100;
-    axis.BottomPrice = 0;
-    axis.Margin = 10;
+  SmallPane() : canvas(200, 120), series(CloseSeries(std::vector<double>(10, 50))), axis(AxisOf(200, 120, 20, 100, 0, 10)) {
     result.InitializeForAllPeriod(KLINE_TYPE_DAY, 10, 3, 0, 10, 0, 0, 0, {}, {});
     result.SetFormulaName(u"TEST");
   }
@@ -284,6 +296,217 @@ TEST_F(SmallPane, TipsOfUnnamedLinesAndOfDrawingFunctions) {
   EXPECT_EQ(tip, CXStringT(u"绘图函数:DrawIcon()\r\n数值:60.00\r\n图标索引号:25\r\nY轴偏移量:3\r\n"));
   ASSERT_TRUE(result.IsHitOutputLine(6, CPoint(13, 31), axis, 6, title, tip));
   EXPECT_EQ(tip, CXStringT(u"绘图函数:DrawTextAbs()\r\n横坐标:12.00\r\n纵坐标:30.00\r\n显示文本: abs\r\n"));
+}
+
+// DRAWICON draws the library's own 16x16 pictures: every number has one, and a number
+// above 20 shows icon 20.
+TEST_F(SmallPane, IconsOneToTwentyAreDrawnAndLargerNumbersShowTheLast) {
+  for (int number = 1; number <= 20; ++number) {
+    EXPECT_NE(GetDrawIconHandle(number), nullptr) << number;
+    if (number > 1) {
+      EXPECT_NE(GetDrawIconHandle(number), GetDrawIconHandle(number - 1)) << number;
+    }
+  }
+  result.Add_DrawIcon_Action(2, 1, 50, 1, 0);
+  result.Add_DrawIcon_Action(2, 4, 50, 20, 0);
+  result.Add_DrawIcon_Action(2, 7, 50, 25, 0);
+  result.DrawByKLineMode(&canvas.dc, series, 0, 0, 10, axis);
+  canvas.SavePng("drawicons");
+  const CAxisGeometry g(axis);
+  auto box = [&](int bar) { return CRect(g.PixelX(bar) - 8, g.PixelY(50), g.PixelX(bar) + 8, g.PixelY(50) + 16); };
+  EXPECT_TRUE(canvas.Any(box(1), RGB(230, 30, 30))) << "icon 1: the red arrow";
+  EXPECT_TRUE(canvas.Any(box(4), RGB(150, 60, 200))) << "icon 20: the purple disc";
+  EXPECT_TRUE(canvas.Any(box(4), kWhite));
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      ASSERT_EQ(canvas.At(box(7).left + x, box(7).top + y), canvas.At(box(4).left + x, box(4).top + y))
+          << "icon 25 is icon 20 at " << x << "," << y;
+    }
+  }
+}
+
+// Each output style draws its runner at the value's row (sticks from zero) and tips its
+// value: dots and line-sticks with two decimals, sticks as a whole number.
+TEST(Drawing, EachOutputStyleDrawsAndTipsItsValue) {
+  struct Case {
+    int style;
+    const char* name;
+    COLORREF colour;  // a colour the runner's pixels hold; black: any colour but black
+    bool stick;       // drawn from zero to the value
+    bool hitOnStick;  // the tip answers on the stick (else at the value's point)
+    const char16_t* tip;
+  };
+  constexpr COLORREF kAnyLit = 0;
+  const Case cases[] = {
+      {2, "CROSSDOT", kYellow, false, false, u"40.00"},  {3, "CYCLEDOT", kYellow, false, false, u"40.00"},
+      {4, "POINTDOT", kYellow, false, false, u"40.00"},  {6, "LINESTICK", kYellow, true, false, u"40.00"},
+      {7, "COLORSTICK", kRiseColor, true, true, u"40"}, {8, "VOLSTICK", kFallColor, true, true, u"40"},
+      {9, "COLOR3D", kAnyLit, true, true, u"40"},       {10, "STICK3D", kAnyLit, true, true, u"40"},
+  };
+  CPriceAxisConvertor axis = AxisOf(200, 120, 20, 100, 0, 10);
+  const tag_KLINE_STRUCT series = CloseSeries(std::vector<double>(10, 50));
+  const CAxisGeometry g(axis);
+  for (const Case& c : cases) {
+    Canvas canvas(200, 120);
+    CFormulaResult result;
+    result.InitializeForAllPeriod(KLINE_TYPE_DAY, 10, 1, 0, 10, 0, 0, 0, {}, {});
+    const int32_t words[6] = {static_cast<int32_t>(kYellow), c.style, 1, 0, 2, 0};
+    for (int bar = 0; bar < 10; ++bar) result.MakeOutputRunner(0, bar, words, 40, nullptr);
+    result.DrawByKLineMode(&canvas.dc, series, 0, 0, 10, axis);
+    const int x = g.PixelX(5), y = g.PixelY(40), zero = g.PixelY(0);
+    const CRect around(x - 4, y - 4, x + 5, y + 5);
+    const CRect stick(x - 1, y + 2, x + 2, zero - 2);
+    const CRect where = c.stick ? stick : around;
+    if (c.colour == kAnyLit) {
+      EXPECT_FALSE(canvas.Only(where, 0)) << c.name;
+    } else {
+      EXPECT_TRUE(canvas.Any(where, c.colour)) << c.name;
+    }
+    EXPECT_TRUE(canvas.Only(CRect(x - 4, 0, x + 5, y - 6), 0)) << c.name << ": nothing above the value";
+    CXStringT title, tip;
+    const CPoint on = c.hitOnStick ? CPoint(x, (y + zero) / 2) : CPoint(x, y);
+    ASSERT_TRUE(result.IsHitOutputLine(5, on, axis, 5, title, tip)) << c.name;
+    EXPECT_NE(tip.find(CXStringT(u" : ") + c.tip + u" "), CXStringT::npos) << c.name;
+    EXPECT_FALSE(result.IsHitOutputLine(5, CPoint(x, 12), axis, 5, title, tip)) << c.name;
+  }
+}
+
+// The drawing functions' runners tip what they were given, where they drew.
+TEST_F(SmallPane, DrawingFunctionsTipWhatTheyDraw) {
+  result.Add_DrawText_Action(1, 1, 60, u"txt", 0, kWhite);
+  result.Add_DrawKLine_Action(1, 3, 80, 60, 30, 70);
+  result.Add_DrawBand_Action(1, 5, 80, 60, true, 80, kWhite, 60, kYellow);
+  result.Add_FillRgn_Action(1, 7, 30, 10, true, 30, 10, kYellow);
+  result.Add_StickLine_Action(1, 9, 20, 40, 0.5, 0, kWhite, 1);
+  result.DrawByKLineMode(&canvas.dc, series, 0, 0, 10, axis);
+  const CAxisGeometry g(axis);
+  struct Case {
+    int bar;
+    CPoint point;
+    const char16_t* tip;
+  };
+  const Case cases[] = {
+      {1, CPoint(g.PixelX(1) + 2, g.PixelY(60) + 2), u"绘图函数:DrawText()\r\n坐标值:60.00\r\n显示文本: txt\r\n"},
+      {3, CPoint(g.PixelX(3), g.PixelY(65)),
+       u"绘图函数:DrawKLine()\r\n最高:80.00\r\n开盘:60.00\r\n最低:30.00\r\n收盘:70.00\r\n"},
+      {5, CPoint(static_cast<int>(g.X(5)) - 4, g.PixelY(70)), u"绘图函数:DrawBand()\r\n起始值:80.00\r\n终点值:60.00\r\n"},
+      {7, CPoint(static_cast<int>(g.X(7)) - 4, g.PixelY(20)), u"绘图函数:FillRgn()\r\n起始值:30.00\r\n终点值:10.00\r\n"},
+      {9, CPoint(g.PixelX(9), g.PixelY(30)), u"绘图函数:StickLine()\r\n起始值:20.00\r\n终点值:40.00\r\n"},
+  };
+  for (const Case& c : cases) {
+    CXStringT title, tip;
+    ASSERT_TRUE(result.IsHitOutputLine(c.bar, c.point, axis, c.bar, title, tip)) << c.bar;
+    EXPECT_EQ(tip, CXStringT(c.tip)) << c.bar;
+    EXPECT_FALSE(result.IsHitOutputLine(c.bar, CPoint(c.point.x, 2), axis, c.bar, title, tip)) << c.bar;
+  }
+  canvas.SavePng("drawing_function_tips");
+}
+
+// An explain text fills its rectangle with its background and writes its text in its
+// colour.
+TEST(Drawing, AnExplainTextFillsItsRectangleAndWritesItsText) {
+  Canvas canvas(200, 40);
+  CFormulaResult result;
+  result.InitializeForAllPeriod(KLINE_TYPE_DAY, 3, 1, 0, 3, 0, 0, 0, {}, {});
+  CXStringT text = u"说明 MA";
+  result.Add_ExplainText_Action(2, text, u"宋体", CSize(8, 16), true, false, kYellow, RGB(0, 0, 128));
+  EXPECT_TRUE(text.empty()) << "the text is taken over";
+  const auto container = result.GetPeriodExplainContainer(2);
+  ASSERT_NE(container, nullptr);
+  ASSERT_EQ(container->size(), 1u);
+  const CRect rect(10, 10, 190, 30);
+  (*container)[0]->Draw(&canvas.dc, rect);
+  EXPECT_EQ(canvas.At(185, 12), RGB(0, 0, 128)) << "the background";
+  EXPECT_TRUE(canvas.Only(CRect(0, 0, 200, 10), 0)) << "nothing outside";
+  EXPECT_TRUE(canvas.Any(CRect(10, 10, 80, 30), kYellow)) << "the text";
+  EXPECT_EQ(result.GetPeriodExplainContainer(1), nullptr);
+}
+
+// The newest-bar draw paints only the last three periods (and line drawings touching
+// them); the intraday draw puts each period at its minute's slot of the day.
+TEST(Drawing, NewestBarAndIntradayDrawsPaintTheirPeriodsOnly) {
+  CPriceAxisConvertor axis = AxisOf(600, 120, 2, 100, 0, 10);
+  const int32_t words[6] = {static_cast<int32_t>(kYellow), 2, 1, 0, 2, 0};  // cross dots
+  const CAxisGeometry g(axis);
+  auto dotAt = [&](const Canvas& canvas, int x) { return canvas.Any(CRect(x - 3, g.PixelY(40) - 4, x + 4, g.PixelY(40) + 4), kYellow); };
+
+  // K-line: ten bars, 20 pixels each; a line drawing over bars 0 and 1.
+  CPriceAxisConvertor kline = AxisOf(200, 120, 20, 100, 0, 10);
+  const CAxisGeometry k(kline);
+  const tag_KLINE_STRUCT days = CloseSeries(std::vector<double>(10, 50));
+  struct Newest {
+    int end;
+    std::vector<int> drawn;
+    bool line;
+  };
+  const Newest newest[] = {{2, {0, 1}, true}, {10, {7, 8, 9}, false}, {11, {}, false}};
+  for (const Newest& c : newest) {
+    Canvas canvas(200, 120);
+    CFormulaResult result;
+    result.InitializeForAllPeriod(KLINE_TYPE_DAY, 10, 1, 0, 10, 0, 0, 0, {}, {});
+    for (int bar = 0; bar < 10; ++bar) result.MakeOutputRunner(0, bar, words, 40, nullptr);
+    result.Add_DrawLine_Action(0, 80, 1, 80, kWhite, 1, 0);
+    result.DrawLastByKLineMode(&canvas.dc, days, 0, c.end, kline);
+    for (int bar = 0; bar < 10; ++bar) {
+      const bool expected = std::find(c.drawn.begin(), c.drawn.end(), bar) != c.drawn.end();
+      EXPECT_EQ(canvas.Any(CRect(k.PixelX(bar) - 3, k.PixelY(40) - 4, k.PixelX(bar) + 4, k.PixelY(40) + 4), kYellow),
+                expected)
+          << "end " << c.end << " bar " << bar;
+    }
+    EXPECT_EQ(canvas.Any(CRect(0, k.PixelY(80) - 1, 200, k.PixelY(80) + 2), kWhite), c.line) << "end " << c.end;
+  }
+
+  // Intraday: minutes 9:31, 9:32, 9:40, 13:01 and 15:00 at their slots.
+  tag_KLINE_STRUCT minutes = *MinuteSeries(std::vector<double>(5, 50), CAdvDateTime(2024, 6, 14, 9, 31, 0));
+  const CAdvDateTime day(2024, 6, 14);
+  const int offsets[5] = {9 * 60 + 31, 9 * 60 + 32, 9 * 60 + 40, 13 * 60 + 1, 15 * 60};
+  for (int i = 0; i < 5; ++i) minutes.m_BaseVector[static_cast<size_t>(i)].m_Time = CAdvDateTime(day.GetTime() + 60 * offsets[i]);
+  struct Intraday {
+    bool newest;
+    std::vector<int> drawn;
+  };
+  for (const Intraday& c : {Intraday{false, {0, 1, 2, 3, 4}}, Intraday{true, {2, 3, 4}}}) {
+    Canvas canvas(600, 120);
+    CFormulaResult result;
+    result.InitializeForAllPeriod(KLINE_TYPE_FENSHI, 5, 1, 0, 5, 0, 0, 0, {}, {});
+    for (int bar = 0; bar < 5; ++bar) result.MakeOutputRunner(0, bar, words, 40, nullptr);
+    if (c.newest) {
+      result.DrawLastByFenshiMode(&canvas.dc, minutes, 5, axis);
+    } else {
+      result.DrawByFenshiMode(&canvas.dc, minutes, 0, 5, axis);
+    }
+    for (int i = 0; i < 5; ++i) {
+      const int slot = CKFruZidido::TimeToPos(minutes.m_BaseVector[static_cast<size_t>(i)].m_Time);
+      const bool expected = std::find(c.drawn.begin(), c.drawn.end(), i) != c.drawn.end();
+      EXPECT_EQ(dotAt(canvas, g.PixelX(slot)), expected) << (c.newest ? "newest " : "all ") << i << " slot " << slot;
+    }
+  }
+}
+
+// Colour-K candles: a bar the formula marks 1 has a red outline over a light red body,
+// one it marks 2 is cyan through and through; an unmarked bar keeps the rise look.
+TEST(Drawing, ColourKCandlesTakeTheirMarksColours) {
+  Canvas canvas(120, 120);
+  std::vector<BarData> rows(3, BarData{40, 70, 30, 60, 100, 0});
+  auto series = std::make_shared<tag_KLINE_STRUCT>(MakeSeries(rows));
+  SetBarColorKMark(series->m_BaseVector[1], 1);
+  SetBarColorKMark(series->m_BaseVector[2], 2);
+  const CPriceAxisConvertor axis = AxisOf(120, 120, 40, 80, 20);
+  MainGraphRunnerListPtr candles;
+  BuildKLineRunnerList(candles, true, series);
+  DrawMainGraphRunners(candles, &canvas.dc, axis, 0, 0, 3, 1, series);
+  canvas.SavePng("colour_k_candles");
+  const CAxisGeometry g(axis);
+  const int middle = g.PixelY(50);
+  struct Case {
+    COLORREF wick;
+    COLORREF body;
+  };
+  const Case cases[] = {{kRiseColor, RGB(0, 0, 0)}, {kRiseColor, 0x5454FF}, {0xFFFF00, 0xFFFF00}};
+  for (int bar = 0; bar < 3; ++bar) {
+    EXPECT_EQ(canvas.At(g.PixelX(bar), g.PixelY(68)), cases[bar].wick) << bar;
+    EXPECT_EQ(canvas.At(g.PixelX(bar) + 5, middle), cases[bar].body) << bar;
+  }
 }
 
 TEST_F(SmallPane, PanesThatCannotPlaceValuesDrawNothing) {
@@ -345,21 +568,11 @@ TEST(Drawing, SegmentDistance) {
 
 TEST(Drawing, AMinuteChartStartingLateLeadsInFromThePreviousClose) {
   Canvas canvas(400, 200);
-  auto day = std::make_shared<tag_KLINE_STRUCT>(CloseSeries({11, 12, 11.5}));
   const CAdvDateTime first(2024, 6, 14, 9, 35, 0);
-  for (int i = 0; i < 3; ++i) {
-    auto& bar = day->m_BaseVector[static_cast<size_t>(i)];
-    bar.m_Time = CAdvDateTime(first.GetTime() + 60 * i);
-    bar.m_fLastClose = 10;
-  }
+  auto day = MinuteSeries({11, 12, 11.5}, first);
   const int pos = CKFruZidido::TimeToPos(first);
   ASSERT_GT(pos, 1);
-  CPriceAxisConvertor axis;
-  axis.Width = 400;
-  axis.Height = 200;
-  axis.BarWidth = 2;
-  axis.TopPrice = 13;
-  axis.BottomPrice = 9;
+  const CPriceAxisConvertor axis = AxisOf(400, 200, 2, 13, 9);
   MainGraphRunnerListPtr list;
   BuildFenshiRunnerList(list, day);
   DrawMainGraphRunners(list, &canvas.dc, axis, 0, 0, 3, 1, day);
@@ -370,6 +583,43 @@ TEST(Drawing, AMinuteChartStartingLateLeadsInFromThePreviousClose) {
   EXPECT_EQ(canvas.At(s - 1, g.PixelY(10)), kWhite);
   // The price line goes on through the later bars.
   EXPECT_EQ(canvas.At(g.PixelX(pos + 1), g.PixelY(12)), kWhite);
+}
+
+// A bar with a NaN or infinite price has no place on the axis: its candle is left out,
+// and a minute line breaks there rather than run to a point off the pane.
+TEST(Drawing, BarsWithoutFinitePricesAreLeftOut) {
+  constexpr int kCandles = 6;
+  Canvas candles(240, 200);
+  std::vector<BarData> rows;
+  for (int i = 0; i < kCandles; ++i) rows.push_back({10, 12, 9, 11, 100, 0});
+  rows[2].high = INFINITY;
+  rows[3].close = NAN;
+  rows[4].low = -INFINITY;
+  auto series = std::make_shared<tag_KLINE_STRUCT>(MakeSeries(rows));
+  CPriceAxisConvertor axis = AxisOf(240, 200, 240.0f / kCandles, 13, 8);
+  MainGraphRunnerListPtr list;
+  BuildKLineRunnerList(list, true, series);
+  DrawMainGraphRunners(list, &candles.dc, axis, 0, 0, kCandles, 1, series);
+  const CAxisGeometry g(axis);
+  auto column = [&](int bar) { return CRect(g.BodyLeft(bar) - 1, 0, g.BodyRight(bar) + 1, 200); };
+  for (int bar = 0; bar < kCandles; ++bar) {
+    EXPECT_EQ(candles.Only(column(bar), 0), bar >= 2 && bar <= 4) << "bar " << bar;
+  }
+  candles.SavePng("non_finite_candles");
+
+  Canvas minutes(400, 200);
+  const CAdvDateTime first(2024, 6, 14, 9, 35, 0);
+  auto day = MinuteSeries({11, NAN, 12, 11.5}, first);
+  axis.Width = 400;
+  axis.BarWidth = 8;
+  MainGraphRunnerListPtr line;
+  BuildFenshiRunnerList(line, day);
+  DrawMainGraphRunners(line, &minutes.dc, axis, 0, 0, 4, 1, day);
+  const CAxisGeometry m(axis);
+  const int pos = CKFruZidido::TimeToPos(first);
+  EXPECT_TRUE(minutes.Only(CRect(m.PixelX(pos + 1) - 2, 0, m.PixelX(pos + 1) + 3, 200), 0))
+      << "nothing at the minute without a price";
+  EXPECT_EQ(minutes.At(m.PixelX(pos + 2), m.PixelY(12)), kWhite) << "the line goes on after it";
 }
 
 TEST(Drawing, MinuteListsFollowTheirSeries) {

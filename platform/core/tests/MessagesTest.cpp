@@ -593,6 +593,30 @@ TEST_F(MessagesTest, WaitMessageReturnsOnArrivalOrTimeout) {
   EXPECT_FALSE(PostThreadMessage(ended, kPing, 0, 0)) << "that thread never had a queue";
 }
 
+// A thread waited for that sends to the waiting thread first gets its reply; posted
+// messages wait for the loop, and a wait that never comes true ends at its time-out.
+TEST_F(MessagesTest, WaitHandlingSentMessagesAnswersSendsOfTheThreadWaitedFor) {
+  Recorder recorder(7);
+  const HWND hwnd = Create(recorder.Proc());
+  PostMessage(hwnd, kPong, 0, 0);
+  std::atomic<LRESULT> answer{0};
+  std::atomic<bool> finished{false};
+  std::thread sender([&] {
+    answer = SendMessage(hwnd, kPing, 1, 2);
+    finished = true;
+  });
+  EXPECT_TRUE(WaitHandlingSentMessages([&] { return finished.load(); }, 5000));
+  sender.join();
+  EXPECT_EQ(answer.load(), 7);
+  ASSERT_EQ(recorder.Calls(kPing).size(), 1u);
+  EXPECT_TRUE(recorder.Calls(kPing)[0].inSend);
+  EXPECT_TRUE(recorder.Calls(kPong).empty()) << "a posted message is left to the loop";
+
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_FALSE(WaitHandlingSentMessages([] { return false; }, 30));
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, 30ms);
+}
+
 TEST_F(MessagesTest, WakeHandlerHearsPostsQuitAndTimerChangesOutsideTheQueueLock) {
   const HWND hwnd = Create(Ignore);
   std::atomic<int> wakes{0};

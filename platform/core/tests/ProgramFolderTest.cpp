@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "platform/core/ProgramFolder.h"
 #include "testsupport/TestSupport.h"
@@ -25,8 +27,24 @@ TEST(ProgramFolder, FolderOfProgramPath) {
 TEST(ProgramFolder, HomeVariableOverridesTheProgramsFolder) {
   EXPECT_EQ(GetModuleDirectoryPath(), vt::test::HomeDir());
 
-  setenv("VANTORA_HOME", "/srv/vantora//", 1);
-  EXPECT_EQ(GetModuleDirectoryPath(), "/srv/vantora");
+  // Always absolute and normalised: a relative folder is taken from the working folder.
+  const std::string working = std::filesystem::current_path().string();
+  struct Case {
+    const char* home;
+    std::string folder;
+  };
+  const Case cases[] = {
+      {"/srv/vantora//", "/srv/vantora"},
+      {"/srv/./a/../vantora", "/srv/vantora"},
+      {"/", "/"},
+      {"portable", working + "/portable"},
+      {"./portable/Data/../", working + "/portable"},
+      {".", working},
+  };
+  for (const Case& c : cases) {
+    setenv("VANTORA_HOME", c.home, 1);
+    EXPECT_EQ(GetModuleDirectoryPath(), c.folder) << c.home;
+  }
 
   // Without it, the folder of this test binary.
   unsetenv("VANTORA_HOME");

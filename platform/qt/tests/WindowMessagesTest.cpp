@@ -175,9 +175,20 @@ TEST_F(WindowMessagesTest, ActivationMovesBetweenTopLevelWindowsWithBothTold) {
   EXPECT_EQ(b.Of(WM_ACTIVATE)[0].lParam, static_cast<LPARAM>(a.m_hWnd));
   EXPECT_TRUE(a.Of(WM_ACTIVATEAPP).empty()) << "the application stayed active";
   b.log.clear();
+  a.log.clear();
+  // The application losing activation tells every top-level window of the thread, the
+  // inactive ones and pop-ups that never were active included; child windows are not told.
+  CTestWnd child;
+  child.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &a, 1);
   SetActiveWindow(0);
-  ASSERT_EQ(b.Of(WM_ACTIVATEAPP).size(), 1u);
-  EXPECT_EQ(b.Of(WM_ACTIVATEAPP)[0].wParam, static_cast<WPARAM>(FALSE));
+  for (CTestWnd* top : {&a, &b}) {
+    ASSERT_EQ(top->Of(WM_ACTIVATEAPP).size(), 1u);
+    EXPECT_EQ(top->Of(WM_ACTIVATEAPP)[0].wParam, static_cast<WPARAM>(FALSE));
+  }
+  EXPECT_TRUE(child.Of(WM_ACTIVATEAPP).empty());
+  SetActiveWindow(b.m_hWnd);
+  ASSERT_EQ(a.Of(WM_ACTIVATEAPP).size(), 2u);
+  EXPECT_EQ(a.Of(WM_ACTIVATEAPP)[1].wParam, static_cast<WPARAM>(TRUE));
   PumpPending();
 }
 

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -30,6 +31,8 @@ struct Feed {
   std::condition_variable wake;
   bool stop = false;
   bool finished = false;
+  // `stop` as the sending loops see it between packets, without the mutex.
+  std::atomic<bool> stopping{false};
   std::deque<Request> requests;
   RT_DATA_SIZED_CALLBACK callback = nullptr;
   int mode = 0;
@@ -67,6 +70,8 @@ void SendReports(const Feed& feed, int64_t round) {
     const RT_REPORT_RECORD record = market.ReportRecord(stock, day, minute);
     Append(data, record);
     if (++count == kReportsPerPacket || stock + 1 == stocks) {
+      // A stop asked for meanwhile ends the round: its receiver is going away.
+      if (feed.stopping) return;
       Deliver(feed, RT_DATA_REPORT, count, data);
       data.clear();
       count = 0;
@@ -130,7 +135,7 @@ void SendHistory(const Feed& feed, int stock, int64_t round) {
       record.fAmount = bar.amount;
       Append(data, record);
     }
-    Deliver(feed, type, static_cast<int32_t>(bars.size() + 1), data);
+    if (!feed.stopping) Deliver(feed, type, static_cast<int32_t>(bars.size() + 1), data);
   };
   send(RT_DATA_KLINE_DAY, market.DayBars(stock, today - 1500, today - 1));
   std::vector<simmarket::SimBar> min5;
@@ -196,6 +201,7 @@ bool StopFeed() {
   {
     std::unique_lock<std::mutex> state(feed->mutex);
     feed->stop = true;
+    feed->stopping = true;
     feed->wake.notify_all();
     ended = feed->wake.wait_for(state, std::chrono::seconds(2), [&] { return feed->finished; });
   }

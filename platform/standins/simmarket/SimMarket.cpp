@@ -1,6 +1,8 @@
 #include "platform/standins/simmarket/SimMarket.h"
 
 #include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
@@ -119,20 +121,51 @@ bool CSimMarket::Configure(const SimOptions& options) {
   return true;
 }
 
+namespace {
+
+// The whole text as a decimal integer within [low, high]; false for anything else.
+template <class T>
+bool ParseWhole(const char* text, T low, T high, T& value) {
+  const char* end = text + std::strlen(text);
+  T parsed{};
+  const auto [stop, error] = std::from_chars(text, end, parsed);
+  if (error != std::errc() || stop != end || parsed < low || parsed > high) return false;
+  value = parsed;
+  return true;
+}
+
+bool ValidDate(int yyyymmdd) {
+  const int year = yyyymmdd / 10000, month = yyyymmdd / 100 % 100, day = yyyymmdd % 100;
+  if (year < 1971 || year > 2100 || month < 1 || month > 12 || day < 1) return false;
+  static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= (month == 2 && !leap ? 28 : kDays[month - 1]);
+}
+
+}  // namespace
+
 SimOptions CSimMarket::OptionsFromEnvironment() {
   SimOptions options;
-  auto number = [](const char* name, auto fallback) {
-    const char* text = std::getenv(name);
-    if (text == nullptr || *text == '\0') return fallback;
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    return end != nullptr && *end == '\0' ? static_cast<decltype(fallback)>(value) : fallback;
+  // Each setting is taken only when it is a whole number (the rate: a number) in its
+  // range; otherwise its default stays.
+  auto text = [](const char* name) -> const char* {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
   };
-  options.seed = number("VANTORA_SIM_SEED", options.seed);
-  options.stockCount = number("VANTORA_SIM_STOCKS", options.stockCount);
-  options.sessionDate = number("VANTORA_SIM_DATE", options.sessionDate);
-  options.roundsPerSecond = number("VANTORA_SIM_RATE", options.roundsPerSecond);
-  options.maxRounds = number("VANTORA_SIM_ROUNDS", options.maxRounds);
+  if (const char* seed = text("VANTORA_SIM_SEED")) ParseWhole<uint64_t>(seed, 0, UINT64_MAX, options.seed);
+  if (const char* stocks = text("VANTORA_SIM_STOCKS")) ParseWhole(stocks, 0, kMaxStocks, options.stockCount);
+  if (const char* date = text("VANTORA_SIM_DATE")) {
+    int value = 0;
+    if (ParseWhole(date, 0, 99999999, value) && (value == 0 || ValidDate(value))) options.sessionDate = value;
+  }
+  if (const char* rate = text("VANTORA_SIM_RATE")) {
+    char* end = nullptr;
+    const double value = std::strtod(rate, &end);
+    if (end != nullptr && *end == '\0' && std::isfinite(value) && value >= 0) {
+      options.roundsPerSecond = std::min(value, kMaxRoundsPerSecond);
+    }
+  }
+  if (const char* rounds = text("VANTORA_SIM_ROUNDS")) ParseWhole<int64_t>(rounds, -1, INT64_MAX, options.maxRounds);
   return options;
 }
 
@@ -148,7 +181,7 @@ CSimMarket& CSimMarket::Get() {
 CSimMarket::~CSimMarket() = default;
 
 CSimMarket::CSimMarket(const SimOptions& options) : m_options(options) {
-  m_options.stockCount = std::clamp(m_options.stockCount, 0, 6000);
+  m_options.stockCount = std::clamp(m_options.stockCount, 0, kMaxStocks);
   m_options.historyDays = std::clamp(m_options.historyDays, 10, 10000);
   SetRate(m_options.roundsPerSecond, m_options.maxRounds);
   const uint64_t seed = m_options.seed;
@@ -326,7 +359,13 @@ CSimMarket::DayLevel CSimMarket::Level(int stock, int day) const {
   const bool index = m_stocks[stock].index;
   DayLevel level{close, close, close, false};
   for (int d = from; d <= day; ++d) {
-    const float last = close;
+    float last = close;
+    // An ex-rights day starts from the reference price the event leaves; the limits and
+    // the walk follow from it, so the adjusted history has no jump there.
+    SimExRights event;
+    if (ExRightsOn(stock, d, event)) {
+      last = std::max(0.01f, Round2((last - event.cashDividend / 10.0) / (1 + event.bonusShares / 10.0)));
+    }
     const double limit = LimitOf(stock, d);
     const double low = Round2(last * (1 - limit));
     const double high = Round2(last * (1 + limit));
@@ -542,15 +581,20 @@ const std::vector<std::u16string>& CSimMarket::Concepts() {
   return names;
 }
 
+bool CSimMarket::ExRightsOn(int stock, int day, SimExRights& event) const {
+  constexpr int kFirst = 120, kEvery = 250;
+  if (m_stocks.at(stock).index || day < kFirst || day >= SessionDay() || (day - kFirst) % kEvery != 0) return false;
+  event.time = DayTime(day);
+  event.cashDividend = Round2(3 * Uniform(m_options.seed, stock, day, 700));
+  event.bonusShares = Uniform(m_options.seed, stock, day, 701) < 0.3 ? 3.0f : 0.0f;
+  return true;
+}
+
 std::vector<SimExRights> CSimMarket::ExRights(int stock) const {
   std::vector<SimExRights> events;
-  if (m_stocks.at(stock).index) return events;
-  for (int day = 120; day < SessionDay(); day += 250) {
-    SimExRights event;
-    event.time = DayTime(day);
-    event.cashDividend = Round2(3 * Uniform(m_options.seed, stock, day, 700));
-    event.bonusShares = Uniform(m_options.seed, stock, day, 701) < 0.3 ? 3.0f : 0.0f;
-    events.push_back(event);
+  SimExRights event;
+  for (int day = 0; day < SessionDay(); ++day) {
+    if (ExRightsOn(stock, day, event)) events.push_back(event);
   }
   return events;
 }

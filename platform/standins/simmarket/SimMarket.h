@@ -80,11 +80,16 @@ struct SimFinance {
 class SIMMARKET_EXPORT CSimMarket {
  public:
   static constexpr int kMinutesPerDay = 241;
+  static constexpr int kMaxStocks = 6000;
+  // Faster than this the feed would only queue rounds the receiver cannot take.
+  static constexpr double kMaxRoundsPerSecond = 1000;
 
   // Sets the options of the process's market; false once the market has been used.
   static bool Configure(const SimOptions& options);
-  // The options from the environment: VANTORA_SIM_SEED, VANTORA_SIM_STOCKS,
-  // VANTORA_SIM_DATE (yyyymmdd), VANTORA_SIM_RATE (rounds per second), VANTORA_SIM_ROUNDS.
+  // The options from the environment: VANTORA_SIM_SEED, VANTORA_SIM_STOCKS (0 to
+  // kMaxStocks), VANTORA_SIM_DATE (a calendar date yyyymmdd from 1971 on, or 0 for today),
+  // VANTORA_SIM_RATE (rounds per second, capped at kMaxRoundsPerSecond), VANTORA_SIM_ROUNDS
+  // (-1 for no limit). A setting that is not a number in its range keeps its default.
   static SimOptions OptionsFromEnvironment();
   // The process's market, built on first use from Configure's options or else the
   // environment's.
@@ -136,7 +141,11 @@ class SIMMARKET_EXPORT CSimMarket {
   // Reference data.
   static const std::vector<std::u16string>& Industries();
   static const std::vector<std::u16string>& Concepts();
+  // The ex-rights events of history days (every 250 days from day 120, indexes none).
+  // On an event's day the previous close is the ex-rights reference price,
+  // (close - cash / 10) / (1 + bonus / 10), so the walk goes on from there.
   std::vector<SimExRights> ExRights(int stock) const;
+  bool ExRightsOn(int stock, int day, SimExRights& event) const;
   SimFinance Finance(int stock) const;
 
   // The rate of the live rounds, read by the RT driver when its feed starts.

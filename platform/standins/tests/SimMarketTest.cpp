@@ -3,8 +3,10 @@
 // driver stand-in delivers it only through a sized callback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <string>
@@ -29,6 +31,16 @@ SimOptions Small(uint64_t seed) {
   options.sessionDate = 20260302;
   options.historyDays = 300;
   return options;
+}
+
+float Round2(double value) { return static_cast<float>(std::round(value * 100.0) / 100.0); }
+
+// Yesterday's close, after the ex-rights event of the day if it has one.
+float ReferencePrice(const CSimMarket& market, int stock, int day) {
+  const float close = market.Quote(stock, day - 1, 240).price;
+  simmarket::SimExRights event;
+  if (!market.ExRightsOn(stock, day, event)) return close;
+  return std::max(0.01f, Round2((close - event.cashDividend / 10.0) / (1 + event.bonusShares / 10.0)));
 }
 
 TEST(SimMarketTest, TheSameSeedGivesTheSameMarket) {
@@ -83,7 +95,7 @@ TEST(SimMarketTest, PricesKeepToTheirLimitsAndSuspendedDaysTradeNothing) {
     const double limit = market.IsSpecialTreatment(stock, 0) ? 0.05 : 0.10;
     for (int day = 1; day < 150; ++day) {
       const float last = market.LastClose(stock, day);
-      ASSERT_EQ(last, market.Quote(stock, day - 1, 240).price);  // yesterday's close
+      ASSERT_EQ(last, ReferencePrice(market, stock, day));  // yesterday's close, ex-rights
       const simmarket::SimBar bar = market.DayBar(stock, day);
       if (market.IsSuspended(stock, day)) {
         ++suspended;
@@ -104,6 +116,69 @@ TEST(SimMarketTest, PricesKeepToTheirLimitsAndSuspendedDaysTradeNothing) {
   EXPECT_GT(limitUp, 0);
   EXPECT_GT(limitDown, 0);
   EXPECT_GT(suspended, 0);
+}
+
+// An ex-rights event moves the price on its day: the day opens from the reference price
+// the event leaves, within its limits, so a history adjusted for it has no jump there.
+TEST(SimMarketTest, ExRightsEventsMoveThePriceOnTheirDay) {
+  const CSimMarket market(Small(5));
+  int withBonus = 0;
+  for (int stock = 2; stock < 62; ++stock) {
+    const std::vector<simmarket::SimExRights> events = market.ExRights(stock);
+    ASSERT_EQ(events.size(), 1u) << stock;  // day 120 of 300
+    ASSERT_EQ(events[0].time, market.DayTime(120));
+    const simmarket::SimBar before = market.DayBar(stock, 119);
+    const float reference = market.LastClose(stock, 120);
+    // The adjustment a chart makes: (price - cash per share) / (1 + bonus per share).
+    const double adjusted = (before.close - events[0].cashDividend / 10.0) / (1 + events[0].bonusShares / 10.0);
+    EXPECT_NEAR(reference, adjusted, 0.006) << stock;
+    if (market.IsSuspended(stock, 120)) continue;
+    const double limit = market.IsSpecialTreatment(stock, 120) ? 0.05 : 0.10;
+    const simmarket::SimBar on = market.DayBar(stock, 120);
+    EXPECT_LE(on.high, reference * (1 + limit) + 0.01) << stock;
+    EXPECT_GE(on.low, reference * (1 - limit) - 0.01) << stock;
+    withBonus += events[0].bonusShares > 0 ? 1 : 0;
+  }
+  EXPECT_GT(withBonus, 0);
+  EXPECT_TRUE(market.ExRights(0).empty()) << "indexes have none";
+}
+
+// Each environment setting is taken only as a number in its range; anything else keeps
+// the setting's default.
+TEST(SimMarketTest, EnvironmentSettingsOutsideTheirRangeKeepTheirDefaults) {
+  const SimOptions defaults;
+  struct Case {
+    const char* name;
+    const char* value;
+    double expected;
+  };
+  const Case cases[] = {
+      {"VANTORA_SIM_SEED", "42", 42},          {"VANTORA_SIM_SEED", "-1", 1},
+      {"VANTORA_SIM_SEED", "1e3", 1},          {"VANTORA_SIM_SEED", "18446744073709551616", 1},
+      {"VANTORA_SIM_STOCKS", "30", 30},        {"VANTORA_SIM_STOCKS", "6001", 5000},
+      {"VANTORA_SIM_STOCKS", "-5", 5000},      {"VANTORA_SIM_STOCKS", "1e30", 5000},
+      {"VANTORA_SIM_STOCKS", "12abc", 5000},   {"VANTORA_SIM_DATE", "20240229", 20240229},
+      {"VANTORA_SIM_DATE", "0", 0},            {"VANTORA_SIM_DATE", "20230229", 0},
+      {"VANTORA_SIM_DATE", "20261301", 0},     {"VANTORA_SIM_DATE", "19691231", 0},
+      {"VANTORA_SIM_DATE", "2026030", 0},      {"VANTORA_SIM_RATE", "2.5", 2.5},
+      {"VANTORA_SIM_RATE", "1e9", 1000},       {"VANTORA_SIM_RATE", "nan", 2},
+      {"VANTORA_SIM_RATE", "inf", 2},          {"VANTORA_SIM_RATE", "-1", 2},
+      {"VANTORA_SIM_ROUNDS", "100", 100},      {"VANTORA_SIM_ROUNDS", "-1", -1},
+      {"VANTORA_SIM_ROUNDS", "-2", -1},        {"VANTORA_SIM_ROUNDS", "1e3", -1},
+  };
+  for (const Case& c : cases) {
+    setenv(c.name, c.value, 1);
+    const SimOptions options = CSimMarket::OptionsFromEnvironment();
+    unsetenv(c.name);
+    const std::string name = c.name;
+    const double got = name == "VANTORA_SIM_SEED"     ? static_cast<double>(options.seed)
+                       : name == "VANTORA_SIM_STOCKS" ? options.stockCount
+                       : name == "VANTORA_SIM_DATE"   ? options.sessionDate
+                       : name == "VANTORA_SIM_RATE"   ? options.roundsPerSecond
+                                                      : static_cast<double>(options.maxRounds);
+    EXPECT_EQ(got, c.expected) << c.name << "=" << c.value;
+  }
+  EXPECT_EQ(CSimMarket::OptionsFromEnvironment().stockCount, defaults.stockCount);
 }
 
 TEST(SimMarketTest, TheSessionRunsIntoANewDayAndRenamesTakeEffect) {
@@ -161,9 +236,16 @@ TEST(RtDriverStandInTest, DeliversOnlyThroughASizedCallback) {
   ASSERT_EQ(init(3, &receiver), 1);
   EXPECT_EQ(request(0x4853 /* "SH", index 0 */, "600000", 0), 1);
   EXPECT_EQ(request(0x4853, "999999", 0), 0);
+  // Both rounds' reports and the minutes: the clock moves to a round before the round's
+  // reports are out, so the clock alone does not say the feed is done.
   ASSERT_TRUE(vt::test::WaitUntil([] {
     std::lock_guard<std::mutex> lock(g_mutex);
-    return g_packets.size() >= 3 && CSimMarket::Get().Round() == 1;
+    int reports = 0, minutes = 0;
+    for (const auto& [type, count] : g_packets) {
+      reports += type == RT_DATA_REPORT ? count : 0;
+      minutes += type == RT_DATA_PANKOU;
+    }
+    return reports >= 2 * 64 && minutes >= 1 && CSimMarket::Get().Round() == 1;
   }));
   EXPECT_EQ(quit(3, &receiver), 1);
   EXPECT_EQ(request(0x4853, "600000", 0), 0);
