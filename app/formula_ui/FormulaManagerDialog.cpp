@@ -1,5 +1,6 @@
 #include "app/formula_ui/FormulaManagerDialog.h"
 
+#include "app/shell/MainMenu.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/qt/WinApp.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
@@ -60,7 +61,7 @@ bool RunFormulaById(int id) {
       manager->EndModalDialog();
     }
   } else if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd != nullptr) {
-    app->m_pMainWnd->SendMessage(WM_COMMAND, static_cast<WPARAM>(id), 0);
+    app->m_pMainWnd->SendMessage(WM_COMMAND, FormulaCommandOf(id), 0);
   }
   return true;
 }

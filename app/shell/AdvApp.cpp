@@ -4,6 +4,7 @@
 #include "app/shell/TemplateManagerFrame.h"
 #include "app/shell/ViewHistory.h"
 #include "platform/qt/Mdi.h"
+#include "store/profile/VersionControler.h"
 
 namespace {
 CAdvApp* g_currentApp = nullptr;
@@ -108,6 +109,10 @@ CVantoraAppBase::CVantoraAppBase(const char16_t* appName) : CAdvApp(appName) {
 }
 
 CVantoraAppBase::~CVantoraAppBase() { GetViewHistory().SetHost(std::move(m_previousHost)); }
+
+int CVantoraAppBase::DoMessageBox(const char16_t* text, UINT type, UINT) {
+  return ::MessageBox(0, text, CVersionControler::GetAppName().c_str(), type);
+}
 
 BOOL CVantoraAppBase::OpenView(const CRuntimeClass* viewClass, const char16_t* title, BOOL) {
   // The caller's maximise flag is not used: pages opened through the history always fill.

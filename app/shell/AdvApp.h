@@ -69,6 +69,8 @@ class CVantoraAppBase : public CAdvApp {
   explicit CVantoraAppBase(const char16_t* appName = nullptr);
   ~CVantoraAppBase() override;
   BOOL OpenView(const CRuntimeClass* viewClass, const char16_t* title, BOOL maximize) override;
+  // No owner, and the profile's application name (CVersionControler::GetAppName) as caption.
+  int DoMessageBox(const char16_t* text, UINT type, UINT helpId) override;
 
  private:
   ViewHistoryHost m_previousHost;

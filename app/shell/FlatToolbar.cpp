@@ -19,6 +19,9 @@ namespace {
 
 constexpr COLORREF kFace = 0x303030;
 constexpr COLORREF kRoundFrame = 0x646464;
+constexpr COLORREF kDisabledText = 0x808080;
+constexpr UINT_PTR kUpdateTimer = 0xE0F1;  // the buttons' command-UI update
+constexpr UINT kUpdateEveryMs = 250;
 
 bool Live(const CWnd* wnd) { return wnd != nullptr && wnd->m_hWnd != 0 && ::IsWindow(wnd->m_hWnd); }
 
@@ -61,6 +64,7 @@ CFlatToolbarHelper::CFlatToolbarHelper(CWnd* host, int buttonWidth, int spacing)
 void CFlatToolbarHelper::ApplyCommonLook(CStockButtonBase& button) const {
   button.m_crNormalText = 0xFFFFFF;
   button.m_crPressedText = 0xC6C6C6;
+  button.m_crDisabledText = kDisabledText;
   button.m_crHoverText = 0x00FFFF;
   button.m_crNormalFace = button.m_crPressedFace = button.m_crHoverFace = kFace;
   button.m_crText = button.m_crNormalText;
@@ -313,6 +317,61 @@ bool CDFCFStyleToolbar::IsForwardedCommand(UINT id) {
   return (id >= 20000 && id <= 29999) || (id >= 23026 && id <= 23126) || (id >= 32001 && id <= 32100);
 }
 
+bool CDFCFStyleToolbar::IsLocalCommand(UINT id) {
+  return (id >= 1229 && id <= 1236) || (id >= 1243 && id <= 1247) || id == 1260 || id == 1261;
+}
+
+BOOL CDFCFStyleToolbar::OnCmdMsg(UINT id, int code, void* extra, bool probe) {
+  if (IsForwardedCommand(id)) {
+    CWnd* main = MainWindow();
+    return main != nullptr && main->OnCmdMsg(id, code, extra, probe);
+  }
+  if (code == CN_COMMAND && IsLocalCommand(id)) {
+    if (!probe) HandleLocalCommand(id);
+    return TRUE;
+  }
+  return CStockWndBase::OnCmdMsg(id, code, extra, probe);
+}
+
+void CDFCFStyleToolbar::UpdateButtonStates() {
+  // Before the main window is known (while it is being made) the buttons keep their state.
+  if (MainWindow() == nullptr) return;
+  for (CFlatToolbarHelper* helper : std::initializer_list<CFlatToolbarHelper*>{&m_top, &m_left, &m_rightTop,
+                                                                              &m_rightBottom}) {
+    if (!helper->m_spLeftButtons) continue;
+    bool changed = false;
+    for (CStockButtonBase* button : *helper->m_spLeftButtons) {
+      if (!Live(button)) continue;
+      const UINT id = static_cast<UINT>(button->GetDlgCtrlID());
+      bool usable = true;
+      if (id != kToolbarNameLabelId) {
+        CCmdUI ui;
+        ui.m_nID = id;
+        ui.DoUpdate(this, TRUE);
+        usable = ui.m_enabled.value_or(true) || (button->m_bHasMenu && MenuItemCount(button->m_menu) > 0);
+      }
+      if ((button->IsWindowEnabled() != FALSE) == usable) continue;
+      button->EnableWindow(usable ? TRUE : FALSE);
+      changed = true;
+    }
+    // The overflow menu lists the hidden buttons with their state.
+    if (changed) helper->LayoutLeftToRight();
+  }
+}
+
+void CDFCFStyleToolbar::OnTimer(UINT_PTR id) {
+  if (id == kUpdateTimer) {
+    if (IsWindowVisible()) UpdateButtonStates();
+    return;
+  }
+  CStockWndBase::OnTimer(id);
+}
+
+void CDFCFStyleToolbar::OnDestroy() {
+  KillTimer(kUpdateTimer);
+  CStockWndBase::OnDestroy();
+}
+
 int CDFCFStyleToolbar::OnCreate(LPCREATESTRUCT createStruct) {
   const int result = CStockWndBase::OnCreate(createStruct);
   if (result == -1) return -1;
@@ -322,6 +381,8 @@ int CDFCFStyleToolbar::OnCreate(LPCREATESTRUCT createStruct) {
     helper->LayoutLeftToRight();
     helper->LayoutRightToLeft();
   }
+  UpdateButtonStates();
+  SetTimer(kUpdateTimer, kUpdateEveryMs);
   return result;
 }
 

@@ -4,6 +4,11 @@
 // which either forwards the command to the main window or handles it itself (ranking
 // shortcuts, board tabs, the three stock pages, the home page).
 //
+// As MFC's toolbars do, the buttons follow their commands: when the toolbar is made and
+// then four times a second, a button whose command nothing handles (neither a command nor
+// an update handler on the main window's route, nor the toolbar itself) is disabled,
+// unless its drop-down menu offers something.
+//
 // The toolbar owns its helpers, the helpers own their buttons and menus. UI thread only.
 #pragma once
 
@@ -14,6 +19,8 @@
 
 // The id of the overflow button (">>") of the rows that have one.
 inline constexpr UINT kToolbarMoreButtonId = 300;
+// The application's name heading the left block: a label, not a command.
+inline constexpr UINT kToolbarNameLabelId = 99;
 // The view toggle of the left block: the command it sends in each of its two states.
 inline constexpr UINT kToolbarClassicViewId = 32201;
 inline constexpr UINT kToolbarRiskViewId = 32202;
@@ -77,8 +84,14 @@ class CDFCFStyleToolbar : public CStockWndBase {
 
   // Whether the main window handles the command (the toolbar then forwards it).
   static bool IsForwardedCommand(UINT id);
-  // The commands the toolbar runs itself; any other id does nothing.
+  // The commands the toolbar runs itself (HandleLocalCommand); any other id does nothing.
+  static bool IsLocalCommand(UINT id);
   void HandleLocalCommand(UINT id);
+  // Enables each button whose command is handled or whose menu has items, disables the
+  // others, and lays a row out again when one of its buttons changed.
+  void UpdateButtonStates();
+  // Forwarded commands are answered by the main window's route, the local ones here.
+  BOOL OnCmdMsg(UINT id, int code, void* extra, bool probe = false) override;
 
   CTopToolbarHelper& GetTopHelper() { return m_top; }
   CLeftToolbarHelper& GetLeftHelper() { return m_left; }
@@ -90,6 +103,8 @@ class CDFCFStyleToolbar : public CStockWndBase {
 
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
+  void OnDestroy() override;
+  void OnTimer(UINT_PTR id) override;
   void OnSize(UINT type, int cx, int cy) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 

@@ -4,18 +4,19 @@
 
 #include "app/drawing/GdiText.h"
 #include "app/shell/AdvApp.h"
+#include "app/shell/StockDockingPaneManager.h"
 #include "app/shell/TemplateManagerFrame.h"
 #include "app/shell/TemplatePageFrame.h"
 #include "app/shell/WndTypeCatalogue.h"
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
+#include "platform/qt/Docking.h"
 #include "platform/qt/ReportColumn.h"
 #include "platform/qt/ReportPaintManager.h"
 #include "platform/qt/ReportRecord.h"
 #include "platform/qt/ReportRow.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/setting/SystemSetting.h"
-#include "platform/qt/Docking.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ constexpr COLORREF kEditorBackground = RGB(240, 240, 240);
 constexpr CSize kNewPaneSize(200, 120);
 // While designing, panes may be docked by dragging (0x20 clear).
 constexpr DWORD kDesignPaneOptions = 0x4C6;
+constexpr const char16_t* kBadScriptText =
+    u"布局脚本格式错误，不是有效的页面布局，不能保存。\r\n是否放弃修改并关闭脚本编辑窗口?";
 
 bool SelectedStockIsIndex() { return CMarketMemoryDb::IsBelongZS(CDataCacheEngine::GetSelectedStockID()); }
 
@@ -329,10 +332,17 @@ void CLayoutScriptEditDialog::OnClose() {
     m_edit.GetWindowText(edited);
     // The editor may give line ends back its own way: untouched text is no change.
     if (edited != m_strShown && edited != CStockTemplateMemoryDb::GetLayoutString(m_page->_Id, index)) {
+      // A text that is no layout is never stored: it would leave the page empty. An empty
+      // text is the page without a layout of its own.
+      const bool layout =
+          edited.empty() || CXTPDockingPaneManager::IsLayoutXml(edited, kLayoutRootName, kLayoutSectionName);
       CXStringT question;
       question.Format(u"布局脚本已经被改变，是否切换到[模板:%s] : <页面:%s>，保存并立即执行新的脚本?",
                       m_template->_Name.c_str(), m_page->_Name.c_str());
-      if (AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES) {
+      if (!layout) {
+        // Not Yes: the editor stays open with the text for correcting.
+        if (AfxMessageBox(kBadScriptText, MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2) != IDYES) return;
+      } else if (AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES) {
         CStockTemplateMemoryDb::SetLayoutString(m_page->_Id, index, edited);
         if (CTemplatePageManagerFrame* page = CurrentPageWindow()) page->SwitchLayoutByStockKind();
         if (CTemplateManagerFrame* frame = CTemplateManagerFrame::GetLiveFrame()) {

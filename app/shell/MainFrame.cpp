@@ -12,6 +12,8 @@
 #include "app/shell/PagePlaceholders.h"
 #include "app/shell/TemplateManagerFrame.h"
 #include "app/shell/ViewHistory.h"
+#include "common/AppLog.h"
+#include "common/ModuleDirectory.h"
 #include "dispatch/Relayhub.h"
 #include "drivers/loader/StockDriverInterFace.h"
 #include "formula/cache/DataCacheEngine.h"
@@ -64,15 +66,42 @@ void SetWidth(CXTPStatusBar& bar, UINT id, int width) {
 
 const std::vector<ShutdownSave>& ShutdownSaves() {
   static const std::vector<ShutdownSave> saves = {
-      {"CStockDbNewPrice", &CStockDbNewPrice::Save},
-      {"CStockDbKL::SaveAllPK", &CStockDbKL::SaveAllPK},
-      {"CStockDbSystemSetting", &CStockDbSystemSetting::Save},
-      {"CStockDbTemplate", &CStockDbTemplate::Save},
-      {"CStockCustomChoice", &CStockCustomChoice::Save},
-      {"CStockSearchResult", &CStockSearchResult::Save},
-      {"CStockDbRecallStock", &CStockDbRecallStock::Save},
+      {"CStockDbNewPrice", u"今日行情(Today.Dat)", &CStockDbNewPrice::Save},
+      {"CStockDbKL::SaveAllPK", u"分笔成交(Pankou)", &CStockDbKL::SaveAllPK},
+      {"CStockDbSystemSetting", u"系统设置(SystemSetting.Dat)", &CStockDbSystemSetting::Save},
+      {"CStockDbTemplate", u"界面模板(TemplateManager.Dat)", &CStockDbTemplate::Save},
+      {"CStockCustomChoice", u"自选股(CustomChoiceLib.Dat)", &CStockCustomChoice::Save},
+      {"CStockSearchResult", u"选股结果(SearchResultLib.Dat)", &CStockSearchResult::Save},
+      {"CStockDbRecallStock", u"最近浏览的股票(RecallStock.Dat)", &CStockDbRecallStock::Save},
   };
   return saves;
+}
+
+namespace {
+bool g_shutdownSavesFailed = false;
+}  // namespace
+
+std::vector<CXStringT> RunShutdownSaves() {
+  std::vector<CXStringT> failed;
+  for (const ShutdownSave& step : ShutdownSaves()) {
+    if (step.save()) continue;
+    failed.emplace_back(step.what);
+    GetAppLog().Printf(u"退出时保存失败：%s\r\n", step.what);
+  }
+  g_shutdownSavesFailed = !failed.empty();
+  return failed;
+}
+
+bool ShutdownSavesFailed() { return g_shutdownSavesFailed; }
+
+CXStringT FailedSavesText(const std::vector<CXStringT>& failed) {
+  CXStringT list;
+  for (const CXStringT& what : failed) list += u"    " + what + u"\r\n";
+  CXStringT text;
+  text.Format(u"以下资料没有能够保存到数据文件夹<%s>，本次运行中的改动已经丢失：\r\n%s"
+              u"请检查该文件夹是否可以写入、磁盘是否已满。",
+              (GetModuleDirectory() + u"/Data").c_str(), list.c_str());
+  return text;
 }
 
 // ---------------------------------------------------------------- CMainDockSite
@@ -524,7 +553,10 @@ void CMainFrame::OnClose() {
   if (AfxMessageBox(kAskExit, kAskExitType) == IDNO) return;
   CRelayhub::UnInstallHook();
   m_bSearchRunning = false;
-  for (const ShutdownSave& step : ShutdownSaves()) step.save();
+  // Nothing can be done about a failed save any more, but the user must know.
+  if (const std::vector<CXStringT> failed = RunShutdownSaves(); !failed.empty()) {
+    AfxMessageBox(FailedSavesText(failed).c_str(), MB_OK | MB_ICONERROR);
+  }
   CStockDriverInterFace::QuitStockDriver();
   KillTimer(kClockTimer);
   for (CWnd* bar : std::initializer_list<CWnd*>{&m_wndIndexStatusBar, &m_wndMsgBar, &m_wndStatusBar}) {

@@ -16,6 +16,7 @@
 #include "app/shell/MainFrameParts.h"
 #include "app/shell/StockFrames.h"
 #include "app/widgets/StockStatusProcessBar.h"
+#include "common/AdvDateTime.h"
 
 class CTemplateManagerFrame;
 class CStockDialogBase;
@@ -51,13 +52,25 @@ void SetWebPageOpener(WebPageOpener opener);
 // Accelerator table 128, which the frame loads with itself; the caller owns it.
 HACCEL CreateMainFrameAccelerators();
 
-// A step of the shut-down's save: what it saves, and how.
+// A trading day as the date links take it ("%Y-%m-%d"); today when the day is unset (the
+// quote library had none).
+CXStringT TradeDateText(const CAdvDateTime& day);
+
+// A step of the shut-down's save: what it saves (the store, and for the user the data and
+// its file), and how; the save answers false when it could not write.
 struct ShutdownSave {
   const char* name;
-  void (*save)();
+  const char16_t* what;
+  bool (*save)();
 };
 // The stores the shut-down saves, in the order it saves them.
 const std::vector<ShutdownSave>& ShutdownSaves();
+// Runs every save of the shut-down (a failed one does not stop the others) and answers
+// what the failed ones hold; ShutdownSavesFailed tells whether the last run lost any.
+std::vector<CXStringT> RunShutdownSaves();
+bool ShutdownSavesFailed();
+// The message that names the data the shut-down could not save.
+CXStringT FailedSavesText(const std::vector<CXStringT>& failed);
 
 // The window the main frame's docking panes are laid out in, between the bars: it passes
 // the panes' notifications on to the frame and lays the panes out again when resized.
@@ -157,7 +170,7 @@ class CMainFrame : public CStockMDIFrameWnd {
   // One command of the frame's table; false when the table has none for it.
   bool RunFrameCommand(UINT id, bool probe);
   void OnClassifyCommand(UINT id);
-  void OnFormulaCommand(UINT id);
+  void OnFormulaCommand(int id);
   void OnOutsideLinkCommand(UINT id);
   // False when the store has no template of that name.
   bool OnTemplateCommand(const char16_t* templateName);

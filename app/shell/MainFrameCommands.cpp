@@ -1,9 +1,9 @@
 // The main frame's command table: every menu item, accelerator, toolbar button and
 // forwarded shortcut ends here as WM_COMMAND. Ranges are tried in the table's order and
-// the first that holds the id wins, so 10000-13024 are classification items and
-// 23026-23126 outside links. Commands whose dialogs this program does not have yet are not
-// in the table, so they do nothing.
-#include <ctime>
+// the first that holds the id wins, so 23026-23126 are outside links. Formula items have
+// a range of their own (FormulaCommandOf), clear of the classification items. Commands
+// whose dialogs this program does not have yet are not in the table: nothing handles them,
+// so their menu items and toolbar buttons show disabled until a handler comes.
 
 #include "app/formula_ui/FormulaManagerDialog.h"
 #include "app/shell/AdvApp.h"
@@ -19,6 +19,7 @@
 #include "dispatch/Relayhub.h"
 #include "drivers/loader/StockDriverInterFace.h"
 #include "formula/cache/DataCacheEngine.h"
+#include "platform/standins/quotewire/TDXSocket.h"
 #include "store/classify/StockClassify.h"
 #include "store/classify/StockDbClassify.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
@@ -157,7 +158,8 @@ bool CMainFrame::RunFrameCommand(UINT id, bool probe) {
        }},
       {405, 405, [](CMainFrame& f, UINT) { f.SendMessage(WM_CLOSE); }},
       {10000, 29999, [](CMainFrame& f, UINT id) { f.OnClassifyCommand(id); }},
-      {3024, 13024, [](CMainFrame& f, UINT id) { f.OnFormulaCommand(id); }},
+      {kFormulaCommandFirst, kFormulaCommandLast,
+       [](CMainFrame& f, UINT id) { f.OnFormulaCommand(FormulaIdOfCommand(id)); }},
       {32001, 32100,
        [](CMainFrame& f, UINT id) {
          f.OpenWebPage(GetSystemOutLinkTitle(static_cast<int>(id)), GetSystemOutLinkUrl(static_cast<int>(id)));
@@ -252,8 +254,8 @@ void CMainFrame::OnClassifyCommand(UINT id) {
   }
 }
 
-void CMainFrame::OnFormulaCommand(UINT id) {
-  FormulaRecordPtr record = CFormulaLibraryMemoryDb::GetRecordByID(static_cast<int>(id));
+void CMainFrame::OnFormulaCommand(int id) {
+  FormulaRecordPtr record = CFormulaLibraryMemoryDb::GetRecordByID(id);
   if (record == nullptr || record->_IsDirectory) return;
   const int formulaId = record->_Id;
   const bool minuteChart = record->_PeriodEnabled[KLINE_TYPE_FENSHI];
@@ -311,7 +313,7 @@ bool CMainFrame::OnTemplateCommand(const char16_t* templateName) {
   const int templateId = record->_Id;
   SendMessage(WM_OPEN_STOCK_KLINE, static_cast<WPARAM>(-1));
   if (CTemplateManagerFrame* page = CTemplateManagerFrame::GetLiveFrame()) {
-    page->OnTemplatePageCommand(templateId + 30000LL);
+    page->OnTemplatePageCommand(TemplateCommandOf(templateId));
   }
   return true;
 }
@@ -331,11 +333,9 @@ int CMainFrame::RunModalDialog(CStockDialogBase& dialog, const CXStringT& title,
   return dialog.DoModal(title, rect, this);
 }
 
-CXStringT CMainFrame::GetLastTradeDateText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16] = {};
-  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-  return CXStringT(text, text + std::strlen(text));
+CXStringT TradeDateText(const CAdvDateTime& day) {
+  const bool known = day.GetTime() > CAdvDateTime().GetTime();
+  return (known ? day : CAdvDateTime::Now()).FormatDate();
 }
+
+CXStringT CMainFrame::GetLastTradeDateText() { return TradeDateText(CTDXSocket::GetLastTradeTime()); }

@@ -83,6 +83,15 @@ void InsertClassifyPopup(HMENU main, const CXStringT& directoryName, UINT idBase
                caption);
 }
 
+// Where the special indicators and the professional data go: before the Shanghai quotes,
+// or, when the system tree has no Shanghai market, before what would have followed them.
+int QuoteMenusPosition(HMENU main) {
+  for (const char16_t* text : {u"上证报价", u"深证报价", u"板块分类报价", u"帮助"}) {
+    if (const int position = FindMenuItemByText(main, text); position >= 0) return position;
+  }
+  return -1;
+}
+
 void DeleteTopLevel(HMENU main, const char16_t* text) {
   const int position = FindMenuItemByText(main, text);
   if (position >= 0) ::DeleteMenu(main, static_cast<UINT>(position), MF_BYPOSITION);
@@ -141,20 +150,21 @@ HMENU MakeMainMenu(const std::vector<int>& formulaIds) {
   // Special indicators, before the Shanghai quotes.
   HMENU indicators = ::CreatePopupMenu();
   for (int id : formulaIds) {
-    if (!CFormulaLibraryMemoryDb::IsJsfxFormula(id)) continue;
+    const UINT command = FormulaCommandOf(id);
+    if (command == 0 || !CFormulaLibraryMemoryDb::IsJsfxFormula(id)) continue;
     FormulaRecordPtr record = CFormulaLibraryMemoryDb::GetRecordByID(id);
-    ::AppendMenu(indicators, MF_STRING, static_cast<UINT_PTR>(id), record->_Name.c_str());
+    ::AppendMenu(indicators, MF_STRING, command, record->_Name.c_str());
   }
-  const int shanghai = FindMenuItemByText(main, u"上证报价");
-  if (::GetMenuItemCount(indicators) > 0 && shanghai >= 0) {
-    ::InsertMenu(main, static_cast<UINT>(shanghai), MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(indicators),
+  const int quotes = QuoteMenusPosition(main);
+  if (::GetMenuItemCount(indicators) > 0 && quotes >= 0) {
+    ::InsertMenu(main, static_cast<UINT>(quotes), MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(indicators),
                  u"特色指标(&T)");
   } else {
     ::DestroyMenu(indicators);
   }
 
   // Professional data, between them.
-  if (const int at = FindMenuItemByText(main, u"上证报价"); at >= 0) {
+  if (const int at = QuoteMenusPosition(main); at >= 0) {
     CSystemOutLinkMenu links;
     if (links.CreateMenu()) {
       ::InsertMenu(main, static_cast<UINT>(at), MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(links.Detach()),

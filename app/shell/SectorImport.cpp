@@ -1,7 +1,5 @@
 #include "app/shell/SectorImport.h"
 
-#include <fstream>
-
 #include "app/shell/AdvApp.h"
 #include "common/AppLog.h"
 #include "common/ModuleDirectory.h"
@@ -49,30 +47,23 @@ bool CBlockFileImporter::Import() {
     AfxMessageBox(GroupFileMessage(u"大智慧板块文件<", m_strGroupFile, u">不存在，读取失败!").c_str());
     return false;
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    AfxMessageBox(GroupFileMessage(u"大智慧板块文件<", m_strGroupFile, u">无法打开，读取失败!").c_str());
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(path, bytes, kMaxSectorFileBytes)) {
+    const bool tooLarge = GetFileSize(path) > static_cast<int64_t>(kMaxSectorFileBytes);
+    AfxMessageBox(GroupFileMessage(u"大智慧板块文件<", m_strGroupFile,
+                                   tooLarge ? u">超过16MB，不是大智慧的板块文件，读取失败!" : u">无法打开，读取失败!")
+                      .c_str());
     return false;
   }
-  char mark[2] = {};
-  file.read(mark, 2);
-  if (file.gcount() == 2 && static_cast<uint8_t>(mark[0]) == 0xFF && static_cast<uint8_t>(mark[1]) == 0xFE) {
+  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
     AfxMessageBox(GroupFileMessage(u"大智慧板块文件<", m_strGroupFile,
                                    u">的文件字符编码已经变为UNICODE，需要改变程序读取代码，读取失败!")
                       .c_str());
     return false;
   }
-  file.close();
-  ReadGroups();
+  m_groups = ParseBlockDef(std::string(bytes.begin(), bytes.end()));
   ReadSectors();
   return true;
-}
-
-void CBlockFileImporter::ReadGroups() {
-  m_groups.clear();
-  std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(ToFsPath(m_strSourceFolder + u"/" + m_strGroupFile), bytes) || bytes.empty()) return;
-  m_groups = ParseBlockDef(std::string(bytes.begin(), bytes.end()));
 }
 
 void CBlockFileImporter::ReadSectors() {
@@ -90,7 +81,11 @@ void CBlockFileImporter::ReadSectors() {
 void CBlockFileImporter::ReadSectorCodes(tag_BLOCK_LIST_STRUCT& sector) const {
   if (!IsPlainFileName(sector.name)) return;
   std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(ToFsPath(m_strSourceFolder + u"/" + FromAnsi(sector.name) + u".BLK"), bytes)) return;
+  const CXStringT path = m_strSourceFolder + u"/" + FromAnsi(sector.name) + u".BLK";
+  if (!ReadFileBytes(ToFsPath(path), bytes, kMaxSectorFileBytes)) {
+    if (FileExists(ToFsPath(path))) GetAppLog().Printf(u"Sector import: %s not read (too large?)\r\n", path.c_str());
+    return;
+  }
   for (const std::string& code : ParseBlkCodes(bytes)) {
     if (CMarketMemoryDb::ExistStockId(CalcStockId(FromAnsi(code)))) sector.items.push_back(code);
   }
@@ -123,10 +118,25 @@ CXStringT CBlockFileImporter::BuildStockText() const {
   return text;
 }
 
-void CBlockFileImporter::WriteClassifyTexts() {
+bool CBlockFileImporter::WriteClassifyTexts() {
   const CXStringT end(1, u'\0');
-  WriteUnicodeTextFile({BuildDirectoryText(), end}, m_strDirectoryFile);
-  WriteUnicodeTextFile({BuildStockText(), end}, m_strStockFile);
+  m_strFailedFile.clear();
+  // The two files make one tree: when the second cannot be written, the first goes back.
+  const std::string directory = ToFsPath(m_strDirectoryFile);
+  std::vector<uint8_t> before;
+  const bool hadDirectory = ReadFileBytes(directory, before);
+  if (!WriteUnicodeTextFile({BuildDirectoryText(), end}, m_strDirectoryFile)) {
+    m_strFailedFile = m_strDirectoryFile;
+    return false;
+  }
+  if (WriteUnicodeTextFile({BuildStockText(), end}, m_strStockFile)) return true;
+  m_strFailedFile = m_strStockFile;
+  if (hadDirectory) {
+    ReplaceFileAtomically(directory, before);
+  } else {
+    DeleteFile(directory);
+  }
+  return false;
 }
 
 void RunSectorImport(CWnd* owner) {
@@ -135,6 +145,10 @@ void RunSectorImport(CWnd* owner) {
   if (folder.empty()) return;
   CBlockFileImporter importer(folder, GetModuleDirectory());
   if (!importer.Import()) return;
-  importer.WriteClassifyTexts();
+  if (!importer.WriteClassifyTexts()) {
+    AfxMessageBox((u"写入板块文件<" + importer.m_strFailedFile + u">失败，板块数据没有更新!").c_str(),
+                  MB_OK | MB_ICONERROR);
+    return;
+  }
   AfxMessageBox(u"读取大智慧板块数据完毕，并已写入文件!", MB_OK);
 }

@@ -16,6 +16,10 @@
 
 class CWnd;
 
+// No source file is read past this size: BLOCK.DEF or a .BLK file larger than any vendor
+// writes is refused whole.
+inline constexpr size_t kMaxSectorFileBytes = size_t{16} << 20;
+
 // One group of BLOCK.DEF (items: its sector names) or one sector (items: its stock codes,
 // six digits and the two market letters). Narrow texts in the system ANSI code page.
 struct tag_BLOCK_LIST_STRUCT {
@@ -41,10 +45,13 @@ class CBlockFileImporter {
   std::vector<tag_BLOCK_LIST_STRUCT> m_sectors;
 
   // Checks and reads the sources; false, with a message box, when BLOCK.DEF is missing,
-  // cannot be read, or is UTF-16 text.
+  // cannot be read, is larger than kMaxSectorFileBytes or is UTF-16 text. A .BLK file that
+  // cannot be read or is too large leaves its sector without codes.
   bool Import();
-  // Writes the directory file and the stock file; a failed write is not reported.
-  void WriteClassifyTexts();
+  // Writes the directory file and the stock file; false when either could not be written,
+  // and then both stay as they were (m_strFailedFile names the file that failed).
+  bool WriteClassifyTexts();
+  CXStringT m_strFailedFile;
   CXStringT BuildDirectoryText() const;
   CXStringT BuildStockText() const;
 
@@ -53,14 +60,13 @@ class CBlockFileImporter {
   static bool IsPlainFileName(const std::string& name);
 
  private:
-  void ReadGroups();
   void ReadSectors();
   void ReadSectorCodes(tag_BLOCK_LIST_STRUCT& sector) const;
 };
 
 // The groups of a BLOCK.DEF text (ANSI code page): each "[name]" in turn, Hong Kong groups
-// left out, with the sector names of its section; names that are no plain file name are
-// refused.
+// left out, with the sector names of the section under the first header of that name;
+// names that are no plain file name are refused. One pass over the text.
 std::vector<tag_BLOCK_LIST_STRUCT> ParseBlockDef(const std::string& text);
 // The codes of a .BLK file's whole 12-byte records after its 4-byte header, each as six
 // digits and the market letters; records whose 8 code bytes hold a NUL are skipped.
@@ -68,5 +74,5 @@ std::vector<std::string> ParseBlkCodes(const std::vector<uint8_t>& bytes);
 
 // The main frame's command 340: asks for the vendor's folder (the dialog starts at the
 // program folder), imports from it and, when that succeeded, writes the init texts into
-// the program folder and says so.
+// the program folder and says whether that succeeded.
 void RunSectorImport(CWnd* owner);

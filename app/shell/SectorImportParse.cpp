@@ -2,6 +2,8 @@
 // that they can be fuzzed without the program around them.
 #include "app/shell/SectorImport.h"
 
+#include <unordered_map>
+
 #include "common/AppLog.h"
 #include "platform/core/Encoding.h"
 
@@ -27,41 +29,51 @@ bool CBlockFileImporter::IsPlainFileName(const std::string& name) {
          wide.find(u'\0') == CXStringT::npos && wide.find(u"..") == CXStringT::npos;
 }
 
+namespace {
+
+// The sector names of the section that starts at `at` (right after its header): each line
+// up to the next CR LF, blank lines skipped, until a line holding "[" or a last line that
+// has no CR LF.
+std::vector<std::string> ReadSection(const std::string& text, size_t at) {
+  std::vector<std::string> names;
+  while (true) {
+    const size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) break;
+    const std::string line = text.substr(at, end - at);
+    at = end + 2;
+    if (line.empty()) continue;
+    if (line.find('[') != std::string::npos) break;
+    // A sector name becomes a file name in the source folder: it must stay there.
+    if (!CBlockFileImporter::IsPlainFileName(line)) {
+      GetAppLog().Printf(u"Sector import: refused the sector name %s of BLOCK.DEF\r\n", WideOf(line).c_str());
+      continue;
+    }
+    names.push_back(line);
+  }
+  return names;
+}
+
+}  // namespace
+
 std::vector<tag_BLOCK_LIST_STRUCT> ParseBlockDef(const std::string& text) {
   std::vector<tag_BLOCK_LIST_STRUCT> groups;
   std::string hongKong;
   Utf16ToGbk(u"香港", hongKong);
+  // One pass over the text: a group's sectors are those of the first header of its name,
+  // read when that header is met; a later group of the same name takes them again.
+  std::unordered_map<std::string, std::vector<std::string>> sections;
   size_t p = 0;
   while (true) {
     const size_t open = text.find('[', p);
     if (open == std::string::npos) break;
     const size_t close = text.find(']', p);
     if (close == std::string::npos || close <= open + 1) break;
-    const std::string name = text.substr(open + 1, close - open - 1);
+    std::string name = text.substr(open + 1, close - open - 1);
     p = close + 1;
     if (name.find(hongKong) != std::string::npos) continue;
-    tag_BLOCK_LIST_STRUCT group;
-    group.name = name;
-    const std::string header = "[" + name + "]";
-    size_t at = text.find(header);
-    if (at != std::string::npos) {
-      at += header.size();
-      while (true) {
-        const size_t end = text.find("\r\n", at);
-        if (end == std::string::npos) break;
-        const std::string line = text.substr(at, end - at);
-        at = end + 2;
-        if (line.empty()) continue;
-        if (line.find('[') != std::string::npos) break;
-        // A sector name becomes a file name in the source folder: it must stay there.
-        if (!CBlockFileImporter::IsPlainFileName(line)) {
-          GetAppLog().Printf(u"Sector import: refused the sector name %s of BLOCK.DEF\r\n", WideOf(line).c_str());
-          continue;
-        }
-        group.items.push_back(line);
-      }
-    }
-    groups.push_back(std::move(group));
+    const auto [section, first] = sections.try_emplace(name);
+    if (first) section->second = ReadSection(text, close + 1);
+    groups.push_back(tag_BLOCK_LIST_STRUCT{std::move(name), section->second});
   }
   return groups;
 }

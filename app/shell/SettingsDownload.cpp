@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include "common/AppLog.h"
@@ -58,7 +59,8 @@ bool ReadInternetFileText(QIODevice& file, CXStringT& text, size_t limit) {
   return true;
 }
 
-CXStringT DownloadUrlText(const CXStringT& address, const std::vector<CXStringT>& allowed, size_t limit) {
+CXStringT DownloadUrlText(const CXStringT& address, const std::vector<CXStringT>& allowed, size_t limit,
+                          int deadlineMs) {
   if (!IsAcceptedSettingsAddress(address, allowed)) {
     GetAppLog().Printf(u"设置文本的地址不被接受：%s\r\n", address.c_str());
     return CXStringT();
@@ -76,14 +78,24 @@ CXStringT DownloadUrlText(const CXStringT& address, const std::vector<CXStringT>
     }
   });
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  // The transfer time-out only sees a silent server: a slow one is stopped by the deadline.
+  bool late = false;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, reply, [&late, reply] {
+    late = true;
+    reply->abort();
+  });
+  deadline.start(deadlineMs);
   // Only the download's own events: the start-up runs no windows of its own meanwhile.
   if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  deadline.stop();
 
   CXStringT text;
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (tooLarge || reply->error() != QNetworkReply::NoError || status != 200 ||
+  if (tooLarge || late || reply->error() != QNetworkReply::NoError || status != 200 ||
       !ReadInternetFileText(*reply, text, limit)) {
-    GetAppLog().Printf(u"设置文本下载失败：%s (%d)\r\n", address.c_str(), tooLarge ? -1 : status);
+    GetAppLog().Printf(u"设置文本下载失败：%s (%d)\r\n", address.c_str(), tooLarge ? -1 : late ? -2 : status);
     text.clear();
   }
   reply->deleteLater();

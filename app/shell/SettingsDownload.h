@@ -18,6 +18,9 @@ class QNetworkAccessManager;
 
 inline constexpr size_t kMaxSettingsTextBytes = 1 << 20;
 inline constexpr int kSettingsReceiveTimeoutMs = 5000;
+// However the bytes come (a server may send one a second and never go silent), the
+// download ends after this long.
+inline constexpr int kSettingsDownloadDeadlineMs = 15000;
 
 // The configuration in GetModuleDirectory() + "/SettingsServer.txt" (UTF-8); empty when
 // missing.
@@ -28,10 +31,10 @@ tag_SETTINGS_SOURCE_STRUCT ReadSettingsSource();
 QNetworkAccessManager& GetSharedInternetSession();
 
 // GET of the address through the shared session, no redirects, no cache. Empty on any
-// failure: a refused address, a network error or time-out, a status other than 200, or
-// more than `limit` bytes.
+// failure: a refused address, a network error or time-out, a status other than 200, more
+// than `limit` bytes, or no whole answer within `deadlineMs`.
 CXStringT DownloadUrlText(const CXStringT& address, const std::vector<CXStringT>& allowed,
-                          size_t limit = kMaxSettingsTextBytes);
+                          size_t limit = kMaxSettingsTextBytes, int deadlineMs = kSettingsDownloadDeadlineMs);
 // What is left in `file`, read in pieces of at most 1024 bytes (no more than `limit`),
 // from the system code page (GBK); false, with `text` empty, past the limit.
 bool ReadInternetFileText(QIODevice& file, CXStringT& text, size_t limit = kMaxSettingsTextBytes);

@@ -1,6 +1,7 @@
 #include "app/shell/SettingsSource.h"
 
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QString>
 #include <QUrl>
 #include <algorithm>
@@ -50,7 +51,73 @@ void ForEachLine(const CXStringT& text, Visit line) {
   }
 }
 
+std::u16string Lower(std::u16string_view text) {
+  std::u16string lower(text);
+  for (char16_t& c : lower) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  return lower;
+}
+
+// The host of "host", "host:port" or "[v6]:port", lower case; empty when the text is none
+// of these or the port is not 1 to 65535.
+QString HostOfServer(const QString& server) {
+  QString host;
+  QString port;
+  bool hasPort = false;
+  if (server.startsWith(QLatin1Char('['))) {
+    const qsizetype close = server.indexOf(QLatin1Char(']'));
+    if (close < 0) return QString();
+    host = server.mid(1, close - 1);
+    const QString rest = server.mid(close + 1);
+    if (!rest.isEmpty()) {
+      if (!rest.startsWith(QLatin1Char(':'))) return QString();
+      port = rest.mid(1);
+      hasPort = true;
+    }
+    if (QHostAddress(host).protocol() != QAbstractSocket::IPv6Protocol) return QString();
+  } else {
+    const QStringList parts = server.split(QLatin1Char(':'));
+    if (parts.size() > 2) return QString();
+    host = parts[0];
+    if (parts.size() == 2) {
+      port = parts[1];
+      hasPort = true;
+    }
+    if (host.isEmpty()) return QString();
+    for (const QChar c : host) {
+      if (c.unicode() > 0x7F || (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('.'))) {
+        return QString();
+      }
+    }
+  }
+  if (hasPort) {
+    bool ok = false;
+    const int number = port.toInt(&ok, 10);
+    if (!ok || number < 1 || number > 65535 || port.startsWith(QLatin1Char('+'))) return QString();
+  }
+  return host.toLower();
+}
+
 }  // namespace
+
+bool IsServerKey(const CXStringT& key) {
+  std::u16string name = Lower(Trimmed(key));
+  while (!name.empty() && name.back() >= u'0' && name.back() <= u'9') name.pop_back();
+  if (!name.empty() && name.back() == u'_') name.pop_back();
+  return name.ends_with(u"server") || name.ends_with(u"host");
+}
+
+bool IsAllowedServer(const CXStringT& server, const std::vector<CXStringT>& allowed) {
+  const QString host = HostOfServer(ToQString(server));
+  if (host.isEmpty()) return false;
+  for (const CXStringT& origin : allowed) {
+    const QString text = ToQString(origin);
+    const qsizetype mark = text.indexOf(QStringLiteral("://"));
+    if (mark >= 0 && text.mid(mark + 3) == host) return true;
+  }
+  return false;
+}
 
 tag_SETTINGS_SOURCE_STRUCT ParseSettingsSource(const CXStringT& text) {
   tag_SETTINGS_SOURCE_STRUCT source;
@@ -109,6 +176,17 @@ CXStringT FilterSettingsAddresses(const CXStringT& text, const std::vector<CXStr
           ++last;
         }
         keep = IsAllowedOrigin(CXStringT(value.substr(first, last - first)), allowed);
+      }
+    }
+    // A server named as host[:port] (no scheme) must be one of the allowed hosts.
+    if (keep && equals != std::u16string_view::npos && IsServerKey(CXStringT(line.substr(0, equals)))) {
+      const std::u16string_view value = line.substr(equals + 1);
+      if (value.find(u"://") == std::u16string_view::npos) {
+        static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
+        const QString servers = ToQString(CXStringT(value)).trimmed();
+        for (const QString& server : servers.split(separators, Qt::SkipEmptyParts)) {
+          keep = keep && IsAllowedServer(FromQString(server), allowed);
+        }
       }
     }
     if (keep) {

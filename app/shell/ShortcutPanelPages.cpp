@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/drawing/GdiPath.h"
+#include "app/shell/MainMenu.h"
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
 #include "platform/qt/WinApp.h"
@@ -320,7 +321,7 @@ bool CPanelFormulaTreeCtrl::RunItem(HTREEITEM item) {
   SelectItem(item);
   const ItemRecord* record = GetRecord(item);
   if (record == nullptr || record->isFolder != 0) return false;
-  SendCommandToMainWindow(static_cast<UINT>(record->id), this);
+  SendCommandToMainWindow(FormulaCommandOf(record->id), this);
   ShortcutPanelCloseTrick(this);
   return true;
 }

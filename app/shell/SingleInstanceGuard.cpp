@@ -4,11 +4,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
 
@@ -23,14 +23,45 @@ namespace {
 // One line each way: the mark's name from the later copy, "1" or "0" back.
 constexpr qint64 kMaxRequestBytes = 1024;
 
-// The user's private runtime folder: nobody else can take the name or the socket there.
+constexpr QFileDevice::Permissions kOwnerOnly =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser |
+    QFileDevice::WriteUser | QFileDevice::ExeUser;
+constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                             QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                             QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+// A folder of this user's that nobody else may write to.
+bool IsPrivateFolder(const QString& folder) {
+  const QFileInfo info(folder);
+  return info.isDir() && !info.isSymLink() && info.ownerId() == getuid() && (info.permissions() & kOthers) == 0;
+}
+
 QString RuntimePath(const CXStringT& mutexName, const char* suffix) {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (folder.isEmpty()) folder = QDir::tempPath();
+  const QString folder = QString::fromStdString(SingleInstanceFolder());
+  if (folder.isEmpty()) return QString();
   return folder + QLatin1Char('/') + QString::fromStdString(SingleInstanceKey(mutexName)) + QLatin1String(suffix);
 }
 
 }  // namespace
+
+std::string SingleInstanceFolder() {
+  // The session's runtime folder, when there is one that is private.
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && IsPrivateFolder(runtime)) return runtime.toStdString();
+  // Else a folder of the program folder, made (or tightened) for this user alone; never a
+  // shared temporary folder, where another user could take the name first.
+  const QString folder = QString::fromStdString(ToFsPath(GetModuleDirectory())) + QStringLiteral("/.instance");
+  const QFileInfo info(folder);
+  if (info.exists() && (info.isSymLink() || !info.isDir() || info.ownerId() != getuid())) {
+    GetAppLog().Printf(u"单实例文件夹不属于当前用户：%s\r\n", folder.toStdU16String().c_str());
+    return {};
+  }
+  if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, kOwnerOnly) || !IsPrivateFolder(folder)) {
+    GetAppLog().Printf(u"无法建立单实例文件夹：%s\r\n", folder.toStdU16String().c_str());
+    return {};
+  }
+  return folder.toStdString();
+}
 
 std::string SingleInstanceKey(const CXStringT& mutexName) {
   const std::string folder = ToFsPath(GetModuleDirectory());
@@ -45,7 +76,9 @@ CSingleInstanceGuard::CSingleInstanceGuard() = default;
 CSingleInstanceGuard::~CSingleInstanceGuard() { Release(); }
 
 bool CSingleInstanceGuard::Acquire(const CXStringT& mutexName) {
-  auto mutex = std::make_unique<QLockFile>(RuntimePath(mutexName, ".lock"));
+  const QString path = RuntimePath(mutexName, ".lock");
+  if (path.isEmpty()) return false;
+  auto mutex = std::make_unique<QLockFile>(path);
   mutex->setStaleLockTime(0);  // only a lock whose process is gone is stale
   if (!mutex->tryLock(0)) return false;
   m_strMutexName = mutexName;
@@ -60,6 +93,7 @@ void CSingleInstanceGuard::Attach(HWND window, const CXStringT& name) {
   m_strPropName = name;
   if (!OwnsName() || m_server != nullptr) return;
   const QString key = RuntimePath(m_strMutexName, ".socket");
+  if (key.isEmpty()) return;
   // A socket left by a copy that died: we own the lock, so nobody listens on it.
   QLocalServer::removeServer(key);
   m_server = std::make_unique<QLocalServer>();
@@ -74,6 +108,8 @@ void CSingleInstanceGuard::Attach(HWND window, const CXStringT& name) {
 void CSingleInstanceGuard::OnConnection() {
   while (QLocalSocket* socket = m_server->nextPendingConnection()) {
     QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    // A later copy says its one line at once: a connection that stays silent is closed.
+    QTimer::singleShot(m_nIdleTimeoutMs, socket, [socket] { socket->abort(); });
     QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
       if (!socket->canReadLine()) {
         if (socket->bytesAvailable() > kMaxRequestBytes) socket->abort();
@@ -106,6 +142,8 @@ bool CSingleInstanceGuard::ActivateAttached(const CXStringT& name) const {
 }
 
 bool CSingleInstanceGuard::ActivateRunning(const CXStringT& mutexName, const CXStringT& name, int timeoutMs) {
+  const QString key = RuntimePath(mutexName, ".socket");
+  if (key.isEmpty()) return false;
   QLocalSocket socket;
   QEventLoop loop;
   QTimer timer;
@@ -120,13 +158,11 @@ bool CSingleInstanceGuard::ActivateRunning(const CXStringT& mutexName, const CXS
   // The running copy may not listen yet (it is still starting): retry until the time is up.
   QTimer retry;
   QObject::connect(&retry, &QTimer::timeout, &socket, [&] {
-    if (socket.state() == QLocalSocket::UnconnectedState) {
-      socket.connectToServer(RuntimePath(mutexName, ".socket"));
-    }
+    if (socket.state() == QLocalSocket::UnconnectedState) socket.connectToServer(key);
   });
   timer.start(timeoutMs);
   retry.start(100);
-  socket.connectToServer(RuntimePath(mutexName, ".socket"));
+  socket.connectToServer(key);
   while (timer.isActive() && !socket.canReadLine()) {
     loop.exec(QEventLoop::ExcludeUserInputEvents);
   }

@@ -3,9 +3,12 @@
 // marked main window is a local socket: the running copy listens once its main window is
 // attached, and a second copy sends it the mark's name over that socket.
 //
-// Both live in the user's private runtime folder, so no other user can take the name or
-// answer for the socket, and are named per program folder, so that copies installed in
-// different folders (and tests with their own program folders) do not meet.
+// Both live in a folder only this user may write to, so no other user can take the name or
+// answer for the socket: the session's runtime folder (XDG_RUNTIME_DIR) when it is private,
+// else ".instance" in the program folder, made with mode 0700; never a shared temporary
+// folder. They are named per program folder, so that copies installed in different
+// folders (and tests with their own program folders) do not meet. A connection that sends
+// nothing is closed after a few seconds.
 //
 // Threading: the UI thread.
 #pragma once
@@ -21,6 +24,9 @@ class QLockFile;
 
 // The key that the lock file and the socket of `mutexName` are named by.
 std::string SingleInstanceKey(const CXStringT& mutexName);
+// The folder of the lock file and the socket; empty (and logged) when no private folder
+// can be had, and then the name cannot be taken.
+std::string SingleInstanceFolder();
 
 class CSingleInstanceGuard {
  public:
@@ -43,6 +49,8 @@ class CSingleInstanceGuard {
 
   HWND m_hMainWnd = 0;
   CXStringT m_strPropName;
+  // How long a later copy's connection may stay silent before it is closed.
+  int m_nIdleTimeoutMs = 3000;
 
  private:
   void OnConnection();

@@ -8,6 +8,7 @@
 #include "drivers/loader/StockDriverInterFace.h"
 #include "formula/compiler/Reckoner.h"
 #include "platform/standins/quotewire/TDXSocket.h"
+#include "store/classify/StockDbClassify.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/formulalib/StockDbFormula.h"
 #include "store/links/OutsideLinkManagerMemoryDb.h"
@@ -61,6 +62,7 @@ tag_STARTUP_SERVICES_STRUCT ProgramStartupServices() {
   services.Downloads.Power = &CTDXSocket::DownloadQX;
   services.Downloads.Finance = &CTDXSocket::DownloadFinance;
   services.InstalledBoards = &CTDXSocket::AskStockClassify;
+  services.InstalledStockTypes = &CTDXSocket::AskSystemClassify;
   services.PlusfeedLogin = &LoginExtendedDataServer;
   return services;
 }
@@ -106,6 +108,13 @@ void LoadLibraries() {
         StartupServices().InstalledBoards(boards) && !boards.empty()) {
       CStockClassifyCustom::AddRecordFromDb(boards);
       StockDbFile.m_ClassifyCustom.Save();
+    }
+    // So does the stock-type tree, from which the market quote menus and lists are made.
+    std::vector<tag_STOCKCLASSIFY_STRUCT> types;
+    if (CStockClassifySystem::GetDirectoryCount() == 0 && StartupServices().InstalledStockTypes &&
+        StartupServices().InstalledStockTypes(types) && !types.empty()) {
+      for (const tag_STOCKCLASSIFY_STRUCT& record : types) CStockClassifySystem::AddRecordFromDb(record);
+      CStockDbClassifySystem::Save();
     }
   });
   CKFruZidido::SetIsUseJhjj(CStockSystemSettingMemoryDb::GetSettingRecord().m_bUseJhjj);

@@ -27,8 +27,10 @@ struct tag_STARTUP_SERVICES_STRUCT {
   std::function<bool()> ChoiceAndConnectToServer;
   std::function<bool()> ChoiceAndConnectTo_NEWS_Server;
   ReferenceDownloads Downloads;
-  // The board tree a fresh installation comes with (the quote-server library's here).
+  // The board tree and the system stock-type tree a fresh installation comes with (the
+  // quote-server library's here).
   std::function<bool(std::vector<tag_STOCKCLASSIFY_STRUCT>&)> InstalledBoards;
+  std::function<bool(std::vector<tag_STOCKCLASSIFY_STRUCT>&)> InstalledStockTypes;
   std::function<void()> PlusfeedLogin;
 };
 

@@ -334,6 +334,7 @@ QJsonArray ToolbarJson(CDFCFStyleToolbar& toolbar) {
         item["id"] = static_cast<int>(button->GetDlgCtrlID());
         item["caption"] = Text(button->m_strCaption);
         item["visible"] = static_cast<bool>(button->IsWindowVisible());
+        item["enabled"] = static_cast<bool>(button->IsWindowEnabled());
         item["rect"] = WindowRect(button);
         out.append(item);
       }
@@ -383,6 +384,19 @@ QJsonArray MenuBarJson(CMainFrame& frame) {
   return out;
 }
 
+// The menu bar's top-level entries, left to right, as their captions read.
+QJsonArray MenuJson(CMainFrame& frame) {
+  QJsonArray out;
+  CXTPCommandBars* bars = frame.GetCommandBars();
+  CXTPMenuBar* menuBar = bars != nullptr ? bars->GetMenuBar() : nullptr;
+  if (menuBar == nullptr) return out;
+  for (int i = 0; i < menuBar->GetControlCount(); ++i) {
+    const CXTPControl* control = menuBar->GetControl(i);
+    if (control->GetType() == xtpControlPopup) out.append(Text(control->GetCaption()));
+  }
+  return out;
+}
+
 QJsonObject Snapshot() {
   static long long sequence = 0;
   QJsonObject out;
@@ -396,6 +410,8 @@ QJsonObject Snapshot() {
     out["panel"] = PanelJson(*frame);
     out["toolbar"] = ToolbarJson(frame->GetToolbar());
     out["menu"] = MenuBarJson(*frame);
+    out["menu_popups"] = MenuJson(*frame);
+    out["popup"] = QApplication::activePopupWidget() != nullptr;
     out["view"] = frame->GetActiveViewKind();
     CStock_KeyInput_Wnd& wizard = frame->GetKeyInputWnd();
     out["wizard"] = wizard.GetSafeHwnd() != 0 && wizard.IsWindowVisible();

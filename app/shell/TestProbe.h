@@ -7,9 +7,10 @@
 // windows with their titles and places, the current page's panes with their window kinds
 // and screen rectangles, each chart's stock, mode, period, formula, bars and value range,
 // an extension frame's collapse, buttons and what its panel shows, whether the frame is
-// maximised, the shortcut panel's state and place, the toolbar buttons' places, and the
-// counters that parts of the program registered. The file is written beside and renamed,
-// so a reader never sees half of it.
+// maximised, the shortcut panel's state and place, the toolbar buttons' places and states,
+// the menu bar's entries with their places and its pop-up entries' captions, whether a
+// pop-up menu is open, and the counters that parts of the program registered. The file is
+// written beside and renamed, so a reader never sees half of it.
 //
 // Without the variable nothing is installed. The probe only reads program state.
 // UI thread only (counters are read on the UI thread, when the file is written).

@@ -50,8 +50,14 @@ void CreateDataFolders() {
   }
 }
 
-void SaveStoresAtExit() {
-  for (const ShutdownSave& step : ShutdownSaves()) step.save();
+void SaveStoresAtExit() { RunShutdownSaves(); }
+
+bool OpenDataStores() {
+  if (DatavaultStart()) return true;
+  CXStringT text;
+  text.Format(kStoresNotOpenedText, (GetModuleDirectory() + u"/Data").c_str());
+  AfxMessageBox(text.c_str(), MB_OK | MB_ICONERROR);
+  return false;
 }
 
 CVantoraApp::CVantoraApp() : CVantoraAppBase(u"Vantora") { MapCommand(ID_APP_ABOUT, [this] { OnAppAbout(); }); }
@@ -85,7 +91,7 @@ BOOL CVantoraApp::InitInstance() {
   { CStockDriverInterFace rescan; }  // the constructor rebuilds the driver table
 
   CreateDataFolders();
-  DatavaultStart();
+  OpenDataStores();
   CRelayhub::Start();
   m_bLibrariesStarted = true;
 
@@ -152,7 +158,9 @@ int CVantoraApp::ExitInstance() {
     DatavaultStop();
     m_bLibrariesStarted = false;
   }
-  return CVantoraAppBase::ExitInstance();
+  const int status = CVantoraAppBase::ExitInstance();
+  // Changes the session could not save are lost: the exit status says so.
+  return status == 0 && ShutdownSavesFailed() ? 1 : status;
 }
 
 void CVantoraApp::EndSession() {

@@ -24,8 +24,16 @@ void CreateDataFolders();
 // The stores as the program leaves them, in the main frame's shut-down order (today's
 // quotes, every stock's ticks, the system setting, templates, watch lists, selection
 // results, recent and locked stocks). Every file is replaced atomically, so a kill in the
-// middle leaves each one whole.
+// middle leaves each one whole. A save that fails is logged, and the program's exit
+// status then says so (ExitInstance answers 1).
 void SaveStoresAtExit();
+
+// Opens the library's stores on the program folder's Data; when they cannot be opened, a
+// box says that nothing of this session can be kept, and the answer is false (the
+// program goes on with what it can).
+bool OpenDataStores();
+inline constexpr char16_t kStoresNotOpenedText[] =
+    u"数据文件夹<%s>无法打开，本次运行中的改动将不能保存。请检查该文件夹是否可以写入、磁盘是否已满。";
 
 class CVantoraApp : public CVantoraAppBase {
  public:

@@ -8,11 +8,9 @@
 #include <map>
 #include <vector>
 
+#include "app/widgets/WindowBases.h"
 #include "common/XString.h"
 #include "platform/core/WinTypes.h"
-
-class CGraphWndBase;
-class CWnd;
 
 // Allocates a new, not yet created window object of one class; null on failure.
 using WndTypeCreator = CGraphWndBase* (*)();
@@ -55,3 +53,18 @@ CGraphWndBase* CreateWndByType(const CXStringT& description, CWnd* parent, int p
 // (start-up code; a second call changes nothing). The chart kinds come from
 // RegisterChartWndTypes, the information windows' from RegisterInfoWndTypes.
 void RegisterProgramWndTypes();
+
+// The window of a kind whose window class is not in the program yet: its kind's
+// description on a plain background. Its pane shows it instead of an empty black area and,
+// having a window, keeps its place in the layout (the layout designer drops panes without
+// one). CWndTypeCatalogue::Create gives it the description.
+class CWndKindPlaceholder : public CGraphWndBase {
+ public:
+  static CGraphWndBase* CreateObject();
+  const CXStringT& GetDescription() const { return m_strDescription; }
+  void OnDraw(CDC* dc) override;
+
+ private:
+  friend class CWndTypeCatalogue;
+  CXStringT m_strDescription;
+};

@@ -154,7 +154,8 @@ void CIntelligenceBarHelper::LayoutLeftToRight() {
     if (button->m_bHasMenu) {
       m_overflowMenu.AppendSubMenuCopy(button->m_strCaption, button->m_menu);
     } else {
-      m_overflowMenu.AppendMenu(MF_STRING, static_cast<UINT>(button->GetDlgCtrlID()), button->m_strCaption.c_str());
+      const UINT state = button->IsWindowEnabled() ? MF_STRING : MF_STRING | MF_GRAYED;
+      m_overflowMenu.AppendMenu(state, static_cast<UINT>(button->GetDlgCtrlID()), button->m_strCaption.c_str());
     }
   }
   more->AttachMenuCopy(m_overflowMenu, false);

@@ -405,6 +405,21 @@ void CStockButtonBase::OnLButtonUp(UINT flags, CPoint point) {
   if (stillHere()) Repaint();
 }
 
+void CStockButtonBase::OnEnable(BOOL enable) {
+  CStockWndBase::OnEnable(enable);
+  m_bEnabled = enable != FALSE;
+  m_bPressed = false;
+  m_bPressedOnArrow = false;
+  if (m_bEnabled) {
+    ApplyCheckColors();
+  } else {
+    m_bHover = false;
+    m_crText = m_crDisabledText;
+    m_crFace = m_crNormalFace;
+  }
+  Repaint();
+}
+
 void CStockButtonBase::OpenMenu() {
   CRect window;
   GetWindowRect(&window);

@@ -114,6 +114,8 @@ class CStockButtonBase : public CStockWndBase {
   void OnLButtonUp(UINT flags, CPoint point) override;
   void OnMouseHover(UINT flags, CPoint point) override;
   void OnMouseLeave() override;
+  // Disabled, the button takes no clicks and shows its caption in the disabled colour.
+  void OnEnable(BOOL enable) override;
 };
 
 // A flat button with a one-pixel frame that lights up under the mouse.

@@ -97,7 +97,7 @@ int64_t GetFileSize(const std::string& path) {
   return static_cast<int64_t>(st.st_size);
 }
 
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out) {
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, size_t limit) {
   out.clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -111,6 +111,10 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out) {
       break;
     }
     if (n == 0) break;
+    if (static_cast<size_t>(n) > limit - out.size()) {
+      ok = false;
+      break;
+    }
     out.insert(out.end(), buffer, buffer + n);
   }
   ::close(fd);

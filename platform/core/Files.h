@@ -21,8 +21,10 @@ PLATFORM_CORE_EXPORT bool SyncFolder(const std::string& folder);
 // -1 when the file does not exist or is not a regular file.
 PLATFORM_CORE_EXPORT int64_t GetFileSize(const std::string& path);
 
-// Reads the whole file; false (and `out` empty) when it cannot be read.
-PLATFORM_CORE_EXPORT bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out);
+// Reads the whole file; false (and `out` empty) when it cannot be read or holds more than
+// `limit` bytes (then no more than the limit is read).
+PLATFORM_CORE_EXPORT bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out,
+                                        size_t limit = SIZE_MAX);
 
 // Writes `bytes` to a temporary file beside `path`, flushes it to disk, renames it over
 // `path` and flushes the folder. On failure before the rename `path` is untouched and the

@@ -1105,11 +1105,27 @@ CXStringT CXTPDockingPaneManager::SaveLayoutToXml(const char16_t* root, const ch
   return CXStringT(out.data(), out.size());
 }
 
-BOOL CXTPDockingPaneManager::LoadLayoutFromXml(const CXStringT& text, const char16_t* root, const char16_t* section) {
-  // Read every node's section; nothing changes until the whole text has passed.
+namespace {
+
+// A layout text read whole and checked: its node sections by number, their types, the tree
+// they form, and the top splitter and the client node.
+struct CheckedLayout {
+  std::map<QString, Section> sections;
+  long long count = 0, top = 0, client = 0;
+  size_t n = 0;
+  std::vector<const Section*> node;
+  std::vector<int> type, parent;
+  std::vector<std::vector<int>> children;
+};
+
+// Reads and checks the whole text; false when it is not a layout a manager can build.
+bool CheckLayoutXml(const CXStringT& text, const char16_t* root, const char16_t* section, CheckedLayout& layout) {
+  auto& sections = layout.sections;
+  auto& count = layout.count;
+  auto& top = layout.top;
+  auto& client = layout.client;
   QXmlStreamReader xml(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
   const QString rootName = QString::fromUtf16(root), sectionName = QString::fromUtf16(section);
-  std::map<QString, Section> sections;
   int depth = 0;
   bool inSection = false, sawSection = false;
   while (!xml.atEnd()) {
@@ -1117,44 +1133,48 @@ BOOL CXTPDockingPaneManager::LoadLayoutFromXml(const CXStringT& text, const char
     if (token == QXmlStreamReader::StartElement) {
       ++depth;
       const QString name = xml.name().toString();
-      if (depth == 1 && name != rootName) return FALSE;
+      if (depth == 1 && name != rootName) return false;
       if (depth == 2 && name == sectionName) {
-        if (sawSection) return FALSE;
+        if (sawSection) return false;
         inSection = sawSection = true;
       } else if (depth == 3 && inSection) {
         Section values;
         for (const QXmlStreamAttribute& attribute : xml.attributes()) {
-          if (!values.emplace(attribute.name().toString(), attribute.value().toString()).second) return FALSE;
+          if (!values.emplace(attribute.name().toString(), attribute.value().toString()).second) return false;
         }
-        if (!sections.emplace(name, std::move(values)).second) return FALSE;
+        if (!sections.emplace(name, std::move(values)).second) return false;
       } else if (depth > 3 && inSection) {
-        return FALSE;
+        return false;
       }
     } else if (token == QXmlStreamReader::EndElement) {
       if (depth == 2) inSection = false;
       --depth;
     }
   }
-  if (xml.hasError() || !sawSection || !sections.count(QStringLiteral("Summary"))) return FALSE;
+  if (xml.hasError() || !sawSection || !sections.count(QStringLiteral("Summary"))) return false;
 
   const Section& summary = sections[QStringLiteral("Summary")];
-  long long count = 0, top = 0, client = 0;
-  if (!ReadInt(summary, QStringLiteral("Panes"), count, true, 2, kMaxLayoutNodes)) return FALSE;
-  if (!ReadInt(summary, QStringLiteral("TopContainer"), top, true, 1, count)) return FALSE;
-  if (!ReadInt(summary, QStringLiteral("Client"), client, true, 1, count)) return FALSE;
-  const auto n = static_cast<size_t>(count);
-  std::vector<const Section*> node(n + 1, nullptr);
-  std::vector<int> type(n + 1, -1), parent(n + 1, 0);
-  std::vector<std::vector<int>> children(n + 1);
+  if (!ReadInt(summary, QStringLiteral("Panes"), count, true, 2, kMaxLayoutNodes)) return false;
+  if (!ReadInt(summary, QStringLiteral("TopContainer"), top, true, 1, count)) return false;
+  if (!ReadInt(summary, QStringLiteral("Client"), client, true, 1, count)) return false;
+  const auto n = layout.n = static_cast<size_t>(count);
+  auto& node = layout.node;
+  auto& type = layout.type;
+  auto& parent = layout.parent;
+  auto& children = layout.children;
+  node.assign(n + 1, nullptr);
+  type.assign(n + 1, -1);
+  parent.assign(n + 1, 0);
+  children.assign(n + 1, {});
   auto key = [](const char* k) { return QString::fromLatin1(k); };
   for (size_t i = 1; i <= n; ++i) {
     const auto it = sections.find(QString::fromStdU16String(Numbered(static_cast<int>(i))));
-    if (it == sections.end()) return FALSE;
+    if (it == sections.end()) return false;
     node[i] = &it->second;
     long long t = 0, value = 0;
-    if (!ReadInt(*node[i], key("Type"), t, true, 0, 4)) return FALSE;
+    if (!ReadInt(*node[i], key("Type"), t, true, 0, 4)) return false;
     type[i] = static_cast<int>(t);
-    if (!ReadInt(*node[i], key("DockingCX"), value, false, 0, kMaxSize) || !ReadInt(*node[i], key("DockingCY"), value, false, 0, kMaxSize)) return FALSE;
+    if (!ReadInt(*node[i], key("DockingCX"), value, false, 0, kMaxSize) || !ReadInt(*node[i], key("DockingCY"), value, false, 0, kMaxSize)) return false;
   }
   auto own = [&](size_t holder, long long child, std::initializer_list<int> allowed) {
     if (child < 1 || child > count || parent[static_cast<size_t>(child)] != 0 || static_cast<size_t>(child) == holder) return false;
@@ -1169,28 +1189,28 @@ BOOL CXTPDockingPaneManager::LoadLayoutFromXml(const CXStringT& text, const char
     long long value = 0, items = 0;
     switch (type[i]) {
       case xtpPaneTypeDockingPane:
-        if (!ReadInt(s, key("ID"), value, true, INT32_MIN, INT32_MAX) || !ids.insert(value).second) return FALSE;
-        if (!s.count(key("Title"))) return FALSE;
+        if (!ReadInt(s, key("ID"), value, true, INT32_MIN, INT32_MAX) || !ids.insert(value).second) return false;
+        if (!s.count(key("Title"))) return false;
         for (const char* track : {"MinTrackX", "MinTrackY", "MaxTrackX", "MaxTrackY"}) {
-          if (!ReadInt(s, key(track), value, false, 0, kMaxSize)) return FALSE;
+          if (!ReadInt(s, key(track), value, false, 0, kMaxSize)) return false;
         }
         for (const char* field : {"IconID", "Options", "TabColor", "HelpId", "Tag"}) {
-          if (!ReadInt(s, key(field), value, false, INT32_MIN, UINT32_MAX)) return FALSE;
+          if (!ReadInt(s, key(field), value, false, INT32_MIN, UINT32_MAX)) return false;
         }
         for (const char* holder : {"DockingHolder", "FloatingHolder", "LastHolder"}) {
-          if (!ReadInt(s, key(holder), value, false, 0, count) || (value != 0 && type[static_cast<size_t>(value)] != 1)) return FALSE;
+          if (!ReadInt(s, key(holder), value, false, 0, count) || (value != 0 && type[static_cast<size_t>(value)] != 1)) return false;
         }
         break;
       case xtpPaneTypeTabbedContainer:
-        if (!ReadInt(s, key("Panes"), items, true, 0, count) || !ReadInt(s, key("Selected"), value, false, 0, std::max(0LL, items - 1))) return FALSE;
+        if (!ReadInt(s, key("Panes"), items, true, 0, count) || !ReadInt(s, key("Selected"), value, false, 0, std::max(0LL, items - 1))) return false;
         for (long long k = 1; k <= items; ++k) {
-          if (!ReadInt(s, QString::fromStdU16String(Numbered(static_cast<int>(k))), value, true, 1, count) || !own(i, value, {0})) return FALSE;
+          if (!ReadInt(s, QString::fromStdU16String(Numbered(static_cast<int>(k))), value, true, 1, count) || !own(i, value, {0})) return false;
         }
         break;
       case xtpPaneTypeSplitterContainer:
-        if (!ReadInt(s, key("Horiz"), value, true, 0, 1) || !ReadInt(s, key("Panes"), items, true, 0, count)) return FALSE;
+        if (!ReadInt(s, key("Horiz"), value, true, 0, 1) || !ReadInt(s, key("Panes"), items, true, 0, count)) return false;
         for (long long k = 1; k <= items; ++k) {
-          if (!ReadInt(s, QString::fromStdU16String(Numbered(static_cast<int>(k))), value, true, 1, count) || !own(i, value, {1, 2, 4})) return FALSE;
+          if (!ReadInt(s, QString::fromStdU16String(Numbered(static_cast<int>(k))), value, true, 1, count) || !own(i, value, {1, 2, 4})) return false;
         }
         break;
       case xtpPaneTypeMiniWnd: {
@@ -1199,7 +1219,7 @@ BOOL CXTPDockingPaneManager::LoadLayoutFromXml(const CXStringT& text, const char
             !ReadInt(s, key("WindowRectRightPos"), r, true, l, l + kMaxSize) || !ReadInt(s, key("WindowRectBottomPos"), b, true, t, t + kMaxSize) ||
             !ReadInt(s, key("Collapsed"), value, false, 0, 1) || !ReadInt(s, key("ExpandedHeight"), value, false, 0, kMaxSize) ||
             !ReadInt(s, key("TopContaner"), value, true, 1, count) || !own(i, value, {2})) {
-          return FALSE;
+          return false;
         }
         break;
       }
@@ -1207,18 +1227,18 @@ BOOL CXTPDockingPaneManager::LoadLayoutFromXml(const CXStringT& text, const char
     }
   }
   // One tree under the top splitter, one under each floating frame, the client in the first.
-  if (type[static_cast<size_t>(top)] != xtpPaneTypeSplitterContainer || parent[static_cast<size_t>(top)] != 0) return FALSE;
-  if (type[static_cast<size_t>(client)] != xtpPaneTypeClientContainer) return FALSE;
+  if (type[static_cast<size_t>(top)] != xtpPaneTypeSplitterContainer || parent[static_cast<size_t>(top)] != 0) return false;
+  if (type[static_cast<size_t>(client)] != xtpPaneTypeClientContainer) return false;
   auto rootOf = [&](size_t i) {
     for (size_t steps = 0; steps <= n && parent[i] != 0; ++steps) i = static_cast<size_t>(parent[i]);
     return parent[i] == 0 ? i : 0;
   };
   for (size_t i = 1; i <= n; ++i) {
     const size_t r = rootOf(i);
-    if (r == 0) return FALSE;
+    if (r == 0) return false;
     if (type[i] == xtpPaneTypeDockingPane) continue;  // a closed pane stands alone
-    if (r != static_cast<size_t>(top) && type[r] != xtpPaneTypeMiniWnd) return FALSE;
-    if (type[i] == xtpPaneTypeClientContainer && (r != static_cast<size_t>(top) || i != static_cast<size_t>(client))) return FALSE;
+    if (r != static_cast<size_t>(top) && type[r] != xtpPaneTypeMiniWnd) return false;
+    if (type[i] == xtpPaneTypeClientContainer && (r != static_cast<size_t>(top) || i != static_cast<size_t>(client))) return false;
   }
   for (size_t i = 1; i <= n; ++i) {
     if (type[i] != xtpPaneTypeDockingPane) continue;
@@ -1227,8 +1247,28 @@ BOOL CXTPDockingPaneManager::LoadLayoutFromXml(const CXStringT& text, const char
     ReadInt(*node[i], key("FloatingHolder"), floating, false, 0, count);
     const bool inFrame = parent[i] != 0 && type[rootOf(i)] == xtpPaneTypeMiniWnd;
     const long long holder = inFrame ? floating : docking;
-    if (holder != parent[i] || (inFrame ? docking : floating) != 0) return FALSE;
+    if (holder != parent[i] || (inFrame ? docking : floating) != 0) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool CXTPDockingPaneManager::IsLayoutXml(const CXStringT& text, const char16_t* root, const char16_t* section) {
+  CheckedLayout layout;
+  return CheckLayoutXml(text, root, section, layout);
+}
+
+BOOL CXTPDockingPaneManager::LoadLayoutFromXml(const CXStringT& text, const char16_t* root, const char16_t* section) {
+  // Read every node's section; nothing changes until the whole text has passed.
+  CheckedLayout layout;
+  if (!CheckLayoutXml(text, root, section, layout)) return FALSE;
+  const size_t n = layout.n;
+  const long long count = layout.count, top = layout.top, client = layout.client;
+  const auto& node = layout.node;
+  const auto& type = layout.type;
+  const auto& children = layout.children;
+  auto key = [](const char* k) { return QString::fromLatin1(k); };
 
   // The text is sound: build it, reusing panes by id.
   ClearAll();

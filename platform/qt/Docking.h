@@ -286,6 +286,8 @@ class PLATFORM_QT_EXPORT CXTPDockingPaneManager {
   // panes the layout does not name stay closed.
   CXStringT SaveLayoutToXml(const char16_t* root, const char16_t* section) const;
   BOOL LoadLayoutFromXml(const CXStringT& text, const char16_t* root, const char16_t* section);
+  // Whether LoadLayoutFromXml would take the text (the same checks; nothing is built).
+  static bool IsLayoutXml(const CXStringT& text, const char16_t* root, const char16_t* section);
 
   // Dragging: runs the capture-driven loop that docks, attaches or floats `pane` where the
   // button goes up; `start` is in the surface's client coordinates. FALSE when cancelled.

@@ -167,19 +167,25 @@ bool Choosable(HMENU menu, UINT id) {
   return false;
 }
 
-// The owner's update handlers decide the state of each command item. Only handlers that
-// exist change an item: a menu tracked for its answer often holds commands that nothing
-// handles, and those keep the state they were built with.
-void UpdateCommandUI(HMENU menu, CWnd* owner) {
+// The owner's update handlers decide the state of each command item. Without automatic
+// enabling only handlers that exist change an item: a menu tracked for its answer often
+// holds commands that nothing handles, and those keep the state they were built with.
+// With it (a frame's own menus), an item is usable exactly when something handles it.
+void UpdateCommandUI(HMENU menu, CWnd* owner, bool autoEnable) {
+  constexpr UINT kFirstSystemCommand = 0xF000;
   for (MenuItem& item : menu->items) {
     if ((item.flags & MF_POPUP) != 0) {
-      if (Live(item.popup)) UpdateCommandUI(item.popup, owner);
+      if (Live(item.popup)) UpdateCommandUI(item.popup, owner, autoEnable);
       continue;
     }
     if (!IsCommand(item) || item.id == 0) continue;
     CCmdUI ui;
     ui.m_nID = item.id;
-    if (!owner->OnCmdMsg(item.id, CN_UPDATE_COMMAND_UI, &ui)) continue;
+    if (autoEnable && item.id < kFirstSystemCommand) {
+      ui.DoUpdate(owner, TRUE);
+    } else if (!owner->OnCmdMsg(item.id, CN_UPDATE_COMMAND_UI, &ui)) {
+      continue;
+    }
     if (ui.m_enabled.has_value()) {
       item.flags &= ~(MF_GRAYED | MF_DISABLED);
       if (!*ui.m_enabled) item.flags |= MF_GRAYED | MF_DISABLED;
@@ -248,12 +254,17 @@ QPalette MenuPalette(const tag_MENU_LOOK_STRUCT& look, QPalette palette) {
   palette.setColor(QPalette::HighlightedText, q(look.textSelected));
   palette.setColor(QPalette::WindowText, q(look.text));
   palette.setColor(QPalette::Disabled, QPalette::WindowText, q(look.textDisabled));
+  // A disabled item is drawn flat in its colour, without the style's etched shadow.
+  palette.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
   return palette;
 }
 
 QMenu* BuildQMenu(HMENU menu, UINT trackFlags, const std::function<void(UINT)>& done, QWidget* parent) {
   auto* qmenu = new QMenu(parent);
-  if (t_menuLook != nullptr && parent == nullptr) qmenu->setStyleSheet(MenuStyleSheet(*t_menuLook));
+  if (t_menuLook != nullptr && parent == nullptr) {
+    qmenu->setPalette(MenuPalette(*t_menuLook, qmenu->palette()));
+    qmenu->setStyleSheet(MenuStyleSheet(*t_menuLook));
+  }
   if ((trackFlags & TPM_RIGHTBUTTON) == 0) qmenu->installEventFilter(new CRightButtonFilter(qmenu));
   for (const MenuItem& item : menu->items) {
     if ((item.flags & MF_SEPARATOR) != 0) {
@@ -726,7 +737,12 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     ::SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
     if (!Live(menu)) return FALSE;
   }
-  if (CWnd* wnd = CWnd::FromHandle(owner); wnd != nullptr) UpdateCommandUI(menu, wnd);
+  if (CWnd* wnd = CWnd::FromHandle(owner); wnd != nullptr) {
+    // As MFC does it, on the frame's WM_INITMENUPOPUP: not without the notification.
+    const auto* frame = dynamic_cast<const CFrameWnd*>(wnd);
+    const bool autoEnable = frame != nullptr && frame->m_bAutoMenuEnable && (flags & TPM_NONOTIFY) == 0;
+    UpdateCommandUI(menu, wnd, autoEnable);
+  }
 
   UINT chosen = 0;
   if (const MenuChooser chooser = Chooser(); chooser) {

@@ -8,7 +8,9 @@
 //
 // Tracking: before the menu shows, the owner gets WM_INITMENUPOPUP (not with TPM_NONOTIFY)
 // and the command-UI update handlers of its command route run for every command item of
-// the menu and its pop-ups (Enable, SetCheck, SetText change the items). With
+// the menu and its pop-ups (Enable, SetCheck, SetText change the items); when the owner is
+// a frame with automatic menu enabling (and the notification is sent), an item whose
+// command nothing on the route handles is disabled, and one that is handled enabled. With
 // TPM_RETURNCMD the chosen command is the answer (0 when dismissed); otherwise the answer
 // is TRUE and the command is posted to the owner as WM_COMMAND. A menu whose items carry
 // MF_MENUBREAK or MF_MENUBARBREAK shows its columns side by side (QMenu cannot), a bar

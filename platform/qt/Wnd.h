@@ -383,6 +383,10 @@ class PLATFORM_QT_EXPORT CFrameWnd : public CWnd {
   CWnd* GetActiveView() const { return m_activeView; }
   void SetActiveView(CWnd* view) { m_activeView = view; }
   HACCEL m_hAccelTable = nullptr;  // not owned
+  // MFC's automatic menu enabling: a command item of a menu this frame owns, whose
+  // command has neither a command handler nor an update handler on the frame's route, is
+  // shown disabled (system commands, 0xF000 and up, excepted).
+  BOOL m_bAutoMenuEnable = TRUE;
   BOOL OnCmdMsg(UINT id, int code, void* extra, bool probe = false) override;
   BOOL PreTranslateMessage(MSG* msg) override;
 

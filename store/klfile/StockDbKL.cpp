@@ -97,10 +97,10 @@ void CStockDbKL::SaveMin(int32_t stockId, const BaseVector& bars) {
   SaveDatFile(MinPath(stockId), bars);
 }
 
-void CStockDbKL::SavePK(int32_t stockId, const tag_KLINE_STRUCT& series) {
+bool CStockDbKL::SavePK(int32_t stockId, const tag_KLINE_STRUCT& series) {
   const uint64_t size = kBarBytes * series.m_BaseVector.size() + kCountBytes +
                         kExtBytes * series.m_ExtVector.size() + kCountBytes;
-  if (size > UINT32_MAX) return;
+  if (size > UINT32_MAX) return false;
   CByteArchive payload;
   try {
     payload.Reserve(static_cast<uint32_t>(size));
@@ -108,20 +108,22 @@ void CStockDbKL::SavePK(int32_t stockId, const tag_KLINE_STRUCT& series) {
     payload.Write(series.m_BaseVector);
     payload.Write(series.m_ExtVector);
   } catch (const std::exception&) {
-    return;
+    return false;
   }
   std::lock_guard<CShareSection> guard(klfile_detail::FileLock());
-  WriteDatFile(PKPath(stockId), payload);
+  return WriteDatFile(PKPath(stockId), payload);
 }
 
-void CStockDbKL::SaveAllPK() {
+bool CStockDbKL::SaveAllPK() {
   std::vector<int32_t> stockIds;
   CKLMemoryDb::GetStockIDVector(stockIds);
+  bool saved = true;
   for (int32_t stockId : stockIds) {
     tag_KLINE_STRUCT ticks;
     klstore_detail::CopyTicks(stockId, ticks);
-    SavePK(stockId, ticks);
+    saved = SavePK(stockId, ticks) && saved;
   }
+  return saved;
 }
 
 void CStockDbKL::Load(int32_t stockId, bool withToday) {

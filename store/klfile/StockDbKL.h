@@ -34,11 +34,12 @@ class DATAVAULT_EXPORT CStockDbKL {
   static void SaveDay(int32_t stockId, BaseVector& bars);
   // Writes `bars` as the stock's whole 5-minute file.
   static void SaveMin(int32_t stockId, const BaseVector& bars);
-  // Writes the series' ticks and extensions as the stock's tick file.
-  static void SavePK(int32_t stockId, const tag_KLINE_STRUCT& series);
+  // Writes the series' ticks and extensions as the stock's tick file; false when it could
+  // not be written.
+  static bool SavePK(int32_t stockId, const tag_KLINE_STRUCT& series);
   // Writes the ticks of every stock of the K-line store, in ascending stock id, also
-  // when a stock has none.
-  static void SaveAllPK();
+  // when a stock has none; false when any file could not be written (the others are).
+  static bool SaveAllPK();
 
   // Puts the stock's files into the K-line store, as read back from file: the ticks (only
   // when `withToday`) of the current quote's day, merged with those the store holds,

@@ -14,10 +14,10 @@ CXStringT FilePath() { return GetModuleDirectory() + u"/Data/Today.Dat"; }
 
 }  // namespace
 
-void CStockDbNewPrice::Save() {
+bool CStockDbNewPrice::Save() {
   std::vector<tag_REALTIME_STRUCT> records;
-  if (CRealtimeMemoryDb::GetAll(records) == 0) return;
-  SaveDatFile(FilePath(), records);
+  if (CRealtimeMemoryDb::GetAll(records) == 0) return true;
+  return SaveDatFile(FilePath(), records);
 }
 
 void CStockDbNewPrice::Load() {

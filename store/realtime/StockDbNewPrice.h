@@ -1,5 +1,4 @@
-// Moves today's quotes to and from GetModuleDirectory() + "/Data/Today.Dat". Failures are
-// not reported.
+// Moves today's quotes to and from GetModuleDirectory() + "/Data/Today.Dat".
 //
 // Load needs the board index store built first (from the custom classification), so that
 // each loaded quote can be linked to its boards before it is merged.
@@ -10,8 +9,9 @@
 
 class DATAVAULT_EXPORT CStockDbNewPrice {
  public:
-  // Writes every record in stock-id order; an empty store leaves the file as it was.
-  static void Save();
+  // Writes every record in stock-id order; an empty store leaves the file as it was. False
+  // when the file could not be written (the previous one stays).
+  static bool Save();
   // Reads the file (a missing or damaged one gives no quotes), links each quote to its
   // boards and merges them with CRealtimeMemoryDb::AddRecord without derivation.
   static void Load();

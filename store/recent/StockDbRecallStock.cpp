@@ -12,7 +12,7 @@ CXStringT FilePath() { return GetModuleDirectory() + u"/Data/RecallStock.Dat"; }
 
 }  // namespace
 
-void CStockDbRecallStock::Save() { SaveDatFile(FilePath(), CRecallStockMemoryDb::LoadRecallStockForSave()); }
+bool CStockDbRecallStock::Save() { return SaveDatFile(FilePath(), CRecallStockMemoryDb::LoadRecallStockForSave()); }
 
 void CStockDbRecallStock::Load() {
   std::vector<tag_RECALLSTOCK_STRUCT> entries;

@@ -10,7 +10,7 @@ CXStringT FilePath() { return GetModuleDirectory() + u"/Data/SearchResultLib.Dat
 
 }  // namespace
 
-void CStockSearchResult::Save() { SaveDatFile(FilePath(), CSearchResultMemoryDb::GetSearchResultRecord()); }
+bool CStockSearchResult::Save() { return SaveDatFile(FilePath(), CSearchResultMemoryDb::GetSearchResultRecord()); }
 
 void CStockSearchResult::Load() {
   StockFolderMap folders;

@@ -266,17 +266,17 @@ CXStringT OpenPassword(const CXStringT& stored) {
 
 }  // namespace
 
-void CStockDbSystemSetting::Save() {
+bool CStockDbSystemSetting::Save() {
   try {
     tag_STOCK_SYSTEMSETTING_STRUCT stored = CStockSystemSettingMemoryDb::GetSettingRecord();
     // The password reaches the disk only when the user asked to have it remembered.
     stored.m_strLoginPassword = stored.m_bRememberLogin ? SealPassword(stored.m_strLoginPassword) : CXStringT();
-    if (SaveDatFile(SettingPath(), stored, 0600)) {
-      // The file now needs no key in Data/; one left there would travel with every copy.
-      DeleteFile(DataKeyPath());
-    }
+    if (!SaveDatFile(SettingPath(), stored, 0600)) return false;
+    // The file now needs no key in Data/; one left there would travel with every copy.
+    DeleteFile(DataKeyPath());
+    return true;
   } catch (const std::exception&) {
-    // Not reported, as every save; the previous file stays.
+    return false;  // the previous file stays
   }
 }
 

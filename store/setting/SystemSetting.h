@@ -101,8 +101,8 @@ class DATAVAULT_EXPORT CStockSystemSettingMemoryDb {
 // what it sealed and is removed by the next save.
 class DATAVAULT_EXPORT CStockDbSystemSetting {
  public:
-  // Failures are not reported; a failed save leaves the previous file.
-  static void Save();
+  // False when the file could not be written; a failed save leaves the previous file.
+  static bool Save();
   // The file's record, or the defaults when the file is missing or does not read. A
   // password that cannot be opened (missing or wrong key, damaged text) loads empty; a
   // clear one from an older file is taken as it is and sealed (or, not remembered,

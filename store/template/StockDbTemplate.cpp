@@ -12,10 +12,10 @@ CXStringT FilePath() { return GetModuleDirectory() + u"/Data/TemplateManager.Dat
 
 }  // namespace
 
-void CStockDbTemplate::Save() {
+bool CStockDbTemplate::Save() {
   std::vector<tag_STOCK_TEMPLATE_STRUCT> records;
   CStockTemplateMemoryDb::GetAll(records);
-  SaveDatFile(FilePath(), records);
+  return SaveDatFile(FilePath(), records);
 }
 
 void CStockDbTemplate::Load() {

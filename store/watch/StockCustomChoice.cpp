@@ -11,7 +11,7 @@ CXStringT FilePath() { return GetModuleDirectory() + u"/Data/CustomChoiceLib.Dat
 
 }  // namespace
 
-void CStockCustomChoice::Save() { SaveDatFile(FilePath(), CCustomChoiceMemoryDb::GetCustomChoiceRecord()); }
+bool CStockCustomChoice::Save() { return SaveDatFile(FilePath(), CCustomChoiceMemoryDb::GetCustomChoiceRecord()); }
 
 void CStockCustomChoice::Load() {
   StockFolderMap folders;

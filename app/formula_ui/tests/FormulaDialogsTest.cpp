@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/cipher/Rijndael.h"
@@ -17,6 +18,7 @@
 #include "app/formula_ui/FormulaHelperDialog.h"
 #include "app/formula_ui/FormulaManagerDialog.h"
 #include "app/formula_ui/InputDialog.h"
+#include "app/shell/MainMenu.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "formula/compiler/Reckoner.h"
 #include "platform/core/MessageBox.h"
@@ -205,6 +207,28 @@ TEST_F(FormulaDialogs, TheRunRulesRefuseWithTheirMessages) {
     }
   }
   EXPECT_FALSE(RunFormulaById(Id(u"技术指标"))) << "a directory runs nothing";
+
+  // Run from the manager itself: the main window gets the formula's own command.
+  class CMainRecorder : public CWnd {
+   public:
+    std::vector<WPARAM> commands;
+
+   protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == WM_COMMAND) commands.push_back(wParam);
+      return CWnd::WindowProc(message, wParam, lParam);
+    }
+  } main;
+  ASSERT_TRUE(main.CreateEx(0, nullptr, u"", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+  CWinApp* app = AfxGetApp();
+  ASSERT_NE(app, nullptr);
+  CWnd* previous = std::exchange(app->m_pMainWnd, &main);
+  FormulaManagerOrigin = 0;
+  FormulaRunTargetKind = 2;
+  EXPECT_TRUE(RunFormulaById(Id(u"MACD")));
+  app->m_pMainWnd = previous;
+  main.DestroyWindow();
+  EXPECT_EQ(main.commands, std::vector<WPARAM>{FormulaCommandOf(Id(u"MACD"))});
   CDataCacheEngine::SetNowKMode(mode);
 }
 

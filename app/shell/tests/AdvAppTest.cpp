@@ -114,7 +114,10 @@ TEST_F(AdvAppTest, OpeningAViewClassWithoutATemplateSaysSoAndOpensNothing) {
   CMessageBoxRecorder boxes;
   EXPECT_FALSE(App().OpenView(RUNTIME_CLASS(CStockView), u"", TRUE));
   EXPECT_EQ(boxes.Texts(), (std::vector<std::u16string>{u"试图打开一个没有初始化的视图！"}));
-  EXPECT_EQ(boxes.Requests()[0].caption, u"Vantora");
+  // Titled with the profile's application name, not the framework's.
+  EXPECT_EQ(CXStringT(boxes.Requests()[0].caption), CVersionControler::GetAppName());
+  EXPECT_NE(CVersionControler::GetAppName(), u"Vantora");
+  EXPECT_EQ(boxes.Requests()[0].owner, 0u);
   EXPECT_EQ(frame.MDIGetActive(), nullptr);
 }
 

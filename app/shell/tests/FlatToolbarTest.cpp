@@ -29,6 +29,16 @@ int AddStock(const char* market, const char16_t* code, int index) {
   return record.StockID;
 }
 
+// The main window of most tests here: it records what it gets and, as far as the buttons'
+// updates can tell, handles every command.
+class CMainRecorderWnd : public CRecorderWnd {
+ public:
+  BOOL OnCmdMsg(UINT id, int code, void* extra, bool probe) override {
+    if (code == CN_COMMAND && probe) return TRUE;
+    return CRecorderWnd::OnCmdMsg(id, code, extra, probe);
+  }
+};
+
 class FlatToolbarTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -92,7 +102,7 @@ class FlatToolbarTest : public ::testing::Test {
     return texts;
   }
 
-  CRecorderWnd main;
+  CMainRecorderWnd main;
   CRecorderWnd parent;
   CDFCFStyleToolbar toolbar;
   std::optional<CMenuChooserRecorder> chooser;
@@ -261,6 +271,59 @@ TEST_F(FlatToolbarTest, TheViewToggleOpensTheTwoBuiltInTemplatesInTheFrame) {
   EXPECT_EQ(CStockSystemSettingMemoryDb::GetCurTemplateID(), risk);
   Click(*toggle);
   EXPECT_EQ(CStockSystemSettingMemoryDb::GetCurTemplateID(), classic);
+  frame.DestroyWindow();
+  App().m_pMainWnd = nullptr;
+}
+
+TEST_F(FlatToolbarTest, AButtonWhoseCommandNothingHandlesIsDisabledUntilSomethingDoes) {
+  shelltest::PageTemplates templates;
+  CMainFrame frame;
+  ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
+  frame.ShowWindow(SW_SHOW);
+  App().m_pMainWnd = &frame;
+  CDFCFStyleToolbar& bar = frame.GetToolbar();
+  bar.UpdateButtonStates();
+  const auto find = [&bar](UINT id) -> CStockButtonBase* {
+    for (CFlatToolbarHelper* helper : std::initializer_list<CFlatToolbarHelper*>{
+             &bar.GetTopHelper(), &bar.GetLeftHelper(), &bar.GetRightTopHelper(), &bar.GetRightBottomHelper()}) {
+      if (CStockButtonBase* button = helper->FindButton(id)) return button;
+    }
+    return nullptr;
+  };
+  const struct {
+    UINT id;
+    bool enabled;
+  } cases[] = {
+      {394, true},                  // the main frame's formula manager
+      {406, true},                  // the main frame's intraday page
+      {1229, true},                 // the toolbar's own ranking shortcut
+      {1255, true},                 // nothing of its own, but its menu of pages
+      {kToolbarNameLabelId, true},  // the application's name is a label
+      {350, false},                 // no cross-sectional statistics yet
+      {440, false},                 // no tick detail yet
+      {401, false},                 // no strategy centre yet
+      {1248, false},                // no board tree: neither a menu nor a command
+  };
+  for (const auto& c : cases) {
+    CStockButtonBase* button = find(c.id);
+    ASSERT_NE(button, nullptr) << c.id;
+    EXPECT_EQ(button->IsWindowEnabled() != FALSE, c.enabled) << c.id;
+  }
+
+  // Disabled, a button shows its caption grey and a click sends nothing; once a handler
+  // comes, the update enables it by itself.
+  CStockButtonBase* statistics = find(350);
+  EXPECT_EQ(statistics->m_crText, 0x808080u);
+  vt::test::PumpPending();
+  EXPECT_FALSE(vt::test::RenderToPng(bar, "flat_toolbar_disabled_buttons").empty());
+  int ran = 0;
+  Click(*statistics);
+  frame.MapCommand(350, [&ran] { ++ran; });
+  EXPECT_EQ(ran, 0);
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return statistics->IsWindowEnabled() != FALSE; }, std::chrono::seconds(2)));
+  EXPECT_EQ(statistics->m_crText, 0xFFFFFFu);
+  Click(*statistics);
+  EXPECT_EQ(ran, 1);
   frame.DestroyWindow();
   App().m_pMainWnd = nullptr;
 }

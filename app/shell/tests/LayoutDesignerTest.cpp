@@ -8,9 +8,11 @@
 
 #include "app/shell/TemplateManagerDialog.h"
 #include "app/shell/tests/TemplateToolsFixture.h"
+#include "platform/qt/DrawRecord.h"
 #include "platform/qt/ReportColumn.h"
 #include "platform/qt/ReportRecord.h"
 #include "platform/qt/ReportRow.h"
+#include "platform/qt/testing/RecordingDC.h"
 
 namespace layout_designer_test {
 
@@ -43,6 +45,13 @@ class LayoutDesignerTest : public TemplateToolsTest {
     boxes.QueueAnswer(IDYES);
     tree.RunCommand(kTreeCmdDesignPage);
     return tree.m_designer.m_hWnd != 0 ? &tree.m_designer : nullptr;
+  }
+  // The designer over the first page of a new template, whose layout holds one pane (1).
+  CLayoutEditDialog* OpenDesignerOverOnePane() {
+    const int templateId = CStockTemplateMemoryDb::NewTemplate(u"经典");
+    CStockTemplateMemoryDb::SetLayoutString(templateId + 1, false, MakeLayout({{1, u"实时动态行情"}}));
+    CLayoutEditDialog* designer = OpenDesigner(templateId);
+    return designer != nullptr && designer->m_pTargetPage != nullptr ? designer : nullptr;
   }
   CUITemplateManagerDialog* m_manager = nullptr;
 };
@@ -114,13 +123,9 @@ TEST_F(LayoutDesignerTest, AKindPressedInTheListBecomesAHiddenPaneUnderTheLowest
 }
 
 TEST_F(LayoutDesignerTest, DraggedOutOfTheListTheNewPaneFloatsOverThePageAndTheDockingDragPlacesIt) {
-  const int templateId = CStockTemplateMemoryDb::NewTemplate(u"经典");
-  const int pageId = templateId + 1;
-  CStockTemplateMemoryDb::SetLayoutString(pageId, false, MakeLayout({{1, u"实时动态行情"}}));
-  CLayoutEditDialog* designer = OpenDesigner(templateId);
+  CLayoutEditDialog* designer = OpenDesignerOverOnePane();
   ASSERT_NE(designer, nullptr);
   CTemplatePageManagerFrame* page = designer->m_pTargetPage;
-  ASSERT_NE(page, nullptr);
   CCtrlNameListCtrl& list = *designer->m_pList;
   const CPoint row = RowPoint(list, u"分时走势图");
   list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(row.x, row.y));
@@ -159,6 +164,38 @@ TEST_F(LayoutDesignerTest, DraggedOutOfTheListTheNewPaneFloatsOverThePageAndTheD
 
   designer->SendMessage(WM_CLOSE);
   EXPECT_NE(page->FindPaneWindow(2), nullptr);
+}
+
+TEST_F(LayoutDesignerTest, AKindWithoutItsWindowClassShowsItsDescriptionAndStaysOnClose) {
+  RegisterProgramWndTypes();  // 技术解盘 among the kinds whose class is not in the program yet
+  CLayoutEditDialog* designer = OpenDesignerOverOnePane();
+  ASSERT_NE(designer, nullptr);
+  CTemplatePageManagerFrame* page = designer->m_pTargetPage;
+  const int pageId = page->GetPageId();
+  CCtrlNameListCtrl& list = *designer->m_pList;
+  const CPoint row = RowPoint(list, u"技术解盘");
+  list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(row.x, row.y));
+  list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(row.x, row.y));
+  ASSERT_NE(page->m_manager.FindPane(2), nullptr);
+
+  designer->SendMessage(WM_CLOSE);
+  ASSERT_NE(page->m_manager.FindPane(2), nullptr) << "kept, not dropped as empty";
+  auto* placeholder = dynamic_cast<CWndKindPlaceholder*>(page->FindPaneWindow(2));
+  ASSERT_NE(placeholder, nullptr);
+  EXPECT_EQ(placeholder->GetDescription(), u"技术解盘");
+  EXPECT_NE(CStockTemplateMemoryDb::GetLayoutString(pageId, false).find(u"技术解盘"), CXStringT::npos);
+
+  // It draws its description on its plain background.
+  CRect client;
+  placeholder->GetClientRect(&client);
+  ASSERT_FALSE(client.IsRectEmpty());
+  CRecordingDC dc(client.Width(), client.Height());
+  placeholder->OnDraw(&dc);
+  bool described = false;
+  for (const CDrawRecord& record : dc.Records()) described = described || record.text == u"技术解盘";
+  EXPECT_TRUE(described);
+  vt::test::PumpPending();
+  EXPECT_FALSE(vt::test::RenderToPng(frame, "layout_designer_placeholder_pane").empty());
 }
 
 TEST_F(LayoutDesignerTest, NoFreeIdBelow10000MeansNoDrag) {

@@ -10,6 +10,7 @@
 
 #include "app/formula_ui/FormulaManagerDialog.h"
 #include "app/shell/MainFrame.h"
+#include "app/shell/MainMenu.h"
 #include "app/shell/StartupTables.h"
 #include "app/shell/SystemOutLink.h"
 #include "app/shell/tests/ShellTestSupport.h"
@@ -170,10 +171,19 @@ TEST_F(MainFrameCommandsTest, FormulaItemsOpenTheirChartPageAndChangeTheMainChar
   add(4000, true, true, false);
   add(4001, false, false, false);
   add(4002, true, true, true);
+  add(12500, false, false, false);
+  // A system classification whose item id is the formula's id as well, beside the
+  // Shanghai market the special indicators are shown with.
+  for (const auto& record : {Record(2500, 0, u"创业板"), Record(60, 0, u"上海证券"), Record(61, 60, u"上证A股")}) {
+    CStockClassifySystem::AddRecordFromDb(record);
+  }
 
-  // A directory or an unknown id opens nothing.
-  Command(4002);
-  Command(4003);
+  // A directory or an unknown id opens nothing, nor does an id outside the library.
+  Command(FormulaCommandOf(4002));
+  Command(FormulaCommandOf(4003));
+  EXPECT_EQ(FormulaCommandOf(3023), 0u);
+  EXPECT_EQ(FormulaCommandOf(13026), 0u);
+  EXPECT_EQ(FormulaIdOfCommand(FormulaCommandOf(13025)), 13025);
   EXPECT_EQ(frame.GetActiveViewKind(), 0);
 
   // The charts' formula windows of both modes, as the dispatch centre knows them.
@@ -186,14 +196,26 @@ TEST_F(MainFrameCommandsTest, FormulaItemsOpenTheirChartPageAndChangeTheMainChar
     CRelayhub::SetViceFormulaFocus(mode, charts.m_hWnd);
   }
 
-  Command(4000);
+  Command(FormulaCommandOf(4000));
   ASSERT_EQ(frame.GetActiveViewKind(), 2);
   auto* page = CTemplateManagerFrame::GetLiveFrame();
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->GetCurrentPageKind(), kPageKindIntraday);
-  Command(4001);
+  Command(FormulaCommandOf(4001));
   EXPECT_EQ(page->GetCurrentPageKind(), kPageKindKLine);
-  EXPECT_EQ(charts.Of(WM_COMMAND), (std::vector<WPARAM>{4000, 4001}));
+
+  // The special-indicator item of a formula past 9999 runs the formula, not the
+  // classification of the same number.
+  CMessageBoxRecorder boxes;  // the fixture's trees have no market directories
+  HMENU menu = MakeMainMenu({12500});
+  ASSERT_NE(menu, nullptr);
+  HMENU indicators = ::GetSubMenu(menu, FindMenuItemByText(menu, u"特色指标"));
+  ASSERT_NE(indicators, nullptr);
+  const UINT item = ::GetMenuItemID(indicators, 0);
+  ::DestroyMenu(menu);
+  Command(item);
+  EXPECT_EQ(frame.GetActiveViewKind(), 2);
+  EXPECT_EQ(charts.Of(WM_COMMAND), (std::vector<WPARAM>{4000, 4001, 12500}));
   for (KLINE_MODE mode : {KLINE_MODE_FST, KLINE_MODE_KLINE}) {
     CRelayhub::UnRegisterMainFormulaFocusWnd(mode, charts.m_hWnd);
     CRelayhub::UnRegisterViceFormulaFocusWnd(mode, charts.m_hWnd);
@@ -209,6 +231,11 @@ TEST_F(MainFrameCommandsTest, LinkItemsOpenTheirPagesWithTheirValuesFilledInPlai
 
   // The profile's link table with entries of every kind.
   auto& links = const_cast<tag_OUTSIDE_LINK_INFO_STRUCT&>(CVersionControler::GetOutsideLinkInfo()).m_LinkVector;
+  struct Restore {
+    decltype(links)& held;
+    std::remove_reference_t<decltype(links)> saved = held;
+    ~Restore() { held = saved; }
+  } restore{links};
   auto link = [&](int id, const char16_t* address, bool stock, bool date, bool outside) {
     tag_LINK_INFO_STRUCT entry;
     entry.m_nMenuID = id;
@@ -238,11 +265,17 @@ TEST_F(MainFrameCommandsTest, LinkItemsOpenTheirPagesWithTheirValuesFilledInPlai
   EXPECT_EQ(frame.outsideAddresses, (std::vector<CXStringT>{u"https://example.com/out", u"file:///etc/passwd"}));
   EXPECT_FALSE(IsOpenableLinkAddress(u"file:///etc/passwd"));
 
+  // The date of a link is the last trading day the quote library names; today without one.
+  EXPECT_EQ(TradeDateText(CAdvDateTime(2026, 3, 2, 0, 0, 0)), u"2026-03-02");
+  EXPECT_EQ(TradeDateText(CAdvDateTime(2026, 12, 31, 23, 59, 0)), u"2026-12-31");
+  EXPECT_EQ(TradeDateText(CAdvDateTime()), CAdvDateTime::Now().FormatDate());
+
   // A value that could change the address is encoded.
   EXPECT_EQ(FillLinkAddress(u"http://example.com/?c=%s", u"1&x=%s"), u"http://example.com/?c=1%26x%3D%25s");
 }
 
 TEST_F(MainFrameCommandsTest, IndexPeriodAndCombinationItemsSelectAndSwitchThroughTheDispatchCentre) {
+  CStockTemplateMemoryDb::NewTemplate(u"看盘");
   const int shenzhen = AddStock('S', 'Z', u"399001", u"深证成指");
   ASSERT_EQ(CMarketMemoryDb::GetUserfulStockID(USERFUL_STOCK_399001SZ), shenzhen);
   Listen({SMT_SwitchToFstPage, SMT_SwitchToKLinePage, SMT_ShortCut});
@@ -301,6 +334,13 @@ TEST_F(MainFrameCommandsTest, PageItemsOpenTheQuoteListOnItsTabOrTheChartPages) 
 
 TEST_F(MainFrameCommandsTest, TheTwoSystemTemplatesOpenTheKLinePageOnTheirTemplateAndOthersDoNothing) {
   CStockTemplateMemoryDb::NewTemplate(u"看盘");
+  // A store whose ids have passed 999, so the two templates are reached only through the
+  // wide command space.
+  tag_STOCK_TEMPLATE_STRUCT high;
+  high._Id = 1200;
+  high._IsTemplate = true;
+  high._Name = u"旧模板";
+  CStockTemplateMemoryDb::AddRecord(high);
   // Stored under the names the shortcut panel's template list shows for 32201 and 32202;
   // the toolbar's caption and the classification root's name open nothing.
   CStockTemplateMemoryDb::NewTemplate(u"系统模板");
@@ -308,6 +348,7 @@ TEST_F(MainFrameCommandsTest, TheTwoSystemTemplatesOpenTheKLinePageOnTheirTempla
   const int system = CStockTemplateMemoryDb::NewTemplate(SystemTemplateArray()[0].templateName);
   const int risk = CStockTemplateMemoryDb::NewTemplate(SystemTemplateArray()[1].templateName);
   ASSERT_EQ(SystemTemplateArray()[1].commandId, 32202);
+  ASSERT_GT(system, 1000);
   Listen({SMT_SwitchToKLinePage});
 
   Command(32201);
@@ -361,6 +402,44 @@ TEST_F(MainFrameCommandsTest, DialogAndSystemItemsRunWhatTheyNameAndTheTableTake
                                            {32101, false}}));
 }
 
+TEST_F(MainFrameCommandsTest, MenuItemsWhoseCommandsNothingHandlesShowDisabled) {
+  Command(410);  // a page: the menu bar shows the pages' menu
+  CXTPMenuBar* bar = frame.GetCommandBars()->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  const auto popup = [bar](const CXStringT& caption) -> HMENU {
+    for (int i = 0; i < bar->GetControlCount(); ++i) {
+      if (bar->GetControl(i)->GetCaption() == caption) return bar->GetControl(i)->GetPopupMenu();
+    }
+    return nullptr;
+  };
+  // As the menu bar opens them: tracked with the frame as owner.
+  const auto states = [this](HMENU menu) {
+    CMenuChooserRecorder chooser;
+    ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, 0, 0, 0, frame.m_hWnd, nullptr);
+    std::map<UINT, bool> enabled;
+    for (const auto& item : chooser.Tracks().at(0).items) {
+      if (item.id != 0 && item.id != static_cast<UINT>(-1)) enabled[item.id] = (item.state & MF_GRAYED) == 0;
+    }
+    return enabled;
+  };
+  HMENU formulas = popup(u"公式(&G)");
+  ASSERT_NE(formulas, nullptr);
+  EXPECT_EQ(states(formulas), (std::map<UINT, bool>{{394, true}, {350, false}, {401, false}, {402, true}}));
+  {
+    const CPopupMenuLookScope look(CXTPPaintManager::Instance()->GetPopupMenuLook());
+    std::unique_ptr<QWidget> shown(CreateMenuWidget(formulas, 0, [](UINT) {}));
+    EXPECT_FALSE(vt::test::RenderToPng(*shown, "main_menu_formulas_disabled_items").empty());
+  }
+  HMENU functions = popup(u"功能(&N)");
+  ASSERT_NE(functions, nullptr);
+  const std::map<UINT, bool> shown = states(functions);
+  for (UINT id : {410u, 406u, 409u, 370u, 379u}) EXPECT_TRUE(shown.at(id)) << id;
+  for (UINT id : {440u, 441u, 442u, 347u, 448u}) EXPECT_FALSE(shown.at(id)) << id;
+  // A command that gets a handler is enabled the next time the menu opens.
+  frame.MapCommand(350, [] {});
+  EXPECT_TRUE(states(formulas).at(350));
+}
+
 TEST_F(MainFrameCommandsTest, ReimportingTheClassificationsSavesOnlyTheTreeThatWasRebuilt) {
   // The system tree's two init texts (UTF-16LE with its mark); the custom tree's are missing.
   auto write = [](const char* name, const std::u16string& text) {
@@ -375,10 +454,14 @@ TEST_F(MainFrameCommandsTest, ReimportingTheClassificationsSavesOnlyTheTreeThatW
   write("InitSysTypeFile_Unicode.txt", u"[上证A股]\r\n");
   const std::filesystem::path data = vt::test::HomeDir() + "/Data";
   std::filesystem::create_directories(data);
+  std::filesystem::remove(data / "CustomClassfy.Dat");
   CStockClassifyCustom::AddRecordFromDb({Record(80, 0, u"银行")});
 
   CMessageBoxRecorder boxes;
   Command(399);
+  for (const char* name : {"InitSysTypeDirectory_Unicode.txt", "InitSysTypeFile_Unicode.txt"}) {
+    std::filesystem::remove(vt::test::HomeDir() + "/" + name);
+  }
   EXPECT_TRUE(boxes.Texts().empty()) << QString::fromStdU16String(boxes.Texts().front()).toStdString();
   EXPECT_GE(CStockClassifySystem::GetDirectoryIdByName(u"上证A股"), 0);
   EXPECT_TRUE(std::filesystem::exists(data / "SystemClassfy.Dat"));

@@ -4,22 +4,37 @@
 #include "app/shell/ViewHistory.h"
 #include "app/shell/MainFrame.h"
 
+#include <unistd.h>
+
 #include <QRegularExpression>
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
+#include <optional>
 
 #include "app/shell/MenuBar.h"
+#include "app/shell/VantoraApp.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/core/MessageBox.h"
+#include "store/klstore/KLMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
+#include "store/realtime/RealtimeMemoryDb.h"
 #include "store/setting/SystemSetting.h"
+#include "store/template/StockDbTemplate.h"
 #include "store/template/StockTemplateMemoryDb.h"
+#include "store/watch/CustomChoiceMemoryDb.h"
+#include "store/watch/StockCustomChoice.h"
+#include "testsupport/FolderSyncFailure.h"
 
 namespace {
 
 using shelltest::App;
+
+// The files the close writes (the tick files go to a folder of their own).
+const char* const kExitFiles[] = {"Today.Dat",           "SystemSetting.Dat",   "TemplateManager.Dat",
+                                  "CustomChoiceLib.Dat", "SearchResultLib.Dat", "RecallStock.Dat"};
 using shelltest::CRecorderWnd;
 using shelltest::PageTemplates;
 
@@ -36,7 +51,6 @@ class MainFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    GetViewHistory().Clear();
     ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
     frame.ShowWindow(SW_SHOW);
     App().m_pMainWnd = &frame;
@@ -245,13 +259,76 @@ TEST_F(MainFrameTest, StopSearchClearsTheFlagAndClosingDuringASearchIsRefused) {
   EXPECT_EQ(boxes.Requests()[0].type, 0x234u);
   EXPECT_EQ(CRelayhub::GetNumberOfMsgWnd(SMT_ShortCut), 1);
 
-  // Yes closes the pages and the frame.
+  // Yes saves the stores to their files and closes the pages and the frame.
+  namespace fs = std::filesystem;
+  const fs::path data = vt::test::HomeDir() + "/Data";
+  CreateDataFolders();
+  for (const char* file : kExitFiles) fs::remove(data / file);
+  const int templateId = CStockTemplateMemoryDb::NewTemplate(u"收盘前模板");
+  CCustomChoiceMemoryDb::AddDirectory(u"我的自选");
+  ASSERT_TRUE(CCustomChoiceMemoryDb::AddStock(u"我的自选", 7701, true));
+  tag_REALTIME_STRUCT quote;
+  quote.m_StockID = 7701;
+  quote.m_fNewPrice = 10.5F;
+  CRealtimeMemoryDb::AddSingleRecord(quote);
   ASSERT_TRUE(App().OpenView(RUNTIME_CLASS(CStockHomePageView), u"首页", TRUE));
+  boxes.Clear();
   boxes.QueueAnswer(IDYES);
   frame.SendMessage(WM_CLOSE);
   EXPECT_FALSE(::IsWindow(frame.m_hWnd));
   EXPECT_EQ(App().FindView(RUNTIME_CLASS(CStockHomePageView)), nullptr);
   EXPECT_EQ(CRelayhub::GetNumberOfMsgWnd(SMT_ShortCut), 0);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"退出软件？"}) << "nothing failed";
+  EXPECT_FALSE(ShutdownSavesFailed());
+  for (const char* file : kExitFiles) EXPECT_GT(fs::file_size(data / file), 0u) << file;
+  // What was saved reads back.
+  CStockTemplateMemoryDb::DeleteTemplate(templateId);
+  CCustomChoiceMemoryDb::ClearAllCustomStock();
+  CStockDbTemplate::Load();
+  EXPECT_EQ(CStockTemplateMemoryDb::GetName(templateId), u"收盘前模板");
+  CStockCustomChoice::Load();
+  std::vector<int32_t> watched;
+  CCustomChoiceMemoryDb::GetStockUnderDir(u"我的自选", watched);
+  EXPECT_EQ(watched, std::vector<int32_t>{7701});
+}
+
+TEST_F(MainFrameTest, SavesThatFailAtCloseAreNamedInOneBox) {
+  namespace fs = std::filesystem;
+  const fs::path data = vt::test::HomeDir() + "/Data";
+  CreateDataFolders();
+  tag_REALTIME_STRUCT quote;
+  quote.m_StockID = 7701;
+  CRealtimeMemoryDb::AddSingleRecord(quote);
+  // Tick files are written for the stocks the K-line store holds, when it holds any.
+  std::vector<int32_t> charted;
+  CKLMemoryDb::GetStockIDVector(charted);
+  CMessageBoxRecorder boxes;
+  boxes.QueueAnswer(IDYES);
+  {
+    // A read-only Data folder; the superuser writes there all the same, so for it the
+    // disk fails instead.
+    fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
+    std::optional<vt::test::CFolderSyncFailure> failing;
+    if (geteuid() == 0) failing.emplace();
+    frame.SendMessage(WM_CLOSE);
+    fs::permissions(data, fs::perms::owner_all);
+  }
+  EXPECT_FALSE(::IsWindow(frame.m_hWnd)) << "the frame closes all the same";
+  EXPECT_TRUE(ShutdownSavesFailed());
+  std::vector<CXStringT> failed = {u"今日行情(Today.Dat)", u"系统设置(SystemSetting.Dat)",
+                                   u"界面模板(TemplateManager.Dat)", u"自选股(CustomChoiceLib.Dat)",
+                                   u"选股结果(SearchResultLib.Dat)", u"最近浏览的股票(RecallStock.Dat)"};
+  if (!charted.empty()) failed.insert(failed.begin() + 1, u"分笔成交(Pankou)");
+  ASSERT_EQ(boxes.Texts().size(), 2u);
+  EXPECT_EQ(CXStringT(boxes.Texts()[1]), FailedSavesText(failed));
+  EXPECT_EQ(boxes.Requests()[1].type & MB_ICONMASK, MB_ICONERROR);
+  const CXStringT text = FailedSavesText(failed);
+  EXPECT_NE(text.find(u"    自选股(CustomChoiceLib.Dat)\r\n"), CXStringT::npos);
+  EXPECT_NE(text.find(FromUtf8(data.string())), CXStringT::npos);
+
+  // The next run that saves everything clears the mark.
+  EXPECT_TRUE(RunShutdownSaves().empty());
+  EXPECT_FALSE(ShutdownSavesFailed());
 }
 
 TEST_F(MainFrameTest, ShutDownSavesTheStoresInItsOrder) {

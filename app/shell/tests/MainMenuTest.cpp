@@ -11,6 +11,7 @@
 #include "app/shell/SystemOutLink.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/core/MessageBox.h"
+#include "platform/standins/quotewire/TDXSocket.h"
 #include "store/classify/StockClassify.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/profile/VersionControler.h"
@@ -129,7 +130,7 @@ TEST_F(MainMenuTest, TheTopLevelRunsFromSystemToHelpWithTheLiveMenusBetween) {
   EXPECT_EQ(Items(boards), (std::vector<CXStringT>{u"[行业]", u"20073 概念"}));
   EXPECT_EQ(Items(::GetSubMenu(boards, 0)), (std::vector<CXStringT>{u"20072 银行"}));
 
-  EXPECT_EQ(Items(PopupNamed(menu, u"特色指标")), (std::vector<CXStringT>{u"5000 主力轨迹"}));
+  EXPECT_EQ(Items(PopupNamed(menu, u"特色指标")), (std::vector<CXStringT>{u"37976 主力轨迹"}));
   CSystemOutLinkMenu professional;
   ASSERT_TRUE(professional.CreateMenu());
   EXPECT_EQ(Items(PopupNamed(menu, u"专业数据")), Items(professional));
@@ -172,10 +173,51 @@ TEST_F(MainMenuTest, MissingDirectoriesAndEmptyListsLeaveTheirPopupsOut) {
 }
 
 TEST_F(MainMenuTest, EmptyTreesLeaveTheirPopupsOutWithoutAMessage) {
-  menu = MakeMainMenu({});
-  EXPECT_EQ(Texts(menu), (std::vector<CXStringT>{u"系统(&X)", u"功能(&N)", u"公式(&G)",
-                                                 CVersionControler::GetOutsideLinkInfo().m_strTitle, u"帮助(&H)"}));
+  // The special indicators and the professional data keep their place without the market
+  // menus they stand before.
+  AddUserIndicator(5000, u"主力轨迹");
+  menu = MakeMainMenu(MainMenuFormulaList());
+  EXPECT_EQ(Texts(menu), (std::vector<CXStringT>{u"系统(&X)", u"功能(&N)", u"公式(&G)", u"特色指标(&T)",
+                                                 u"专业数据(&Z)", CVersionControler::GetOutsideLinkInfo().m_strTitle,
+                                                 u"帮助(&H)"}));
   EXPECT_TRUE(Boxes().empty());
+  ::DestroyMenu(menu);
+
+  // A board tree alone: they stand before the sector menu.
+  CStockClassifyCustom::AddRecordFromDb({Dir(70, 0, u"系统模板"), Dir(73, 70, u"概念")});
+  menu = MakeMainMenu({});
+  EXPECT_EQ(Texts(menu)[3], u"专业数据(&Z)");
+  EXPECT_EQ(Texts(menu)[4], u"板块分类报价(&B)");
+}
+
+TEST_F(MainMenuTest, TheInstalledStockTypeTreeGivesBothMarketMenus) {
+  std::vector<tag_STOCKCLASSIFY_STRUCT> records;
+  ASSERT_TRUE(CTDXSocket::AskSystemClassify(records));
+  for (const tag_STOCKCLASSIFY_STRUCT& record : records) CStockClassifySystem::AddRecordFromDb(record);
+  menu = MakeMainMenu({});
+  const std::vector<CXStringT> texts = Texts(menu);
+  ASSERT_GE(texts.size(), 6u);
+  EXPECT_EQ(std::vector<CXStringT>(texts.begin() + 3, texts.begin() + 6),
+            (std::vector<CXStringT>{u"专业数据(&Z)", u"上证报价(&H)", u"深证报价(&Z)"}));
+  EXPECT_TRUE(Boxes().empty()) << "the board tree is missing but empty: no message";
+
+  // Each market's types, grouped; an item shows the quote list of its type.
+  std::vector<CXStringT> shanghai;
+  for (const CXStringT& item : Items(PopupNamed(menu, u"上证报价"))) shanghai.push_back(item.substr(item.find(u' ') + 1));
+  EXPECT_EQ(shanghai, (std::vector<CXStringT>{u"上证A股", u"上证B股", u"上证指数", u"-", u"上证基金", u"上证ETF基金",
+                                              u"上证开放基金", u"-", u"上证债券", u"上证可转换债券", u"上证国债回购",
+                                              u"-", u"上证权证", u"上证配股", u"上证其它"}));
+  HMENU shenzhen = PopupNamed(menu, u"深证报价");
+  ASSERT_NE(shenzhen, nullptr);
+  EXPECT_EQ(::GetMenuItemCount(shenzhen), 17);
+  const UINT growth = ::GetMenuItemID(shenzhen, 2);
+  CXStringT name;
+  ASSERT_TRUE(CStockClassifySystem::GetDirectoryNameById(static_cast<int32_t>(growth - kSystemClassifyCommandBase), name));
+  EXPECT_EQ(name, u"创业板");
+  std::vector<CStockClassifyBase::RecordPtr> types;
+  ASSERT_EQ(CStockClassifySystem::GetStockTypeUnderDir(static_cast<int32_t>(growth - kSystemClassifyCommandBase), types),
+            1u);
+  EXPECT_EQ(types[0]->_StockId, 28);
 }
 
 TEST_F(MainMenuTest, TheSeparatorMarkIsRefusedAndAFailedLoadKeepsTheMenu) {

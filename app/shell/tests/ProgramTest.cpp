@@ -6,17 +6,21 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/shell/MainFrame.h"
 #include "app/shell/SingleInstanceGuard.h"
 #include "app/shell/VantoraApp.h"
+#include "app/shell/tests/ShellTestSupport.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/setting/SystemSetting.h"
+#include "testsupport/FolderSyncFailure.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -32,7 +36,7 @@ bool ProgramFolderExists(const char* sub) { return DirectoryExists(ProgramHome()
 class ProgramTest : public testing::Test {
  protected:
   void SetUp() override {
-    vt::test::QtApp();
+    shelltest::App();
     const std::string bin = VANTORA_PROGRAM_DIR;
     ASSERT_TRUE(CreateDirectories(ProgramHome() + "/driver"));
     for (const char* file : {"/driver/Twinfeed.drv", "/driver/LyPowerStock.dll", "/NewsSettings.txt", "/SettingsServer.txt"}) {
@@ -146,6 +150,35 @@ TEST_F(ProgramTest, AKillDuringTheExitSaveLeavesEveryFileWhole) {
     }
     EXPECT_EQ(files, saved);
   }
+}
+
+// The stores that cannot be opened are reported at start; saves that failed make the exit
+// status say so.
+TEST(ProgramStoresTest, AStoreThatWillNotOpenIsReportedAndALostSaveEndsWithStatusOne) {
+  shelltest::App();
+  const std::string data = ProgramHome() + "/Data";
+  std::filesystem::remove_all(data);
+  ASSERT_TRUE(ReplaceFileAtomically(data, std::vector<uint8_t>{'x'}));  // not a folder
+  {
+    CMessageBoxRecorder boxes;
+    EXPECT_FALSE(OpenDataStores());
+    CXStringT expected;
+    expected.Format(kStoresNotOpenedText, (FromUtf8(data)).c_str());
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(CXStringT(boxes.Texts()[0]), expected);
+    EXPECT_EQ(boxes.Requests()[0].type & MB_ICONMASK, MB_ICONERROR);
+  }
+  std::filesystem::remove(data);
+  CreateDataFolders();
+
+  CVantoraApp app;
+  {
+    vt::test::CFolderSyncFailure failing;
+    EXPECT_FALSE(RunShutdownSaves().empty());
+  }
+  EXPECT_EQ(app.ExitInstance(), 1);
+  EXPECT_TRUE(RunShutdownSaves().empty());
+  EXPECT_EQ(app.ExitInstance(), 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/core/MessageBox.h"
 #include "platform/qt/Boxes.h"
 #include "store/market/MarketMemoryDb.h"
+#include "testsupport/FolderSyncFailure.h"
 #include "testsupport/TestSupport.h"
 
 namespace sector_import_test {
@@ -183,6 +184,65 @@ TEST_F(SectorImportTest, SectorNamesThatWouldLeaveTheSourceFolderAreRefused) {
 
   for (const char* name : {"..", "a/b", "a\\b", "x..y", ""}) EXPECT_FALSE(CBlockFileImporter::IsPlainFileName(name)) << name;
   EXPECT_TRUE(CBlockFileImporter::IsPlainFileName(Ansi(u"银行")));
+}
+
+TEST_F(SectorImportTest, AGroupNamedTwiceTakesTheSectorsOfItsFirstHeader) {
+  Write("BLOCK.DEF", Bytes(Ansi(u"[A]\r\n甲\r\n[B]\r\n乙\r\n[A]\r\n丙\r\n")));
+  CBlockFileImporter importer = Importer();
+  ASSERT_TRUE(importer.Import());
+  ASSERT_EQ(importer.m_groups.size(), 3u);
+  const std::vector<std::string> first = {Ansi(u"甲")};
+  EXPECT_EQ(importer.m_groups[0].items, first);
+  EXPECT_EQ(importer.m_groups[1].items, std::vector<std::string>{Ansi(u"乙")});
+  EXPECT_EQ(importer.m_groups[2].name, "A");
+  EXPECT_EQ(importer.m_groups[2].items, first);
+}
+
+TEST_F(SectorImportTest, SourceFilesPastSixteenMegabytesAreNotRead) {
+  const std::vector<uint8_t> huge(kMaxSectorFileBytes + 1, 'a');
+  Write("BLOCK.DEF", huge);
+  EXPECT_FALSE(Importer().Import());
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"大智慧板块文件<BLOCK.DEF>超过16MB，不是大智慧的板块文件，读取失败!"});
+
+  // A .BLK that large leaves its sector without codes; the others are read.
+  boxes.Clear();
+  Write("BLOCK.DEF", Bytes(Ansi(u"[行业]\r\n大\r\n小\r\n")));
+  std::vector<uint8_t> big = Blk({"SH600000"});
+  big.resize(kMaxSectorFileBytes + 1, 0);
+  Write(Utf16ToUtf8(u"大.BLK"), big);
+  Write(Utf16ToUtf8(u"小.BLK"), Blk({"SH600001"}));
+  CBlockFileImporter importer = Importer();
+  ASSERT_TRUE(importer.Import());
+  EXPECT_EQ(importer.BuildStockText(), u"[小]\r\n600001SH\r\n");
+  EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST_F(SectorImportTest, AFailedWriteIsReportedAndLeavesBothFilesAsTheyWere) {
+  Write("BLOCK.DEF", Bytes(Ansi(u"[行业]\r\n银行\r\n")));
+  Write(Utf16ToUtf8(u"银行.BLK"), Blk({"SH600000"}));
+  vt::test::WriteBytes(out + "/InitDirectory_Unicode.txt", Bytes("old"));
+  CBlockFileImporter importer = Importer();
+  ASSERT_TRUE(importer.Import());
+  // The stock file cannot be written: the directory file goes back to what it was.
+  importer.m_strStockFile = FromUtf8(out + "/no/such/folder/InitFile_Unicode.txt");
+  EXPECT_FALSE(importer.WriteClassifyTexts());
+  EXPECT_EQ(importer.m_strFailedFile, importer.m_strStockFile);
+  EXPECT_EQ(vt::test::ReadBytes(out + "/InitDirectory_Unicode.txt"), Bytes("old"));
+  importer.m_strDirectoryFile = FromUtf8(out + "/no/such/folder/InitDirectory_Unicode.txt");
+  EXPECT_FALSE(importer.WriteClassifyTexts());
+  EXPECT_EQ(importer.m_strFailedFile, importer.m_strDirectoryFile);
+
+  // The command says so instead of its success.
+  const std::string programFolder = ToFsPath(GetModuleDirectory());
+  CBoxRecorder dialogs;
+  dialogs.QueueAnswer(FromUtf8(source));
+  {
+    vt::test::CFolderSyncFailure failing;
+    RunSectorImport(nullptr);
+  }
+  ASSERT_EQ(boxes.Texts().size(), 1u);
+  EXPECT_EQ(CXStringT(boxes.Texts()[0]), u"写入板块文件<" + GetModuleDirectory() + u"/InitDirectory_Unicode.txt>失败，板块数据没有更新!");
+  EXPECT_EQ(boxes.Requests()[0].type & MB_ICONMASK, MB_ICONERROR);
 }
 
 TEST_F(SectorImportTest, TheWriterReplacesAFileAndFailsCleanlyOnAMissingFolder) {

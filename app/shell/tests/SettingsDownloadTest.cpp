@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <string>
 #include <vector>
 
 #include "app/shell/SettingsDownload.h"
+#include "app/shell/tests/ShellTestSupport.h"
 #include "platform/core/Encoding.h"
 #include "platform/core/Files.h"
 #include "platform/qt/testing/QtTestSupport.h"
@@ -104,24 +108,49 @@ TEST(SettingsSourceTest, OnlyAddressesWithAnAllowedSchemeAndHostStayInTheText) {
       u"backup = https://f10.example.com/a, http://f10.example.com/b\r\n"
       u"nested = see https://user@evil.example.net/\r\n"
       u"number_of_newsgroup=1\r\n"
-      u"server = 10.0.0.1:7709\r\n");
+      u"server = 10.0.0.1:7709\r\n"
+      u"hq_server_1 = news.example.com:7709\r\n"
+      u"hq_server_2 = news.example.com:7709, evil.example.net:7709\r\n"
+      u"NewsHost = F10.EXAMPLE.COM\r\n"
+      u"news_server = news.example.com:99999\r\n"
+      u"QuoteServer = [::1]:7709\r\n"
+      u"hostname_count = 3\r\n");
   EXPECT_EQ(FilterSettingsAddresses(text, kSettingsAllowed),
             CXStringT(u"[F10_setup]\r\n"
                       u"F10_address=https://f10.example.com/f10.jsp?symbol=%s\r\n"
                       u"[news_setup]\r\n"
                       u"number_of_newsgroup=1\r\n"
-                      u"server = 10.0.0.1:7709\r\n"));
+                      u"hq_server_1 = news.example.com:7709\r\n"
+                      u"NewsHost = F10.EXAMPLE.COM\r\n"
+                      u"hostname_count = 3\r\n"));
+
+  // Servers as host[:port]: an allowed host (any scheme), a port from 1 to 65535.
+  const struct {
+    const char16_t* server;
+    bool allowed;
+  } servers[] = {
+      {u"news.example.com", true},       {u"news.example.com:1", true},    {u"NEWS.example.com:65535", true},
+      {u"news.example.com:0", false},    {u"news.example.com:65536", false}, {u"news.example.com:", false},
+      {u"news.example.com:+80", false},  {u"news.example.com.evil.net", false}, {u"a:b:c", false},
+      {u"10.0.0.1:7709", false},         {u"[::1]:7709", false},           {u"user@news.example.com", false},
+      {u"", false},
+  };
+  for (const auto& c : servers) {
+    EXPECT_EQ(IsAllowedServer(CXStringT(c.server), kSettingsAllowed), c.allowed) << ToUtf8(CXStringT(c.server));
+  }
+  for (const char16_t* key : {u"server", u"hq_server_2", u"NewsHost1", u" QuoteServer "}) EXPECT_TRUE(IsServerKey(key));
+  for (const char16_t* key : {u"servers", u"hostname_count", u"F10_address", u""}) EXPECT_FALSE(IsServerKey(key));
 }
 
 TEST(SettingsDownloadTest, AnOkResponseIsReadFromTheSystemCodePage) {
-  vt::test::QtApp();
+  shelltest::App();
   CFakeSettingsServer server(SettingsResponse("200 OK", SettingsGbk(u"[news_setup]\r\ngroupname_1=财经要闻\r\n")));
   EXPECT_EQ(DownloadUrlText(server.Address(), kSettingsAllowed), CXStringT(u"[news_setup]\r\ngroupname_1=财经要闻\r\n"));
   EXPECT_TRUE(server.Request().startsWith("GET /NewsSettings.txt HTTP/1.1\r\n"));
 }
 
 TEST(SettingsDownloadTest, AnythingButAWholeOkResponseWithinTheBoundGivesAnEmptyText) {
-  vt::test::QtApp();
+  shelltest::App();
   const QByteArray big(static_cast<qsizetype>(kMaxSettingsTextBytes) + 1, 'a');
   const struct {
     const char* name;
@@ -143,8 +172,46 @@ TEST(SettingsDownloadTest, AnythingButAWholeOkResponseWithinTheBoundGivesAnEmpty
   EXPECT_TRUE(DownloadUrlText(server.Address(), kSettingsAllowed, 4).empty());
 }
 
+// Answers 200 with a body it sends one byte at a time, a byte every 20 ms: never silent long
+// enough for the transfer time-out.
+class CSlowDripServer {
+ public:
+  CSlowDripServer() {
+    QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        m_socket = socket;
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n");
+        m_drip.start(20);
+      }
+    });
+    QObject::connect(&m_drip, &QTimer::timeout, [this] {
+      if (m_socket != nullptr && m_socket->state() == QAbstractSocket::ConnectedState) m_socket->write("a");
+    });
+    m_server.listen(QHostAddress::LocalHost);
+  }
+  CXStringT Address() const {
+    return FromUtf8("http://127.0.0.1:" + std::to_string(m_server.serverPort()) + "/NewsSettings.txt");
+  }
+
+ private:
+  QTcpServer m_server;
+  QTimer m_drip;
+  QPointer<QTcpSocket> m_socket;
+};
+
+TEST(SettingsDownloadTest, ASlowDripServerIsCutOffAtTheDeadline) {
+  shelltest::App();
+  CSlowDripServer server;
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_TRUE(DownloadUrlText(server.Address(), kSettingsAllowed, kMaxSettingsTextBytes, 300).empty());
+  EXPECT_LT(clock.elapsed(), 3000) << "ended by the deadline, not by the transfer time-out";
+  EXPECT_GE(clock.elapsed(), 250) << "the server was read until then";
+  EXPECT_GT(kSettingsDownloadDeadlineMs, kSettingsReceiveTimeoutMs);
+}
+
 TEST(SettingsDownloadTest, ARefusedAddressIsNeverOpened) {
-  vt::test::QtApp();
+  shelltest::App();
   CFakeSettingsServer server(SettingsResponse("200 OK", "x=1\r\n"));
   // The fake listens on loopback, but the address names it through a host that is not.
   CXStringT address = server.Address();
@@ -154,7 +221,7 @@ TEST(SettingsDownloadTest, ARefusedAddressIsNeverOpened) {
 }
 
 TEST(SettingsDownloadTest, TheStartupReadsTheInstalledFileOrTheConfiguredAddressAndFiltersEither) {
-  vt::test::QtApp();
+  shelltest::App();
   const std::string home = vt::test::HomeDir();
   const QByteArray installed = SettingsGbk(
       u"[F10_setup]\r\nF10_address=http://www.vantora.example:8080/f10.jsp?symbol=%s\r\n"

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/shell/MainMenu.h"
 #include "app/shell/ShortcutPanelPages.h"
 #include "app/shell/WndTypeCatalogue.h"
 #include "app/shell/tests/ShellTestSupport.h"
@@ -15,8 +16,8 @@
 #include "platform/qt/testing/RecordingDC.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/mainforce/ZljkMemoryDb.h"
-#include "store/profile/VersionControler.h"
 #include "store/market/MarketMemoryDb.h"
+#include "store/profile/VersionControler.h"
 #include "store/realtime/RealtimeMemoryDb.h"
 #include "store/recent/RecallStockMemoryDb.h"
 #include "store/template/StockTemplateMemoryDb.h"
@@ -266,7 +267,7 @@ TEST_F(ShortcutPanelPagesTest, TheIndicatorTreeLeavesOutEmptyTopFoldersAndNamesF
   EXPECT_FALSE(tree.RunItem(top));
   EXPECT_FALSE(tree.RunItem(nullptr));
   EXPECT_TRUE(tree.RunItem(formula));
-  EXPECT_EQ(main.Of(WM_COMMAND), (std::vector<WPARAM>{static_cast<WPARAM>(macdId)}));
+  EXPECT_EQ(main.Of(WM_COMMAND), (std::vector<WPARAM>{FormulaCommandOf(macdId)}));
   App().m_pMainWnd = nullptr;
   main.DestroyWindow();
 }

@@ -2,10 +2,15 @@
 // running one and has its marked main window brought forward.
 #include <gtest/gtest.h>
 
+#include <QLocalSocket>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/shell/SingleInstanceGuard.h"
+#include "app/shell/tests/ShellTestSupport.h"
 #include "platform/qt/WinUser.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "testsupport/TestSupport.h"
@@ -15,7 +20,7 @@ namespace {
 const CXStringT kSingleInstanceTestName(u"Vantora_Unique_Singal_Test");
 
 TEST(SingleInstanceTest, TheNameIsHeldByOneCopyUntilItLetsGo) {
-  vt::test::QtApp();
+  shelltest::App();
   CSingleInstanceGuard first;
   CSingleInstanceGuard second;
   ASSERT_TRUE(first.Acquire(kSingleInstanceTestName));
@@ -36,8 +41,86 @@ TEST(SingleInstanceTest, NamesAreKeptApartPerProgramFolder) {
   EXPECT_EQ(here.rfind(ToUtf8(kSingleInstanceTestName), 0), 0u);
 }
 
+// The session's runtime folder while the test changes it, put back afterwards.
+class RuntimeFolderScope {
+ public:
+  RuntimeFolderScope() {
+    const char* value = std::getenv("XDG_RUNTIME_DIR");
+    if (value != nullptr) m_saved = value;
+  }
+  ~RuntimeFolderScope() {
+    if (m_saved) {
+      setenv("XDG_RUNTIME_DIR", m_saved->c_str(), 1);
+    } else {
+      unsetenv("XDG_RUNTIME_DIR");
+    }
+  }
+
+ private:
+  std::optional<std::string> m_saved;
+};
+
+TEST(SingleInstanceTest, TheNameLivesInAFolderOnlyThisUserMayWriteTo) {
+  shelltest::App();
+  RuntimeFolderScope scope;
+  namespace fs = std::filesystem;
+  const std::string home = vt::test::HomeDir();
+  const fs::path own = home + "/.instance";
+  constexpr fs::perms kOthers = fs::perms::group_all | fs::perms::others_all;
+
+  // Without a runtime folder: one of the program folder's, made for this user alone (and
+  // tightened when it was left open), never the shared temporary folder.
+  unsetenv("XDG_RUNTIME_DIR");
+  fs::create_directories(own);
+  fs::permissions(own, fs::perms::all);
+  EXPECT_EQ(SingleInstanceFolder(), own.string());
+  EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
+  CSingleInstanceGuard guard;
+  ASSERT_TRUE(guard.Acquire(kSingleInstanceTestName));
+  EXPECT_TRUE(fs::exists(own / (SingleInstanceKey(kSingleInstanceTestName) + ".lock")));
+  guard.Release();
+
+  // A runtime folder others may write to is no place for it; a private one is.
+  const fs::path open = home + "/open_runtime";
+  fs::create_directories(open);
+  fs::permissions(open, fs::perms::all);
+  setenv("XDG_RUNTIME_DIR", open.c_str(), 1);
+  EXPECT_EQ(SingleInstanceFolder(), own.string());
+  fs::permissions(open, kOthers, fs::perm_options::remove);
+  EXPECT_EQ(SingleInstanceFolder(), open.string());
+
+  // A folder of that name that is not one (or not ours) leaves the name untaken.
+  unsetenv("XDG_RUNTIME_DIR");
+  fs::remove_all(own);
+  fs::create_symlink(open, own);
+  EXPECT_EQ(SingleInstanceFolder(), "");
+  EXPECT_FALSE(guard.Acquire(kSingleInstanceTestName));
+  fs::remove(own);
+}
+
+TEST(SingleInstanceTest, AConnectionThatSaysNothingIsClosed) {
+  shelltest::App();
+  CWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, nullptr, u"Vantora", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300), nullptr, 0));
+  CSingleInstanceGuard running;
+  running.m_nIdleTimeoutMs = 200;
+  ASSERT_TRUE(running.Acquire(kSingleInstanceTestName));
+  running.Attach(frame.GetSafeHwnd(), CXStringT(u"Vantora"));
+  QLocalSocket silent;
+  silent.connectToServer(QString::fromStdString(SingleInstanceFolder() + "/" +
+                                                SingleInstanceKey(kSingleInstanceTestName) + ".socket"));
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return silent.state() == QLocalSocket::ConnectedState; },
+                                  std::chrono::seconds(2)));
+  EXPECT_TRUE(vt::test::PumpUntil([&] { return silent.state() == QLocalSocket::UnconnectedState; },
+                                  std::chrono::seconds(2)));
+  // A copy that speaks is still answered.
+  EXPECT_TRUE(CSingleInstanceGuard::ActivateRunning(kSingleInstanceTestName, CXStringT(u"Vantora")));
+  running.Release();
+  frame.DestroyWindow();
+}
+
 TEST(SingleInstanceTest, ALaterCopyBringsTheMarkedWindowForward) {
-  vt::test::QtApp();
+  shelltest::App();
   CWnd frame;
   ASSERT_TRUE(frame.CreateEx(0, nullptr, u"Vantora", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
   CSingleInstanceGuard running;

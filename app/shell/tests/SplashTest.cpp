@@ -6,13 +6,14 @@
 #include <QScreen>
 
 #include "app/shell/SplashWnd.h"
+#include "app/shell/tests/ShellTestSupport.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "platform/qt/testing/RecordingDC.h"
 
 namespace {
 
 TEST(SplashTest, TheSplashIsMadeOnceAtThePicturesSizeAndCentred) {
-  vt::test::QtApp();
+  shelltest::App();
   ShowSplash();
   const std::shared_ptr<CSplashWnd> splash = SplashWnd();
   ASSERT_NE(splash, nullptr);
@@ -35,7 +36,7 @@ TEST(SplashTest, TheSplashIsMadeOnceAtThePicturesSizeAndCentred) {
 }
 
 TEST(SplashTest, StartedStepsStandFromTheBottomLineUpAndUnstartedOnesAreSkipped) {
-  vt::test::QtApp();
+  shelltest::App();
   ShowSplash();
   ASSERT_NE(SplashWnd(), nullptr);
   CWindowDrawRecorder recorder(*SplashWnd());

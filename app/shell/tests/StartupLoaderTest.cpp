@@ -242,10 +242,12 @@ TEST_F(StartupLoaderTest, TheProgramsServicesTakeTheInstalledSettingsAndFillTheS
   EXPECT_EQ(CVersionControler::GetF10Address(Id(u"600000SH")),
             CXStringT(u"http://www.vantora.example:8080/f10.jsp?symbol=600000"));
   EXPECT_EQ(CMarketMemoryDb::size(), 44u);  // 40 stocks and four indexes
+  // Before the session's first round the last trading day is its first day.
+  EXPECT_EQ(CTDXSocket::GetLastTradeTime().GetTime(), CAdvDateTime(2026, 3, 2, 0, 0, 0).GetTime());
   EXPECT_GT(CTDX_FinanceMemoryDb::size(), 0u);
   EXPECT_GT(CPowerMemoryDb::size(), 0u);
   EXPECT_GT(CStockNameHistoryMemoryDb::size(), 0u);
-  for (const char* file : {"NameHisory.Dat", "Power.Dat", "Finance.Dat", "CustomClassfy.Dat"}) {
+  for (const char* file : {"NameHisory.Dat", "Power.Dat", "Finance.Dat", "CustomClassfy.Dat", "SystemClassfy.Dat"}) {
     EXPECT_TRUE(FileExists(LoaderDataPath(file))) << file;
   }
 
@@ -263,10 +265,23 @@ TEST_F(StartupLoaderTest, TheProgramsServicesTakeTheInstalledSettingsAndFillTheS
   }
   EXPECT_EQ(industryEntries, 40);
   EXPECT_GE(conceptEntries, 40);
-  // A folder that has a tree keeps it: a second start adds nothing.
+  // And it got the installed stock-type tree, with the markets of the quote menus.
+  const int32_t shanghai = CStockClassifySystem::GetDirectoryIdByName(u"上海证券");
+  ASSERT_GE(shanghai, 0);
+  EXPECT_GE(CStockClassifySystem::GetDirectoryIdByName(u"深圳证券"), 0);
+  const int32_t shares = CStockClassifySystem::GetDirectoryIdByName(u"上证A股");
+  std::vector<const tag_STOCKCLASSIFY_STRUCT*> types;
+  ASSERT_EQ(CStockClassifySystem::GetStockTypeUnderDir(shares, types), 1u);
+  EXPECT_EQ(types[0]->_StockId, 2);
+  EXPECT_EQ(CStockClassifySystem::GetSystemRecordByID(shares)->_ParentId, shanghai);
+
+  // A folder that has its trees keeps them: a second start adds nothing.
   const size_t records = CStockClassifyCustom::Size();
+  std::vector<const tag_STOCKCLASSIFY_STRUCT*> all;
+  const size_t stockTypes = CStockClassifySystem::GetAll(all);
   LoadLibraries();
   EXPECT_EQ(CStockClassifyCustom::Size(), records);
+  EXPECT_EQ(CStockClassifySystem::GetAll(all), stockTypes);
 
   // The fresh folder names the simulated extended-data server, which the start-up ran on a
   // loopback port and logged the client in to.

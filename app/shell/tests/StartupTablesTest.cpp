@@ -6,9 +6,10 @@
 
 #include "app/shell/StartupTables.h"
 #include "app/shell/WndTypeCatalogue.h"
+#include "app/shell/tests/ShellTestSupport.h"
 #include "common/AppLog.h"
-#include "platform/core/Messages.h"
 #include "common/ModuleDirectory.h"
+#include "platform/core/Messages.h"
 #include "platform/qt/testing/QtTestSupport.h"
 
 namespace {
@@ -104,7 +105,7 @@ TEST(StartupTables, KeyboardWizardShortcutCommands) {
 }
 
 TEST(StartupTables, InitSetsUpMessagesFontGdiPlusAndLog) {
-  vt::test::QtApp();
+  shelltest::App();
   InitStartupTables();
   InitStartupTables();  // a second run changes nothing
 

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "app/shell/SystemOutLink.h"
+#include "app/shell/tests/ShellTestSupport.h"
 #include "platform/qt/testing/QtTestSupport.h"
 
 namespace {
@@ -120,7 +121,7 @@ TEST(SystemOutLinks, TableEntriesAndLookups) {
 }
 
 TEST(SystemOutLinks, MenuOfFourSubMenusASeparatorAndTheItems) {
-  vt::test::QtApp();
+  shelltest::App();
   CSystemOutLinkMenu menu;
   ASSERT_TRUE(menu.CreateMenu());
   const HMENU first = menu.GetSafeHmenu();
@@ -186,7 +187,7 @@ TEST(SystemOutLinks, ValuesGoIntoAddressesEncodedNeverAsAFormat) {
 }
 
 TEST(SystemOutLinks, OnlyWebAddressesAreOpened) {
-  vt::test::QtApp();
+  shelltest::App();
   const std::pair<const char16_t*, bool> cases[] = {
       {u"http://data.eastmoney.com/soft/xg/xgsh.html", true},
       {u"https://example.com/a?b=c", true},

@@ -320,15 +320,46 @@ TEST_F(TemplateToolsTest, ADoubleClickOnAScriptOpensTheEditorOnlyForTheSelectedS
   EXPECT_EQ(CStockTemplateMemoryDb::GetLayoutString(classic + 1, false), layout);
   EXPECT_TRUE(manager->IsWindowVisible());
 
-  // Changed and confirmed: stored for the individual-stock kind.
+  // A text that is no layout: the error, the editor stays open with it, nothing stored;
+  // No goes on editing, Yes drops the change.
+  const std::u16string badScript =
+      u"布局脚本格式错误，不是有效的页面布局，不能保存。\r\n是否放弃修改并关闭脚本编辑窗口?";
   tree.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(point.x, point.y));
   ASSERT_NE(editor.m_hWnd, 0u);
-  editor.m_edit.SetWindowText(u"<bad/>");
+  for (const CXStringT& bad : {CXStringT(u"<bad/>"), CXStringT(layout.substr(0, layout.size() / 2))}) {
+    editor.m_edit.SetWindowText(bad.c_str());
+    boxes.Clear();
+    boxes.QueueAnswer(IDNO);
+    editor.SendMessage(WM_CLOSE);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{badScript});
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_EQ(boxes.Requests()[0].type, static_cast<UINT>(MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2));
+    EXPECT_TRUE(::IsWindow(editor.m_hWnd));
+    EXPECT_FALSE(manager->IsWindowVisible());
+    CXStringT kept;
+    editor.m_edit.GetWindowText(kept);
+    EXPECT_EQ(kept, bad);
+    EXPECT_EQ(CStockTemplateMemoryDb::GetLayoutString(classic + 1, false), layout);
+  }
+  boxes.Clear();
+  boxes.QueueAnswer(IDYES);
+  editor.SendMessage(WM_CLOSE);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{badScript});
+  EXPECT_EQ(editor.m_hWnd, 0u);
+  EXPECT_TRUE(manager->IsWindowVisible());
+  EXPECT_EQ(CStockTemplateMemoryDb::GetLayoutString(classic + 1, false), layout);
+
+  // A layout, changed and confirmed: stored for the individual-stock kind.
+  const CXStringT other = template_tools_test::MakeLayout({{1, u"实时动态行情"}, {2, u"指标分析窗口"}});
+  tree.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(point.x, point.y));
+  ASSERT_NE(editor.m_hWnd, 0u);
+  editor.m_edit.SetWindowText(other.c_str());
+  boxes.Clear();
   boxes.QueueAnswer(IDYES);
   editor.SendMessage(WM_CLOSE);
   EXPECT_EQ(boxes.Texts(), (std::vector<std::u16string>{
                                u"布局脚本已经被改变，是否切换到[模板:经典] : <页面: 分时走势 >，保存并立即执行新的脚本?"}));
-  EXPECT_EQ(CStockTemplateMemoryDb::GetLayoutString(classic + 1, false), u"<bad/>");
+  EXPECT_EQ(CStockTemplateMemoryDb::GetLayoutString(classic + 1, false), other);
   EXPECT_EQ(CStockTemplateMemoryDb::GetLayoutString(classic + 1, true), u"");
 }
 

@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "app/shell/ViewHistory.h"
+#include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/core/Messages.h"
@@ -30,7 +31,7 @@ HookFlags CurrentHookFlags() {
 class ViewHistoryFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    vt::test::QtApp();
+    shelltest::App();
     m_app = AfxGetApp();  // the shell's application when another test made it first
     m_app->m_pMainWnd = &m_mainWnd;
     m_history.SetHost({[this](const CRuntimeClass* viewClass, const CXStringT& title) {

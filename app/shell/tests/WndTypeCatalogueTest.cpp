@@ -5,6 +5,7 @@
 #include "app/charts/ChartWndTypes.h"
 #include "app/info/InfoWndTypes.h"
 #include "app/shell/WndTypeCatalogue.h"
+#include "app/shell/tests/ShellTestSupport.h"
 #include "app/widgets/WindowBases.h"
 #include "platform/qt/testing/QtTestSupport.h"
 
@@ -116,7 +117,7 @@ TEST(WndTypeCatalogue, RefusedRegistrationsLeaveItAsItWas) {
 }
 
 TEST(WndTypeCatalogue, CreatesAHiddenChildThatKnowsItsPage) {
-  vt::test::QtApp();
+  shelltest::App();
   CWnd page;
   ASSERT_TRUE(page.CreateEx(0, CStockWndBase::StockWndClass(), u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200),
                             nullptr, 0));
@@ -146,8 +147,15 @@ TEST(WndTypeCatalogue, CreatesAHiddenChildThatKnowsItsPage) {
   CCatalogueProbeWnd::refuseCreation = false;
   EXPECT_EQ(CCatalogueProbeWnd::alive, 0);
 
-  // A kind whose window class is not in the program yet: its pane stays empty.
+  // A kind whose window class is not in the program yet: a window that shows its kind.
   RegisterProgramWndTypes();
-  EXPECT_EQ(CreateWndByType(u"技术解盘", &page, 1, 2), nullptr);
+  CGraphWndBase* pending = CreateWndByType(u"技术解盘", &page, 1, 2);
+  ASSERT_NE(pending, nullptr);
+  auto* placeholder = dynamic_cast<CWndKindPlaceholder*>(pending);
+  ASSERT_NE(placeholder, nullptr);
+  EXPECT_EQ(placeholder->GetDescription(), u"技术解盘");
+  EXPECT_EQ(placeholder->m_nPageID, 1);
+  pending->DestroyWindow();
+  delete pending;
   page.DestroyWindow();
 }

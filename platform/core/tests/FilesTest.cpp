@@ -136,6 +136,19 @@ TEST(Files, AppendUtf16TextWritesTheByteOrderMarkOnlyIntoAnEmptyFile) {
   EXPECT_FALSE(AppendUtf16Text(vt::test::HomeDir() + "/missing/AppLog.txt", u"x"));
 }
 
+TEST(Files, AReadStopsPastItsLimit) {
+  const std::string path = vt::test::HomeDir() + "/limited.bin";
+  ASSERT_TRUE(ReplaceFileAtomically(path, std::vector<uint8_t>(100000, 7)));
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(ReadFileBytes(path, bytes, 100000));
+  EXPECT_EQ(bytes.size(), 100000u);
+  EXPECT_FALSE(ReadFileBytes(path, bytes, 99999));
+  EXPECT_TRUE(bytes.empty());
+  // A device that never ends is read no further than the limit.
+  EXPECT_FALSE(ReadFileBytes("/dev/zero", bytes, 1 << 20));
+  EXPECT_TRUE(bytes.empty());
+}
+
 // The rename is done but may not survive a power loss: the save must not report success.
 TEST(Files, AFolderThatCannotBeFlushedAfterTheRenameFailsTheSave) {
   const std::string folder = vt::test::HomeDir() + "/unsynced";

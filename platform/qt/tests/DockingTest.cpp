@@ -350,10 +350,14 @@ TEST_F(DockingTest, DamagedLayoutIsRefusedAndChangesNothing) {
   auto* kept = page.manager.CreatePane(30, CRect(0, 0, 80, 80), xtpPaneDockTop);
   kept->SetTitle(u"个股资料");
   const CXStringT before = page.Save();
+  // The check alone takes the sound text and builds nothing.
+  EXPECT_TRUE(CXTPDockingPaneManager::IsLayoutXml(QString::fromStdString(good).toStdU16String().c_str(), kRoot, kSection));
+  EXPECT_EQ(page.Save(), before);
   for (const auto& [name, text] : damaged) {
     SCOPED_TRACE(name);
     const CXStringT stored = QString::fromStdString(text).toStdU16String().c_str();
     const CXStringT copy = stored;
+    EXPECT_FALSE(CXTPDockingPaneManager::IsLayoutXml(stored, kRoot, kSection));
     EXPECT_FALSE(page.manager.LoadLayoutFromXml(stored, kRoot, kSection));
     EXPECT_EQ(stored, copy);
     EXPECT_EQ(page.Save(), before);

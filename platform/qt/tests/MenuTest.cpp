@@ -143,6 +143,57 @@ TEST_F(MenuTest, ReturnCmdAnswersTheChosenCommandAfterTheUpdatesRan) {
   EXPECT_EQ(owner.Of(WM_INITMENUPOPUP).size(), 1u);  // TPM_NONOTIFY
 }
 
+TEST_F(MenuTest, AFramesMenuShowsTheCommandsNothingHandlesDisabled) {
+  CFrameWnd frame;
+  ASSERT_TRUE(frame.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 100, 100), nullptr, 0));
+  frame.MapCommand(31, [] {});
+  frame.MapUpdateCommandUI(32, [](CCmdUI* ui) { ui->SetCheck(1); });
+  frame.MapCommand(35, [] {});
+  CMenu menu;
+  menu.CreatePopupMenu();
+  menu.AppendMenu(MF_STRING, 31, u"有命令");
+  menu.AppendMenu(MF_STRING, 32, u"有更新");
+  menu.AppendMenu(MF_STRING, 33, u"无处理");
+  menu.AppendMenu(MF_STRING, SC_CLOSE, u"关闭");
+  CMenu sub;
+  sub.CreatePopupMenu();
+  sub.AppendMenu(MF_STRING, 34, u"子项无处理");
+  sub.AppendMenu(MF_STRING | MF_GRAYED, 35, u"子项有命令");
+  const HMENU subMenu = sub.Detach();
+  menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(subMenu), u"子菜单");
+
+  struct Case {
+    BOOL autoEnable;
+    UINT flags;
+    std::vector<UINT> states;  // 31, 32, 33, SC_CLOSE
+    UINT sub34, sub35;
+  };
+  const Case cases[] = {
+      {TRUE, TPM_RETURNCMD, {0, MF_CHECKED, MF_GRAYED | MF_DISABLED, 0}, MF_GRAYED | MF_DISABLED, 0},
+      // Without automatic enabling, or without the notification, only update handlers act.
+      {FALSE, TPM_RETURNCMD, {0, MF_CHECKED, 0, 0}, 0, MF_GRAYED},
+      {TRUE, TPM_RETURNCMD | TPM_NONOTIFY, {0, MF_CHECKED, 0, 0}, 0, MF_GRAYED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    for (UINT id : {33u, 34u}) menu.EnableMenuItem(id, MF_BYCOMMAND | MF_ENABLED);
+    menu.EnableMenuItem(35, MF_BYCOMMAND | MF_GRAYED);
+    frame.m_bAutoMenuEnable = c.autoEnable;
+    CMenuChooserRecorder chooser;
+    chooser.QueueChoice(33);
+    const BOOL chosen = menu.TrackPopupMenu(c.flags, 0, 0, &frame);
+    ASSERT_EQ(chooser.Tracks().size(), 1u);
+    std::vector<UINT> states;
+    for (size_t i = 0; i < 4; ++i) states.push_back(chooser.Tracks()[0].items[i].state);
+    EXPECT_EQ(states, c.states);
+    EXPECT_EQ(GetMenuState(subMenu, 34, MF_BYCOMMAND), c.sub34);
+    EXPECT_EQ(GetMenuState(subMenu, 35, MF_BYCOMMAND), c.sub35);
+    // A disabled item cannot be chosen.
+    EXPECT_EQ(chosen, c.states[2] == 0 ? 33 : 0);
+  }
+  frame.DestroyWindow();
+}
+
 TEST_F(MenuTest, WithoutReturnCmdTheCommandIsPostedToTheOwner) {
   CMenu menu;
   menu.CreatePopupMenu();

@@ -343,43 +343,87 @@ bool CTDXSocket::DownloadQX() {
   return true;
 }
 
+namespace {
+
+// A classification tree as its file holds it: records on ids counted from 50, each
+// directory before the entries under it.
+class CClassifyRecords {
+ public:
+  explicit CClassifyRecords(std::vector<tag_STOCKCLASSIFY_STRUCT>& records) : m_records(records) { records.clear(); }
+  int32_t Directory(int32_t parent, const CXStringT& name) { return Add(parent, name, true, 0); }
+  // An entry: a stock id (board tree) or a stock type (stock-type tree).
+  void Entry(int32_t parent, int32_t value) { Add(parent, CXStringT(), false, value); }
+
+ private:
+  int32_t Add(int32_t parent, const CXStringT& name, bool directory, int32_t value) {
+    tag_STOCKCLASSIFY_STRUCT record;
+    record._Id = m_nextId++;
+    record._ParentId = parent;
+    record._Name = name;
+    record._IsDirectory = directory;
+    record._StockId = value;
+    m_records.push_back(record);
+    return record._Id;
+  }
+
+  std::vector<tag_STOCKCLASSIFY_STRUCT>& m_records;
+  int32_t m_nextId = 50;
+};
+
+}  // namespace
+
 bool CTDXSocket::AskStockClassify(std::vector<tag_STOCKCLASSIFY_STRUCT>& records) {
   CSimMarket& market = Connect();
-  records.clear();
-  int32_t nextId = 50;
-  const auto directory = [&](int32_t parent, const std::u16string& name) {
-    tag_STOCKCLASSIFY_STRUCT record;
-    record._Id = nextId++;
-    record._ParentId = parent;
-    record._Name = CXStringT(name);
-    record._IsDirectory = true;
-    records.push_back(record);
-    return record._Id;
-  };
+  CClassifyRecords tree(records);
   // The sector menu is built from "系统模板"; the board roots lie under it.
-  const int32_t menuRoot = directory(0, u"系统模板");
-  const auto boards = [&](const std::u16string& root, const std::vector<std::u16string>& names) {
-    const int32_t rootId = directory(menuRoot, root);
+  const int32_t menuRoot = tree.Directory(0, u"系统模板");
+  const auto boards = [&](const char16_t* root, const std::vector<std::u16string>& names) {
+    const int32_t rootId = tree.Directory(menuRoot, root);
     std::vector<int32_t> ids;
-    for (const std::u16string& name : names) ids.push_back(directory(rootId, name));
+    for (const std::u16string& name : names) ids.push_back(tree.Directory(rootId, CXStringT(name)));
     return ids;
   };
   const std::vector<int32_t> industries = boards(u"行业", CSimMarket::Industries());
   const std::vector<int32_t> concepts = boards(u"概念", CSimMarket::Concepts());
-  const auto entry = [&](int32_t board, int stock) {
-    tag_STOCKCLASSIFY_STRUCT record;
-    record._Id = nextId++;
-    record._ParentId = board;
-    record._IsDirectory = false;
-    record._StockId = market.StockId(stock);
-    records.push_back(record);
-  };
   for (int stock = 0; stock < static_cast<int>(market.Stocks().size()); ++stock) {
     const simmarket::SimStock& s = market.Stocks()[stock];
     if (s.index) continue;
-    entry(industries.at(static_cast<size_t>(s.industry)), stock);
-    for (int pick : s.concepts) entry(concepts.at(static_cast<size_t>(pick)), stock);
+    tree.Entry(industries.at(static_cast<size_t>(s.industry)), market.StockId(stock));
+    for (int pick : s.concepts) tree.Entry(concepts.at(static_cast<size_t>(pick)), market.StockId(stock));
   }
+  return true;
+}
+
+CAdvDateTime CTDXSocket::GetLastTradeTime() {
+  const CSimMarket& market = CSimMarket::Get();
+  return CAdvDateTime(market.DayTime(market.RoundDay(market.Round())));
+}
+
+bool CTDXSocket::AskSystemClassify(std::vector<tag_STOCKCLASSIFY_STRUCT>& records) {
+  constexpr int32_t kSeparator = 0;
+  struct Market {
+    const char16_t* name;
+    std::vector<int32_t> types;
+  };
+  // The common kinds first: shares and indexes, then funds, bonds, the rest.
+  const Market markets[] = {
+      {u"上海证券", {2, 3, 1, kSeparator, 4, 5, 6, kSeparator, 7, 8, 9, kSeparator, 10, 11, 12}},
+      {u"深圳证券", {14, 15, 28, 16, 13, kSeparator, 17, 18, 19, 23, kSeparator, 20, 21, 22, kSeparator, 24, 25}},
+  };
+  CClassifyRecords tree(records);
+  std::vector<std::pair<int32_t, int32_t>> entries;  // (directory, stock type)
+  for (const Market& market : markets) {
+    const int32_t root = tree.Directory(0, market.name);
+    for (const int32_t type : market.types) {
+      CXStringT name;
+      if (type == kSeparator) {
+        tree.Directory(root, u"@-");
+      } else if (CMarketMemoryDb::GetTypeChineseName(type, name)) {
+        entries.emplace_back(tree.Directory(root, name), type);
+      }
+    }
+  }
+  for (const auto& [parent, type] : entries) tree.Entry(parent, type);
   return true;
 }
 

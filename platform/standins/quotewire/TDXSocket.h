@@ -73,6 +73,15 @@ class QUOTEWIRE_EXPORT CTDXSocket {
   // listed stock in its industry and its concepts. Records as the classification file
   // holds them (ids from 50, directories first); nothing goes into a store.
   static bool AskStockClassify(std::vector<tag_STOCKCLASSIFY_STRUCT>& records);
+  // The system stock-type tree an installation comes with, for a program folder that has
+  // none: the top-level "上海证券" and "深圳证券", under each a directory per stock type of
+  // that market, named by the type's text and holding that type, in groups parted by
+  // separators. Records as the classification file holds them (ids from 50, directories
+  // first); nothing goes into a store.
+  static bool AskSystemClassify(std::vector<tag_STOCKCLASSIFY_STRUCT>& records);
+  // The last trading day: the day of the session clock at 00:00 local time (no request
+  // goes to the server). Before the first round it is the first session day.
+  static CAdvDateTime GetLastTradeTime();
   // Ends the connection; the next request connects again.
   static void DisConnect();
   // Requests made since the process started (for tests).

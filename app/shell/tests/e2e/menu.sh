@@ -1,32 +1,28 @@
 #!/usr/bin/env bash
-# End to end: under Xvfb the program comes up, a real click on the menu bar's first entry
-# opens its pop-up, and the program's screenshot shows the frame with the menu open.
+# End to end: under Xvfb the program comes up in a fresh program folder; its menu bar holds
+# the Part's top-level entries in order, the market quote menus from the stock-type tree the
+# start-up installed and the professional data before them; a real click on the first
+# entry opens its pop-up, and the program's screenshot shows the frame with the menu open.
 # Usage: menu.sh <program> <renders folder>
 set -euo pipefail
 program=$1
 renders=$2
-. "$(dirname "$0")/program_folder.sh" menu_open
-export VANTORA_SCREENSHOT_DELAY=6000
+. "$(dirname "$0")/program_folder.sh" menu
+. "$(dirname "$0")/session.sh" menu
 
-status=0
-on_display bash -c '
-  "$1" & pid=$!
-  # The frame is up once its menu bar paints; then the first entry (系统) is clicked.
-  for _ in $(seq 1 200); do
-    xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 && break
-    kill -0 "$pid" 2>/dev/null || { echo "the program ended early"; exit 3; }
-    sleep 0.1
-  done
-  sleep 2
-  xdotool mousemove 20 8 click 1
-  for _ in $(seq 1 150); do
-    [ -s "$2" ] && break
-    kill -0 "$pid" 2>/dev/null || { echo "the program ended before its screenshot"; exit 3; }
-    sleep 0.1
-  done
-  if [ ! -s "$2" ]; then echo "no screenshot"; kill -KILL "$pid"; exit 4; fi
-  xdotool key Escape || true
-  kill -TERM "$pid"
-  wait "$pid"' bash "$program" "$shot" || status=$?
-[ "$status" -eq 0 ] || { echo "exit status $status"; exit 1; }
-echo "screenshot: $shot"
+start_display
+start_program
+
+# The pages' menu (the first page is up): no special indicators in a fresh folder, which
+# has no formula of the user's own; the profile's outside links before 帮助.
+expected="['系统(&X)', '功能(&N)', '公式(&G)', '专业数据(&Z)', '上证报价(&H)', '深证报价(&Z)', '板块分类报价(&B)']"
+wait_probe "d['menu_popups'][:7] == $expected and len(d['menu_popups']) == 9 and d['menu_popups'][-1] == '帮助(&H)'" 60 \
+  "the menu bar's entries"
+
+# A real click on the first entry (系统) opens its pop-up.
+xdotool mousemove 20 8 click 1
+wait_probe "d['popup']" 30 "the 系统 menu open"
+shoot open
+xdotool key Escape || true
+stop_program
+echo "screenshot: $renders/e2e_menu_open.png"
