@@ -4,8 +4,10 @@
 // template and page with the screen rectangles of the page tabs, the selected stock and the
 // recent stocks, whether the keyboard wizard shows, the current page's panes with their window kinds and screen
 // rectangles, each chart's stock, mode, period, formula and bars, whether the frame is
-// maximised, the shortcut panel's state and place, the toolbar buttons' places, and the
-// counters that parts of the program registered. The file is written beside and renamed, so a reader
+// maximised, the shortcut panel's state and place, the toolbar buttons' places, the DDX
+// ranking dialog's rows, order, paging and header and button places, the ranking requests
+// the simulated extended-data server has read, and the counters that parts of the program
+// registered. The file is written beside and renamed, so a reader
 // never sees half of it.
 //
 // Without the variable nothing is installed. The probe only reads program state.

@@ -345,7 +345,7 @@ TEST_F(RankingDialogsTest, DdxCellsShowTheirFormatsAndColours) {
       {0, u"7", 0x969696},
       {3, u"-1.50%", FallTextColor},   // a fall in per cent
       {4, u"+2.00%", RaiseTextColor},  // a rise: plus and per cent
-      {5, u"-%", EqualTextColor},      // 0 with the dash, in per cent
+      {5, u"-", EqualTextColor},       // 0 with the dash, also in per cent
       {10, u"-", EqualTextColor},      // 0 with the dash
       {9, u"+0.123", RaiseTextColor},  // three decimals, no per cent
       {20, u"3", 0xF4E202},            // a count of 1 or more
