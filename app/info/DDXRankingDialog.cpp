@@ -332,6 +332,30 @@ void CStock_DDXpm_ListCtrl::OnDestroy() {
   CSpecialListCtrl2::OnDestroy();
 }
 
+void CStock_DDXpm_ListCtrl::OnPaint() {
+  // The window's backing image already keeps a half-drawn page off the screen; a second
+  // buffer the size of a 50-row page would cost more than the drawing.
+  CPaintDC dc(this);
+  m_bBodyFilled = true;
+  OnDraw(&dc);
+  m_bBodyFilled = false;
+}
+
+void CStock_DDXpm_ListCtrl::DrawCell(CDC* dc, CSpecialList2_RowItemBase* cell) {
+  // In a whole paint a resting cell lies on the body's fill: only its text is drawn.
+  if (!m_bBodyFilled || cell == nullptr || cell->nFlashState < 3 || GetCellBkColor(cell) != m_layout.crBackground) {
+    CSpecialListCtrl2::DrawCell(dc, cell);
+    return;
+  }
+  if (dc == nullptr || cell->pColumn == nullptr || !cell->pColumn->IsShown()) return;
+  CRect rect = CellRect(*cell);
+  if (!m_layout.rcCells.PtInRect(CPoint(rect.right, rect.top))) return;
+  dc->SetTextColor(GetCellTextColor(cell));
+  dc->SelectObject(cell->pColumn->pCellFont);
+  dc->SetBkMode(TRANSPARENT);
+  dc->DrawText(cell->strText, &rect, cell->pColumn->uCellFormat);
+}
+
 void CStock_DDXpm_ListCtrl::OnKeyDown(UINT nChar, UINT repeatCount, UINT flags) {
   CSpecialListCtrl2::OnKeyDown(nChar, repeatCount, flags);
   // The arrow and Home/End keys scroll sideways: the bar follows.

@@ -74,18 +74,21 @@ class CStock_DDXpm_ListCtrl : public CSpecialListCtrl2 {
   COLORREF GetCellTextColor(CSpecialList2_RowItemBase* cell) override;
   void DrawHeaderItem(CDC* dc, CSpecialList2_ColumnItemBase* column, int mark) override;
   void DrawHeader(CDC* dc) override;
+  void DrawCell(CDC* dc, CSpecialList2_RowItemBase* cell) override;
   void OnHeaderClicked(int column, CSpecialList2_ColumnItemBase* item, int sortState) override;
   void OnRowsPerPageChanged(int page, int oldRowsPerPage, int newRowsPerPage) override;
 
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
   void OnDestroy() override;
+  void OnPaint() override;
   void OnKeyDown(UINT nChar, UINT repeatCount, UINT flags) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   // The shown columns next to `index` in display order, or null.
   const CSpecialList2_ColumnItemBase* ShownNeighbour(int index, int step) const;
+  bool m_bBodyFilled = false;  // a whole paint: the body is already the resting cell colour
   // The sort state before the last header click, put back when "No" or "名称" is clicked.
   int m_nSortColumnBefore = -1;
   int m_nSortStateBefore = 0;
