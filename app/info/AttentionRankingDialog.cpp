@@ -239,8 +239,7 @@ void CStock_UPCHINA_SDFX_Wnd::OnSize(UINT type, int cx, int cy) {
 }
 
 BOOL CStock_UPCHINA_SDFX_Wnd::OnCommand(WPARAM wParam, LPARAM lParam) {
-  const UINT id = LOWORD(wParam);
-  if (id >= kRankingFirstPage && id <= kRankingLastPage) {
+  if (const UINT id = RankingPageCommand(wParam)) {
     m_wndList.OnPageCommand(id);
     return TRUE;
   }
@@ -313,10 +312,6 @@ LRESULT CStock_UPCHINA_SDFX_Dialog::OnDockingPaneNotify(WPARAM code, LPARAM data
 }
 
 BOOL CStock_UPCHINA_SDFX_Dialog::PreTranslateMessage(MSG* msg) {
-  if (IsRankingEscape(msg)) {
-    SendMessage(WM_CLOSE);
-    CRelayhub::SetIsLockDialogEscape(true);
-    return TRUE;
-  }
+  if (CloseRankingOnEscape(*this, msg, RankingEscapeClose::CloseMessage)) return TRUE;
   return CStockDialogBase::PreTranslateMessage(msg);
 }

@@ -406,8 +406,7 @@ void CStock_DDXpm_Dialog::OnSize(UINT type, int cx, int cy) {
 }
 
 BOOL CStock_DDXpm_Dialog::OnCommand(WPARAM wParam, LPARAM lParam) {
-  const UINT id = LOWORD(wParam);
-  if (id >= kRankingFirstPage && id <= kRankingLastPage) {
+  if (const UINT id = RankingPageCommand(wParam)) {
     m_wndList.OnPageCommand(id);
     return TRUE;
   }
@@ -415,11 +414,6 @@ BOOL CStock_DDXpm_Dialog::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CStock_DDXpm_Dialog::PreTranslateMessage(MSG* msg) {
-  if (IsRankingEscape(msg)) {
-    EndModalDialog();
-    DestroyWindow();
-    CRelayhub::SetIsLockDialogEscape(true);
-    return TRUE;
-  }
+  if (CloseRankingOnEscape(*this, msg, RankingEscapeClose::Destroy)) return TRUE;
   return CStockDialogBase::PreTranslateMessage(msg);
 }

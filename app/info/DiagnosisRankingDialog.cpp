@@ -231,8 +231,7 @@ void CStock_THS_NXZG_PM_Dialog::OnSize(UINT type, int cx, int cy) {
 }
 
 BOOL CStock_THS_NXZG_PM_Dialog::OnCommand(WPARAM wParam, LPARAM lParam) {
-  const UINT id = LOWORD(wParam);
-  if (id >= kRankingFirstPage && id <= kRankingLastPage) {
+  if (const UINT id = RankingPageCommand(wParam)) {
     m_wndList.OnPageCommand(id);
     return TRUE;
   }
@@ -240,10 +239,6 @@ BOOL CStock_THS_NXZG_PM_Dialog::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CStock_THS_NXZG_PM_Dialog::PreTranslateMessage(MSG* msg) {
-  if (IsRankingEscape(msg)) {
-    SendMessage(WM_CLOSE);
-    CRelayhub::SetIsLockDialogEscape(true);
-    return TRUE;
-  }
+  if (CloseRankingOnEscape(*this, msg, RankingEscapeClose::CloseMessage)) return TRUE;
   return CStockDialogBase::PreTranslateMessage(msg);
 }

@@ -302,8 +302,7 @@ void CStock_YjdqReport_Dialog::OnSize(UINT type, int cx, int cy) {
 }
 
 BOOL CStock_YjdqReport_Dialog::OnCommand(WPARAM wParam, LPARAM lParam) {
-  const UINT id = LOWORD(wParam);
-  if (id >= kRankingFirstPage && id <= kRankingLastPage) {
+  if (const UINT id = RankingPageCommand(wParam)) {
     m_wndList.OnPageCommand(id);
     return TRUE;
   }
@@ -311,11 +310,6 @@ BOOL CStock_YjdqReport_Dialog::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CStock_YjdqReport_Dialog::PreTranslateMessage(MSG* msg) {
-  if (IsRankingEscape(msg)) {
-    EndModalDialog();
-    DestroyWindow();
-    CRelayhub::SetIsLockDialogEscape(true);
-    return TRUE;
-  }
+  if (CloseRankingOnEscape(*this, msg, RankingEscapeClose::Destroy)) return TRUE;
   return CStockDialogBase::PreTranslateMessage(msg);
 }

@@ -109,8 +109,21 @@ void LayoutRankingPageButtons(CIntelligenceBarHelper& strip, int cx, int cy, int
   strip.LayoutRightToLeft();
 }
 
-bool IsRankingEscape(const MSG* msg) {
-  return msg != nullptr && msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE;
+UINT RankingPageCommand(WPARAM wParam) {
+  const UINT id = LOWORD(wParam);
+  return id >= kRankingFirstPage && id <= kRankingLastPage ? id : 0;
+}
+
+bool CloseRankingOnEscape(CStockDialogBase& dialog, const MSG* msg, RankingEscapeClose how) {
+  if (msg == nullptr || msg->message != WM_KEYDOWN || msg->wParam != VK_ESCAPE) return false;
+  if (how == RankingEscapeClose::Destroy) {
+    dialog.EndModalDialog();
+    dialog.DestroyWindow();
+  } else {
+    dialog.SendMessage(WM_CLOSE);
+  }
+  CRelayhub::SetIsLockDialogEscape(true);
+  return true;
 }
 
 void ShowRankingDialog(CStockDialogBase& dialog, const CXStringT& caption, const RECT& rect, CWnd* parent) {

@@ -67,8 +67,15 @@ void AddRankingPageButtons(CIntelligenceBarHelper& strip, int spacing = 0);
 // `fromBottom` pixels above its bottom, and lays both sets of the strip out.
 void LayoutRankingPageButtons(CIntelligenceBarHelper& strip, int cx, int cy, int fromBottom);
 
-// Escape pressed in a ranking window (a key-down of VK_ESCAPE).
-bool IsRankingEscape(const MSG* msg);
+// The page command (900 to 903) a WM_COMMAND's wParam carries, or 0.
+UINT RankingPageCommand(WPARAM wParam);
+
+// How Escape closes a ranking dialog: its window destroyed at once (DDX, earnings), or a
+// WM_CLOSE it handles itself (diagnosis, institution attention).
+enum class RankingEscapeClose { Destroy, CloseMessage };
+// A key-down of Escape that reaches the dialog closes it and arms the dispatch centre's
+// Escape lock, so that the key does not reach the main window; true when it did.
+bool CloseRankingOnEscape(CStockDialogBase& dialog, const MSG* msg, RankingEscapeClose how);
 
 // The main frame's command for a ranking dialog: shows its window, or creates it as a
 // captioned pop-up of `parent` with the caption and rectangle (centred, black).

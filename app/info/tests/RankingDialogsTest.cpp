@@ -57,13 +57,8 @@ class RankingDialogsTest : public ::testing::Test {
     vt::test::QtApp();
     plusfeed_test::Market();
     CStockSystemSettingMemoryDb::GetSettingRecord().m_strLoginAccount.clear();
-    varnholt::tag_VARNHOLT_OPTIONS_STRUCT options;
-    options.LoginKey = settings.LoginKey;
-    options.LoginMarker = settings.LoginMarker;
-    server = std::make_unique<CVarnholtServer>(options);
-    ASSERT_TRUE(server->Start());
-    settings.Address = u"127.0.0.1";
-    settings.Port = server->Port();
+    server = plusfeed_test::StartServer(settings);
+    ASSERT_NE(server, nullptr);
     CPlusfeed::LoginTo(settings);
     ASSERT_TRUE(vt::test::PumpUntil([] { return CPlusfeed::IsLoggedIn(); })) << "no login";
     ASSERT_TRUE(host.Make(RECT{0, 0, 1400, 800}));

@@ -30,13 +30,8 @@ class PlusfeedClientTest : public testing::Test {
   void SetUp() override {
     plusfeed_test::Market();
     CStockSystemSettingMemoryDb::GetSettingRecord().m_strLoginAccount.clear();
-    varnholt::tag_VARNHOLT_OPTIONS_STRUCT options;
-    options.LoginKey = settings.LoginKey;
-    options.LoginMarker = settings.LoginMarker;
-    server = std::make_unique<CVarnholtServer>(options);
-    ASSERT_TRUE(server->Start());
-    settings.Address = u"127.0.0.1";
-    settings.Port = server->Port();
+    server = plusfeed_test::StartServer(settings);
+    ASSERT_NE(server, nullptr);
     DeleteFile(vt::test::HomeDir() + "/AppLog.txt");
   }
   // The window goes first: the client's thread may be sending to it, and joining that
