@@ -37,6 +37,8 @@ void LoginExtendedDataServer() {
   CPlusfeed::LoginTo(settings);
 }
 
+const varnholt::CVarnholtServer* GetSimulatedExtendedServer() { return SimulatedServer().get(); }
+
 void StopExtendedDataClient() {
   CPlusfeed::Shutdown();
   SimulatedServer().reset();

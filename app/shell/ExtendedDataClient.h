@@ -10,3 +10,9 @@ void LoginExtendedDataServer();
 // At shut-down, once the windows are gone: the client's threads end and the simulated
 // server, if it runs, stops.
 void StopExtendedDataClient();
+
+namespace varnholt {
+class CVarnholtServer;
+}
+// The simulated server the terminal started, or null (a real server, or none yet).
+const varnholt::CVarnholtServer* GetSimulatedExtendedServer();

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <ctime>
 
+#include "app/info/AttentionRankingDialog.h"
+#include "app/info/DDXRankingDialog.h"
+#include "app/info/DiagnosisRankingDialog.h"
+#include "app/info/EarningsRankingDialog.h"
 #include "app/shell/AdvApp.h"
 #include "app/shell/MenuBar.h"
 #include "app/shell/MenuResources.h"
@@ -139,9 +143,18 @@ void CLogoWnd::OnPaint() {
 
 // ---------------------------------------------------------------- CMainFrame
 
-CMainFrame::CMainFrame() : m_shortcutPanel(this, &m_paneManager) {
+CMainFrame::CMainFrame()
+    : m_shortcutPanel(this, &m_paneManager),
+      m_pDDXpmDialog(std::make_unique<CStock_DDXpm_Dialog>()),
+      m_pNxzgPMDialog(std::make_unique<CStock_THS_NXZG_PM_Dialog>()),
+      m_pSdfxDialog(std::make_unique<CStock_UPCHINA_SDFX_Dialog>()),
+      m_pYjdqReportDialog(std::make_unique<CStock_YjdqReport_Dialog>()) {
   m_bHasTitleBar = CVersionControler::GetHasTitleBarOnMainFrm();
-  // The pop-up dialogs join the list as they come; none is made yet.
+  // The pop-up dialogs join the list as they come.
+  m_popups.push_back(m_pDDXpmDialog.get());
+  m_popups.push_back(m_pNxzgPMDialog.get());
+  m_popups.push_back(m_pSdfxDialog.get());
+  m_popups.push_back(m_pYjdqReportDialog.get());
 }
 
 CMainFrame::~CMainFrame() {

@@ -20,6 +20,10 @@
 
 class CTemplateManagerFrame;
 class CStockDialogBase;
+class CStock_DDXpm_Dialog;
+class CStock_THS_NXZG_PM_Dialog;
+class CStock_UPCHINA_SDFX_Dialog;
+class CStock_YjdqReport_Dialog;
 
 // Messages to the main window.
 inline constexpr UINT WM_OPEN_STOCK_LIST = 0x401;
@@ -120,6 +124,11 @@ class CMainFrame : public CStockMDIFrameWnd {
   CStockDockingPaneManager& GetDockingPaneManager() { return m_paneManager; }
   // The window the docking panes are laid out in (between the bars, around the pages).
   CWnd& GetDockSite() { return m_dockSite; }
+  // The ranking dialogs, which the frame owns for its life; their windows come and go.
+  CStock_DDXpm_Dialog& GetDDXRankingDialog() { return *m_pDDXpmDialog; }
+  CStock_THS_NXZG_PM_Dialog& GetDiagnosisRankingDialog() { return *m_pNxzgPMDialog; }
+  CStock_UPCHINA_SDFX_Dialog& GetAttentionRankingDialog() { return *m_pSdfxDialog; }
+  CStock_YjdqReport_Dialog& GetEarningsRankingDialog() { return *m_pYjdqReportDialog; }
 
   BOOL PreTranslateMessage(MSG* msg) override;
   void RecalcLayout() override;
@@ -200,4 +209,8 @@ class CMainFrame : public CStockMDIFrameWnd {
   HMENU m_hFrameMenu = nullptr;
   HACCEL m_hAccelerators = nullptr;
   std::unique_ptr<CWnd> m_pWebDialog;  // the web pages' dialog, made on first use
+  std::unique_ptr<CStock_DDXpm_Dialog> m_pDDXpmDialog;
+  std::unique_ptr<CStock_THS_NXZG_PM_Dialog> m_pNxzgPMDialog;
+  std::unique_ptr<CStock_UPCHINA_SDFX_Dialog> m_pSdfxDialog;
+  std::unique_ptr<CStock_YjdqReport_Dialog> m_pYjdqReportDialog;
 };

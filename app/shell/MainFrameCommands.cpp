@@ -6,6 +6,10 @@
 // so their menu items and toolbar buttons show disabled until a handler comes.
 
 #include "app/formula_ui/FormulaManagerDialog.h"
+#include "app/info/AttentionRankingDialog.h"
+#include "app/info/DDXRankingDialog.h"
+#include "app/info/DiagnosisRankingDialog.h"
+#include "app/info/EarningsRankingDialog.h"
 #include "app/shell/AdvApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainMenu.h"
@@ -85,6 +89,12 @@ int CombinationShortcut(UINT id) {
     case 363: return 1183;
     default: return 0;
   }
+}
+
+// A ranking dialog of the frame, the other pop-ups closed first.
+void ShowRanking(CMainFrame& frame, CStockDialogBase& dialog, const char16_t* caption, const RECT& rect) {
+  frame.CloseOtherPopups(&dialog);
+  ShowRankingDialog(dialog, caption, rect, &frame);
 }
 
 }  // namespace
@@ -217,6 +227,12 @@ bool CMainFrame::RunFrameCommand(UINT id, bool probe) {
          f.m_shortcutPanel.SelectMainForcePage();
        }},
       {379, 379, [](CMainFrame& f, UINT) { f.WithStockList([](CStockListView& view) { view.SelectTab(7); }); }},
+      {448, 448,
+       [](CMainFrame& f, UINT) { ShowRanking(f, *f.m_pNxzgPMDialog, u"  股博士分析排名", RECT{0, 0, 1024, 700}); }},
+      {447, 447, [](CMainFrame& f, UINT) { ShowRanking(f, *f.m_pSdfxDialog, u"  机构关注", RECT{0, 0, 1200, 700}); }},
+      {1263, 1263,
+       [](CMainFrame& f, UINT) { ShowRanking(f, *f.m_pYjdqReportDialog, u"股市业绩排名", RECT{0, 0, 1300, 700}); }},
+      {1267, 1267, [](CMainFrame& f, UINT) { ShowRanking(f, *f.m_pDDXpmDialog, u"DDX排名", RECT{0, 0, 1300, 700}); }},
   };
   for (const Entry& entry : table) {
     if (id < entry.first || id > entry.last) continue;

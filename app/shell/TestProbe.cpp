@@ -22,12 +22,15 @@
 #include "app/info/ExtendNxzgWnd.h"
 #include "app/info/ExtendSdfxInduceList.h"
 #include "app/info/ExtendYjdqList.h"
+#include "app/info/DDXRankingDialog.h"
+#include "app/shell/ExtendedDataClient.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/ShortcutPanel.h"
 #include "app/shell/TemplateManagerFrame.h"
 #include "app/shell/TemplatePageFrame.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/qt/detail/WindowInternals.h"
+#include "platform/standins/varnholt/VarnholtServer.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/recent/RecallStockMemoryDb.h"
@@ -393,6 +396,59 @@ QJsonArray MenuJson(CMainFrame& frame) {
   for (int i = 0; i < menuBar->GetControlCount(); ++i) {
     const CXTPControl* control = menuBar->GetControl(i);
     if (control->GetType() == xtpControlPopup) out.append(Text(control->GetCaption()));
+    }
+    return out;
+}
+
+// The DDX ranking dialog: whether it shows, its rows (rank and code), the sort column and
+// direction, the paging state, and the screen places of its column headers and page buttons.
+QJsonObject DdxRankingJson(CStock_DDXpm_Dialog& dialog) {
+  QJsonObject out;
+  const bool open = dialog.GetSafeHwnd() != 0 && ::IsWindow(dialog.GetSafeHwnd());
+  out["open"] = open;
+  if (!open) return out;
+  out["visible"] = static_cast<bool>(dialog.IsWindowVisible());
+  out["rect"] = WindowRect(&dialog);
+  CStock_DDXpm_ListCtrl& grid = dialog.m_wndList;
+  QJsonArray rows;
+  for (const auto& row : grid.m_rows.rows) {
+    if (row->cells.size() < 2) continue;
+    rows.append(QJsonArray{Text(row->cells[0]->GetText()), Text(row->cells[1]->GetText())});
+  }
+  out["rows"] = rows;
+  out["sort_column"] = grid.m_layout.nSortColumn;
+  out["sort_state"] = grid.m_layout.nSortState;
+  out["spos"] = grid.m_paging.m_nPos;
+  out["count"] = grid.m_paging.m_nCount;
+  out["page_size"] = grid.PageSize();
+  QJsonObject headers;
+  for (const auto& column : grid.m_columns.columns) {
+    if (!column->IsShown()) continue;
+    QJsonObject header;
+    header["title"] = Text(column->strTitle);
+    header["rect"] = ScreenRect(&grid, grid.HeaderItemRect(*column));
+    headers[QString::number(column->nIndex)] = header;
+  }
+  out["headers"] = headers;
+  QJsonObject buttons;
+  for (UINT id = kRankingFirstPage; id <= kRankingLastPage; ++id) {
+    if (CStockButtonBase* button = dialog.m_strip.FindButton(id)) buttons[QString::number(id)] = WindowRect(button);
+  }
+  out["buttons"] = buttons;
+  return out;
+}
+
+// The ranking requests the terminal's simulated extended-data server has read, oldest first:
+// [message id, sort code, first row, row count, ascending].
+QJsonArray ExtendedRequestsJson() {
+  QJsonArray out;
+  const varnholt::CVarnholtServer* server = GetSimulatedExtendedServer();
+  if (server == nullptr) return out;
+  for (const varnholt::tag_VARNHOLT_SEEN_REQUEST_STRUCT& seen : server->ReceivedRequests()) {
+    const varnholt::tag_VARNHOLT_REQUEST_STRUCT& r = seen.Request;
+    if (seen.MsgId == 10040 || seen.MsgId == 10090 || seen.MsgId == 10110 || seen.MsgId == 10130) {
+      out.append(QJsonArray{seen.MsgId, r.SortCode, r.Start, r.Count, r.Ascending});
+    }
   }
   return out;
 }
@@ -431,8 +487,10 @@ QJsonObject Snapshot() {
     }
     out["focus_in_view"] = focusInView;
     out["modal"] = !frame->IsWindowEnabled();
+    out["ddx_ranking"] = DdxRankingJson(frame->GetDDXRankingDialog());
   }
   out["popups"] = PopupsJson();
+  out["extended_requests"] = ExtendedRequestsJson();
 
 
   const int stockId = CDataCacheEngine::GetSelectedStockID();

@@ -129,13 +129,14 @@ void CSpecialList2_RowItem_Int::FormatText() {
   const bool dash = pColumn != nullptr && pColumn->bDashForZero;
   const bool sign = pColumn != nullptr && pColumn->bShowSign;
   const bool percent = pColumn != nullptr && pColumn->bAppendPercent;
+  // The dash stands alone: "-%" would read as a broken number.
   if (dash && nValue == 0) {
     strText = u"-";
-  } else {
-    char buffer[32];
-    std::snprintf(buffer, sizeof(buffer), "%s%d", sign && nValue >= 1 ? "+" : "", nValue);
-    strText = Ascii(buffer);
+    return;
   }
+  char buffer[32];
+  std::snprintf(buffer, sizeof(buffer), "%s%d", sign && nValue >= 1 ? "+" : "", nValue);
+  strText = Ascii(buffer);
   if (percent) strText += u'%';
 }
 
@@ -160,15 +161,16 @@ void CSpecialList2_RowItem_Float::FormatText() {
   const bool percent = pColumn != nullptr && pColumn->bAppendPercent;
   const double v = fValue;
   const bool zero = v >= -1e-6 && v <= 1e-6;
+  // The dash stands alone: "-%" would read as a broken number.
   if (dash && zero) {
     strText = u"-";
-  } else {
-    // A precision outside what printf takes would not format; the text stays readable.
-    const int decimals = zero ? 0 : std::clamp(nDecimals, 0, 20);
-    char buffer[512];
-    std::snprintf(buffer, sizeof(buffer), "%s%.*f", sign && v > 0 ? "+" : "", decimals, v);
-    strText = Ascii(buffer);
+    return;
   }
+  // A precision outside what printf takes would not format; the text stays readable.
+  const int decimals = zero ? 0 : std::clamp(nDecimals, 0, 20);
+  char buffer[512];
+  std::snprintf(buffer, sizeof(buffer), "%s%.*f", sign && v > 0 ? "+" : "", decimals, v);
+  strText = Ascii(buffer);
   if (percent) strText += u'%';
 }
 

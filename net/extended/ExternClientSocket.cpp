@@ -18,6 +18,41 @@ constexpr int kTokenMode = 2;
 // its record names none (or -1), and announcing it would make every panel ask again.
 bool IsListedStock(int32_t stockId) { return CMarketMemoryDb::ExistStockId(stockId); }
 
+// The notification type a page reply is announced as; 0 for the other replies.
+int PageNotificationType(int32_t msgId) {
+  switch (msgId) {
+    case EXTEND_MSG_UPCHINA_SDFX_REPORT: return SMT_UpdateExtendServer_UPCHINA_SDFX_Report;
+    case EXTEND_MSG_THS_NXZG_INDUCE: return SMT_UpdateExtendServer_THS_Nxzg_Induce;
+    case EXTEND_MSG_DFCF_YJDQ_SORT: return SMT_UpdateExtendServer_DFCF_YjdqSort;
+    case EXTEND_MSG_DDX_SORT: return SMT_UpdateExtendServer_DDX_Sort;
+    default: return 0;
+  }
+}
+
+// The request each page being announced answers, by notification type. The I/O thread sets
+// it around the announcement; the windows read it while the sent message runs.
+std::mutex g_announcedLock;
+std::map<int, tag_PAGE_ASK_STRUCT> g_announced;
+
+class CAnnouncedPageScope {
+ public:
+  CAnnouncedPageScope(int type, const std::optional<tag_PAGE_ASK_STRUCT>& ask) : m_type(ask ? type : 0) {
+    if (m_type == 0) return;
+    std::lock_guard<std::mutex> guard(g_announcedLock);
+    g_announced[m_type] = *ask;
+  }
+  ~CAnnouncedPageScope() {
+    if (m_type == 0) return;
+    std::lock_guard<std::mutex> guard(g_announcedLock);
+    g_announced.erase(m_type);
+  }
+  CAnnouncedPageScope(const CAnnouncedPageScope&) = delete;
+  CAnnouncedPageScope& operator=(const CAnnouncedPageScope&) = delete;
+
+ private:
+  int m_type;
+};
+
 void OnSdfxReport(std::string_view text) {
   const UPCHINA_SDFX_REPORT_PAGE page = ReadSdfxReportPage(text);
   CRelayhub::UpdateExtendServer_UPCHINA_SDFX_Report(&page);
@@ -117,12 +152,46 @@ void CExternClientSocket::RegisterReplyHandlers() {
       {EXTEND_MSG_DDX, &OnDdx},                        {EXTEND_MSG_DDX_SORT, &OnDdxPage},
   };
   for (const auto& reply : replies) {
-    // A reply without its JSON text (header only, or a body that holds none) is ignored.
-    RegisterHandler(reply.id, [handle = reply.handle](const tag_PACKET_HEAD_STRUCT*, CDbArchive* body, const auto*) {
+    // A reply without its JSON text (header only, or a body that holds none) is ignored; a
+    // page reply still answers its request.
+    RegisterHandler(reply.id, [this, id = reply.id, handle = reply.handle](const tag_PACKET_HEAD_STRUCT*,
+                                                                          CDbArchive* body, const auto*) {
+      const int type = PageNotificationType(id);
+      const std::optional<tag_PAGE_ASK_STRUCT> asked = type != 0 ? TakeAsked(id) : std::nullopt;
       std::string text;
-      if (body != nullptr && PopNarrowText(*body, text)) handle(text);
+      if (body == nullptr || !PopNarrowText(*body, text)) return;
+      CAnnouncedPageScope scope(type, asked);
+      handle(text);
     });
   }
+}
+
+void CExternClientSocket::SendPageRequest(int32_t msgId, std::shared_ptr<CDbArchive> packet,
+                                          const tag_PAGE_ASK_STRUCT& ask) {
+  // Noted before it goes, so that a quick reply finds it. A packet that Send drops has no
+  // connection to be answered on.
+  {
+    std::lock_guard<std::mutex> guard(m_askedLock);
+    m_asked[msgId].push_back(ask);
+  }
+  Send(std::move(packet));
+}
+
+std::optional<tag_PAGE_ASK_STRUCT> CExternClientSocket::TakeAsked(int32_t msgId) {
+  std::lock_guard<std::mutex> guard(m_askedLock);
+  std::deque<tag_PAGE_ASK_STRUCT>& asked = m_asked[msgId];
+  if (asked.empty()) return std::nullopt;
+  const tag_PAGE_ASK_STRUCT front = asked.front();
+  asked.pop_front();
+  return front;
+}
+
+bool GetAnnouncedPageAsk(int type, tag_PAGE_ASK_STRUCT& ask) {
+  std::lock_guard<std::mutex> guard(g_announcedLock);
+  const auto found = g_announced.find(type);
+  if (found == g_announced.end()) return false;
+  ask = found->second;
+  return true;
 }
 
 void CExternClientSocket::ConnectToServer() {

@@ -9,9 +9,14 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "net/extended/EasyTcpClient.h"
+#include "net/extended/PlusfeedRecords.h"
 #include "net/extended/PlusfeedSettings.h"
 
 // The login record as it is sent (message 10000).
@@ -36,6 +41,10 @@ class CExternClientSocket : public CEasyTcpClient {
   void ConnectToServer();
   bool IsLoggedIn() const { return m_bLogined.load(); }
   void SendHeartbeat();
+  // Queues a ranking-page request (ids 10040, 10090, 10110, 10130) and notes what it asks:
+  // the server answers in order, so the reply of that id that comes next after the earlier
+  // ones answers it.
+  void SendPageRequest(int32_t msgId, std::shared_ptr<CDbArchive> packet, const tag_PAGE_ASK_STRUCT& ask);
 
   // The body of the login packet: the record, then the marker.
   static void WriteLoginBody(const tag_CLIENT_LOGIN_STRUCT& login, int32_t marker, CDbArchive& body);
@@ -50,9 +59,17 @@ class CExternClientSocket : public CEasyTcpClient {
 
  private:
   void RegisterReplyHandlers();
+  // The oldest unanswered request of a page id, taken by its reply.
+  std::optional<tag_PAGE_ASK_STRUCT> TakeAsked(int32_t msgId);
 
   tag_PLUSFEED_SETTING_STRUCT m_settings;
   CXStringT m_userName;
   CXStringT m_appName;
   std::atomic<bool> m_bLogined{false};
+  std::mutex m_askedLock;
+  std::map<int32_t, std::deque<tag_PAGE_ASK_STRUCT>> m_asked;
 };
+
+// While a reply handler announces a ranking page: the request it answers, by the
+// notification type (72, 73, 76, 78); false outside an announcement or when not known.
+bool GetAnnouncedPageAsk(int type, tag_PAGE_ASK_STRUCT& ask);

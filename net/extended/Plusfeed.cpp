@@ -31,6 +31,17 @@ void SendInt(int32_t msgId, int32_t value) {
   client->Send(std::move(packet));
 }
 
+tag_PAGE_ASK_STRUCT PageAsk(const tag_ASK_THS_NXZG_SORT& ask) {
+  return {ask.ZDType, ask.sPos, ask.AskCount, ask.IsAscending};
+}
+tag_PAGE_ASK_STRUCT PageAsk(const tag_ASK_UPCHINA_SDFX& ask) { return {ask.ReportType, ask.sPos, ask.AskCount, false}; }
+tag_PAGE_ASK_STRUCT PageAsk(const tag_ASK_DFCF_YJDQ_SORT& ask) {
+  return {ask.ColumnType, ask.sPos, ask.AskCount, ask.IsAscending};
+}
+tag_PAGE_ASK_STRUCT PageAsk(const tag_ASK_DNGW_DDX_SORT& ask) {
+  return {ask.ColumnType, ask.sPos, ask.AskCount, ask.IsAscending};
+}
+
 template <class T>
 void SendAsk(int32_t msgId, const T& ask) {
   const std::string text = AskInfoText(ask);
@@ -40,7 +51,7 @@ void SendAsk(int32_t msgId, const T& ask) {
   PushNarrowText(body, text);
   auto packet = std::make_shared<CDbArchive>();
   BuildPacket(*packet, msgId, body);
-  client->Send(std::move(packet));
+  client->SendPageRequest(msgId, std::move(packet), PageAsk(ask));
 }
 
 }  // namespace
@@ -92,3 +103,5 @@ void CPlusfeed::AskDFCFYjdq(int stockId) { SendInt(EXTEND_MSG_DFCF_YJDQ, stockId
 void CPlusfeed::AskDFCFYjdqSort(const tag_ASK_DFCF_YJDQ_SORT& ask) { SendAsk(EXTEND_MSG_DFCF_YJDQ_SORT, ask); }
 void CPlusfeed::AskDDX(int stockId) { SendInt(EXTEND_MSG_DDX, stockId); }
 void CPlusfeed::AskDDXSort(const tag_ASK_DNGW_DDX_SORT& ask) { SendAsk(EXTEND_MSG_DDX_SORT, ask); }
+
+bool CPlusfeed::GetAnsweredAsk(int type, tag_PAGE_ASK_STRUCT& ask) { return GetAnnouncedPageAsk(type, ask); }

@@ -44,6 +44,11 @@ class PLUSFEED_EXPORT CPlusfeed {
   static void AskDFCFYjdqSort(const tag_ASK_DFCF_YJDQ_SORT& ask);
   static void AskDDX(int stockId);
   static void AskDDXSort(const tag_ASK_DNGW_DDX_SORT& ask);
+
+  // While a window handles a ranking page (the sent types 72, 73, 76 and 78), the request
+  // that page answers; false when it is not known (a page that did not come from this
+  // client's requests, or another type).
+  static bool GetAnsweredAsk(int type, tag_PAGE_ASK_STRUCT& ask);
 };
 
 PLUSFEED_EXPORT extern CPlusfeed Plusfeed;

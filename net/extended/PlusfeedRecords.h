@@ -41,6 +41,17 @@ struct tag_ASK_DNGW_DDX_SORT {
   bool IsAscending = false;
 };
 
+// What a ranking page was asked for: its sort key (ColumnType, ZDType or ReportType), first
+// row, row count and order. The server answers requests in order, so the client knows which
+// request each page answers; a window compares it with its latest request and drops a page
+// that answers an earlier one.
+struct tag_PAGE_ASK_STRUCT {
+  int32_t SortKey = 0;
+  int32_t sPos = 0;
+  int32_t AskCount = 0;
+  bool IsAscending = false;
+};
+
 // One row of an institution-attention page: its cells as texts, in column order.
 struct SdfxReportRow {
   int32_t StockID = 0;

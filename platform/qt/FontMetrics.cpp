@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -114,9 +115,18 @@ class RealFontMetrics : public CFontMetricsProvider {
 
   int GetTextWidth(const LOGFONT& font, std::u16string_view text) const override {
     if (text.empty()) return 0;
+    // A line is measured several times in a row while it is laid out and drawn (its width,
+    // its place, the area it touches); shaping it once is enough.
+    thread_local LOGFONT lastFont{};
+    thread_local std::u16string lastText;
+    thread_local int lastWidth = -1;
+    if (lastWidth >= 0 && text == lastText && std::memcmp(&font, &lastFont, sizeof(LOGFONT)) == 0) return lastWidth;
     const QFontMetrics metrics(FontFor(font));
-    return metrics.horizontalAdvance(
-        QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    const int width = metrics.horizontalAdvance(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    lastFont = font;
+    lastText.assign(text);
+    lastWidth = width;
+    return width;
   }
 
  private:

@@ -9,6 +9,10 @@
 #include <ostream>
 
 #include "app/formula_ui/FormulaManagerDialog.h"
+#include "app/info/AttentionRankingDialog.h"
+#include "app/info/DDXRankingDialog.h"
+#include "app/info/DiagnosisRankingDialog.h"
+#include "app/info/EarningsRankingDialog.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainMenu.h"
 #include "app/shell/StartupTables.h"
@@ -433,8 +437,8 @@ TEST_F(MainFrameCommandsTest, MenuItemsWhoseCommandsNothingHandlesShowDisabled) 
   HMENU functions = popup(u"功能(&N)");
   ASSERT_NE(functions, nullptr);
   const std::map<UINT, bool> shown = states(functions);
-  for (UINT id : {410u, 406u, 409u, 370u, 379u}) EXPECT_TRUE(shown.at(id)) << id;
-  for (UINT id : {440u, 441u, 442u, 347u, 448u}) EXPECT_FALSE(shown.at(id)) << id;
+  for (UINT id : {410u, 406u, 409u, 370u, 379u, 448u}) EXPECT_TRUE(shown.at(id)) << id;
+  for (UINT id : {440u, 441u, 442u, 347u}) EXPECT_FALSE(shown.at(id)) << id;
   // A command that gets a handler is enabled the next time the menu opens.
   frame.MapCommand(350, [] {});
   EXPECT_TRUE(states(formulas).at(350));
@@ -486,6 +490,47 @@ TEST_F(MainFrameCommandsTest, FunctionKeysAndAltDigitsReachTheirCommands) {
   for (char digit : {'1', '6', '9'}) EXPECT_TRUE(key(WM_SYSKEYDOWN, static_cast<WPARAM>(digit))) << digit;
   EXPECT_FALSE(key(WM_KEYDOWN, VK_F1 + 4));  // F5 is no accelerator of the frame
   EXPECT_EQ(got, (std::vector<UINT>{418, 423, 410, 409, 402, 408, 442, 440, 441, 352, 358, 363}));
+}
+
+// The toolbar's "DDX排名" and "业绩排名" and the menu's "博士排名" and "机构关注" open their
+// ranking dialogs, each closing the others; a second command shows the same window.
+TEST_F(MainFrameCommandsTest, TheRankingCommandsOpenTheirDialogsAndCloseTheOthers) {
+  struct Case {
+    UINT id;
+    CStockDialogBase* dialog;
+    const char16_t* caption;
+    CSize size;
+  };
+  const Case cases[] = {
+      {1267, &frame.GetDDXRankingDialog(), u"DDX排名", CSize(1300, 700)},
+      {448, &frame.GetDiagnosisRankingDialog(), u"  股博士分析排名", CSize(1024, 700)},
+      {447, &frame.GetAttentionRankingDialog(), u"  机构关注", CSize(1200, 700)},
+      {1263, &frame.GetEarningsRankingDialog(), u"股市业绩排名", CSize(1300, 700)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(frame.OnCmdMsg(c.id, CN_COMMAND, nullptr, true)) << c.id;
+    Command(c.id);
+    ASSERT_TRUE(::IsWindow(c.dialog->m_hWnd)) << c.id;
+    EXPECT_TRUE(c.dialog->IsWindowVisible()) << c.id;
+    CXStringT caption;
+    c.dialog->GetWindowText(caption);
+    EXPECT_EQ(caption, c.caption);
+    CRect window;
+    c.dialog->GetWindowRect(&window);
+    EXPECT_NEAR(window.Width(), c.size.cx, 8) << c.id;
+    EXPECT_NEAR(window.Height(), c.size.cy, 8) << c.id;
+    vt::test::PumpPending();
+    for (const Case& other : cases) {
+      if (&other != &c) {
+        EXPECT_FALSE(::IsWindow(other.dialog->m_hWnd)) << c.id << " left " << other.id << " open";
+      }
+    }
+  }
+  const HWND earnings = frame.GetEarningsRankingDialog().m_hWnd;
+  frame.GetEarningsRankingDialog().ShowWindow(SW_HIDE);
+  Command(1263);
+  EXPECT_EQ(frame.GetEarningsRankingDialog().m_hWnd, earnings);
+  EXPECT_TRUE(frame.GetEarningsRankingDialog().IsWindowVisible());
 }
 
 }  // namespace framecommandstest

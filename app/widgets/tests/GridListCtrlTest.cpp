@@ -95,6 +95,14 @@ TEST_F(Grid2CellTest, NumbersFormatBySignPercentAndDashSwitches) {
   EXPECT_EQ(c->GetText(), u"-7");
   EXPECT_EQ(c->GetInt(), -7);
   EXPECT_TRUE(highlights.empty());
+
+  // A dashed zero in a per-cent column is the dash alone.
+  dashed->bAppendPercent = true;
+  a->SetFloat(0.0f, 2, false);
+  EXPECT_EQ(a->GetText(), u"-");
+  signedInt->bDashForZero = signedInt->bAppendPercent = true;
+  c->SetInt(0, false);
+  EXPECT_EQ(c->GetText(), u"-");
 }
 
 TEST_F(Grid2CellTest, OnlyAChangeWithTheFlashFlagInAFlashingColumnAsksForAHighlight) {

@@ -217,11 +217,15 @@ TEST_F(HtmlHostingTest, FramesAndRedirectsIssueNoAppCommandsEvenOverTheProgramsP
   ASSERT_TRUE(vt::test::PumpUntil([&] { return ctrl.Asked(u"app:trade buy all"); }, std::chrono::seconds(20)))
       << "the frame asks";
   // The program goes to an address whose server sends it on to "app:".
+  bool loadEnded = false;
+  QObject::connect(ctrl.GetBrowser()->page(), &QWebEnginePage::loadFinished, [&] { loadEnded = true; });
   ctrl.Navigate2(server.Url("/redirect"));
   ASSERT_TRUE(vt::test::PumpUntil([&] { return ctrl.Asked(u"app:trade sell all"); }, std::chrono::seconds(20)))
       << "the redirect asks";
   EXPECT_TRUE(ctrl.commands.empty());
-  // The page's own link still gives its command.
+  // The page's own link still gives its command once the refused load has ended (until then
+  // a click counts as part of the server's answer).
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return loadEnded; }, std::chrono::seconds(20))) << "the refused load ends";
   ASSERT_TRUE(ShowsTitle(ctrl, QStringLiteral("链接页")));
   FollowLink(ctrl, QStringLiteral("ok"));
   ASSERT_TRUE(vt::test::PumpUntil([&] { return !ctrl.commands.empty(); }, std::chrono::seconds(20)));

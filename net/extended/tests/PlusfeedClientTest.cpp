@@ -30,13 +30,8 @@ class PlusfeedClientTest : public testing::Test {
   void SetUp() override {
     plusfeed_test::Market();
     CStockSystemSettingMemoryDb::GetSettingRecord().m_strLoginAccount.clear();
-    varnholt::tag_VARNHOLT_OPTIONS_STRUCT options;
-    options.LoginKey = settings.LoginKey;
-    options.LoginMarker = settings.LoginMarker;
-    server = std::make_unique<CVarnholtServer>(options);
-    ASSERT_TRUE(server->Start());
-    settings.Address = u"127.0.0.1";
-    settings.Port = server->Port();
+    server = plusfeed_test::StartServer(settings);
+    ASSERT_NE(server, nullptr);
     DeleteFile(vt::test::HomeDir() + "/AppLog.txt");
   }
   // The window goes first: the client's thread may be sending to it, and joining that
@@ -133,6 +128,64 @@ TEST_F(PlusfeedClientTest, ADdxPageReachesTheWindowWithItsRows) {
   // The page's figures are the market's: the price is the data day's close.
   const int stock = plusfeed_test::Market().FindStock(shown.front().StockID);
   EXPECT_EQ(shown.front().m_fNewPrice, plusfeed_test::Market().LastClose(stock, Data().DataDay() + 1));
+}
+
+// Each page announcement tells the windows which request it answers, in the order the
+// requests went; outside an announcement nothing is told. The server sees the sort codes and
+// pages as they were asked.
+TEST_F(PlusfeedClientTest, EachPageIsAnnouncedWithTheRequestItAnswers) {
+  LogIn();
+  std::vector<std::pair<int, tag_PAGE_ASK_STRUCT>> answered;
+  window->onMessage = [&](const CRecordingWindow::Message& m) {
+    tag_PAGE_ASK_STRUCT ask;
+    ask.SortKey = -99;
+    const bool known = CPlusfeed::GetAnsweredAsk(m.type, ask);
+    answered.emplace_back(m.type, known ? ask : tag_PAGE_ASK_STRUCT{-1, -1, -1, false});
+  };
+  tag_ASK_DNGW_DDX_SORT ddx;
+  ddx.ColumnType = 8;
+  ddx.AskCount = 5;
+  CPlusfeed::AskDDXSort(ddx);
+  ddx.sPos = 5;
+  ddx.IsAscending = true;
+  CPlusfeed::AskDDXSort(ddx);
+  tag_ASK_THS_NXZG_SORT nxzg;
+  nxzg.ZDType = 1;
+  nxzg.sPos = 3;
+  nxzg.AskCount = 4;
+  CPlusfeed::AskTHSNxzgInduce(nxzg);
+  tag_ASK_UPCHINA_SDFX sdfx;
+  sdfx.ReportType = 2;
+  sdfx.AskCount = 3;
+  CPlusfeed::AskUpchinaSdfxReport(sdfx);
+  tag_ASK_DFCF_YJDQ_SORT yjdq;
+  yjdq.ColumnType = 7;
+  yjdq.sPos = 2;
+  yjdq.AskCount = 6;
+  CPlusfeed::AskDFCFYjdqSort(yjdq);
+  ASSERT_TRUE(PumpUntil([&] { return answered.size() == 5; }));
+
+  const auto is = [](const tag_PAGE_ASK_STRUCT& a, int key, int start, int count, bool ascending) {
+    return a.SortKey == key && a.sPos == start && a.AskCount == count && a.IsAscending == ascending;
+  };
+  EXPECT_EQ(answered[0].first, SMT_UpdateExtendServer_DDX_Sort);
+  EXPECT_TRUE(is(answered[0].second, 8, 0, 5, false));
+  EXPECT_EQ(answered[1].first, SMT_UpdateExtendServer_DDX_Sort);
+  EXPECT_TRUE(is(answered[1].second, 8, 5, 5, true));
+  EXPECT_TRUE(is(answered[2].second, 1, 3, 4, false));
+  EXPECT_TRUE(is(answered[3].second, 2, 0, 3, false));
+  EXPECT_TRUE(is(answered[4].second, 7, 2, 6, false));
+  tag_PAGE_ASK_STRUCT after;
+  EXPECT_FALSE(CPlusfeed::GetAnsweredAsk(SMT_UpdateExtendServer_DDX_Sort, after));
+
+  std::vector<varnholt::tag_VARNHOLT_SEEN_REQUEST_STRUCT> seen = server->ReceivedRequests();
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[1].MsgId, 10130);
+  EXPECT_EQ(seen[1].Request.SortCode, 8);
+  EXPECT_EQ(seen[1].Request.Start, 5);
+  EXPECT_TRUE(seen[1].Request.Ascending);
+  EXPECT_EQ(seen[4].MsgId, 10110);
+  EXPECT_EQ(seen[4].Request.SortCode, 7);
 }
 
 TEST_F(PlusfeedClientTest, EachRequestFillsItsStoreAndTellsTheWindows) {

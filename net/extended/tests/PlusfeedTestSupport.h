@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 #include "drivers/twoway/tests/SimulatedStockList.h"
 #include "platform/core/Encoding.h"
 #include "platform/core/Messages.h"
+#include "net/extended/PlusfeedSettings.h"
 #include "platform/standins/simmarket/SimMarket.h"
+#include "platform/standins/varnholt/VarnholtServer.h"
 #include "store/profile/VersionControler.h"
 #include "testsupport/TestSupport.h"
 
@@ -50,6 +53,19 @@ inline int ListedStock(int n) {
     if (!stocks[static_cast<size_t>(i)].index && n-- == 0) return i;
   }
   return -1;
+}
+
+// The simulated server on a loopback port, with the login key and marker of `settings`,
+// which then name it; null when it cannot listen.
+inline std::unique_ptr<varnholt::CVarnholtServer> StartServer(tag_PLUSFEED_SETTING_STRUCT& settings) {
+  varnholt::tag_VARNHOLT_OPTIONS_STRUCT options;
+  options.LoginKey = settings.LoginKey;
+  options.LoginMarker = settings.LoginMarker;
+  auto server = std::make_unique<varnholt::CVarnholtServer>(options);
+  if (!server->Start()) return nullptr;
+  settings.Address = u"127.0.0.1";
+  settings.Port = server->Port();
+  return server;
 }
 
 // Handles this thread's messages until the condition holds or the time is up.

@@ -273,9 +273,10 @@ bool CVarnholtData::ReportText(int32_t reportId, CXStringT& text) const {
   return true;
 }
 
-tag_THS_ZG_STOCKINFO_STRUCT CVarnholtData::Diagnosis(int stock) const {
+tag_THS_ZG_STOCKINFO_STRUCT CVarnholtData::Diagnosis(int stock) const { return Diagnosis(stock, Ddx(stock)); }
+
+tag_THS_ZG_STOCKINFO_STRUCT CVarnholtData::Diagnosis(int stock, const tag_DDX_INFO& ddx) const {
   const int day = DataDay();
-  const tag_DDX_INFO ddx = Ddx(stock);
   const simmarket::SimFinance finance = m_market.Finance(stock);
   const int industry = m_market.Stocks()[static_cast<size_t>(stock)].industry;
   const double facets[5] = {
@@ -342,7 +343,9 @@ const CVarnholtData::Tables& CVarnholtData::Ranked() const {
     figures.stock = stock;
     figures.ddx = Ddx(stock);
     figures.latest = Earnings(stock).front();
-    const tag_THS_ZG_STOCKINFO_STRUCT diagnosis = Diagnosis(stock);
+    // From the figures just made: the market walks each stock's closes forward only, so a
+    // second walk over the same days would start again from the first day.
+    const tag_THS_ZG_STOCKINFO_STRUCT diagnosis = Diagnosis(stock, figures.ddx);
     figures.scores.StockID = diagnosis.StockID;
     figures.scores.Overall = diagnosis.m_fZhpfval;
     for (int i = 0; i < 5; ++i) figures.scores.Facets[i] = diagnosis.m_ZDClassArray[static_cast<size_t>(i)].m_fZdval;

@@ -106,6 +106,7 @@ class VARNHOLT_EXPORT CVarnholtData {
   struct Tables;
   const Tables& Ranked() const;
   std::vector<float> Closes(int stock) const;  // closes of the data day and the 60 before, newest first
+  tag_THS_ZG_STOCKINFO_STRUCT Diagnosis(int stock, const tag_DDX_INFO& ddx) const;
   double Noise(int stock, int day, int field) const;
 
   const simmarket::CSimMarket& m_market;

@@ -167,6 +167,7 @@ struct CVarnholtServer::Impl {
   VarnholtFault fault = VarnholtFault::None;
   int faultReplies = 0;
   std::vector<int32_t> received;
+  std::vector<tag_VARNHOLT_SEEN_REQUEST_STRUCT> requests;
   std::vector<std::pair<int32_t, bool>> sent;
   int connections = 0, accepted = 0, refused = 0;
   CXStringT lastUser;
@@ -267,6 +268,10 @@ struct CVarnholtServer::Impl {
     tag_VARNHOLT_REQUEST_STRUCT request;
     if (!ReadRequest(head.msgId, std::string_view(reinterpret_cast<const char*>(body.data()), body.size()), request)) {
       return;
+    }
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      requests.push_back({head.msgId, request});
     }
     const VarnholtFault replyFault = TakeReplyFault();
     tag_VARNHOLT_JSON_FAULTS_STRUCT jsonFaults;
@@ -433,6 +438,11 @@ void CVarnholtServer::SendHeartbeat() {
 std::vector<int32_t> CVarnholtServer::ReceivedIds() const {
   std::lock_guard<std::mutex> guard(m_impl->lock);
   return m_impl->received;
+}
+
+std::vector<tag_VARNHOLT_SEEN_REQUEST_STRUCT> CVarnholtServer::ReceivedRequests() const {
+  std::lock_guard<std::mutex> guard(m_impl->lock);
+  return m_impl->requests;
 }
 
 std::vector<std::pair<int32_t, bool>> CVarnholtServer::SentReplies() const {

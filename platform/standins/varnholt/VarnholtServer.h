@@ -19,6 +19,7 @@
 
 #include "common/XString.h"
 #include "platform/standins/varnholt/VarnholtData.h"
+#include "platform/standins/varnholt/VarnholtReplies.h"
 #include "varnholt_export.h"
 
 namespace varnholt {
@@ -41,6 +42,12 @@ enum class VarnholtFault {
   SplitWrites,        // every packet written a few bytes at a time
   CoalescedWrites,    // replies held and written two at a time, with a heartbeat between
   Silent,             // reads everything, answers nothing (the login neither)
+};
+
+// A request as the server read it, with its message id.
+struct tag_VARNHOLT_SEEN_REQUEST_STRUCT {
+  int32_t MsgId = 0;
+  tag_VARNHOLT_REQUEST_STRUCT Request;
 };
 
 struct tag_VARNHOLT_OPTIONS_STRUCT {
@@ -70,6 +77,8 @@ class VARNHOLT_EXPORT CVarnholtServer {
 
   // What has come in: the id of every packet in arrival order, over all connections.
   std::vector<int32_t> ReceivedIds() const;
+  // Every request it could read, in arrival order (sort codes and pages included).
+  std::vector<tag_VARNHOLT_SEEN_REQUEST_STRUCT> ReceivedRequests() const;
   // The replies to requests it has sent, by id, and whether each went packed.
   std::vector<std::pair<int32_t, bool>> SentReplies() const;
   int Connections() const;
