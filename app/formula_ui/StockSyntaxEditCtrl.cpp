@@ -1,0 +1,158 @@
+#include "app/formula_ui/StockSyntaxEditCtrl.h"
+
+#include <algorithm>
+
+#include "formula/compiler/Reckoner.h"
+#include "formula/compiler/SystemApiInfo.h"
+
+CStockSyntaxEditCtrl::CStockSyntaxEditCtrl() {
+  // The editor draws in the bold form of its font.
+  LOGFONTW bold = fontText.m_LogFont;
+  bold.lfWeight = FW_BOLD;
+  fontText.DeleteObject();
+  fontText.m_LogFont = bold;
+  fontText.CreateFontIndirect(&bold);
+}
+
+CStockSyntaxEditCtrl::~CStockSyntaxEditCtrl() {
+  if (m_tip.GetSafeHwnd() != 0) m_tip.DestroyWindow();
+}
+
+bool CStockSyntaxEditCtrl::IsKeyword(const CXStringT& text, int start, int count) {
+  return IsFormulaKeyword(text, start, count);
+}
+
+void CStockSyntaxEditCtrl::OnDrawLine(CDC* pDC, int nLine) {
+  m_nCurrentLine = nLine;
+  m_scanner = tag_SYNTAX_SCANNER_STRUCT{};
+  m_scanner.pDC = pDC;
+  m_scanner.pOwner = this;
+  m_scanner.x = rcText.left - GetHScrollPos();
+  m_scanner.y = (nLine - nTopLine) * nLineHeight + rcText.top;
+  const CXStringT& line = GetLine(nLine);
+  const int length = GetLineLength(nLine, false);
+  DrawSyntaxLine(line, length);
+  DrawLineEndMark(pDC, POINT{m_scanner.x + 1, m_scanner.y + nLineHeight / 2 + 2}, crLineEndMark,
+                  length < static_cast<int>(line.size()));
+}
+
+int CStockSyntaxEditCtrl::DrawTokenText(CDC* pDC, int x, int y, const char16_t* text, int count, COLORREF color,
+                                        bool upper) {
+  if (count <= 0) return 0;
+  const COLORREF old = pDC->SetTextColor(color);
+  if (upper) {
+    CXStringT shown(text, static_cast<size_t>(count));
+    for (char16_t& ch : shown) {
+      if (ch >= u'a' && ch <= u'z') ch = static_cast<char16_t>(ch - u'a' + u'A');
+    }
+    pDC->TextOut(x, y, shown.data(), count);
+  } else {
+    pDC->TextOut(x, y, text, count);
+  }
+  pDC->SetTextColor(old);
+  return static_cast<int>(pDC->GetTextExtent(text, count).cx);
+}
+
+void CStockSyntaxEditCtrl::DrawPlainRun(const CXStringT& line) {
+  tag_SYNTAX_SCANNER_STRUCT& s = m_scanner;
+  s.x += DrawTokenText(s.pDC, s.x, s.y, line.data() + s.nPlainStart, s.nPlainLength, crText, false);
+}
+
+int CStockSyntaxEditCtrl::DrawSyntaxLine(const CXStringT& line, int length) {
+  tag_SYNTAX_SCANNER_STRUCT& s = m_scanner;
+  for (;;) {
+    const int kind = ScanNextToken(s, line.data(), length, &MatchSyntaxToken);
+    if (kind == 0) return -2;
+    if (kind == -1) {
+      DrawPlainRun(line);
+      continue;
+    }
+    const char16_t* token = line.data() + s.nTokenStart;
+    switch (kind) {
+      case kSyntaxTab:
+        s.x += GetTabWidth(line, s.nTokenStart);
+        break;
+      case kSyntaxName: {
+        const bool keyword = IsKeyword(line, s.nTokenStart, s.nTokenLength);
+        s.x += DrawTokenText(s.pDC, s.x, s.y, token, s.nTokenLength, keyword ? kKeywordColor : kNameColor, keyword);
+        break;
+      }
+      case kSyntaxCall: {
+        // The name without its "(", which is scanned again as an operator. Blanks and
+        // tabs before the "(" advance as the editor measures them.
+        const int part = s.nTokenLength - 1;
+        int name = part;
+        while (name > 0 && (token[name - 1] == u' ' || token[name - 1] == u'\t')) --name;
+        const COLORREF color = IsKeyword(line, s.nTokenStart, part) ? kKeywordColor : kCallColor;
+        s.x += DrawTokenText(s.pDC, s.x, s.y, token, name, color, true);
+        for (int i = name; i < part; ++i) {
+          s.x += token[i] == u'\t' ? GetTabWidth(line, s.nTokenStart + i)
+                                   : static_cast<int>(s.pDC->GetTextExtent(token + i, 1).cx);
+        }
+        s.nTokenLength = part;
+        break;
+      }
+      case kSyntaxDotted:
+        s.x += DrawTokenText(s.pDC, s.x, s.y, token, s.nTokenLength, kCallColor, true);
+        break;
+      case kSyntaxNumber:
+        s.x += DrawTokenText(s.pDC, s.x, s.y, token, s.nTokenLength, kNumberColor, false);
+        break;
+      case kSyntaxOperator:
+        s.x += DrawTokenText(s.pDC, s.x, s.y, token, s.nTokenLength, kOperatorColor, false);
+        break;
+      case kSyntaxString: {
+        // The token runs to the last quote of the line; it ends at its first closing quote.
+        const char16_t* closing =
+            CXStringT::traits_type::find(token + 1, static_cast<size_t>(s.nTokenLength - 2), u'"');
+        if (closing != nullptr) s.nTokenLength = static_cast<int>(closing - (token + 1)) + 2;
+        s.x += DrawTokenText(s.pDC, s.x, s.y, token, s.nTokenLength, kStringColor, false);
+        break;
+      }
+      case kSyntaxBracketed:
+        s.x += DrawTokenText(s.pDC, s.x, s.y, token, s.nTokenLength, kStringColor, false);
+        break;
+      case kSyntaxComment:
+        s.x += DrawTokenText(s.pDC, s.x, s.y, token, s.nTokenLength, kCommentColor, false);
+        break;
+      default: break;
+    }
+  }
+}
+
+bool CStockSyntaxEditCtrl::GetWordAtPoint(CPoint point, CXStringT& word) {
+  word.clear();
+  if (nLineHeight <= 0) return false;
+  const int line = (point.y - rcText.top) / nLineHeight + nTopLine;
+  if (point.y < rcText.top || line < 0 || line >= GetLineCount()) return false;
+  const CXStringT& text = GetLine(line);
+  if (text.empty()) return false;
+  if (point.x + GetHScrollPos() - rcText.left < 0) return false;
+  const int column = std::min(HitTestColumn(line, point.x), static_cast<int>(text.size()) - 1);
+  if (text[static_cast<size_t>(column)] == u'\r') return false;
+  const int first = FindWordStart(line, column);
+  const int end = FindWordEnd(line, column);
+  if (end <= first || end > GetLineLength(line, false)) return false;
+  word = text.substr(static_cast<size_t>(first), static_cast<size_t>(end - first));
+  return true;
+}
+
+void CStockSyntaxEditCtrl::OnMouseMove(UINT flags, CPoint point) {
+  CSimpleEditCtrl::OnMouseMove(flags, point);
+  if (CWnd::GetCapture() != nullptr || point == m_ptLastMouse) return;
+  m_ptLastMouse = point;
+  CXStringT word;
+  CXStringT help;
+  if (GetWordAtPoint(point, word) && CReckoner::GetSystemApiInfo().GetApiExplainText(word, help)) {
+    if (word != m_strLastWord) {
+      m_tip.HideTip();
+      m_strLastWord = word;
+    }
+    CPoint screen = point;
+    ClientToScreen(&screen);
+    m_tip.ShowTip(screen.x + 10, screen.y + 20, word + u"()函数", help);
+    InvalidateRect(&rcText, FALSE);
+    return;
+  }
+  m_tip.HideTip();
+}
