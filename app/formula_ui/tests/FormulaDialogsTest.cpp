@@ -1,12 +1,8 @@
 // The formula dialogs the chart windows open: the manager as a picker with its settings and
-// run rules, the editor's compile and store, the parameter form's ranges, and the usage
-// notes; each is rendered once to a PNG.
+// run rules, the editor's compile and store, and the usage notes; each is rendered once to
+// a PNG.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QObject>
-#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -17,13 +13,12 @@
 #include "app/formula_ui/FormulaEditorDialog.h"
 #include "app/formula_ui/FormulaHelperDialog.h"
 #include "app/formula_ui/FormulaManagerDialog.h"
-#include "app/formula_ui/InputDialog.h"
+#include "app/formula_ui/tests/FormulaUiTestSupport.h"
 #include "app/shell/MainMenu.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "formula/compiler/Reckoner.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/Button.h"
-#include "platform/qt/detail/NativeBridge.h"
 #include "platform/qt/detail/WindowInternals.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
@@ -33,33 +28,9 @@
 
 namespace formula_dialogs_test {
 
-// Runs a modal run of a CStockDialogBase dialog with `script` inside its loop; a dialog
-// left open is ended after five seconds so that the test fails instead of hanging.
-int RunStockDialog(CStockDialogBase& dialog, const std::function<int()>& run, const std::function<void()>& script) {
-  QObject scope;
-  std::function<void()> start = [&] {
-    if (dialog.m_hWnd == 0 || !dialog.IsWindowVisible()) {
-      QTimer::singleShot(0, &scope, start);
-      return;
-    }
-    script();
-  };
-  QTimer::singleShot(0, &scope, start);
-  QTimer::singleShot(5000, &scope, [&] {
-    dialog.m_nResult = vt::test::kAbandonedDialog;
-    dialog.EndModalDialog();
-  });
-  return run();
-}
-
-// Clicks a push button of a dialog through the notification its parent would get.
-void Press(CWnd& dialog, UINT id) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
-
-CXStringT Text(CWnd* wnd) {
-  CXStringT text;
-  if (wnd != nullptr) wnd->GetWindowText(text);
-  return text;
-}
+using formula_ui_test::Press;
+using formula_ui_test::RunStockDialog;
+using formula_ui_test::Text;
 
 class FormulaDialogs : public testing::Test {
  protected:
@@ -451,109 +422,6 @@ TEST_F(FormulaEditor, APasswordSealsTheSourceAndItsDigestProvesThePassword) {
   CMd5 md5;
   md5.Update(bytes.data(), plain.size());
   EXPECT_EQ(stored->_SourceDigest, md5.GetHexDigest());
-}
-
-// ---------------------------------------------------------------- parameter form
-
-TEST_F(FormulaDialogs, TheParameterFormChecksRangesAndWritesTheAcceptedValues) {
-  tag_STOCK_FORMULALIBRARY_STRUCT copy = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"MACD"));
-  CInputDialog form;
-  form.SetFormula(copy);
-  CMessageBoxRecorder boxes;
-  bool openAfterRefusal = false;
-  CXStringT shown;
-  const int result = RunStockDialog(form, [&] { return form.DoModal(nullptr); }, [&] {
-    shown = form.GetValueText(u"SHORT");
-    vt::test::RenderToPng(form, "formula_parameter_form");
-    form.SetValueText(u"SHORT", u"250");
-    Press(form, CInputDialog::IDC_OK_BUTTON);
-    openAfterRefusal = form.IsWindowVisible() != FALSE;
-    form.SetValueText(u"SHORT", u"200");  // the maximum itself is allowed
-    form.SetValueText(u"MID", u"7.5");
-    Press(form, CInputDialog::IDC_OK_BUTTON);
-  });
-  EXPECT_EQ(shown, u"12");
-  EXPECT_TRUE(openAfterRefusal);
-  EXPECT_EQ(boxes.Texts(),
-            std::vector<std::u16string>{u"错误：输入变量<SHORT>的当前值只能在2与200之间,该变量无法被保存!"});
-  EXPECT_EQ(result, IDOK);
-  EXPECT_EQ(copy._Machine.Variables.at(u"SHORT").InitNumber, 200);
-  EXPECT_EQ(copy._Machine.Variables.at(u"MID").InitNumber, 7.5);
-  EXPECT_EQ(copy._Machine.Variables.at(u"LONG").InitNumber, 26);
-
-  // Defaults restored and then cancelled: nothing changes.
-  const MACHINE_TYPE before = copy._Machine;
-  CInputDialog again;
-  again.SetFormula(copy);
-  CXStringT restored;
-  const int cancelled = RunStockDialog(again, [&] { return again.DoModal(nullptr); }, [&] {
-    Press(again, CInputDialog::IDC_DEFAULT_BUTTON);
-    restored = again.GetValueText(u"SHORT");
-    Press(again, CInputDialog::IDC_CANCEL_BUTTON);
-  });
-  EXPECT_EQ(restored, u"12");
-  EXPECT_EQ(cancelled, IDCANCEL);
-  EXPECT_EQ(copy._Machine, before);
-}
-
-// The keys of every dialog, pressed in the value field: Tab moves to the next field, Enter
-// is 确定 (or the focused button) and Escape is 取消; run as the chart runs it, Escape closes.
-TEST_F(FormulaDialogs, TheParameterFormAnswersTabEnterAndEscape) {
-  struct Case {
-    const char* name;
-    bool wrapped;
-    std::vector<int> keys;
-    int result;
-    double shortValue;
-  };
-  const Case cases[] = {
-      {"Enter accepts", false, {Qt::Key_Return}, IDOK, 30},
-      {"Escape cancels", false, {Qt::Key_Escape}, IDCANCEL, 12},
-      {"Enter on the focused 取消", false, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return},
-       IDCANCEL, 12},
-      {"Escape closes the chart's dialog", true, {Qt::Key_Escape}, -99, 12},
-      {"Enter accepts in the chart's dialog", true, {Qt::Key_Return}, IDOK, 30},
-  };
-  CWnd chart;  // the window the dialog is run over, disabled while it runs
-  ASSERT_TRUE(chart.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    tag_STOCK_FORMULALIBRARY_STRUCT copy = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"MACD"));
-    CSpecialControlWndBase<CInputDialog> wrapped;
-    CInputDialog plain;
-    CInputDialog& form = c.wrapped ? wrapped : plain;
-    form.SetFormula(copy);
-    CWnd* focusAfterTab = nullptr;
-    const int result = RunStockDialog(form, [&] { return form.DoModal(&chart); }, [&] {
-      form.SetValueText(u"SHORT", u"30");
-      for (int key : c.keys) {
-        CWnd* focus = CWnd::GetFocus();
-        ASSERT_NE(focus, nullptr);
-        // The key reaches the focused control's own widget, as a user's key does.
-        QWidget* widget = qtlayer::NativeWidgetOf(focus->m_hWnd);
-        if (widget == nullptr) widget = qtlayer::WidgetOf(focus->m_hWnd);
-        const QString text = key == Qt::Key_Return ? QStringLiteral("\r") : QString();
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QApplication::sendEvent(widget, &press);
-        if (form.m_hWnd == 0 || !form.IsWindowVisible()) break;
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QApplication::sendEvent(widget, &release);
-        if (key == Qt::Key_Tab && focusAfterTab == nullptr) focusAfterTab = CWnd::GetFocus();
-      }
-    });
-    EXPECT_EQ(result, c.result);
-    EXPECT_EQ(copy._Machine.Variables.at(u"SHORT").InitNumber, c.shortValue);
-    if (c.keys.front() == Qt::Key_Tab) {
-      ASSERT_GE(form.m_rows.size(), 2u);
-      EXPECT_EQ(focusAfterTab, form.m_rows[1].value.get()) << "Tab goes from SHORT to LONG";
-    }
-  }
-}
-
-TEST(FormulaParameterValues, ShowTwoDecimalsOnlyForAPositiveFraction) {
-  EXPECT_EQ(CInputDialog::FormatValue(12.5), u"12.50");
-  EXPECT_EQ(CInputDialog::FormatValue(12), u"12");
-  EXPECT_EQ(CInputDialog::FormatValue(-1.5), u"-2");
 }
 
 // ---------------------------------------------------------------- usage notes
