@@ -76,9 +76,12 @@ class CStockAnimationDialogBase : public CStockDialogBase {
   void StartShowAnimation();
 };
 
+// In password mode the dialog keeps no copy of what was typed once the caller has it: its
+// member and its edit are overwritten.
 class CStringInputDialog : public CStockDialogBase {
  public:
   CStringInputDialog();
+  ~CStringInputDialog() override;
 
   CAutoFont m_font;
   int m_nHeight = 60;
@@ -93,6 +96,10 @@ class CStringInputDialog : public CStockDialogBase {
 
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
+
+ private:
+  // Ends the run; a password edit is overwritten first.
+  void EndInput();
 };
 
 // A small tip window with a title line, shown half a second after it is asked for.

@@ -23,6 +23,7 @@
 #include <QPixmap>
 #include <algorithm>
 
+#include "platform/qt/Boxes.h"
 #include "platform/qt/GdiObjects.h"
 #include "platform/qt/Image.h"
 #include "platform/qt/detail/FontMapping.h"
@@ -352,9 +353,13 @@ void CEdit::MakeNative() {
   QWidget* host = qtlayer::WidgetOf(m_hWnd);
   const DWORD style = GetStyle();
   const HWND self = m_hWnd;
-  const auto changed = [this, self](const QString& text) {
+  const bool password = (style & ES_PASSWORD) != 0;
+  const auto changed = [this, self, password](const QString& text) {
     if (!::IsWindow(self)) return;
-    qtlayer::WndAccess::Of(*this).text = FromQ(text);
+    CXStringT& cached = qtlayer::WndAccess::Of(*this).text;
+    // A password's earlier copy is overwritten, not just let go.
+    if (password) WipeText(cached);
+    cached = FromQ(text);
     if (!m_bridge->Quiet()) NotifyCommand(EN_CHANGE);
   };
   if ((style & ES_MULTILINE) != 0) {
@@ -390,6 +395,7 @@ LRESULT CEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (widget == nullptr) return CNativeCtrl::WindowProc(message, wParam, lParam);
   switch (message) {
     case WM_SETTEXT: {
+      if ((GetStyle() & ES_PASSWORD) != 0) WipeText(qtlayer::WndAccess::Of(*this).text);
       const LRESULT result = CNativeCtrl::WindowProc(message, wParam, lParam);
       const QString text = ToQ(reinterpret_cast<const char16_t*>(lParam));
       if (line != nullptr) line->setText(text);
@@ -472,6 +478,21 @@ LRESULT CEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     default: return CNativeCtrl::WindowProc(message, wParam, lParam);
   }
+}
+
+void CEdit::OnDestroy() {
+  // A password edit leaves its text behind nowhere it can reach: the widget's text is
+  // overwritten with as many NULs, and the window's copy is wiped.
+  if ((GetStyle() & ES_PASSWORD) != 0) {
+    if (auto* line = m_bridge != nullptr ? qobject_cast<QLineEdit*>(m_bridge->Widget()) : nullptr) {
+      m_bridge->Quietly([line] {
+        line->setText(QString(line->text().size(), QChar(u'\0')));
+        line->clear();
+      });
+    }
+    WipeText(qtlayer::WndAccess::Of(*this).text);
+  }
+  CNativeCtrl::OnDestroy();
 }
 
 LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

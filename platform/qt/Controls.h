@@ -147,7 +147,9 @@ class PLATFORM_QT_EXPORT CNativeCtrl : public CWnd {
 };
 
 // Edit: a single-line QLineEdit, or with ES_MULTILINE a plain-text QPlainTextEdit. The
-// window text is the edit's text. EN_CHANGE follows every change of the text.
+// window text is the edit's text. EN_CHANGE follows every change of the text. With
+// ES_PASSWORD the window's own copies of the text are overwritten when they are replaced
+// and when the window goes.
 class PLATFORM_QT_EXPORT CEdit : public CNativeCtrl {
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
@@ -168,6 +170,8 @@ class PLATFORM_QT_EXPORT CEdit : public CNativeCtrl {
   // ES_UPPERCASE acts here, as in the edit class's own procedure: a subclass's OnChar still
   // sees the character as typed.
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // An ES_PASSWORD edit overwrites its text as it goes.
+  void OnDestroy() override;
 };
 
 // Combo box over QComboBox: CBS_DROPDOWNLIST picks from the list, CBS_DROPDOWN also has an

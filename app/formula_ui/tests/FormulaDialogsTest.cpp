@@ -3,6 +3,12 @@
 // a PNG.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -13,12 +19,14 @@
 #include "app/formula_ui/FormulaEditorDialog.h"
 #include "app/formula_ui/FormulaHelperDialog.h"
 #include "app/formula_ui/FormulaManagerDialog.h"
+#include "app/formula_ui/InsertFunctionDialog.h"
 #include "app/formula_ui/tests/FormulaUiTestSupport.h"
 #include "app/shell/MainMenu.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "formula/compiler/Reckoner.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/Button.h"
+#include "platform/qt/detail/NativeBridge.h"
 #include "platform/qt/detail/WindowInternals.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
@@ -422,6 +430,162 @@ TEST_F(FormulaEditor, APasswordSealsTheSourceAndItsDigestProvesThePassword) {
   CMd5 md5;
   md5.Update(bytes.data(), plain.size());
   EXPECT_EQ(stored->_SourceDigest, md5.GetHexDigest());
+}
+
+// 参数精灵 edits the parameter text (取消 leaves it), 插入函数 puts the chosen name at the
+// caret and 智能排版 re-formats the source, each as one step that Ctrl+Z takes back; the
+// period box toggles its items in the dropped list; Enter in a field ends nothing.
+TEST_F(FormulaEditor, TheButtonsRunTheirDialogsAndEditTheSourceUndoably) {
+  using formula_ui_test::WhenShown;
+  CFormulaEditorDialog editor;
+  CXStringT afterInsert;
+  CXStringT afterUndo;
+  CXStringT composed;
+  bool openAfterEnter = false;
+  bool periodListOpen = false;
+  const int result = Run(editor, Id(u"趋向指标"), -1, [&] {
+    editor.GetDlgItem(CFormulaEditorDialog::IDC_NAME)->SetWindowText(u"TOOLS");
+    editor.m_editSource.SetText(u"X: (CLOSE(),5);");
+    editor.m_editSource.SetCaretPosition(0, 3);
+    WhenShown<CInsertFunctionDialog>([](CInsertFunctionDialog& dialog) {
+      const int ma = [&] {
+        for (int i = 0; i < dialog.m_listFunctions.GetItemCount(); ++i) {
+          if (dialog.m_listFunctions.GetItemText(i, 0) == u"MA") return i;
+        }
+        return -1;
+      }();
+      dialog.m_listFunctions.SetSelectionMark(ma);
+      dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    Press(editor, CFormulaEditorDialog::IDC_INSERT_FUNCTION);
+    afterInsert = editor.GetSourceText();
+    EXPECT_EQ(CWnd::GetFocus(), &editor.m_editSource);
+    editor.m_editSource.Undo();
+    afterUndo = editor.GetSourceText();
+    editor.m_editSource.Redo();
+
+    Press(editor, CFormulaEditorDialog::IDC_SMART_COMPOSING);
+    composed = editor.GetSourceText();
+    editor.m_editSource.Undo();
+    EXPECT_EQ(editor.GetSourceText(), afterInsert) << "re-formatting is one step";
+
+    WhenShown<CInputParameterDialog>([](CInputParameterDialog& wizard) {
+      wizard.m_editor.SetText(u"周期:param<N>");
+      Press(wizard, CInputParameterDialog::IDC_OK_BUTTON);
+    });
+    Press(editor, CFormulaEditorDialog::IDC_PARAMETER_WIZARD);
+    WhenShown<CInputParameterDialog>([](CInputParameterDialog& wizard) {
+      wizard.m_editor.SetText(u"不要");
+      Press(wizard, CInputParameterDialog::IDC_CANCEL_BUTTON);
+    });
+    Press(editor, CFormulaEditorDialog::IDC_PARAMETER_WIZARD);
+
+    // The period box: a click in its list toggles 分笔 and the list stays down.
+    editor.m_comboPeriods.ShowDropDown();
+    editor.m_comboPeriods.SendMessage(WM_COMMAND, 0, 0);
+    auto* combo = qobject_cast<QComboBox*>(qtlayer::NativeWidgetOf(editor.m_comboPeriods.m_hWnd));
+    QWidget* list = combo->view()->viewport();
+    const QPoint at = combo->view()->visualRect(combo->model()->index(0, 0)).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, at, list->mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(list, &event);
+    }
+    periodListOpen = editor.m_comboPeriods.GetDroppedState() != FALSE;
+    editor.m_comboPeriods.ShowDropDown(FALSE);
+
+    // Enter in the description: nothing stored, nothing ended.
+    CWnd* description = editor.GetDlgItem(CFormulaEditorDialog::IDC_DESCRIPTION);
+    description->SetFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(qtlayer::NativeWidgetOf(description->m_hWnd), &enter);
+    openAfterEnter = editor.IsWindowVisible() != FALSE;
+    vt::test::RenderToPng(editor, "formula_editor_tools");
+    Press(editor, CFormulaEditorDialog::IDC_CONFIRM);
+  });
+  EXPECT_EQ(afterInsert, u"X: MA(CLOSE(),5);");
+  EXPECT_EQ(afterUndo, u"X: (CLOSE(),5);");
+  EXPECT_NE(composed, afterInsert);
+  EXPECT_TRUE(periodListOpen);
+  EXPECT_TRUE(openAfterEnter);
+  ASSERT_EQ(result, IDOK);
+  const FormulaRecordPtr stored = CFormulaLibraryMemoryDb::GetRecordByID(editor.m_nFormulaID);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->_Parameters, u"周期:param<N>");
+  EXPECT_FALSE(stored->_PeriodEnabled[0]) << "分笔 unchecked in the list";
+  EXPECT_TRUE(stored->_PeriodEnabled[1]);
+}
+
+// The name takes letters in upper case as they are typed.
+TEST_F(FormulaEditor, TheNameIsTypedInUpperCase) {
+  CFormulaEditorDialog editor;
+  CXStringT name;
+  Run(editor, Id(u"趋向指标"), -1, [&] {
+    CWnd* field = editor.GetDlgItem(CFormulaEditorDialog::IDC_NAME);
+    field->SetFocus();
+    for (const char ch : std::string("ma5x")) {
+      const QString text(QChar::fromLatin1(ch));
+      QKeyEvent press(QEvent::KeyPress, text.toUpper().at(0).unicode(), Qt::NoModifier, text);
+      QApplication::sendEvent(qtlayer::NativeWidgetOf(field->m_hWnd), &press);
+    }
+    name = Text(field);
+    Press(editor, CFormulaEditorDialog::IDC_CANCEL_BUTTON);
+  });
+  EXPECT_EQ(name, u"MA5X");
+}
+
+// The password asked for on opening opens the formula and fills the two fields, which are
+// overwritten as the editor closes.
+TEST_F(FormulaEditor, APasswordIsOpenedWithAndThenWipedFromTheDialogs) {
+  using formula_ui_test::WhenShown;
+  const CXStringT plain(u"X: MA(CLOSE(),7);");
+  tag_STOCK_FORMULALIBRARY_STRUCT sealed = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"MA"));
+  sealed._Id = CFormulaLibraryMemoryDb::NewID();
+  sealed._Name = u"SEALED";
+  sealed._IsEncrypted = true;
+  ASSERT_TRUE(CRijndael::EncryptText(u"a long secret", plain, sealed._Source, 32, 32, 2));
+  std::vector<uint8_t> bytes;
+  for (char16_t ch : plain) {
+    bytes.push_back(static_cast<uint8_t>(ch & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(ch >> 8));
+  }
+  CMd5 md5;
+  md5.Update(bytes.data(), plain.size());
+  sealed._SourceDigest = md5.GetHexDigest();
+  CFormulaLibraryMemoryDb::AddRecord(sealed);
+
+  class CWatchedEditor : public CFormulaEditorDialog {
+   public:
+    CXStringT passwordAtClose = u"unread";
+
+   protected:
+    void OnDestroy() override {
+      CFormulaEditorDialog::OnDestroy();
+      passwordAtClose = Text(GetDlgItem(IDC_PASSWORD)) + Text(GetDlgItem(IDC_PASSWORD_AGAIN));
+    }
+  } editor;
+  WhenShown<CStringInputDialog>([](CStringInputDialog& box) {
+    box.m_edit.SetWindowText(u" a long secret ");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(qtlayer::NativeWidgetOf(box.m_edit.m_hWnd), &enter);
+  });
+  CXStringT source;
+  CXStringT password;
+  const int result = Run(editor, sealed._ParentId, sealed._Id, [&] {
+    source = editor.GetSourceText();
+    password = Text(editor.GetDlgItem(CFormulaEditorDialog::IDC_PASSWORD));
+    Press(editor, CFormulaEditorDialog::IDC_CONFIRM);
+  });
+  EXPECT_EQ(source, plain);
+  EXPECT_EQ(password, u"a long secret");
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(editor.passwordAtClose, u"");
+  // Stored again in the form the library keeps: the same password opens it.
+  const FormulaRecordPtr stored = CFormulaLibraryMemoryDb::GetRecordByID(sealed._Id);
+  CXStringT decrypted;
+  ASSERT_TRUE(CRijndael::DecryptText(u"a long secret", stored->_Source, decrypted, 32, 32, 2));
+  EXPECT_EQ(decrypted, plain);
+  EXPECT_EQ(stored->_SourceDigest, sealed._SourceDigest);
 }
 
 // ---------------------------------------------------------------- usage notes

@@ -2,11 +2,15 @@
 // loop, a button press as its parent gets it, and a window's text.
 #pragma once
 
+#include <QApplication>
 #include <QObject>
 #include <QTimer>
+#include <QWidget>
+#include <chrono>
 #include <functional>
 
 #include "app/widgets/DialogBases.h"
+#include "platform/qt/detail/WindowInternals.h"
 #include "platform/qt/testing/QtTestSupport.h"
 
 namespace formula_ui_test {
@@ -38,6 +42,28 @@ inline CXStringT Text(CWnd* wnd) {
   CXStringT text;
   if (wnd != nullptr) wnd->GetWindowText(text);
   return text;
+}
+
+template <class T>
+void PollForWindow(std::function<void(T&)> act, std::chrono::steady_clock::time_point deadline) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* wnd = dynamic_cast<T*>(qtlayer::WndOfWidget(widget));
+    if (wnd != nullptr && widget->isVisible()) {
+      act(*wnd);
+      return;
+    }
+  }
+  if (std::chrono::steady_clock::now() < deadline) {
+    QTimer::singleShot(1, [act, deadline] { PollForWindow<T>(act, deadline); });
+  }
+}
+
+// Runs `act` on the first shown top-level window of class T, from the event loop, so that
+// a modal run which the test starts next meets it; gives up after five seconds.
+template <class T>
+void WhenShown(std::function<void(T&)> act) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  QTimer::singleShot(0, [act, deadline] { PollForWindow<T>(act, deadline); });
 }
 
 }  // namespace formula_ui_test
