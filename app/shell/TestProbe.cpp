@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QSocketNotifier>
 #include <cstdlib>
 #include <map>
@@ -29,6 +30,7 @@
 #include "app/shell/TemplateManagerFrame.h"
 #include "app/shell/TemplatePageFrame.h"
 #include "formula/cache/DataCacheEngine.h"
+#include "platform/qt/Controls.h"
 #include "platform/qt/detail/WindowInternals.h"
 #include "platform/standins/varnholt/VarnholtServer.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
@@ -348,6 +350,23 @@ QJsonArray ToolbarJson(CDFCFStyleToolbar& toolbar) {
 
 // The program's visible windows other than the main window (dialogs, the wizard, menus),
 // with their titles and places on the screen.
+// A window's shown child windows: control id, text and place on the screen.
+QJsonArray ControlsJson(const CWnd& wnd) {
+  QJsonArray out;
+  for (const CWnd* child = wnd.GetWindow(GW_CHILD); child != nullptr; child = child->GetWindow(GW_HWNDNEXT)) {
+    if (!child->IsWindowVisible()) continue;
+    QJsonObject item;
+    item["id"] = child->GetDlgCtrlID();
+    CXStringT text;
+    // A password field's text never leaves the program.
+    if ((child->GetStyle() & ES_PASSWORD) == 0) child->GetWindowText(text);
+    item["text"] = Text(text);
+    item["rect"] = WindowRect(child);
+    out.append(item);
+  }
+  return out;
+}
+
 QJsonArray PopupsJson() {
   QJsonArray out;
   const CWnd* main = AfxGetMainWnd();
@@ -364,6 +383,22 @@ QJsonArray PopupsJson() {
       CRect client;
       wnd->GetClientRect(&client);
       item["client"] = ScreenRect(wnd, client);
+      item["controls"] = ControlsJson(*wnd);
+    }
+    // An open pop-up menu: its entries with their places.
+    if (const auto* menu = qobject_cast<const QMenu*>(widget)) {
+      QJsonArray entries;
+      for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || !action->isVisible()) continue;
+        const QRect place(menu->mapToGlobal(menu->actionGeometry(action).topLeft()),
+                          menu->actionGeometry(action).size());
+        QJsonObject entry;
+        entry["text"] = action->text();
+        entry["enabled"] = action->isEnabled();
+        entry["rect"] = QJsonArray{place.left(), place.top(), place.left() + place.width(), place.top() + place.height()};
+        entries.append(entry);
+      }
+      item["menu"] = entries;
     }
     out.append(item);
   }
