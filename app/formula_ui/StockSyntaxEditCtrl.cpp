@@ -32,25 +32,61 @@ void CStockSyntaxEditCtrl::OnDrawLine(CDC* pDC, int nLine) {
   const CXStringT& line = GetLine(nLine);
   const int length = GetLineLength(nLine, false);
   DrawSyntaxLine(line, length);
+  FlushTokenText(pDC);
   DrawLineEndMark(pDC, POINT{m_scanner.x + 1, m_scanner.y + nLineHeight / 2 + 2}, crLineEndMark,
                   length < static_cast<int>(line.size()));
+}
+
+int CStockSyntaxEditCtrl::TypedWidth(CDC* pDC, const char16_t* text, int count) {
+  // Formulas repeat their tokens (names, brackets, numbers): each is shaped once per font.
+  CFont* font = pDC->GetCurrentFont();
+  const HGDIOBJ handle = font != nullptr ? font->GetSafeHandle() : nullptr;
+  if (handle != m_hWidthFont || m_widths.size() > kWidthCacheLimit) {
+    m_widths.clear();
+    m_hWidthFont = handle;
+  }
+  const auto [at, added] = m_widths.try_emplace(CXStringT(text, static_cast<size_t>(count)), 0);
+  if (added) at->second = static_cast<int>(pDC->GetTextExtent(text, count).cx);
+  return at->second;
 }
 
 int CStockSyntaxEditCtrl::DrawTokenText(CDC* pDC, int x, int y, const char16_t* text, int count, COLORREF color,
                                         bool upper) {
   if (count <= 0) return 0;
-  const COLORREF old = pDC->SetTextColor(color);
+  const int width = TypedWidth(pDC, text, count);
+  // Blanks show nothing on the transparent background: they only join the pieces around them.
+  const bool blank = std::all_of(text, text + count, [](char16_t ch) { return ch == u' '; });
+  CXStringT shown(text, static_cast<size_t>(count));
   if (upper) {
-    CXStringT shown(text, static_cast<size_t>(count));
     for (char16_t& ch : shown) {
       if (ch >= u'a' && ch <= u'z') ch = static_cast<char16_t>(ch - u'a' + u'A');
     }
-    pDC->TextOut(x, y, shown.data(), count);
-  } else {
-    pDC->TextOut(x, y, text, count);
   }
+  // Pieces of one colour that follow each other are drawn in one go, when the shown text
+  // is as wide as the typed one (always in the editor's fixed-pitch font).
+  PendingRun& run = m_pending;
+  const bool joins = !run.text.empty() && run.y == y && run.end == x && (blank || run.color == color) &&
+                     (!upper || TypedWidth(pDC, shown.data(), count) == width);
+  if (!joins) {
+    FlushTokenText(pDC);
+    if (!blank) run = PendingRun{x, y, x, color, CXStringT()};
+  }
+  if (joins || !blank) {
+    run.text += shown;
+    run.end = x + width;
+  }
+  return width;
+}
+
+void CStockSyntaxEditCtrl::FlushTokenText(CDC* pDC) {
+  PendingRun& run = m_pending;
+  if (run.text.empty()) return;
+  // Trailing blanks draw nothing.
+  const size_t shown = run.text.find_last_not_of(u' ') + 1;
+  const COLORREF old = pDC->SetTextColor(run.color);
+  pDC->TextOut(run.x, run.y, run.text.data(), static_cast<int>(shown));
   pDC->SetTextColor(old);
-  return static_cast<int>(pDC->GetTextExtent(text, count).cx);
+  run.text.clear();
 }
 
 void CStockSyntaxEditCtrl::DrawPlainRun(const CXStringT& line) {
@@ -87,7 +123,7 @@ int CStockSyntaxEditCtrl::DrawSyntaxLine(const CXStringT& line, int length) {
         s.x += DrawTokenText(s.pDC, s.x, s.y, token, name, color, true);
         for (int i = name; i < part; ++i) {
           s.x += token[i] == u'\t' ? GetTabWidth(line, s.nTokenStart + i)
-                                   : static_cast<int>(s.pDC->GetTextExtent(token + i, 1).cx);
+                                   : DrawTokenText(s.pDC, s.x, s.y, token + i, 1, color, false);
         }
         s.nTokenLength = part;
         break;

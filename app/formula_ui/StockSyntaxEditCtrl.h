@@ -6,6 +6,9 @@
 // Nothing is cached: every paint tokenises its visible lines again. UI thread only.
 #pragma once
 
+#include <string_view>
+#include <unordered_map>
+
 #include "app/formula_ui/FormulaTokens.h"
 #include "app/widgets/DialogBases.h"
 #include "app/widgets/SimpleEditCtrl.h"
@@ -57,7 +60,29 @@ class CStockSyntaxEditCtrl : public CSimpleEditCtrl {
  private:
   // Draws text[0, length) token by token from the scanner's x; -2 when the line is done.
   int DrawSyntaxLine(const CXStringT& line, int length);
-  // The text in `color` (upper-cased a-z when asked) at (x, y); the width as typed.
+  // The text in `color` (upper-cased a-z when asked) at (x, y); the width as typed. The
+  // drawing may wait for the pieces of the same colour that follow (FlushTokenText).
   int DrawTokenText(CDC* pDC, int x, int y, const char16_t* text, int count, COLORREF color, bool upper);
+  void FlushTokenText(CDC* pDC);
   void DrawPlainRun(const CXStringT& line);
+  // The width of the typed text in the DC's font, from the widths measured before.
+  int TypedWidth(CDC* pDC, const char16_t* text, int count);
+
+  struct TextHash {
+    size_t operator()(const CXStringT& text) const {
+      return std::hash<std::u16string_view>{}(std::u16string_view(text.data(), text.size()));
+    }
+  };
+  static constexpr size_t kWidthCacheLimit = 4096;
+  std::unordered_map<CXStringT, int, TextHash> m_widths;
+  HGDIOBJ m_hWidthFont = nullptr;
+  // Pieces of one colour waiting to be drawn together: from x to end on the line at y.
+  struct PendingRun {
+    int x = 0;
+    int y = 0;
+    int end = 0;
+    COLORREF color = 0;
+    CXStringT text;
+  };
+  PendingRun m_pending;
 };

@@ -110,15 +110,15 @@ TEST_F(SyntaxEditTest, TokensAreDrawnInTheirColoursAndKeywordsInCapitals) {
   const CXStringT line(u"x:if close>open then ma (close,5)+a.b;\"s\"+\"t\"//注释");
   m_edit.SetText(line);
   using C = CStockSyntaxEditCtrl;
+  // Pieces of one colour that follow each other (blanks between them included, which draw
+  // nothing) are drawn in one go.
   const std::vector<std::pair<std::u16string, COLORREF>> expected = {
-      {u"x", C::kNameColor},       {u":", C::kOperatorColor},   {u"IF", C::kKeywordColor},
-      {u" ", 0x000000},            {u"close", C::kNameColor},   {u">", C::kOperatorColor},
-      {u"open", C::kNameColor},    {u" ", 0x000000},            {u"THEN", C::kKeywordColor},
-      {u" ", 0x000000},            {u"MA", C::kCallColor},      {u"(", C::kOperatorColor},
-      {u"close", C::kNameColor},   {u",", C::kOperatorColor},   {u"5", C::kNumberColor},
-      {u")", C::kOperatorColor},   {u"+", C::kOperatorColor},   {u"A.B", C::kCallColor},
-      {u";", C::kOperatorColor},   {u"\"s\"", C::kStringColor}, {u"+", C::kOperatorColor},
-      {u"\"t\"", C::kStringColor}, {u"//注释", C::kCommentColor},
+      {u"x", C::kNameColor},        {u":IF", C::kKeywordColor},   {u"close", C::kNameColor},
+      {u">", C::kOperatorColor},    {u"open", C::kNameColor},     {u"THEN", C::kKeywordColor},
+      {u"MA", C::kCallColor},       {u"(", C::kOperatorColor},    {u"close", C::kNameColor},
+      {u",", C::kOperatorColor},    {u"5", C::kNumberColor},      {u")+", C::kOperatorColor},
+      {u"A.B", C::kCallColor},      {u";", C::kOperatorColor},    {u"\"s\"", C::kStringColor},
+      {u"+", C::kOperatorColor},    {u"\"t\"", C::kStringColor}, {u"//注释", C::kCommentColor},
   };
   EXPECT_EQ(Drawn(), expected);
   CXStringT stored;
@@ -133,15 +133,19 @@ TEST_F(SyntaxEditTest, TokensAreDrawnInTheirColoursAndKeywordsInCapitals) {
   m_edit.OnDrawLine(&dc, 0);
   const std::vector<CDrawRecord> pieces = dc.Find("TextOut");
   ASSERT_EQ(pieces.size(), expected.size());
-  EXPECT_EQ(pieces[4].points.front().x, m_edit.ColumnToX(0, 5)) << "close";
-  EXPECT_EQ(pieces[12].points.front().x, m_edit.ColumnToX(0, 25)) << "close inside the call";
+  EXPECT_EQ(pieces[2].points.front().x, m_edit.ColumnToX(0, 5)) << "close";
+  EXPECT_EQ(pieces[8].points.front().x, m_edit.ColumnToX(0, 25)) << "close inside the call";
+  EXPECT_EQ(pieces[5].points.front().x, m_edit.ColumnToX(0, 16)) << "THEN after a blank";
 
   // IF followed by a call keeps the keyword colour.
   m_edit.SetText(u"if(a)\tor (b)");
   const auto tabbed = Drawn();
-  ASSERT_GE(tabbed.size(), 6u);
-  EXPECT_EQ(tabbed[0], (std::pair<std::u16string, COLORREF>{u"IF", C::kKeywordColor}));
-  EXPECT_EQ(tabbed[4], (std::pair<std::u16string, COLORREF>{u"OR", C::kKeywordColor}));
+  EXPECT_EQ(tabbed, (std::vector<std::pair<std::u16string, COLORREF>>{{u"IF(", C::kKeywordColor},
+                                                                       {u"a", C::kNameColor},
+                                                                       {u")", C::kOperatorColor},
+                                                                       {u"OR (", C::kKeywordColor},
+                                                                       {u"b", C::kNameColor},
+                                                                       {u")", C::kOperatorColor}}));
 }
 
 TEST_F(SyntaxEditTest, ABuiltInFunctionsNameShowsItsHelpAndOtherWordsHideIt) {
