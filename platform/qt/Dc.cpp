@@ -1138,11 +1138,16 @@ const LOGFONT& FontOf(const DcState& s) {
 // Windows draw the same short texts again and again (a list's numbers, an editor's tokens):
 // the glyphs each text was shaped into are kept, by GDI font and text, so that it is
 // shaped once; drawing the kept glyphs places them exactly as drawing the text does.
-// Underlined and struck-out fonts are drawn as text.
+// Underlined and struck-out fonts, and painters on other devices than images or with a
+// transform beyond a move, draw the text itself.
 void DrawShapedText(QPainter& painter, const void* gdiFont, QPointF baseline, std::u16string_view text) {
   const QFont& font = painter.font();
   const auto string = [text] { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); };
-  if (font.underline() || font.strikeOut()) {
+  // Kept glyphs are for the layer's own pixels: other devices (a printer) and scaled
+  // painters lay the text out for themselves.
+  const QPaintDevice* device = painter.device();
+  if (font.underline() || font.strikeOut() || device == nullptr || device->devType() != QInternal::Image ||
+      painter.transform().type() > QTransform::TxTranslate) {
     painter.drawText(baseline, string());
     return;
   }
