@@ -182,13 +182,7 @@ void CScrollWnd::OnSize(UINT type, int cx, int cy) {
 void CScrollWnd::OnDraw(CDC* dc) {
   CRect client;
   GetClientRect(&client);
-  CPen pen(PS_SOLID, 1, kBackColor);
-  CBrush brush(kBackColor);
-  CPen* oldPen = dc->SelectObject(&pen);
-  CBrush* oldBrush = dc->SelectObject(&brush);
-  dc->Rectangle(&client);
-  if (oldBrush != nullptr) dc->SelectObject(oldBrush);
-  if (oldPen != nullptr) dc->SelectObject(oldPen);
+  FillFormBack(*dc, client);
 }
 
 bool CScrollWnd::IsLargerThanWindow() const {

@@ -39,7 +39,6 @@ class CScrollWnd : public CStockWndBase {
   static constexpr int kMinHeight = 100;
   static constexpr int kMinWidth = 100;
   static constexpr int kRowHeight = 25;
-  static constexpr COLORREF kBackColor = 0xF0F0F0;
 
   using FormLine = std::vector<tag_PARAM_FORM_ITEM_STRUCT>;
 

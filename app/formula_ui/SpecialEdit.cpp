@@ -6,18 +6,15 @@
 
 namespace {
 
-constexpr COLORREF kFormBack = 0xF0F0F0;
 constexpr int kSpinLimit = 99999999;
 
 }  // namespace
 
 CSpecialEdit::CSpecialEdit() : m_font(u"宋体", 12, 6, false) {
   // Drawn antialiased.
-  LOGFONTW smooth = m_font.m_LogFont;
-  smooth.lfQuality = ANTIALIASED_QUALITY;
+  m_font.m_LogFont.lfQuality = ANTIALIASED_QUALITY;
   m_font.DeleteObject();
-  m_font.m_LogFont = smooth;
-  m_font.CreateFontIndirect(&smooth);
+  m_font.CreateFontIndirect(&m_font.m_LogFont);
 }
 
 CSpecialEdit::~CSpecialEdit() {
@@ -68,14 +65,20 @@ void CSpecialEdit::OnPaint() {
   PaintFlat(dc);
 }
 
+void FillFormBack(CDC& dc, const RECT& rect) {
+  CPen pen(PS_SOLID, 1, CSpecialEdit::kFormBack);
+  CBrush brush(CSpecialEdit::kFormBack);
+  CPen* oldPen = dc.SelectObject(&pen);
+  CBrush* oldBrush = dc.SelectObject(&brush);
+  dc.Rectangle(&rect);
+  if (oldBrush != nullptr) dc.SelectObject(oldBrush);
+  if (oldPen != nullptr) dc.SelectObject(oldPen);
+}
+
 void CSpecialEdit::PaintFlat(CDC& dc) {
   CRect client;
   GetClientRect(&client);
-  CPen pen(PS_SOLID, 1, kFormBack);
-  CBrush brush(kFormBack);
-  CPen* oldPen = dc.SelectObject(&pen);
-  CBrush* oldBrush = dc.SelectObject(&brush);
-  dc.Rectangle(&client);
+  FillFormBack(dc, client);
   CFont* oldFont = dc.SelectObject(&m_font);
   dc.SetBkMode(TRANSPARENT);
   dc.SetTextColor(0x000000);
@@ -83,8 +86,6 @@ void CSpecialEdit::PaintFlat(CDC& dc) {
   GetWindowText(text);
   dc.TextOut(0, 0, text);
   if (oldFont != nullptr) dc.SelectObject(oldFont);
-  if (oldBrush != nullptr) dc.SelectObject(oldBrush);
-  if (oldPen != nullptr) dc.SelectObject(oldPen);
 }
 
 void CSpecialEdit::OnChar(UINT nChar, UINT repeatCount, UINT flags) {

@@ -10,6 +10,7 @@
 
 class CSpecialEdit : public CEdit {
  public:
+  static constexpr COLORREF kFormBack = 0xF0F0F0;  // the parameter form's grey
   static constexpr int kWidth = 50;
   static constexpr int kHeight = 20;
   static constexpr UINT kSpinId = 2;
@@ -35,3 +36,6 @@ class CSpecialEdit : public CEdit {
   // A label: the client area in the form's grey, the text in black at (0, 0).
   void PaintFlat(CDC& dc);
 };
+
+// Fills a rectangle with the parameter form's grey, its border included.
+void FillFormBack(CDC& dc, const RECT& rect);

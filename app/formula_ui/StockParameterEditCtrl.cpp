@@ -6,16 +6,9 @@ CStockParameterEditCtrl::~CStockParameterEditCtrl() = default;
 
 void CStockParameterEditCtrl::OnDrawLine(CDC* pDC, int nLine) {
   m_nCurrentLine = nLine;
-  m_scanner = tag_SYNTAX_SCANNER_STRUCT{};
-  m_scanner.pDC = pDC;
-  m_scanner.pOwner = this;
-  m_scanner.x = rcText.left - GetHScrollPos();
-  m_scanner.y = (nLine - nTopLine) * nLineHeight + rcText.top;
-  const CXStringT& line = GetLine(nLine);
-  const int length = GetLineLength(nLine, false);
-  DrawParamLine(line, length);
-  DrawLineEndMark(pDC, POINT{m_scanner.x + 1, m_scanner.y + nLineHeight / 2 + 2}, crLineEndMark,
-                  length < static_cast<int>(line.size()));
+  m_scanner = StartLineScan(*this, pDC, nLine);
+  DrawParamLine(GetLine(nLine), GetLineLength(nLine, false));
+  EndLineScan(*this, m_scanner, nLine);
 }
 
 int CStockParameterEditCtrl::DrawPiece(const char16_t* text, int count, COLORREF color) {

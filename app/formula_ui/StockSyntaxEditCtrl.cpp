@@ -5,13 +5,25 @@
 #include "formula/compiler/Reckoner.h"
 #include "formula/compiler/SystemApiInfo.h"
 
+tag_SYNTAX_SCANNER_STRUCT StartLineScan(CSimpleEditCtrl& editor, CDC* dc, int line) {
+  tag_SYNTAX_SCANNER_STRUCT scanner;
+  scanner.pDC = dc;
+  scanner.pOwner = &editor;
+  scanner.x = editor.rcText.left - editor.GetHScrollPos();
+  scanner.y = (line - editor.nTopLine) * editor.nLineHeight + editor.rcText.top;
+  return scanner;
+}
+
+void EndLineScan(CSimpleEditCtrl& editor, const tag_SYNTAX_SCANNER_STRUCT& scanner, int line) {
+  editor.DrawLineEndMark(scanner.pDC, POINT{scanner.x + 1, scanner.y + editor.nLineHeight / 2 + 2},
+                         editor.crLineEndMark, editor.GetLineLength(line, false) < editor.GetLineLength(line, true));
+}
+
 CStockSyntaxEditCtrl::CStockSyntaxEditCtrl() {
   // The editor draws in the bold form of its font.
-  LOGFONTW bold = fontText.m_LogFont;
-  bold.lfWeight = FW_BOLD;
+  fontText.m_LogFont.lfWeight = FW_BOLD;
   fontText.DeleteObject();
-  fontText.m_LogFont = bold;
-  fontText.CreateFontIndirect(&bold);
+  fontText.CreateFontIndirect(&fontText.m_LogFont);
 }
 
 CStockSyntaxEditCtrl::~CStockSyntaxEditCtrl() {
@@ -24,17 +36,10 @@ bool CStockSyntaxEditCtrl::IsKeyword(const CXStringT& text, int start, int count
 
 void CStockSyntaxEditCtrl::OnDrawLine(CDC* pDC, int nLine) {
   m_nCurrentLine = nLine;
-  m_scanner = tag_SYNTAX_SCANNER_STRUCT{};
-  m_scanner.pDC = pDC;
-  m_scanner.pOwner = this;
-  m_scanner.x = rcText.left - GetHScrollPos();
-  m_scanner.y = (nLine - nTopLine) * nLineHeight + rcText.top;
-  const CXStringT& line = GetLine(nLine);
-  const int length = GetLineLength(nLine, false);
-  DrawSyntaxLine(line, length);
+  m_scanner = StartLineScan(*this, pDC, nLine);
+  DrawSyntaxLine(GetLine(nLine), GetLineLength(nLine, false));
   FlushTokenText(pDC);
-  DrawLineEndMark(pDC, POINT{m_scanner.x + 1, m_scanner.y + nLineHeight / 2 + 2}, crLineEndMark,
-                  length < static_cast<int>(line.size()));
+  EndLineScan(*this, m_scanner, nLine);
 }
 
 int CStockSyntaxEditCtrl::TypedWidth(CDC* pDC, const char16_t* text, int count) {
@@ -128,15 +133,6 @@ int CStockSyntaxEditCtrl::DrawSyntaxLine(const CXStringT& line, int length) {
         s.nTokenLength = part;
         break;
       }
-      case kSyntaxDotted:
-        s.x += DrawTokenText(s.pDC, s.x, s.y, token, s.nTokenLength, kCallColor, true);
-        break;
-      case kSyntaxNumber:
-        s.x += DrawTokenText(s.pDC, s.x, s.y, token, s.nTokenLength, kNumberColor, false);
-        break;
-      case kSyntaxOperator:
-        s.x += DrawTokenText(s.pDC, s.x, s.y, token, s.nTokenLength, kOperatorColor, false);
-        break;
       case kSyntaxString: {
         // The token runs to the last quote of the line; it ends at its first closing quote.
         const char16_t* closing =
@@ -145,13 +141,17 @@ int CStockSyntaxEditCtrl::DrawSyntaxLine(const CXStringT& line, int length) {
         s.x += DrawTokenText(s.pDC, s.x, s.y, token, s.nTokenLength, kStringColor, false);
         break;
       }
-      case kSyntaxBracketed:
-        s.x += DrawTokenText(s.pDC, s.x, s.y, token, s.nTokenLength, kStringColor, false);
+      default: {
+        // Dotted references in capitals; numbers, operators, bracketed names and comments
+        // as typed.
+        const COLORREF color = kind == kSyntaxDotted     ? kCallColor
+                               : kind == kSyntaxNumber   ? kNumberColor
+                               : kind == kSyntaxOperator ? kOperatorColor
+                               : kind == kSyntaxComment  ? kCommentColor
+                                                         : kStringColor;
+        s.x += DrawTokenText(s.pDC, s.x, s.y, token, s.nTokenLength, color, kind == kSyntaxDotted);
         break;
-      case kSyntaxComment:
-        s.x += DrawTokenText(s.pDC, s.x, s.y, token, s.nTokenLength, kCommentColor, false);
-        break;
-      default: break;
+      }
     }
   }
 }

@@ -25,6 +25,12 @@ struct tag_SYNTAX_SCANNER_STRUCT : tag_TOKEN_SCANNER_STRUCT {
 
 using tag_KEYWORD_SCANNER_STRUCT = tag_TOKEN_SCANNER_STRUCT;
 
+// The drawing state at the start of line `line` of an editor: x where its text begins (the
+// horizontal scroll taken off), y of its row.
+tag_SYNTAX_SCANNER_STRUCT StartLineScan(CSimpleEditCtrl& editor, CDC* dc, int line);
+// The editor's line-end mark after what the scanner drew of line `line`.
+void EndLineScan(CSimpleEditCtrl& editor, const tag_SYNTAX_SCANNER_STRUCT& scanner, int line);
+
 class CStockSyntaxEditCtrl : public CSimpleEditCtrl {
  public:
   // Colours of the token kinds (COLORREF 0x00BBGGRR).

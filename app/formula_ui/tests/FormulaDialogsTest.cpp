@@ -36,6 +36,19 @@
 
 namespace formula_dialogs_test {
 
+// The digest that proves a formula's password: MD5 of the first n bytes of the source as
+// UTF-16LE, n being its length in UTF-16 units.
+CXStringT SourceDigest(const CXStringT& plain) {
+  std::vector<uint8_t> bytes;
+  for (char16_t ch : plain) {
+    bytes.push_back(static_cast<uint8_t>(ch & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(ch >> 8));
+  }
+  CMd5 md5;
+  md5.Update(bytes.data(), plain.size());
+  return md5.GetHexDigest();
+}
+
 using formula_ui_test::Press;
 using formula_ui_test::RunStockDialog;
 using formula_ui_test::Text;
@@ -421,15 +434,7 @@ TEST_F(FormulaEditor, APasswordSealsTheSourceAndItsDigestProvesThePassword) {
   CXStringT decrypted;
   ASSERT_TRUE(CRijndael::DecryptText(u"secret", stored->_Source, decrypted, 32, 32, 2));
   EXPECT_EQ(decrypted, plain);
-  // The digest covers the first n bytes of the UTF-16LE text, n its length in units.
-  std::vector<uint8_t> bytes;
-  for (char16_t ch : plain) {
-    bytes.push_back(static_cast<uint8_t>(ch & 0xFF));
-    bytes.push_back(static_cast<uint8_t>(ch >> 8));
-  }
-  CMd5 md5;
-  md5.Update(bytes.data(), plain.size());
-  EXPECT_EQ(stored->_SourceDigest, md5.GetHexDigest());
+  EXPECT_EQ(stored->_SourceDigest, SourceDigest(plain));
 }
 
 // 参数精灵 edits the parameter text (取消 leaves it), 插入函数 puts the chosen name at the
@@ -544,14 +549,7 @@ TEST_F(FormulaEditor, APasswordIsOpenedWithAndThenWipedFromTheDialogs) {
   sealed._Name = u"SEALED";
   sealed._IsEncrypted = true;
   ASSERT_TRUE(CRijndael::EncryptText(u"a long secret", plain, sealed._Source, 32, 32, 2));
-  std::vector<uint8_t> bytes;
-  for (char16_t ch : plain) {
-    bytes.push_back(static_cast<uint8_t>(ch & 0xFF));
-    bytes.push_back(static_cast<uint8_t>(ch >> 8));
-  }
-  CMd5 md5;
-  md5.Update(bytes.data(), plain.size());
-  sealed._SourceDigest = md5.GetHexDigest();
+  sealed._SourceDigest = SourceDigest(plain);
   CFormulaLibraryMemoryDb::AddRecord(sealed);
 
   class CWatchedEditor : public CFormulaEditorDialog {

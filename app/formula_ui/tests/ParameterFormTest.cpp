@@ -34,6 +34,16 @@ MACHINE_TYPE Compile(const char16_t* source) {
   return machine;
 }
 
+// The field of the marker `name` in a form.
+CSpecialEdit* FieldOf(CScrollWnd& form, const CXStringT& name) {
+  for (CScrollWnd::FormLine& line : form.m_lines) {
+    for (tag_PARAM_FORM_ITEM_STRUCT& item : line) {
+      if (item.kind == tag_PARAM_FORM_ITEM_STRUCT::kParameter && item.text == name) return item.wnd.get();
+    }
+  }
+  return nullptr;
+}
+
 // A key pressed and released on a native control's widget, as a user's key arrives.
 void Key(CWnd& ctrl, int key, const QString& text = QString()) {
   QWidget* widget = qtlayer::NativeWidgetOf(ctrl.m_hWnd);
@@ -56,15 +66,7 @@ class ParameterForm : public testing::Test {
     m_host.DestroyWindow();
     vt::test::PumpPending();
   }
-  // The field of the marker `name`.
-  CSpecialEdit* Field(const CXStringT& name) {
-    for (CScrollWnd::FormLine& line : m_form.m_lines) {
-      for (tag_PARAM_FORM_ITEM_STRUCT& item : line) {
-        if (item.kind == tag_PARAM_FORM_ITEM_STRUCT::kParameter && item.text == name) return item.wnd.get();
-      }
-    }
-    return nullptr;
-  }
+  CSpecialEdit* Field(const CXStringT& name) { return FieldOf(m_form, name); }
 
   CWnd m_host;
   CScrollWnd m_form;
@@ -294,14 +296,7 @@ class ParameterDialog : public testing::Test {
     vt::test::PumpPending();
     CFormulaLibraryMemoryDb::Clear();
   }
-  static CSpecialEdit* Field(CInputDialog& dialog, const CXStringT& name) {
-    for (CScrollWnd::FormLine& line : dialog.m_form.m_lines) {
-      for (tag_PARAM_FORM_ITEM_STRUCT& item : line) {
-        if (item.kind == tag_PARAM_FORM_ITEM_STRUCT::kParameter && item.text == name) return item.wnd.get();
-      }
-    }
-    return nullptr;
-  }
+  static CSpecialEdit* Field(CInputDialog& dialog, const CXStringT& name) { return FieldOf(dialog.m_form, name); }
   tag_STOCK_FORMULALIBRARY_STRUCT m_record;
 };
 
