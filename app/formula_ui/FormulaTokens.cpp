@@ -263,3 +263,39 @@ tag_TOKEN_MATCH ScanParamToken(const char16_t* text, int length, int pos) {
   if (at < length && text[at] == u'>') return {at + 1 - pos, 2};
   return {};
 }
+
+std::vector<std::vector<tag_PARAM_TEXT_ITEM>> SplitParameterText(const CXStringT& text) {
+  std::vector<CXStringT> rows;
+  size_t from = 0;
+  for (size_t pair = text.find(u"\r\n"); pair != CXStringT::npos; pair = text.find(u"\r\n", from)) {
+    rows.emplace_back(text.substr(from, pair - from));
+    from = pair + 2;
+  }
+  if (from < text.size()) rows.emplace_back(text.substr(from));
+
+  constexpr std::u16string_view kMarker = u"PARAM<";
+  std::vector<std::vector<tag_PARAM_TEXT_ITEM>> lines;
+  for (const CXStringT& row : rows) {
+    std::vector<tag_PARAM_TEXT_ITEM> line;
+    CXStringT label;
+    const int length = static_cast<int>(row.size());
+    size_t at = 0;
+    while (at < row.size()) {
+      const size_t close = Spells(row.data(), length, static_cast<int>(at), kMarker)
+                               ? row.find(u'>', at + kMarker.size())
+                               : CXStringT::npos;
+      if (close == CXStringT::npos) {
+        label.push_back(row[at++]);
+        continue;
+      }
+      if (!label.empty()) line.push_back({std::move(label), false});
+      label.clear();
+      const size_t name = at + kMarker.size();
+      line.push_back({CXStringT(row.substr(name, close - name)), true});
+      at = close + 1;
+    }
+    if (!label.empty()) line.push_back({std::move(label), false});
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}

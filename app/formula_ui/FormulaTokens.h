@@ -10,6 +10,8 @@
 // end of the line. Positions are UTF-16 units. Pure functions; any thread.
 #pragma once
 
+#include <vector>
+
 #include "common/XString.h"
 
 struct tag_TOKEN_MATCH {
@@ -69,3 +71,15 @@ bool IsFormulaKeyword(const CXStringT& text, int start, int count);
 // letter, "_" or CJK ideograph, then those or digits).
 int GetParamCharClass(char16_t ch);
 tag_TOKEN_MATCH ScanParamToken(const char16_t* text, int length, int pos);
+
+// ---- a parameter text as the parameter form reads it: lines end at each CR LF (a last
+// line only when not empty); in a line, "param<" in any case and a name up to the next ">"
+// is a marker (spaces kept), and text before, between and after markers is a label;
+// "param<" without a ">" after it is label text to the end of the line.
+struct tag_PARAM_TEXT_ITEM {
+  CXStringT text;  // the label, or the marker's name
+  bool marker = false;
+
+  bool operator==(const tag_PARAM_TEXT_ITEM&) const = default;
+};
+std::vector<std::vector<tag_PARAM_TEXT_ITEM>> SplitParameterText(const CXStringT& text);

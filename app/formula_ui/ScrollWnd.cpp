@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/formula_ui/FormulaTokens.h"
 #include "platform/core/MessageBox.h"
 #include "store/profile/VersionControler.h"
 
@@ -15,16 +16,6 @@ constexpr int kFormLeft = 15;
 constexpr int kFormTop = 20;
 
 char16_t UpperAscii(char16_t ch) { return ch >= u'a' && ch <= u'z' ? static_cast<char16_t>(ch - u'a' + u'A') : ch; }
-
-// "param<" at `at`, in any case.
-bool IsMarkerStart(const CXStringT& line, size_t at) {
-  static constexpr char16_t kMarker[] = u"PARAM<";
-  if (at + 6 > line.size()) return false;
-  for (size_t i = 0; i < 6; ++i) {
-    if (UpperAscii(line[at + i]) != kMarker[i]) return false;
-  }
-  return true;
-}
 
 // The leading number of a text as the C library reads it; 0 without one.
 double LeadingNumber(const CXStringT& text) {
@@ -54,32 +45,13 @@ CXStringT CScrollWnd::FormatValue(double value) {
 }
 
 std::vector<CScrollWnd::FormLine> CScrollWnd::ParseParameterText(const CXStringT& text) {
-  std::vector<CXStringT> rows;
-  size_t from = 0;
-  for (size_t pair = text.find(u"\r\n"); pair != CXStringT::npos; pair = text.find(u"\r\n", from)) {
-    rows.emplace_back(text.substr(from, pair - from));
-    from = pair + 2;
-  }
-  if (from < text.size()) rows.emplace_back(text.substr(from));
-
   std::vector<FormLine> lines;
-  for (const CXStringT& row : rows) {
-    FormLine line;
-    CXStringT label;
-    size_t at = 0;
-    while (at < row.size()) {
-      const size_t close = IsMarkerStart(row, at) ? row.find(u'>', at + 6) : CXStringT::npos;
-      if (close == CXStringT::npos) {
-        label.push_back(row[at++]);
-        continue;
-      }
-      if (!label.empty()) line.push_back({std::move(label), tag_PARAM_FORM_ITEM_STRUCT::kText, nullptr});
-      label.clear();
-      line.push_back({CXStringT(row.substr(at + 6, close - at - 6)), tag_PARAM_FORM_ITEM_STRUCT::kParameter, nullptr});
-      at = close + 1;
+  for (const std::vector<tag_PARAM_TEXT_ITEM>& row : SplitParameterText(text)) {
+    FormLine& line = lines.emplace_back();
+    for (const tag_PARAM_TEXT_ITEM& item : row) {
+      line.push_back({item.text, item.marker ? tag_PARAM_FORM_ITEM_STRUCT::kParameter : tag_PARAM_FORM_ITEM_STRUCT::kText,
+                      nullptr});
     }
-    if (!label.empty()) line.push_back({std::move(label), tag_PARAM_FORM_ITEM_STRUCT::kText, nullptr});
-    lines.push_back(std::move(line));
   }
   return lines;
 }
