@@ -370,7 +370,8 @@ QJsonArray PopupsJson() {
   return out;
 }
 
-// The menu bar's titles with their places on the screen.
+// The menu bar's entries, left to right: their captions, places on the screen, and whether
+// each opens a pop-up.
 QJsonArray MenuBarJson(CMainFrame& frame) {
   QJsonArray out;
   CXTPCommandBars* bars = frame.GetCommandBars();
@@ -378,26 +379,14 @@ QJsonArray MenuBarJson(CMainFrame& frame) {
   if (menuBar == nullptr || menuBar->GetSafeHwnd() == 0) return out;
   for (int i = 0; i < menuBar->GetControlCount(); ++i) {
     CXTPControl* control = menuBar->GetControl(i);
-    if (control == nullptr || control->GetRect().IsRectEmpty()) continue;
+    if (control == nullptr) continue;
     QJsonObject item;
     item["caption"] = Text(control->GetCaption());
     item["rect"] = ScreenRect(menuBar, control->GetRect());
+    item["popup"] = control->GetType() == xtpControlPopup;
     out.append(item);
   }
   return out;
-}
-
-// The menu bar's top-level entries, left to right, as their captions read.
-QJsonArray MenuJson(CMainFrame& frame) {
-  QJsonArray out;
-  CXTPCommandBars* bars = frame.GetCommandBars();
-  CXTPMenuBar* menuBar = bars != nullptr ? bars->GetMenuBar() : nullptr;
-  if (menuBar == nullptr) return out;
-  for (int i = 0; i < menuBar->GetControlCount(); ++i) {
-    const CXTPControl* control = menuBar->GetControl(i);
-    if (control->GetType() == xtpControlPopup) out.append(Text(control->GetCaption()));
-    }
-    return out;
 }
 
 // The DDX ranking dialog: whether it shows, its rows (rank and code), the sort column and
@@ -466,7 +455,6 @@ QJsonObject Snapshot() {
     out["panel"] = PanelJson(*frame);
     out["toolbar"] = ToolbarJson(frame->GetToolbar());
     out["menu"] = MenuBarJson(*frame);
-    out["menu_popups"] = MenuJson(*frame);
     out["popup"] = QApplication::activePopupWidget() != nullptr;
     out["view"] = frame->GetActiveViewKind();
     CStock_KeyInput_Wnd& wizard = frame->GetKeyInputWnd();
