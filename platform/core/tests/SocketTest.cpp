@@ -187,4 +187,38 @@ TEST(SocketTest, ConnectFailsCleanlyAndCallsOnAClosedSocketFail) {
   close(bound);
 }
 
+TEST(SocketTest, ABlockingConnectEndsAtItsDeadlineWithTheThreadsMessagesHandled) {
+  // A listener whose accept queue is full drops further handshakes: the connect waits.
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  socklen_t size = sizeof(address);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  std::vector<int> fillers;
+  for (int i = 0; i < 3; ++i) {
+    fillers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  }
+  int handled = 0;
+  const HWND window = CreateCoreWindow([&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+    if (message == WM_USER + 6) ++handled;
+    return 0;
+  });
+  PostMessage(window, WM_USER + 6, 0, 0);
+  CSocket client;
+  ASSERT_TRUE(client.Create());
+  client.m_nTimeoutMs = 200;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(client.Connect(u"127.0.0.1", ntohs(address.sin_port)));
+  EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(handled, 1);
+  DestroyWindow(window);
+  for (const int fd : fillers) close(fd);
+  close(listener);
+}
+
 }  // namespace
