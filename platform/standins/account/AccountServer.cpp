@@ -167,6 +167,7 @@ struct CAccountServer::Impl {
     SSL* ssl = nullptr;
     std::thread thread;
     std::atomic<bool> done{false};
+    AccountFaults faults;  // as they were when the request in hand was read
     bool loggedIn = false;
     bool messagesSent = false;
     int32_t account = 0;
@@ -249,11 +250,12 @@ bool CAccountServer::Impl::SaveAccounts() {
 
 void CAccountServer::Impl::Accept() {
   for (;;) {
+    const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    // A late accept: the connection waits (the kernel has made it) before it is served.
     const int delay = Faults().acceptDelayMs;
     for (int waited = 0; waited < delay && !stopping; waited += 10) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (stopping) {
       if (fd >= 0) close(fd);
       return;
@@ -322,7 +324,7 @@ bool CAccountServer::Impl::ReadRequest(Connection& connection, uint8_t* request)
 }
 
 bool CAccountServer::Impl::WriteAll(Connection& connection, const uint8_t* bytes, size_t size) {
-  const int split = Faults().splitBytes;
+  const int split = connection.faults.splitBytes;
   size_t sent = 0;
   while (sent < size) {
     const size_t piece = split > 0 ? std::min(size - sent, static_cast<size_t>(split)) : size - sent;
@@ -339,7 +341,7 @@ bool CAccountServer::Impl::WriteAll(Connection& connection, const uint8_t* bytes
 }
 
 bool CAccountServer::Impl::Reply(Connection& connection, uint16_t type, const std::vector<uint8_t>& body, bool data) {
-  const AccountFaults now = Faults();
+  const AccountFaults& now = connection.faults;
   if (now.silent) return true;
   std::vector<uint8_t> bytes;
   const auto append = [&bytes](const std::vector<uint8_t>& more) { bytes.insert(bytes.end(), more.begin(), more.end()); };
@@ -368,6 +370,7 @@ bool CAccountServer::Impl::Reply(Connection& connection, uint16_t type, const st
 }
 
 void CAccountServer::Impl::Handle(Connection& connection, const uint8_t* request) {
+  connection.faults = Faults();
   const uint16_t type = DecodeFixed16(request);
   {
     std::array<uint8_t, kRequestSize> kept;
@@ -381,11 +384,8 @@ void CAccountServer::Impl::Handle(Connection& connection, const uint8_t* request
   if (type == 16) return ChangePassword(connection, request);
   if (!connection.loggedIn) return;
   BodyFaults bodyFaults;
-  {
-    const AccountFaults now = Faults();
-    bodyFaults.unterminatedTexts = now.unterminatedTexts;
-    bodyFaults.extraCount = now.extraCount;
-  }
+  bodyFaults.unterminatedTexts = connection.faults.unterminatedTexts;
+  bodyFaults.extraCount = connection.faults.extraCount;
   const std::string code = FieldText(request + 2, 12);
   std::vector<uint8_t> body;
   switch (type) {
@@ -416,7 +416,7 @@ void CAccountServer::Impl::Handle(Connection& connection, const uint8_t* request
 void CAccountServer::Impl::Login(Connection& connection, const uint8_t* request) {
   const int32_t number = static_cast<int32_t>(DecodeFixed32(request + 2));
   const std::string password = FieldText(request + 6, 32);
-  const bool unterminated = Faults().unterminatedTexts;
+  const bool unterminated = connection.faults.unterminatedTexts;
   Account account;
   bool known = false;
   {
@@ -455,7 +455,8 @@ void CAccountServer::Impl::Login(Connection& connection, const uint8_t* request)
 void CAccountServer::Impl::SendMessages(Connection& connection) {
   if (!connection.loggedIn || connection.messagesSent) return;
   connection.messagesSent = true;
-  const bool unterminated = Faults().unterminatedTexts;
+  connection.faults = Faults();
+  const bool unterminated = connection.faults.unterminatedTexts;
   // The marquee text sits at 32; the pop-up's title in 0..31 and its text at 32.
   const auto textAt32 = [unterminated](std::u16string_view head, std::u16string_view text) {
     std::string gbk;
@@ -473,7 +474,7 @@ void CAccountServer::Impl::SendMessages(Connection& connection) {
 }
 
 void CAccountServer::Impl::ChangePassword(Connection& connection, const uint8_t* request) {
-  const bool unterminated = Faults().unterminatedTexts;
+  const bool unterminated = connection.faults.unterminatedTexts;
   if (!connection.loggedIn) {
     Reply(connection, kReplyPasswordChangeFailed, FailureBody(1, u"尚未登录", unterminated), false);
     return;
