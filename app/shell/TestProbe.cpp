@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <cstdlib>
 #include <map>
@@ -25,10 +26,12 @@
 #include "app/info/DDXRankingDialog.h"
 #include "app/shell/ExtendedDataClient.h"
 #include "app/shell/MainFrame.h"
+#include "app/shell/MessageBars.h"
 #include "app/shell/ShortcutPanel.h"
 #include "app/shell/TemplateManagerFrame.h"
 #include "app/shell/TemplatePageFrame.h"
 #include "formula/cache/DataCacheEngine.h"
+#include "net/account/Wirebridge.h"
 #include "platform/qt/detail/WindowInternals.h"
 #include "platform/standins/varnholt/VarnholtServer.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
@@ -442,12 +445,53 @@ QJsonArray ExtendedRequestsJson() {
   return out;
 }
 
+// The active top-level window (a dialog over the frame): its caption and the control id that
+// has the focus, 0 when none; and a message box that is up, with its title and text.
+QJsonObject ActiveWindowJson() {
+  QJsonObject out;
+  if (const auto* box = qobject_cast<const QMessageBox*>(QApplication::activeModalWidget())) {
+    QJsonObject message;
+    message["title"] = box->windowTitle();
+    message["text"] = box->text();
+    out["message_box"] = message;
+  }
+  CWnd* active = CWnd::FromHandle(GetActiveWindow());
+  if (active == nullptr) return out;
+  CXStringT caption;
+  active->GetWindowText(caption);
+  out["caption"] = Text(caption);
+  CWnd* focus = CWnd::GetFocus();
+  out["focus_id"] = focus != nullptr && focus->GetSafeHwnd() != 0 ? focus->GetDlgCtrlID() : 0;
+  return out;
+}
+
+// The account server's side: the connection, the marquee texts the message bar keeps and
+// shows, and the pop-up window's messages.
+QJsonObject AccountJson(CMainFrame* frame) {
+  QJsonObject out;
+  out["connected"] = CWirebridge::IsConnected();
+  if (frame == nullptr) return out;
+  CDynMsgBar& bar = frame->GetMsgBar();
+  QJsonArray marquee;
+  for (size_t i = 0; i < bar.GetMessageCount(); ++i) marquee.append(Text(bar.GetMessage(i).strSummary));
+  out["marquee"] = marquee;
+  out["marquee_shown"] = Text(bar.GetTextBar().GetText());
+  CAlphaPopWindow& pop = frame->GetSecondStatusBar().GetPopWindow();
+  QJsonArray popups;
+  for (size_t i = 0; i < pop.GetMessageCount(); ++i) popups.append(Text(pop.GetMessage(i).strSummary));
+  out["popups"] = popups;
+  out["popup_shown"] = pop.GetSafeHwnd() != 0 && pop.IsWindowVisible();
+  return out;
+}
+
 QJsonObject Snapshot() {
   static long long sequence = 0;
   QJsonObject out;
   out["seq"] = ++sequence;
   auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
   out["frame"] = frame != nullptr;
+  out["active_window"] = ActiveWindowJson();
+  out["account"] = AccountJson(frame);
   if (frame != nullptr) {
     out["frame_rect"] = WindowRect(frame);
     out["frame_zoomed"] = static_cast<bool>(frame->IsZoomed());

@@ -170,15 +170,13 @@ BOOL CDialog_KWL_Login::OnInitDialog() {
 
 void CDialog_KWL_Login::ApplyBrandedLayout() {
   const OemLook& look = *LookOf(CVersionControler::GetOemMark());
+  // The controls keep the template's tab order: account, password, 记住密码, 登录, 退出.
   const int layout[] = {IDC_ACCOUNT_LABEL, IDC_PASSWORD_LABEL, IDC_ACCOUNT, IDC_PASSWORD, IDOK, IDCANCEL, IDC_REMEMBER};
-  const CWnd* previous = nullptr;
   for (const int id : layout) {
     CWnd* control = GetDlgItem(id);
     if (control == nullptr) continue;
     const CRect rect = ChildRect(*this, *control);
-    control->SetWindowPos(previous, rect.left + look.dx, rect.top + look.dy, 0, 0,
-                          SWP_NOSIZE | (previous == nullptr ? SWP_NOZORDER : 0));
-    previous = control;
+    control->SetWindowPos(nullptr, rect.left + look.dx, rect.top + look.dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   }
   for (CEdit* edit : {&m_editAccount, &m_editPassword}) {
     const CRect rect = ChildRect(*this, *edit);

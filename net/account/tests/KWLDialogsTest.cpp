@@ -3,10 +3,14 @@
 // question on Escape, and the brand's look.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include "app/widgets/SpecialControlWndBase.h"
 #include "net/account/KWLDialogs.h"
 #include "net/account/tests/AccountServerFixture.h"
 #include "platform/core/Files.h"
+#include "platform/qt/detail/NativeBridge.h"
 
 namespace {
 
@@ -20,6 +24,20 @@ class KWLDialogsTest : public AccountServerFixture {
     CWnd* button = dialog.GetDlgItem(id);
     dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), static_cast<LPARAM>(button->m_hWnd));
   }
+  // Keys as a user types them, on the focused control's own widget.
+  static void Key(int key, const QString& text = QString()) {
+    CWnd* focus = CWnd::GetFocus();
+    QWidget* widget = focus != nullptr ? qtlayer::NativeWidgetOf(focus->m_hWnd) : nullptr;
+    ASSERT_NE(widget, nullptr);
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent event(type, key, Qt::NoModifier, text);
+      QApplication::sendEvent(widget, &event);
+    }
+    vt::test::PumpPending();
+  }
+  static void TypeText(const QString& text) {
+    for (const QChar c : text) Key(c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A + (c.toUpper().unicode() - 'A'), QString(c));
+  }
   static CXStringT TextOf(CWnd& wnd) {
     CXStringT text;
     wnd.GetWindowText(text);
@@ -31,9 +49,13 @@ TEST_F(KWLDialogsTest, AWrongPasswordFirstThenTheRightOneLogsInAndKeepsOnlyWhatW
   LoginDialog dialog;
   std::vector<CXStringT> captions;
   const int result = vt::test::RunModal(dialog, [&] {
-    Type(dialog, CDialog_KWL_Login::IDC_ACCOUNT, u"800001");
-    Type(dialog, CDialog_KWL_Login::IDC_PASSWORD, u"wrong");
-    Press(dialog, IDOK);
+    // Typed: the focus starts in the account box, Tab goes to the password, Enter logs in.
+    EXPECT_EQ(CWnd::GetFocus(), dialog.GetDlgItem(CDialog_KWL_Login::IDC_ACCOUNT));
+    TypeText(QStringLiteral("800001"));
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(CWnd::GetFocus(), dialog.GetDlgItem(CDialog_KWL_Login::IDC_PASSWORD));
+    TypeText(QStringLiteral("wrong"));
+    Key(Qt::Key_Return, QStringLiteral("\r"));
     vt::test::PumpUntil([&] { return !m_boxes.Texts().empty(); });
     captions.push_back(TextOf(dialog));
     EXPECT_TRUE(dialog.GetDlgItem(IDOK)->IsWindowEnabled()) << "back to editing";
@@ -194,3 +216,4 @@ TEST_F(KWLDialogsTest, ThePasswordChangesOnlyWithTheOldPassword) {
 }
 
 }  // namespace
+

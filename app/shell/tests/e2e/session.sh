@@ -41,6 +41,7 @@ start_program() {
   rm -f "$probe_file"
   "$program" >>"$home/program.log" 2>&1 &
   pid=$!
+  "$VANTORA_E2E_LOGIN" "$pid" || fail "no login"
   local _
   for _ in $(seq 1 900); do
     [ -n "$(main_windows)" ] && break

@@ -37,6 +37,7 @@ on_display bash -c '
     echo "expected $1 visible windows, saw $(windows)"; kill -KILL "$pid"; exit 5
   }
   "$1" & pid=$!
+  "$VANTORA_E2E_LOGIN" "$pid" || { kill -KILL "$pid"; exit 5; }
   for _ in $(seq 1 600); do
     [ "$(titled)" -ge 1 ] && break
     alive
