@@ -10,6 +10,26 @@
 
 namespace {
 
+// What a program folder without the file gets: the simulated server, and every key with
+// its default, so that a user finds what can be set.
+constexpr char kFreshEndpointText[] =
+    "; Where the account server is and how it is spoken to.\n"
+    "[account_server]\n"
+    "; \"sim\": the simulated server that the program starts on a free loopback port. Else the\n"
+    "; server's address (an IPv4 address or a host name).\n"
+    "address = sim\n"
+    "port = 8181\n"
+    "; 1: the protocol inside TLS; the server's certificate must name tls_host (or the address)\n"
+    "; and be trusted by tls_trust_file (a PEM file) or by the system.\n"
+    "tls = 0\n"
+    "tls_host =\n"
+    "tls_trust_file =\n"
+    "; The markers the login names the client with; empty: the program's own.\n"
+    "soft_marker =\n"
+    "version_marker =\n"
+    "connect_timeout_ms = 15000\n"
+    "reply_timeout_ms = 10000\n";
+
 std::u16string_view Trimmed(std::u16string_view text) {
   const size_t first = text.find_first_not_of(u" \t\r");
   if (first == std::u16string_view::npos) return {};
@@ -70,9 +90,9 @@ tag_ACCOUNT_ENDPOINT_STRUCT ParseAccountEndpoint(const CXStringT& text) {
 }
 
 tag_ACCOUNT_ENDPOINT_STRUCT LoadAccountEndpoint() {
+  const std::string path = GetModuleDirectoryPath() + "/" + Utf16ToUtf8(kAccountEndpointFileName);
+  if (!FileExists(path)) ReplaceFileAtomically(path, kFreshEndpointText, sizeof(kFreshEndpointText) - 1);
   std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(GetModuleDirectoryPath() + "/" + Utf16ToUtf8(kAccountEndpointFileName), bytes)) {
-    return tag_ACCOUNT_ENDPOINT_STRUCT();
-  }
+  if (!ReadFileBytes(path, bytes)) return tag_ACCOUNT_ENDPOINT_STRUCT();
   return ParseAccountEndpoint(CXStringT(Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))));
 }

@@ -1,6 +1,7 @@
 // Where the account server is and how it is spoken to: AccountServer.txt in the program
-// folder (UTF-8), section "account_server", "key = value" lines up to a ";". Missing keys
-// and a missing file give the defaults:
+// folder (UTF-8), section "account_server", "key = value" lines up to a ";". A program
+// folder without the file gets one with every key at its default; missing keys and a file
+// that cannot be read give the defaults:
 //   address = sim            the simulated server the program starts itself, or a host
 //   port = 8181
 //   tls = 0                  1: the protocol inside TLS, the peer's certificate verified
@@ -40,5 +41,6 @@ inline constexpr char16_t kAccountEndpointFileName[] = u"AccountServer.txt";
 
 // The setting from its text; values out of range keep their defaults.
 WIREBRIDGE_EXPORT tag_ACCOUNT_ENDPOINT_STRUCT ParseAccountEndpoint(const CXStringT& text);
-// The program folder's AccountServer.txt, or the defaults.
+// The program folder's AccountServer.txt (written first when there is none), or the
+// defaults.
 WIREBRIDGE_EXPORT tag_ACCOUNT_ENDPOINT_STRUCT LoadAccountEndpoint();

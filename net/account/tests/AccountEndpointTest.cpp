@@ -15,6 +15,12 @@ TEST(AccountEndpointTest, AFreshFolderAsksForTheSimulatedServerOnTheProtocolsPor
   EXPECT_TRUE(endpoint.IsSimulated());
   EXPECT_EQ(endpoint.m_nPort, 8181);
   EXPECT_FALSE(endpoint.m_bTls);
+  // The folder now has the file, with every key, for a user to edit.
+  const std::vector<uint8_t> file = vt::test::ReadBytes(vt::test::HomeDir() + "/AccountServer.txt");
+  const std::string text(file.begin(), file.end());
+  EXPECT_NE(text.find("address = sim\n"), std::string::npos);
+  EXPECT_NE(text.find("port = 8181\n"), std::string::npos);
+  std::remove((vt::test::HomeDir() + "/AccountServer.txt").c_str());
 }
 
 TEST(AccountEndpointTest, TheFileNamesTheServerAndBadValuesKeepTheirDefaults) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/AppLog.h"
 #include "dispatch/Relayhub.h"
 #include "drivers/twoway/tests/SimulatedStockList.h"
 #include "net/account/KWLSocket.h"
@@ -39,7 +40,6 @@ class AccountServerFixture : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     vt::test::QtApp();
-    GetVersionControler();
     simmarket::SimOptions options;
     options.seed = 9;
     options.stockCount = 60;
@@ -47,16 +47,18 @@ class AccountServerFixture : public testing::Test {
     options.historyDays = 120;
     options.roundsPerSecond = 0;
     simmarket::CSimMarket::Configure(options);
-    simmarket_test::ListSimulatedStocks();
     CRelayhub::Start();
-    CreateDirectories(vt::test::HomeDir() + "/Data");
   }
 
   void SetUp() override {
+    // Each test has a fresh program folder and empty stores: the brand's profile and the
+    // market's stock list go in again.
+    CVersionControler profile;
+    InitAppLog();  // the log goes to this test's folder
+    simmarket_test::ListSimulatedStocks();
+    CreateDirectories(vt::test::HomeDir() + "/Data");
     m_server = std::make_unique<accountsim::CAccountServer>(simmarket::CSimMarket::Get());
-    m_options.accountsFile = vt::test::HomeDir() + "/accounts_" +
-                             testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
-    std::remove(m_options.accountsFile.c_str());
+    m_options.accountsFile = vt::test::HomeDir() + "/SimAccounts.txt";
     StartServer();
     m_window = CreateCoreWindow([this](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
       if (message < kStockMessageBase) return 0;
@@ -72,10 +74,6 @@ class AccountServerFixture : public testing::Test {
     for (int type = SMT_UpdateSocketConnectFail; type <= SMT_UpdateSocketLgxgMsg; ++type) {
       CRelayhub::RegisterMsg(m_window, static_cast<StockMessageType>(type));
     }
-    tag_STOCK_SYSTEMSETTING_STRUCT& setting = CStockSystemSettingMemoryDb::GetSettingRecord();
-    setting.m_bRememberLogin = false;
-    setting.m_strLoginAccount.clear();
-    setting.m_strLoginPassword.clear();
   }
 
   void TearDown() override {
@@ -85,7 +83,6 @@ class AccountServerFixture : public testing::Test {
     }
     DestroyWindow(m_window);
     m_server.reset();
-    std::remove((vt::test::HomeDir() + "/AppLog.txt").c_str());
   }
 
   void StartServer() {

@@ -58,7 +58,7 @@ class Body {
 
 class KWLRepliesTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  static void AddStockList() {
     std::vector<tag_STOCK_MARKET_STRUCT> list;
     const char16_t* codes[] = {u"600000", u"600036", u"601318", u"000001", u"000002", u"300750", u"1A0001"};
     for (int i = 0; i < 7; ++i) {
@@ -73,6 +73,7 @@ class KWLRepliesTest : public testing::Test {
     CMarketMemoryDb::AddRecords(list, true);
   }
   void SetUp() override {
+    AddStockList();  // each test starts with empty stores
     m_window = CreateCoreWindow([this](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
       if (message < kStockMessageBase) return 0;
       m_posts.emplace_back(message - kStockMessageBase, static_cast<int>(wParam));

@@ -95,9 +95,7 @@ class AccountServerTest : public testing::Test {
  protected:
   AccountServerTest() : m_market(Small()), m_server(m_market) {}
   void SetUp() override {
-    m_options.accountsFile = vt::test::HomeDir() + "/accounts_" +
-                             testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
-    std::remove(m_options.accountsFile.c_str());
+    m_options.accountsFile = vt::test::HomeDir() + "/SimAccounts.txt";
     ASSERT_TRUE(m_server.Start(m_options));
   }
   void LogIn(Client& client) {
