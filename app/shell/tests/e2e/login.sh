@@ -15,6 +15,12 @@ start_display
 rm -f "$probe_file"
 "$program" >>"$home/program.log" 2>&1 &
 pid=$!
+# The state query answers once the program has set it up; its first window is the splash.
+for _ in $(seq 1 600); do
+  [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)" ] && break
+  alive
+  sleep 0.1
+done
 wait_probe 'd["active_window"].get("caption") == "登录服务器" and d["active_window"].get("focus_id") == 1054' 90 \
   "the login dialog with the focus in the account box"
 shoot dialog
