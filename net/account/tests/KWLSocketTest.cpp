@@ -147,34 +147,17 @@ TEST_F(KWLSocketTest, EveryServerFaultEndsCleanly) {
     bool staysUp;        // the connection is still up afterwards
     const char16_t* log;  // a line the log must hold, or null
   };
-  accountsim::AccountFaults coalesce;
-  coalesce.coalesce = true;
-  accountsim::AccountFaults split;
-  split.splitBytes = 7;
-  accountsim::AccountFaults truncated;
-  truncated.truncateThenClose = true;
-  accountsim::AccountFaults huge;
-  huge.hugeLength = true;
-  accountsim::AccountFaults negative;
-  negative.negativeLength = true;
-  accountsim::AccountFaults pastBody;
-  pastBody.extraCount = 5;
-  accountsim::AccountFaults unterminated;
-  unterminated.unterminatedTexts = true;
-  accountsim::AccountFaults wrong;
-  wrong.wrongReply = true;
-  accountsim::AccountFaults silent;
-  silent.silent = true;
+  using Faults = accountsim::AccountFaults;
   const Case cases[] = {
-      {"two replies in one segment", coalesce, true, true, nullptr},
-      {"replies in pieces", split, true, true, nullptr},
-      {"a short body, then close", truncated, false, false, u"与云岫服务器断开连接!"},
-      {"a huge length", huge, false, false, u"应答长度超出限制"},
-      {"a negative length first", negative, true, true, nullptr},
-      {"a count past the body", pastBody, false, true, nullptr},
-      {"texts without a zero", unterminated, true, true, nullptr},
-      {"a reply of another type first", wrong, true, true, nullptr},
-      {"a silent server", silent, false, true, nullptr},
+      {"two replies in one segment", Faults{.coalesce = true}, true, true, nullptr},
+      {"replies in pieces", Faults{.splitBytes = 7}, true, true, nullptr},
+      {"a short body, then close", Faults{.truncateThenClose = true}, false, false, u"与云岫服务器断开连接!"},
+      {"a huge length", Faults{.hugeLength = true}, false, false, u"应答长度超出限制"},
+      {"a negative length first", Faults{.negativeLength = true}, true, true, nullptr},
+      {"a count past the body", Faults{.extraCount = 5}, false, true, nullptr},
+      {"texts without a zero", Faults{.unterminatedTexts = true}, true, true, nullptr},
+      {"a reply of another type first", Faults{.wrongReply = true}, true, true, nullptr},
+      {"a silent server", Faults{.silent = true}, false, true, nullptr},
   };
   int stock = 10;
   for (const Case& c : cases) {

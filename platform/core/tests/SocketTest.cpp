@@ -15,20 +15,27 @@
 
 namespace {
 
+// A TCP socket bound to a free port of 127.0.0.1 (listening with `backlog` when >= 0);
+// its port goes to `port`.
+int BoundLoopback(int backlog, UINT& port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  if (backlog >= 0) listen(fd, backlog);
+  socklen_t size = sizeof(address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
 // A peer on 127.0.0.1: accepts one connection on a thread of its own and runs the script
 // given on it with the connection's descriptor.
 class Peer {
  public:
   explicit Peer(std::function<void(int)> script) {
-    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    listen(m_listen, 4);
-    socklen_t size = sizeof(address);
-    getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &size);
-    m_port = ntohs(address.sin_port);
+    m_listen = BoundLoopback(4, m_port);
     m_thread = std::thread([this, script = std::move(script)] {
       const int connection = accept(m_listen, nullptr, nullptr);
       if (connection < 0) return;
@@ -160,14 +167,8 @@ TEST(SocketTest, ABlockingReceiveWaitsForSlowBytesAndSendWritesThemAll) {
 
 TEST(SocketTest, ConnectFailsCleanlyAndCallsOnAClosedSocketFail) {
   // A port bound but not listening refuses.
-  const int bound = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(bound, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  socklen_t size = sizeof(address);
-  getsockname(bound, reinterpret_cast<sockaddr*>(&address), &size);
-  const UINT port = ntohs(address.sin_port);
+  UINT port = 0;
+  const int bound = BoundLoopback(-1, port);
   CSocket client;
   char byte = 0;
   EXPECT_EQ(client.Send(&byte, 1), SOCKET_ERROR);
@@ -189,14 +190,12 @@ TEST(SocketTest, ConnectFailsCleanlyAndCallsOnAClosedSocketFail) {
 
 TEST(SocketTest, ABlockingConnectEndsAtItsDeadlineWithTheThreadsMessagesHandled) {
   // A listener whose accept queue is full drops further handshakes: the connect waits.
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  UINT port = 0;
+  const int listener = BoundLoopback(0, port);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  ASSERT_EQ(listen(listener, 0), 0);
-  socklen_t size = sizeof(address);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  address.sin_port = htons(static_cast<uint16_t>(port));
   std::vector<int> fillers;
   for (int i = 0; i < 3; ++i) {
     fillers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
@@ -212,7 +211,7 @@ TEST(SocketTest, ABlockingConnectEndsAtItsDeadlineWithTheThreadsMessagesHandled)
   ASSERT_TRUE(client.Create());
   client.m_nTimeoutMs = 200;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(client.Connect(u"127.0.0.1", ntohs(address.sin_port)));
+  EXPECT_FALSE(client.Connect(u"127.0.0.1", port));
   EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(handled, 1);
