@@ -363,6 +363,8 @@ QJsonArray PopupsJson() {
     const QRect r = widget->frameGeometry();
     item["rect"] = QJsonArray{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     item["layer"] = wnd != nullptr;
+    // The account server's message window, which rises and sinks by itself.
+    item["pop_message"] = dynamic_cast<const CAlphaPopWindow*>(wnd) != nullptr;
     if (wnd != nullptr) {
       CRect client;
       wnd->GetClientRect(&client);
@@ -466,7 +468,8 @@ QJsonObject ActiveWindowJson() {
 }
 
 // The account server's side: the connection, the marquee texts the message bar keeps and
-// shows, and the pop-up window's messages.
+// shows, the pop-up messages kept, and each status bar's pop-up window that stands above the
+// screen's bottom: its top and, once it has risen whole, its close button on the screen.
 QJsonObject AccountJson(CMainFrame* frame) {
   QJsonObject out;
   out["connected"] = CWirebridge::IsConnected();
@@ -476,11 +479,23 @@ QJsonObject AccountJson(CMainFrame* frame) {
   for (size_t i = 0; i < bar.GetMessageCount(); ++i) marquee.append(Text(bar.GetMessage(i).strSummary));
   out["marquee"] = marquee;
   out["marquee_shown"] = Text(bar.GetTextBar().GetText());
-  CAlphaPopWindow& pop = frame->GetSecondStatusBar().GetPopWindow();
+  CAlphaPopWindow& first = frame->GetFirstStatusBar().GetPopWindow();
   QJsonArray popups;
-  for (size_t i = 0; i < pop.GetMessageCount(); ++i) popups.append(Text(pop.GetMessage(i).strSummary));
+  for (size_t i = 0; i < first.GetMessageCount(); ++i) popups.append(Text(first.GetMessage(i).strSummary));
   out["popups"] = popups;
-  out["popup_shown"] = pop.GetSafeHwnd() != 0 && pop.IsWindowVisible();
+  QJsonArray windows;
+  for (CAlphaPopWindow* pop : {&first, &frame->GetSecondStatusBar().GetPopWindow()}) {
+    if (pop->GetSafeHwnd() == 0 || !pop->IsWindowVisible()) continue;
+    CRect rect;
+    pop->GetWindowRect(&rect);
+    const int bottom = pop->GetScreenHeight();
+    if (rect.top >= bottom - CAlphaPopWindow::kStep) continue;  // sunk: a sliver at most
+    QJsonObject item;
+    item["top"] = rect.top;
+    if (rect.bottom <= bottom) item["close"] = ScreenRect(pop, pop->m_rcClose);
+    windows.append(item);
+  }
+  out["popup_windows"] = windows;
   return out;
 }
 
