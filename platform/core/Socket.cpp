@@ -8,6 +8,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -46,6 +48,33 @@ int MillisecondsLeft(Clock::time_point deadline) {
 }  // namespace
 
 int WSAGetLastError() { return t_lastError; }
+
+struct CNoSigpipeScope::State {
+  sigset_t previous;
+  bool wasPending = false;
+};
+
+CNoSigpipeScope::CNoSigpipeScope() : m_state(std::make_unique<State>()) {
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  sigset_t pending;
+  sigpending(&pending);
+  m_state->wasPending = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipe, &m_state->previous);
+}
+
+CNoSigpipeScope::~CNoSigpipeScope() {
+  if (!m_state->wasPending) {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    const timespec now{0, 0};
+    while (sigtimedwait(&pipe, nullptr, &now) > 0) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &m_state->previous, nullptr);
+}
 
 struct CAsyncSocket::Impl {
   CAsyncSocket* owner = nullptr;
@@ -163,6 +192,7 @@ bool CAsyncSocket::Impl::HasApplicationData(int& closeError) {
   }
   if (SSL_pending(ssl) > 0) return true;
   char byte;
+  const CNoSigpipeScope noSigpipe;
   const int peeked = SSL_peek(ssl, &byte, 1);
   if (peeked > 0) return true;
   const int reason = SSL_get_error(ssl, peeked);
@@ -254,6 +284,7 @@ struct SocketAccess {
       t_lastError = errno;
       return -2;
     }
+    const CNoSigpipeScope noSigpipe;
     const int got = SSL_read(impl.ssl, buffer, length);
     if (got > 0) return got;
     return TlsOutcome(impl.ssl, got, want, true);
@@ -271,6 +302,7 @@ struct SocketAccess {
       t_lastError = errno;
       return -2;
     }
+    const CNoSigpipeScope noSigpipe;
     const int put = SSL_write(impl.ssl, buffer, length);
     if (put > 0) return put;
     return TlsOutcome(impl.ssl, put, want, false);
@@ -306,7 +338,11 @@ struct SocketAccess {
       SSL_set_tlsext_host_name(impl.ssl, impl.tls.host.c_str());
     }
     for (;;) {
-      const int result = SSL_connect(impl.ssl);
+      int result = 0;
+      {
+        const CNoSigpipeScope noSigpipe;
+        result = SSL_connect(impl.ssl);
+      }
       if (result == 1) return true;
       short want = 0;
       if (TlsOutcome(impl.ssl, result, want, false) == -2) {
@@ -467,6 +503,7 @@ int CAsyncSocket::Send(const void* buffer, int length, int) {
 BOOL CAsyncSocket::ShutDown(int how) {
   if (m_hSocket == INVALID_SOCKET) return Refuse(WSAENOTSOCK);
   if (m_impl->ssl != nullptr && how != SD_RECEIVE) {
+    const CNoSigpipeScope noSigpipe;
     SSL_shutdown(m_impl->ssl);  // the close notice; nothing waits for the peer's
     ERR_clear_error();
   }

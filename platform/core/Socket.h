@@ -62,6 +62,21 @@ inline constexpr int WSAENOTSOCK = ENOTSOCK;          // no socket, or it was cl
 // The calling thread's last socket error.
 PLATFORM_CORE_EXPORT int WSAGetLastError();
 
+// While it lives, a write on the calling thread to a socket whose peer has gone fails with
+// EPIPE instead of raising SIGPIPE (which ends the process). For OpenSSL's calls, which send
+// without MSG_NOSIGNAL; the signal is held back and a pending one of the scope dropped.
+class PLATFORM_CORE_EXPORT CNoSigpipeScope {
+ public:
+  CNoSigpipeScope();
+  ~CNoSigpipeScope();
+  CNoSigpipeScope(const CNoSigpipeScope&) = delete;
+  CNoSigpipeScope& operator=(const CNoSigpipeScope&) = delete;
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_state;
+};
+
 // A TLS client setting. Trust: the PEM text when given, else the file, else the system's
 // store. The peer's certificate must name `host` (a DNS name or an IP literal).
 struct SocketTlsClient {

@@ -220,4 +220,17 @@ TEST(SocketTest, ABlockingConnectEndsAtItsDeadlineWithTheThreadsMessagesHandled)
   close(listener);
 }
 
+TEST(SocketTest, AWriteToAPeerThatHasGoneFailsInsteadOfEndingTheProcess) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  close(pair[1]);
+  {
+    const CNoSigpipeScope noSigpipe;
+    const char byte = 1;
+    EXPECT_EQ(write(pair[0], &byte, 1), -1);  // write(), as OpenSSL's socket layer uses
+    EXPECT_EQ(errno, EPIPE);
+  }
+  close(pair[0]);
+}
+
 }  // namespace

@@ -26,6 +26,7 @@
 #include "platform/core/Encoding.h"
 #include "platform/core/Files.h"
 #include "platform/core/ProgramFolder.h"
+#include "platform/core/Socket.h"
 #include "platform/standins/account/AccountData.h"
 #include "platform/standins/simmarket/SimMarket.h"
 
@@ -283,6 +284,7 @@ void CAccountServer::Impl::Accept() {
 void CAccountServer::Impl::Serve(Connection& connection) {
   if (ctx != nullptr) {
     connection.ssl = SSL_new(ctx);
+    const CNoSigpipeScope noSigpipe;
     if (connection.ssl == nullptr || SSL_set_fd(connection.ssl, connection.fd) != 1 || SSL_accept(connection.ssl) != 1) {
       ERR_clear_error();
       return;
@@ -310,6 +312,7 @@ bool CAccountServer::Impl::ReadRequest(Connection& connection, uint8_t* request)
       if (!held) SendMessages(connection);
       if (ready <= 0) continue;
     }
+    const CNoSigpipeScope noSigpipe;  // OpenSSL may write while it reads
     const int n = connection.ssl != nullptr
                       ? SSL_read(connection.ssl, request + got, static_cast<int>(kRequestSize - got))
                       : static_cast<int>(recv(connection.fd, request + got, kRequestSize - got, 0));
@@ -328,6 +331,7 @@ bool CAccountServer::Impl::WriteAll(Connection& connection, const uint8_t* bytes
   size_t sent = 0;
   while (sent < size) {
     const size_t piece = split > 0 ? std::min(size - sent, static_cast<size_t>(split)) : size - sent;
+    const CNoSigpipeScope noSigpipe;  // a client that has gone fails the write
     const int n = connection.ssl != nullptr ? SSL_write(connection.ssl, bytes + sent, static_cast<int>(piece))
                                             : static_cast<int>(send(connection.fd, bytes + sent, piece, MSG_NOSIGNAL));
     if (n <= 0) {
