@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <cstdlib>
 #include <map>
@@ -26,10 +27,12 @@
 #include "app/info/DDXRankingDialog.h"
 #include "app/shell/ExtendedDataClient.h"
 #include "app/shell/MainFrame.h"
+#include "app/shell/MessageBars.h"
 #include "app/shell/ShortcutPanel.h"
 #include "app/shell/TemplateManagerFrame.h"
 #include "app/shell/TemplatePageFrame.h"
 #include "formula/cache/DataCacheEngine.h"
+#include "net/account/Wirebridge.h"
 #include "platform/qt/Controls.h"
 #include "platform/qt/detail/WindowInternals.h"
 #include "platform/standins/varnholt/VarnholtServer.h"
@@ -379,6 +382,8 @@ QJsonArray PopupsJson() {
     const QRect r = widget->frameGeometry();
     item["rect"] = QJsonArray{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     item["layer"] = wnd != nullptr;
+    // The account server's message window, which rises and sinks by itself.
+    item["pop_message"] = dynamic_cast<const CAlphaPopWindow*>(wnd) != nullptr;
     if (wnd != nullptr) {
       CRect client;
       wnd->GetClientRect(&client);
@@ -405,7 +410,8 @@ QJsonArray PopupsJson() {
   return out;
 }
 
-// The menu bar's titles with their places on the screen.
+// The menu bar's entries, left to right: their captions, places on the screen, and whether
+// each opens a pop-up.
 QJsonArray MenuBarJson(CMainFrame& frame) {
   QJsonArray out;
   CXTPCommandBars* bars = frame.GetCommandBars();
@@ -413,26 +419,14 @@ QJsonArray MenuBarJson(CMainFrame& frame) {
   if (menuBar == nullptr || menuBar->GetSafeHwnd() == 0) return out;
   for (int i = 0; i < menuBar->GetControlCount(); ++i) {
     CXTPControl* control = menuBar->GetControl(i);
-    if (control == nullptr || control->GetRect().IsRectEmpty()) continue;
+    if (control == nullptr) continue;
     QJsonObject item;
     item["caption"] = Text(control->GetCaption());
     item["rect"] = ScreenRect(menuBar, control->GetRect());
+    item["popup"] = control->GetType() == xtpControlPopup;
     out.append(item);
   }
   return out;
-}
-
-// The menu bar's top-level entries, left to right, as their captions read.
-QJsonArray MenuJson(CMainFrame& frame) {
-  QJsonArray out;
-  CXTPCommandBars* bars = frame.GetCommandBars();
-  CXTPMenuBar* menuBar = bars != nullptr ? bars->GetMenuBar() : nullptr;
-  if (menuBar == nullptr) return out;
-  for (int i = 0; i < menuBar->GetControlCount(); ++i) {
-    const CXTPControl* control = menuBar->GetControl(i);
-    if (control->GetType() == xtpControlPopup) out.append(Text(control->GetCaption()));
-    }
-    return out;
 }
 
 // The DDX ranking dialog: whether it shows, its rows (rank and code), the sort column and
@@ -488,12 +482,66 @@ QJsonArray ExtendedRequestsJson() {
   return out;
 }
 
+// The active top-level window (a dialog over the frame): its caption and the control id that
+// has the focus, 0 when none; and a message box that is up, with its title and text.
+QJsonObject ActiveWindowJson() {
+  QJsonObject out;
+  if (const auto* box = qobject_cast<const QMessageBox*>(QApplication::activeModalWidget())) {
+    QJsonObject message;
+    message["title"] = box->windowTitle();
+    message["text"] = box->text();
+    out["message_box"] = message;
+  }
+  CWnd* active = CWnd::FromHandle(GetActiveWindow());
+  if (active == nullptr) return out;
+  CXStringT caption;
+  active->GetWindowText(caption);
+  out["caption"] = Text(caption);
+  CWnd* focus = CWnd::GetFocus();
+  out["focus_id"] = focus != nullptr && focus->GetSafeHwnd() != 0 ? focus->GetDlgCtrlID() : 0;
+  return out;
+}
+
+// The account server's side: the connection, the marquee texts the message bar keeps and
+// shows, the pop-up messages kept, and each status bar's pop-up window that stands above the
+// screen's bottom: its top and, once it has risen whole, its close button on the screen.
+QJsonObject AccountJson(CMainFrame* frame) {
+  QJsonObject out;
+  out["connected"] = CWirebridge::IsConnected();
+  if (frame == nullptr) return out;
+  CDynMsgBar& bar = frame->GetMsgBar();
+  QJsonArray marquee;
+  for (size_t i = 0; i < bar.GetMessageCount(); ++i) marquee.append(Text(bar.GetMessage(i).strSummary));
+  out["marquee"] = marquee;
+  out["marquee_shown"] = Text(bar.GetTextBar().GetText());
+  CAlphaPopWindow& first = frame->GetFirstStatusBar().GetPopWindow();
+  QJsonArray popups;
+  for (size_t i = 0; i < first.GetMessageCount(); ++i) popups.append(Text(first.GetMessage(i).strSummary));
+  out["popups"] = popups;
+  QJsonArray windows;
+  for (CAlphaPopWindow* pop : {&first, &frame->GetSecondStatusBar().GetPopWindow()}) {
+    if (pop->GetSafeHwnd() == 0 || !pop->IsWindowVisible()) continue;
+    CRect rect;
+    pop->GetWindowRect(&rect);
+    const int bottom = pop->GetScreenHeight();
+    if (rect.top >= bottom - CAlphaPopWindow::kStep) continue;  // sunk: a sliver at most
+    QJsonObject item;
+    item["top"] = rect.top;
+    if (rect.bottom <= bottom) item["close"] = ScreenRect(pop, pop->m_rcClose);
+    windows.append(item);
+  }
+  out["popup_windows"] = windows;
+  return out;
+}
+
 QJsonObject Snapshot() {
   static long long sequence = 0;
   QJsonObject out;
   out["seq"] = ++sequence;
   auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
   out["frame"] = frame != nullptr;
+  out["active_window"] = ActiveWindowJson();
+  out["account"] = AccountJson(frame);
   if (frame != nullptr) {
     out["frame_rect"] = WindowRect(frame);
     out["frame_zoomed"] = static_cast<bool>(frame->IsZoomed());
@@ -501,7 +549,6 @@ QJsonObject Snapshot() {
     out["panel"] = PanelJson(*frame);
     out["toolbar"] = ToolbarJson(frame->GetToolbar());
     out["menu"] = MenuBarJson(*frame);
-    out["menu_popups"] = MenuJson(*frame);
     out["popup"] = QApplication::activePopupWidget() != nullptr;
     out["view"] = frame->GetActiveViewKind();
     CStock_KeyInput_Wnd& wizard = frame->GetKeyInputWnd();

@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 
 #include "app/shell/AboutDlg.h"
+#include "app/shell/AccountLogin.h"
 #include "app/shell/ExtendedDataClient.h"
 #include "app/shell/HomePageFrame.h"
 #include "app/shell/MainFrame.h"
@@ -140,6 +141,8 @@ BOOL CVantoraApp::InitInstance() {
   HandleTerminationSignals();
   m_SingleInstanceGuard.Attach(m_pMainWnd->GetSafeHwnd(), exeName);
   CloseSplash();
+  // The message bar and the pop-up window are up: the simulated server's messages may come.
+  ReleaseAccountMessages();
   return TRUE;
 }
 
@@ -153,6 +156,7 @@ int CVantoraApp::ExitInstance() {
     // The windows are gone: nothing the extended-data client sends to can wait on this thread.
     StopExtendedDataClient();
     CStockDriverInterFace::QuitStockDriver();
+    StopAccountServer();
     CDataCacheEngine::Stop();
     CRelayhub::Stop();
     DatavaultStop();
@@ -167,6 +171,7 @@ void CVantoraApp::EndSession() {
   CRelayhub::UnInstallHook();
   SaveStoresAtExit();
   CStockDriverInterFace::QuitStockDriver();
+  if (StartupServices().CloseKWLSocket) StartupServices().CloseKWLSocket();
   if (m_pMainWnd != nullptr && m_pMainWnd->GetSafeHwnd() != 0) {
     m_pMainWnd->DestroyWindow();
   } else {

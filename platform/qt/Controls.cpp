@@ -517,6 +517,17 @@ void CEdit::SetReadOnly(BOOL readOnly) { SendMessage(EM_SETREADONLY, readOnly); 
 void CEdit::SetPasswordChar(char16_t ch) { SendMessage(EM_SETPASSWORDCHAR, ch); }
 void CEdit::LimitText(int chars) { SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(chars)); }
 
+void CEdit::SetColors(COLORREF text, COLORREF background) {
+  QWidget* widget = m_bridge != nullptr ? m_bridge->Widget() : nullptr;
+  if (widget == nullptr) return;
+  QPalette palette = widget->palette();
+  const QPalette standard = QApplication::palette();
+  const auto color = [](COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); };
+  palette.setColor(QPalette::Text, text == CLR_NONE ? standard.color(QPalette::Text) : color(text));
+  palette.setColor(QPalette::Base, background == CLR_NONE ? standard.color(QPalette::Base) : color(background));
+  widget->setPalette(palette);
+}
+
 // ---------------------------------------------------------------- CComboBox
 
 BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {

@@ -161,6 +161,9 @@ class PLATFORM_QT_EXPORT CEdit : public CNativeCtrl {
   void SetReadOnly(BOOL readOnly = TRUE);
   void SetPasswordChar(char16_t ch);
   void LimitText(int chars = 0);
+  // The text colour and the background of the text field (a dialog's colouring of its
+  // edits); CLR_NONE for either keeps the look's own.
+  void SetColors(COLORREF text, COLORREF background);
 
  protected:
   void MakeNative() override;
