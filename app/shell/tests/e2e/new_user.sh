@@ -44,14 +44,12 @@ wait_probe "len([c for p in d['panes'] for c in p.get('charts', []) if not c['ma
            "the indicator window's buttons"
 shoot kline
 
-# The parameter dialog takes the mouse: its 取消 (client 310..390 x 50..75) closes it.
+# The parameter dialog takes the mouse: its 取消 closes it.
 params=$(centre "$(probe_value "${indicator_button/\{\}/改参数}")")
 click_at $params
 wait_probe "d['modal'] and len($(titled 修改公式参数)) == 1" 30 "the parameter dialog"
 shoot parameters
-client=$(probe_value "$(titled 修改公式参数)[0]['client']")
-read -r x y < <(python3 -c "r = $client; print(r[0] + 350, r[1] + 62)")
-xdotool mousemove "$x" "$y" click 1
+click_at $(centre "$(probe_value "[c for c in $(titled 修改公式参数)[0]['controls'] if c['text'] == '取消'][0]['rect']")")
 wait_probe "$no_dialog" 30 "the parameter dialog to close on a click on 取消"
 # ... and the keys of every dialog.
 for key in Escape Return; do
