@@ -28,6 +28,9 @@ constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kClassicKLinePanes[] = {{u"主窗口�
 constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kRiskPanes[] = {{u"主图分析窗(带解盘公式选择栏)", 0.65, nullptr},
                                                           {u"指标分析窗口(带解盘指标选择栏)", 0.35, u"MACD"}};
 
+// The money-flow page, which the toolbar's 资金流向 opens: the page after the basic-data page.
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kCapitalFlowPanes[] = {{u"资金流向", 1.0, nullptr}};
+
 struct PagePanes {
   const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes;
   int count;
@@ -89,6 +92,9 @@ bool CreateSystemTemplatesIfNone() {
   } layouts[] = {{Panes(kClassicPanes), Panes(kClassicKLinePanes)}, {Panes(kRiskPanes), Panes(kRiskPanes)}};
   for (size_t i = 0; i < named.size() && i < std::size(layouts); ++i) {
     const int templateId = CStockTemplateMemoryDb::NewTemplate(named[i].templateName);
+    // Made at once, so that its id follows the basic-data page's.
+    GiveChartLayout(named[i].templateName, CStockTemplateMemoryDb::NewPage(templateId, u" 资金流向 "),
+                    Panes(kCapitalFlowPanes));
     GiveChartLayout(named[i].templateName, CStockTemplateMemoryDb::GetFstPageID(templateId), layouts[i].intraday);
     GiveChartLayout(named[i].templateName, CStockTemplateMemoryDb::GetKLinePageID(templateId), layouts[i].kline);
   }

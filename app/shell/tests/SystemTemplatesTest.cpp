@@ -3,7 +3,7 @@
 // loads its layout and makes its chart windows for index and individual stocks alike (the
 // risk template's indicator window starting with MACD, the classic K-line page's chart
 // column over the extension panels); the K-line page of a fresh start rendered with a
-// stock's day bars.
+// stock's day bars, and its money-flow page shown as the toolbar asks.
 #include "app/shell/SystemTemplates.h"
 
 #include "app/charts/FormulaGraphicWnd.h"
@@ -11,6 +11,7 @@
 #include "app/charts/MainGraphicWnd.h"
 #include "app/charts/tests/MainChartTestSupport.h"
 #include "app/info/ExtendFrame.h"
+#include "app/info/ZjlxPieWnd.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/StartupTables.h"
 #include "app/shell/TemplateManagerFrame.h"
@@ -81,7 +82,7 @@ TEST_F(SystemTemplatesTest, AFreshStoreGetsBothTemplatesWithChartLayoutsSavedAnd
   for (const auto& t : expected) {
     const int id = TemplateId(t.name);
     std::vector<tag_STOCK_TEMPLATE_STRUCT> pages;
-    ASSERT_EQ(CStockTemplateMemoryDb::GetPage(id, pages), 3u);
+    ASSERT_EQ(CStockTemplateMemoryDb::GetPage(id, pages), 4u);
     for (const bool kline : {false, true}) {
       const int pageId = kline ? CStockTemplateMemoryDb::GetKLinePageID(id) : CStockTemplateMemoryDb::GetFstPageID(id);
       const CXStringT index = CStockTemplateMemoryDb::GetLayoutString(pageId, true);
@@ -95,6 +96,12 @@ TEST_F(SystemTemplatesTest, AFreshStoreGetsBothTemplatesWithChartLayoutsSavedAnd
     const int basic = CStockTemplateMemoryDb::GetF10PageID(id);
     EXPECT_TRUE(CStockTemplateMemoryDb::GetLayoutString(basic, true).empty());
     EXPECT_TRUE(CStockTemplateMemoryDb::GetLayoutString(basic, false).empty());
+    // The money-flow page follows it, where the toolbar's 资金流向 looks for it.
+    EXPECT_EQ(pages[3]._Id, basic + 1);
+    EXPECT_EQ(pages[3]._Name, CXStringT(u" 资金流向 "));
+    for (const bool isIndex : {true, false}) {
+      EXPECT_NE(CStockTemplateMemoryDb::GetLayoutString(basic + 1, isIndex).find(u"\"资金流向"), CXStringT::npos);
+    }
   }
 
   // Saved at once: a restart loads them as they were, and makes nothing more.
@@ -189,6 +196,14 @@ TEST_F(SystemTemplatesTest, TheKLinePageOfAFreshStartShowsTheSelectedStocksChart
   EXPECT_TRUE(extend->m_chartStack.IsWindowVisible());
   EXPECT_NE(extend->m_reportWnd.m_spPanel, nullptr);
   EXPECT_FALSE(vt::test::RenderToPng(frame, "system_template_kline_page").empty());
+
+  // What the toolbar's 资金流向 asks for: the money-flow page, with the capital-flow pie.
+  CRelayhub::SwitchToZjlxPage();
+  vt::test::PumpPending();
+  CTemplatePageManagerFrame* flow = kline->FindPageWindow(kline->m_nF10PageId + 1);
+  ASSERT_NE(flow, nullptr);
+  EXPECT_TRUE(flow->m_bActivePage);
+  EXPECT_NE(dynamic_cast<CZjlxGraphWnd*>(flow->FindPaneWindow(1)), nullptr);
   frame.DestroyWindow();
   App().m_pMainWnd = nullptr;
 }
