@@ -25,6 +25,7 @@
 #include "app/info/ExtendSdfxInduceList.h"
 #include "app/info/ExtendYjdqList.h"
 #include "app/info/DDXRankingDialog.h"
+#include "app/info/ZjlxPieWnd.h"
 #include "app/shell/ExtendedDataClient.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MessageBars.h"
@@ -261,10 +262,42 @@ QJsonObject ExtendJson(CMain_And_Formula_GraphicWnd_Extend_Frame& frame) {
   return out;
 }
 
-// A page pane's window: a chart, a chart column with the charts of its own panes, or the
-// extension frame with its column and panels.
+// The capital-flow pie: its title, slices, period buttons and the two sliders.
+QJsonObject ZjlxJson(CStock3DPIECtrlZjlr& control) {
+  QJsonObject out;
+  out["title"] = Text(control.m_model.m_strTitle);
+  out["period"] = CStock3DPIECtrlZjlr::GetPeriodIndex();
+  QJsonArray slices;
+  for (const tag_PIE_SLICE_STRUCT* slice : control.m_model.GetSlices()) {
+    slices.append(QJsonObject{{"name", Text(slice->m_strName)}, {"value", slice->m_dValue},
+                              {"unit", Text(slice->m_strExtra)}, {"selected", slice->m_bSelected}});
+  }
+  out["slices"] = slices;
+  QJsonArray radios;
+  for (CMacRadioButton& radio : control.m_radios) {
+    CXStringT caption;
+    radio.GetWindowText(caption);
+    radios.append(QJsonObject{{"caption", Text(caption)}, {"checked", radio.GetCheck() == BST_CHECKED},
+                              {"rect", WindowRect(&radio)}});
+  }
+  out["radios"] = radios;
+  const auto slider = [](CChartSliderCtrl& ctrl) {
+    CRect thumb;
+    ctrl.GetThumbRect(&thumb);
+    return QJsonObject{{"rect", WindowRect(&ctrl)}, {"thumb", ScreenRect(&ctrl, thumb)}, {"pos", ctrl.GetPos()}};
+  };
+  out["rotate_slider"] = slider(control.m_rotateSlider);
+  out["tilt_slider"] = slider(control.m_tiltSlider);
+  out["tilt"] = static_cast<double>(control.Chart().m_fTilt);
+  out["start_angle"] = static_cast<double>(control.Chart().m_fStartAngle);
+  return out;
+}
+
+// A page pane's window: a chart, a chart column with the charts of its own panes, the
+// extension frame with its column and panels, or the capital-flow pie.
 void AddWindowJson(QJsonObject& pane, CGraphWndBase* wnd) {
   if (wnd == nullptr) return;
+  if (auto* zjlx = dynamic_cast<CZjlxGraphWnd*>(wnd)) pane["zjlx"] = ZjlxJson(zjlx->m_control);
   if (auto* extend = dynamic_cast<CMain_And_Formula_GraphicWnd_Extend_Frame*>(wnd)) {
     AddWindowJson(pane, &extend->m_chartStack);
     pane["extend"] = ExtendJson(*extend);
