@@ -172,6 +172,19 @@ void C3DPieModel::AttachChart(const std::shared_ptr<C3DPIE>& chart) {
 
 // ---------------------------------------------------------------- the chart base
 
+CRect CChartBase::SquareIn(CRect area) {
+  const int w = area.Width();
+  const int h = area.Height();
+  if (h > w) {
+    area.top += (h - w) / 2;
+    area.bottom -= (h - w) / 2;
+  } else if (w > h) {
+    area.left += (w - h) / 2;
+    area.right -= (w - h) / 2;
+  }
+  return area;
+}
+
 void CChartBase::UpdateBackgroundColours() {
   m_crBackLight = LightenColor(m_crBackBase, m_fLightAmount);
   m_crBackDark = DarkenColor(m_crBackBase, m_fDarkAmount);
@@ -218,16 +231,7 @@ void CChartBase::Layout(CRect& pie) {
   const CRect& r = m_rcFull;
   const int legendWidth = GetLegendSize().cx;
   m_rcLegend = CRect(r.right - legendWidth, r.top + 50, r.right - 10, r.bottom);
-  // The area left of the legend, made square by shrinking its longer side at both ends.
-  CRect square(r.left, r.top, r.right - legendWidth, r.bottom);
-  const int w = square.Width();
-  const int h = square.Height();
-  if (h > w) {
-    square.top += (h - w) / 2;
-    square.bottom -= (h - w) / 2;
-  } else if (w > h) {
-    square.left += (w - h) / 2;
-    square.right -= (w - h) / 2;
-  }
+  // The area left of the legend, made square.
+  const CRect square = SquareIn(CRect(r.left, r.top, r.right - legendWidth, r.bottom));
   pie = CRect(square.left + m_nOffsetX + 50, square.top + 70, square.right + m_nOffsetX - 50, square.bottom - 30);
 }

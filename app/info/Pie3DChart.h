@@ -170,6 +170,8 @@ class CChartBase {
   void SetDarkAmount(float amount);
   void SetTitleText(const CXStringT& text) { m_strTitle = text; }
   bool IsLegendSet() const { return m_rcLegend.left >= 0 && m_rcLegend.top >= 0; }
+  // The area with its longer side shrunk equally at both ends to make it square.
+  static CRect SquareIn(CRect area);
 
   CRect m_rcFull{0, 0, 0, 0};
   CRect m_rcLegend{-1, -1, -1, -1};  // not set

@@ -137,15 +137,6 @@ tag_PIE_SLICE_STRUCT* C3DPieModel::FillSample(uint32_t seed) {
 }
 
 void C3DPieSmall::Layout(CRect& pie) {
-  CRect square = m_rcFull;
-  const int w = square.Width();
-  const int h = square.Height();
-  if (h > w) {
-    square.top += (h - w) / 2;
-    square.bottom -= (h - w) / 2;
-  } else if (w > h) {
-    square.left += (w - h) / 2;
-    square.right -= (w - h) / 2;
-  }
+  const CRect square = SquareIn(m_rcFull);
   pie = CRect(square.left + 15 + m_nOffsetX, square.top - 50, square.right - 10 + m_nOffsetX, square.bottom - 70);
 }

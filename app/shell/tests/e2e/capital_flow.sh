@@ -19,16 +19,6 @@ has_pie="any('zjlx' in p for p in d['panes'])"
 filled="len($zjlx['slices']) > 0 and [s['selected'] for s in $zjlx['slices']].count(True) == 1 \
   and max($zjlx['slices'], key=lambda s: s['value'])['selected']"
 
-# The centre of a screen rectangle [left, top, right, bottom] of the last answer, as "x y".
-centre() { python3 -c "r = $(probe_value "$1"); print((r[0] + r[2]) // 2, (r[1] + r[3]) // 2)"; }
-click() {
-  local x y
-  read -r x y <<<"$(centre "$1")"
-  xdotool mousemove "$x" "$y"
-  sleep 0.3
-  xdotool click 1
-}
-
 start_display
 start_program
 choose_stock "$code" "$id"

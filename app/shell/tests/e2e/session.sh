@@ -133,6 +133,18 @@ shoot() {
   mv "$shot" "$renders/e2e_${scenario}_$1.png"
 }
 
+# The centre of a rectangle [left, top, right, bottom] of the last answer, as "x y".
+centre() { python3 -c "r = $(probe_value "$1"); print((r[0] + r[2]) // 2, (r[1] + r[3]) // 2)"; }
+# A click there; the pointer rests a moment first, so that a window just shown has seen it
+# come in before the button goes down.
+click() {
+  local x y
+  read -r x y <<<"$(centre "$1")"
+  xdotool mousemove "$x" "$y"
+  sleep 0.3
+  xdotool click 1
+}
+
 # The visible windows of the program.
 visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
 
