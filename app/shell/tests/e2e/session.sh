@@ -42,13 +42,16 @@ start_program() {
   "$program" >>"$home/program.log" 2>&1 &
   pid=$!
   "$VANTORA_E2E_LOGIN" "$pid" || fail "no login"
-  local _
+  # One look decides: a window seen here may be the login dialog on its way out, so a second
+  # look could find nothing before the frame shows (the probe below waits for the frame).
+  local _ seen=""
   for _ in $(seq 1 900); do
-    [ -n "$(main_windows)" ] && break
+    seen=$(main_windows)
+    [ -n "$seen" ] && break
     alive
     sleep 0.1
   done
-  [ -n "$(main_windows)" ] || fail "no main window"
+  [ -n "$seen" ] || fail "no main window"
   # The first page is up once the probe can see it.
   wait_probe 'd["frame"] and d["view"] != 0' 60 "the first page"
   close_account_popups
