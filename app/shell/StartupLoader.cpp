@@ -2,6 +2,7 @@
 
 #include "app/drawing/SettingsText.h"
 #include "app/shell/ExtendedDataClient.h"
+#include "app/shell/InstalledF10Writer.h"
 #include "app/shell/SettingsDownload.h"
 #include "app/shell/SplashWnd.h"
 #include "common/AppLog.h"
@@ -9,6 +10,7 @@
 #include "formula/compiler/Reckoner.h"
 #include "platform/standins/quotewire/TDXSocket.h"
 #include "store/classify/StockDbClassify.h"
+#include "store/f10/StockDbF10.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/formulalib/StockDbFormula.h"
 #include "store/links/OutsideLinkManagerMemoryDb.h"
@@ -63,6 +65,7 @@ tag_STARTUP_SERVICES_STRUCT ProgramStartupServices() {
   services.Downloads.Finance = &CTDXSocket::DownloadFinance;
   services.InstalledBoards = &CTDXSocket::AskStockClassify;
   services.InstalledStockTypes = &CTDXSocket::AskSystemClassify;
+  services.InstalledF10 = &CTDXSocket::AskF10;
   services.PlusfeedLogin = &LoginExtendedDataServer;
   return services;
 }
@@ -115,6 +118,10 @@ void LoadLibraries() {
         StartupServices().InstalledStockTypes(types) && !types.empty()) {
       for (const tag_STOCKCLASSIFY_STRUCT& record : types) CStockClassifySystem::AddRecordFromDb(record);
       CStockDbClassifySystem::Save();
+    }
+    // And, on a worker, the company information of every listed stock.
+    if (StartupServices().InstalledF10 && !CStockDbF10::HasRecords()) {
+      StartInstalledF10Writer(StartupServices().InstalledF10);
     }
   });
   CKFruZidido::SetIsUseJhjj(CStockSystemSettingMemoryDb::GetSettingRecord().m_bUseJhjj);

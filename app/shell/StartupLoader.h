@@ -11,6 +11,7 @@
 
 #include "common/XString.h"
 #include "store/classify/StockClassify.h"
+#include "store/f10/F10Record.h"
 #include "store/flatfiletable/StockDbFile.h"
 
 // What the account-server path calls outside this program's own stores: the account
@@ -31,6 +32,9 @@ struct tag_STARTUP_SERVICES_STRUCT {
   // quote-server library's here).
   std::function<bool(std::vector<tag_STOCKCLASSIFY_STRUCT>&)> InstalledBoards;
   std::function<bool(std::vector<tag_STOCKCLASSIFY_STRUCT>&)> InstalledStockTypes;
+  // The company information of one stock a fresh installation comes with (the quote-server
+  // library's here); false when the stock has none.
+  std::function<bool(int, TAG_F10_STRUCT&)> InstalledF10;
   std::function<void()> PlusfeedLogin;
 };
 

@@ -10,6 +10,7 @@
 
 #include "app/shell/AboutDlg.h"
 #include "app/shell/ExtendedDataClient.h"
+#include "app/shell/InstalledF10Writer.h"
 #include "app/shell/HomePageFrame.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainMenu.h"
@@ -152,6 +153,7 @@ int CVantoraApp::ExitInstance() {
   if (m_bLibrariesStarted) {
     // The windows are gone: nothing the extended-data client sends to can wait on this thread.
     StopExtendedDataClient();
+    StopInstalledF10Writer();
     CStockDriverInterFace::QuitStockDriver();
     CDataCacheEngine::Stop();
     CRelayhub::Stop();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/shell/ExtendedDataClient.h"
+#include "app/shell/InstalledF10Writer.h"
 #include "app/shell/SplashWnd.h"
 #include "app/shell/StartupLoader.h"
 #include "app/shell/VantoraApp.h"
@@ -17,6 +18,7 @@
 #include "platform/standins/quotewire/TDXSocket.h"
 #include "platform/standins/simmarket/SimMarket.h"
 #include "store/boardindex/HotBKMemoryDb.h"
+#include "store/f10/StockDbF10.h"
 #include "store/finance/TdxFinanceMemoryDb.h"
 #include "store/frame/MemoryDb.h"
 #include "store/namehistory/StockNameHistoryMemoryDb.h"
@@ -49,6 +51,7 @@ class StartupLoaderTest : public testing::Test {
   }
   void TearDown() override {
     StopExtendedDataClient();
+    StopInstalledF10Writer();
     StartupServices() = {};
     DatavaultStop();
   }
@@ -275,13 +278,26 @@ TEST_F(StartupLoaderTest, TheProgramsServicesTakeTheInstalledSettingsAndFillTheS
   EXPECT_EQ(types[0]->_StockId, 2);
   EXPECT_EQ(CStockClassifySystem::GetSystemRecordByID(shares)->_ParentId, shanghai);
 
-  // A folder that has its trees keeps them: a second start adds nothing.
+  // And, written on a worker, the company information of every listed stock.
+  ASSERT_TRUE(WaitInstalledF10Writer());
+  unsigned long stamp = 0;
+  tag_F10_DETAIL_STRUCT detail;
+  ASSERT_TRUE(CStockDbF10::GetF10DetailRecord(Id(u"600000SH"), stamp, detail));
+  EXPECT_EQ(stamp, 20260302u);
+  EXPECT_EQ(detail.StockID, Id(u"600000SH"));
+  EXPECT_TRUE(detail.Texts[0].starts_with(u"【最新提示】")) << ToUtf8(detail.Texts[0]);
+  EXPECT_FALSE(CStockDbF10::GetF10DetailRecord(Id(u"1A0001SH"), stamp, detail)) << "an index has none";
+
+  // A folder that has its trees and company information keeps them: a second start adds
+  // nothing and asks the quote server for nothing.
   const size_t records = CStockClassifyCustom::Size();
   std::vector<const tag_STOCKCLASSIFY_STRUCT*> all;
   const size_t stockTypes = CStockClassifySystem::GetAll(all);
+  const int64_t requests = CTDXSocket::RequestCount();
   LoadLibraries();
   EXPECT_EQ(CStockClassifyCustom::Size(), records);
   EXPECT_EQ(CStockClassifySystem::GetAll(all), stockTypes);
+  EXPECT_EQ(CTDXSocket::RequestCount(), requests);
 
   // The fresh folder names the simulated extended-data server, which the start-up ran on a
   // loopback port and logged the client in to.
