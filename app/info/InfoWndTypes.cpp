@@ -1,10 +1,12 @@
 #include "app/info/InfoWndTypes.h"
 
 #include "app/info/ExtendFrame.h"
+#include "app/info/F10Wnd.h"
 #include "app/shell/WndTypeCatalogue.h"
 
 void RegisterInfoWndTypes() {
   RegisterWndType(CMain_And_Formula_GraphicWnd_Extend_Frame::kDescription,
                   CMain_And_Formula_GraphicWnd_Extend_Frame::kNames,
                   CMain_And_Formula_GraphicWnd_Extend_Frame::CreateObject);
+  RegisterWndType(CF10Wnd::kDescription, CF10Wnd::kNames, CF10Wnd::CreateObject);
 }

@@ -100,7 +100,6 @@ void RegisterProgramWndTypes() {
   } rows[] = {
       {u"(指数)实时动态行情", u"指,指数,指数行情", NoWindowYet},                       // CRealTimeIndexTextWnd
       {u"(指数)实时动态行情2", u"指,指数,指数行情", NoWindowYet},                      // CRealTimeIndexTextWnd2
-      {u"个股基本信息", u"基,基本,基本信息", NoWindowYet},                             // CF10Wnd
       {u"个股基本信息(网页版)", u"基,基本,基本信息", NoWindowYet},                     // CF10HtmlWnd
       {u"个股研报", u"研,研报,个股研报", NoWindowYet},                                 // CGgybGraphicWnd
       {u"主力控盘", u"控,控盘,主力控盘", NoWindowYet},                                 // CZlkpdGraphWnd
