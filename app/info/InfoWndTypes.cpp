@@ -2,6 +2,7 @@
 
 #include "app/info/ExtendFrame.h"
 #include "app/info/F10Wnd.h"
+#include "app/info/StockHtmlWnd.h"
 #include "app/shell/WndTypeCatalogue.h"
 
 void RegisterInfoWndTypes() {
@@ -9,4 +10,8 @@ void RegisterInfoWndTypes() {
                   CMain_And_Formula_GraphicWnd_Extend_Frame::kNames,
                   CMain_And_Formula_GraphicWnd_Extend_Frame::CreateObject);
   RegisterWndType(CF10Wnd::kDescription, CF10Wnd::kNames, CF10Wnd::CreateObject);
+  RegisterWndType(CF10HtmlWnd::kDescription, CF10HtmlWnd::kNames, CF10HtmlWnd::CreateObject);
+  RegisterWndType(CZYSRHtmlWnd::kDescription, CZYSRHtmlWnd::kNames, CZYSRHtmlWnd::CreateObject);
+  RegisterWndType(CSYYLHtmlWnd::kDescription, CSYYLHtmlWnd::kNames, CSYYLHtmlWnd::CreateObject);
+  RegisterWndType(CGDFXHtmlWnd::kDescription, CGDFXHtmlWnd::kNames, CGDFXHtmlWnd::CreateObject);
 }

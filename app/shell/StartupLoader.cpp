@@ -5,6 +5,7 @@
 #include "app/shell/InstalledF10Writer.h"
 #include "app/shell/SettingsDownload.h"
 #include "app/shell/SplashWnd.h"
+#include "app/shell/WebPageSettings.h"
 #include "common/AppLog.h"
 #include "drivers/loader/StockDriverInterFace.h"
 #include "formula/compiler/Reckoner.h"
@@ -55,7 +56,7 @@ tag_STARTUP_SERVICES_STRUCT& StartupServices() {
 
 tag_STARTUP_SERVICES_STRUCT ProgramStartupServices() {
   tag_STARTUP_SERVICES_STRUCT services;
-  services.DownloadSettingsText = &LoadSettingsText;
+  services.DownloadSettingsText = &LoadProgramSettingsText;
   services.SetupDUVServerFromInternet = &CTDXSocket::SetupDUVServerFromInternet;
   services.ChoiceAndConnectToServer = &CTDXSocket::ChoiceAndConnectToServer;
   services.ChoiceAndConnectTo_NEWS_Server = &CTDXSocket::ChoiceAndConnectTo_NEWS_Server;
@@ -67,6 +68,7 @@ tag_STARTUP_SERVICES_STRUCT ProgramStartupServices() {
   services.InstalledStockTypes = &CTDXSocket::AskSystemClassify;
   services.InstalledF10 = &CTDXSocket::AskF10;
   services.PlusfeedLogin = &LoginExtendedDataServer;
+  services.ConfigureWebPages = &ConfigureWebPages;
   return services;
 }
 
@@ -90,6 +92,7 @@ bool LoadStartupData(int connectType) {
     default:
       break;
   }
+  if (StartupServices().ConfigureWebPages) StartupServices().ConfigureWebPages();
   CStockDriverInterFace::Ask_NEWS_TITLE(true);
   LoadLibraries();
   if (StartupServices().PlusfeedLogin) StartupServices().PlusfeedLogin();

@@ -36,12 +36,15 @@ struct tag_STARTUP_SERVICES_STRUCT {
   // library's here); false when the stock has none.
   std::function<bool(int, TAG_F10_STRUCT&)> InstalledF10;
   std::function<void()> PlusfeedLogin;
+  // Hands the web page windows their endpoints (WebPageSettings.h), for every connect type.
+  std::function<void()> ConfigureWebPages;
 };
 
 // The process's services, the program's own to begin with; tests put fakes in.
 tag_STARTUP_SERVICES_STRUCT& StartupServices();
 // The program's: the quote-server library (Quotewire), the settings text of
-// SettingsDownload.h and the extended-data client's login (ExtendedDataClient.h); the
+// SettingsDownload.h ("sim" served by the simulated page server, WebPageSettings.h), the
+// web pages' settings and the extended-data client's login (ExtendedDataClient.h); the
 // account-server client offers no login yet.
 tag_STARTUP_SERVICES_STRUCT ProgramStartupServices();
 

@@ -11,6 +11,7 @@
 #include "app/shell/AboutDlg.h"
 #include "app/shell/ExtendedDataClient.h"
 #include "app/shell/InstalledF10Writer.h"
+#include "app/shell/WebPageSettings.h"
 #include "app/shell/HomePageFrame.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainMenu.h"
@@ -154,6 +155,7 @@ int CVantoraApp::ExitInstance() {
     // The windows are gone: nothing the extended-data client sends to can wait on this thread.
     StopExtendedDataClient();
     StopInstalledF10Writer();
+    StopSimulatedWebServer();
     CStockDriverInterFace::QuitStockDriver();
     CDataCacheEngine::Stop();
     CRelayhub::Stop();

@@ -11,6 +11,9 @@
 #include "app/shell/SplashWnd.h"
 #include "app/shell/StartupLoader.h"
 #include "app/shell/VantoraApp.h"
+#include "app/shell/WebPageSettings.h"
+#include "app/info/StockHtmlWnd.h"
+#include "platform/standins/webpages/WebPageServer.h"
 #include "net/extended/Plusfeed.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
@@ -52,6 +55,7 @@ class StartupLoaderTest : public testing::Test {
   void TearDown() override {
     StopExtendedDataClient();
     StopInstalledF10Writer();
+    StopSimulatedWebServer();
     StartupServices() = {};
     DatavaultStop();
   }
@@ -242,8 +246,18 @@ TEST_F(StartupLoaderTest, TheProgramsServicesTakeTheInstalledSettingsAndFillTheS
   ASSERT_TRUE(LoadStartupData(CONNECT_ACCOUNT_SERVER)) << "no account-server client: the start-up goes on";
   EXPECT_EQ(Steps(), "22222");
   EXPECT_NE(CTDXSocket::SetupText().find(u"[news_setup]"), CXStringT::npos);
-  EXPECT_EQ(CVersionControler::GetF10Address(Id(u"600000SH")),
-            CXStringT(u"http://www.vantora.example:8080/f10.jsp?symbol=600000"));
+  // The installed settings name the simulated page server, which served the settings text
+  // with its own F10 page; a fresh folder's web-page settings name it for the finance site
+  // and the shareholder page too.
+  const webpages::CWebPageServer* pages = GetSimulatedWebServer();
+  ASSERT_NE(pages, nullptr);
+  EXPECT_EQ(pages->Requests(), std::vector<std::string>{"/NewsSettings.txt"});
+  const CXStringT origin = pages->Origin();
+  EXPECT_EQ(CVersionControler::GetF10Address(Id(u"600000SH")), origin + u"/f10.jsp?symbol=600000");
+  EXPECT_EQ(CVersionControler::GetGDJZDAddress(Id(u"600000SH")),
+            origin + u"/f10Detail?symbol=600000&category=gdhjgdrs");
+  EXPECT_EQ(u"http://" + GetWebPageEndpoints().FinanceHost, origin);
+  EXPECT_TRUE(FileExists(vt::test::HomeDir() + "/WebPages.txt"));
   EXPECT_EQ(CMarketMemoryDb::size(), 44u);  // 40 stocks and four indexes
   // Before the session's first round the last trading day is its first day.
   EXPECT_EQ(CTDXSocket::GetLastTradeTime().GetTime(), CAdvDateTime(2026, 3, 2, 0, 0, 0).GetTime());

@@ -7,20 +7,14 @@
 #include "platform/standins/quotewire/TDXSocket.h"
 #include "platform/standins/simmarket/SimF10.h"
 #include "platform/standins/simmarket/SimMarket.h"
+#include "platform/standins/tests/CompanyInfoTestMarket.h"
 #include "store/f10/F10Record.h"
 
 namespace {
 
-using simmarket::CSimMarket;
+using company_info_test::Market;
 
-CSimMarket& Market() {
-  simmarket::SimOptions options;
-  options.stockCount = 80;
-  options.sessionDate = 20260302;
-  options.historyDays = 1300;
-  CSimMarket::Configure(options);  // false when another test had the market first
-  return CSimMarket::Get();
-}
+using simmarket::CSimMarket;
 
 // The first listed stock with ex-rights events.
 int StockWithEvents(const CSimMarket& market) {
