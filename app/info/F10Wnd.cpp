@@ -10,6 +10,7 @@
 #include "formula/cache/DataCacheEngine.h"
 #include "store/f10/StockDbF10.h"
 #include "store/template/StockTemplateMemoryDb.h"
+#include "app/shell/TemplatePageFrame.h"
 
 namespace {
 
@@ -155,6 +156,9 @@ int CF10Wnd::OnCreate(LPCREATESTRUCT createStruct) {
   CRelayhub::RegisterMsg(m_hWnd, SMT_SelectStock);
   CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateF10);
   CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateF10PageActived);
+  // A window its page makes after the page became the active one heard neither notice.
+  const CTemplatePageManagerFrame* frame = GetTemplatePageManagerFrame();
+  if (frame != nullptr && frame->m_bActivePage) OnTemplatePageActive();
   return 1;
 }
 

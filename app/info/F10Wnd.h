@@ -96,8 +96,9 @@ class CF10Wnd : public CGraphWndBase {
   void OnSize(UINT type, int cx, int cy) override;
   void OnDestroy() override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  // The page became the selected one: a basic-data page counts as activated (its own
-  // activation notice goes out before a newly shown page has made its windows).
+  // The page became the selected one (or was, when the window was made): a basic-data page
+  // counts as activated (its own activation notice goes out before a newly shown page has
+  // made its windows).
   void OnTemplatePageActive() override;
 
  private:

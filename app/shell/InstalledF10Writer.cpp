@@ -14,6 +14,11 @@ struct Writer {
   std::thread thread;
   std::atomic<bool> stop{false};
   std::atomic<bool> finished{false};
+  // A process that ends without the shut-down's stop (a failed start) still ends the worker.
+  ~Writer() {
+    stop = true;
+    if (thread.joinable()) thread.join();
+  }
 };
 
 Writer& TheWriter() {
@@ -44,6 +49,7 @@ void StartInstalledF10Writer(InstalledF10Source source) {
   std::vector<int32_t> stocks;
   stocks.reserve(records.size());
   for (const tag_STOCK_MARKET_STRUCT& record : records) stocks.push_back(record.StockID);
+  if (stocks.empty()) return;
   Writer& writer = TheWriter();
   writer.stop = false;
   writer.finished = false;

@@ -16,7 +16,7 @@
 using InstalledF10Source = std::function<bool(int, TAG_F10_STRUCT&)>;
 
 // Starts the worker over the stocks of the market store (a writer still running is stopped
-// first).
+// first); nothing without stocks.
 void StartInstalledF10Writer(InstalledF10Source source);
 // Stops the worker after its current stock and waits for it. The worker's notifications are
 // sent to windows of the UI thread, so both calls below are made while no

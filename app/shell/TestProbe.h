@@ -9,9 +9,11 @@
 // an extension frame's collapse, buttons and what its panel shows, whether the frame is
 // maximised, the shortcut panel's state and place, the toolbar buttons' places and states,
 // the menu bar's entries with their places and its pop-up entries' captions, whether a
-// pop-up menu is open, the DDX ranking dialog's rows, order, paging and header and button
-// places, the ranking requests the simulated extended-data server has read, and the
-// counters that parts of the program registered. The file is written beside and renamed,
+// pop-up menu is open and its items' places, the DDX ranking dialog's rows, order, paging
+// and header and button places, the company-information and web page windows of the page,
+// the history download dialog's buttons, classes and progress, the ranking requests the
+// simulated extended-data server has read, and the counters that parts of the program
+// registered. The file is written beside and renamed,
 // so a reader never sees half of it.
 //
 // Without the variable nothing is installed. The probe only reads program state.
