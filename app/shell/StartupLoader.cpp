@@ -1,6 +1,7 @@
 #include "app/shell/StartupLoader.h"
 
 #include "app/drawing/SettingsText.h"
+#include "app/shell/AccountLogin.h"
 #include "app/shell/ExtendedDataClient.h"
 #include "app/shell/InstalledF10Writer.h"
 #include "app/shell/SettingsDownload.h"
@@ -9,6 +10,7 @@
 #include "common/AppLog.h"
 #include "drivers/loader/StockDriverInterFace.h"
 #include "formula/compiler/Reckoner.h"
+#include "net/account/Wirebridge.h"
 #include "platform/standins/quotewire/TDXSocket.h"
 #include "store/classify/StockDbClassify.h"
 #include "store/f10/StockDbF10.h"
@@ -56,6 +58,8 @@ tag_STARTUP_SERVICES_STRUCT& StartupServices() {
 
 tag_STARTUP_SERVICES_STRUCT ProgramStartupServices() {
   tag_STARTUP_SERVICES_STRUCT services;
+  services.OpenKWLLoginDialog = &OpenAccountLogin;
+  services.CloseKWLSocket = &CWirebridge::CloseKWLSocket;
   services.DownloadSettingsText = &LoadProgramSettingsText;
   services.SetupDUVServerFromInternet = &CTDXSocket::SetupDUVServerFromInternet;
   services.ChoiceAndConnectToServer = &CTDXSocket::ChoiceAndConnectToServer;

@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 
 #include "app/shell/AboutDlg.h"
+#include "app/shell/AccountLogin.h"
 #include "app/shell/ExtendedDataClient.h"
 #include "app/shell/InstalledF10Writer.h"
 #include "app/shell/WebPageSettings.h"
@@ -142,6 +143,8 @@ BOOL CVantoraApp::InitInstance() {
   HandleTerminationSignals();
   m_SingleInstanceGuard.Attach(m_pMainWnd->GetSafeHwnd(), exeName);
   CloseSplash();
+  // The message bar and the pop-up window are up: the simulated server's messages may come.
+  ReleaseAccountMessages();
   return TRUE;
 }
 
@@ -157,6 +160,7 @@ int CVantoraApp::ExitInstance() {
     StopInstalledF10Writer();
     StopSimulatedWebServer();
     CStockDriverInterFace::QuitStockDriver();
+    StopAccountServer();
     CDataCacheEngine::Stop();
     CRelayhub::Stop();
     DatavaultStop();
@@ -171,6 +175,7 @@ void CVantoraApp::EndSession() {
   CRelayhub::UnInstallHook();
   SaveStoresAtExit();
   CStockDriverInterFace::QuitStockDriver();
+  if (StartupServices().CloseKWLSocket) StartupServices().CloseKWLSocket();
   if (m_pMainWnd != nullptr && m_pMainWnd->GetSafeHwnd() != 0) {
     m_pMainWnd->DestroyWindow();
   } else {

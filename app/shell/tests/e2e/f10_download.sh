@@ -19,6 +19,7 @@ id=$(stock_id_of ${code}SH)
 f10="[p['f10'] for p in d['panes'] if 'f10' in p][0]"
 web="[p for p in d['panes'] if p['kind'] == '个股基本信息(网页版)'][0]"
 download="d['download']"
+menu_items="[e for p in d['popups'] if 'menu' in p for e in p['menu']]"
 
 # Clicks the middle of a screen rectangle [left, top, right, bottom] given as Python text.
 click_rect() {
@@ -55,8 +56,8 @@ shoot web
 
 # 4. 系统 → 历史数据下载: the download centre, folded in, the day bars from a chosen date.
 click_rect "$(probe_value "[m['rect'] for m in d['menu'] if m['caption'] == '系统(&X)'][0]")"
-wait_probe "any(i['text'] == '历史数据下载' for i in d['popup_items'])" 30 "the 系统 menu"
-click_rect "$(probe_value "[i['rect'] for i in d['popup_items'] if i['text'] == '历史数据下载'][0]")"
+wait_probe "any(i['text'] == '历史数据下载' for i in $menu_items)" 30 "the 系统 menu"
+click_rect "$(probe_value "[i['rect'] for i in $menu_items if i['text'] == '历史数据下载'][0]")"
 wait_probe "$download['open'] and $download['start_choice'] == 3 and not $download['classes_visible'] \
             and [c['text'] for c in $download['cells']] == ['等待指令'] * 5" 30 "the download centre"
 shoot dialog
