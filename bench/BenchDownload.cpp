@@ -40,7 +40,6 @@ class CStallMeter {
   CStallMeter() {
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
       const Clock::time_point now = Clock::now();
-      if (now - m_last > std::chrono::milliseconds(30) && g_setup) fprintf(stderr, "gap %.1f at pos %d\n", Ms(now - m_last), g_setup->list.GetCell(0).m_progress.GetPos());
       m_longest = std::max(m_longest, now - m_last);
       m_last = now;
     });
@@ -63,9 +62,6 @@ class CStallMeter {
 };
 
 class CTopWnd : public CWnd {};
-struct Setup;
-extern std::unique_ptr<Setup> g_setup;
-
 struct Setup {
   CTopWnd top;
   CTDX_Download_ListCtrl list;
@@ -163,33 +159,8 @@ int main(int argc, char** argv) {
   simmarket::CSimMarket::Configure(options);
   CWinApp app(u"Vantora");
   app.InitApplication(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  const int status = RunBenchmarksWithRatios(argc, argv);
   g_setup.reset();
   std::filesystem::remove_all(home);
-  return 0;
-}
-// TEMP
-namespace {
-void BM_Store_probe(benchmark::State& state) {
-  Setup& s = Shared();
-  std::vector<double> times;
-  for (auto _ : state) {
-    for (const int stockId : s.stocks) {
-      tag_KLINE_STRUCT::BaseVector bars;
-      CTDXSocket::AskDay(stockId, kFromTheStart, bars);
-      const Clock::time_point t0 = Clock::now();
-      CRelayhub::UpdateKLDays(stockId, bars);
-      times.push_back(Ms(Clock::now() - t0));
-    }
-  }
-  std::sort(times.begin(), times.end());
-  state.counters["max"] = times.back();
-  state.counters["p50"] = times[times.size() / 2];
-  state.counters["p90"] = times[times.size() * 9 / 10];
-}
-BENCHMARK(BM_Store_probe)->Iterations(1)->Unit(benchmark::kMillisecond);
+  return status;
 }

@@ -3,23 +3,9 @@
 
 #include "app/shell/WebPageSettings.h"
 #include "common/AppLog.h"
+#include "common/SettingSection.h"
 
 namespace {
-
-std::string_view Trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
-}
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 // A host name or address of letters, digits, dots and dashes, with an optional port 1 to
 // 65535.
@@ -42,21 +28,7 @@ bool IsHostAndPort(std::string_view text) {
 
 tag_WEB_PAGE_SETTING_STRUCT ParseWebPageSettings(std::string_view text) {
   tag_WEB_PAGE_SETTING_STRUCT settings;
-  bool inSection = false;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    line = Trim(line.substr(0, line.find(';')));
-    if (line.empty()) continue;
-    if (line.front() == '[') {
-      inSection = line.back() == ']' && Lower(Trim(line.substr(1, line.size() - 2))) == "web_pages";
-      continue;
-    }
-    const size_t equals = line.find('=');
-    if (!inSection || equals == std::string_view::npos) continue;
-    const std::string key = Lower(Trim(line.substr(0, equals)));
-    const std::string_view value = Trim(line.substr(equals + 1));
+  ForEachSectionValue(text, "web_pages", [&settings](const std::string& key, std::string_view value) {
     if (key == "finance_host" && !value.empty()) {
       if (value == "sim" || IsHostAndPort(value)) {
         settings.FinanceHost = FromUtf8(value);
@@ -66,7 +38,7 @@ tag_WEB_PAGE_SETTING_STRUCT ParseWebPageSettings(std::string_view text) {
     } else if (key == "shareholder_address") {
       settings.ShareholderAddress = FromUtf8(value);
     }
-  }
+  });
   return settings;
 }
 

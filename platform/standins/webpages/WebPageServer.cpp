@@ -12,6 +12,7 @@
 
 #include "common/AppLog.h"
 #include "platform/core/Encoding.h"
+#include "platform/standins/LoopbackListen.h"
 #include "platform/standins/simmarket/SimMarket.h"
 #include "platform/standins/webpages/WebPages.h"
 
@@ -208,18 +209,11 @@ CWebPageServer::~CWebPageServer() { Stop(); }
 
 bool CWebPageServer::Start() {
   if (m_impl->thread.joinable()) return true;
-  boost::system::error_code error;
-  const tcp::endpoint endpoint(boost::asio::ip::make_address_v4("127.0.0.1"), m_impl->options.Port);
-  m_impl->acceptor.open(endpoint.protocol(), error);
-  if (!error) m_impl->acceptor.set_option(tcp::acceptor::reuse_address(true), error);
-  if (!error) m_impl->acceptor.bind(endpoint, error);
-  if (!error) m_impl->acceptor.listen(boost::asio::socket_base::max_listen_connections, error);
-  if (error) {
+  if (!ListenOnLoopback(m_impl->acceptor, m_impl->options.Port)) {
     GetAppLog().Printf(u"模拟网页服务器无法监听端口 %d\r\n", static_cast<int>(m_impl->options.Port));
-    boost::system::error_code ignored;
-    m_impl->acceptor.close(ignored);
     return false;
   }
+  boost::system::error_code error;
   m_impl->port = m_impl->acceptor.local_endpoint(error).port();
   if (!m_impl->options.SettingsText.empty()) {
     const CXStringT served = WithSettingValue(m_impl->options.SettingsText, u"F10_setup", u"F10_address", F10Template());
