@@ -22,6 +22,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const bool manual = name.size() > manualTime.size() &&
                           name.compare(name.size() - manualTime.size(), manualTime.size(), manualTime) == 0;
       if (manual) name.resize(name.size() - manualTime.size());
+      // A fixed iteration count adds its own part to the name.
+      const size_t iterations = name.rfind("/iterations:");
+      if (iterations != std::string::npos) name.resize(iterations);
       const size_t slash = name.rfind('/');
       if (slash == std::string::npos) continue;
       m_times[name.substr(0, slash)][name.substr(slash + 1)] =

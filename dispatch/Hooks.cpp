@@ -302,6 +302,11 @@ void CRelayhub::LeaveDonHookArea(HWND wnd) {
   g_noHookList.erase(std::remove(g_noHookList.begin(), g_noHookList.end(), wnd), g_noHookList.end());
 }
 
+bool CRelayhub::IsInDonHookArea(HWND wnd) {
+  std::shared_lock<std::shared_mutex> lock(g_noHookLock);
+  return std::find(g_noHookList.begin(), g_noHookList.end(), wnd) != g_noHookList.end();
+}
+
 namespace {
 uint8_t* LockerFlag(int index) {
   switch (index) {

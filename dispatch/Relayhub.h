@@ -263,4 +263,5 @@ class RELAYHUB_EXPORT CRelayhub {
   static void SetHookEnable(bool otherKey, bool pageKey, bool ctrlF, bool keyInput);
   static void EnterDonHookArea(HWND wnd);
   static void LeaveDonHookArea(HWND wnd);
+  static bool IsInDonHookArea(HWND wnd);
 };

@@ -3,6 +3,8 @@
 #include "app/info/ExtendFrame.h"
 #include "app/info/ZjlxGraphSmallWnd.h"
 #include "app/info/ZjlxPieWnd.h"
+#include "app/info/F10Wnd.h"
+#include "app/info/StockHtmlWnd.h"
 #include "app/shell/WndTypeCatalogue.h"
 
 void RegisterInfoWndTypes() {
@@ -12,4 +14,9 @@ void RegisterInfoWndTypes() {
   // Capital flow: the pie page window and the small side panel.
   RegisterWndType(CZjlxGraphWnd::kDescription, CZjlxGraphWnd::kNames, CZjlxGraphWnd::CreateObject);
   RegisterWndType(CZjlxGraphSmallWnd::kDescription, CZjlxGraphSmallWnd::kNames, CZjlxGraphSmallWnd::CreateObject);
+  RegisterWndType(CF10Wnd::kDescription, CF10Wnd::kNames, CF10Wnd::CreateObject);
+  RegisterWndType(CF10HtmlWnd::kDescription, CF10HtmlWnd::kNames, CF10HtmlWnd::CreateObject);
+  RegisterWndType(CZYSRHtmlWnd::kDescription, CZYSRHtmlWnd::kNames, CZYSRHtmlWnd::CreateObject);
+  RegisterWndType(CSYYLHtmlWnd::kDescription, CSYYLHtmlWnd::kNames, CSYYLHtmlWnd::CreateObject);
+  RegisterWndType(CGDFXHtmlWnd::kDescription, CGDFXHtmlWnd::kNames, CGDFXHtmlWnd::CreateObject);
 }

@@ -8,6 +8,7 @@
 #include "app/formula_ui/FormulaManagerDialog.h"
 #include "app/info/AttentionRankingDialog.h"
 #include "app/info/DDXRankingDialog.h"
+#include "app/info/DownloadDialog.h"
 #include "app/info/DiagnosisRankingDialog.h"
 #include "app/info/EarningsRankingDialog.h"
 #include "app/shell/AdvApp.h"
@@ -155,6 +156,11 @@ bool CMainFrame::RunFrameCommand(UINT id, bool probe) {
          const bool system = CStockClassifySystem::InitializeFromTextFile();
          if (system) CStockDbClassifySystem::Save();
          if (custom) StockDbFile.m_ClassifyCustom.Save();
+       }},
+      {383, 383,
+       [](CMainFrame& f, UINT) {
+         CSpecialControlWndBase<CTDX_Download_Dialog> dialog(&f);
+         dialog.DoModal();
        }},
       {402, 402, [](CMainFrame& f, UINT) { f.WithStockList([](CStockListView& view) { view.SelectTab(7); }); }},
       {23026, 23126, [](CMainFrame& f, UINT id) { f.OnOutsideLinkCommand(id); }},

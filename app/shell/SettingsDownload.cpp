@@ -102,17 +102,17 @@ CXStringT DownloadUrlText(const CXStringT& address, const std::vector<CXStringT>
   return text;
 }
 
-CXStringT LoadSettingsText() {
-  const tag_SETTINGS_SOURCE_STRUCT source = ReadSettingsSource();
-  CXStringT text;
-  if (!source.m_strAddress.empty()) {
-    text = DownloadUrlText(source.m_strAddress, source.m_AllowedOrigins);
-  } else {
-    std::vector<uint8_t> bytes;
-    const std::string path = ToFsPath(GetModuleDirectory() + u"/NewsSettings.txt");
-    if (ReadFileBytes(path, bytes) && bytes.size() <= kMaxSettingsTextBytes) {
-      text = GbkBytesToText(std::string(bytes.begin(), bytes.end()));
-    }
-  }
+CXStringT ReadInstalledSettingsText() {
+  std::vector<uint8_t> bytes;
+  const std::string path = ToFsPath(GetModuleDirectory() + u"/NewsSettings.txt");
+  if (!ReadFileBytes(path, bytes) || bytes.size() > kMaxSettingsTextBytes) return CXStringT();
+  return GbkBytesToText(std::string(bytes.begin(), bytes.end()));
+}
+
+CXStringT LoadSettingsText() { return LoadSettingsText(ReadSettingsSource()); }
+
+CXStringT LoadSettingsText(const tag_SETTINGS_SOURCE_STRUCT& source) {
+  const CXStringT text = source.m_strAddress.empty() ? ReadInstalledSettingsText()
+                                                     : DownloadUrlText(source.m_strAddress, source.m_AllowedOrigins);
   return FilterSettingsAddresses(text, source.m_AllowedOrigins);
 }

@@ -42,3 +42,6 @@ bool ReadInternetFileText(QIODevice& file, CXStringT& text, size_t limit = kMaxS
 // The settings text the start-up uses: downloaded from the configured address, else read
 // from NewsSettings.txt; filtered by the allow-list either way.
 CXStringT LoadSettingsText();
+CXStringT LoadSettingsText(const tag_SETTINGS_SOURCE_STRUCT& source);
+// The copy NewsSettings.txt installed beside the program, unfiltered; empty when missing.
+CXStringT ReadInstalledSettingsText();

@@ -3,14 +3,17 @@
 #include "app/drawing/SettingsText.h"
 #include "app/shell/AccountLogin.h"
 #include "app/shell/ExtendedDataClient.h"
+#include "app/shell/InstalledF10Writer.h"
 #include "app/shell/SettingsDownload.h"
 #include "app/shell/SplashWnd.h"
+#include "app/shell/WebPageSettings.h"
 #include "common/AppLog.h"
 #include "drivers/loader/StockDriverInterFace.h"
 #include "formula/compiler/Reckoner.h"
 #include "net/account/Wirebridge.h"
 #include "platform/standins/quotewire/TDXSocket.h"
 #include "store/classify/StockDbClassify.h"
+#include "store/f10/StockDbF10.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/formulalib/StockDbFormula.h"
 #include "store/links/OutsideLinkManagerMemoryDb.h"
@@ -57,7 +60,7 @@ tag_STARTUP_SERVICES_STRUCT ProgramStartupServices() {
   tag_STARTUP_SERVICES_STRUCT services;
   services.OpenKWLLoginDialog = &OpenAccountLogin;
   services.CloseKWLSocket = &CWirebridge::CloseKWLSocket;
-  services.DownloadSettingsText = &LoadSettingsText;
+  services.DownloadSettingsText = &LoadProgramSettingsText;
   services.SetupDUVServerFromInternet = &CTDXSocket::SetupDUVServerFromInternet;
   services.ChoiceAndConnectToServer = &CTDXSocket::ChoiceAndConnectToServer;
   services.ChoiceAndConnectTo_NEWS_Server = &CTDXSocket::ChoiceAndConnectTo_NEWS_Server;
@@ -67,7 +70,9 @@ tag_STARTUP_SERVICES_STRUCT ProgramStartupServices() {
   services.Downloads.Finance = &CTDXSocket::DownloadFinance;
   services.InstalledBoards = &CTDXSocket::AskStockClassify;
   services.InstalledStockTypes = &CTDXSocket::AskSystemClassify;
+  services.InstalledF10 = &CTDXSocket::AskF10;
   services.PlusfeedLogin = &LoginExtendedDataServer;
+  services.ConfigureWebPages = &ConfigureWebPages;
   return services;
 }
 
@@ -91,6 +96,7 @@ bool LoadStartupData(int connectType) {
     default:
       break;
   }
+  if (StartupServices().ConfigureWebPages) StartupServices().ConfigureWebPages();
   CStockDriverInterFace::Ask_NEWS_TITLE(true);
   LoadLibraries();
   if (StartupServices().PlusfeedLogin) StartupServices().PlusfeedLogin();
@@ -119,6 +125,10 @@ void LoadLibraries() {
         StartupServices().InstalledStockTypes(types) && !types.empty()) {
       for (const tag_STOCKCLASSIFY_STRUCT& record : types) CStockClassifySystem::AddRecordFromDb(record);
       CStockDbClassifySystem::Save();
+    }
+    // And, on a worker, the company information of every listed stock.
+    if (StartupServices().InstalledF10 && !CStockDbF10::HasRecords()) {
+      StartInstalledF10Writer(StartupServices().InstalledF10);
     }
   });
   CKFruZidido::SetIsUseJhjj(CStockSystemSettingMemoryDb::GetSettingRecord().m_bUseJhjj);

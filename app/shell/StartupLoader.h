@@ -11,6 +11,7 @@
 
 #include "common/XString.h"
 #include "store/classify/StockClassify.h"
+#include "store/f10/F10Record.h"
 #include "store/flatfiletable/StockDbFile.h"
 
 // What the account-server path calls outside this program's own stores: the account
@@ -31,13 +32,19 @@ struct tag_STARTUP_SERVICES_STRUCT {
   // quote-server library's here).
   std::function<bool(std::vector<tag_STOCKCLASSIFY_STRUCT>&)> InstalledBoards;
   std::function<bool(std::vector<tag_STOCKCLASSIFY_STRUCT>&)> InstalledStockTypes;
+  // The company information of one stock a fresh installation comes with (the quote-server
+  // library's here); false when the stock has none.
+  std::function<bool(int, TAG_F10_STRUCT&)> InstalledF10;
   std::function<void()> PlusfeedLogin;
+  // Hands the web page windows their endpoints (WebPageSettings.h), for every connect type.
+  std::function<void()> ConfigureWebPages;
 };
 
 // The process's services, the program's own to begin with; tests put fakes in.
 tag_STARTUP_SERVICES_STRUCT& StartupServices();
 // The program's: the account server's login (AccountLogin.h), the quote-server library
-// (Quotewire), the settings text of SettingsDownload.h and the extended-data client's login
+// (Quotewire), the settings text of SettingsDownload.h ("sim" served by the simulated page
+// server, WebPageSettings.h), the web pages' settings and the extended-data client's login
 // (ExtendedDataClient.h).
 tag_STARTUP_SERVICES_STRUCT ProgramStartupServices();
 

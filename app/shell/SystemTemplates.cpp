@@ -31,6 +31,15 @@ constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kRiskPanes[] = {{u"主图分析窗(带
 // The money-flow page, which the toolbar's 资金流向 opens: the page after the basic-data page.
 constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kCapitalFlowPanes[] = {{u"资金流向", 1.0, nullptr}};
 
+// The basic-data page: the company information as text first, its web version and the web
+// pages of the finance site and the shareholder page behind it as tabs.
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kBasicDataPanes[] = {{u"个股基本信息", 1.0, nullptr},
+                                                               // Its tab tells it from the text's.
+                                                               {u"个股基本信息(网页版)", 1.0, nullptr, true, u"网,网页,网页版"},
+                                                               {u"主营收入(网页版)", 1.0, nullptr, true},
+                                                               {u"收益一览(网页版)", 1.0, nullptr, true},
+                                                               {u"股东分析(网页版)", 1.0, nullptr, true}};
+
 struct PagePanes {
   const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes;
   int count;
@@ -41,9 +50,9 @@ constexpr PagePanes Panes(const tag_SYSTEM_TEMPLATE_PANE_STRUCT (&panes)[N]) {
   return {panes, static_cast<int>(N)};
 }
 
-// A chart page takes its layout for index and individual stocks alike, and the panes'
-// starting indicators (a pane's window id is its pane id).
-void GiveChartLayout(const CXStringT& templateName, int pageId, const PagePanes& page) {
+// A page takes its layout for index and individual stocks alike, and the panes' starting
+// indicators (a pane's window id is its pane id).
+void GivePageLayout(const CXStringT& templateName, int pageId, const PagePanes& page) {
   if (pageId < 0) return;
   const CXStringT layout = MakeStackedPageLayout(page.panes, page.count);
   if (layout.empty()) GetAppLog().Printf(u"No layout could be made for the template %s\r\n", templateName.c_str());
@@ -71,8 +80,10 @@ CXStringT MakeStackedPageLayout(const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes, in
       plan.Commit();
       for (int i = 0; i < count; ++i) {
         const CXStringT kind = panes[i].kind;
-        plan.AddPane(&manager, i + 1, i == 0 ? xtpPaneDockTop : xtpPaneDockBottom, i, kind + u"\n" + GetWndTypeNames(kind),
-                     0, 1.0, panes[i].heightRatio);
+        const bool tab = i > 0 && panes[i].asTab;
+        const CXStringT names = panes[i].tabNames != nullptr ? CXStringT(panes[i].tabNames) : GetWndTypeNames(kind);
+        plan.AddPane(&manager, i + 1, i == 0 ? xtpPaneDockTop : xtpPaneDockBottom, tab ? 0 : i, kind + u"\n" + names,
+                     tab ? 1 : 0, 1.0, panes[i].heightRatio);
       }
       plan.Execute(CRect(0, 0, kSiteWidth, kSiteHeight));
       layout = manager.SaveLayoutToXml();
@@ -93,10 +104,11 @@ bool CreateSystemTemplatesIfNone() {
   for (size_t i = 0; i < named.size() && i < std::size(layouts); ++i) {
     const int templateId = CStockTemplateMemoryDb::NewTemplate(named[i].templateName);
     // Made at once, so that its id follows the basic-data page's.
-    GiveChartLayout(named[i].templateName, CStockTemplateMemoryDb::NewPage(templateId, u" 资金流向 "),
-                    Panes(kCapitalFlowPanes));
-    GiveChartLayout(named[i].templateName, CStockTemplateMemoryDb::GetFstPageID(templateId), layouts[i].intraday);
-    GiveChartLayout(named[i].templateName, CStockTemplateMemoryDb::GetKLinePageID(templateId), layouts[i].kline);
+    GivePageLayout(named[i].templateName, CStockTemplateMemoryDb::NewPage(templateId, u" 资金流向 "),
+                   Panes(kCapitalFlowPanes));
+    GivePageLayout(named[i].templateName, CStockTemplateMemoryDb::GetFstPageID(templateId), layouts[i].intraday);
+    GivePageLayout(named[i].templateName, CStockTemplateMemoryDb::GetKLinePageID(templateId), layouts[i].kline);
+    GivePageLayout(named[i].templateName, CStockTemplateMemoryDb::GetF10PageID(templateId), Panes(kBasicDataPanes));
   }
   CStockDbTemplate::Save();
   return true;

@@ -3,22 +3,26 @@
 // Each has the three default pages of a new template; its intraday and K-line pages get
 // layouts that show charts for index and individual stocks alike, made by a page's own
 // docking manager so that they are exactly what a page would store. The classic template's
-// K-line page shows the chart column over the stock's extension panels. The basic-data
-// page keeps an empty layout until its windows exist. After it comes the money-flow page
-// with the capital-flow pie, which the toolbar's 资金流向 shows.
+// K-line page shows the chart column over the stock's extension panels. Their basic-data
+// pages show the company information as text, with its web version, the finance site's two
+// pages and the shareholder page as further tabs of the same pane. After it comes the
+// money-flow page with the capital-flow pie, which the toolbar's 资金流向 shows.
 //
 // UI thread, after the template store is loaded and the window kinds are registered.
 #pragma once
 
 #include "common/XString.h"
 
-// The window kinds of each system template's chart pages, from top to bottom, with the
-// share of the page's height each takes and the indicator an indicator window starts with
-// (null: none).
+// The window kinds of each system template's pages, from top to bottom, with the share of
+// the page's height each takes and the indicator an indicator window starts with (null:
+// none); a kind marked as a tab joins the first pane as a tab instead, named on its tab by
+// `tabNames` when given (three names as the catalogue has them) rather than by its kind's.
 struct tag_SYSTEM_TEMPLATE_PANE_STRUCT {
   const char16_t* kind;
   double heightRatio;
   const char16_t* formula;
+  bool asTab = false;
+  const char16_t* tabNames = nullptr;
 };
 
 // When the template store holds no template, creates both system templates with their
@@ -27,5 +31,6 @@ struct tag_SYSTEM_TEMPLATE_PANE_STRUCT {
 bool CreateSystemTemplatesIfNone();
 
 // The layout text of a page showing `count` panes of the given kinds stacked from top to
-// bottom, pane ids 1, 2, ... in that order; empty when the docking layer cannot make one.
+// bottom (or as tabs of the first), pane ids 1, 2, ... in that order; empty when the
+// docking layer cannot make one.
 CXStringT MakeStackedPageLayout(const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes, int count);

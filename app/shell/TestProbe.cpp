@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QMessageBox>
+#include <QWebEngineView>
 #include <QSocketNotifier>
 #include <cstdlib>
 #include <map>
@@ -26,6 +27,9 @@
 #include "app/info/ExtendYjdqList.h"
 #include "app/info/DDXRankingDialog.h"
 #include "app/info/ZjlxPieWnd.h"
+#include "app/info/DownloadDialog.h"
+#include "app/info/F10Wnd.h"
+#include "app/info/StockHtmlWnd.h"
 #include "app/shell/ExtendedDataClient.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MessageBars.h"
@@ -293,11 +297,118 @@ QJsonObject ZjlxJson(CStock3DPIECtrlZjlr& control) {
   return out;
 }
 
+// The company-information window: whether its page is active, the stock and section shown,
+// the start of the text, and its buttons with their places.
+QJsonObject F10Json(CF10Wnd& wnd) {
+  QJsonObject out;
+  out["active"] = wnd.IsActive();
+  out["stock"] = wnd.GetShownRecord().StockID;
+  out["section"] = wnd.GetCommandBar().GetCurrentIndex();
+  CXStringT text;
+  wnd.GetTextCtrl().GetText(text);
+  out["text"] = Text(text.substr(0, 300));
+  QJsonArray buttons;
+  for (const auto& button : wnd.GetCommandBar().GetButtons()) {
+    QJsonObject item;
+    item["id"] = static_cast<int>(button->GetDlgCtrlID());
+    item["caption"] = Text(button->m_strCaption);
+    item["checked"] = button->m_bChecked;
+    item["rect"] = WindowRect(button.get());
+    buttons.append(item);
+  }
+  out["buttons"] = buttons;
+  return out;
+}
+
+// A web page window: the address it asked for, the page shown and its title, the addresses
+// its browser refused.
+QJsonObject WebJson(CStockHtmlWndBase& wnd) {
+  QJsonObject out;
+  out["kind"] = Text(wnd.GetDescription());
+  out["asked"] = Text(wnd.GetAskedAddress());
+  CStockHtmlCtrl& ctrl = wnd.GetHtmlCtrl();
+  out["location"] = Text(ctrl.GetLocationURL());
+  out["title"] = ctrl.GetBrowser() != nullptr ? ctrl.GetBrowser()->title() : QString();
+  out["visible"] = Shown(&wnd);
+  QJsonArray refused;
+  for (const CXStringT& url : ctrl.GetRefused()) refused.append(Text(url));
+  out["refused"] = refused;
+  return out;
+}
+
+// The history download dialog: its place, buttons and start choice, the class chooser's
+// classes, the progress cells and the stocks of the last run.
+QJsonObject DownloadJson(CTDX_Download_Dialog* dialog) {
+  QJsonObject out;
+  out["open"] = dialog != nullptr && dialog->GetSafeHwnd() != 0;
+  if (dialog == nullptr || dialog->GetSafeHwnd() == 0) return out;
+  out["rect"] = WindowRect(dialog);
+  out["start_choice"] = dialog->m_nStartChoice;
+  QJsonObject buttons;
+  for (const UINT id : {CTDX_Download_Dialog::IDC_START_ALL, CTDX_Download_Dialog::IDC_START_TWO_YEARS,
+                        CTDX_Download_Dialog::IDC_START_ONE_YEAR, CTDX_Download_Dialog::IDC_START_FROM_DATE,
+                        CTDX_Download_Dialog::IDC_FOLD, CTDX_Download_Dialog::IDC_DOWNLOAD,
+                        CTDX_Download_Dialog::IDC_EXIT}) {
+    CWnd* button = dialog->GetDlgItem(static_cast<int>(id));
+    if (button == nullptr) continue;
+    QJsonObject item;
+    CXStringT caption;
+    button->GetWindowText(caption);
+    item["caption"] = Text(caption);
+    item["rect"] = WindowRect(button);
+    item["visible"] = Shown(button);
+    buttons[QString::number(id)] = item;
+  }
+  out["buttons"] = buttons;
+  CTDX_Download_Stock_Classify_ListCtrl& classes = dialog->m_classList;
+  QJsonArray classItems;
+  for (int item = 0; item < classes.GetItemCount(); ++item) {
+    QJsonObject entry;
+    entry["text"] = Text(classes.GetItemText(item, 0));
+    entry["type"] = static_cast<int>(classes.GetItemData(item));
+    entry["checked"] = classes.GetCheck(item) != FALSE;
+    CRect rect;
+    classes.GetItemRect(item, &rect, LVIR_BOUNDS);
+    entry["rect"] = ScreenRect(&classes, rect);
+    classItems.append(entry);
+  }
+  out["classes"] = classItems;
+  // Folded in, the chooser is cut off by the dialog's lower edge.
+  CRect chooser, client;
+  classes.GetWindowRect(&chooser);
+  dialog->GetClientRect(&client);
+  dialog->ClientToScreen(&client);
+  out["classes_visible"] = Shown(&classes) && chooser.bottom <= client.bottom;
+  CTDX_Download_ListCtrl& list = dialog->m_list;
+  QJsonArray cells;
+  for (int i = 0; i <= CTDX_Download_ListCtrl::kItemCount; ++i) {
+    const CTDX_Download_ProgressCell& cell = list.GetCell(i);
+    int lower = 0, upper = 0;
+    cell.m_progress.GetRange(lower, upper);
+    QJsonObject entry;
+    entry["state"] = cell.m_nState;
+    entry["text"] = Text(cell.GetText());
+    entry["pos"] = cell.m_progress.GetPos();
+    entry["upper"] = upper;
+    entry["failures"] = cell.m_nFailures;
+    cells.append(entry);
+  }
+  out["cells"] = cells;
+  out["running"] = list.IsRunning();
+  QJsonArray stocks;
+  for (const int id : list.GetLastStocks()) stocks.append(id);
+  out["stocks"] = stocks;
+  return out;
+}
+
 // A page pane's window: a chart, a chart column with the charts of its own panes, the
-// extension frame with its column and panels, or the capital-flow pie.
+// extension frame with its column and panels, the capital-flow pie, the company information
+// or a web page.
 void AddWindowJson(QJsonObject& pane, CGraphWndBase* wnd) {
   if (wnd == nullptr) return;
   if (auto* zjlx = dynamic_cast<CZjlxGraphWnd*>(wnd)) pane["zjlx"] = ZjlxJson(zjlx->m_control);
+  if (auto* f10 = dynamic_cast<CF10Wnd*>(wnd)) pane["f10"] = F10Json(*f10);
+  if (auto* web = dynamic_cast<CStockHtmlWndBase*>(wnd)) pane["web"] = WebJson(*web);
   if (auto* extend = dynamic_cast<CMain_And_Formula_GraphicWnd_Extend_Frame*>(wnd)) {
     AddWindowJson(pane, &extend->m_chartStack);
     pane["extend"] = ExtendJson(*extend);
@@ -605,6 +716,7 @@ QJsonObject Snapshot() {
     out["ddx_ranking"] = DdxRankingJson(frame->GetDDXRankingDialog());
   }
   out["popups"] = PopupsJson();
+  out["download"] = DownloadJson(CTDX_Download_Dialog::GetOpen());
   out["extended_requests"] = ExtendedRequestsJson();
 
 

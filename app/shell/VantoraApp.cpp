@@ -11,6 +11,8 @@
 #include "app/shell/AboutDlg.h"
 #include "app/shell/AccountLogin.h"
 #include "app/shell/ExtendedDataClient.h"
+#include "app/shell/InstalledF10Writer.h"
+#include "app/shell/WebPageSettings.h"
 #include "app/shell/HomePageFrame.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainMenu.h"
@@ -155,6 +157,8 @@ int CVantoraApp::ExitInstance() {
   if (m_bLibrariesStarted) {
     // The windows are gone: nothing the extended-data client sends to can wait on this thread.
     StopExtendedDataClient();
+    StopInstalledF10Writer();
+    StopSimulatedWebServer();
     CStockDriverInterFace::QuitStockDriver();
     StopAccountServer();
     CDataCacheEngine::Stop();

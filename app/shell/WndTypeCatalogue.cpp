@@ -100,24 +100,19 @@ void RegisterProgramWndTypes() {
   } rows[] = {
       {u"(指数)实时动态行情", u"指,指数,指数行情", NoWindowYet},                       // CRealTimeIndexTextWnd
       {u"(指数)实时动态行情2", u"指,指数,指数行情", NoWindowYet},                      // CRealTimeIndexTextWnd2
-      {u"个股基本信息", u"基,基本,基本信息", NoWindowYet},                             // CF10Wnd
-      {u"个股基本信息(网页版)", u"基,基本,基本信息", NoWindowYet},                     // CF10HtmlWnd
       {u"个股研报", u"研,研报,个股研报", NoWindowYet},                                 // CGgybGraphicWnd
       {u"主力控盘", u"控,控盘,主力控盘", NoWindowYet},                                 // CZlkpdGraphWnd
       {u"主力监控", u"主,主力,主力监控", CZljkWnd::CreateObject},
-      {u"主营收入(网页版)", u"营,营收,主营收入", NoWindowYet},                         // CZYSRHtmlWnd
       {u"分价列表窗", u"价,分价,分价列表", NoWindowYet},                               // CRealTimeListByPriceWnd
       {u"实时动态行情", u"行,行情,实时行情", NoWindowYet},                             // CRealTimeTextWnd
       {u"岭锋测算列表", u"岭,岭锋,岭锋列表", NoWindowYet},                             // CStockLfcsListWnd
       {u"归属板块", u"归,归属,归属板块", NoWindowYet},                                 // CBelongBKWnd
       {u"技术解盘", u"解,解盘,技术解盘", NoWindowYet},                                 // CExplainWnd
-      {u"收益一览(网页版)", u"益,收益,收益一览", NoWindowYet},                         // CSYYLHtmlWnd
       {u"权息数据窗", u"权,权息,权息资料", NoWindowYet},                               // CPowerWnd
       {u"板块实时监测", u"板,板块,板块监测", NoWindowYet},                             // CBKJC_Wnd
       {u"沪深A股综合排名", u"综,综合,综合排名", NoWindowYet},                          // CStock_ZHPM_Wnd
       {u"热点板块响应明细列表列表", u"列,热列,板块列表", NoWindowYet},                 // CHot_Industry_Spy_Resposible_StockList_Wnd
       {u"盘口成交列表窗", u"盘,盘口,盘口明细", NoWindowYet},                           // CRealTimeListByPankouWnd
-      {u"股东分析(网页版)", u"东,股东,股东分析", NoWindowYet},                         // CGDFXHtmlWnd
       {u"自选股列表", u"自,自选,自选列表", NoWindowYet},                               // CCustomStockListWnd
       {u"财务数据窗", u"财,财务,财务数据", NoWindowYet},                               // CFinanceWnd
   };

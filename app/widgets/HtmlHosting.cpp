@@ -20,7 +20,9 @@
 
 #include "common/AppLog.h"
 #include "dispatch/Relayhub.h"
+#include "platform/core/Encoding.h"
 #include "platform/core/ProgramFolder.h"
+#include "platform/qt/Image.h"
 #include "platform/qt/HostedWidget.h"
 
 namespace {
@@ -273,6 +275,14 @@ void CHtmlView::Navigate2(const CXStringT& url, DWORD flags) {
       if (guard) guard->history()->clear();
     }, Qt::SingleShotConnection);
   }
+}
+
+void CHtmlView::LoadFromResource(UINT id) {
+  if (m_pBrowserApp == nullptr) return;
+  const std::vector<uint8_t> bytes = LoadResourceBytes(id, "HTML");
+  std::u16string text;
+  if (bytes.empty() || !GbkToUtf16(std::string(bytes.begin(), bytes.end()), text)) return;
+  m_pBrowserApp->page()->setHtml(ToQ(CXStringT(text)), QUrl(QStringLiteral("about:blank")));
 }
 
 CXStringT CHtmlView::GetLocationURL() const {

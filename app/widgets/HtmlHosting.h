@@ -130,6 +130,9 @@ class CHtmlView : public CWnd {
   // leaves no back entry). Target frame, headers and post data are not used by the program
   // and not offered. Nothing without an engine.
   void Navigate2(const CXStringT& url, DWORD flags = 0);
+  // Shows the program's HTML resource `id` (":/res/HTML/<id>", in the system code page,
+  // GBK), as the program's own page; nothing without an engine or a resource.
+  void LoadFromResource(UINT id);
   // The address of the page shown (or being shown); empty without an engine.
   CXStringT GetLocationURL() const;
   // Silent mode: pages raise no message boxes (script errors, alerts, prompts).

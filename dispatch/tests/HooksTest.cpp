@@ -155,11 +155,13 @@ TEST_F(HooksTest, SwitchesAndOneShotLocks) {
 TEST_F(HooksTest, NoHookListSilencesTheKeyboardUntilTheDialogLeaves) {
   CRelayhub::EnterDonHookArea(77);
   CRelayhub::EnterDonHookArea(77);
+  EXPECT_TRUE(CRelayhub::IsInDonHookArea(77));
   Key(*owned, Qt::Key_Escape);
   Key(*owned, Qt::Key_Return, Qt::NoModifier, "\r");
   Key(*owned, Qt::Key_A, Qt::NoModifier, "a");
   EXPECT_TRUE(Types().empty());
   CRelayhub::LeaveDonHookArea(77);  // one leave empties it
+  EXPECT_FALSE(CRelayhub::IsInDonHookArea(77));
   Key(*owned, Qt::Key_Escape);
   EXPECT_EQ(Types(), (Shortcuts{{24, 1116}}));
 }

@@ -6,6 +6,7 @@
 
 #include "common/AppLog.h"
 #include "common/ModuleDirectory.h"
+#include "common/SettingSection.h"
 #include "platform/core/Files.h"
 
 namespace {
@@ -21,21 +22,6 @@ constexpr char kFreshSettings[] =
     "; The key the login token is sealed with, and the login record's marker; the server knows both.\n"
     "login_key = VANTORA_EXTENDED_DATA_LOGIN_KEYS\n"
     "login_marker = 20060424\n";
-
-std::string_view Trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
-}
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 bool ReadInt(std::string_view text, int32_t low, int32_t high, int32_t& value) {
   int32_t number = 0;
@@ -58,22 +44,8 @@ bool IsKey(std::string_view text) {
 
 tag_PLUSFEED_SETTING_STRUCT ParsePlusfeedSettings(std::string_view text) {
   tag_PLUSFEED_SETTING_STRUCT settings;
-  bool inSection = false;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    line = Trim(line.substr(0, line.find(';')));
-    if (line.empty()) continue;
-    if (line.front() == '[') {
-      inSection = line.back() == ']' && Lower(Trim(line.substr(1, line.size() - 2))) == "extended_server";
-      continue;
-    }
-    const size_t equals = line.find('=');
-    if (!inSection || equals == std::string_view::npos) continue;
-    const std::string key = Lower(Trim(line.substr(0, equals)));
-    const std::string_view value = Trim(line.substr(equals + 1));
-    if (value.empty()) continue;
+  ForEachSectionValue(text, "extended_server", [&settings](const std::string& key, std::string_view value) {
+    if (value.empty()) return;
     if (key == "address") {
       settings.Address = FromUtf8(value);
     } else if (key == "port") {
@@ -83,7 +55,7 @@ tag_PLUSFEED_SETTING_STRUCT ParsePlusfeedSettings(std::string_view text) {
     } else if (key == "login_marker") {
       ReadInt(value, INT32_MIN, INT32_MAX, settings.LoginMarker);
     }
-  }
+  });
   return settings;
 }
 

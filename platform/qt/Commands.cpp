@@ -124,8 +124,11 @@ int TranslateAccelerator(HWND hwnd, HACCEL table, const MSG* msg) {
   const bool keyMessage = msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN;
   const bool shift = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
   const bool control = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
-  const bool alt = (::GetKeyState(VK_MENU) & 0x8000) != 0 || msg->message == WM_SYSKEYDOWN ||
-                   msg->message == WM_SYSCHAR;
+  // Alt is held when the key state or the message's context code (bit 29) says so: F10
+  // comes as a system key without it.
+  constexpr LPARAM kContextCode = static_cast<LPARAM>(1) << 29;
+  const bool systemMessage = msg->message == WM_SYSKEYDOWN || msg->message == WM_SYSCHAR;
+  const bool alt = (::GetKeyState(VK_MENU) & 0x8000) != 0 || (systemMessage && (msg->lParam & kContextCode) != 0);
   for (const ACCEL& entry : table->entries) {
     const bool virtualKey = (entry.fVirt & FVIRTKEY) != 0;
     // A virtual-key entry matches key messages with exactly its modifiers; a character

@@ -264,6 +264,15 @@ void ForEachValue(Db* table, const RecordVisitor& visit) {
   cursor.Close();
 }
 
+bool HasAnyValue(Db* table) {
+  CCursor cursor(table);
+  CReadBuffer key;
+  CReadBuffer value;
+  const bool any = cursor->get(key.dbt(), value.dbt(), DB_FIRST) != DB_NOTFOUND;
+  cursor.Close();
+  return any;
+}
+
 void RewriteTable(const std::string& home, const std::string& name, const std::function<void(Db*)>& fill) {
   namespace fs = std::filesystem;
   const fs::path newPath = fs::path(home) / (name + ".new");

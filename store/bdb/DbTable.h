@@ -109,6 +109,8 @@ void AppendValue(Db* table, const CByteArchive& value);
 using RecordVisitor =
     std::function<void(const uint8_t* key, uint32_t keySize, const uint8_t* value, uint32_t valueSize)>;
 void ForEachValue(Db* table, const RecordVisitor& visit);
+// Whether the table holds at least one record.
+bool HasAnyValue(Db* table);
 
 // A record's image, built in `image` (emptied first, its buffer kept) in one growth when
 // the record can tell its size.

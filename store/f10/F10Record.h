@@ -40,4 +40,4 @@ inline constexpr int32_t kMaxF10UnpackedSize = static_cast<int32_t>(kMaxLzmaUnpa
 // `detail` untouched, for an empty body, an unpacked length outside 1 to
 // kMaxF10UnpackedSize, or a body that does not unpack or read back whole; an LZMA failure
 // is written to the log.
-bool UnpackF10Detail(TAG_F10_STRUCT& record, tag_F10_DETAIL_STRUCT& detail);
+DATAVAULT_EXPORT bool UnpackF10Detail(TAG_F10_STRUCT& record, tag_F10_DETAIL_STRUCT& detail);

@@ -48,3 +48,9 @@ bool CStockDbF10::GetF10DetailRecord(int stockId, unsigned long& stamp, tag_F10_
   detail = std::move(unpacked);
   return true;
 }
+
+bool CStockDbF10::HasRecords() {
+  bool any = false;
+  WithTableMap(kTableName, [&](Db* table) { any = bdb_detail::HasAnyValue(table); });
+  return any;
+}

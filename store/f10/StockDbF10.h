@@ -28,4 +28,6 @@ class DATAVAULT_EXPORT CStockDbF10 : public CStockDbBase {
   // both left as they were, for a missing record, an empty body, an unpacked length
   // outside 1 to kMaxF10UnpackedSize, or a body that does not unpack or read back whole.
   static bool GetF10DetailRecord(int stockId, unsigned long& stamp, tag_F10_DETAIL_STRUCT& detail);
+  // Whether the table holds any record (false also without a table).
+  static bool HasRecords();
 };

@@ -108,14 +108,27 @@ const tag_LINK_INFO_STRUCT* CVersionControler::GetLinkInfo(int32_t menuId) {
   return nullptr;
 }
 
-void CVersionControler::SetF10Address(CXStringT address) {
+namespace {
+
+// A page template from outside the program: only a web address with a host replaces it.
+void SetPageTemplate(CXStringT address, CXStringT& target, const char16_t* what) {
   address.Trim();
   if (address.empty()) return;
   if (!IsWebAddress(address)) {
-    GetAppLog().Printf(u"F10 地址不是 http 或 https 网址，未采用：%s\r\n", address.c_str());
+    GetAppLog().Printf(u"%s 地址不是 http 或 https 网址，未采用：%s\r\n", what, address.c_str());
     return;
   }
-  GetProfile().f10Address = std::move(address);
+  target = std::move(address);
+}
+
+}  // namespace
+
+void CVersionControler::SetF10Address(CXStringT address) {
+  SetPageTemplate(std::move(address), GetProfile().f10Address, u"F10");
+}
+
+void CVersionControler::SetGDJZDAddress(CXStringT address) {
+  SetPageTemplate(std::move(address), GetProfile().gdjzdAddress, u"股东页面");
 }
 
 CXStringT CVersionControler::GetF10Address(int32_t stockId) { return AddressOf(GetProfile().f10Address, stockId); }

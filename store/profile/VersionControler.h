@@ -38,6 +38,9 @@ class DATAVAULT_EXPORT CVersionControler {
   // address with a host replaces the F10 address template; any other text is refused
   // with a line in the log and changes nothing.
   static void SetF10Address(CXStringT address);
+  // The same for the shareholder page's template, which the program's web-page settings
+  // may name.
+  static void SetGDJZDAddress(CXStringT address);
   // The F10 (shareholder) page address of a stock: the template with the stock's code
   // (its first six characters when it has eight) in place of "%s". Empty when the stock
   // list does not hold the stock or the template is empty.

@@ -54,7 +54,9 @@ using F10Table = BdbTest;
 
 TEST_F(F10Table, StoresARecordAndUnpacksItsSixteenTexts) {
   const TAG_F10_STRUCT record = Packed(kStock, 20240614, Body(kStock, u"v1"));
+  EXPECT_FALSE(CStockDbF10::HasRecords());
   ASSERT_TRUE(CStockDbF10::AddF10(&record));
+  EXPECT_TRUE(CStockDbF10::HasRecords());
 
   const auto stored = bdb_test::TableContents("F10.dat");
   ASSERT_EQ(stored.size(), 1u);

@@ -92,6 +92,12 @@ TEST_F(Profile, PageAddresses) {
   EXPECT_EQ(CVersionControler::GetF10Address(pufa), u"http://h/f?c=600000&again=600000&pct=100%25&n=%n%d%S");
   CVersionControler again;  // a new construction keeps a template that is set
   EXPECT_EQ(CVersionControler::GetF10Address(pufa), u"http://h/f?c=600000&again=600000&pct=100%25&n=%n%d%S");
+
+  // The shareholder template from the settings takes the same rules.
+  CVersionControler::SetGDJZDAddress(u" http://127.0.0.1:5000/f10Detail?symbol=%s ");
+  EXPECT_EQ(CVersionControler::GetGDJZDAddress(pufa), u"http://127.0.0.1:5000/f10Detail?symbol=600000");
+  CVersionControler::SetGDJZDAddress(u"file:///etc/%s");
+  EXPECT_EQ(CVersionControler::GetGDJZDAddress(pufa), u"http://127.0.0.1:5000/f10Detail?symbol=600000");
 }
 
 // The template comes from the downloaded settings text: only web addresses with a host

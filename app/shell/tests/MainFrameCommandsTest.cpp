@@ -479,17 +479,21 @@ TEST_F(MainFrameCommandsTest, FunctionKeysAndAltDigitsReachTheirCommands) {
   for (UINT id : {418u, 423u, 410u, 409u, 402u, 408u, 442u, 440u, 441u, 352u, 358u, 363u}) {
     frame.MapCommand(id, [&got, id] { got.push_back(id); });
   }
-  auto key = [this](UINT message, WPARAM vk) {
+  // A system key carries Alt in its context code (bit 29); F10 comes as a system key without.
+  constexpr LPARAM kAltHeld = static_cast<LPARAM>(1) << 29;
+  auto key = [this](UINT message, WPARAM vk, LPARAM lParam = 0) {
     MSG msg{};
     msg.hwnd = frame.m_hWnd;
     msg.message = message;
     msg.wParam = vk;
+    msg.lParam = lParam;
     return frame.PreTranslateMessage(&msg);
   };
   for (int f : {3, 4, 12, 6, 7, 10, 9, 1, 2}) EXPECT_TRUE(key(WM_KEYDOWN, VK_F1 + f - 1)) << f;
-  for (char digit : {'1', '6', '9'}) EXPECT_TRUE(key(WM_SYSKEYDOWN, static_cast<WPARAM>(digit))) << digit;
+  for (char digit : {'1', '6', '9'}) EXPECT_TRUE(key(WM_SYSKEYDOWN, static_cast<WPARAM>(digit), kAltHeld)) << digit;
+  EXPECT_TRUE(key(WM_SYSKEYDOWN, VK_F1 + 9));
   EXPECT_FALSE(key(WM_KEYDOWN, VK_F1 + 4));  // F5 is no accelerator of the frame
-  EXPECT_EQ(got, (std::vector<UINT>{418, 423, 410, 409, 402, 408, 442, 440, 441, 352, 358, 363}));
+  EXPECT_EQ(got, (std::vector<UINT>{418, 423, 410, 409, 402, 408, 442, 440, 441, 352, 358, 363, 408}));
 }
 
 // The toolbar's "DDX排名" and "业绩排名" and the menu's "博士排名" and "机构关注" open their

@@ -11,10 +11,14 @@
 
 #include "app/shell/AccountLogin.h"
 #include "app/shell/ExtendedDataClient.h"
+#include "app/shell/InstalledF10Writer.h"
 #include "app/shell/SplashWnd.h"
 #include "app/shell/StartupLoader.h"
 #include "app/shell/VantoraApp.h"
+#include "app/shell/WebPageSettings.h"
+#include "app/info/StockHtmlWnd.h"
 #include "net/account/Wirebridge.h"
+#include "platform/standins/webpages/WebPageServer.h"
 #include "net/extended/Plusfeed.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
@@ -23,6 +27,7 @@
 #include "platform/standins/quotewire/TDXSocket.h"
 #include "platform/standins/simmarket/SimMarket.h"
 #include "store/boardindex/HotBKMemoryDb.h"
+#include "store/f10/StockDbF10.h"
 #include "store/finance/TdxFinanceMemoryDb.h"
 #include "store/frame/MemoryDb.h"
 #include "store/namehistory/StockNameHistoryMemoryDb.h"
@@ -55,6 +60,8 @@ class StartupLoaderTest : public testing::Test {
   }
   void TearDown() override {
     StopExtendedDataClient();
+    StopInstalledF10Writer();
+    StopSimulatedWebServer();
     StartupServices() = {};
     DatavaultStop();
   }
@@ -260,8 +267,18 @@ TEST_F(StartupLoaderTest, TheProgramsServicesTakeTheInstalledSettingsAndFillTheS
   EXPECT_EQ(CStockSystemSettingMemoryDb::GetSettingRecord().m_strLoginAccount, u"800001");
   EXPECT_EQ(Steps(), "22222");
   EXPECT_NE(CTDXSocket::SetupText().find(u"[news_setup]"), CXStringT::npos);
-  EXPECT_EQ(CVersionControler::GetF10Address(Id(u"600000SH")),
-            CXStringT(u"http://www.vantora.example:8080/f10.jsp?symbol=600000"));
+  // The installed settings name the simulated page server, which served the settings text
+  // with its own F10 page; a fresh folder's web-page settings name it for the finance site
+  // and the shareholder page too.
+  const webpages::CWebPageServer* pages = GetSimulatedWebServer();
+  ASSERT_NE(pages, nullptr);
+  EXPECT_EQ(pages->Requests(), std::vector<std::string>{"/NewsSettings.txt"});
+  const CXStringT origin = pages->Origin();
+  EXPECT_EQ(CVersionControler::GetF10Address(Id(u"600000SH")), origin + u"/f10.jsp?symbol=600000");
+  EXPECT_EQ(CVersionControler::GetGDJZDAddress(Id(u"600000SH")),
+            origin + u"/f10Detail?symbol=600000&category=gdhjgdrs");
+  EXPECT_EQ(u"http://" + GetWebPageEndpoints().FinanceHost, origin);
+  EXPECT_TRUE(FileExists(vt::test::HomeDir() + "/WebPages.txt"));
   EXPECT_EQ(CMarketMemoryDb::size(), 44u);  // 40 stocks and four indexes
   // Before the session's first round the last trading day is its first day.
   EXPECT_EQ(CTDXSocket::GetLastTradeTime().GetTime(), CAdvDateTime(2026, 3, 2, 0, 0, 0).GetTime());
@@ -296,13 +313,26 @@ TEST_F(StartupLoaderTest, TheProgramsServicesTakeTheInstalledSettingsAndFillTheS
   EXPECT_EQ(types[0]->_StockId, 2);
   EXPECT_EQ(CStockClassifySystem::GetSystemRecordByID(shares)->_ParentId, shanghai);
 
-  // A folder that has its trees keeps them: a second start adds nothing.
+  // And, written on a worker, the company information of every listed stock.
+  ASSERT_TRUE(WaitInstalledF10Writer());
+  unsigned long stamp = 0;
+  tag_F10_DETAIL_STRUCT detail;
+  ASSERT_TRUE(CStockDbF10::GetF10DetailRecord(Id(u"600000SH"), stamp, detail));
+  EXPECT_EQ(stamp, 20260302u);
+  EXPECT_EQ(detail.StockID, Id(u"600000SH"));
+  EXPECT_TRUE(detail.Texts[0].starts_with(u"【最新提示】")) << ToUtf8(detail.Texts[0]);
+  EXPECT_FALSE(CStockDbF10::GetF10DetailRecord(Id(u"1A0001SH"), stamp, detail)) << "an index has none";
+
+  // A folder that has its trees and company information keeps them: a second start adds
+  // nothing and asks the quote server for nothing.
   const size_t records = CStockClassifyCustom::Size();
   std::vector<const tag_STOCKCLASSIFY_STRUCT*> all;
   const size_t stockTypes = CStockClassifySystem::GetAll(all);
+  const int64_t requests = CTDXSocket::RequestCount();
   LoadLibraries();
   EXPECT_EQ(CStockClassifyCustom::Size(), records);
   EXPECT_EQ(CStockClassifySystem::GetAll(all), stockTypes);
+  EXPECT_EQ(CTDXSocket::RequestCount(), requests);
 
   // The fresh folder names the simulated extended-data server, which the start-up ran on a
   // loopback port and logged the client in to.

@@ -6,18 +6,24 @@
 // stock's day bars, and its money-flow page shown as the toolbar asks.
 #include "app/shell/SystemTemplates.h"
 
+#include <filesystem>
+
 #include "app/charts/FormulaGraphicWnd.h"
 #include "app/charts/MainAndFormulaGraphicWnd.h"
 #include "app/charts/MainGraphicWnd.h"
 #include "app/charts/tests/MainChartTestSupport.h"
 #include "app/info/ExtendFrame.h"
 #include "app/info/ZjlxPieWnd.h"
+#include "app/info/F10Wnd.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/StartupTables.h"
 #include "app/shell/TemplateManagerFrame.h"
 #include "app/shell/ViewHistory.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"
+#include "platform/standins/quotewire/TDXSocket.h"
+#include "store/f10/StockDbF10.h"
+#include "store/frame/MemoryDb.h"
 #include "store/setting/SystemSetting.h"
 #include "store/template/StockDbTemplate.h"
 #include "store/template/StockTemplateMemoryDb.h"
@@ -92,10 +98,14 @@ TEST_F(SystemTemplatesTest, AFreshStoreGetsBothTemplatesWithChartLayoutsSavedAnd
         EXPECT_NE(index.find(CXStringT(u"\"") + kind), CXStringT::npos) << kline;
       }
     }
-    // The basic-data page waits for its windows.
+    // The basic-data page: the company information and its web pages.
     const int basic = CStockTemplateMemoryDb::GetF10PageID(id);
-    EXPECT_TRUE(CStockTemplateMemoryDb::GetLayoutString(basic, true).empty());
-    EXPECT_TRUE(CStockTemplateMemoryDb::GetLayoutString(basic, false).empty());
+    const CXStringT layout = CStockTemplateMemoryDb::GetLayoutString(basic, true);
+    EXPECT_EQ(CStockTemplateMemoryDb::GetLayoutString(basic, false), layout);
+    for (const char16_t* kind : {u"个股基本信息", u"个股基本信息(网页版)", u"主营收入(网页版)", u"收益一览(网页版)",
+                                 u"股东分析(网页版)"}) {
+      EXPECT_NE(layout.find(CXStringT(u"\"") + kind + u"&#10;"), CXStringT::npos) << ToUtf8(kind);
+    }
     // The money-flow page follows it, where the toolbar's 资金流向 looks for it.
     EXPECT_EQ(pages[3]._Id, basic + 1);
     EXPECT_EQ(pages[3]._Name, CXStringT(u" 资金流向 "));
@@ -168,6 +178,39 @@ TEST_F(SystemTemplatesTest, EveryChartPageMakesItsChartWindowsForIndexAndIndivid
       }
     }
   }
+}
+
+TEST_F(SystemTemplatesTest, TheBasicDataPageShowsTheCompanyInformationInFrontOfItsWebPages) {
+  std::filesystem::create_directories(vt::test::HomeDir() + "/Data");
+  ASSERT_TRUE(DatavaultStart());
+  ASSERT_TRUE(CreateSystemTemplatesIfNone());
+  const int stock = engine_test::AddStock(u"600000", "SH", 2, mainchart_test::WaveDays(20));
+  TAG_F10_STRUCT record;
+  ASSERT_TRUE(CTDXSocket::AskF10(stock, record));
+  ASSERT_TRUE(CStockDbF10::AddF10(&record));
+  CDataCacheEngine::SelectStock(stock, false, false);
+  CRelayhub::Start();
+
+  CTestWnd top;
+  ASSERT_TRUE(top.Make(nullptr, CRect(0, 0, 1000, 600)));
+  CTemplatePageManagerFrame page;
+  page.m_bActivePage = true;
+  const int pageId = CStockTemplateMemoryDb::GetF10PageID(TemplateId(kClassic));
+  ASSERT_TRUE(page.Create(&top, static_cast<UINT>(pageId)));
+  page.MoveWindow(0, 0, 1000, 600);
+  page.ShowWindow(SW_SHOW);
+  vt::test::PumpPending();
+  auto* f10 = dynamic_cast<CF10Wnd*>(page.FindPaneWindow(1));
+  ASSERT_NE(f10, nullptr);
+  EXPECT_TRUE(f10->IsWindowVisible()) << "the text is the tab in front";
+  CRelayhub::UpdateUITemplatePageActive();
+  vt::test::PumpPending();
+  EXPECT_TRUE(f10->IsActive());
+  EXPECT_EQ(f10->GetShownRecord().StockID, stock);
+  EXPECT_FALSE(vt::test::RenderToPng(top, "system_template_basic_data_page").empty());
+  page.DestroyWindow();
+  CRelayhub::Stop();
+  DatavaultStop();
 }
 
 TEST_F(SystemTemplatesTest, TheKLinePageOfAFreshStartShowsTheSelectedStocksChart) {

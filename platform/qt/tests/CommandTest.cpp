@@ -183,21 +183,29 @@ TEST_F(CommandTest, AcceleratorsTurnKeysIntoCommandsForTheFrame) {
   frame.MapCommand(352, [&] { trail.push_back("alt+1"); });
   frame.MapCommand(394, [&] { trail.push_back("ctrl+f"); });
   frame.MapCommand(441, [&] { trail.push_back("f2"); });
+  frame.MapCommand(408, [&] { trail.push_back("f10"); });
   ASSERT_TRUE(frame.Make());
   CTestWnd child;
   ASSERT_TRUE(child.Make(&frame, CRect(0, 0, 50, 50), 1));
-  const ACCEL entries[] = {{FVIRTKEY | FALT, '1', 352}, {FVIRTKEY | FCONTROL, 'F', 394}, {FVIRTKEY, VK_F1 + 1, 441}};
-  frame.m_hAccelTable = CreateAcceleratorTable(entries, 3);
+  const ACCEL entries[] = {{FVIRTKEY | FALT, '1', 352},
+                           {FVIRTKEY | FCONTROL, 'F', 394},
+                           {FVIRTKEY, VK_F1 + 1, 441},
+                           {FVIRTKEY, VK_F1 + 9, 408}};
+  frame.m_hAccelTable = CreateAcceleratorTable(entries, 4);
   ASSERT_NE(frame.m_hAccelTable, nullptr);
   SendKey(child, QEvent::KeyPress, Qt::Key_1, Qt::AltModifier, "1");
   SendKey(child, QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier, "\x06");
   SendKey(child, QEvent::KeyPress, Qt::Key_F2);
+  // F10 comes as a system key, but without Alt: the plain F10 entry takes it.
+  SendKey(child, QEvent::KeyPress, Qt::Key_F10);
+  SendKey(child, QEvent::KeyPress, Qt::Key_F10, Qt::AltModifier);  // Alt+F10: not in the table
   SendKey(child, QEvent::KeyPress, Qt::Key_F, Qt::NoModifier, "f");  // not in the table
-  EXPECT_EQ(trail, (std::vector<std::string>{"alt+1", "ctrl+f", "f2"}));
+  EXPECT_EQ(trail, (std::vector<std::string>{"alt+1", "ctrl+f", "f2", "f10"}));
   // Taken keys never reach the window; the plain F does.
   ASSERT_EQ(child.Of(WM_KEYDOWN).size(), 1u);
   EXPECT_EQ(child.Of(WM_KEYDOWN)[0].wParam, static_cast<WPARAM>('F'));
-  EXPECT_TRUE(child.Of(WM_SYSKEYDOWN).empty());
+  ASSERT_EQ(child.Of(WM_SYSKEYDOWN).size(), 1u) << "Alt+F10 reaches the window";
+  EXPECT_EQ(child.Of(WM_SYSKEYDOWN)[0].wParam, static_cast<WPARAM>(VK_F1 + 9));
   DestroyAcceleratorTable(frame.m_hAccelTable);
   frame.m_hAccelTable = nullptr;
 }

@@ -1,6 +1,8 @@
 #include "platform/standins/quotewire/TDXSocket.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -8,7 +10,9 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/standins/simmarket/SimF10.h"
 #include "platform/standins/simmarket/SimMarket.h"
+#include "store/archive/Lzma.h"
 #include "store/finance/TdxFinanceMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/namehistory/StockNameHistoryMemoryDb.h"
@@ -444,5 +448,30 @@ bool CTDXSocket::DownloadFinance() {
     records.push_back(record);
   }
   CTDX_FinanceMemoryDb::AddRecord(records);
+  return true;
+}
+
+bool CTDXSocket::AskF10(int stockId, TAG_F10_STRUCT& record) {
+  CSimMarket& market = Connect();
+  const int stock = market.FindStock(stockId);
+  if (stock < 0 || market.Stocks()[static_cast<size_t>(stock)].index) return false;
+  CByteArchive body;
+  body.SetStoring(true);
+  body.WriteInt32(stockId);
+  for (const std::u16string& text : simmarket::F10Texts(market, stock)) body.WriteString(CXStringT(text));
+  std::vector<uint8_t> packed;
+  std::array<uint8_t, 5> properties{};
+  // Text packs well below its size; the bound only keeps the packer from reserving more.
+  const size_t bound = body.Size() + body.Size() / 8 + 256;
+  if (PackLzmaRaw(std::span<const uint8_t>(body.Data(), body.Size()), bound, packed, properties) !=
+      LZMA_PACK_OK) {
+    return false;
+  }
+  record.StockID = stockId;
+  std::copy(properties.begin(), properties.end(), record.LzmaProps);
+  record.Body.Clear();
+  record.Body.Assign(packed.data(), static_cast<uint32_t>(packed.size()));
+  record.UnpackedLength = static_cast<int32_t>(body.Size());
+  record.UpdateStamp = simmarket::F10Stamp(market);
   return true;
 }

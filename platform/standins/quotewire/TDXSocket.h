@@ -16,6 +16,7 @@
 #include "quotewire_export.h"
 #include "store/kline/KLineRecord.h"
 #include "store/classify/StockClassify.h"
+#include "store/f10/F10Record.h"
 #include "store/mainforce/ZljkMemoryDb.h"
 #include "store/news/NEWSMemoryDb.h"
 #include "store/realtime/RealtimeRecord.h"
@@ -79,6 +80,10 @@ class QUOTEWIRE_EXPORT CTDXSocket {
   // separators. Records as the classification file holds them (ids from 50, directories
   // first); nothing goes into a store.
   static bool AskSystemClassify(std::vector<tag_STOCKCLASSIFY_STRUCT>& records);
+  // The company information of a listed stock as the server sends it: the stock id and its
+  // sixteen texts (simmarket/SimF10.h) in a byte archive, LZMA-packed, stamped with the
+  // session's first day. False for an index or a stock the market does not list.
+  static bool AskF10(int stockId, TAG_F10_STRUCT& record);
   // The last trading day: the day of the session clock at 00:00 local time (no request
   // goes to the server). Before the first round it is the first session day.
   static CAdvDateTime GetLastTradeTime();

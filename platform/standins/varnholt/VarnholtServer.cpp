@@ -18,6 +18,7 @@
 #include "common/Coding.h"
 #include "common/Crc32.h"
 #include "common/cipher/Rijndael.h"
+#include "platform/standins/LoopbackListen.h"
 #include "platform/standins/simmarket/SimMarket.h"
 #include "platform/standins/varnholt/VarnholtReplies.h"
 #include "store/archive/ByteArchive.h"
@@ -384,16 +385,8 @@ CVarnholtServer::~CVarnholtServer() { Stop(); }
 
 bool CVarnholtServer::Start() {
   if (m_impl->thread.joinable()) return true;
-  boost::system::error_code error;
-  const tcp::endpoint endpoint(boost::asio::ip::make_address_v4("127.0.0.1"), m_impl->options.Port);
-  m_impl->acceptor.open(endpoint.protocol(), error);
-  if (!error) m_impl->acceptor.set_option(tcp::acceptor::reuse_address(true), error);
-  if (!error) m_impl->acceptor.bind(endpoint, error);
-  if (!error) m_impl->acceptor.listen(boost::asio::socket_base::max_listen_connections, error);
-  if (error) {
+  if (!ListenOnLoopback(m_impl->acceptor, m_impl->options.Port)) {
     GetAppLog().Printf(u"模拟扩展数据服务器无法监听端口 %d\r\n", static_cast<int>(m_impl->options.Port));
-    boost::system::error_code ignored;
-    m_impl->acceptor.close(ignored);
     return false;
   }
   m_impl->io.restart();

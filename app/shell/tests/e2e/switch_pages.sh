@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End to end: the pages of the current template switch with real input: a click on a page's
 # tab along the left edge shows that page, F5 goes from the intraday page to the K-line page
-# and from the K-line and basic-data pages to the intraday page. After each step the page
-# shown, its tab and the charts in it are those of the page asked for.
+# and from the K-line page to the intraday page (on the basic-data page the company
+# information keeps the keyboard hooks quiet, so a tab leads back from there). After each
+# step the page shown, its tab and the charts in it are those of the page asked for.
 # Usage: switch_pages.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -44,7 +45,7 @@ wait_probe "$(shown 1)" 60 "the intraday page"
 shoot intraday
 
 step=0
-for move in tab:2 tab:3 F5:1 F5:2 F5:1 tab:3 tab:2; do
+for move in tab:2 tab:3 tab:1 F5:2 F5:1 tab:3 tab:2; do
   step=$((step + 1))
   kind=${move#*:}
   case $move in

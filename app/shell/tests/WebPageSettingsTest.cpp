@@ -1,0 +1,70 @@
+// The web pages' settings: a fresh folder names the simulated page server, a file's lines
+// give the finance host and the shareholder page, and "sim" hands the windows the running
+// server's endpoints; what does not read keeps its default.
+#include <gtest/gtest.h>
+
+#include "app/info/StockHtmlWnd.h"
+#include "app/shell/WebPageSettings.h"
+#include "platform/core/Files.h"
+#include "platform/qt/testing/QtTestSupport.h"
+#include "platform/standins/webpages/WebPageServer.h"
+#include "store/profile/VersionControler.h"
+#include "store/tests/QuoteTestData.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+TEST(WebPageSettings, LinesGiveTheHostsAndWhatDoesNotReadKeepsTheDefaults) {
+  const tag_WEB_PAGE_SETTING_STRUCT defaults;
+  const struct {
+    const char* text;
+    const char16_t* financeHost;
+    const char16_t* shareholder;
+  } cases[] = {
+      {"[web_pages]\nfinance_host = data.example.com:8080\nshareholder_address = https://h/%s\n",
+       u"data.example.com:8080", u"https://h/%s"},
+      {"[WEB_PAGES]\r\n finance_host=sim ; the simulated one\r\n", u"sim", u""},
+      {"[other]\nfinance_host = a.example\n", defaults.FinanceHost.c_str(), u""},
+      {"[web_pages]\nfinance_host = bad host\n", defaults.FinanceHost.c_str(), u""},
+      {"[web_pages]\nfinance_host = h.example:70000\n", defaults.FinanceHost.c_str(), u""},
+      {"[web_pages]\nfinance_host = h/../x\n", defaults.FinanceHost.c_str(), u""},
+      {"[web_pages]\nfinance_host =\n", defaults.FinanceHost.c_str(), u""},
+      {"", defaults.FinanceHost.c_str(), u""},
+  };
+  for (const auto& c : cases) {
+    const tag_WEB_PAGE_SETTING_STRUCT settings = ParseWebPageSettings(c.text);
+    EXPECT_EQ(settings.FinanceHost, CXStringT(c.financeHost)) << c.text;
+    EXPECT_EQ(settings.ShareholderAddress, CXStringT(c.shareholder)) << c.text;
+  }
+}
+
+TEST(WebPageSettings, AFreshFolderNamesTheSimulatedServerWhichTheWindowsThenUse) {
+  vt::test::QtApp();
+  store_test::AddMarketList();
+  CVersionControler profile;
+  const std::string path = vt::test::HomeDir() + "/WebPages.txt";
+  DeleteFile(path);
+  ConfigureWebPages();
+  ASSERT_TRUE(FileExists(path));
+  const webpages::CWebPageServer* server = GetSimulatedWebServer();
+  ASSERT_NE(server, nullptr);
+  EXPECT_EQ(u"http://" + GetWebPageEndpoints().FinanceHost, server->Origin());
+  EXPECT_EQ(CVersionControler::GetGDJZDAddress(store_test::Id(u"600000SH")),
+            server->Origin() + u"/f10Detail?symbol=600000&category=gdhjgdrs");
+  StopSimulatedWebServer();
+
+  // A real host is used as it stands, and its pages may be shown.
+  const std::string text = "[web_pages]\nfinance_host = Data.Example:8080\nshareholder_address = http://holders.example/s?c=%s\n";
+  ASSERT_TRUE(ReplaceFileAtomically(path, text.data(), text.size()));
+  ConfigureWebPages();
+  EXPECT_EQ(GetSimulatedWebServer(), nullptr);
+  EXPECT_EQ(GetWebPageEndpoints().FinanceHost, CXStringT(u"Data.Example:8080"));
+  EXPECT_TRUE(IsAllowedWebPageAddress(u"http://data.example:8080/finance/gdhj_yysr.aspx?stockid=600000"));
+  EXPECT_TRUE(IsAllowedWebPageAddress(u"http://holders.example/s?c=600000"));
+  EXPECT_FALSE(IsAllowedWebPageAddress(u"http://other.example/"));
+  SetWebPageEndpoints({});
+  DeleteFile(path);
+  CVersionControler restored;  // the built-in shareholder page again
+}
+
+}  // namespace
