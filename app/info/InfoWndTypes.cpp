@@ -1,10 +1,13 @@
 #include "app/info/InfoWndTypes.h"
 
 #include "app/info/ExtendFrame.h"
+#include "app/info/ZlkpdGraphWnd.h"
 #include "app/shell/WndTypeCatalogue.h"
 
 void RegisterInfoWndTypes() {
   RegisterWndType(CMain_And_Formula_GraphicWnd_Extend_Frame::kDescription,
                   CMain_And_Formula_GraphicWnd_Extend_Frame::kNames,
                   CMain_And_Formula_GraphicWnd_Extend_Frame::CreateObject);
+  // The main-force page.
+  RegisterWndType(CZlkpdGraphWnd::kDescription, CZlkpdGraphWnd::kNames, CZlkpdGraphWnd::CreateObject);
 }
