@@ -1,6 +1,7 @@
 #include "app/info/InfoWndTypes.h"
 
 #include "app/info/ExtendFrame.h"
+#include "app/info/GgybGraphicWnd.h"
 #include "app/info/ZlkpdGraphWnd.h"
 #include "app/shell/WndTypeCatalogue.h"
 
@@ -8,6 +9,7 @@ void RegisterInfoWndTypes() {
   RegisterWndType(CMain_And_Formula_GraphicWnd_Extend_Frame::kDescription,
                   CMain_And_Formula_GraphicWnd_Extend_Frame::kNames,
                   CMain_And_Formula_GraphicWnd_Extend_Frame::CreateObject);
-  // The main-force page.
+  // The main-force and research-report pages.
   RegisterWndType(CZlkpdGraphWnd::kDescription, CZlkpdGraphWnd::kNames, CZlkpdGraphWnd::CreateObject);
+  RegisterWndType(CGgybGraphicWnd::kDescription, CGgybGraphicWnd::kNames, CGgybGraphicWnd::CreateObject);
 }

@@ -102,7 +102,6 @@ void RegisterProgramWndTypes() {
       {u"(指数)实时动态行情2", u"指,指数,指数行情", NoWindowYet},                      // CRealTimeIndexTextWnd2
       {u"个股基本信息", u"基,基本,基本信息", NoWindowYet},                             // CF10Wnd
       {u"个股基本信息(网页版)", u"基,基本,基本信息", NoWindowYet},                     // CF10HtmlWnd
-      {u"个股研报", u"研,研报,个股研报", NoWindowYet},                                 // CGgybGraphicWnd
       {u"主力监控", u"主,主力,主力监控", CZljkWnd::CreateObject},
       {u"主营收入(网页版)", u"营,营收,主营收入", NoWindowYet},                         // CZYSRHtmlWnd
       {u"分价列表窗", u"价,分价,分价列表", NoWindowYet},                               // CRealTimeListByPriceWnd
