@@ -28,6 +28,13 @@ constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kClassicKLinePanes[] = {{u"主窗口�
 constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kRiskPanes[] = {{u"主图分析窗(带解盘公式选择栏)", 0.65, nullptr},
                                                           {u"指标分析窗口(带解盘指标选择栏)", 0.35, u"MACD"}};
 
+// The data pages after the basic-data page, in the order the page switches count them (the
+// basic-data page id + 1, + 2, + 3): money flow, main-force control, research reports; one
+// window each, filling the page.
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kZjlxPanes[] = {{u"资金流向", 1.0, nullptr}};
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kZlkpPanes[] = {{u"主力控盘", 1.0, nullptr}};
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kGgybPanes[] = {{u"个股研报", 1.0, nullptr}};
+
 struct PagePanes {
   const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes;
   int count;
@@ -91,6 +98,13 @@ bool CreateSystemTemplatesIfNone() {
     const int templateId = CStockTemplateMemoryDb::NewTemplate(named[i].templateName);
     GiveChartLayout(named[i].templateName, CStockTemplateMemoryDb::GetFstPageID(templateId), layouts[i].intraday);
     GiveChartLayout(named[i].templateName, CStockTemplateMemoryDb::GetKLinePageID(templateId), layouts[i].kline);
+    const struct {
+      const char16_t* name;
+      PagePanes panes;
+    } dataPages[] = {{u" 资金流向 ", Panes(kZjlxPanes)}, {u" 主力控盘 ", Panes(kZlkpPanes)}, {u" 个股研报 ", Panes(kGgybPanes)}};
+    for (const auto& page : dataPages) {
+      GiveChartLayout(named[i].templateName, CStockTemplateMemoryDb::NewPage(templateId, page.name), page.panes);
+    }
   }
   CStockDbTemplate::Save();
   return true;

@@ -3,7 +3,7 @@
 // loads its layout and makes its chart windows for index and individual stocks alike (the
 // risk template's indicator window starting with MACD, the classic K-line page's chart
 // column over the extension panels); the K-line page of a fresh start rendered with a
-// stock's day bars.
+// stock's day bars; the toolbar's main-force button and the research switch show their pages.
 #include "app/shell/SystemTemplates.h"
 
 #include "app/charts/FormulaGraphicWnd.h"
@@ -11,6 +11,8 @@
 #include "app/charts/MainGraphicWnd.h"
 #include "app/charts/tests/MainChartTestSupport.h"
 #include "app/info/ExtendFrame.h"
+#include "app/info/GgybGraphicWnd.h"
+#include "app/info/ZlkpdGraphWnd.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/StartupTables.h"
 #include "app/shell/TemplateManagerFrame.h"
@@ -81,7 +83,7 @@ TEST_F(SystemTemplatesTest, AFreshStoreGetsBothTemplatesWithChartLayoutsSavedAnd
   for (const auto& t : expected) {
     const int id = TemplateId(t.name);
     std::vector<tag_STOCK_TEMPLATE_STRUCT> pages;
-    ASSERT_EQ(CStockTemplateMemoryDb::GetPage(id, pages), 3u);
+    ASSERT_EQ(CStockTemplateMemoryDb::GetPage(id, pages), 6u);
     for (const bool kline : {false, true}) {
       const int pageId = kline ? CStockTemplateMemoryDb::GetKLinePageID(id) : CStockTemplateMemoryDb::GetFstPageID(id);
       const CXStringT index = CStockTemplateMemoryDb::GetLayoutString(pageId, true);
@@ -95,6 +97,18 @@ TEST_F(SystemTemplatesTest, AFreshStoreGetsBothTemplatesWithChartLayoutsSavedAnd
     const int basic = CStockTemplateMemoryDb::GetF10PageID(id);
     EXPECT_TRUE(CStockTemplateMemoryDb::GetLayoutString(basic, true).empty());
     EXPECT_TRUE(CStockTemplateMemoryDb::GetLayoutString(basic, false).empty());
+    // The data pages follow it, where the page switches count them from it.
+    const char16_t* dataKinds[] = {u"资金流向", u"主力控盘", u"个股研报"};
+    for (int k = 0; k < 3; ++k) {
+      const int pageId = basic + 1 + k;
+      const tag_STOCK_TEMPLATE_STRUCT* page = CStockTemplateMemoryDb::GetPageFromID(pageId);
+      ASSERT_NE(page, nullptr) << k;
+      EXPECT_EQ(page->_ParentTemplateId, id);
+      EXPECT_EQ(page->_Name, CXStringT(u" ") + dataKinds[k] + u" ");
+      const CXStringT layout = CStockTemplateMemoryDb::GetLayoutString(pageId, false);
+      EXPECT_EQ(CStockTemplateMemoryDb::GetLayoutString(pageId, true), layout);
+      EXPECT_NE(layout.find(CXStringT(u"\"") + dataKinds[k]), CXStringT::npos) << k;
+    }
   }
 
   // Saved at once: a restart loads them as they were, and makes nothing more.
@@ -189,6 +203,43 @@ TEST_F(SystemTemplatesTest, TheKLinePageOfAFreshStartShowsTheSelectedStocksChart
   EXPECT_TRUE(extend->m_chartStack.IsWindowVisible());
   EXPECT_NE(extend->m_reportWnd.m_spPanel, nullptr);
   EXPECT_FALSE(vt::test::RenderToPng(frame, "system_template_kline_page").empty());
+  frame.DestroyWindow();
+  App().m_pMainWnd = nullptr;
+}
+
+TEST_F(SystemTemplatesTest, TheToolbarsMainForceButtonAndTheResearchSwitchShowTheirPagesOfAFreshStart) {
+  PageTemplates pages;
+  CMainFrame frame;
+  ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
+  frame.MoveWindow(0, 0, 1200, 760);
+  frame.ShowWindow(SW_SHOW);
+  App().m_pMainWnd = &frame;
+  ASSERT_TRUE(CreateSystemTemplatesIfNone());
+  const int stock = engine_test::AddStock(u"600000", "SH", 2, mainchart_test::WaveDays(20));
+  CDataCacheEngine::SetNowKMode(KLINE_MODE_KLINE);
+  CRelayhub::SelectStock(frame.m_hWnd, stock, true, false);
+  CTemplateManagerFrame* manager = CTemplateManagerFrame::GetLiveFrame();
+  ASSERT_NE(manager, nullptr);
+
+  frame.GetToolbar().SendMessage(WM_COMMAND, 1260);
+  vt::test::PumpPending();
+  CTemplatePageManagerFrame* zlkp = manager->FindPageWindow(manager->m_nF10PageId + 2);
+  ASSERT_NE(zlkp, nullptr);
+  EXPECT_TRUE(zlkp->m_bActivePage);
+  auto* meterPage = dynamic_cast<CZlkpdGraphWnd*>(zlkp->FindPaneWindow(1));
+  ASSERT_NE(meterPage, nullptr);
+  EXPECT_TRUE(meterPage->IsWindowVisible());
+  EXPECT_TRUE(::IsWindow(meterPage->m_frame.m_meter.m_hWnd)) << "the gauge's pane shows it";
+
+  CRelayhub::SwitchToGgybPage();
+  vt::test::PumpPending();
+  CTemplatePageManagerFrame* ggyb = manager->FindPageWindow(manager->m_nF10PageId + 3);
+  ASSERT_NE(ggyb, nullptr);
+  EXPECT_TRUE(ggyb->m_bActivePage);
+  EXPECT_FALSE(zlkp->m_bActivePage);
+  auto* research = dynamic_cast<CGgybGraphicWnd*>(ggyb->FindPaneWindow(1));
+  ASSERT_NE(research, nullptr);
+  EXPECT_TRUE(::IsWindow(research->m_frame.m_rating.m_hWnd));
   frame.DestroyWindow();
   App().m_pMainWnd = nullptr;
 }
