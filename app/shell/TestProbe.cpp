@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -25,6 +26,9 @@
 #include "app/info/ExtendSdfxInduceList.h"
 #include "app/info/ExtendYjdqList.h"
 #include "app/info/DDXRankingDialog.h"
+#include "app/info/GgybGraphicWnd.h"
+#include "app/info/ZlkpdGraphWnd.h"
+#include "app/shell/AccountLogin.h"
 #include "app/shell/ExtendedDataClient.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MessageBars.h"
@@ -35,6 +39,7 @@
 #include "net/account/Wirebridge.h"
 #include "platform/qt/Controls.h"
 #include "platform/qt/detail/WindowInternals.h"
+#include "platform/standins/account/AccountServer.h"
 #include "platform/standins/varnholt/VarnholtServer.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
@@ -263,8 +268,56 @@ QJsonObject ExtendJson(CMain_And_Formula_GraphicWnd_Extend_Frame& frame) {
 
 // A page pane's window: a chart, a chart column with the charts of its own panes, or the
 // extension frame with its column and panels.
+// The main-force page: the gauge (its title, where the needle is and is going, the band
+// named under it) and whether each chart has its chart control.
+QJsonObject MainForceJson(CZlkpdGraphWnd& wnd) {
+  QJsonObject out;
+  CZlkpdCtrl& meter = wnd.m_frame.m_meter;
+  if (meter.GetSafeHwnd() != 0) {
+    QJsonObject gauge;
+    gauge["visible"] = static_cast<bool>(meter.IsWindowVisible());
+    gauge["title"] = Text(meter.m_strTitle);
+    gauge["value"] = meter.m_fCurrent;
+    gauge["target"] = meter.m_fTarget;
+    gauge["animating"] = meter.IsAnimating();
+    gauge["band"] = Text(meter.BandOf().first);
+    out["meter"] = gauge;
+  }
+  out["cost_chart"] = wnd.m_frame.m_costChart.GetSafeHwnd() != 0 && wnd.m_frame.m_costChart.m_hChart != 0;
+  out["participation_chart"] =
+      wnd.m_frame.m_participationChart.GetSafeHwnd() != 0 && wnd.m_frame.m_participationChart.m_hChart != 0;
+  return out;
+}
+
+// The research-report page: the four verdicts, the rating table's cells, whether the
+// forecast chart has its control, and the rows of the earnings-per-share detail table.
+QJsonObject ResearchJson(CGgybGraphicWnd& wnd) {
+  QJsonObject out;
+  CGraphic_TZPJ_Wnd& rating = wnd.m_frame.m_rating;
+  QJsonArray verdicts;
+  for (const int verdict : rating.m_graphic.m_verdicts) verdicts.append(verdict);
+  out["verdicts"] = verdicts;
+  QJsonArray rows;
+  if (auto container = std::dynamic_pointer_cast<CSpecialListTzpjContainer>(rating.m_listWnd.m_list.m_spContainer)) {
+    for (const CSpecialListTzpjRow& row : container->m_rows) {
+      QJsonArray cells;
+      for (const CXStringT& text : row.CellTexts()) cells.append(Text(text));
+      rows.append(cells);
+    }
+  }
+  out["rating_rows"] = rows;
+  out["forecast_chart"] = wnd.m_frame.m_forecast.GetSafeHwnd() != 0 && wnd.m_frame.m_forecast.m_hChart != 0;
+  CYlycmxListCtrl& details = wnd.m_frame.m_details.m_frame.m_mgsyList;
+  if (auto container = std::dynamic_pointer_cast<CSpecialListYlycmxContainer>(details.m_list.m_spContainer)) {
+    out["detail_rows"] = static_cast<int>(container->m_rows.size());
+  }
+  return out;
+}
+
 void AddWindowJson(QJsonObject& pane, CGraphWndBase* wnd) {
   if (wnd == nullptr) return;
+  if (auto* zlkpd = dynamic_cast<CZlkpdGraphWnd*>(wnd)) pane["main_force"] = MainForceJson(*zlkpd);
+  if (auto* ggyb = dynamic_cast<CGgybGraphicWnd*>(wnd)) pane["research"] = ResearchJson(*ggyb);
   if (auto* extend = dynamic_cast<CMain_And_Formula_GraphicWnd_Extend_Frame*>(wnd)) {
     AddWindowJson(pane, &extend->m_chartStack);
     pane["extend"] = ExtendJson(*extend);
@@ -482,6 +535,20 @@ QJsonArray ExtendedRequestsJson() {
   return out;
 }
 
+// The data requests the simulated account server has read, in order: type and stock code.
+QJsonArray AccountRequestsJson() {
+  QJsonArray out;
+  const accountsim::CAccountServer* server = GetSimulatedAccountServer();
+  if (server == nullptr) return out;
+  for (const auto& request : server->Requests()) {
+    const int type = request[0] | (request[1] << 8);
+    if (type == 0 || type == 16) continue;  // logins and password changes
+    const char* code = reinterpret_cast<const char*>(request.data() + 2);
+    out.append(QJsonArray{type, QString::fromLatin1(code, static_cast<int>(strnlen(code, 11)))});
+  }
+  return out;
+}
+
 // The active top-level window (a dialog over the frame): its caption and the control id that
 // has the focus, 0 when none; and a message box that is up, with its title and text.
 QJsonObject ActiveWindowJson() {
@@ -573,6 +640,7 @@ QJsonObject Snapshot() {
   }
   out["popups"] = PopupsJson();
   out["extended_requests"] = ExtendedRequestsJson();
+  out["account_requests"] = AccountRequestsJson();
 
 
   const int stockId = CDataCacheEngine::GetSelectedStockID();
