@@ -202,9 +202,27 @@ void CCircularMeterCtrl::OnDraw(CDC* dc) {
   if (dc == nullptr) return;
   CRect client;
   GetClientRect(&client);
-  // The corners outside the rounded panel take the window class's black brush.
-  dc->FillSolidRect(&client, 0);
+  // 2. Both layouts.
+  LayoutLegend(client);
+  LayoutDial(client);
+  // Only the needle and the texts under it change from frame to frame: the rest is drawn
+  // once into a picture of the client area, again when the size, title or bands change.
+  const StaticKey key{client.Size(), m_strTitle, m_bands, m_fMin, m_fMax};
+  if (m_staticLayer == nullptr || !(key == m_staticKey)) {
+    m_staticLayer = std::make_unique<Bitmap>(std::max(1, client.Width()), std::max(1, client.Height()));
+    Graphics layer(m_staticLayer.get());
+    DrawStaticLayer(layer, client);
+    m_staticKey = key;
+  }
   Graphics g(dc->GetSafeHdc());
+  g.DrawImage(m_staticLayer.get(), 0.0f, 0.0f);
+  DrawMovingParts(g);
+}
+
+void CCircularMeterCtrl::DrawStaticLayer(Graphics& g, const CRect& client) {
+  // The corners outside the rounded panel take the window class's black brush.
+  const SolidBrush black{Color(0xFF000000)};
+  g.FillRectangle(&black, ToRectF(client));
 
   // 1. The background: a rounded panel darkening towards the top.
   {
@@ -215,10 +233,6 @@ void CCircularMeterCtrl::OnDraw(CDC* dc) {
                                     LinearGradientModeVertical);
     g.FillPath(&brush, &panel);
   }
-  // 2. Both layouts.
-  LayoutLegend(client);
-  LayoutDial(client);
-
   // 3. The title.
   if (!m_strTitle.empty()) {
     DrawGlowTextOnGraphics(g, m_ptTitle.x, m_ptTitle.y, client, m_strTitle, m_strTitleFace, FontStyleBold,
@@ -296,6 +310,13 @@ void CCircularMeterCtrl::OnDraw(CDC* dc) {
     }
   }
 
+}
+
+void CCircularMeterCtrl::DrawMovingParts(Graphics& g) {
+  g.SetTextRenderingHint(TextRenderingHintAntiAlias);
+  const REAL cx = static_cast<REAL>(m_ptCentre.x);
+  const REAL cy = static_cast<REAL>(m_ptCentre.y);
+  const REAL r = static_cast<REAL>(m_nR);
   // 8. The needle, drawn at the scale's zero and turned to the value.
   {
     g.SetSmoothingMode(SmoothingModeHighQuality);

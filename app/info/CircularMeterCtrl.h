@@ -12,7 +12,9 @@
 // scale runs clockwise from 225 over the top to -45. UI thread only.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -109,7 +111,30 @@ class CCircularMeterCtrl : public CStockWndBase {
   void OnDestroy() override;
 
  private:
+  // What the picture of the unchanging parts depends on.
+  struct StaticKey {
+    CSize size;
+    CXStringT title;
+    std::vector<Band> bands;
+    double min = 0;
+    double max = 0;
+    bool operator==(const StaticKey& other) const {
+      return size == other.size && title == other.title && min == other.min && max == other.max &&
+             bands.size() == other.bands.size() &&
+             std::equal(bands.begin(), bands.end(), other.bands.begin(), [](const Band& a, const Band& b) {
+               return a.name == b.name && a.color == b.color;
+             });
+    }
+  };
+
   void InvalidateDial();
+  // Background, title, legend, dial, bands, ticks and scale numbers (steps 1 to 7).
+  void DrawStaticLayer(Gdiplus::Graphics& g, const CRect& client);
+  // The needle and the value texts (steps 8 and 9).
+  void DrawMovingParts(Gdiplus::Graphics& g);
+
+  std::unique_ptr<Gdiplus::Bitmap> m_staticLayer;
+  StaticKey m_staticKey;
 
   bool m_bAnimating = false;
   int m_nStepsDone = 0;
