@@ -10,32 +10,27 @@
 
 #include "app/info/TzpjWnd.h"
 #include "app/info/YlycWnd.h"
-#include "app/shell/StockDockingPaneManager.h"
+#include "app/info/InfoPageKit.h"
 
-class CGgybDockFrameWnd : public CStockWndBase {
+class CGgybDockFrameWnd : public CInfoDockFrameWnd {
  public:
   static constexpr int kRatingPane = 1000;
   static constexpr int kForecastPane = 1001;
   static constexpr int kDetailPane = 1002;
   static constexpr int kDetailHeight = 200;
 
-  CGgybDockFrameWnd();
   ~CGgybDockFrameWnd() override;
 
-  CStockDockingPaneManager m_paneManager;
   CGraphic_TZPJ_Wnd m_rating;
   CGraphic_YLYC_Wnd m_forecast;
   CGraphic_YLYCMX_Wnd m_details;
 
-  void OnDraw(CDC*) override {}
-
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
-  void OnSize(UINT type, int cx, int cy) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnPaneShown(CXTPDockingPane* pane) override;
 };
 
-class CGgybGraphicWnd : public CGraphWndBase {
+class CGgybGraphicWnd : public CInfoPageWnd {
  public:
   static constexpr const char16_t* kDescription = u"个股研报";
   static constexpr const char16_t* kNames = u"研,研报,个股研报";
@@ -48,13 +43,9 @@ class CGgybGraphicWnd : public CGraphWndBase {
 
   // Asks the account server for the selected stock's record when the page is the one shown,
   // the store has none and the stock is no index. The answer is not waited for.
-  void AskGgybIfNeeded();
-  void OnTemplatePageActive() override;
-  void OnDraw(CDC*) override {}
+  void AskGgybIfNeeded() { AskIfNeeded(); }
 
  protected:
-  int OnCreate(LPCREATESTRUCT createStruct) override;
-  void OnDestroy() override;
-  void OnSize(UINT type, int cx, int cy) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  bool HasRecord(int stockId) const override;
+  void AskRecord(int stockId) override;
 };

@@ -4,7 +4,6 @@
 
 #include "app/drawing/GdiPath.h"
 #include "app/drawing/StockDC.h"
-#include "app/info/InfoPageKit.h"
 #include "app/shell/DockingLook.h"
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
@@ -13,13 +12,7 @@
 
 namespace {
 
-constexpr UINT kCentred = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
-constexpr COLORREF kHeaderFace = 0x303030;
-constexpr COLORREF kHeaderLine = 0x0000FF;
-constexpr COLORREF kHeaderText = 0x00FFFF;
-constexpr COLORREF kCellText = 0xFFFFFF;
-constexpr int kColumns = 7;
-constexpr const char16_t* kHeaderCaptions[kColumns] = {u"统计时段", u"买入", u"增持", u"中性", u"减持", u"卖出", u"合计"};
+constexpr const char16_t* kHeaderCaptions[7] = {u"统计时段", u"买入", u"增持", u"中性", u"减持", u"卖出", u"合计"};
 constexpr const char16_t* kRowCaptions[4] = {u"一月内", u"三月内", u"半年内", u"一年内"};
 // Counts at or below this stand for no value.
 constexpr int32_t kMissing = -10000;
@@ -33,13 +26,6 @@ const std::vector<TzpjRatingRow>* SelectedRatings(bool& found) {
   const tag_GGYB_STRUCT* record = CGgyb_MemoryDb::GetRecord(CDataCacheEngine::GetSelectedStockID());
   found = record != nullptr;
   return record != nullptr && record->m_RatingVector.size() == 4 ? &record->m_RatingVector : nullptr;
-}
-
-// Column i of seven equal columns across the rectangle; the last runs to its right edge.
-CRect ColumnRect(const CRect& rect, int i) {
-  const int width = rect.Width() / kColumns;
-  return CRect(rect.left + i * width, rect.top, i == kColumns - 1 ? rect.right : rect.left + (i + 1) * width,
-               rect.bottom);
 }
 
 CXStringT CountText(int32_t count) {
@@ -68,27 +54,7 @@ constexpr MarkerShape kMarkers[4] = {{true, 24, 20, 40}, {false, 2, 30, 40}, {tr
 // ---------------------------------------------------------------- the table
 
 void CSpecialListTzpjColumn::OnDrawHeader(CDC* dc, CSpecialListDataContainerBase*, const CRect& rect) {
-  if (dc == nullptr) return;
-  CPen red(PS_SOLID, 1, kHeaderLine);
-  CBrush face(kHeaderFace);
-  CPen* oldPen = dc->SelectObject(&red);
-  CBrush* oldBrush = dc->SelectObject(&face);
-  dc->Rectangle(&rect);
-  CStockFontDC font(dc, &SongTi_12_6_Font);
-  const COLORREF oldText = dc->SetTextColor(kHeaderText);
-  const int oldMode = dc->SetBkMode(TRANSPARENT);
-  for (int i = 0; i < kColumns; ++i) {
-    CRect column = ColumnRect(rect, i);
-    dc->DrawText(std::u16string_view(kHeaderCaptions[i]), &column, kCentred);
-    // The last line is the header's own right edge.
-    const int x = std::min(column.right, rect.right - 1);
-    dc->MoveTo(x, rect.top);
-    dc->LineTo(x, rect.bottom);
-  }
-  dc->SetBkMode(oldMode);
-  dc->SetTextColor(oldText);
-  dc->SelectObject(oldBrush);
-  dc->SelectObject(oldPen);
+  DrawTableHeader(dc, rect, std::vector<CXStringT>(std::begin(kHeaderCaptions), std::end(kHeaderCaptions)), true);
 }
 
 std::array<CXStringT, 7> CSpecialListTzpjRow::CellTexts() const {
@@ -100,17 +66,8 @@ std::array<CXStringT, 7> CSpecialListTzpjRow::CellTexts() const {
 }
 
 void CSpecialListTzpjRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase*, int, const CRect& rect, bool, bool) {
-  if (dc == nullptr) return;
-  CStockFontDC font(dc, &SongTi_16_8_Font);
-  const COLORREF oldText = dc->SetTextColor(kCellText);
-  const int oldMode = dc->SetBkMode(TRANSPARENT);
   const std::array<CXStringT, 7> texts = CellTexts();
-  for (int i = 0; i < kColumns; ++i) {
-    CRect cell = ColumnRect(rect, i);
-    dc->DrawText(texts[static_cast<size_t>(i)].View(), &cell, kCentred);
-  }
-  dc->SetBkMode(oldMode);
-  dc->SetTextColor(oldText);
+  DrawTableRow(dc, rect, texts.data(), static_cast<int>(texts.size()));
 }
 
 CSpecialListRowBase* CSpecialListTzpjContainer::GetRow(int index) {
@@ -338,11 +295,6 @@ LRESULT CTzpjGraphicCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 // ---------------------------------------------------------------- the pane's frame
 
-CGraphic_TZPJ_Wnd::CGraphic_TZPJ_Wnd() {
-  m_bRepositionBarsOnSize = true;
-  m_bDefaultPaint = true;
-}
-
 CGraphic_TZPJ_Wnd::~CGraphic_TZPJ_Wnd() {
   if (m_hWnd != 0 && ::IsWindow(m_hWnd)) DestroyWindow();
 }
@@ -362,16 +314,7 @@ int CGraphic_TZPJ_Wnd::OnCreate(LPCREATESTRUCT createStruct) {
   return 0;
 }
 
-void CGraphic_TZPJ_Wnd::OnSize(UINT type, int cx, int cy) {
-  CStockWndBase::OnSize(type, cx, cy);
-  m_paneManager.RecalcLayout();
-}
-
-LRESULT CGraphic_TZPJ_Wnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != XTPWM_DOCKINGPANE_NOTIFY) return CStockWndBase::WindowProc(message, wParam, lParam);
-  CXTPDockingPane* pane = PaneShownWithoutWindow(wParam, lParam);
-  if (pane == nullptr) return 1;
+void CGraphic_TZPJ_Wnd::OnPaneShown(CXTPDockingPane* pane) {
   if (pane->GetID() == kGraphicPane) CreateAndAttach(pane, m_graphic, this, 99);
   if (pane->GetID() == kListPane) CreateAndAttach(pane, m_listWnd, this, 98);
-  return 1;
 }

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/shell/StockDockingPaneManager.h"
+#include "app/info/InfoPageKit.h"
 #include "app/widgets/BlockListCtrl.h"
 #include "store/account/AccountRecords.h"
 
@@ -100,23 +100,18 @@ class CTzpjGraphicCtrl : public CStockWndBase {
   void DrawMarker(CDC* dc, const CRect& client, int period, int verdict);
 };
 
-class CGraphic_TZPJ_Wnd : public CStockWndBase {
+class CGraphic_TZPJ_Wnd : public CInfoDockFrameWnd {
  public:
   static constexpr int kGraphicPane = 1000;
   static constexpr int kListPane = 1001;
   static constexpr int kListHeight = 130;
 
-  CGraphic_TZPJ_Wnd();
   ~CGraphic_TZPJ_Wnd() override;
 
-  CStockDockingPaneManager m_paneManager;
   CTzpjGraphicCtrl m_graphic;
   CTzpjListCtrl m_listWnd;
 
-  void OnDraw(CDC*) override {}
-
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
-  void OnSize(UINT type, int cx, int cy) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnPaneShown(CXTPDockingPane* pane) override;
 };

@@ -1,34 +1,16 @@
 #include "app/info/YlycWnd.h"
 
-#include <algorithm>
-
-#include "app/drawing/StockDC.h"
-#include "app/info/InfoPageKit.h"
 #include "app/shell/DockingLook.h"
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
-#include "guicommon/Panecommon.h"
 #include "store/account/AccountMemoryDb.h"
 
 namespace {
 
-constexpr UINT kCentred = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
-constexpr COLORREF kHeaderFace = 0x303030;
-constexpr COLORREF kHeaderLine = 0x0000FF;
-constexpr COLORREF kHeaderText = 0x00FFFF;
-constexpr COLORREF kCellText = 0xFFFFFF;
-constexpr int kColumns = 10;
 // Values at or below this stand for none.
 constexpr float kMissing = -10000.0f;
 
 const tag_GGYB_STRUCT* SelectedRecord() { return CGgyb_MemoryDb::GetRecord(CDataCacheEngine::GetSelectedStockID()); }
-
-// Column i of ten equal columns across the rectangle; the last runs to its right edge.
-CRect ColumnRect(const CRect& rect, int i) {
-  const int width = rect.Width() / kColumns;
-  return CRect(rect.left + i * width, rect.top, i == kColumns - 1 ? rect.right : rect.left + (i + 1) * width,
-               rect.bottom);
-}
 
 // Point i of a series, the series lengthened with empty points when it is shorter.
 CSingleDataContainer::Point& PointAt(CSingleDataContainer& series, size_t i) {
@@ -86,15 +68,7 @@ void CGraphic_YLYC_Wnd::Refresh() {
   const tag_GGYB_STRUCT* record = SelectedRecord();
   CProEssentialHelper helper;
   Fill(record != nullptr ? &record->m_SummaryVector : nullptr, helper);
-  helper.CreateChart(&m_hChart, this, CRect(0, 0, 0, 0));
-  if (m_hChart == 0) return;
-  // Shrunk and grown again, so that the new control lays itself out at the full size.
-  CRect client;
-  GetClientRect(&client);
-  if (CWnd* chart = CWnd::FromHandle(m_hChart)) {
-    chart->MoveWindow(0, 0, std::max(0, client.Width() - 1), std::max(0, client.Height() - 1), FALSE);
-    chart->MoveWindow(0, 0, client.Width(), client.Height(), FALSE);
-  }
+  RemakeChart(*this, helper);
 }
 
 int CGraphic_YLYC_Wnd::OnCreate(LPCREATESTRUCT createStruct) {
@@ -122,33 +96,10 @@ LRESULT CGraphic_YLYC_Wnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 // ---------------------------------------------------------------- the tables
 
 void CSpecialListYlycmxColumn::OnDrawHeader(CDC* dc, CSpecialListDataContainerBase*, const CRect& rect) {
-  if (dc == nullptr) return;
-  CPen red(PS_SOLID, 1, kHeaderLine);
-  CBrush face(kHeaderFace);
-  CPen* oldPen = dc->SelectObject(&red);
-  CBrush* oldBrush = dc->SelectObject(&face);
-  dc->Rectangle(&rect);
-  CStockFontDC font(dc, &SongTi_12_6_Font);
-  const COLORREF oldText = dc->SetTextColor(kHeaderText);
-  const int oldMode = dc->SetBkMode(TRANSPARENT);
-  for (int i = 0; i < kColumns; ++i) {
-    CRect column = ColumnRect(rect, i);
-    CXStringT caption;
-    if (i == 0) caption = u"日期";
-    if (i == 1) caption = u"机构";
-    if (i == 2) caption = u"研究员";
-    if (i >= 3 && i <= 8) caption = m_years[static_cast<size_t>(i - 3)];
-    if (i == 9) caption = u"评级";
-    dc->DrawText(caption.View(), &column, kCentred);
-    if (i < kColumns - 1) {
-      dc->MoveTo(column.right, rect.top);
-      dc->LineTo(column.right, rect.bottom);
-    }
-  }
-  dc->SetBkMode(oldMode);
-  dc->SetTextColor(oldText);
-  dc->SelectObject(oldBrush);
-  dc->SelectObject(oldPen);
+  std::vector<CXStringT> captions{u"日期", u"机构", u"研究员"};
+  captions.insert(captions.end(), m_years.begin(), m_years.end());
+  captions.push_back(u"评级");
+  DrawTableHeader(dc, rect, captions, false);
 }
 
 std::array<CXStringT, 10> CSpecialListYlycmxRow::CellTexts() const {
@@ -169,17 +120,8 @@ std::array<CXStringT, 10> CSpecialListYlycmxRow::CellTexts() const {
 }
 
 void CSpecialListYlycmxRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase*, int, const CRect& rect, bool, bool) {
-  if (dc == nullptr) return;
-  CStockFontDC font(dc, &SongTi_16_8_Font);
-  const COLORREF oldText = dc->SetTextColor(kCellText);
-  const int oldMode = dc->SetBkMode(TRANSPARENT);
   const std::array<CXStringT, 10> texts = CellTexts();
-  for (int i = 0; i < kColumns; ++i) {
-    CRect cell = ColumnRect(rect, i);
-    dc->DrawText(texts[static_cast<size_t>(i)].View(), &cell, kCentred);
-  }
-  dc->SetBkMode(oldMode);
-  dc->SetTextColor(oldText);
+  DrawTableRow(dc, rect, texts.data(), static_cast<int>(texts.size()));
 }
 
 CSpecialListRowBase* CSpecialListYlycmxContainer::GetRow(int index) {
@@ -228,11 +170,6 @@ void CYlycmxListCtrl::OnSize(UINT type, int cx, int cy) {
 
 // ---------------------------------------------------------------- the detail frame
 
-CYlycmxDockingFrame::CYlycmxDockingFrame() {
-  m_bRepositionBarsOnSize = true;
-  m_bDefaultPaint = true;
-}
-
 CYlycmxDockingFrame::~CYlycmxDockingFrame() {
   if (m_hWnd != 0 && ::IsWindow(m_hWnd)) DestroyWindow();
 }
@@ -256,11 +193,6 @@ void CYlycmxDockingFrame::OnDestroy() {
   CStockWndBase::OnDestroy();
 }
 
-void CYlycmxDockingFrame::OnSize(UINT type, int cx, int cy) {
-  CStockWndBase::OnSize(type, cx, cy);
-  m_paneManager.RecalcLayout();
-}
-
 LRESULT CYlycmxDockingFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == StockMessage(SMT_UpdateSocketGgybMsg) || message == StockMessage(SMT_SelectStock)) {
     const tag_GGYB_STRUCT* record = SelectedRecord();
@@ -270,9 +202,11 @@ LRESULT CYlycmxDockingFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
     m_jlrList.FillList();
     return 1;
   }
-  if (message != XTPWM_DOCKINGPANE_NOTIFY) return CStockWndBase::WindowProc(message, wParam, lParam);
-  CXTPDockingPane* pane = PaneShownWithoutWindow(wParam, lParam);
-  if (pane == nullptr || (pane->GetID() != kMgsyPane && pane->GetID() != kJlrPane)) return 1;
+  return CInfoDockFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+void CYlycmxDockingFrame::OnPaneShown(CXTPDockingPane* pane) {
+  if (pane->GetID() != kMgsyPane && pane->GetID() != kJlrPane) return;
   const bool mgsy = pane->GetID() == kMgsyPane;
   CYlycmxListCtrl& list = mgsy ? m_mgsyList : m_jlrList;
   if (list.m_hWnd == 0 || !::IsWindow(list.m_hWnd)) {
@@ -281,7 +215,6 @@ LRESULT CYlycmxDockingFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
     list.SetTitle(mgsy ? u"盈利预测明细（每股收益）" : u"盈利预测明细（净利润）");
   }
   CreateAndAttach(pane, list, this, mgsy ? 99 : 98);
-  return 1;
 }
 
 // ---------------------------------------------------------------- the detail pane

@@ -12,7 +12,7 @@
 #include <array>
 #include <vector>
 
-#include "app/shell/StockDockingPaneManager.h"
+#include "app/info/InfoPageKit.h"
 #include "app/widgets/BlockListCtrl.h"
 #include "app/widgets/ProEssentialCtrl.h"
 #include "store/account/AccountRecords.h"
@@ -86,24 +86,20 @@ class CYlycmxListCtrl : public CStockWndBase {
 
 // The two tables as tabs: earnings per share (pane 1, shown first) and net profit (pane 2),
 // each table made the first time its tab shows.
-class CYlycmxDockingFrame : public CStockWndBase {
+class CYlycmxDockingFrame : public CInfoDockFrameWnd {
  public:
   static constexpr int kMgsyPane = 1;
   static constexpr int kJlrPane = 2;
 
-  CYlycmxDockingFrame();
   ~CYlycmxDockingFrame() override;
 
-  CStockDockingPaneManager m_paneManager;
   CYlycmxListCtrl m_mgsyList;
   CYlycmxListCtrl m_jlrList;
 
-  void OnDraw(CDC*) override {}
-
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
-  void OnSize(UINT type, int cx, int cy) override;
   void OnDestroy() override;
+  void OnPaneShown(CXTPDockingPane* pane) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "app/info/InfoPageKit.h"
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "net/account/Wirebridge.h"
@@ -123,15 +122,7 @@ void CZlkpdChartCtrl::Rebuild() {
   if (m_hWnd == 0 || !::IsWindow(m_hWnd)) return;
   CProEssentialHelper helper;
   Fill(SelectedRecord(), helper);
-  helper.CreateChart(&m_hChart, this, CRect(0, 0, 0, 0));
-  if (m_hChart == 0) return;
-  // Shrunk and grown again, so that the new control lays itself out at the full size.
-  CRect client;
-  GetClientRect(&client);
-  if (CWnd* chart = CWnd::FromHandle(m_hChart)) {
-    chart->MoveWindow(0, 0, std::max(0, client.Width() - 1), std::max(0, client.Height() - 1), FALSE);
-    chart->MoveWindow(0, 0, client.Width(), client.Height(), FALSE);
-  }
+  RemakeChart(*this, helper);
 }
 
 void CZlkpdChartCtrl::OnDraw(CDC* dc) {
@@ -202,11 +193,6 @@ void CJgcybhtCtrl::Fill(const tag_ZLKP_CBJG_JGCYD_STRUCT* record, CProEssentialH
 
 // ---------------------------------------------------------------- the dock frame
 
-CZlkpdDockFrameWnd::CZlkpdDockFrameWnd() {
-  m_bRepositionBarsOnSize = true;
-  m_bDefaultPaint = true;
-}
-
 CZlkpdDockFrameWnd::~CZlkpdDockFrameWnd() {
   if (m_hWnd != 0 && ::IsWindow(m_hWnd)) DestroyWindow();
 }
@@ -223,67 +209,25 @@ int CZlkpdDockFrameWnd::OnCreate(LPCREATESTRUCT createStruct) {
   return 0;
 }
 
-void CZlkpdDockFrameWnd::OnSize(UINT type, int cx, int cy) {
-  CStockWndBase::OnSize(type, cx, cy);
-  m_paneManager.RecalcLayout();
-}
-
-LRESULT CZlkpdDockFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != XTPWM_DOCKINGPANE_NOTIFY) return CStockWndBase::WindowProc(message, wParam, lParam);
-  CXTPDockingPane* pane = PaneShownWithoutWindow(wParam, lParam);
-  if (pane == nullptr) return 1;
+void CZlkpdDockFrameWnd::OnPaneShown(CXTPDockingPane* pane) {
   switch (pane->GetID()) {
     case kMeterPane: CreateAndAttach(pane, m_meter, this, 99); break;
     case kCostPane: CreateAndAttach(pane, m_costChart, this, 98); break;
     case kParticipationPane: CreateAndAttach(pane, m_participationChart, this, 97); break;
     default: break;
   }
-  return 1;
 }
 
 // ---------------------------------------------------------------- the page window
 
 CGraphWndBase* CZlkpdGraphWnd::CreateObject() { return new CZlkpdGraphWnd; }
 
-CZlkpdGraphWnd::CZlkpdGraphWnd() { m_bDefaultPaint = true; }
+CZlkpdGraphWnd::CZlkpdGraphWnd() : CInfoPageWnd(m_frame) {}
 
 CZlkpdGraphWnd::~CZlkpdGraphWnd() {
   if (m_hWnd != 0 && ::IsWindow(m_hWnd)) DestroyWindow();
 }
 
-void CZlkpdGraphWnd::EnsureData() {
-  if (!IsInActivePage()) return;
-  const int stock = CDataCacheEngine::GetSelectedStockID();
-  if (CZLKPD_MemoryDb::GetRecord(stock) != nullptr || !IsAskableStock(stock)) return;
-  CWirebridge::Ask_Zlkpd_Cbjg_Jgcyd(stock);
-}
+bool CZlkpdGraphWnd::HasRecord(int stockId) const { return CZLKPD_MemoryDb::GetRecord(stockId) != nullptr; }
 
-void CZlkpdGraphWnd::OnTemplatePageActive() { EnsureData(); }
-
-int CZlkpdGraphWnd::OnCreate(LPCREATESTRUCT createStruct) {
-  if (CGraphWndBase::OnCreate(createStruct) == -1) return -1;
-  CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateUITemplatePageActive);
-  if (!m_frame.CreateEx(0, CStockWndBase::StockWndClass(), u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, 99)) {
-    return -1;
-  }
-  CRelayhub::RegisterMsg(m_hWnd, SMT_SelectStock);
-  return 0;
-}
-
-void CZlkpdGraphWnd::OnDestroy() {
-  CRelayhub::UnRegisterMsg(m_hWnd, SMT_SelectStock);
-  CGraphWndBase::OnDestroy();
-}
-
-void CZlkpdGraphWnd::OnSize(UINT type, int cx, int cy) {
-  CGraphWndBase::OnSize(type, cx, cy);
-  if (m_frame.m_hWnd != 0) m_frame.MoveWindow(0, 0, cx, cy);
-}
-
-LRESULT CZlkpdGraphWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == StockMessage(SMT_SelectStock)) {
-    EnsureData();
-    return 1;
-  }
-  return CGraphWndBase::WindowProc(message, wParam, lParam);
-}
+void CZlkpdGraphWnd::AskRecord(int stockId) { CWirebridge::Ask_Zlkpd_Cbjg_Jgcyd(stockId); }

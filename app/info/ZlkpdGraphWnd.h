@@ -12,8 +12,7 @@
 #include <cstdint>
 
 #include "app/info/CircularMeterCtrl.h"
-#include "app/shell/StockDockingPaneManager.h"
-#include "app/widgets/ProEssentialCtrl.h"
+#include "app/info/InfoPageKit.h"
 #include "store/account/AccountRecords.h"
 
 // The control degree as the whole number that seeds the needle: truncated towards zero and
@@ -66,29 +65,24 @@ class CJgcybhtCtrl : public CZlkpdChartCtrl {
   void Fill(const tag_ZLKP_CBJG_JGCYD_STRUCT* record, CProEssentialHelper& helper) const override;
 };
 
-class CZlkpdDockFrameWnd : public CStockWndBase {
+class CZlkpdDockFrameWnd : public CInfoDockFrameWnd {
  public:
   static constexpr int kMeterPane = 1000;
   static constexpr int kCostPane = 1001;
   static constexpr int kParticipationPane = 1002;
 
-  CZlkpdDockFrameWnd();
   ~CZlkpdDockFrameWnd() override;
 
-  CStockDockingPaneManager m_paneManager;
   CZlkpdCtrl m_meter;
   CPjjgCtrl m_costChart;
   CJgcybhtCtrl m_participationChart;
 
-  void OnDraw(CDC*) override {}
-
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
-  void OnSize(UINT type, int cx, int cy) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnPaneShown(CXTPDockingPane* pane) override;
 };
 
-class CZlkpdGraphWnd : public CGraphWndBase {
+class CZlkpdGraphWnd : public CInfoPageWnd {
  public:
   static constexpr const char16_t* kDescription = u"主力控盘";
   static constexpr const char16_t* kNames = u"控,控盘,主力控盘";
@@ -101,13 +95,9 @@ class CZlkpdGraphWnd : public CGraphWndBase {
 
   // Asks the account server for the selected stock's record when the page is the one shown,
   // the store has none and the stock is no index.
-  void EnsureData();
-  void OnTemplatePageActive() override;
-  void OnDraw(CDC*) override {}
+  void EnsureData() { AskIfNeeded(); }
 
  protected:
-  int OnCreate(LPCREATESTRUCT createStruct) override;
-  void OnDestroy() override;
-  void OnSize(UINT type, int cx, int cy) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  bool HasRecord(int stockId) const override;
+  void AskRecord(int stockId) override;
 };

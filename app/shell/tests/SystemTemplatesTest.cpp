@@ -63,6 +63,13 @@ class SystemTemplatesTest : public ::testing::Test {
     CMarketMemoryDb::Clear();
     ClearTemplates();
   }
+  // The program's main frame, shown, as the application's main window.
+  static void ShowFrame(CMainFrame& frame) {
+    ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
+    frame.MoveWindow(0, 0, 1200, 760);
+    frame.ShowWindow(SW_SHOW);
+    App().m_pMainWnd = &frame;
+  }
 };
 
 TEST_F(SystemTemplatesTest, AFreshStoreGetsBothTemplatesWithChartLayoutsSavedAndASecondStartChangesNothing) {
@@ -180,10 +187,7 @@ TEST_F(SystemTemplatesTest, EveryChartPageMakesItsChartWindowsForIndexAndIndivid
 TEST_F(SystemTemplatesTest, TheKLinePageOfAFreshStartShowsTheSelectedStocksChart) {
   PageTemplates pages;
   CMainFrame frame;
-  ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
-  frame.MoveWindow(0, 0, 1200, 760);
-  frame.ShowWindow(SW_SHOW);
-  App().m_pMainWnd = &frame;
+  ShowFrame(frame);
   for (int id : CFormulaLibraryMemoryDb::AddBuiltInIndicators(&CReckoner::StartCompile)) (void)id;
   ASSERT_TRUE(CreateSystemTemplatesIfNone());
   const int stock = engine_test::AddStock(u"600000", "SH", 2, mainchart_test::WaveDays(120));
@@ -210,10 +214,7 @@ TEST_F(SystemTemplatesTest, TheKLinePageOfAFreshStartShowsTheSelectedStocksChart
 TEST_F(SystemTemplatesTest, TheToolbarsMainForceButtonAndTheResearchSwitchShowTheirPagesOfAFreshStart) {
   PageTemplates pages;
   CMainFrame frame;
-  ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
-  frame.MoveWindow(0, 0, 1200, 760);
-  frame.ShowWindow(SW_SHOW);
-  App().m_pMainWnd = &frame;
+  ShowFrame(frame);
   ASSERT_TRUE(CreateSystemTemplatesIfNone());
   const int stock = engine_test::AddStock(u"600000", "SH", 2, mainchart_test::WaveDays(20));
   CDataCacheEngine::SetNowKMode(KLINE_MODE_KLINE);

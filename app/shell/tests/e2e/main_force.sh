@@ -21,13 +21,7 @@ research="[p['research'] for p in d['panes'] if 'research' in p]"
 asked() { echo "[r for r in d['account_requests'] if r[0] == $1]"; }
 
 # Clicks the centre of the tab of the page with the name given.
-click_tab() {
-  local tab x y
-  tab=$(probe_value "[p['tab'] for p in d['pages'] if p['name'].strip() == '$1'][0]")
-  x=$(python3 -c "r = $tab; print((r[0] + r[2]) // 2)")
-  y=$(python3 -c "r = $tab; print((r[1] + r[3]) // 2)")
-  xdotool mousemove "$x" "$y" click 1
-}
+click_tab() { click_centre "$(probe_value "[p['tab'] for p in d['pages'] if p['name'].strip() == '$1'][0]")"; }
 
 start_display
 start_program

@@ -133,6 +133,14 @@ shoot() {
   mv "$shot" "$renders/e2e_${scenario}_$1.png"
 }
 
+# Clicks the centre of a rectangle [left, top, right, bottom] given as Python text.
+click_centre() {
+  local x y
+  x=$(python3 -c "r = $1; print((r[0] + r[2]) // 2)")
+  y=$(python3 -c "r = $1; print((r[1] + r[3]) // 2)")
+  xdotool mousemove "$x" "$y" click 1
+}
+
 # The visible windows of the program.
 visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
 
