@@ -301,6 +301,13 @@ void DrawGlowText(CDC* dc, int x, int y, const RECT& rect, const CXStringT& text
 
 void DrawGlowTextOnGraphics(Graphics& graphics, int x, int y, const RECT& rect, const CXStringT& text,
                             const CXStringT& face, int style, float emSize, float glowWidth) {
+  const SolidBrush black{Color(0xFF000000)};
+  DrawGlowTextOnGraphics(graphics, x, y, rect, text, face, style, emSize, black, glowWidth);
+}
+
+void DrawGlowTextOnGraphics(Graphics& graphics, int x, int y, const RECT& rect, const CXStringT& text,
+                            const CXStringT& face, int style, float emSize, const Gdiplus::Brush& brush,
+                            float glowWidth) {
   const FontFamily family(face.c_str());
   GraphicsPath path(FillModeWinding);  // glyph outlines may overlap
   path.AddString(text.c_str(), static_cast<INT>(text.size()), &family, style, emSize,
@@ -325,8 +332,7 @@ void DrawGlowTextOnGraphics(Graphics& graphics, int x, int y, const RECT& rect, 
     graphics.DrawImage(&halo, ToRectF(rect), 0, 0, static_cast<REAL>(halo.GetWidth()),
                        static_cast<REAL>(halo.GetHeight()), UnitPixel);
   }
-  const SolidBrush black{Color(0xFF000000)};
-  graphics.FillPath(&black, &path);
+  graphics.FillPath(&brush, &path);
 }
 
 SizeF MeasureStringPathBounds(const Gdiplus::Font& font, const StringFormat* format, const CXStringT& text) {

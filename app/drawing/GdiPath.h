@@ -72,6 +72,10 @@ void DrawGlowText(CDC* dc, int x, int y, const RECT& rect, const CXStringT& text
                   float emSize);
 void DrawGlowTextOnGraphics(Graphics& graphics, int x, int y, const RECT& rect, const CXStringT& text,
                             const CXStringT& face, int style, float emSize, float glowWidth);
+// The same halo with the glyphs filled by `brush` (a title in its own colour).
+void DrawGlowTextOnGraphics(Graphics& graphics, int x, int y, const RECT& rect, const CXStringT& text,
+                            const CXStringT& face, int style, float emSize, const Gdiplus::Brush& brush,
+                            float glowWidth);
 // The size of the bounds of the text's glyph outlines laid out at the origin with the
 // font's family, style and size.
 Gdiplus::SizeF MeasureStringPathBounds(const Gdiplus::Font& font, const Gdiplus::StringFormat* format,

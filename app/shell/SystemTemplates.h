@@ -4,8 +4,9 @@
 // layouts that show charts for index and individual stocks alike, made by a page's own
 // docking manager so that they are exactly what a page would store. The classic template's
 // K-line page shows the chart column over the stock's extension panels. The basic-data
-// page keeps an empty layout until its windows exist; after it come the money-flow, the
-// main-force and the research-report pages, where the toolbar's page switches find them.
+// page keeps an empty layout until its windows exist. After it come the money-flow page with
+// the capital-flow pie, the main-force page and the research-report page, where the toolbar's
+// page switches find them.
 //
 // UI thread, after the template store is loaded and the window kinds are registered.
 #pragma once

@@ -27,6 +27,7 @@
 #include "app/info/ExtendYjdqList.h"
 #include "app/info/DDXRankingDialog.h"
 #include "app/info/GgybGraphicWnd.h"
+#include "app/info/ZjlxPieWnd.h"
 #include "app/info/ZlkpdGraphWnd.h"
 #include "app/shell/AccountLogin.h"
 #include "app/shell/ExtendedDataClient.h"
@@ -266,8 +267,6 @@ QJsonObject ExtendJson(CMain_And_Formula_GraphicWnd_Extend_Frame& frame) {
   return out;
 }
 
-// A page pane's window: a chart, a chart column with the charts of its own panes, or the
-// extension frame with its column and panels.
 // The main-force page: the gauge (its title, where the needle is and is going, the band
 // named under it) and whether each chart has its chart control.
 QJsonObject MainForceJson(CZlkpdGraphWnd& wnd) {
@@ -314,8 +313,43 @@ QJsonObject ResearchJson(CGgybGraphicWnd& wnd) {
   return out;
 }
 
+// The capital-flow pie: its title, slices, period buttons and the two sliders.
+QJsonObject ZjlxJson(CStock3DPIECtrlZjlr& control) {
+  QJsonObject out;
+  out["title"] = Text(control.m_model.m_strTitle);
+  out["period"] = CStock3DPIECtrlZjlr::GetPeriodIndex();
+  QJsonArray slices;
+  for (const tag_PIE_SLICE_STRUCT* slice : control.m_model.GetSlices()) {
+    slices.append(QJsonObject{{"name", Text(slice->m_strName)}, {"value", slice->m_dValue},
+                              {"unit", Text(slice->m_strExtra)}, {"selected", slice->m_bSelected}});
+  }
+  out["slices"] = slices;
+  QJsonArray radios;
+  for (CMacRadioButton& radio : control.m_radios) {
+    CXStringT caption;
+    radio.GetWindowText(caption);
+    radios.append(QJsonObject{{"caption", Text(caption)}, {"checked", radio.GetCheck() == BST_CHECKED},
+                              {"rect", WindowRect(&radio)}});
+  }
+  out["radios"] = radios;
+  const auto slider = [](CChartSliderCtrl& ctrl) {
+    CRect thumb;
+    ctrl.GetThumbRect(&thumb);
+    return QJsonObject{{"rect", WindowRect(&ctrl)}, {"thumb", ScreenRect(&ctrl, thumb)}, {"pos", ctrl.GetPos()}};
+  };
+  out["rotate_slider"] = slider(control.m_rotateSlider);
+  out["tilt_slider"] = slider(control.m_tiltSlider);
+  out["tilt"] = static_cast<double>(control.Chart().m_fTilt);
+  out["start_angle"] = static_cast<double>(control.Chart().m_fStartAngle);
+  return out;
+}
+
+// A page pane's window: a chart, a chart column with the charts of its own panes, the
+// extension frame with its column and panels, the capital-flow pie, the main-force page or
+// the research-report page.
 void AddWindowJson(QJsonObject& pane, CGraphWndBase* wnd) {
   if (wnd == nullptr) return;
+  if (auto* zjlx = dynamic_cast<CZjlxGraphWnd*>(wnd)) pane["zjlx"] = ZjlxJson(zjlx->m_control);
   if (auto* zlkpd = dynamic_cast<CZlkpdGraphWnd*>(wnd)) pane["main_force"] = MainForceJson(*zlkpd);
   if (auto* ggyb = dynamic_cast<CGgybGraphicWnd*>(wnd)) pane["research"] = ResearchJson(*ggyb);
   if (auto* extend = dynamic_cast<CMain_And_Formula_GraphicWnd_Extend_Frame*>(wnd)) {

@@ -118,8 +118,6 @@ void RegisterProgramWndTypes() {
       {u"股东分析(网页版)", u"东,股东,股东分析", NoWindowYet},                         // CGDFXHtmlWnd
       {u"自选股列表", u"自,自选,自选列表", NoWindowYet},                               // CCustomStockListWnd
       {u"财务数据窗", u"财,财务,财务数据", NoWindowYet},                               // CFinanceWnd
-      {u"资金流向", u"流,流向,资金流向", NoWindowYet},                                 // CZjlxGraphWnd
-      {u"资金流向(小窗口)", u"流,流向,资金流向", NoWindowYet},                         // CZjlxGraphSmallWnd
   };
   for (const auto& row : rows) RegisterWndType(row.description, row.names, row.creator);
 }

@@ -88,8 +88,17 @@ void CButton::OnPaint() {
   }
   CXStringT caption;
   CFont* oldFont = PrepareCaption(dc, enabled, caption);
-  dc.DrawText(caption.View(), &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  dc.DrawText(caption.View(), &client, CaptionAlignment(DT_CENTER) | DT_VCENTER | DT_SINGLELINE);
   dc.SelectObject(oldFont);
+}
+
+UINT CButton::CaptionAlignment(UINT fallback) const {
+  switch (GetStyle() & BS_CENTER) {
+    case BS_LEFT: return DT_LEFT;
+    case BS_RIGHT: return DT_RIGHT;
+    case BS_CENTER: return DT_CENTER;
+    default: return fallback;
+  }
 }
 
 void CButton::PaintCheck(CDC& dc, const CRect& client) {
@@ -171,7 +180,7 @@ void CButton::PaintCheck(CDC& dc, const CRect& client) {
   } else {
     label.left = mark.right + 4;
   }
-  dc.DrawText(caption.View(), &label, (leftText ? DT_RIGHT : DT_LEFT) | DT_VCENTER | DT_SINGLELINE);
+  dc.DrawText(caption.View(), &label, CaptionAlignment(leftText ? DT_RIGHT : DT_LEFT) | DT_VCENTER | DT_SINGLELINE);
   dc.SelectObject(oldFont);
 }
 

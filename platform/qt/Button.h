@@ -7,6 +7,9 @@
 // button unchecks the automatic radio buttons of its group (the siblings from the nearest
 // WS_GROUP before it up to the next WS_GROUP). A group box (BS_GROUPBOX) is a frame with a
 // caption and takes no clicks.
+// BS_LEFT, BS_RIGHT and BS_CENTER (both bits) place the caption across its area: a push
+// button centres it unless told otherwise, a check box or radio button puts it beside the
+// mark at the left (at the right with BS_LEFTTEXT) unless told otherwise.
 // BS_OWNERDRAW: painting sends WM_DRAWITEM to the parent, which reflects it to DrawItem
 // when a subclass overrides it; otherwise the parent's OnDrawItem draws.
 #pragma once
@@ -25,6 +28,9 @@ inline constexpr DWORD BS_GROUPBOX = 0x7;
 inline constexpr DWORD BS_AUTORADIOBUTTON = 0x9;
 inline constexpr DWORD BS_OWNERDRAW = 0xB;
 inline constexpr DWORD BS_LEFTTEXT = 0x20;
+inline constexpr DWORD BS_LEFT = 0x100;
+inline constexpr DWORD BS_RIGHT = 0x200;
+inline constexpr DWORD BS_CENTER = 0x300;
 inline constexpr UINT BM_GETCHECK = 0x00F0;
 inline constexpr UINT BM_SETCHECK = 0x00F1;
 inline constexpr UINT BM_CLICK = 0x00F5;
@@ -61,6 +67,8 @@ class PLATFORM_QT_EXPORT CButton : public CWnd {
   void Click();
   void PaintCheck(CDC& dc, const CRect& client);
   CFont* PrepareCaption(CDC& dc, bool enabled, CXStringT& caption);
+  // DT_LEFT, DT_CENTER or DT_RIGHT by the style's alignment bits; `fallback` without them.
+  UINT CaptionAlignment(UINT fallback) const;
 
   bool m_tracking = false;  // the left button went down on the button
   bool m_spaceDown = false;

@@ -3,7 +3,8 @@
 // loads its layout and makes its chart windows for index and individual stocks alike (the
 // risk template's indicator window starting with MACD, the classic K-line page's chart
 // column over the extension panels); the K-line page of a fresh start rendered with a
-// stock's day bars; the toolbar's main-force button and the research switch show their pages.
+// stock's day bars and its money-flow page shown as the toolbar asks; the toolbar's
+// main-force button and the research switch show their pages.
 #include "app/shell/SystemTemplates.h"
 
 #include "app/charts/FormulaGraphicWnd.h"
@@ -12,6 +13,7 @@
 #include "app/charts/tests/MainChartTestSupport.h"
 #include "app/info/ExtendFrame.h"
 #include "app/info/GgybGraphicWnd.h"
+#include "app/info/ZjlxPieWnd.h"
 #include "app/info/ZlkpdGraphWnd.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/StartupTables.h"
@@ -207,6 +209,14 @@ TEST_F(SystemTemplatesTest, TheKLinePageOfAFreshStartShowsTheSelectedStocksChart
   EXPECT_TRUE(extend->m_chartStack.IsWindowVisible());
   EXPECT_NE(extend->m_reportWnd.m_spPanel, nullptr);
   EXPECT_FALSE(vt::test::RenderToPng(frame, "system_template_kline_page").empty());
+
+  // What the toolbar's 资金流向 asks for: the money-flow page, with the capital-flow pie.
+  CRelayhub::SwitchToZjlxPage();
+  vt::test::PumpPending();
+  CTemplatePageManagerFrame* flow = kline->FindPageWindow(kline->m_nF10PageId + 1);
+  ASSERT_NE(flow, nullptr);
+  EXPECT_TRUE(flow->m_bActivePage);
+  EXPECT_NE(dynamic_cast<CZjlxGraphWnd*>(flow->FindPaneWindow(1)), nullptr);
   frame.DestroyWindow();
   App().m_pMainWnd = nullptr;
 }

@@ -84,8 +84,9 @@ TEST_F(KWLSocketTest, EachDataRequestFillsItsStoreAndIsAnnounced) {
   ASSERT_NE(history, nullptr);
   EXPECT_EQ(static_cast<int>(history->m_DayVector.size()), accountsim::ZjlxHistoryDays(market, stock));
   for (const tag_ZJLX_DETAIL_STRUCT& day : history->m_DayVector) {
-    // Value 3 is the main force's net flow: super-large (5) plus large (7).
-    EXPECT_NEAR(day.m_fValue[1], day.m_fValue[3] + day.m_fValue[5], 0.01);
+    // Value 3 is the main force's net flow: super-large (5) plus large (7), in yuan (floats).
+    EXPECT_NEAR(day.m_fValue[1], day.m_fValue[3] + day.m_fValue[5],
+                1e-6 * (std::abs(day.m_fValue[3]) + std::abs(day.m_fValue[5])) + 0.01);
   }
   const auto request = RequestsOf(*m_server, 33).at(0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(request.data() + 2)), CodeOf(stock));

@@ -81,6 +81,33 @@ TEST_F(ControlsTest, AButtonDrawsItsCaptionCentredInItsFont) {
   EXPECT_EQ(texts[0].rect, CRect(0, 0, 80, 24));
 }
 
+TEST_F(ControlsTest, ButtonsPlaceTheirCaptionByTheirAlignmentBits) {
+  const struct {
+    DWORD style;
+    UINT alignment;
+  } cases[] = {
+      {BS_PUSHBUTTON, DT_CENTER},
+      {BS_PUSHBUTTON | BS_LEFT, DT_LEFT},
+      {BS_PUSHBUTTON | BS_RIGHT, DT_RIGHT},
+      {BS_RADIOBUTTON, DT_LEFT},
+      {BS_RADIOBUTTON | BS_CENTER, DT_CENTER},
+      {BS_AUTOCHECKBOX | BS_LEFTTEXT, DT_RIGHT},
+      {BS_AUTOCHECKBOX | BS_LEFTTEXT | BS_CENTER, DT_CENTER},
+  };
+  UINT id = 10;
+  for (const auto& c : cases) {
+    CButton button;
+    ASSERT_TRUE(button.Create(u"5日资金流向", WS_VISIBLE | c.style, CRect(0, 0, 160, 24), &m_parent, ++id));
+    CWindowDrawRecorder recorder(button);
+    button.Invalidate();
+    button.UpdateWindow();
+    const std::vector<CDrawRecord> texts = recorder.Find("DrawText");
+    ASSERT_EQ(texts.size(), 1u) << c.style;
+    EXPECT_EQ(texts[0].format & (DT_LEFT | DT_CENTER | DT_RIGHT), c.alignment) << c.style;
+    EXPECT_EQ(button.GetButtonStyle(), c.style & BS_TYPEMASK) << "the alignment is no part of the kind";
+  }
+}
+
 TEST_F(ControlsTest, AWindowRecorderReadsThroughBuffersOnlyWhenAsked) {
   CWnd wnd;
   ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 60, 20), &m_parent, 3));

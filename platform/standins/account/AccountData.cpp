@@ -95,11 +95,11 @@ std::vector<int> TradedDaysBefore(const CSimMarket& market, int stock, int day, 
 }
 
 // The ten money values of a flow: main, super-large, large, medium, small, each as a net
-// in 10,000 yuan followed by its share of the amount in percent.
-void PutNets(BodyWriter& body, const FlowSplit& flow) {
+// in units of `unit` yuan followed by its share of the amount in percent.
+void PutNets(BodyWriter& body, const FlowSplit& flow, double unit) {
   const double nets[5] = {flow.Main(), flow.net[0], flow.net[1], flow.net[2], flow.net[3]};
   for (const double net : nets) {
-    body.F32(net / 10000.0);
+    body.F32(net / unit);
     body.F32(flow.amount > 0 ? net / flow.amount * 100.0 : 0.0);
   }
 }
@@ -162,7 +162,8 @@ std::vector<uint8_t> ZjlxHistoryBody(const CSimMarket& market, const std::string
     body.I32(static_cast<int32_t>(market.DayTime(d)));
     body.F32(bar.close);
     body.F32(bar.amount / 10000.0);
-    PutNets(body, flow);
+    // A day's nets in yuan: the capital-flow pie picks 万元 or 亿元 for them itself.
+    PutNets(body, flow, 1.0);
   }
   return body.Take();
 }
@@ -180,7 +181,7 @@ std::vector<uint8_t> ZjlxRealtimeBody(const CSimMarket& market, const std::strin
   const FlowSplit flow = SplitFlow(market, stock, day, minute, amount);
   BodyWriter body(faults);
   body.Ascii(code, 32);
-  PutNets(body, flow);
+  PutNets(body, flow, 10000.0);
   for (int k = 0; k < 4; ++k) {
     body.F32(flow.Inflow(k) / 10000.0);
     body.F32(flow.Outflow(k) / 10000.0);

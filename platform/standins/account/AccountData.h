@@ -5,7 +5,8 @@
 //
 // Money flow: a day's amount is split over super-large, large, medium and small orders by
 // fixed shares, and each class gets a net flow from the seed, the stock and the day; the
-// four nets add up to zero and the main force is super-large plus large.
+// four nets add up to zero and the main force is super-large plus large. A history day's
+// nets are in yuan; the day so far's nets and class flows in 10,000 yuan.
 //
 // Threading: any thread; the market is only read.
 #pragma once

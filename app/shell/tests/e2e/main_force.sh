@@ -21,7 +21,7 @@ research="[p['research'] for p in d['panes'] if 'research' in p]"
 asked() { echo "[r for r in d['account_requests'] if r[0] == $1]"; }
 
 # Clicks the centre of the tab of the page with the name given.
-click_tab() { click_centre "$(probe_value "[p['tab'] for p in d['pages'] if p['name'].strip() == '$1'][0]")"; }
+click_tab() { click "[p['tab'] for p in d['pages'] if p['name'].strip() == '$1'][0]"; }
 
 start_display
 start_program
@@ -31,11 +31,7 @@ choose_stock "$code" "$id"
 # settled in a band once the record is in.
 [ "$(probe_value "[b['visible'] for b in d['toolbar'] if b['id'] == 1260 and b['caption'] == '主力控盘']")" = "[True]" ] ||
   fail "no toolbar button 主力控盘"
-button=$(probe_value "[b['rect'] for b in d['toolbar'] if b['id'] == 1260][0]")
-xdotool mousemove "$(python3 -c "r = $button; print((r[0] + r[2]) // 2)")" \
-  "$(python3 -c "r = $button; print((r[1] + r[3]) // 2)")"
-sleep 0.3
-xdotool click 1
+click "[b['rect'] for b in d['toolbar'] if b['id'] == 1260][0]"
 wait_probe "d['page']['name'].strip() == '主力控盘' and d['page'].get('visible') and len($main_force) == 1" 60 \
   "the main-force page"
 wait_probe "$(asked 38) == [[38, '$code']]" 30 "the request for the main-force record"

@@ -17,18 +17,6 @@ ddx="d['ddx_ranking']"
 # The last DDX page request the server read, as [sort code, first row, row count, ascending].
 asked="[r[1:] for r in d['extended_requests'] if r[0] == 10130][-1:]"
 
-# The centre of a rectangle [left, top, right, bottom] of the last answer, as "x y".
-centre() { python3 -c "r = $(probe_value "$1"); print((r[0] + r[2]) // 2, (r[1] + r[3]) // 2)"; }
-# A click there; the pointer rests a moment first, so that a window just shown has seen it
-# come in before the button goes down.
-click() {
-  local x y
-  read -r x y <<<"$(centre "$1")"
-  xdotool mousemove "$x" "$y"
-  sleep 0.3
-  xdotool click 1
-}
-
 start_display
 start_program
 wait_probe 'd["counters"].get("plusfeed_logged_in") == 1' 60 "the extended-data login"

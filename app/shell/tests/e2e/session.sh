@@ -133,12 +133,16 @@ shoot() {
   mv "$shot" "$renders/e2e_${scenario}_$1.png"
 }
 
-# Clicks the centre of a rectangle [left, top, right, bottom] given as Python text.
-click_centre() {
+# The centre of a rectangle [left, top, right, bottom] of the last answer, as "x y".
+centre() { python3 -c "r = $(probe_value "$1"); print((r[0] + r[2]) // 2, (r[1] + r[3]) // 2)"; }
+# A click there; the pointer rests a moment first, so that a window just shown has seen it
+# come in before the button goes down.
+click() {
   local x y
-  x=$(python3 -c "r = $1; print((r[0] + r[2]) // 2)")
-  y=$(python3 -c "r = $1; print((r[1] + r[3]) // 2)")
-  xdotool mousemove "$x" "$y" click 1
+  read -r x y <<<"$(centre "$1")"
+  xdotool mousemove "$x" "$y"
+  sleep 0.3
+  xdotool click 1
 }
 
 # The visible windows of the program.

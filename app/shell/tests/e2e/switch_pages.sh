@@ -27,7 +27,14 @@ shown() {
 
 # Clicks the centre of the tab of the page of a kind, as the last answer places it (the
 # template's pages come intraday, K-line, basic data).
-click_tab() { click_centre "$(probe_value "d['pages'][$1 - 1]['tab']")"; }
+click_tab() {
+  local kind=$1 tab
+  tab=$(probe_value "d['pages'][$kind - 1]['tab']")
+  local x y
+  x=$(python3 -c "r = $tab; print((r[0] + r[2]) // 2)")
+  y=$(python3 -c "r = $tab; print((r[1] + r[3]) // 2)")
+  xdotool mousemove "$x" "$y" click 1
+}
 
 start_display
 start_program

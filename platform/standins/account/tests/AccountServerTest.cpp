@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -182,7 +183,7 @@ TEST_F(AccountServerTest, TheMarketsValuesKeepTheirRules) {
   const std::string code = m_market.Stocks()[5].code;
   const int stock = accountsim::FindCode(m_market, code);
   ASSERT_EQ(stock, 5);
-  // History: 20 to 60 days, each with main = super-large + large.
+  // History: 20 to 60 days, each with main = super-large + large (yuan, as floats).
   const std::vector<uint8_t> history = accountsim::ZjlxHistoryBody(m_market, code, {});
   const int32_t days = static_cast<int32_t>(DecodeFixed32(history.data() + 32));
   EXPECT_EQ(days, accountsim::ZjlxHistoryDays(m_market, stock));
@@ -194,7 +195,9 @@ TEST_F(AccountServerTest, TheMarketsValuesKeepTheirRules) {
   };
   for (int32_t d = 0; d < days; ++d) {
     const size_t entry = 36 + 52 * static_cast<size_t>(d);
-    EXPECT_NEAR(value(history, entry + 12), value(history, entry + 20) + value(history, entry + 28), 0.01);
+    const float superLarge = value(history, entry + 20);
+    const float large = value(history, entry + 28);
+    EXPECT_NEAR(value(history, entry + 12), superLarge + large, 1e-6 * (std::abs(superLarge) + std::abs(large)) + 0.01);
   }
   // Popularity: rise lists positive, fall lists negative, Shanghai lists Shanghai codes.
   const std::vector<uint8_t> top = accountsim::HumanTop10Body(m_market, {});
