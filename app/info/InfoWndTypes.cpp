@@ -1,10 +1,12 @@
 #include "app/info/InfoWndTypes.h"
 
 #include "app/info/ExtendFrame.h"
+#include "app/info/GgybGraphicWnd.h"
 #include "app/info/ZjlxGraphSmallWnd.h"
 #include "app/info/ZjlxPieWnd.h"
 #include "app/info/F10Wnd.h"
 #include "app/info/StockHtmlWnd.h"
+#include "app/info/ZlkpdGraphWnd.h"
 #include "app/shell/WndTypeCatalogue.h"
 
 void RegisterInfoWndTypes() {
@@ -19,4 +21,7 @@ void RegisterInfoWndTypes() {
   RegisterWndType(CZYSRHtmlWnd::kDescription, CZYSRHtmlWnd::kNames, CZYSRHtmlWnd::CreateObject);
   RegisterWndType(CSYYLHtmlWnd::kDescription, CSYYLHtmlWnd::kNames, CSYYLHtmlWnd::CreateObject);
   RegisterWndType(CGDFXHtmlWnd::kDescription, CGDFXHtmlWnd::kNames, CGDFXHtmlWnd::CreateObject);
+  // The main-force and research-report pages.
+  RegisterWndType(CZlkpdGraphWnd::kDescription, CZlkpdGraphWnd::kNames, CZlkpdGraphWnd::CreateObject);
+  RegisterWndType(CGgybGraphicWnd::kDescription, CGgybGraphicWnd::kNames, CGgybGraphicWnd::CreateObject);
 }

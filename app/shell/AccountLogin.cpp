@@ -53,3 +53,5 @@ void StopAccountServer() {
   CWirebridge::CloseKWLSocket();
   SimulatedServer().reset();
 }
+
+const accountsim::CAccountServer* GetSimulatedAccountServer() { return SimulatedServer().get(); }

@@ -9,9 +9,16 @@
 // UI thread only.
 #pragma once
 
+namespace accountsim {
+class CAccountServer;
+}
+
 // Start-up's and the connect command's login: true after a successful login.
 bool OpenAccountLogin();
 // Lets the simulated server's messages go to the logged-in terminal.
 void ReleaseAccountMessages();
 // Closes the connection and stops the simulated server (at exit).
 void StopAccountServer();
+// The simulated server the program started, or null (a real server, or none yet): what the
+// test-only state query reads its received requests from.
+const accountsim::CAccountServer* GetSimulatedAccountServer();

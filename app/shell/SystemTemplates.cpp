@@ -28,8 +28,13 @@ constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kClassicKLinePanes[] = {{u"主窗口�
 constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kRiskPanes[] = {{u"主图分析窗(带解盘公式选择栏)", 0.65, nullptr},
                                                           {u"指标分析窗口(带解盘指标选择栏)", 0.35, u"MACD"}};
 
-// The money-flow page, which the toolbar's 资金流向 opens: the page after the basic-data page.
+// The data pages after the basic-data page, in the order the page switches count them (the
+// basic-data page id + 1, + 2, + 3): the money-flow page with the capital-flow pie, which the
+// toolbar's 资金流向 opens, the main-force page, which its 主力控盘 opens, and the
+// research-report page; one window each, filling the page.
 constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kCapitalFlowPanes[] = {{u"资金流向", 1.0, nullptr}};
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kZlkpPanes[] = {{u"主力控盘", 1.0, nullptr}};
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kGgybPanes[] = {{u"个股研报", 1.0, nullptr}};
 
 // The basic-data page: the company information as text first, its web version and the web
 // pages of the finance site and the shareholder page behind it as tabs.
@@ -103,9 +108,16 @@ bool CreateSystemTemplatesIfNone() {
   } layouts[] = {{Panes(kClassicPanes), Panes(kClassicKLinePanes)}, {Panes(kRiskPanes), Panes(kRiskPanes)}};
   for (size_t i = 0; i < named.size() && i < std::size(layouts); ++i) {
     const int templateId = CStockTemplateMemoryDb::NewTemplate(named[i].templateName);
-    // Made at once, so that its id follows the basic-data page's.
-    GivePageLayout(named[i].templateName, CStockTemplateMemoryDb::NewPage(templateId, u" 资金流向 "),
-                   Panes(kCapitalFlowPanes));
+    // Made at once, so that their ids follow the basic-data page's.
+    const struct {
+      const char16_t* name;
+      PagePanes panes;
+    } dataPages[] = {{u" 资金流向 ", Panes(kCapitalFlowPanes)},
+                     {u" 主力控盘 ", Panes(kZlkpPanes)},
+                     {u" 个股研报 ", Panes(kGgybPanes)}};
+    for (const auto& page : dataPages) {
+      GivePageLayout(named[i].templateName, CStockTemplateMemoryDb::NewPage(templateId, page.name), page.panes);
+    }
     GivePageLayout(named[i].templateName, CStockTemplateMemoryDb::GetFstPageID(templateId), layouts[i].intraday);
     GivePageLayout(named[i].templateName, CStockTemplateMemoryDb::GetKLinePageID(templateId), layouts[i].kline);
     GivePageLayout(named[i].templateName, CStockTemplateMemoryDb::GetF10PageID(templateId), Panes(kBasicDataPanes));

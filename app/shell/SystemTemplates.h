@@ -5,8 +5,9 @@
 // docking manager so that they are exactly what a page would store. The classic template's
 // K-line page shows the chart column over the stock's extension panels. Their basic-data
 // pages show the company information as text, with its web version, the finance site's two
-// pages and the shareholder page as further tabs of the same pane. After it comes the
-// money-flow page with the capital-flow pie, which the toolbar's 资金流向 shows.
+// pages and the shareholder page as further tabs of the same pane. After it come the
+// money-flow page with the capital-flow pie, the main-force page and the research-report
+// page, where the toolbar's page switches find them.
 //
 // UI thread, after the template store is loaded and the window kinds are registered.
 #pragma once

@@ -278,6 +278,7 @@ int CTemplateManagerFrame::GetCurrentPageKind() const {
 
 LRESULT CTemplateManagerFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case kAnnouncePageActive: CRelayhub::UpdateUITemplatePageActive(); return 1;
     case StockMessage(SMT_SwitchToFstPage): ShowPageById(m_nFstPageId); return 1;
     case StockMessage(SMT_SwitchToKLinePage): ShowPageById(m_nKLinePageId); return 1;
     case StockMessage(SMT_SwitchToF10Page): ShowPageById(m_nF10PageId); return 1;
@@ -320,11 +321,17 @@ LRESULT CTemplateManagerFrame::OnDockingPaneNotify(WPARAM code, LPARAM data) {
   if (code == XTP_DPN_SHOWWINDOW) {
     auto* pane = reinterpret_cast<CXTPDockingPane*>(data);
     if (pane == nullptr || m_bArrangingPanes) return 1;
+    const bool made = FindPageWindow(pane->GetID()) == nullptr;
     CTemplatePageManagerFrame* page = GetOrCreatePageWindow(pane->GetID());
     if (page == nullptr) return 1;
     if (pane->GetChild() == nullptr) pane->Attach(page);
-    // A page made after its pane was activated learns it here.
-    if (m_paneManager.GetActivePane() == pane) page->m_bActivePage = true;
+    // A page made after its pane was activated learns it here, and its windows, which missed
+    // the activation's announcement, are told again (a data page asks for its data then).
+    if (m_paneManager.GetActivePane() == pane) {
+      page->m_bActivePage = true;
+      // Once the page has shown its panes and made their windows.
+      if (made) PostMessage(kAnnouncePageActive);
+    }
     CDataCacheEngine::SetNowKMode(static_cast<KLINE_MODE>(page->m_nKLineMode));
     return 1;
   }

@@ -40,6 +40,10 @@ class CTemplateManagerFrame : public CStockMDIChildFrm {
   DECLARE_DYNCREATE(CTemplateManagerFrame)
 
  public:
+  // Posted to itself when a page shown for the first time was made after its activation:
+  // announces the activation again for the page's new windows.
+  static constexpr UINT kAnnouncePageActive = WM_APP + 0x163;
+
   CTemplateManagerFrame();
   ~CTemplateManagerFrame() override;
 

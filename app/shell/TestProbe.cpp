@@ -15,6 +15,7 @@
 #include <QWebEngineView>
 #include <QSocketNotifier>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -26,10 +27,13 @@
 #include "app/info/ExtendSdfxInduceList.h"
 #include "app/info/ExtendYjdqList.h"
 #include "app/info/DDXRankingDialog.h"
+#include "app/info/GgybGraphicWnd.h"
 #include "app/info/ZjlxPieWnd.h"
 #include "app/info/DownloadDialog.h"
 #include "app/info/F10Wnd.h"
 #include "app/info/StockHtmlWnd.h"
+#include "app/info/ZlkpdGraphWnd.h"
+#include "app/shell/AccountLogin.h"
 #include "app/shell/ExtendedDataClient.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MessageBars.h"
@@ -40,6 +44,7 @@
 #include "net/account/Wirebridge.h"
 #include "platform/qt/Controls.h"
 #include "platform/qt/detail/WindowInternals.h"
+#include "platform/standins/account/AccountServer.h"
 #include "platform/standins/varnholt/VarnholtServer.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
@@ -266,6 +271,52 @@ QJsonObject ExtendJson(CMain_And_Formula_GraphicWnd_Extend_Frame& frame) {
   return out;
 }
 
+// The main-force page: the gauge (its title, where the needle is and is going, the band
+// named under it) and whether each chart has its chart control.
+QJsonObject MainForceJson(CZlkpdGraphWnd& wnd) {
+  QJsonObject out;
+  CZlkpdCtrl& meter = wnd.m_frame.m_meter;
+  if (meter.GetSafeHwnd() != 0) {
+    QJsonObject gauge;
+    gauge["visible"] = static_cast<bool>(meter.IsWindowVisible());
+    gauge["title"] = Text(meter.m_strTitle);
+    gauge["value"] = meter.m_fCurrent;
+    gauge["target"] = meter.m_fTarget;
+    gauge["animating"] = meter.IsAnimating();
+    gauge["band"] = Text(meter.BandOf().first);
+    out["meter"] = gauge;
+  }
+  out["cost_chart"] = wnd.m_frame.m_costChart.GetSafeHwnd() != 0 && wnd.m_frame.m_costChart.m_hChart != 0;
+  out["participation_chart"] =
+      wnd.m_frame.m_participationChart.GetSafeHwnd() != 0 && wnd.m_frame.m_participationChart.m_hChart != 0;
+  return out;
+}
+
+// The research-report page: the four verdicts, the rating table's cells, whether the
+// forecast chart has its control, and the rows of the earnings-per-share detail table.
+QJsonObject ResearchJson(CGgybGraphicWnd& wnd) {
+  QJsonObject out;
+  CGraphic_TZPJ_Wnd& rating = wnd.m_frame.m_rating;
+  QJsonArray verdicts;
+  for (const int verdict : rating.m_graphic.m_verdicts) verdicts.append(verdict);
+  out["verdicts"] = verdicts;
+  QJsonArray rows;
+  if (auto container = std::dynamic_pointer_cast<CSpecialListTzpjContainer>(rating.m_listWnd.m_list.m_spContainer)) {
+    for (const CSpecialListTzpjRow& row : container->m_rows) {
+      QJsonArray cells;
+      for (const CXStringT& text : row.CellTexts()) cells.append(Text(text));
+      rows.append(cells);
+    }
+  }
+  out["rating_rows"] = rows;
+  out["forecast_chart"] = wnd.m_frame.m_forecast.GetSafeHwnd() != 0 && wnd.m_frame.m_forecast.m_hChart != 0;
+  CYlycmxListCtrl& details = wnd.m_frame.m_details.m_frame.m_mgsyList;
+  if (auto container = std::dynamic_pointer_cast<CSpecialListYlycmxContainer>(details.m_list.m_spContainer)) {
+    out["detail_rows"] = static_cast<int>(container->m_rows.size());
+  }
+  return out;
+}
+
 // The capital-flow pie: its title, slices, period buttons and the two sliders.
 QJsonObject ZjlxJson(CStock3DPIECtrlZjlr& control) {
   QJsonObject out;
@@ -402,11 +453,13 @@ QJsonObject DownloadJson(CTDX_Download_Dialog* dialog) {
 }
 
 // A page pane's window: a chart, a chart column with the charts of its own panes, the
-// extension frame with its column and panels, the capital-flow pie, the company information
-// or a web page.
+// extension frame with its column and panels, the capital-flow pie, the main-force page, the
+// research-report page, the company information or a web page.
 void AddWindowJson(QJsonObject& pane, CGraphWndBase* wnd) {
   if (wnd == nullptr) return;
   if (auto* zjlx = dynamic_cast<CZjlxGraphWnd*>(wnd)) pane["zjlx"] = ZjlxJson(zjlx->m_control);
+  if (auto* zlkpd = dynamic_cast<CZlkpdGraphWnd*>(wnd)) pane["main_force"] = MainForceJson(*zlkpd);
+  if (auto* ggyb = dynamic_cast<CGgybGraphicWnd*>(wnd)) pane["research"] = ResearchJson(*ggyb);
   if (auto* f10 = dynamic_cast<CF10Wnd*>(wnd)) pane["f10"] = F10Json(*f10);
   if (auto* web = dynamic_cast<CStockHtmlWndBase*>(wnd)) pane["web"] = WebJson(*web);
   if (auto* extend = dynamic_cast<CMain_And_Formula_GraphicWnd_Extend_Frame*>(wnd)) {
@@ -626,6 +679,20 @@ QJsonArray ExtendedRequestsJson() {
   return out;
 }
 
+// The data requests the simulated account server has read, in order: type and stock code.
+QJsonArray AccountRequestsJson() {
+  QJsonArray out;
+  const accountsim::CAccountServer* server = GetSimulatedAccountServer();
+  if (server == nullptr) return out;
+  for (const auto& request : server->Requests()) {
+    const int type = request[0] | (request[1] << 8);
+    if (type == 0 || type == 16) continue;  // logins and password changes
+    const char* code = reinterpret_cast<const char*>(request.data() + 2);
+    out.append(QJsonArray{type, QString::fromLatin1(code, static_cast<int>(strnlen(code, 11)))});
+  }
+  return out;
+}
+
 // The active top-level window (a dialog over the frame): its caption and the control id that
 // has the focus, 0 when none; and a message box that is up, with its title and text.
 QJsonObject ActiveWindowJson() {
@@ -718,6 +785,7 @@ QJsonObject Snapshot() {
   out["popups"] = PopupsJson();
   out["download"] = DownloadJson(CTDX_Download_Dialog::GetOpen());
   out["extended_requests"] = ExtendedRequestsJson();
+  out["account_requests"] = AccountRequestsJson();
 
 
   const int stockId = CDataCacheEngine::GetSelectedStockID();

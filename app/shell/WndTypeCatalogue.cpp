@@ -100,8 +100,6 @@ void RegisterProgramWndTypes() {
   } rows[] = {
       {u"(指数)实时动态行情", u"指,指数,指数行情", NoWindowYet},                       // CRealTimeIndexTextWnd
       {u"(指数)实时动态行情2", u"指,指数,指数行情", NoWindowYet},                      // CRealTimeIndexTextWnd2
-      {u"个股研报", u"研,研报,个股研报", NoWindowYet},                                 // CGgybGraphicWnd
-      {u"主力控盘", u"控,控盘,主力控盘", NoWindowYet},                                 // CZlkpdGraphWnd
       {u"主力监控", u"主,主力,主力监控", CZljkWnd::CreateObject},
       {u"分价列表窗", u"价,分价,分价列表", NoWindowYet},                               // CRealTimeListByPriceWnd
       {u"实时动态行情", u"行,行情,实时行情", NoWindowYet},                             // CRealTimeTextWnd

@@ -5,6 +5,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPointer>
 #include <QValueAxis>
@@ -12,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 #include "platform/qt/HostedWidget.h"
 
@@ -34,6 +36,7 @@ enum : int {
   kManualMinY = 3055,
   kManualMaxY = 3060,
   kRightAxisLabel = 3255,
+  kRightAxisSubsets = 3090,
 };
 constexpr int kGraphObject = 300;
 constexpr UINT kChartId = 99;
@@ -124,8 +127,21 @@ struct QtChartLibrary::Chart {
     chart->addAxis(xAxis, Qt::AlignBottom);
     chart->addAxis(yAxis, Qt::AlignLeft);
 
-    double low = 0;
-    double high = 0;
+    // With a right axis the last subsets (property 3090 counts them) are drawn against it,
+    // on a scale of their own; the others against the left axis.
+    const QString right = Text(kRightAxisLabel);
+    const bool hasRight = !right.isEmpty() && ints.count(kRightAxisSubsets) != 0;
+    const int rightCount = hasRight && subsets > 1 ? std::clamp(Int(kRightAxisSubsets, 0), 0, subsets - 1) : 0;
+    const auto onRight = [&](int subset) { return subset >= subsets - rightCount; };
+    QValueAxis* rightAxis = nullptr;
+    if (hasRight) {
+      rightAxis = new QValueAxis();
+      rightAxis->setTitleText(right);
+      chart->addAxis(rightAxis, Qt::AlignRight);
+    }
+
+    double low[2] = {0, 0};
+    double high[2] = {0, 0};
     const auto color = [this](int subset) -> std::optional<QColor> {
       const std::optional<int> c = CellInt(kSubsetColors, subset);
       if (!c || *c == 0) return std::nullopt;  // 0: the theme's colour
@@ -134,35 +150,47 @@ struct QtChartLibrary::Chart {
     };
     if (Int(kPlottingMethod, 1) == kPlotLine) {
       for (int i = 0; i < subsets; ++i) {
+        const int side = onRight(i) ? 1 : 0;
         auto* line = new QLineSeries();
         line->setName(CellText(kSubsetLabels, i));
         for (int j = 0; j < std::max(points, 1); ++j) {
           const double v = Value(i, j);
-          low = std::min(low, v);
-          high = std::max(high, v);
+          low[side] = std::min(low[side], v);
+          high[side] = std::max(high[side], v);
           line->append(j, v);
         }
         if (const auto c = color(i)) line->setColor(*c);
         chart->addSeries(line);
-        line->attachAxis(yAxis);
+        line->attachAxis(side == 1 ? rightAxis : yAxis);
         line->attachAxis(xAxis);
       }
     } else {
-      auto* bars = new QBarSeries();
-      for (int i = 0; i < subsets; ++i) {
-        auto* set = new QBarSet(CellText(kSubsetLabels, i));
-        for (int j = 0; j < std::max(points, 1); ++j) {
-          const double v = Value(i, j);
-          low = std::min(low, v);
-          high = std::max(high, v);
-          *set << v;
+      // One bar series per axis, each with a set for every subset (empty where the subset
+      // belongs to the other axis), so that the bars of a point stand side by side.
+      for (int side = 0; side < (rightCount > 0 ? 2 : 1); ++side) {
+        auto* bars = new QBarSeries();
+        std::vector<bool> placeholder;
+        for (int i = 0; i < subsets; ++i) {
+          const bool mine = (onRight(i) ? 1 : 0) == side;
+          auto* set = new QBarSet(CellText(kSubsetLabels, i));
+          for (int j = 0; j < std::max(points, 1); ++j) {
+            const double v = mine ? Value(i, j) : 0.0;
+            low[side] = std::min(low[side], v);
+            high[side] = std::max(high[side], v);
+            *set << v;
+          }
+          if (const auto c = color(i)) set->setColor(*c);
+          bars->append(set);
+          placeholder.push_back(!mine);
         }
-        if (const auto c = color(i)) set->setColor(*c);
-        bars->append(set);
+        chart->addSeries(bars);
+        bars->attachAxis(xAxis);
+        bars->attachAxis(side == 1 ? rightAxis : yAxis);
+        const QList<QLegendMarker*> markers = chart->legend()->markers(bars);
+        for (qsizetype m = 0; m < markers.size() && m < static_cast<qsizetype>(placeholder.size()); ++m) {
+          if (placeholder[static_cast<size_t>(m)]) markers[m]->setVisible(false);
+        }
       }
-      chart->addSeries(bars);
-      bars->attachAxis(xAxis);
-      bars->attachAxis(yAxis);
     }
     const auto minY = arrays.find(kManualMinY);
     const auto maxY = arrays.find(kManualMaxY);
@@ -170,15 +198,14 @@ struct QtChartLibrary::Chart {
         !minY->second.empty() && !maxY->second.empty()) {
       yAxis->setRange(minY->second.front(), maxY->second.front());
     } else {
-      yAxis->setRange(low, high > low ? high : low + 1);
+      yAxis->setRange(low[0], high[0] > low[0] ? high[0] : low[0] + 1);
       yAxis->applyNiceNumbers();
     }
-    const QString right = Text(kRightAxisLabel);
-    if (!right.isEmpty() && ints.count(3090) != 0) {
-      auto* rightAxis = new QValueAxis();
-      rightAxis->setTitleText(right);
+    if (rightAxis != nullptr && rightCount > 0) {
+      rightAxis->setRange(low[1], high[1] > low[1] ? high[1] : low[1] + 1);
+      rightAxis->applyNiceNumbers();
+    } else if (rightAxis != nullptr) {
       rightAxis->setRange(yAxis->min(), yAxis->max());
-      chart->addAxis(rightAxis, Qt::AlignRight);
     }
     chart->legend()->setVisible(subsets > 0);
     chart->legend()->setAlignment(Qt::AlignBottom);

@@ -163,12 +163,15 @@ int CGraphWndBase::GetPageKLineMode() {
 
 void CGraphWndBase::OnTemplatePageActive() {}
 
+bool CGraphWndBase::IsInActivePage() const {
+  if (!Alive(m_hWnd)) return false;
+  const CTemplatePageManagerFrame* frame = GetTemplatePageManagerFrame();
+  return frame != nullptr && frame->m_bActivePage;
+}
+
 LRESULT CGraphWndBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == StockMessage(SMT_UpdateUITemplatePageActive)) {
-    if (Alive(m_hWnd)) {
-      const CTemplatePageManagerFrame* frame = GetTemplatePageManagerFrame();
-      if (frame != nullptr && frame->m_bActivePage) OnTemplatePageActive();
-    }
+    if (IsInActivePage()) OnTemplatePageActive();
     return 1;
   }
   return CStockWndBase::WindowProc(message, wParam, lParam);

@@ -114,6 +114,8 @@ class CGraphWndBase : public CStockWndBase {
   virtual int GetPageKLineMode();
   // Called when the window's page becomes the active page.
   virtual void OnTemplatePageActive();
+  // Whether the window lies in a template page that is the active (shown) page.
+  bool IsInActivePage() const;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -1,8 +1,10 @@
 #include "platform/qt/Dc.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QScreen>
 #include <QGlyphRun>
 #include <QTextLayout>
 #include <cmath>
@@ -722,6 +724,12 @@ int CDC::GetROP2() const {
 
 int CDC::GetDeviceCaps(int index) const {
   if (index == LOGPIXELSX || index == LOGPIXELSY) return kScreenDpi;
+  if (index == VREFRESH) {
+    // The primary screen's refresh rate in whole hertz; 60 when the screen does not say.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal rate = screen != nullptr ? screen->refreshRate() : 0.0;
+    return rate >= 1.0 ? static_cast<int>(std::lround(rate)) : 60;
+  }
   return 0;
 }
 

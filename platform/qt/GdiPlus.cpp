@@ -722,14 +722,16 @@ LaidOut Layout(const QString& text, const QFont& font, const QRectF& layout, con
   }
   const qreal lineHeight = metrics.lineSpacing();
   const qreal total = lineHeight * static_cast<qreal>(lines.size());
+  // A box without a size (text drawn at a point) aligns on the point itself: centred about
+  // it, or ending at it.
   qreal top = layout.top();
-  if (layout.height() > 0 && f.GetLineAlignment() == StringAlignmentCenter) top += (layout.height() - total) / 2;
-  if (layout.height() > 0 && f.GetLineAlignment() == StringAlignmentFar) top += layout.height() - total;
+  if (f.GetLineAlignment() == StringAlignmentCenter) top += (layout.height() - total) / 2;
+  if (f.GetLineAlignment() == StringAlignmentFar) top += layout.height() - total;
   for (const QString& line : lines) {
     const qreal width = metrics.horizontalAdvance(line);
     qreal left = layout.left();
-    if (layout.width() > 0 && f.GetAlignment() == StringAlignmentCenter) left += (layout.width() - width) / 2;
-    if (layout.width() > 0 && f.GetAlignment() == StringAlignmentFar) left += layout.width() - width;
+    if (f.GetAlignment() == StringAlignmentCenter) left += (layout.width() - width) / 2;
+    if (f.GetAlignment() == StringAlignmentFar) left += layout.width() - width;
     out.lines.push_back({line, QPointF(left, top), width});
     out.bounds |= QRectF(left, top, width, lineHeight);
     out.characters += static_cast<int>(line.size());

@@ -326,6 +326,8 @@ inline constexpr int RGN_COPY = 5;
 inline constexpr int LOGPIXELSX = 88;
 inline constexpr int LOGPIXELSY = 90;
 inline constexpr int kScreenDpi = 96;
+// The display's vertical refresh rate, in hertz.
+inline constexpr int VREFRESH = 116;
 
 // System colours (GetSysColor), with the values of the standard Windows scheme.
 inline constexpr int COLOR_WINDOWFRAME = 6;

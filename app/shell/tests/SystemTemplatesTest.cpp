@@ -3,7 +3,8 @@
 // loads its layout and makes its chart windows for index and individual stocks alike (the
 // risk template's indicator window starting with MACD, the classic K-line page's chart
 // column over the extension panels); the K-line page of a fresh start rendered with a
-// stock's day bars, and its money-flow page shown as the toolbar asks.
+// stock's day bars and its money-flow page shown as the toolbar asks; the toolbar's
+// main-force button and the research switch show their pages.
 #include "app/shell/SystemTemplates.h"
 
 #include <filesystem>
@@ -13,8 +14,10 @@
 #include "app/charts/MainGraphicWnd.h"
 #include "app/charts/tests/MainChartTestSupport.h"
 #include "app/info/ExtendFrame.h"
+#include "app/info/GgybGraphicWnd.h"
 #include "app/info/ZjlxPieWnd.h"
 #include "app/info/F10Wnd.h"
+#include "app/info/ZlkpdGraphWnd.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/StartupTables.h"
 #include "app/shell/TemplateManagerFrame.h"
@@ -68,6 +71,13 @@ class SystemTemplatesTest : public ::testing::Test {
     CMarketMemoryDb::Clear();
     ClearTemplates();
   }
+  // The program's main frame, shown, as the application's main window.
+  static void ShowFrame(CMainFrame& frame) {
+    ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
+    frame.MoveWindow(0, 0, 1200, 760);
+    frame.ShowWindow(SW_SHOW);
+    App().m_pMainWnd = &frame;
+  }
 };
 
 TEST_F(SystemTemplatesTest, AFreshStoreGetsBothTemplatesWithChartLayoutsSavedAndASecondStartChangesNothing) {
@@ -88,7 +98,7 @@ TEST_F(SystemTemplatesTest, AFreshStoreGetsBothTemplatesWithChartLayoutsSavedAnd
   for (const auto& t : expected) {
     const int id = TemplateId(t.name);
     std::vector<tag_STOCK_TEMPLATE_STRUCT> pages;
-    ASSERT_EQ(CStockTemplateMemoryDb::GetPage(id, pages), 4u);
+    ASSERT_EQ(CStockTemplateMemoryDb::GetPage(id, pages), 6u);
     for (const bool kline : {false, true}) {
       const int pageId = kline ? CStockTemplateMemoryDb::GetKLinePageID(id) : CStockTemplateMemoryDb::GetFstPageID(id);
       const CXStringT index = CStockTemplateMemoryDb::GetLayoutString(pageId, true);
@@ -106,11 +116,17 @@ TEST_F(SystemTemplatesTest, AFreshStoreGetsBothTemplatesWithChartLayoutsSavedAnd
                                  u"股东分析(网页版)"}) {
       EXPECT_NE(layout.find(CXStringT(u"\"") + kind + u"&#10;"), CXStringT::npos) << ToUtf8(kind);
     }
-    // The money-flow page follows it, where the toolbar's 资金流向 looks for it.
-    EXPECT_EQ(pages[3]._Id, basic + 1);
-    EXPECT_EQ(pages[3]._Name, CXStringT(u" 资金流向 "));
-    for (const bool isIndex : {true, false}) {
-      EXPECT_NE(CStockTemplateMemoryDb::GetLayoutString(basic + 1, isIndex).find(u"\"资金流向"), CXStringT::npos);
+    // The data pages follow it, where the page switches count them from it.
+    const char16_t* dataKinds[] = {u"资金流向", u"主力控盘", u"个股研报"};
+    for (int k = 0; k < 3; ++k) {
+      const int pageId = basic + 1 + k;
+      const tag_STOCK_TEMPLATE_STRUCT* page = CStockTemplateMemoryDb::GetPageFromID(pageId);
+      ASSERT_NE(page, nullptr) << k;
+      EXPECT_EQ(page->_ParentTemplateId, id);
+      EXPECT_EQ(page->_Name, CXStringT(u" ") + dataKinds[k] + u" ");
+      const CXStringT pageLayout = CStockTemplateMemoryDb::GetLayoutString(pageId, false);
+      EXPECT_EQ(CStockTemplateMemoryDb::GetLayoutString(pageId, true), pageLayout);
+      EXPECT_NE(pageLayout.find(CXStringT(u"\"") + dataKinds[k]), CXStringT::npos) << k;
     }
   }
 
@@ -216,10 +232,7 @@ TEST_F(SystemTemplatesTest, TheBasicDataPageShowsTheCompanyInformationInFrontOfI
 TEST_F(SystemTemplatesTest, TheKLinePageOfAFreshStartShowsTheSelectedStocksChart) {
   PageTemplates pages;
   CMainFrame frame;
-  ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
-  frame.MoveWindow(0, 0, 1200, 760);
-  frame.ShowWindow(SW_SHOW);
-  App().m_pMainWnd = &frame;
+  ShowFrame(frame);
   for (int id : CFormulaLibraryMemoryDb::AddBuiltInIndicators(&CReckoner::StartCompile)) (void)id;
   ASSERT_TRUE(CreateSystemTemplatesIfNone());
   const int stock = engine_test::AddStock(u"600000", "SH", 2, mainchart_test::WaveDays(120));
@@ -247,6 +260,40 @@ TEST_F(SystemTemplatesTest, TheKLinePageOfAFreshStartShowsTheSelectedStocksChart
   ASSERT_NE(flow, nullptr);
   EXPECT_TRUE(flow->m_bActivePage);
   EXPECT_NE(dynamic_cast<CZjlxGraphWnd*>(flow->FindPaneWindow(1)), nullptr);
+  frame.DestroyWindow();
+  App().m_pMainWnd = nullptr;
+}
+
+TEST_F(SystemTemplatesTest, TheToolbarsMainForceButtonAndTheResearchSwitchShowTheirPagesOfAFreshStart) {
+  PageTemplates pages;
+  CMainFrame frame;
+  ShowFrame(frame);
+  ASSERT_TRUE(CreateSystemTemplatesIfNone());
+  const int stock = engine_test::AddStock(u"600000", "SH", 2, mainchart_test::WaveDays(20));
+  CDataCacheEngine::SetNowKMode(KLINE_MODE_KLINE);
+  CRelayhub::SelectStock(frame.m_hWnd, stock, true, false);
+  CTemplateManagerFrame* manager = CTemplateManagerFrame::GetLiveFrame();
+  ASSERT_NE(manager, nullptr);
+
+  frame.GetToolbar().SendMessage(WM_COMMAND, 1260);
+  vt::test::PumpPending();
+  CTemplatePageManagerFrame* zlkp = manager->FindPageWindow(manager->m_nF10PageId + 2);
+  ASSERT_NE(zlkp, nullptr);
+  EXPECT_TRUE(zlkp->m_bActivePage);
+  auto* meterPage = dynamic_cast<CZlkpdGraphWnd*>(zlkp->FindPaneWindow(1));
+  ASSERT_NE(meterPage, nullptr);
+  EXPECT_TRUE(meterPage->IsWindowVisible());
+  EXPECT_TRUE(::IsWindow(meterPage->m_frame.m_meter.m_hWnd)) << "the gauge's pane shows it";
+
+  CRelayhub::SwitchToGgybPage();
+  vt::test::PumpPending();
+  CTemplatePageManagerFrame* ggyb = manager->FindPageWindow(manager->m_nF10PageId + 3);
+  ASSERT_NE(ggyb, nullptr);
+  EXPECT_TRUE(ggyb->m_bActivePage);
+  EXPECT_FALSE(zlkp->m_bActivePage);
+  auto* research = dynamic_cast<CGgybGraphicWnd*>(ggyb->FindPaneWindow(1));
+  ASSERT_NE(research, nullptr);
+  EXPECT_TRUE(::IsWindow(research->m_frame.m_rating.m_hWnd));
   frame.DestroyWindow();
   App().m_pMainWnd = nullptr;
 }

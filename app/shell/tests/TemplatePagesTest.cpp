@@ -33,8 +33,30 @@ CGraphWndBase* MakeMainChart() { return new shelltest::CColourBlockWnd(RGB(16, 4
 CGraphWndBase* MakeIndicator() { return new shelltest::CColourBlockWnd(RGB(60, 24, 24), u"指标分析窗口", false, CSize(160, 90)); }
 CGraphWndBase* MakeQuotes() { return new shelltest::CColourBlockWnd(RGB(24, 56, 24), u"实时动态行情", false, CSize(160, 90)); }
 
+// Counts the page activations it hears while its page is the one shown.
+class CActivationCountWnd : public shelltest::CColourBlockWnd {
+ public:
+  CActivationCountWnd() : CColourBlockWnd(RGB(40, 40, 90), u"激活计数") {}
+  void OnTemplatePageActive() override { ++activations; }
+  int activations = 0;
+
+ protected:
+  int OnCreate(LPCREATESTRUCT createStruct) override {
+    if (CColourBlockWnd::OnCreate(createStruct) == -1) return -1;
+    CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateUITemplatePageActive);
+    return 0;
+  }
+  void OnDestroy() override {
+    CRelayhub::UnRegisterMsg(m_hWnd, SMT_UpdateUITemplatePageActive);
+    CColourBlockWnd::OnDestroy();
+  }
+};
+
+CGraphWndBase* MakeActivationCount() { return new CActivationCountWnd; }
+
 void RegisterProbeKinds() {
   static const bool registered = [] {
+    RegisterWndType(u"激活计数", u"激,激活,激活计数", MakeActivationCount);
     RegisterWndType(u"主图分析窗", u"主,主图,主图分析", MakeMainChart);
     RegisterWndType(u"指标分析窗口", u"标,指标,指标分析", MakeIndicator);
     RegisterWndType(u"实时动态行情", u"行,行情,实时行情", MakeQuotes);
@@ -132,6 +154,29 @@ TEST_F(TemplatePagesTest, OneTemplateShowsItsThreeDefaultPagesAsTabsOfOneGroupOn
   EXPECT_FALSE(page->m_bActivePage);
   EXPECT_EQ(CDataCacheEngine::GetNowKMode(), KLINE_MODE_KLINE);
   EXPECT_EQ(pages->GetCurrentPageKind(), kPageKindKLine);
+}
+
+TEST_F(TemplatePagesTest, APageShownForTheFirstTimeTellsItsNewWindowsThatItIsActive) {
+  // Its windows are made after the activation went out, yet a data page asks for its data
+  // on it; a page shown again is told once as before.
+  const int templateId = CStockTemplateMemoryDb::NewTemplate(u"经典");
+  const int basic = templateId + 3;
+  CStockTemplateMemoryDb::SetLayoutString(basic, false, MakeLayout({{1, u"激活计数"}}));
+  CTemplateManagerFrame* pages = OpenKLinePage();
+  ASSERT_NE(pages, nullptr);
+  vt::test::PumpPending();
+  pages->SendMessage(StockMessage(SMT_SwitchToF10Page));
+  vt::test::PumpPending();
+  CTemplatePageManagerFrame* page = pages->FindPageWindow(basic);
+  ASSERT_NE(page, nullptr);
+  auto* counter = dynamic_cast<CActivationCountWnd*>(page->FindPaneWindow(1));
+  ASSERT_NE(counter, nullptr);
+  EXPECT_EQ(counter->activations, 1);
+  pages->SendMessage(StockMessage(SMT_SwitchToFstPage));
+  vt::test::PumpPending();
+  pages->SendMessage(StockMessage(SMT_SwitchToF10Page));
+  vt::test::PumpPending();
+  EXPECT_EQ(counter->activations, 2);
 }
 
 TEST_F(TemplatePagesTest, ALayoutNamingTheMainChartMakesItThroughTheCatalogueWithPageAndControlIds) {

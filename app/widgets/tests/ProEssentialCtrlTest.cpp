@@ -6,6 +6,8 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QLegendMarker>
+#include <QValueAxis>
 #include <QLegend>
 #include <QString>
 #include <string>
@@ -259,6 +261,30 @@ TEST_F(ProEssentialCtrlTest, QtChartsDrawsTheSameChart) {
   EXPECT_EQ(chart->legend()->markers().size(), 2);
   EXPECT_EQ(view->size(), QSize(640, 480));
   EXPECT_FALSE(vt::test::RenderToPng(host, "proessential_chart").empty());
+
+  // With the right axis, the last subset is drawn against it on a scale of its own: small
+  // values on the left stay readable beside large ones on the right.
+  CProEssentialHelper twoScales;
+  twoScales.m_rightAxis.m_bEnabled = 1;
+  twoScales.m_rightAxis.m_strProp3255 = u"净利润(亿元)";
+  twoScales.m_subsets.push_back(Series(u"每股盈利:", {{u"2025A", 0.3f}, {u"2026E", 0.35f}}));
+  twoScales.m_subsets.push_back(Series(u"净利润:", {{u"2025A", 20}, {u"2026E", 24}}));
+  twoScales.CreateChart(&wnd.m_hChart, &wnd, RECT{0, 0, 640, 480});
+  view = qobject_cast<QChartView*>(qtlayer::WidgetOf(wnd.m_hChart)->findChild<QChartView*>());
+  ASSERT_NE(view, nullptr);
+  chart = view->chart();
+  ASSERT_EQ(chart->series().size(), 2);
+  const auto left = chart->axes(Qt::Vertical, chart->series()[0]);
+  const auto right = chart->axes(Qt::Vertical, chart->series()[1]);
+  ASSERT_EQ(left.size(), 1);
+  ASSERT_EQ(right.size(), 1);
+  EXPECT_EQ(left[0]->alignment(), Qt::AlignLeft);
+  EXPECT_EQ(right[0]->alignment(), Qt::AlignRight);
+  EXPECT_LE(qobject_cast<QValueAxis*>(left[0])->max(), 1.0);
+  EXPECT_GE(qobject_cast<QValueAxis*>(right[0])->max(), 24.0);
+  int shown = 0;
+  for (const QLegendMarker* marker : chart->legend()->markers()) shown += marker->isVisible() ? 1 : 0;
+  EXPECT_EQ(shown, 2) << "one legend entry a subset";
 }
 
 }  // namespace

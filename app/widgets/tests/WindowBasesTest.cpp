@@ -240,10 +240,13 @@ TEST_F(WindowBasesTest, ThePageComesFromTheParentChainEachTime) {
   const UINT pageActive = StockMessage(SMT_UpdateUITemplatePageActive);
   EXPECT_EQ(wnd.SendMessage(pageActive), 1);
   EXPECT_EQ(wnd.activations, 0);
+  EXPECT_FALSE(wnd.IsInActivePage());
   page.m_bActivePage = true;
+  EXPECT_TRUE(wnd.IsInActivePage());
   EXPECT_EQ(wnd.SendMessage(pageActive), 1);
   EXPECT_EQ(wnd.activations, 1);
   wnd.SetParent(&host);
+  EXPECT_FALSE(wnd.IsInActivePage()) << "outside any page";
   EXPECT_EQ(wnd.SendMessage(pageActive), 1);
   EXPECT_EQ(wnd.activations, 1);
 

@@ -37,6 +37,16 @@ TEST_F(DcTest, SelectReturnsWhatWasSelectedStartingFromTheStockObjects) {
   EXPECT_EQ(dc.SelectStockObject(NULL_BRUSH), &brush);
 }
 
+TEST_F(DcTest, TheDeviceAnswersItsResolutionAndTheDisplaysRefreshRate) {
+  CRecordingDC dc;
+  EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSY), 96);
+  // Animations pace their frames by it: a rate a display can have, 60 when it does not say.
+  const int rate = dc.GetDeviceCaps(VREFRESH);
+  EXPECT_GE(rate, 1);
+  EXPECT_LE(rate, 1000);
+  EXPECT_EQ(dc.GetDeviceCaps(12345), 0);
+}
+
 TEST_F(DcTest, ABitmapIsSelectedIntoOneMemoryDcAtATime) {
   CDC a;
   CDC b;

@@ -294,6 +294,19 @@ TEST_F(GdiPlusTest, StringsMeasureDrawAndBecomePaths) {
     EXPECT_EQ(dc.GetPixel(80, y), kWhiteRef);
   }
 
+  // At a point: centred about it, or ending at it.
+  for (const StringAlignment alignment : {StringAlignmentCenter, StringAlignmentFar}) {
+    StringFormat format;
+    format.SetAlignment(alignment);
+    const size_t before = dc.Find("DrawString").size();
+    ASSERT_EQ(g.DrawString(u"88", -1, &font, PointF(150, 10), &format, &black), Ok);
+    ASSERT_EQ(dc.Find("DrawString").size(), before + 1);
+    const CRect atPoint = dc.Find("DrawString")[before].rect;
+    const double anchor = alignment == StringAlignmentCenter ? (atPoint.left + atPoint.right) / 2.0 : atPoint.right;
+    EXPECT_NEAR(anchor, 150, 2) << alignment;
+    EXPECT_EQ(atPoint.top, 10);
+  }
+
   // As a path: glyph outlines below and right of the origin, filled inside.
   GraphicsPath path;
   ASSERT_EQ(path.AddString(u"8", -1, &family, FontStyleRegular, 20, PointF(5, 5), nullptr), Ok);
