@@ -46,7 +46,7 @@ start_program() {
   # look could find nothing before the frame shows (the probe below waits for the frame).
   local _ seen=""
   for _ in $(seq 1 900); do
-    seen=$(main_windows)
+    seen=$(main_windows || true)
     [ -n "$seen" ] && break
     alive
     sleep 0.1
