@@ -28,8 +28,11 @@ void AppendLines(CXStringT& out, const CXStringT& text) {
   std::vector<CXStringT> lines;
   SplitTextLines(text, lines);
   for (const CXStringT& line : lines) {
+    // The CR of a CR LF break is written once: a second one would be a stray character to
+    // the reader.
+    const size_t length = !line.empty() && line.back() == u'\r' ? line.size() - 1 : line.size();
     out += u"\t->";
-    out += line;
+    out.append(line, 0, length);
     out += u"\r\n";
   }
 }
