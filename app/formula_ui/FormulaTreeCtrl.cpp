@@ -581,7 +581,7 @@ BOOL CFormulaTreeManagerFrame::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* r
   // The bar follows the selection, also when the keyboard moves it.
   const auto* header = reinterpret_cast<const NMHDR*>(lParam);
   if (header != nullptr && header->idFrom == IDC_TREE && header->code == TVN_SELCHANGED) {
-    m_tree.UpdateCommandBarFor(m_tree.GetSelectedItem());
+    m_tree.UpdateCommandBarFor(reinterpret_cast<const NMTREEVIEW*>(lParam)->itemNew.hItem);
   }
   return CStockWndBase::OnNotify(wParam, lParam, result);
 }

@@ -101,6 +101,7 @@ TEST_F(FormulaTree, TheBarFollowsTheKindOfTheSelectedItemAlsoByKeyboard) {
       {0, {5, 6, 7}, nullptr},
       {Id(u"技术指标"), {0, 1, 3, 5, 6, 7}, nullptr},
       {Id(u"MA"), {2, 3, 4, 6, 7}, u"取消常用"},
+      {Id(u"趋向指标"), {0, 1, 3, 5, 6, 7}, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -110,6 +111,8 @@ TEST_F(FormulaTree, TheBarFollowsTheKindOfTheSelectedItemAlsoByKeyboard) {
       EXPECT_EQ(formula_ui_test::Text(&m_frame.m_bar.m_buttons[4]), c.commonUse);
     }
   }
+  vt::test::PumpPending();
+  vt::test::RenderToPng(m_parent, "formula_tree_bar_directory");
   // A click beside every item leaves export and exit.
   Tree().Expand(Tree().GetRootItem(), TVE_COLLAPSE);
   CRect client;
