@@ -294,16 +294,21 @@ bool CFormulaTreeCtrl::NewGroup() {
   return true;
 }
 
+void CFormulaTreeCtrl::RunEditor(int parent, int formula) {
+  CSpecialControlWndBase<CFormulaEditorDialog> editor;
+  editor.m_nParentID = parent;
+  editor.m_nFormulaID = formula;
+  if (editor.DoModal() != IDOK) return;
+  // Saved under a new name a formula is a new one beside the old: the tree shows both.
+  Refill();
+  SelectAndShow(FindItemById(editor.m_nFormulaID), true);
+}
+
 void CFormulaTreeCtrl::NewFormula() {
   const tag_FORMULA_TREE_ITEM_STRUCT* data = ItemDataOf(GetSelectedItem());
   if (data == nullptr || !data->_IsDirectory) return;
   if (LibraryFull()) return;
-  CSpecialControlWndBase<CFormulaEditorDialog> editor;
-  editor.m_nParentID = data->_Id;
-  editor.m_nFormulaID = -1;
-  if (editor.DoModal() != IDOK) return;
-  Refill();
-  SelectAndShow(FindItemById(editor.m_nFormulaID), true);
+  RunEditor(data->_Id, -1);
 }
 
 void CFormulaTreeCtrl::EditFormula() {
@@ -311,13 +316,7 @@ void CFormulaTreeCtrl::EditFormula() {
   const tag_FORMULA_TREE_ITEM_STRUCT* data = ItemDataOf(item);
   if (data == nullptr || data->_IsDirectory) return;
   const tag_FORMULA_TREE_ITEM_STRUCT* parent = ItemDataOf(GetParentItem(item));
-  CSpecialControlWndBase<CFormulaEditorDialog> editor;
-  editor.m_nParentID = parent != nullptr ? parent->_Id : -1;
-  editor.m_nFormulaID = data->_Id;
-  if (editor.DoModal() != IDOK) return;
-  // Saved under a new name the formula is a new one beside the old: the tree shows both.
-  Refill();
-  SelectAndShow(FindItemById(editor.m_nFormulaID), true);
+  RunEditor(parent != nullptr ? parent->_Id : -1, data->_Id);
 }
 
 void CFormulaTreeCtrl::DeleteSelected() {

@@ -91,6 +91,8 @@ class CFormulaTreeCtrl : public CTreeCtrl {
   HTREEITEM InsertNode(const CXStringT& text, int image, HTREEITEM parent, bool directory, int id, bool userful);
   void FillDirectory(HTREEITEM item, int id);
   void SelectAndShow(HTREEITEM item, bool expand);
+  // The formula editor on (directory, formula); after 确认 the tree shows the stored formula.
+  void RunEditor(int parent, int formula);
   void OnLButtonDblClk(CPoint point);
 
   std::vector<std::unique_ptr<tag_FORMULA_TREE_ITEM_STRUCT>> m_items;

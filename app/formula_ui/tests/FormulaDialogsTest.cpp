@@ -18,6 +18,7 @@
 #include "common/cipher/Rijndael.h"
 #include "app/formula_ui/FormulaEditorDialog.h"
 #include "app/formula_ui/FormulaHelperDialog.h"
+#include "app/formula_ui/FormulaLibraryText.h"
 #include "app/formula_ui/FormulaManagerDialog.h"
 #include "app/formula_ui/InsertFunctionDialog.h"
 #include "app/formula_ui/tests/FormulaUiTestSupport.h"
@@ -35,19 +36,6 @@
 #include "testsupport/TestSupport.h"
 
 namespace formula_dialogs_test {
-
-// The digest that proves a formula's password: MD5 of the first n bytes of the source as
-// UTF-16LE, n being its length in UTF-16 units.
-CXStringT SourceDigest(const CXStringT& plain) {
-  std::vector<uint8_t> bytes;
-  for (char16_t ch : plain) {
-    bytes.push_back(static_cast<uint8_t>(ch & 0xFF));
-    bytes.push_back(static_cast<uint8_t>(ch >> 8));
-  }
-  CMd5 md5;
-  md5.Update(bytes.data(), plain.size());
-  return md5.GetHexDigest();
-}
 
 using formula_ui_test::Press;
 using formula_ui_test::RunStockDialog;
@@ -461,7 +449,7 @@ TEST_F(FormulaEditor, APasswordSealsTheSourceAndItsDigestProvesThePassword) {
   CXStringT decrypted;
   ASSERT_TRUE(CRijndael::DecryptText(u"secret", stored->_Source, decrypted, 32, 32, 2));
   EXPECT_EQ(decrypted, plain);
-  EXPECT_EQ(stored->_SourceDigest, SourceDigest(plain));
+  EXPECT_EQ(stored->_SourceDigest, FormulaSourceDigest(plain));
 }
 
 // 参数精灵 edits the parameter text (取消 leaves it), 插入函数 puts the chosen name at the
@@ -576,7 +564,7 @@ TEST_F(FormulaEditor, APasswordIsOpenedWithAndThenWipedFromTheDialogs) {
   sealed._Name = u"SEALED";
   sealed._IsEncrypted = true;
   ASSERT_TRUE(CRijndael::EncryptText(u"a long secret", plain, sealed._Source, 32, 32, 2));
-  sealed._SourceDigest = SourceDigest(plain);
+  sealed._SourceDigest = FormulaSourceDigest(plain);
   CFormulaLibraryMemoryDb::AddRecord(sealed);
 
   class CWatchedEditor : public CFormulaEditorDialog {

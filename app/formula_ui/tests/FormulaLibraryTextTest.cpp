@@ -79,6 +79,13 @@ TEST(FormulaLibraryTextReader, BuildsNodesWithTheLastItemOfAKindWinning) {
   EXPECT_EQ(formula._Usage, u"use\r\n");
 }
 
+// The digest stored with a protected formula covers the source's first n bytes as UTF-16LE,
+// n being its length in units: half the text. Stored formulas depend on the rule.
+TEST(FormulaLibraryTextReader, TheSourceDigestCoversTheFirstBytesOfTheText) {
+  EXPECT_EQ(FormulaSourceDigest(u"AB"), u"8214d1003f68a7d9b0356c0cbd7eee1a");
+  EXPECT_EQ(FormulaSourceDigest(u"公式"), u"94a9a330041ee294ae3d621d00f7a8e1");
+}
+
 class FormulaLibraryText : public testing::Test {
  protected:
   void SetUp() override {
