@@ -413,6 +413,7 @@ void CFormulaTreeCtrl::ImportExp() {
     StockDbFile.m_FormulaExpImp.LoadToFile(folder, file, records);
   } catch (const std::exception& error) {
     GetAppLog().Printf(u"读取公式导出文件失败: %S\r\n", error.what());
+    Show(u"公式导入失败！");
     return;
   }
   if (records.empty()) return;

@@ -129,6 +129,15 @@ TEST_F(FormulaDialogs, TheManagerShowsThreePagesAndThePageOfItsOpener) {
     const CXStringT item = dialog.m_frame.m_tree.GetItemText(dialog.m_frame.m_tree.FindItemById(Id(u"MA")));
     EXPECT_EQ(item.substr(item.find(u'[')), u"[系统,主图,常用,分时图可用]");
 
+    // The pages of the indicators follow the library's changes.
+    dialog.m_frame.m_tree.SelectItem(dialog.m_frame.m_tree.FindItemById(Id(u"RSI")));
+    formula_ui_test::Press(dialog.m_frame.m_bar, 592);
+    vt::test::PumpPending();
+    EXPECT_FALSE(HasItemOf(TreeTexts(dialog.m_treeCommon), u"RSI"));
+    formula_ui_test::Press(dialog.m_frame.m_bar, 592);
+    vt::test::PumpPending();
+    EXPECT_TRUE(HasItemOf(TreeTexts(dialog.m_treeCommon), u"RSI"));
+
     // Another page chosen, a resize goes back to the opener's page.
     dialog.m_tabs.SetCurSel(2);
     dialog.MoveWindow(CRect(0, 0, 500, 600));
@@ -181,6 +190,11 @@ TEST_F(FormulaDialogs, TheRunRulesRefuseWithTheirMessages) {
   noDay._Name = u"NODAY";
   for (bool& on : noDay._PeriodEnabled) on = false;
   CFormulaLibraryMemoryDb::AddRecord(noDay);
+  tag_STOCK_FORMULALIBRARY_STRUCT explaining = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"MACD"));
+  explaining._Id = CFormulaLibraryMemoryDb::NewID();
+  explaining._Name = u"EXPLAIN";
+  explaining._Machine.ExplainOutputCount = 1;
+  CFormulaLibraryMemoryDb::AddRecord(explaining);
 
   struct Case {
     const char16_t* formula;
@@ -192,6 +206,7 @@ TEST_F(FormulaDialogs, TheRunRulesRefuseWithTheirMessages) {
   CDataCacheEngine::SetKType(KLINE_MODE_KLINE, KLINE_TYPE_DAY);
   const Case cases[] = {
       {u"CONDITION", 2, u"只有技术分析类型的指标才可以直接运行!"},
+      {u"EXPLAIN", 2, u"实时文字解盘指标请到风控解盘里运行"},
       {u"MA", 0, u"附图指标窗口里不允许运行主图指标"},
       {u"MACD", 1, u"主图指标窗口里不允许运行附图指标"},
       {u"NODAY", 2, u"当前指标不允许在当前周期里运行"},
