@@ -9,6 +9,7 @@
 #include "app/formula_ui/FormulaLibraryText.h"
 #include "app/formula_ui/InitializeFormulaLibDialog.h"
 #include "app/formula_ui/tests/FormulaUiTestSupport.h"
+#include "dispatch/Relayhub.h"
 #include "formula/compiler/Reckoner.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/testing/QtTestSupport.h"
@@ -163,8 +164,26 @@ TEST_F(FormulaLibraryText, AnExportRebuildsTheSameLibraryKeepingIdsAndNames) {
   EXPECT_NE(text.find(u"$IsEncrypt : $true\r\n$Password : @pw\r\n"), CXStringT::npos);
   EXPECT_EQ(text.find(Record(u"Sealed")->_Source), CXStringT::npos) << "the source is written plain";
 
+  // A window that shows formulas hears of the new library.
+  class CListener : public CWnd {
+   public:
+    std::vector<WPARAM> heard;
+
+   protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == StockMessage(SMT_UpdateFormulaChanged)) heard.push_back(wParam);
+      return CWnd::WindowProc(message, wParam, lParam);
+    }
+  } listener;
+  ASSERT_TRUE(listener.CreateEx(0, nullptr, u"", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+  CRelayhub::RegisterMsg(listener.m_hWnd, SMT_UpdateFormulaChanged);
+
   CXStringT log;
   ASSERT_TRUE(Rebuild(text, log)) << ToUtf8(log);
+  vt::test::PumpPending();
+  CRelayhub::UnRegisterMsg(listener.m_hWnd, SMT_UpdateFormulaChanged);
+  listener.DestroyWindow();
+  EXPECT_EQ(listener.heard.size(), 1u);
   EXPECT_EQ(log.find(u"开始检查初始化公式库文本的格式...\r\n文本格式未发现错误，开始编译公式代码并生成公式库...\r\n"), 0u);
   EXPECT_EQ(Count(log, u"成功！,产生了"), 7) << ToUtf8(log);
   EXPECT_NE(log.find(u"开始编译公式<MACD>...  成功！,产生了"), CXStringT::npos);
