@@ -90,11 +90,7 @@ TEST(FormulaLibraryTextReader, TheSourceDigestCoversTheFirstBytesOfTheText) {
 class FormulaLibraryText : public testing::Test {
  protected:
   void SetUp() override {
-    vt::test::QtApp();
-    std::filesystem::create_directories(vt::test::HomeDir() + "/Data");
-    ASSERT_TRUE(DatavaultStart());
-    CFormulaLibraryMemoryDb::Clear();
-    ASSERT_FALSE(CFormulaLibraryMemoryDb::AddBuiltInIndicators(&CReckoner::StartCompile).empty());
+    ASSERT_TRUE(formula_ui_test::StartLibraryWithBuiltIns());
     // A protected formula with a mixed-case name, in a typed directory of its own.
     const int screening = CFormulaLibraryMemoryDb::AddDirectory(0, u"选股", FORMULA_TYPE_CONDITION, false);
     CFormulaLibraryMemoryDb::AddDirectory(screening, u"放量", FORMULA_TYPE_NONE, false);

@@ -37,13 +37,7 @@ void TypeAndEnter(CStringInputDialog& box, const char16_t* text) {
 class FormulaTree : public testing::Test {
  protected:
   void SetUp() override {
-    vt::test::QtApp();
-    std::filesystem::create_directories(vt::test::HomeDir() + "/Data");
-    ASSERT_TRUE(DatavaultStart());
-    CFormulaLibraryMemoryDb::Clear();
-    for (int id : CFormulaLibraryMemoryDb::AddBuiltInIndicators(&CReckoner::StartCompile)) {
-      CStockDbFormula::AddRecord(CFormulaLibraryMemoryDb::GetRecordByID(id));
-    }
+    ASSERT_TRUE(formula_ui_test::StartLibraryWithBuiltIns());
     ASSERT_TRUE(m_parent.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 480, 560), nullptr, 0));
     ASSERT_TRUE(m_frame.Create(&m_parent, 99));
     m_frame.MoveWindow(CRect(0, 0, 480, 560));
