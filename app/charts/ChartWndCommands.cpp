@@ -270,7 +270,7 @@ int CKLineAndFormulaWndBase::RunFormulaPicker(int pickerMode, int restriction) {
   FormulaRunTargetKind = restriction;
   int chosen = -1;
   {
-    CFormulaManagerDialog dialog;
+    CSpecialControlWndBase<CFormulaManagerDialog> dialog;
     dialog.m_bRunning = true;
     dialog.DoModal(this);
     chosen = FormulaRunChosenId;

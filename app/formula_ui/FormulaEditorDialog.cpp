@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/formula_ui/FormulaLibraryText.h"
 #include "app/formula_ui/InsertFunctionDialog.h"
 #include "app/widgets/DialogBases.h"
 #include "common/cipher/Rijndael.h"
@@ -64,19 +65,6 @@ void ShowMessage(HWND owner, const CXStringT& text) {
   ::MessageBox(owner, text.c_str(), CVersionControler::GetAppName().c_str(), MB_OK);
 }
 
-// The digest that proves a formula's password: MD5 of the first n bytes of the source as
-// UTF-16LE, n being its length in UTF-16 units. Stored formulas carry digests made this way.
-CXStringT SourceDigest(const CXStringT& source) {
-  std::vector<uint8_t> bytes;
-  bytes.reserve(source.size() * 2);
-  for (char16_t c : source) {
-    bytes.push_back(static_cast<uint8_t>(c & 0xFF));
-    bytes.push_back(static_cast<uint8_t>(c >> 8));
-  }
-  CMd5 md5;
-  md5.Update(bytes.data(), source.size());
-  return md5.GetHexDigest();
-}
 
 CXStringT WindowText(const CWnd* wnd) {
   CXStringT text;
@@ -172,7 +160,7 @@ bool CFormulaEditorDialog::LoadFormula() {
     }
     CXStringT plain;
     if (!CRijndael::DecryptText(password, record._Source, plain, kCipherKeyLength, kCipherBlockSize, kCipherMode) ||
-        SourceDigest(plain) != record._SourceDigest) {
+        FormulaSourceDigest(plain) != record._SourceDigest) {
       ShowMessage(m_hWnd, CXStringT(u"非常抱歉，密码不匹配，无法打开公式!"));
       EndDialog(IDCANCEL);
       return false;
@@ -283,7 +271,7 @@ void CFormulaEditorDialog::OnConfirm() {
       ShowMessage(m_hWnd, CXStringT(u"需要加密的公式,两次输入密码必须一致!"));
       return;
     }
-    record._SourceDigest = SourceDigest(source);
+    record._SourceDigest = FormulaSourceDigest(source);
     if (!CRijndael::EncryptText(password, source, record._Source, kCipherKeyLength, kCipherBlockSize, kCipherMode)) {
       // Never store the plain source under a password the user believes protects it.
       SetOutput(CXStringT(u"公式加密失败，没有保存。\r\n"));

@@ -1,6 +1,6 @@
-// CFormulaManagerDialog ("公式管理器"): the formula library shown as a tree of its directories
-// and formulas. The chart windows run it as a picker: they set the process-wide settings
-// below, run it modally and read back the chosen formula.
+// CFormulaManagerDialog ("公式管理器"): the formula library in three tab pages. The main
+// frame runs it to manage the library; the chart windows run it as a picker: they set the
+// process-wide settings below, run it modally and read back the chosen formula.
 //
 // The settings (process-wide, UI thread only):
 // - FormulaManagerOrigin, the picker mode: 0 management (opened by the main frame),
@@ -11,17 +11,17 @@
 // Openers set the chosen id -1, the mode and the restriction before the run, read the chosen
 // id after it and reset the three to -1, 0 and 2.
 //
-// In picker mode the tree holds the technical indicators that pass the restriction; a
-// double click on one, or OK with one selected, chooses it (RunFormulaById) and closes the
-// dialog with IDOK. Cancel leaves the chosen id as it was. In management mode the tree
-// lists the whole library; nothing is edited here.
+// Three pages: "所有公式" (the whole library with its management command bar),
+// "常用技术指标" and "用户技术指标". A double click on a formula in any page chooses it
+// (RunFormulaById): opened by a chart window, the dialog then closes with IDOK; opened by the
+// main frame, the formula is applied to the current chart.
 #pragma once
 
+#include "app/formula_ui/FormulaTreeCtrl.h"
+#include "app/shell/SheetTabCtrl.h"
 #include "app/widgets/DialogBases.h"
 #include "common/XString.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Button.h"
-#include "platform/qt/Controls.h"
 
 class CFormulaManagerDialog;
 
@@ -40,36 +40,29 @@ bool RunFormulaById(int id);
 
 class CFormulaManagerDialog : public CStockDialogBase {
  public:
-  enum { IDC_FORMULA_TREE = 98, IDC_OK_BUTTON = 9000, IDC_CANCEL_BUTTON = 9001 };
+  enum { IDC_TABS = 911, IDC_FRAME = 99, IDC_COMMON_TREE = 98, IDC_USER_TREE = 97 };
+  enum { kPageAll = 0, kPageCommon = 1, kPageUser = 2 };
 
   CFormulaManagerDialog();
   ~CFormulaManagerDialog() override;
 
   bool m_bRunning = false;  // set by the opener before the modal run, cleared on destruction
-  CAutoFont m_font;
-  CTreeCtrl m_tree;
-  CButton m_btnOK;
-  CButton m_btnCancel;
+  CFormulaTreeManagerFrame m_frame;  // page "所有公式": the whole library and its command bar
+  CFormulaTreeCtrl m_treeCommon;     // page "常用技术指标"
+  CFormulaTreeCtrl m_treeUser;       // page "用户技术指标"
+  CVisualStudio2005TabCtrl m_tabs;
 
   using CStockDialogBase::DoModal;
   // Modal, captioned "公式管理器", 480 x 580; IDOK when a formula was chosen, else IDCANCEL.
   int DoModal(CWnd* parent = nullptr);
 
-  // Refills the tree from the library under the current settings.
-  void FillTree();
-  // The formula id of the selected tree item; -1 when none or a directory is selected.
-  int GetSelectedFormulaID() const;
-  // Selects the item of a formula id; false when the tree does not show it.
-  bool SelectFormula(int id);
-
-  // OK chooses the selected formula (nothing without one); Cancel ends with IDCANCEL.
-  void OnOK();
+  // The close handler: ends the run with IDCANCEL.
   void OnCancel();
 
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
   void OnDestroy() override;
+  // Every resize shows the page of the opener again: the library for the main frame, the
+  // indicators in common use for a chart window.
   void OnSize(UINT type, int cx, int cy) override;
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };

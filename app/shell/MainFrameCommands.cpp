@@ -6,6 +6,7 @@
 // so their menu items and toolbar buttons show disabled until a handler comes.
 
 #include "app/formula_ui/FormulaManagerDialog.h"
+#include "app/formula_ui/InitializeFormulaLibDialog.h"
 #include "app/info/AttentionRankingDialog.h"
 #include "app/info/DDXRankingDialog.h"
 #include "app/info/DownloadDialog.h"
@@ -19,6 +20,7 @@
 #include "app/shell/StartupLoader.h"
 #include "app/shell/SystemOutLink.h"
 #include "app/shell/TemplateManagerFrame.h"
+#include "app/widgets/SpecialControlWndBase.h"
 #include "common/AppLog.h"
 #include "common/StockId.h"
 #include "dispatch/Relayhub.h"
@@ -39,6 +41,7 @@ WebPageOpener g_webPageOpener = nullptr;
 constexpr const char16_t* kNoDownloadText = u"您选择的接口不支持历史数据下载，请选择岚屿专用服务器!";
 constexpr RECT kWebDialogRect = {0, 0, 1024, 768};
 constexpr RECT kFormulaManagerRect = {0, 0, 480, 580};
+constexpr RECT kInitializeFormulaLibRect = {100, 100, 1124, 900};
 
 // The formula manager's shared picker state, back to management.
 void ResetFormulaPicker() {
@@ -134,10 +137,15 @@ bool CMainFrame::RunFrameCommand(UINT id, bool probe) {
       {394, 394,
        [](CMainFrame& f, UINT) {
          ResetFormulaPicker();
-         CFormulaManagerDialog dialog;
+         CSpecialControlWndBase<CFormulaManagerDialog> dialog;
          dialog.m_bRunning = true;
          f.RunModalDialog(dialog, u"公式管理器", kFormulaManagerRect);
          ResetFormulaPicker();
+       }},
+      {397, 397,
+       [](CMainFrame& f, UINT) {
+         CSpecialControlWndBase<CInitializeFormulaLibDialog> dialog;
+         f.RunModalDialog(dialog, u"初始化公式库", kInitializeFormulaLibRect);
        }},
       {398, 398,
        [](CMainFrame&, UINT) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "app/charts/KLineAndFormulaWndBase.h"
+#include "app/formula_ui/FormulaManagerDialog.h"
 #include "app/charts/MainAndFormulaGraphicWnd.h"
 #include "app/info/ExtendFrame.h"
 #include "app/info/ExtendGgybList.h"
@@ -703,6 +705,7 @@ QJsonObject ActiveWindowJson() {
     message["text"] = box->text();
     out["message_box"] = message;
   }
+  out["file_dialog"] = qobject_cast<const QFileDialog*>(QApplication::activeModalWidget()) != nullptr;
   CWnd* active = CWnd::FromHandle(GetActiveWindow());
   if (active == nullptr) return out;
   CXStringT caption;
@@ -745,6 +748,48 @@ QJsonObject AccountJson(CMainFrame* frame) {
   return out;
 }
 
+// The open formula manager: its current page, the library page's shown items (text, library
+// id, place on the screen, selected) and its command bar's buttons.
+QJsonObject FormulaManagerJson() {
+  QJsonObject out;
+  CFormulaManagerDialog* dialog = ActiveFormulaManagerDialog;
+  out["open"] = dialog != nullptr && ::IsWindow(dialog->GetSafeHwnd());
+  if (!out["open"].toBool()) return out;
+  out["page"] = dialog->m_tabs.GetCurSel();
+  CFormulaTreeCtrl& tree = dialog->m_frame.m_tree;
+  QJsonArray items;
+  auto walk = [&](auto& self, HTREEITEM item) -> void {
+    for (; item != nullptr; item = tree.GetNextSiblingItem(item)) {
+      CRect row;
+      if (!tree.GetItemRect(item, &row, TRUE)) continue;
+      const tag_FORMULA_TREE_ITEM_STRUCT* data = tree.ItemDataOf(item);
+      QJsonObject entry;
+      entry["text"] = Text(tree.GetItemText(item));
+      entry["id"] = data != nullptr ? data->_Id : -1;
+      entry["rect"] = ScreenRect(&tree, row);
+      entry["selected"] = tree.GetSelectedItem() == item;
+      items.append(entry);
+      self(self, tree.GetChildItem(item));
+    }
+  };
+  walk(walk, tree.GetRootItem());
+  out["items"] = items;
+  QJsonArray buttons;
+  for (CButton& button : dialog->m_frame.m_bar.m_buttons) {
+    if (button.GetSafeHwnd() == 0) continue;
+    QJsonObject entry;
+    entry["id"] = button.GetDlgCtrlID();
+    CXStringT caption;
+    button.GetWindowText(caption);
+    entry["text"] = Text(caption);
+    entry["enabled"] = static_cast<bool>(button.IsWindowEnabled());
+    entry["rect"] = WindowRect(&button);
+    buttons.append(entry);
+  }
+  out["buttons"] = buttons;
+  return out;
+}
+
 QJsonObject Snapshot() {
   static long long sequence = 0;
   QJsonObject out;
@@ -784,6 +829,7 @@ QJsonObject Snapshot() {
   }
   out["popups"] = PopupsJson();
   out["download"] = DownloadJson(CTDX_Download_Dialog::GetOpen());
+  out["formula_manager"] = FormulaManagerJson();
   out["extended_requests"] = ExtendedRequestsJson();
   out["account_requests"] = AccountRequestsJson();
 

@@ -34,7 +34,8 @@ LRESULT CButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     default: break;
   }
   const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
-  if (message == WM_SETTEXT || message == WM_SETFONT) Invalidate();
+  // A button shows whether it is enabled, so enabling redraws it as Win32 buttons do.
+  if (message == WM_SETTEXT || message == WM_SETFONT || message == WM_ENABLE) Invalidate();
   return result;
 }
 

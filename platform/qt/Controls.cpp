@@ -1248,6 +1248,22 @@ HTREEITEM CTreeCtrl::HitTest(CPoint point, UINT* flags) const {
   return HandleOf(item);
 }
 
+BOOL CTreeCtrl::GetItemRect(HTREEITEM item, LPRECT rect, BOOL textOnly) const {
+  auto* tree = m_bridge != nullptr ? qobject_cast<QTreeWidget*>(m_bridge->Widget()) : nullptr;
+  if (tree == nullptr || item == nullptr || rect == nullptr) return FALSE;
+  for (const QTreeWidgetItem* up = ItemOf(item)->parent(); up != nullptr; up = up->parent()) {
+    if (!up->isExpanded()) return FALSE;
+  }
+  QRect row = tree->visualItemRect(ItemOf(item));
+  if (!row.isValid()) return FALSE;
+  if (!textOnly) row.setLeft(0);
+  const QPoint global = tree->viewport()->mapToGlobal(row.topLeft());
+  POINT topLeft{global.x(), global.y()};
+  ScreenToClient(&topLeft);
+  *rect = CRect(topLeft.x, topLeft.y, topLeft.x + row.width(), topLeft.y + row.height());
+  return TRUE;
+}
+
 COLORREF CTreeCtrl::SetTextColor(COLORREF color) {
   const COLORREF old = m_textColor;
   m_textColor = color;

@@ -344,6 +344,9 @@ class PLATFORM_QT_EXPORT CTreeCtrl : public CNativeCtrl {
   BOOL EnsureVisible(HTREEITEM item);
   // `point` in client coordinates.
   HTREEITEM HitTest(CPoint point, UINT* flags = nullptr) const;
+  // The item's row (textOnly: its label) in client coordinates; FALSE when the item is not
+  // shown (a collapsed parent).
+  BOOL GetItemRect(HTREEITEM item, LPRECT rect, BOOL textOnly) const;
   // CLR_NONE (-1) gives back the system colour; each returns the previous colour.
   COLORREF SetTextColor(COLORREF color);
   COLORREF SetBkColor(COLORREF color);

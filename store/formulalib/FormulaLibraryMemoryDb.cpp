@@ -46,6 +46,8 @@ struct Library {
 };
 
 constexpr int kEmptyMaxId = 3024;
+// The last id of the formula commands' range: the largest id a new record is given.
+constexpr int kLastFormulaId = 13025;
 
 Library& TheLibrary() {
   static Library library;
@@ -152,11 +154,13 @@ int CFormulaLibraryMemoryDb::GetMaxID() {
 
 int CFormulaLibraryMemoryDb::NewID() {
   const int largest = GetMaxID();
-  if (largest == std::numeric_limits<int>::max()) {
-    GetAppLog().Printf(u"公式库的编号已经用完，不能再新建公式或目录！\r\n");
-    return GetNotFoundID();
+  if (largest < kLastFormulaId) return largest + 1;
+  // Past the last id a formula command can carry, the ids freed by deletions are used again.
+  for (int id = kEmptyMaxId + 1; id <= kLastFormulaId; ++id) {
+    if (Find(id) == nullptr) return id;
   }
-  return largest + 1;
+  GetAppLog().Printf(u"公式库的编号已经用完，不能再新建公式或目录！\r\n");
+  return GetNotFoundID();
 }
 
 bool CFormulaLibraryMemoryDb::IsExistID(int id) { return id == GetRootID() || Find(id) != nullptr; }

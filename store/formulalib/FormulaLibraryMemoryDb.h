@@ -5,8 +5,9 @@
 // change to that table as well.
 //
 // Ids: 0 is the root (it has no record), -1 answers "not found"; a new record takes the
-// largest id plus 1, 3025 in an empty store. Names may repeat (only AddDirectory refuses
-// one in use); a lookup by name finds the earliest-entered record of that name.
+// largest id plus 1 (3025 in an empty store), or a freed id once the largest passed 13025.
+// Names may repeat (only AddDirectory refuses one in use); a lookup by name finds the
+// earliest-entered record of that name.
 //
 // Pointers handed out stay valid until their record is removed (Delete, Clear, InitLibrary);
 // a replacement overwrites the record in place, so they see the new contents.
@@ -37,8 +38,9 @@ class DATAVAULT_EXPORT CFormulaLibraryMemoryDb : public CMemoryDbBase {
   static int GetNotFoundID() { return -1; }
   // The largest id; 3024 when empty.
   static int GetMaxID();
-  // GetMaxID() + 1; reserves nothing. When the largest id is INT_MAX no id is left: the
-  // log says so and the answer is -1.
+  // GetMaxID() + 1 up to 13025, the last id a formula command carries; past it the lowest
+  // free id from 3025 up. Reserves nothing. With every id of 3025 to 13025 taken the log
+  // says so and the answer is -1.
   static int NewID();
 
   // True for 0 and for any id with a record.

@@ -57,19 +57,27 @@ TEST_F(FormulaLibrary, IdsOfAnEmptyStoreAndAfterDeletes) {
   EXPECT_EQ(CFormulaLibraryMemoryDb::GetRecordByID(3025)->_Name, u"A");
 }
 
-// After the largest id no new record can be numbered: refused, logged, nothing stored.
-TEST_F(FormulaLibrary, NoNewRecordAfterTheLargestId) {
+// Past the last id of the formula commands the freed ids are used again; with all of them
+// taken no new record can be numbered: refused, logged, nothing stored.
+TEST_F(FormulaLibrary, NewIdsReuseFreedOnesPastTheLastAndRunOut) {
+  CFormulaLibraryMemoryDb::AddRecord(bdb_test::Directory(13024, u"次"));
+  EXPECT_EQ(CFormulaLibraryMemoryDb::NewID(), 13025);
   CFormulaLibraryMemoryDb::AddRecord(bdb_test::Directory(INT_MAX, u"末"));
+  EXPECT_EQ(CFormulaLibraryMemoryDb::NewID(), 3025);
+  for (int id = 3025; id <= 13025; ++id) {
+    if (id != 13024) CFormulaLibraryMemoryDb::AddRecord(bdb_test::Directory(id, u"满"));
+  }
   EXPECT_EQ(CFormulaLibraryMemoryDb::NewID(), -1);
   EXPECT_EQ(CFormulaLibraryMemoryDb::AddDirectory(INT_MAX, u"新目录", FORMULA_TYPE_NONE, false), -1);
   Record formula = bdb_test::SampleFormula(5000, u"新公式");
+  formula._Id = 20000;
   EXPECT_EQ(CFormulaLibraryMemoryDb::AddFormulaScript(INT_MAX, formula), -1);
-  EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), 1);
+  EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), 10002);
   EXPECT_NE(vt::test::ReadUtf16(vt::test::HomeDir() + "/AppLog.txt").find(u"公式库的编号已经用完"),
             std::u16string::npos);
 
-  // A stored formula is still replaced: that needs no new id.
-  CFormulaLibraryMemoryDb::AddRecord(bdb_test::SampleFormula(5000, u"旧公式", INT_MAX));
+  // A stored record is still replaced: that needs no new id.
+  formula._Id = 5000;
   EXPECT_EQ(CFormulaLibraryMemoryDb::AddFormulaScript(INT_MAX, formula), 5000);
   EXPECT_EQ(CFormulaLibraryMemoryDb::GetRecordByID(5000)->_Name, u"新公式");
 }

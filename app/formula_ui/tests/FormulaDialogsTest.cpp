@@ -18,6 +18,7 @@
 #include "common/cipher/Rijndael.h"
 #include "app/formula_ui/FormulaEditorDialog.h"
 #include "app/formula_ui/FormulaHelperDialog.h"
+#include "app/formula_ui/FormulaLibraryText.h"
 #include "app/formula_ui/FormulaManagerDialog.h"
 #include "app/formula_ui/InsertFunctionDialog.h"
 #include "app/formula_ui/tests/FormulaUiTestSupport.h"
@@ -35,19 +36,6 @@
 #include "testsupport/TestSupport.h"
 
 namespace formula_dialogs_test {
-
-// The digest that proves a formula's password: MD5 of the first n bytes of the source as
-// UTF-16LE, n being its length in UTF-16 units.
-CXStringT SourceDigest(const CXStringT& plain) {
-  std::vector<uint8_t> bytes;
-  for (char16_t ch : plain) {
-    bytes.push_back(static_cast<uint8_t>(ch & 0xFF));
-    bytes.push_back(static_cast<uint8_t>(ch >> 8));
-  }
-  CMd5 md5;
-  md5.Update(bytes.data(), plain.size());
-  return md5.GetHexDigest();
-}
 
 using formula_ui_test::Press;
 using formula_ui_test::RunStockDialog;
@@ -85,69 +73,105 @@ class FormulaDialogs : public testing::Test {
     walk(walk, tree.GetRootItem());
     return texts;
   }
-  static bool HasItemStartingWith(const std::vector<CXStringT>& texts, const CXStringT& prefix) {
+  // A formula item reads its name, padding, then "[...]"; a directory its name.
+  static bool HasItemOf(const std::vector<CXStringT>& texts, const CXStringT& name) {
     for (const CXStringT& text : texts) {
-      if (text == prefix || text.rfind(prefix + u" - ", 0) == 0) return true;
+      if (text == name || text.rfind(name + u" ", 0) == 0 || text.rfind(name + u"[", 0) == 0) return true;
     }
     return false;
+  }
+  // A point of the tree's client area on the item; (-1, -1) when none is found.
+  static CPoint PointOf(CTreeCtrl& tree, HTREEITEM item) {
+    CRect client;
+    tree.GetClientRect(&client);
+    for (int y = 1; y < client.bottom; y += 2) {
+      if (tree.HitTest(CPoint(60, y)) == item) return CPoint(60, y);
+    }
+    return CPoint(-1, -1);
   }
 };
 
 // ---------------------------------------------------------------- formula manager
 
-TEST_F(FormulaDialogs, ThePickerListsTheIndicatorsTheRestrictionAllows) {
-  struct Case {
-    const char* name;
-    int origin;
-    int restriction;
-    std::vector<const char16_t*> shown;
-    std::vector<const char16_t*> hidden;
-  };
-  const Case cases[] = {
-      {"change a sub-chart", 2, 0, {u"VOL", u"MACD", u"KDJ", u"RSI"}, {u"MA", u"BOLL", u"条件选股"}},
-      {"change the main chart", 2, 1, {u"MA", u"BOLL"}, {u"VOL", u"MACD", u"超买超卖指标"}},
-      {"add a window", 1, 2, {u"MA", u"BOLL", u"VOL", u"MACD", u"KDJ", u"RSI"}, {u"条件选股", u"五彩K线"}},
-      {"management", 0, 2, {u"MA", u"RSI", u"条件选股", u"五彩K线", u"交易系统"}, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FormulaManagerOrigin = c.origin;
-    FormulaRunTargetKind = c.restriction;
+TEST_F(FormulaDialogs, TheManagerShowsThreePagesAndThePageOfItsOpener) {
+  tag_STOCK_FORMULALIBRARY_STRUCT mine = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"KDJ"));
+  mine._Id = CFormulaLibraryMemoryDb::NewID();
+  mine._Name = u"MINE";
+  mine._IsSystem = false;
+  mine._IsUserful = false;
+  CFormulaLibraryMemoryDb::AddRecord(mine);
+  for (int origin : {0, 1}) {
+    SCOPED_TRACE(origin);
+    FormulaManagerOrigin = origin;
     CFormulaManagerDialog dialog;
     ASSERT_TRUE(dialog.CreatePopup(u"公式管理器", CRect(0, 0, 480, 580), nullptr));
     EXPECT_EQ(ActiveFormulaManagerDialog, &dialog);
-    const std::vector<CXStringT> texts = TreeTexts(dialog.m_tree);
-    for (const char16_t* name : c.shown) EXPECT_TRUE(HasItemStartingWith(texts, name)) << Utf16ToUtf8(name);
-    for (const char16_t* name : c.hidden) EXPECT_FALSE(HasItemStartingWith(texts, name)) << Utf16ToUtf8(name);
-    if (c.origin == 1) vt::test::RenderToPng(dialog, "formula_manager_picker");
+    ASSERT_EQ(dialog.m_tabs.GetItemCount(), 3);
+    EXPECT_EQ(dialog.m_tabs.GetItemText(0), u"所有公式");
+    EXPECT_EQ(dialog.m_tabs.GetItemText(1), u"常用技术指标");
+    EXPECT_EQ(dialog.m_tabs.GetItemText(2), u"用户技术指标");
+    EXPECT_EQ(dialog.m_tabs.GetCurSel(), origin == 0 ? 0 : 1);
+    EXPECT_EQ(CWnd::GetFocus(), origin == 0 ? static_cast<CWnd*>(&dialog.m_frame.m_tree) : &dialog.m_treeCommon);
+
+    const std::vector<CXStringT> all = TreeTexts(dialog.m_frame.m_tree);
+    EXPECT_EQ(all.front(), u"股票公式库");
+    for (const char16_t* name : {u"技术指标", u"MA", u"MINE", u"条件选股"}) EXPECT_TRUE(HasItemOf(all, name));
+    const std::vector<CXStringT> common = TreeTexts(dialog.m_treeCommon);
+    EXPECT_EQ(common.front(), u"常用技术指标");
+    for (const char16_t* name : {u"MA", u"BOLL", u"VOL", u"MACD", u"KDJ", u"RSI"}) {
+      EXPECT_TRUE(HasItemOf(common, name)) << Utf16ToUtf8(name);
+    }
+    EXPECT_FALSE(HasItemOf(common, u"MINE"));
+    const std::vector<CXStringT> user = TreeTexts(dialog.m_treeUser);
+    ASSERT_EQ(user.size(), 2u) << "the built-ins are system items";
+    EXPECT_EQ(user[0], u"用户技术指标");
+    EXPECT_TRUE(HasItemOf(user, u"MINE"));
+    const CXStringT item = dialog.m_frame.m_tree.GetItemText(dialog.m_frame.m_tree.FindItemById(Id(u"MA")));
+    EXPECT_EQ(item.substr(item.find(u'[')), u"[系统,主图,常用,分时图可用]");
+
+    // The pages of the indicators follow the library's changes.
+    dialog.m_frame.m_tree.SelectItem(dialog.m_frame.m_tree.FindItemById(Id(u"RSI")));
+    formula_ui_test::Press(dialog.m_frame.m_bar, 592);
+    vt::test::PumpPending();
+    EXPECT_FALSE(HasItemOf(TreeTexts(dialog.m_treeCommon), u"RSI"));
+    formula_ui_test::Press(dialog.m_frame.m_bar, 592);
+    vt::test::PumpPending();
+    EXPECT_TRUE(HasItemOf(TreeTexts(dialog.m_treeCommon), u"RSI"));
+
+    // Another page chosen, a resize goes back to the opener's page.
+    dialog.m_tabs.SetCurSel(2);
+    dialog.MoveWindow(CRect(0, 0, 500, 600));
+    EXPECT_EQ(dialog.m_tabs.GetCurSel(), origin == 0 ? 0 : 1);
+    if (origin == 0) {
+      vt::test::PumpPending();
+      vt::test::RenderToPng(dialog, "formula_manager");
+    }
     dialog.DestroyWindow();
     EXPECT_EQ(ActiveFormulaManagerDialog, nullptr);
   }
 }
 
-TEST_F(FormulaDialogs, OkInThePickerStoresTheChosenIdAndEndsWithOk) {
+TEST_F(FormulaDialogs, ADoubleClickInThePickerChoosesAndCloses) {
   FormulaManagerOrigin = 2;
   FormulaRunTargetKind = 0;
   CFormulaManagerDialog dialog;
-  bool selected = false;
+  CPoint point(-1, -1);
   const int result = RunStockDialog(dialog, [&] { return dialog.DoModal(nullptr); }, [&] {
-    selected = dialog.SelectFormula(Id(u"KDJ"));
-    Press(dialog, CFormulaManagerDialog::IDC_OK_BUTTON);
+    CFormulaTreeCtrl& tree = dialog.m_treeCommon;
+    point = PointOf(tree, tree.FindItemById(Id(u"KDJ")));
+    tree.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(point.x, point.y));
   });
-  EXPECT_TRUE(selected);
+  EXPECT_NE(point.y, -1);
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(FormulaRunChosenId, Id(u"KDJ"));
   EXPECT_EQ(dialog.m_hWnd, 0u);
   EXPECT_FALSE(dialog.m_bRunning);
 
-  // Cancel, and OK on a directory, choose nothing.
+  // 退出 ends the run and chooses nothing.
   FormulaRunChosenId = -1;
   CFormulaManagerDialog again;
   const int cancelled = RunStockDialog(again, [&] { return again.DoModal(nullptr); }, [&] {
-    again.m_tree.SelectItem(again.m_tree.GetRootItem());
-    Press(again, CFormulaManagerDialog::IDC_OK_BUTTON);
-    EXPECT_NE(again.m_hWnd, 0u) << "a directory is no choice";
-    Press(again, CFormulaManagerDialog::IDC_CANCEL_BUTTON);
+    Press(again.m_frame.m_bar, CFormulaTreeManagerCommandBar::kExitButton);
   });
   EXPECT_EQ(cancelled, IDCANCEL);
   EXPECT_EQ(FormulaRunChosenId, -1);
@@ -166,6 +190,11 @@ TEST_F(FormulaDialogs, TheRunRulesRefuseWithTheirMessages) {
   noDay._Name = u"NODAY";
   for (bool& on : noDay._PeriodEnabled) on = false;
   CFormulaLibraryMemoryDb::AddRecord(noDay);
+  tag_STOCK_FORMULALIBRARY_STRUCT explaining = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"MACD"));
+  explaining._Id = CFormulaLibraryMemoryDb::NewID();
+  explaining._Name = u"EXPLAIN";
+  explaining._Machine.ExplainOutputCount = 1;
+  CFormulaLibraryMemoryDb::AddRecord(explaining);
 
   struct Case {
     const char16_t* formula;
@@ -177,6 +206,7 @@ TEST_F(FormulaDialogs, TheRunRulesRefuseWithTheirMessages) {
   CDataCacheEngine::SetKType(KLINE_MODE_KLINE, KLINE_TYPE_DAY);
   const Case cases[] = {
       {u"CONDITION", 2, u"只有技术分析类型的指标才可以直接运行!"},
+      {u"EXPLAIN", 2, u"实时文字解盘指标请到风控解盘里运行"},
       {u"MA", 0, u"附图指标窗口里不允许运行主图指标"},
       {u"MACD", 1, u"主图指标窗口里不允许运行附图指标"},
       {u"NODAY", 2, u"当前指标不允许在当前周期里运行"},
@@ -434,7 +464,7 @@ TEST_F(FormulaEditor, APasswordSealsTheSourceAndItsDigestProvesThePassword) {
   CXStringT decrypted;
   ASSERT_TRUE(CRijndael::DecryptText(u"secret", stored->_Source, decrypted, 32, 32, 2));
   EXPECT_EQ(decrypted, plain);
-  EXPECT_EQ(stored->_SourceDigest, SourceDigest(plain));
+  EXPECT_EQ(stored->_SourceDigest, FormulaSourceDigest(plain));
 }
 
 // 参数精灵 edits the parameter text (取消 leaves it), 插入函数 puts the chosen name at the
@@ -549,7 +579,7 @@ TEST_F(FormulaEditor, APasswordIsOpenedWithAndThenWipedFromTheDialogs) {
   sealed._Name = u"SEALED";
   sealed._IsEncrypted = true;
   ASSERT_TRUE(CRijndael::EncryptText(u"a long secret", plain, sealed._Source, 32, 32, 2));
-  sealed._SourceDigest = SourceDigest(plain);
+  sealed._SourceDigest = FormulaSourceDigest(plain);
   CFormulaLibraryMemoryDb::AddRecord(sealed);
 
   class CWatchedEditor : public CFormulaEditorDialog {

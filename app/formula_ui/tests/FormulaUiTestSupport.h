@@ -7,13 +7,32 @@
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 
 #include "app/widgets/DialogBases.h"
+#include "formula/compiler/Reckoner.h"
 #include "platform/qt/detail/WindowInternals.h"
 #include "platform/qt/testing/QtTestSupport.h"
+#include "store/formulalib/FormulaLibraryMemoryDb.h"
+#include "store/formulalib/StockDbFormula.h"
+#include "store/frame/MemoryDb.h"
+#include "testsupport/TestSupport.h"
 
 namespace formula_ui_test {
+
+// The storage core started in the test's program folder, with a library of the built-in
+// indicators in memory and in its table; false when the core does not start.
+inline bool StartLibraryWithBuiltIns() {
+  vt::test::QtApp();
+  std::filesystem::create_directories(vt::test::HomeDir() + "/Data");
+  if (!DatavaultStart()) return false;
+  CFormulaLibraryMemoryDb::Clear();
+  for (int id : CFormulaLibraryMemoryDb::AddBuiltInIndicators(&CReckoner::StartCompile)) {
+    CStockDbFormula::AddRecord(CFormulaLibraryMemoryDb::GetRecordByID(id));
+  }
+  return CFormulaLibraryMemoryDb::GetIDByName(u"MACD") != -1;
+}
 
 // Runs a modal run of a CStockDialogBase dialog with `script` inside its loop; a dialog
 // left open is ended after five seconds so that the test fails instead of hanging.

@@ -381,6 +381,10 @@ TEST_F(MainFrameCommandsTest, DialogAndSystemItemsRunWhatTheyNameAndTheTableTake
   EXPECT_EQ(frame.dialogs[0].pickerState, (std::vector<int>{0, -1, 2}));
   EXPECT_EQ((std::vector<int>{FormulaManagerOrigin, FormulaRunChosenId, FormulaRunTargetKind}),
             (std::vector<int>{0, -1, 2}));
+  Command(397);
+  ASSERT_EQ(frame.dialogs.size(), 2u);
+  EXPECT_EQ(frame.dialogs[1].title, u"初始化公式库");
+  EXPECT_EQ(frame.dialogs[1].rect, CRect(100, 100, 1124, 900));
 
   Command(404);  // no driver that downloads
   EXPECT_EQ(boxes.Texts(),
@@ -400,7 +404,7 @@ TEST_F(MainFrameCommandsTest, DialogAndSystemItemsRunWhatTheyNameAndTheTableTake
   for (UINT id : {394u, 350u, 401u, 402u, 397u, 340u, 399u, 381u, 400u, 357u, 23126u, 23127u, 13024u, 32100u, 32101u}) {
     handled[id] = frame.OnCmdMsg(id, CN_COMMAND, nullptr, true) != FALSE;
   }
-  EXPECT_EQ(handled, (std::map<UINT, bool>{{394, true}, {350, false}, {401, false}, {402, true}, {397, false},
+  EXPECT_EQ(handled, (std::map<UINT, bool>{{394, true}, {350, false}, {401, false}, {402, true}, {397, true},
                                            {340, true}, {399, true}, {381, false}, {400, false}, {357, true},
                                            {23126, true}, {23127, true}, {13024, true}, {32100, true},
                                            {32101, false}}));

@@ -62,6 +62,12 @@ TEST_F(ControlsTest, AHiddenOrDisabledButtonIsThereButTakesNoClicks) {
   disabled.EnableWindow(TRUE);
   Click(disabled, CPoint(5, 5));
   EXPECT_EQ(Commands().size(), 1u);
+
+  // Enabling and disabling redraw the face: grey when disabled, light when enabled.
+  const auto face = [&] { return vt::test::ScreenImage(disabled).pixel(40, 12) & 0xFFFFFF; };
+  EXPECT_TRUE(PumpUntil([&] { return face() == 0xE1E1E1; }));
+  disabled.EnableWindow(FALSE);
+  EXPECT_TRUE(PumpUntil([&] { return face() == 0xCCCCCC; }));
 }
 
 TEST_F(ControlsTest, AButtonDrawsItsCaptionCentredInItsFont) {

@@ -379,6 +379,15 @@ TEST_F(StandardControlsTest, ACustomDrawnTreeColoursItsItemsByTheirStateAndShows
   EXPECT_EQ(count(groupRow, qRgb(0, 0, 255)), 0);
   EXPECT_GT(count(groupRow, qRgb(255, 0, 0)), 5) << "the other item's text in the parent's red";
   EXPECT_GT(count(groupRow, qRgb(0, 200, 0)), 100) << "the item's image from the list";
+
+  // An item's row in the tree's client coordinates: the hit test finds the item there; a
+  // collapsed parent hides it.
+  CRect row;
+  ASSERT_TRUE(tree.GetItemRect(condition, &row, TRUE));
+  EXPECT_EQ(row.Height(), conditionRow.height());
+  EXPECT_EQ(tree.HitTest(row.CenterPoint()), condition);
+  tree.Expand(group, TVE_COLLAPSE);
+  EXPECT_FALSE(tree.GetItemRect(condition, &row, TRUE));
 }
 
 // The tree grid's way: the list measures and draws its own rows, reflected.

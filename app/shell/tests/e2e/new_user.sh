@@ -66,11 +66,10 @@ wait_probe "d['modal'] and len($(titled 公式管理器)) == 1" 30 "the formula 
 shoot picker
 query
 [ "$(probe_value "$on_screen")" = True ] || fail "the picker is not on the screen: $(probe_value "$(titled 公式管理器)")"
-# Its 取消 (client right - 80 .. right - 10 x bottom - 30 .. bottom - 6) is within reach.
-client=$(probe_value "$(titled 公式管理器)[0]['client']")
-read -r x y < <(python3 -c "r = $client; print(r[2] - 45, r[3] - 18)")
-xdotool mousemove "$x" "$y" click 1
-wait_probe "$no_dialog" 30 "the formula picker to close on 取消"
+# It opens on the indicators in common use; Escape closes it and picks nothing.
+[ "$(probe_value "d['formula_manager']['page']")" = 1 ] || fail "the picker opened on another page"
+xdotool key Escape
+wait_probe "$no_dialog" 30 "the formula picker to close on Escape"
 
 # Escape leaves the page; typing then opens the wizard without a click.
 xdotool key Escape

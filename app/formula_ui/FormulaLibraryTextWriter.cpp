@@ -1,0 +1,183 @@
+#include <vector>
+
+#include "app/formula_ui/FormulaLibraryText.h"
+#include "common/cipher/Rijndael.h"
+#include "platform/core/MessageBox.h"
+#include "store/formulalib/FormulaLibraryMemoryDb.h"
+#include "store/profile/VersionControler.h"
+
+namespace {
+
+// The cipher settings of a protected formula's source.
+constexpr int kCipherKeyLength = 32;
+constexpr int kCipherBlockSize = 32;
+constexpr int kCipherMode = 2;
+
+CXStringT Trimmed(const CXStringT& text) {
+  CXStringT copy = text;
+  copy.Trim();
+  return copy;
+}
+
+const char16_t* TypeWord(FORMULA_TYPE type) {
+  const int index = static_cast<int>(type);
+  return index >= 0 && index <= 4 ? kFormulaTextTypeWords[index] : u"";
+}
+
+void AppendLines(CXStringT& out, const CXStringT& text) {
+  std::vector<CXStringT> lines;
+  SplitTextLines(text, lines);
+  for (const CXStringT& line : lines) {
+    // The CR of a CR LF break is written once: a second one would be a stray character to
+    // the reader.
+    const size_t length = !line.empty() && line.back() == u'\r' ? line.size() - 1 : line.size();
+    out += u"\t->";
+    out.append(line, 0, length);
+    out += u"\r\n";
+  }
+}
+
+void AppendBlock(CXStringT& out, const char16_t* begin, const char16_t* end, const CXStringT& text) {
+  out += begin;
+  AppendLines(out, text);
+  out += end;
+}
+
+// The password and plain source of a protected formula, asked until they match; false when
+// the user cancelled.
+bool AskPassword(const tag_STOCK_FORMULALIBRARY_STRUCT& record, const FormulaPasswordAsker& ask, CXStringT& password,
+                 CXStringT& plain) {
+  for (;;) {
+    password.clear();
+    if (!ask || !ask(record, password)) return false;
+    password.Trim();
+    if (password.empty()) continue;
+    if (OpenFormulaSource(password, record, plain)) return true;
+    ::MessageBox(0, u"密码不匹配，请重新输入!", CVersionControler::GetAppName().c_str(), MB_OK);
+  }
+}
+
+bool ExportDirectoryFormulas(int directoryId, const CXStringT& directoryName, bool includeProtected,
+                             const FormulaPasswordAsker& ask, CXStringT& out) {
+  FormulaPtrVector directories;
+  CFormulaLibraryMemoryDb::GetAllDirectory(directoryId, directories);
+  for (FormulaRecordPtr directory : directories) {
+    if (directory->_Id == directoryId) continue;
+    if (!ExportDirectoryFormulas(directory->_Id, directory->_Name, includeProtected, ask, out)) return false;
+  }
+  FormulaPtrVector formulas;
+  CFormulaLibraryMemoryDb::GetAllFormula(directoryId, formulas);
+  for (FormulaRecordPtr formula : formulas) {
+    if (!formula->_IsEncrypted) {
+      out += ExportFormulaAsText(*formula, directoryName, CXStringT(), formula->_Source);
+      continue;
+    }
+    if (!includeProtected) continue;
+    CXStringT password;
+    CXStringT plain;
+    if (!AskPassword(*formula, ask, password, plain)) return false;
+    out += ExportFormulaAsText(*formula, directoryName, password, plain);
+  }
+  return true;
+}
+
+}  // namespace
+
+CXStringT FormulaSourceDigest(const CXStringT& plain) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(plain.size() * 2);
+  for (char16_t c : plain) {
+    bytes.push_back(static_cast<uint8_t>(c & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  CMd5 md5;
+  md5.Update(bytes.data(), plain.size());
+  return md5.GetHexDigest();
+}
+
+bool SealFormulaSource(const CXStringT& password, const CXStringT& plain, CXStringT& sealed) {
+  return CRijndael::EncryptText(password, plain, sealed, kCipherKeyLength, kCipherBlockSize, kCipherMode);
+}
+
+bool OpenFormulaSource(const CXStringT& password, const tag_STOCK_FORMULALIBRARY_STRUCT& record, CXStringT& plain) {
+  CXStringT opened;
+  if (!CRijndael::DecryptText(password, record._Source, opened, kCipherKeyLength, kCipherBlockSize, kCipherMode) ||
+      FormulaSourceDigest(opened) != record._SourceDigest) {
+    return false;
+  }
+  plain = std::move(opened);
+  return true;
+}
+
+void SplitTextLines(const CXStringT& text, std::vector<CXStringT>& lines) {
+  lines.clear();
+  size_t start = 0;
+  for (size_t at = text.find(u'\n'); at != CXStringT::npos; at = text.find(u'\n', start)) {
+    lines.emplace_back(text, start, at - start);
+    start = at + 1;
+  }
+  if (start < text.size()) lines.emplace_back(text, start, text.size() - start);
+}
+
+CXStringT ExportFormulaAsText(const tag_STOCK_FORMULALIBRARY_STRUCT& record, const CXStringT& directory,
+                              const CXStringT& password, const CXStringT& plainSource) {
+  CXStringT out;
+  out += u"\r\n[" + directory + u"] $Create_Formula <" + record._Name + u">\r\n{\r\n";
+  if (!record._IsVice) out += u"$IsMainMode : $true\r\n";
+  if (record._IsUserful) out += u"$IsUseFul : $true\r\n";
+  if (record._IsEncrypted) {
+    out += u"$IsEncrypt : $true\r\n";
+    out += u"$Password : @" + password + u"\r\n";
+  }
+  if (const CXStringT description = Trimmed(record._Description); !description.empty()) {
+    out += u"$Describe : @" + description + u"\r\n";
+  }
+  for (int i = 0; i < kFormulaTextPeriodCount; ++i) {
+    if (!record._PeriodEnabled[i]) out += CXStringT(kFormulaTextPeriodWords[i]) + u" : $false\r\n";
+  }
+  AppendBlock(out, u"$ScriptBegin:\r\n", u"$ScriptEnd\r\n", plainSource);
+  if (const CXStringT parameters = Trimmed(record._Parameters); !parameters.empty()) {
+    AppendBlock(out, u"$ParameterBegin:\r\n", u"$ParameterEnd\r\n", parameters);
+  }
+  if (const CXStringT usage = Trimmed(record._UsageNotes); !usage.empty()) {
+    AppendBlock(out, u"$UsageBegin:\r\n", u"$UsageEnd\r\n", usage);
+  }
+  out += u"}\r\n\r\n";
+  return out;
+}
+
+CXStringT ExportSubDirectoriesAsText(int directoryId, const CXStringT& directoryName) {
+  CXStringT out;
+  FormulaPtrVector children;
+  CFormulaLibraryMemoryDb::GetAllDirectory(directoryId, children);
+  for (FormulaRecordPtr child : children) {
+    if (child->_Id == directoryId) continue;
+    out += u"[" + directoryName + u"] $Create_Directory [" + child->_Name + u"]";
+    if (child->_FormulaType != FORMULA_TYPE_NONE) out += CXStringT(u":<") + TypeWord(child->_FormulaType) + u">";
+    out += u"\r\n";
+  }
+  for (FormulaRecordPtr child : children) {
+    if (child->_Id != directoryId) out += ExportSubDirectoriesAsText(child->_Id, child->_Name);
+  }
+  return out;
+}
+
+bool ExportFormulaLibraryAsText(CXStringT& out, bool includeProtected, const FormulaPasswordAsker& ask) {
+  CXStringT text;
+  FormulaPtrVector top;
+  const int root = CFormulaLibraryMemoryDb::GetRootID();
+  CFormulaLibraryMemoryDb::GetAllDirectory(root, top);
+  for (FormulaRecordPtr directory : top) {
+    text += u"[root] $Create_Directory [" + directory->_Name + u"]";
+    if (directory->_FormulaType != FORMULA_TYPE_NONE) {
+      text += CXStringT(u" : <") + TypeWord(directory->_FormulaType) + u">";
+    }
+    text += u"\r\n";
+  }
+  for (FormulaRecordPtr directory : top) text += ExportSubDirectoriesAsText(directory->_Id, directory->_Name);
+  for (FormulaRecordPtr directory : top) {
+    if (!ExportDirectoryFormulas(directory->_Id, directory->_Name, includeProtected, ask, text)) return false;
+  }
+  out = std::move(text);
+  return true;
+}

@@ -1,0 +1,316 @@
+// The formula manager's library page: the tree, the command bar and its operations on the
+// library and its table, and formula export files written and imported back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <filesystem>
+#include <set>
+#include <vector>
+
+#include "app/formula_ui/FormulaEditorDialog.h"
+#include "app/formula_ui/FormulaTreeCtrl.h"
+#include "app/formula_ui/tests/FormulaUiTestSupport.h"
+#include "formula/compiler/Reckoner.h"
+#include "platform/core/MessageBox.h"
+#include "platform/qt/Boxes.h"
+#include "platform/qt/detail/NativeBridge.h"
+#include "platform/qt/testing/QtTestSupport.h"
+#include "store/flatfiletable/StockDbFile.h"
+#include "store/formulalib/FormulaLibraryMemoryDb.h"
+#include "store/formulalib/StockDbFormula.h"
+#include "store/frame/MemoryDb.h"
+#include "testsupport/TestSupport.h"
+
+namespace formula_tree_test {
+
+using formula_ui_test::Press;
+using formula_ui_test::WhenShown;
+
+// Types into a shown input box and presses Enter.
+void TypeAndEnter(CStringInputDialog& box, const char16_t* text) {
+  box.m_edit.SetWindowText(text);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  QApplication::sendEvent(qtlayer::NativeWidgetOf(box.m_edit.m_hWnd), &enter);
+}
+
+class FormulaTree : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(formula_ui_test::StartLibraryWithBuiltIns());
+    ASSERT_TRUE(m_parent.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 480, 560), nullptr, 0));
+    ASSERT_TRUE(m_frame.Create(&m_parent, 99));
+    m_frame.MoveWindow(CRect(0, 0, 480, 560));
+    m_frame.ShowWindow(SW_SHOW);
+  }
+  void TearDown() override {
+    m_parent.DestroyWindow();
+    vt::test::PumpPending();
+    CFormulaLibraryMemoryDb::Clear();
+    DatavaultStop();
+  }
+
+  static int Id(const char16_t* name) { return CFormulaLibraryMemoryDb::GetIDByName(name); }
+  CFormulaTreeCtrl& Tree() { return m_frame.m_tree; }
+  void Select(int id) {
+    HTREEITEM item = Tree().FindItemById(id);
+    ASSERT_NE(item, nullptr) << id;
+    Tree().SelectItem(item);
+  }
+  void Command(UINT id) { Press(m_frame.m_bar, id); }
+  std::set<int> EnabledButtons() {
+    std::set<int> enabled;
+    for (int i = 0; i < CFormulaTreeManagerCommandBar::kButtonCount; ++i) {
+      if (m_frame.m_bar.m_buttons[i].IsWindowEnabled()) enabled.insert(i);
+    }
+    return enabled;
+  }
+  // Whether the library's table holds the id: a library loaded from it has the record.
+  static bool Stored(int id) {
+    std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> records;
+    FormulaPtrVector all;
+    CFormulaLibraryMemoryDb::GetAll(all);
+    for (FormulaRecordPtr record : all) records.push_back(*record);
+    CFormulaLibraryMemoryDb::Clear();
+    CStockDbFormula::Load();
+    const bool found = CFormulaLibraryMemoryDb::GetRecordByID(id) != nullptr;
+    CFormulaLibraryMemoryDb::Clear();
+    for (const auto& record : records) CFormulaLibraryMemoryDb::AddRecord(record);
+    return found;
+  }
+
+  CWnd m_parent;
+  CFormulaTreeManagerFrame m_frame;
+};
+
+TEST_F(FormulaTree, TheBarFollowsTheKindOfTheSelectedItemAlsoByKeyboard) {
+  EXPECT_EQ(Tree().GetItemText(Tree().GetSelectedItem()), u"特色指标");
+  EXPECT_EQ(EnabledButtons(), (std::set<int>{0, 1, 3, 5, 6, 7}));
+  struct Case {
+    int id;
+    std::set<int> enabled;
+    const char16_t* commonUse;
+  };
+  const Case cases[] = {
+      {0, {5, 6, 7}, nullptr},
+      {Id(u"技术指标"), {0, 1, 3, 5, 6, 7}, nullptr},
+      {Id(u"MA"), {2, 3, 4, 6, 7}, u"取消常用"},
+      {Id(u"趋向指标"), {0, 1, 3, 5, 6, 7}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    Select(c.id);  // as the arrow keys would
+    EXPECT_EQ(EnabledButtons(), c.enabled);
+    if (c.commonUse != nullptr) {
+      EXPECT_EQ(formula_ui_test::Text(&m_frame.m_bar.m_buttons[4]), c.commonUse);
+    }
+  }
+  vt::test::PumpPending();
+  vt::test::RenderToPng(m_parent, "formula_tree_bar_directory");
+  // A click beside every item leaves export and exit.
+  Tree().Expand(Tree().GetRootItem(), TVE_COLLAPSE);
+  CRect client;
+  Tree().GetClientRect(&client);
+  Tree().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, client.bottom - 3));
+  EXPECT_EQ(EnabledButtons(), (std::set<int>{6, 7}));
+}
+
+TEST_F(FormulaTree, NewGroupAndNewFormulaAddToTheLibraryItsTableAndTheTree) {
+  CMessageBoxRecorder boxes;
+  Select(Id(u"趋向指标"));
+  WhenShown<CStringInputDialog>([](CStringInputDialog& box) { TypeAndEnter(box, u" 我的组 "); });
+  Command(588);
+  const int group = Id(u"我的组");
+  ASSERT_NE(group, -1) << "the name trimmed";
+  EXPECT_EQ(CFormulaLibraryMemoryDb::GetRecordByID(group)->_ParentId, Id(u"趋向指标"));
+  EXPECT_EQ(CFormulaLibraryMemoryDb::GetRecordByID(group)->_FormulaType, FORMULA_TYPE_INDICATOR);
+  EXPECT_TRUE(Stored(group));
+  EXPECT_EQ(Tree().GetSelectedItem(), Tree().FindItemById(group));
+
+  // A name in use, directory or formula, is refused.
+  WhenShown<CStringInputDialog>([](CStringInputDialog& box) { TypeAndEnter(box, u"MACD"); });
+  const int size = CFormulaLibraryMemoryDb::Size();
+  Command(588);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"该名称已经存在,不允许重复！"});
+  EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size);
+
+  WhenShown<CFormulaEditorDialog>([](CFormulaEditorDialog& editor) {
+    editor.GetDlgItem(CFormulaEditorDialog::IDC_NAME)->SetWindowText(u"NEWONE");
+    editor.m_editSource.SetText(u"X: MA(CLOSE(),5);");
+    Press(editor, CFormulaEditorDialog::IDC_CONFIRM);
+  });
+  Command(589);
+  const int formula = Id(u"NEWONE");
+  ASSERT_NE(formula, -1);
+  EXPECT_EQ(CFormulaLibraryMemoryDb::GetRecordByID(formula)->_ParentId, group);
+  EXPECT_EQ(Tree().GetSelectedItem(), Tree().FindItemById(formula));
+  EXPECT_TRUE(Stored(formula));
+  vt::test::RenderToPng(m_parent, "formula_tree_new_formula");
+}
+
+// The limit counts records: ids are not dense, so a large id leaves room, and past the last
+// id of the formula commands the freed ids are numbered again.
+TEST_F(FormulaTree, TheLibraryIsFullByItsRecordCountNotItsLargestId) {
+  CMessageBoxRecorder boxes;
+  tag_STOCK_FORMULALIBRARY_STRUCT far;
+  far._Id = 13025;
+  far._ParentId = 0;
+  far._Name = u"远";
+  CFormulaLibraryMemoryDb::AddRecord(far);
+  Tree().Refill();
+  Select(Id(u"趋向指标"));
+  WhenShown<CStringInputDialog>([](CStringInputDialog& box) { TypeAndEnter(box, u"又一组"); });
+  Command(588);
+  EXPECT_TRUE(boxes.Texts().empty());
+  const int added = Id(u"又一组");
+  ASSERT_NE(added, -1);
+  EXPECT_LT(added, 13025) << "a freed id";
+
+  for (int id = 4000; CFormulaLibraryMemoryDb::Size() < kMaxFormulaRecords; ++id) {
+    tag_STOCK_FORMULALIBRARY_STRUCT filler = far;
+    filler._Id = id;
+    filler._Name = u"满";
+    CFormulaLibraryMemoryDb::AddRecord(filler);
+  }
+  Command(588);
+  Command(589);
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::u16string>{u"公式库中的记录数已经大于最大的限定值10000,无法再添加",
+                                                        u"公式库中的记录数已经大于最大的限定值10000,无法再添加"}));
+}
+
+TEST_F(FormulaTree, DeletionAsksWithItsCountsAndRefusesTheRootAndSystemDirectories) {
+  CMessageBoxRecorder boxes;
+  // The root is refused even when the keyboard selected it under a bar that still allows it.
+  Select(Id(u"技术指标"));
+  Tree().SelectItem(Tree().GetRootItem());
+  const int size = CFormulaLibraryMemoryDb::Size();
+  Command(591);
+  // A user directory that holds a system directory goes neither.
+  const int user = CFormulaLibraryMemoryDb::AddDirectory(Id(u"技术指标"), u"用户组", FORMULA_TYPE_NONE, false);
+  const int system = CFormulaLibraryMemoryDb::AddDirectory(user, u"系统组", FORMULA_TYPE_NONE, true);
+  Tree().Refill();
+  Select(user);
+  Command(591);
+  Select(system);
+  Command(591);
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::u16string>{u"不允许删除公式库的根目录！", u"不允许删除系统目录！",
+                                                        u"不允许删除系统目录！"}));
+  EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size + 2);
+
+  // A user directory with a directory and two formulas below it goes after one question.
+  CFormulaLibraryMemoryDb::Delete(system);
+  const int sub = CFormulaLibraryMemoryDb::AddDirectory(user, u"子组", FORMULA_TYPE_NONE, false);
+  std::vector<int> formulas;
+  for (const char16_t* name : {u"F1", u"F2"}) {
+    tag_STOCK_FORMULALIBRARY_STRUCT record = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"MA"));
+    record._Id = -1;
+    record._Name = name;
+    formulas.push_back(CFormulaLibraryMemoryDb::AddFormulaScript(name == CXStringT(u"F1") ? user : sub, record));
+    CStockDbFormula::AddRecord(CFormulaLibraryMemoryDb::GetRecordByID(formulas.back()));
+  }
+  Tree().Refill();
+  boxes.Clear();
+  Select(user);
+  Command(591);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"此操作将删除2个目录，2条公式,您确定吗?"});
+  for (int id : {user, sub, formulas[0], formulas[1]}) {
+    EXPECT_EQ(CFormulaLibraryMemoryDb::GetRecordByID(id), nullptr) << id;
+    EXPECT_FALSE(Stored(id)) << id;
+  }
+  EXPECT_EQ(Tree().GetSelectedItem(), Tree().FindItemById(Id(u"技术指标")));
+
+  // A single formula asks its own question; Cancel keeps it.
+  boxes.Clear();
+  boxes.QueueAnswer(IDCANCEL);
+  Select(Id(u"MACD"));
+  Command(591);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"此操作将删除当前公式,您确定吗?"});
+  EXPECT_NE(CFormulaLibraryMemoryDb::GetRecordByID(Id(u"MACD")), nullptr);
+}
+
+TEST_F(FormulaTree, CommonUseTogglesTheRecordTheTableAndTheCaption) {
+  const int ma = Id(u"MA");
+  Select(ma);
+  Command(592);
+  EXPECT_FALSE(CFormulaLibraryMemoryDb::GetFormulaUserful(ma));
+  EXPECT_EQ(formula_ui_test::Text(&m_frame.m_bar.m_buttons[4]), u"设为常用");
+  const CXStringT text = Tree().GetItemText(Tree().FindItemById(ma));
+  EXPECT_EQ(text.substr(text.find(u'[')), u"[系统,主图,分时图可用]");
+  Command(592);
+  EXPECT_TRUE(CFormulaLibraryMemoryDb::GetFormulaUserful(ma));
+  EXPECT_EQ(formula_ui_test::Text(&m_frame.m_bar.m_buttons[4]), u"取消常用");
+  EXPECT_TRUE(Stored(ma));
+}
+
+// Exported to a file and imported back: every formula comes back under a name of its own.
+TEST_F(FormulaTree, AnExportFileImportsBackWithImportedNames) {
+  CMessageBoxRecorder boxes;
+  CBoxRecorder files;
+  const std::string path = vt::test::HomeDir() + "/指标.exp";
+  const int indicators = Id(u"技术指标");
+  Select(indicators);
+  files.QueueAnswer(FromUtf8(vt::test::HomeDir() + "/指标"));  // the extension is added
+  Command(594);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"即将导出 6 个公式，确定吗？"});
+  ASSERT_TRUE(std::filesystem::exists(path));
+
+  for (const char16_t* suffix : {u"(导入)", u"(导入)(导入)"}) {
+    boxes.Clear();
+    files.QueueAnswer(FromUtf8(path));
+    Select(indicators);
+    Command(593);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"将导入6个公式?"});
+    for (const char16_t* name : {u"MA", u"BOLL", u"VOL", u"MACD", u"KDJ", u"RSI"}) {
+      const int id = Id((CXStringT(name) + suffix).c_str());
+      ASSERT_NE(id, -1) << Utf16ToUtf8(name);
+      EXPECT_EQ(CFormulaLibraryMemoryDb::GetRecordByID(id)->_ParentId, indicators);
+      EXPECT_TRUE(Stored(id));
+      EXPECT_NE(Tree().FindItemById(id), nullptr);
+    }
+  }
+  vt::test::RenderToPng(m_parent, "formula_tree_imported");
+}
+
+TEST_F(FormulaTree, AnImportIsRefusedWholeOrNamesItsOwnDuplicatesApart) {
+  CMessageBoxRecorder boxes;
+  CBoxRecorder files;
+  // Two formulas of one name in one file.
+  tag_STOCK_FORMULALIBRARY_STRUCT dup = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"KDJ"));
+  dup._Name = u"DUP";
+  FormulaPtrVector twice = {&dup, &dup};
+  StockDbFile.m_FormulaExpImp.SaveToFile(FromUtf8(vt::test::HomeDir() + "/"), u"dup.exp", twice);
+  const CXStringT file = FromUtf8(vt::test::HomeDir() + "/dup.exp");
+
+  struct Case {
+    int target;  // selected item
+    const char16_t* message;
+  };
+  const int screening = CFormulaLibraryMemoryDb::AddDirectory(0, u"选股", FORMULA_TYPE_CONDITION, false);
+  Tree().Refill();
+  const int size = CFormulaLibraryMemoryDb::Size();
+  const Case cases[] = {
+      {0, u"目录不存在！"},
+      {screening, u"类型不匹配,当前的目录只能存在[条件选股类型]的公式,而要导入的公式<DUP>为[技术分析类型]，导入中断"},
+  };
+  for (const Case& c : cases) {
+    boxes.Clear();
+    files.QueueAnswer(file);
+    Select(c.target);
+    Command(593);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::u16string>{u"将导入2个公式?", c.message}));
+    EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size);
+  }
+  boxes.Clear();
+  Select(Id(u"MA"));
+  Command(593);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"错误：只有目录才能导入!"});
+
+  files.QueueAnswer(file);
+  Select(Id(u"趋向指标"));
+  Command(593);
+  EXPECT_NE(Id(u"DUP"), -1);
+  EXPECT_NE(Id(u"DUP(导入)"), -1);
+  EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size + 2);
+}
+
+}  // namespace formula_tree_test
