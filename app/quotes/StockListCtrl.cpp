@@ -5,6 +5,7 @@
 #include "common/ShareSection.h"
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
+#include "platform/qt/Menu.h"
 #include "platform/qt/WinApp.h"
 #include "store/classify/StockClassify.h"
 #include "store/market/MarketMemoryDb.h"
@@ -27,6 +28,22 @@ bool Changed(const CXTPReportRecordItem* cell, double value) {
 
 CXTPReportRecordItemNumber* NumberCell(CXTPReportRecord* record, int column) {
   return static_cast<CXTPReportRecordItemNumber*>(record->GetItem(column));
+}
+
+// Puts the rows `make(serial, i)` gives for i below `count` after the first `first` records,
+// leaving out the nulls; the serial numbers continue from first + 1. The number made.
+template <class Make>
+int FillRecordsFrom(CXTPReportRecords* records, int first, size_t count, Make make) {
+  records->SetSize(first + static_cast<int>(count));
+  int made = 0;
+  for (size_t i = 0; i < count; ++i) {
+    CStockRowType* row = make(first + made + 1, i);
+    if (row == nullptr) continue;
+    records->SetAt(first + made, row);
+    ++made;
+  }
+  records->SetSize(first + made);
+  return made;
 }
 
 HWND MainWindow() {
@@ -95,51 +112,34 @@ CStockRowType* CStockListCtrl::MakeRow(int serial, int stockId) {
   return new CStockRowType(serial, stockId, code, name, *quote);
 }
 
-int CStockListCtrl::FillRecords(const std::vector<int>& stockIds, int firstSerial, int firstRecord) {
-  CXTPReportRecords* records = GetRecords();
-  records->SetSize(firstRecord + static_cast<int>(stockIds.size()));
-  int made = 0;
-  for (const int id : stockIds) {
-    CStockRowType* row = MakeRow(firstSerial + made, id);
-    if (row == nullptr) continue;
-    records->SetAt(firstRecord + made, row);
-    ++made;
-  }
-  records->SetSize(firstRecord + made);
-  return made;
+int CStockListCtrl::FillRecords(const std::vector<int>& stockIds, int firstRecord) {
+  return FillRecordsFrom(GetRecords(), firstRecord, stockIds.size(),
+                         [&](int serial, size_t i) { return MakeRow(serial, stockIds[i]); });
 }
 
-void CStockListCtrl::ShowStockType(int stockType) {
-  std::vector<CMarketMemoryDb::RecordPtr> market;
-  CMarketMemoryDb::GetStocksByStockType(stockType, market);
-  std::vector<int> ids;
-  ids.reserve(market.size());
-  for (CMarketMemoryDb::RecordPtr record : market) ids.push_back(record->StockID);
-  SendMessage(WM_SETREDRAW, FALSE);
-  FillRecords(ids, 1, 0);
+void CStockListCtrl::RepopulateNumbered() {
   Populate();
   RebuildRowIndex();
   // The row now at the first selected place was not chosen by the user.
   if (CXTPReportRow* selected = GetSelectedRows()->GetAt(0)) selected->SetSelected(FALSE);
-  SendMessage(WM_SETREDRAW, TRUE);
-  RedrawControl();
 }
 
-void CStockListCtrl::AddStockType(int stockType) {
+namespace {
+
+std::vector<int> StocksOfType(int stockType) {
   std::vector<CMarketMemoryDb::RecordPtr> market;
   CMarketMemoryDb::GetStocksByStockType(stockType, market);
   std::vector<int> ids;
   ids.reserve(market.size());
   for (CMarketMemoryDb::RecordPtr record : market) ids.push_back(record->StockID);
-  SendMessage(WM_SETREDRAW, FALSE);
-  const int before = GetRecords()->GetCount();
-  FillRecords(ids, before + 1, before);
-  Populate();
-  RebuildRowIndex();
-  if (CXTPReportRow* selected = GetSelectedRows()->GetAt(0)) selected->SetSelected(FALSE);
-  SendMessage(WM_SETREDRAW, TRUE);
-  RedrawControl();
+  return ids;
 }
+
+}  // namespace
+
+void CStockListCtrl::ShowStockType(int stockType) { Refill(StocksOfType(stockType), 0); }
+
+void CStockListCtrl::AddStockType(int stockType) { Refill(StocksOfType(stockType), GetRecords()->GetCount()); }
 
 void CStockListCtrl::ShowClassifyDirectory(int directoryId) {
   std::vector<CStockClassifyBase::RecordPtr> entries;
@@ -147,11 +147,14 @@ void CStockListCtrl::ShowClassifyDirectory(int directoryId) {
   std::vector<int> ids;
   ids.reserve(entries.size());
   for (CStockClassifyBase::RecordPtr entry : entries) ids.push_back(entry->_StockId);
+  Refill(ids, 0);
+}
+
+void CStockListCtrl::Refill(const std::vector<int>& stockIds, int keepRecords) {
+  // Redrawing waits until the rows are numbered.
   SendMessage(WM_SETREDRAW, FALSE);
-  FillRecords(ids, 1, 0);
-  Populate();
-  RebuildRowIndex();
-  if (CXTPReportRow* selected = GetSelectedRows()->GetAt(0)) selected->SetSelected(FALSE);
+  FillRecords(stockIds, keepRecords);
+  RepopulateNumbered();
   SendMessage(WM_SETREDRAW, TRUE);
   RedrawControl();
 }
@@ -171,6 +174,62 @@ void CStockListCtrl::RebuildRowIndex() {
     m_rowMap.emplace(record->m_nStockID, std::make_pair(i, record->GetIndex()));
   }
   RedrawControl();
+}
+
+// ---------------------------------------------------------------- folder lists
+
+void CStockListCtrl::AddFolderColumn(const char16_t* title, int width, bool visible) {
+  auto* column = new CXTPReportColumn(CStockRowType::kColumnCount, title, title, width, TRUE, XTP_REPORT_NOICON, TRUE,
+                                      visible ? TRUE : FALSE);
+  column->SetAlignment(DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  AddColumn(column);
+  ToggleGroupByColumn(title);
+}
+
+CStockRowType* CStockListCtrl::MakeFolderRow(int serial, int stockId, const CXStringT& folder) {
+  CStockRowType* row = MakeRow(serial, stockId);
+  if (row != nullptr) row->AddItem(new CStockTextType(folder.c_str()));
+  return row;
+}
+
+void CStockListCtrl::FillFolders(const std::vector<std::pair<CXStringT, int32_t>>& entries) {
+  FillRecordsFrom(GetRecords(), 0, entries.size(),
+                  [&](int serial, size_t i) { return MakeFolderRow(serial, entries[i].second, entries[i].first); });
+  RepopulateNumbered();
+}
+
+int CStockListCtrl::AppendFolderRows(const CXStringT& folder, const std::vector<int>& stockIds) {
+  int added = 0;
+  for (const int stockId : stockIds) {
+    CStockRowType* row = MakeFolderRow(GetRecords()->GetCount() + 1, stockId, folder);
+    if (row == nullptr) continue;
+    AddRecordEx(row);
+    ++added;
+  }
+  return added;
+}
+
+CXStringT CStockListCtrl::FolderOfRow(CXTPReportRow* row) {
+  // A group row's folder is that of the rows it holds: the names shown and deleted agree.
+  while (row != nullptr && row->IsGroupRow()) row = row->GetChildCount() > 0 ? row->GetChildAt(0) : nullptr;
+  CXTPReportRecord* record = row != nullptr ? row->GetRecord() : nullptr;
+  auto* cell = record != nullptr ? dynamic_cast<CXTPReportRecordItemText*>(record->GetItem(CStockRowType::kColumnCount))
+                                 : nullptr;
+  return cell != nullptr ? cell->GetValue() : CXStringT();
+}
+
+void CStockListCtrl::TrackFolderMenu(CPoint point, const char16_t* deleteGroup, const char16_t* deleteStock) {
+  CMenu menu;
+  if (!menu.CreatePopupMenu()) return;
+  if (CXTPReportRow* row = HitTest(point)) {
+    menu.AppendMenu(MF_STRING, kFolderDeleteCommand, row->IsGroupRow() ? deleteGroup : deleteStock);
+    menu.AppendMenu(MF_SEPARATOR, 0, nullptr);
+  }
+  menu.AppendMenu(MF_STRING, kFolderImportCommand, u"导入");
+  menu.AppendMenu(MF_STRING, kFolderExportCommand, u"导出");
+  CPoint screen = point;
+  ClientToScreen(&screen);
+  menu.TrackPopupMenu(TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
 }
 
 // ---------------------------------------------------------------- lookups and refresh

@@ -26,6 +26,10 @@
 inline constexpr UINT kClassifyCommandFirst = 10000;
 inline constexpr UINT kCustomClassifyCommand = 20000;
 inline constexpr UINT kClassifyCommandLast = 29999;
+// The commands of the folder lists' pop-up menu.
+inline constexpr UINT kFolderDeleteCommand = 1224;
+inline constexpr UINT kFolderExportCommand = 1226;
+inline constexpr UINT kFolderImportCommand = 1227;
 
 class CStockListCtrl : public CStockListCtrlBase {
   DECLARE_DYNCREATE(CStockListCtrl)
@@ -87,10 +91,34 @@ class CStockListCtrl : public CStockListCtrlBase {
 
   void OnClassifyCommand(UINT id);
   LRESULT OnUpdateRealTime(WPARAM wParam, LPARAM lParam);
+
+  // What the lists of folders (watch-list categories, result sets, trade signals) share:
+  // a text cell after the 20 columns that names a row's folder, and grouping by it.
+  // Adds that column (item 20) and groups the rows by it.
+  void AddFolderColumn(const char16_t* title, int width, bool visible);
+  // A row of the stock with the folder's name in its last cell; null when the stock has
+  // no code, name or quote.
+  static CStockRowType* MakeFolderRow(int serial, int stockId, const CXStringT& folder);
+  // Replaces the records with one per (folder, stock) pair that has a row, numbered 1, 2,
+  // 3; repopulates, renumbers and deselects. The caller holds the quote-list lock.
+  void FillFolders(const std::vector<std::pair<CXStringT, int32_t>>& entries);
+  // Appends a row per stock that has one, in place (no repopulate); the number added.
+  int AppendFolderRows(const CXStringT& folder, const std::vector<int>& stockIds);
+  // The folder of a stock row, or of the rows under a group row; empty for neither.
+  static CXStringT FolderOfRow(CXTPReportRow* row);
+  // The pop-up of the folder lists: on a row first the delete item of its kind (1224)
+  // and a separator, then "导入" (1227) and "导出" (1226); the command comes back as
+  // WM_COMMAND.
+  void TrackFolderMenu(CPoint point, const char16_t* deleteGroup, const char16_t* deleteStock);
   // A row after the stock's code, name and quote were found; null when one is missing.
   static CStockRowType* MakeRow(int serial, int stockId);
-  // Fills the records from the stock ids, leaving out those without a row; the number made.
-  int FillRecords(const std::vector<int>& stockIds, int firstSerial, int firstRecord);
+  // Puts a row per stock id that has one after the first `firstRecord` records, numbered
+  // on; the number made.
+  int FillRecords(const std::vector<int>& stockIds, int firstRecord);
+  // The stocks' rows after the first `keepRecords`, with redrawing off until renumbered.
+  void Refill(const std::vector<int>& stockIds, int keepRecords);
+  // Populate, renumber, and deselect the row that lands on the first selected place.
+  void RepopulateNumbered();
   // After input that may have expanded or collapsed a group: renumbers when the rows changed.
   void RenumberIfRowsChanged(int rowsBefore);
 
