@@ -744,9 +744,7 @@ void CHomePageCustomManagerButton::ImportFile(const CXStringT& path) {
 
 void CHomePageCustomManagerButton::ExportFile(const CXStringT& path) {
   if (path.empty() || m_pPane == nullptr || !Live(m_pPane)) return;
-  if (!WriteFolderTextFile(path, CCustomChoiceMemoryDb::Export())) {
-    AskUser(u"文件写入失败！", MB_OK | MB_ICONERROR);
-  }
+  ExportFolderTextFile(0, path, CCustomChoiceMemoryDb::Export());
 }
 
 CHomePageCustomTriangleButton::~CHomePageCustomTriangleButton() {

@@ -95,16 +95,8 @@ void CStockCustomListCtrl::OnImport() {
   CRelayhub::LeaveDonHookArea(m_hWnd);
   CXStringT path = dialog.GetPathName();
   path.Trim();
-  CXStringT text;
-  if (!chosen || path.empty() || !ReadFolderTextFile(path, text) || text.empty()) return;
-  const CXStringT before = CCustomChoiceMemoryDb::Export();
-  try {
-    CCustomChoiceMemoryDb::Import(text);
-  } catch (const CXStringT& error) {
-    Tell(m_hWnd, error);
-    // The categories read before the error stay imported: the views must show them too.
-    if (CCustomChoiceMemoryDb::Export() == before) return;
-  }
+  if (!chosen) return;
+  if (!ImportFolderTextFile(m_hWnd, path, &CCustomChoiceMemoryDb::Import, &CCustomChoiceMemoryDb::Export)) return;
   ShowCustomChoice();
   CRelayhub::UpdateCustomChoiceLibChanged();
 }
@@ -119,8 +111,7 @@ void CStockCustomListCtrl::OnExport() {
   CRelayhub::SetIsLockDialogEscape(false);
   CXStringT path = dialog.GetPathName();
   path.Trim();
-  if (!chosen || path.empty()) return;
-  if (!WriteFolderTextFile(path, CCustomChoiceMemoryDb::Export())) Tell(m_hWnd, u"文件写入失败！", MB_OK | MB_ICONERROR);
+  if (chosen && !path.empty()) ExportFolderTextFile(m_hWnd, path, CCustomChoiceMemoryDb::Export());
 }
 
 BOOL CStockCustomListCtrl::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -209,13 +209,16 @@ int CStockListCtrl::AppendFolderRows(const CXStringT& folder, const std::vector<
   return added;
 }
 
-CXStringT CStockListCtrl::FolderOfRow(CXTPReportRow* row) {
-  // A group row's folder is that of the rows it holds: the names shown and deleted agree.
-  while (row != nullptr && row->IsGroupRow()) row = row->GetChildCount() > 0 ? row->GetChildAt(0) : nullptr;
-  CXTPReportRecord* record = row != nullptr ? row->GetRecord() : nullptr;
+CXStringT CStockListCtrl::FolderOfRecord(const CXTPReportRecord* record) {
   auto* cell = record != nullptr ? dynamic_cast<CXTPReportRecordItemText*>(record->GetItem(CStockRowType::kColumnCount))
                                  : nullptr;
   return cell != nullptr ? cell->GetValue() : CXStringT();
+}
+
+CXStringT CStockListCtrl::FolderOfRow(CXTPReportRow* row) {
+  // A group row's folder is that of the rows it holds: the names shown and deleted agree.
+  while (row != nullptr && row->IsGroupRow()) row = row->GetChildCount() > 0 ? row->GetChildAt(0) : nullptr;
+  return FolderOfRecord(row != nullptr ? row->GetRecord() : nullptr);
 }
 
 void CStockListCtrl::TrackFolderMenu(CPoint point, const char16_t* deleteGroup, const char16_t* deleteStock) {

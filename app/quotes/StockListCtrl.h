@@ -75,6 +75,11 @@ class CStockListCtrl : public CStockListCtrlBase {
   int StepFromSelectedStock(bool forward);
   // The stock of a row (group rows and rows without a record: -1).
   static int StockIdOfRow(const CXTPReportRow* row);
+  // The folder in a record's cell after the 20 columns (a watch-list category, a result
+  // set's title); empty without one.
+  static CXStringT FolderOfRecord(const CXTPReportRecord* record);
+  // The folder of a stock row, or of the rows under a group row; empty for neither.
+  static CXStringT FolderOfRow(CXTPReportRow* row);
   // The number of entries of the stock id map.
   size_t GetRowMapSize() const { return m_rowMap.size(); }
 
@@ -104,8 +109,20 @@ class CStockListCtrl : public CStockListCtrlBase {
   void FillFolders(const std::vector<std::pair<CXStringT, int32_t>>& entries);
   // Appends a row per stock that has one, in place (no repopulate); the number added.
   int AppendFolderRows(const CXStringT& folder, const std::vector<int>& stockIds);
-  // The folder of a stock row, or of the rows under a group row; empty for neither.
-  static CXStringT FolderOfRow(CXTPReportRow* row);
+  // Takes out every record whose folder `drop` answers true for, each with its row; the
+  // number taken. The caller renumbers.
+  template <class Drop>
+  int RemoveFolderRows(Drop drop) {
+    int removed = 0;
+    for (int i = GetRecords()->GetCount() - 1; i >= 0; --i) {
+      CXTPReportRecord* record = GetRecords()->GetAt(i);
+      if (record == nullptr || !drop(FolderOfRecord(record))) continue;
+      RemoveRecordEx(record, FALSE);
+      ++removed;
+    }
+    if (removed > 0) AdjustLayout();
+    return removed;
+  }
   // The pop-up of the folder lists: on a row first the delete item of its kind (1224)
   // and a separator, then "导入" (1227) and "导出" (1226); the command comes back as
   // WM_COMMAND.
