@@ -4,6 +4,7 @@
 #include "app/shell/ExtendedDataClient.h"
 #include "app/shell/SettingsDownload.h"
 #include "app/shell/SplashWnd.h"
+#include "app/shell/TradeModelService.h"
 #include "common/AppLog.h"
 #include "drivers/loader/StockDriverInterFace.h"
 #include "formula/compiler/Reckoner.h"
@@ -90,6 +91,7 @@ bool LoadStartupData(int connectType) {
   CStockDriverInterFace::Ask_NEWS_TITLE(true);
   LoadLibraries();
   if (StartupServices().PlusfeedLogin) StartupServices().PlusfeedLogin();
+  StartTradeModelService();
   return true;
 }
 

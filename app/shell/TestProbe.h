@@ -10,7 +10,8 @@
 // maximised, the shortcut panel's state and place, the toolbar buttons' places and states,
 // the menu bar's entries with their places and its pop-up entries' captions, whether a
 // pop-up menu is open, the DDX ranking dialog's rows, order, paging and header and button
-// places, the ranking requests the simulated extended-data server has read, and the
+// places, the quote-list page's tabs and the current list's sort, headers and first rows,
+// the ranking requests the simulated extended-data server has read, and the
 // counters that parts of the program registered. The file is written beside and renamed,
 // so a reader never sees half of it.
 //

@@ -108,7 +108,6 @@ void RegisterProgramWndTypes() {
       {u"主营收入(网页版)", u"营,营收,主营收入", NoWindowYet},                         // CZYSRHtmlWnd
       {u"分价列表窗", u"价,分价,分价列表", NoWindowYet},                               // CRealTimeListByPriceWnd
       {u"实时动态行情", u"行,行情,实时行情", NoWindowYet},                             // CRealTimeTextWnd
-      {u"岭锋测算列表", u"岭,岭锋,岭锋列表", NoWindowYet},                             // CStockLfcsListWnd
       {u"归属板块", u"归,归属,归属板块", NoWindowYet},                                 // CBelongBKWnd
       {u"技术解盘", u"解,解盘,技术解盘", NoWindowYet},                                 // CExplainWnd
       {u"收益一览(网页版)", u"益,收益,收益一览", NoWindowYet},                         // CSYYLHtmlWnd
@@ -118,7 +117,6 @@ void RegisterProgramWndTypes() {
       {u"热点板块响应明细列表列表", u"列,热列,板块列表", NoWindowYet},                 // CHot_Industry_Spy_Resposible_StockList_Wnd
       {u"盘口成交列表窗", u"盘,盘口,盘口明细", NoWindowYet},                           // CRealTimeListByPankouWnd
       {u"股东分析(网页版)", u"东,股东,股东分析", NoWindowYet},                         // CGDFXHtmlWnd
-      {u"自选股列表", u"自,自选,自选列表", NoWindowYet},                               // CCustomStockListWnd
       {u"财务数据窗", u"财,财务,财务数据", NoWindowYet},                               // CFinanceWnd
       {u"资金流向", u"流,流向,资金流向", NoWindowYet},                                 // CZjlxGraphWnd
       {u"资金流向(小窗口)", u"流,流向,资金流向", NoWindowYet},                         // CZjlxGraphSmallWnd
