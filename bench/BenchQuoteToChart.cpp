@@ -192,11 +192,7 @@ int main(int argc, char** argv) {
   // The application object makes the Qt application and the pump of the UI thread's queue.
   CWinApp app(u"Vantora");
   app.InitApplication(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  const int status = RunBenchmarksWithRatios(argc, argv);
   std::filesystem::remove_all(home);
-  return 0;
+  return status;
 }

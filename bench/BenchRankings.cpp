@@ -196,11 +196,7 @@ int main(int argc, char** argv) {
   simmarket::CSimMarket::Configure(options);
   CWinApp app(u"Vantora");
   app.InitApplication(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  const int status = RunBenchmarksWithRatios(argc, argv);
   std::filesystem::remove_all(home);
-  return 0;
+  return status;
 }

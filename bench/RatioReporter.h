@@ -44,14 +44,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, std::map<std::string, double>> m_times;
 };
 
-#define VT_BENCHMARK_MAIN()                                   \
-  int main(int argc, char** argv) {                           \
-    benchmark::Initialize(&argc, argv);                       \
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) { \
-      return 1;                                               \
-    }                                                         \
-    RatioReporter reporter;                                   \
-    benchmark::RunSpecifiedBenchmarks(&reporter);             \
-    benchmark::Shutdown();                                    \
-    return 0;                                                 \
-  }
+// Runs the benchmarks the command line names, reporting each subject's ratio; the exit
+// status of a benchmark program's main.
+inline int RunBenchmarksWithRatios(int& argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
+
+#define VT_BENCHMARK_MAIN() \
+  int main(int argc, char** argv) { return RunBenchmarksWithRatios(argc, argv); }

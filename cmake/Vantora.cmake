@@ -156,13 +156,13 @@ function(vt_add_test name)
   endif()
 endfunction()
 
-# vt_add_resources(<target> <qrc>)
-# The pictures and texts of a Qt resource file, compiled once into an object library whose
+# vt_add_resources(<target> <qrc> ...)
+# The pictures and texts of Qt resource files, compiled once into an object library whose
 # objects whatever links <target> takes whole: a static library would drop them, since
 # nothing refers to them by name.
-function(vt_add_resources target qrc)
+function(vt_add_resources target)
   find_package(Qt6 REQUIRED COMPONENTS Core)
-  qt_add_resources(sources ${qrc})
+  qt_add_resources(sources ${ARGN})
   add_library(${target}_resources OBJECT ${sources})
   set_target_properties(${target}_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_link_libraries(${target}_resources PRIVATE Qt6::Core)

@@ -1,9 +1,5 @@
 #include "app/drawing/StockDC.h"
 
-namespace {
-constexpr UINT kSplashId = 261;
-}
-
 CStockBufferDC::CStockBufferDC(HDC target, const RECT& area) : m_target(target), m_area(area) {
   if (CreateCompatibleDC(target != nullptr ? CDC::FromHandle(target) : nullptr)) {
     if (m_bitmap.CreateCompatibleBitmap(CDC::FromHandle(target), area.right, area.bottom)) {
@@ -52,27 +48,4 @@ CStockBrushDC::CStockBrushDC(HDC hdc, COLORREF color) : m_hdc(hdc) {
 CStockBrushDC::~CStockBrushDC() {
   if (CDC* dc = CDC::FromHandle(m_hdc); dc != nullptr && m_old != nullptr) dc->SelectObject(m_old);
   m_brush.DeleteObject();
-}
-
-CImageHelper::~CImageHelper() { m_image.Destroy(); }
-
-bool CImageHelper::LoadJpgResource() {
-  Release();
-  const std::vector<uint8_t> bytes = LoadResourceBytes(kSplashId, "JPG");
-  if (bytes.empty() || !m_image.LoadFromMemory(bytes.data(), bytes.size())) return false;
-  m_width = m_image.GetWidth();
-  m_height = m_image.GetHeight();
-  return true;
-}
-
-void CImageHelper::DrawStretched(CDC* dc, const CRect& rect) {
-  if (dc == nullptr || m_image.IsNull()) return;
-  dc->SetStretchBltMode(HALFTONE);
-  m_image.Draw(dc->GetSafeHdc(), 0, 0, rect.Width(), rect.Height(), 0, 0, m_width, m_height);
-}
-
-void CImageHelper::Release() {
-  m_image.Destroy();
-  m_width = 0;
-  m_height = 0;
 }

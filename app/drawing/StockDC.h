@@ -1,10 +1,9 @@
 // Scoped device contexts: a double buffer that shows its area when it ends, and selectors
-// that put a font, a pen or a brush into a DC and take it out again. Also the splash
-// picture helper. GUI thread only; all of them are locals of one routine.
+// that put a font, a pen or a brush into a DC and take it out again. GUI thread only; all
+// of them are locals of one routine.
 #pragma once
 
 #include "platform/qt/Dc.h"
-#include "platform/qt/Image.h"
 
 class CStockBufferDC : public CDC {
  public:
@@ -56,24 +55,4 @@ class CStockBrushDC {
   CBrush m_brush;
   HDC m_hdc;
   HGDIOBJ m_old = nullptr;
-};
-
-// The splash picture, resource "JPG" 261, drawn stretched.
-class CImageHelper {
- public:
-  CImageHelper() = default;
-  virtual ~CImageHelper();
-  CImageHelper(const CImageHelper&) = delete;
-  CImageHelper& operator=(const CImageHelper&) = delete;
-
-  bool LoadJpgResource();
-  void DrawStretched(CDC* dc, const CRect& rect);
-  void Release();
-  int Width() const { return m_width; }
-  int Height() const { return m_height; }
-
- private:
-  CImage m_image;
-  int m_width = 0;
-  int m_height = 0;
 };

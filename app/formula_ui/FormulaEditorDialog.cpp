@@ -2,10 +2,12 @@
 
 #include <vector>
 
-#include "common/cipher/Rijndael.h"
+#include "app/formula_ui/InsertFunctionDialog.h"
 #include "app/widgets/DialogBases.h"
+#include "common/cipher/Rijndael.h"
 #include "dispatch/Relayhub.h"
 #include "formula/compiler/Reckoner.h"
+#include "platform/qt/Boxes.h"
 #include "platform/qt/Button.h"
 #include "platform/qt/Static.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
@@ -36,21 +38,22 @@ CDialogTemplate EditorTemplate() {
   const DWORD button = WS_VISIBLE | WS_TABSTOP;
   t.items = {
       {Kind::Static, 0xFFFF, CXStringT(u"公式名称:"), 7, 8, 40, 10, label, 0},
-      {Kind::Edit, E::IDC_NAME, CXStringT(), 48, 6, 80, 13, field, 0},
+      {Kind::Edit, E::IDC_NAME, CXStringT(), 48, 6, 80, 13, field | ES_UPPERCASE, 0},
       {Kind::Static, 0xFFFF, CXStringT(u"公式描述:"), 136, 8, 40, 10, label, 0},
       {Kind::Edit, E::IDC_DESCRIPTION, CXStringT(), 177, 6, 190, 13, field, 0},
       {Kind::CheckBox, E::IDC_ENCRYPT, CXStringT(u"加密"), 377, 7, 32, 11, button | BS_AUTOCHECKBOX, 0},
       {Kind::Edit, E::IDC_PASSWORD, CXStringT(), 412, 6, 85, 13, field | ES_PASSWORD | WS_DISABLED, 0},
       {Kind::Edit, E::IDC_PASSWORD_AGAIN, CXStringT(), 503, 6, 85, 13, field | ES_PASSWORD | WS_DISABLED, 0},
       {Kind::Static, 0xFFFF, CXStringT(u"适用周期:"), 7, 27, 40, 10, label, 0},
-      {Kind::ComboBox, E::IDC_PERIODS, CXStringT(), 48, 25, 80, 200, button | CBS_DROPDOWNLIST, 0},
+      {Kind::ComboBox, E::IDC_PERIODS, CXStringT(), 48, 25, 80, 200, button | CCheckComboBox::kStyle, 0},
       {Kind::RadioButton, E::IDC_SUB_CHART, CXStringT(u"副图"), 136, 26, 40, 11,
        button | BS_AUTORADIOBUTTON | WS_GROUP, 0},
       {Kind::RadioButton, E::IDC_MAIN_CHART, CXStringT(u"主图叠加"), 177, 26, 60, 11, button | BS_AUTORADIOBUTTON, 0},
       {Kind::PushButton, E::IDC_COMPILE, CXStringT(u"编译公式"), 7, 45, 50, 14, button | WS_GROUP, 0},
       {Kind::PushButton, E::IDC_SMART_COMPOSING, CXStringT(u"智能排版"), 62, 45, 50, 14, button, 0},
-      {Kind::PushButton, E::IDC_PARAMETER_TEXT, CXStringT(u"参数精灵"), 117, 45, 50, 14, button, 0},
+      {Kind::PushButton, E::IDC_PARAMETER_WIZARD, CXStringT(u"参数精灵"), 117, 45, 50, 14, button, 0},
       {Kind::PushButton, E::IDC_USAGE_NOTES, CXStringT(u"用法注释"), 172, 45, 50, 14, button, 0},
+      {Kind::PushButton, E::IDC_INSERT_FUNCTION, CXStringT(u"插入函数"), 227, 45, 50, 14, button, 0},
       {Kind::PushButton, E::IDC_CONFIRM, CXStringT(u"确认"), 483, 45, 50, 14, button, 0},
       {Kind::PushButton, E::IDC_CANCEL_BUTTON, CXStringT(u"取消"), 538, 45, 50, 14, button, 0},
   };
@@ -87,6 +90,27 @@ bool IsChecked(const CWnd* wnd) {
 
 void SetChecked(CWnd* wnd, bool checked) {
   if (wnd != nullptr) wnd->SendMessage(BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED);
+}
+
+// Overwrites a text that held a password when the scope ends, whichever way it ends.
+class ScopedWipe {
+ public:
+  explicit ScopedWipe(CXStringT& text) : m_text(text) {}
+  ~ScopedWipe() { WipeText(m_text); }
+  ScopedWipe(const ScopedWipe&) = delete;
+  ScopedWipe& operator=(const ScopedWipe&) = delete;
+
+ private:
+  CXStringT& m_text;
+};
+
+// Overwrites a password field's text with as many NULs, then empties it.
+void WipeField(CWnd* field) {
+  if (field == nullptr || field->GetSafeHwnd() == 0) return;
+  CXStringT text = WindowText(field);
+  if (!text.empty()) field->SetWindowText(CXStringT(text.size(), u'\0').c_str());
+  field->SetWindowText(u"");
+  WipeText(text);
 }
 
 }  // namespace
@@ -129,7 +153,6 @@ BOOL CFormulaEditorDialog::OnInitDialog() {
   } else {
     for (int i = 0; i < kFormulaPeriodCount; ++i) SetPeriodChecked(i, true);
   }
-  m_comboPeriods.SetCurSel(7);
   GetDlgItem(IDC_NAME)->SetFocus();
   return FALSE;
 }
@@ -141,6 +164,7 @@ bool CFormulaEditorDialog::LoadFormula() {
   if (record._IsEncrypted) {
     CSpecialControlWndBase<CStringInputDialog> ask;
     CXStringT password = ask.GetInputText(CXStringT(u"该公式受密码保护"), this, true);
+    ScopedWipe wipePassword(password);
     password.Trim();
     if (password.empty()) {
       EndDialog(IDCANCEL);
@@ -182,44 +206,31 @@ CXStringT CFormulaEditorDialog::GetSourceText() {
   return text;
 }
 
-bool CFormulaEditorDialog::IsPeriodChecked(int index) const {
-  return index >= 0 && index < m_comboPeriods.GetCount() && m_comboPeriods.GetItemData(index) == 1;
-}
+bool CFormulaEditorDialog::IsPeriodChecked(int index) const { return m_comboPeriods.GetCheck(index) != FALSE; }
 
 void CFormulaEditorDialog::SetPeriodChecked(int index, bool checked) {
-  if (index < 0 || index >= m_comboPeriods.GetCount()) return;
-  m_comboPeriods.SetItemData(index, checked ? 1 : 0);
-  ShowPeriodItem(index);
-}
-
-// The combo box shows each period with its check mark in front.
-void CFormulaEditorDialog::ShowPeriodItem(int index) {
-  const DWORD_PTR data = m_comboPeriods.GetItemData(index);
-  const int selected = m_comboPeriods.GetCurSel();
-  CXStringT text(data == 1 ? u"☑ " : u"☐ ");
-  text += kPeriodNames[index];
-  m_comboPeriods.DeleteString(static_cast<UINT>(index));
-  m_comboPeriods.InsertString(index, text.c_str());
-  m_comboPeriods.SetItemData(index, data);
-  if (selected != -1) m_comboPeriods.SetCurSel(selected);
+  m_comboPeriods.SetCheck(index, checked ? TRUE : FALSE);
 }
 
 void CFormulaEditorDialog::SetOutput(const CXStringT& text) {
   if (m_editOutput.GetSafeHwnd() != 0) m_editOutput.SetText(text);
 }
 
-void CFormulaEditorDialog::OnCompile() {
-  const CXStringT source = GetSourceText();
+bool CFormulaEditorDialog::CompileSource(const CXStringT& name, const CXStringT& source, MACHINE_TYPE& machine) {
   SetOutput(CXStringT());
-  CXStringT name = WindowText(GetDlgItem(IDC_NAME));
-  MACHINE_TYPE machine;
   CXStringT error;
   if (CReckoner::StartCompile(CFormulaLibraryMemoryDb::GetFormulaTypeFromDirectory(m_nParentID), name.c_str(),
                               source.c_str(), machine, error)) {
-    SetOutput(CXStringT(u"编译成功!\r\n"));
-  } else {
-    SetOutput(CXStringT(u"编译失败，原因：\r\n") + error + u"\r\n");
+    return true;
   }
+  SetOutput(CXStringT(u"编译失败，原因：\r\n") + error + u"\r\n");
+  return false;
+}
+
+void CFormulaEditorDialog::OnCompile() {
+  const CXStringT source = GetSourceText();
+  MACHINE_TYPE machine;
+  if (CompileSource(WindowText(GetDlgItem(IDC_NAME)), source, machine)) SetOutput(CXStringT(u"编译成功!\r\n"));
 }
 
 void CFormulaEditorDialog::OnSmartComposing() {
@@ -228,7 +239,9 @@ void CFormulaEditorDialog::OnSmartComposing() {
   CXStringT text;
   CXStringT error;
   if (CReckoner::StartSmartComposing(source.c_str(), text, error)) {
-    m_editSource.SetText(text);
+    // The whole text replaced as one edit, which Ctrl+Z takes back.
+    m_editSource.SelectAll();
+    m_editSource.InsertText(text, true);
   } else {
     SetOutput(CXStringT(u"编译失败，原因：\r\n") + error + u"\r\n");
   }
@@ -238,10 +251,6 @@ void CFormulaEditorDialog::OnSmartComposing() {
 void CFormulaEditorDialog::OnConfirm() {
   CXStringT name = WindowText(GetDlgItem(IDC_NAME));
   name.Trim();
-  UpperCaseName();
-  for (char16_t& c : name) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-  }
   if (name.empty()) {
     ShowMessage(m_hWnd, CXStringT(u"错误：公式名称不能为空"));
     return;
@@ -254,20 +263,16 @@ void CFormulaEditorDialog::OnConfirm() {
     return;
   }
   const CXStringT source = GetSourceText();
-  SetOutput(CXStringT());
   MACHINE_TYPE machine;
-  CXStringT error;
-  if (!CReckoner::StartCompile(CFormulaLibraryMemoryDb::GetFormulaTypeFromDirectory(m_nParentID), name.c_str(),
-                               source.c_str(), machine, error)) {
-    SetOutput(CXStringT(u"编译失败，原因：\r\n") + error + u"\r\n");
-    return;
-  }
+  if (!CompileSource(name, source, machine)) return;
 
   tag_STOCK_FORMULALIBRARY_STRUCT record;
   const bool encrypted = IsChecked(GetDlgItem(IDC_ENCRYPT));
   if (encrypted) {
     CXStringT password = WindowText(GetDlgItem(IDC_PASSWORD));
     CXStringT again = WindowText(GetDlgItem(IDC_PASSWORD_AGAIN));
+    ScopedWipe wipePassword(password);
+    ScopedWipe wipeAgain(again);
     password.Trim();
     again.Trim();
     if (password.empty() || again.empty()) {
@@ -317,15 +322,17 @@ void CFormulaEditorDialog::OnConfirm() {
   EndDialog(IDOK);
 }
 
-void CFormulaEditorDialog::OnUsageNotes() {
-  CSpecialControlWndBase<CFormulaHelperDialog> notes;
-  notes.ShowUsage(m_strUsage, false, this);
+void CFormulaEditorDialog::OnUsageNotes() { m_helper.ShowUsage(m_strUsage, false, this); }
+
+void CFormulaEditorDialog::OnParameterWizard() {
+  CXStringT text = m_strParameters;
+  if (m_wizard.RunWizard(this, text) == 1) m_strParameters = text;
 }
 
-void CFormulaEditorDialog::OnParameterText() {
-  CSpecialControlWndBase<CFormulaHelperDialog> form;
-  form.m_strCaption = CXStringT(u"参数精灵");
-  form.ShowUsage(m_strParameters, false, this);
+void CFormulaEditorDialog::OnInsertFunction() {
+  CSpecialControlWndBase<CInsertFunctionDialog> dialog;
+  if (dialog.DoModal() == IDOK && !dialog.m_strResult.empty()) m_editSource.InsertText(dialog.m_strResult, true);
+  m_editSource.SetFocus();
 }
 
 void CFormulaEditorDialog::OnEncryptClicked() {
@@ -334,24 +341,10 @@ void CFormulaEditorDialog::OnEncryptClicked() {
   GetDlgItem(IDC_PASSWORD_AGAIN)->EnableWindow(on);
 }
 
-void CFormulaEditorDialog::UpperCaseName() {
-  CWnd* field = GetDlgItem(IDC_NAME);
-  if (field == nullptr) return;
-  CXStringT text = WindowText(field);
-  bool changed = false;
-  for (char16_t& c : text) {
-    if (c >= u'a' && c <= u'z') {
-      c = static_cast<char16_t>(c - u'a' + u'A');
-      changed = true;
-    }
-  }
-  if (!changed) return;
-  auto* edit = static_cast<CEdit*>(field);
-  int start = 0;
-  int end = 0;
-  edit->GetSel(start, end);
-  edit->SetWindowText(text.c_str());
-  edit->SetSel(start, end);
+void CFormulaEditorDialog::OnDestroy() {
+  WipeField(GetDlgItem(IDC_PASSWORD));
+  WipeField(GetDlgItem(IDC_PASSWORD_AGAIN));
+  CDialog::OnDestroy();
 }
 
 void CFormulaEditorDialog::OnOK() {}
@@ -375,20 +368,14 @@ BOOL CFormulaEditorDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
     case IDC_USAGE_NOTES:
       OnUsageNotes();
       return TRUE;
-    case IDC_PARAMETER_TEXT:
-      OnParameterText();
+    case IDC_PARAMETER_WIZARD:
+      OnParameterWizard();
+      return TRUE;
+    case IDC_INSERT_FUNCTION:
+      OnInsertFunction();
       return TRUE;
     case IDC_ENCRYPT:
       if (code == BN_CLICKED) OnEncryptClicked();
-      break;
-    case IDC_NAME:
-      if (code == EN_CHANGE) UpperCaseName();
-      break;
-    case IDC_PERIODS:
-      if (code == CBN_SELCHANGE) {
-        const int index = m_comboPeriods.GetCurSel();
-        SetPeriodChecked(index, !IsPeriodChecked(index));
-      }
       break;
     default:
       break;

@@ -14,7 +14,7 @@ int CFormulaHelperDialog::ShowUsage(CXStringT& text, bool readOnly, CWnd* parent
   m_strText = text;
   m_bReadOnly = readOnly;
   m_nResult = -99;
-  const int result = DoModal(m_strCaption, CRect(100, 100, 700, 500), parent);
+  const int result = DoModal(CXStringT(u"公式用法注释"), CRect(100, 100, 700, 500), parent);
   if (result == 1) text = m_strText;
   return result;
 }

@@ -22,7 +22,6 @@ class CFormulaHelperDialog : public CStockDialogBase {
   CButton m_btnOK;
   CButton m_btnCancel;
   CXStringT m_strText;
-  CXStringT m_strCaption = CXStringT(u"公式用法注释");
 
   // Runs the dialog modally on a copy of `text` (100,100 to 700,500, `parent` its owner);
   // on 确定 the edited text replaces `text`. Answers 1 for 确定, 2 for 取消, -99 when the

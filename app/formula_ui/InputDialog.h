@@ -1,26 +1,21 @@
-// CInputDialog: the parameter form of a formula: one row per input parameter of its
-// compiled form (name, value field, allowed range), with 确定 (9000), 取消 (9001) and 恢复默认
-// (9002). 确定 checks every value against its range (a value outside it is refused with a
-// message naming the parameter and the range, and the dialog stays open), then writes the
-// values into the compiled form as the parameters' current values and ends with 1 (IDOK);
-// 取消 ends with 2 and changes nothing; 恢复默认 puts the default values into the fields.
-// As in every dialog, Enter is 确定 and Escape 取消 (Tab moves between the fields and buttons).
+// CInputDialog ("修改公式参数"): the parameter form of the indicator a chart runs, in a
+// dialog: the form built from the formula's parameter text (CScrollWnd) in a group box,
+// and 确定 (9000), 取消 (9001) and 恢复默认 (9002) beside it. 确定 checks every field
+// against its variable's range (a refused value leaves the dialog open and nothing
+// written), writes the values into the compiled code and ends with 1; 取消 ends with 2
+// and changes nothing; 恢复默认 shows the default values, stored only by 确定. Enter is
+// 确定 (or the focused button), Escape 取消, and Tab moves over the fields and buttons.
 //
-// The caller gives a record copy (SetFormula) or the parameter text and compiled form, and
-// runs DoModal with its title; the compiled form stays the caller's. Run it through
-// CSpecialControlWndBase<CInputDialog>.
+// The caller gives the parameter text and the compiled code (SetFormula takes both from a
+// record copy that outlives the run); the compiled code stays the caller's. Run it through
+// CSpecialControlWndBase<CInputDialog>. UI thread only.
 #pragma once
 
-#include <memory>
-#include <vector>
-
+#include "app/formula_ui/ScrollWnd.h"
 #include "app/widgets/DialogBases.h"
 #include "common/CompiledFormula.h"
 #include "common/XString.h"
-#include "platform/core/MessageBox.h"
 #include "platform/qt/Button.h"
-#include "platform/qt/Controls.h"
-#include "platform/qt/Static.h"
 #include "store/formulalib/FormulaRecord.h"
 
 class CInputDialog : public CStockDialogBase {
@@ -30,47 +25,33 @@ class CInputDialog : public CStockDialogBase {
   CInputDialog();
   ~CInputDialog() override;
 
-  CXStringT m_strParamText;            // the formula's parameter text
-  MACHINE_TYPE* m_pMachine = nullptr;  // the compiled form edited; not owned
-  CXStringT m_strTitle = CXStringT(u"修改公式参数");
-  CAutoFont m_font;
   CButton m_group;
+  CScrollWnd m_form;
+  CAutoFont m_font;
   CButton m_btnOK;
   CButton m_btnCancel;
   CButton m_btnDefault;
+  CXStringT m_strParamText;            // the formula's parameter text
+  MACHINE_TYPE* m_pMachine = nullptr;  // the compiled code the form edits; not owned
+  CXStringT m_strTitle = CXStringT(u"修改公式参数");
 
-  // One row of the form: the input parameter's upper-case name and its controls.
-  struct Row {
-    CXStringT name;
-    std::unique_ptr<CStatic> label;
-    std::unique_ptr<CEdit> value;
-    std::unique_ptr<CStatic> range;
-  };
-  std::vector<Row> m_rows;
-
-  // Takes the parameter text and the compiled form of a record copy that outlives the run.
+  // Takes the parameter text and the compiled code of a record copy that outlives the run.
   void SetFormula(tag_STOCK_FORMULALIBRARY_STRUCT& record);
 
   using CStockDialogBase::DoModal;
-  // Modal with m_strTitle; 1 (IDOK) when accepted, 2 (IDCANCEL) when cancelled.
+  // Modal with m_strTitle over `parent`: 1 for 确定, 2 for 取消, -99 when closed otherwise.
   int DoModal(CWnd* parent = nullptr);
 
-  // The text of a parameter's field; empty for a name without a row.
-  CXStringT GetValueText(const CXStringT& name) const;
-  void SetValueText(const CXStringT& name, const CXStringT& text);
-
-  // Checks every field against its range; the first one outside gets a message and false.
-  bool ValidateValues();
   void OnOK();
-  void OnCancel();
   void OnRestoreDefaults();
-
-  // How a parameter value is shown: two decimals with a positive fraction, else none.
-  static CXStringT FormatValue(double value);
 
   BOOL PreTranslateMessage(MSG* msg) override;
 
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  // The fields that take input, then the three buttons: where Tab goes.
+  std::vector<CWnd*> TabStops();
 };

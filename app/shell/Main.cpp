@@ -3,7 +3,8 @@
 //
 // VANTORA_SCREENSHOT names a PNG file: a moment after the start-up (1.5 s, or the
 // milliseconds VANTORA_SCREENSHOT_DELAY gives) the whole screen is saved there, and again
-// whenever the process gets SIGUSR1 (for a test that chooses its moment); the end-to-end
+// whenever the process gets SIGUSR1 from its start on (for a test that chooses its moment,
+// the login dialog included); the end-to-end
 // tests look at the real window with it. VANTORA_PROBE names the file the test-only state
 // query writes on SIGUSR2 (TestProbe.h).
 #include <fcntl.h>
@@ -80,16 +81,18 @@ class CProgramApp : public CVantoraApp {
       // Whether the extended-data client is logged in to its server.
       RegisterTestProbeCounter("plusfeed_logged_in", [] { return CPlusfeed::IsLoggedIn() ? 1 : 0; });
     }
+    // SIGUSR1 answers from before the start-up on, so a test can see the login dialog too.
+    const char* path = std::getenv("VANTORA_SCREENSHOT");
+    const QString file = path != nullptr ? QString::fromLocal8Bit(path) : QString();
+    if (!file.isEmpty()) ScreenshotOnSignal(file);
     if (!CVantoraApp::InitInstance()) return FALSE;
-    if (const char* path = std::getenv("VANTORA_SCREENSHOT"); path != nullptr && *path != '\0') {
-      const QString file = QString::fromLocal8Bit(path);
+    if (!file.isEmpty()) {
       int delay = 1500;
       if (const char* asked = std::getenv("VANTORA_SCREENSHOT_DELAY"); asked != nullptr) {
         const int value = std::atoi(asked);
         if (value > 0 && value <= 60000) delay = value;
       }
       QTimer::singleShot(delay, [file] { SaveScreenshot(file); });
-      ScreenshotOnSignal(file);
     }
     return TRUE;
   }

@@ -14,6 +14,7 @@
 #include "app/shell/AdvApp.h"
 #include "app/shell/MenuBar.h"
 #include "app/shell/MenuResources.h"
+#include "app/shell/StartupLoader.h"
 #include "app/shell/TemplateManagerFrame.h"
 #include "app/shell/ViewHistory.h"
 #include "common/AppLog.h"
@@ -571,6 +572,7 @@ void CMainFrame::OnClose() {
     AfxMessageBox(FailedSavesText(failed).c_str(), MB_OK | MB_ICONERROR);
   }
   CStockDriverInterFace::QuitStockDriver();
+  if (StartupServices().CloseKWLSocket) StartupServices().CloseKWLSocket();
   KillTimer(kClockTimer);
   for (CWnd* bar : std::initializer_list<CWnd*>{&m_wndIndexStatusBar, &m_wndMsgBar, &m_wndStatusBar}) {
     if (bar->m_hWnd != 0) bar->SendMessage(WM_CLOSE);

@@ -117,6 +117,7 @@ class CMainFrame : public CStockMDIFrameWnd {
 
   CStockStatusBar& GetFirstStatusBar() { return m_wndStatusBar; }
   CStockStatusBar& GetSecondStatusBar() { return m_wndIndexStatusBar; }
+  CDynMsgBar& GetMsgBar() { return m_wndMsgBar; }
   CStockStatusProcessBar& GetProgressBar() { return m_wndProgress; }
   CStock_KeyInput_Wnd& GetKeyInputWnd() { return m_wndKeyInput; }
   CShortcutPanel& GetShortcutPanel() { return m_shortcutPanel; }

@@ -60,6 +60,7 @@ class CAlphaPopWindow : public CStockWndBase {
   static constexpr UINT_PTR kHoldTimer = 3;
   static constexpr int kWidth = 300;
   static constexpr int kHeight = 108;
+  static constexpr int kStep = 4;  // pixels per rise or sink step
 
   // Keeps the message, makes it current and shows the window.
   void AddMessage(const CXStringT& summary, const CXStringT& detail);

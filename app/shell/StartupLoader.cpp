@@ -1,6 +1,7 @@
 #include "app/shell/StartupLoader.h"
 
 #include "app/drawing/SettingsText.h"
+#include "app/shell/AccountLogin.h"
 #include "app/shell/ExtendedDataClient.h"
 #include "app/shell/SettingsDownload.h"
 #include "app/shell/SplashWnd.h"
@@ -8,6 +9,7 @@
 #include "common/AppLog.h"
 #include "drivers/loader/StockDriverInterFace.h"
 #include "formula/compiler/Reckoner.h"
+#include "net/account/Wirebridge.h"
 #include "platform/standins/quotewire/TDXSocket.h"
 #include "store/classify/StockDbClassify.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
@@ -54,6 +56,8 @@ tag_STARTUP_SERVICES_STRUCT& StartupServices() {
 
 tag_STARTUP_SERVICES_STRUCT ProgramStartupServices() {
   tag_STARTUP_SERVICES_STRUCT services;
+  services.OpenKWLLoginDialog = &OpenAccountLogin;
+  services.CloseKWLSocket = &CWirebridge::CloseKWLSocket;
   services.DownloadSettingsText = &LoadSettingsText;
   services.SetupDUVServerFromInternet = &CTDXSocket::SetupDUVServerFromInternet;
   services.ChoiceAndConnectToServer = &CTDXSocket::ChoiceAndConnectToServer;

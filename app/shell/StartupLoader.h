@@ -36,9 +36,9 @@ struct tag_STARTUP_SERVICES_STRUCT {
 
 // The process's services, the program's own to begin with; tests put fakes in.
 tag_STARTUP_SERVICES_STRUCT& StartupServices();
-// The program's: the quote-server library (Quotewire), the settings text of
-// SettingsDownload.h and the extended-data client's login (ExtendedDataClient.h); the
-// account-server client offers no login yet.
+// The program's: the account server's login (AccountLogin.h), the quote-server library
+// (Quotewire), the settings text of SettingsDownload.h and the extended-data client's login
+// (ExtendedDataClient.h).
 tag_STARTUP_SERVICES_STRUCT ProgramStartupServices();
 
 // True lets the start-up go on. By CVersionControler::ConnectType, or the type given.

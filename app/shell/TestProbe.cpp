@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <cstdlib>
 #include <map>
@@ -27,10 +29,13 @@
 #include "app/shell/AdvApp.h"
 #include "app/shell/ExtendedDataClient.h"
 #include "app/shell/MainFrame.h"
+#include "app/shell/MessageBars.h"
 #include "app/shell/ShortcutPanel.h"
 #include "app/shell/TemplateManagerFrame.h"
 #include "app/shell/TemplatePageFrame.h"
 #include "formula/cache/DataCacheEngine.h"
+#include "net/account/Wirebridge.h"
+#include "platform/qt/Controls.h"
 #include "platform/qt/detail/WindowInternals.h"
 #include "platform/standins/varnholt/VarnholtServer.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
@@ -350,6 +355,23 @@ QJsonArray ToolbarJson(CDFCFStyleToolbar& toolbar) {
 
 // The program's visible windows other than the main window (dialogs, the wizard, menus),
 // with their titles and places on the screen.
+// A window's shown child windows: control id, text and place on the screen.
+QJsonArray ControlsJson(const CWnd& wnd) {
+  QJsonArray out;
+  for (const CWnd* child = wnd.GetWindow(GW_CHILD); child != nullptr; child = child->GetWindow(GW_HWNDNEXT)) {
+    if (!child->IsWindowVisible()) continue;
+    QJsonObject item;
+    item["id"] = child->GetDlgCtrlID();
+    CXStringT text;
+    // A password field's text never leaves the program.
+    if ((child->GetStyle() & ES_PASSWORD) == 0) child->GetWindowText(text);
+    item["text"] = Text(text);
+    item["rect"] = WindowRect(child);
+    out.append(item);
+  }
+  return out;
+}
+
 QJsonArray PopupsJson() {
   QJsonArray out;
   const CWnd* main = AfxGetMainWnd();
@@ -362,17 +384,36 @@ QJsonArray PopupsJson() {
     const QRect r = widget->frameGeometry();
     item["rect"] = QJsonArray{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     item["layer"] = wnd != nullptr;
+    // The account server's message window, which rises and sinks by itself.
+    item["pop_message"] = dynamic_cast<const CAlphaPopWindow*>(wnd) != nullptr;
     if (wnd != nullptr) {
       CRect client;
       wnd->GetClientRect(&client);
       item["client"] = ScreenRect(wnd, client);
+      item["controls"] = ControlsJson(*wnd);
+    }
+    // An open pop-up menu: its entries with their places.
+    if (const auto* menu = qobject_cast<const QMenu*>(widget)) {
+      QJsonArray entries;
+      for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || !action->isVisible()) continue;
+        const QRect place(menu->mapToGlobal(menu->actionGeometry(action).topLeft()),
+                          menu->actionGeometry(action).size());
+        QJsonObject entry;
+        entry["text"] = action->text();
+        entry["enabled"] = action->isEnabled();
+        entry["rect"] = QJsonArray{place.left(), place.top(), place.left() + place.width(), place.top() + place.height()};
+        entries.append(entry);
+      }
+      item["menu"] = entries;
     }
     out.append(item);
   }
   return out;
 }
 
-// The menu bar's titles with their places on the screen.
+// The menu bar's entries, left to right: their captions, places on the screen, and whether
+// each opens a pop-up.
 QJsonArray MenuBarJson(CMainFrame& frame) {
   QJsonArray out;
   CXTPCommandBars* bars = frame.GetCommandBars();
@@ -380,26 +421,14 @@ QJsonArray MenuBarJson(CMainFrame& frame) {
   if (menuBar == nullptr || menuBar->GetSafeHwnd() == 0) return out;
   for (int i = 0; i < menuBar->GetControlCount(); ++i) {
     CXTPControl* control = menuBar->GetControl(i);
-    if (control == nullptr || control->GetRect().IsRectEmpty()) continue;
+    if (control == nullptr) continue;
     QJsonObject item;
     item["caption"] = Text(control->GetCaption());
     item["rect"] = ScreenRect(menuBar, control->GetRect());
+    item["popup"] = control->GetType() == xtpControlPopup;
     out.append(item);
   }
   return out;
-}
-
-// The menu bar's top-level entries, left to right, as their captions read.
-QJsonArray MenuJson(CMainFrame& frame) {
-  QJsonArray out;
-  CXTPCommandBars* bars = frame.GetCommandBars();
-  CXTPMenuBar* menuBar = bars != nullptr ? bars->GetMenuBar() : nullptr;
-  if (menuBar == nullptr) return out;
-  for (int i = 0; i < menuBar->GetControlCount(); ++i) {
-    const CXTPControl* control = menuBar->GetControl(i);
-    if (control->GetType() == xtpControlPopup) out.append(Text(control->GetCaption()));
-    }
-    return out;
 }
 
 // The quote-list page: its tabs (caption, kind, screen place), the current tab, and its list:
@@ -531,12 +560,66 @@ QJsonArray ExtendedRequestsJson() {
   return out;
 }
 
+// The active top-level window (a dialog over the frame): its caption and the control id that
+// has the focus, 0 when none; and a message box that is up, with its title and text.
+QJsonObject ActiveWindowJson() {
+  QJsonObject out;
+  if (const auto* box = qobject_cast<const QMessageBox*>(QApplication::activeModalWidget())) {
+    QJsonObject message;
+    message["title"] = box->windowTitle();
+    message["text"] = box->text();
+    out["message_box"] = message;
+  }
+  CWnd* active = CWnd::FromHandle(GetActiveWindow());
+  if (active == nullptr) return out;
+  CXStringT caption;
+  active->GetWindowText(caption);
+  out["caption"] = Text(caption);
+  CWnd* focus = CWnd::GetFocus();
+  out["focus_id"] = focus != nullptr && focus->GetSafeHwnd() != 0 ? focus->GetDlgCtrlID() : 0;
+  return out;
+}
+
+// The account server's side: the connection, the marquee texts the message bar keeps and
+// shows, the pop-up messages kept, and each status bar's pop-up window that stands above the
+// screen's bottom: its top and, once it has risen whole, its close button on the screen.
+QJsonObject AccountJson(CMainFrame* frame) {
+  QJsonObject out;
+  out["connected"] = CWirebridge::IsConnected();
+  if (frame == nullptr) return out;
+  CDynMsgBar& bar = frame->GetMsgBar();
+  QJsonArray marquee;
+  for (size_t i = 0; i < bar.GetMessageCount(); ++i) marquee.append(Text(bar.GetMessage(i).strSummary));
+  out["marquee"] = marquee;
+  out["marquee_shown"] = Text(bar.GetTextBar().GetText());
+  CAlphaPopWindow& first = frame->GetFirstStatusBar().GetPopWindow();
+  QJsonArray popups;
+  for (size_t i = 0; i < first.GetMessageCount(); ++i) popups.append(Text(first.GetMessage(i).strSummary));
+  out["popups"] = popups;
+  QJsonArray windows;
+  for (CAlphaPopWindow* pop : {&first, &frame->GetSecondStatusBar().GetPopWindow()}) {
+    if (pop->GetSafeHwnd() == 0 || !pop->IsWindowVisible()) continue;
+    CRect rect;
+    pop->GetWindowRect(&rect);
+    const int bottom = pop->GetScreenHeight();
+    if (rect.top >= bottom - CAlphaPopWindow::kStep) continue;  // sunk: a sliver at most
+    QJsonObject item;
+    item["top"] = rect.top;
+    if (rect.bottom <= bottom) item["close"] = ScreenRect(pop, pop->m_rcClose);
+    windows.append(item);
+  }
+  out["popup_windows"] = windows;
+  return out;
+}
+
 QJsonObject Snapshot() {
   static long long sequence = 0;
   QJsonObject out;
   out["seq"] = ++sequence;
   auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
   out["frame"] = frame != nullptr;
+  out["active_window"] = ActiveWindowJson();
+  out["account"] = AccountJson(frame);
   if (frame != nullptr) {
     out["frame_rect"] = WindowRect(frame);
     out["frame_zoomed"] = static_cast<bool>(frame->IsZoomed());
@@ -544,7 +627,6 @@ QJsonObject Snapshot() {
     out["panel"] = PanelJson(*frame);
     out["toolbar"] = ToolbarJson(frame->GetToolbar());
     out["menu"] = MenuBarJson(*frame);
-    out["menu_popups"] = MenuJson(*frame);
     out["popup"] = QApplication::activePopupWidget() != nullptr;
     out["view"] = frame->GetActiveViewKind();
     CStock_KeyInput_Wnd& wizard = frame->GetKeyInputWnd();

@@ -4,15 +4,18 @@
 // template and page with the screen rectangles of the page tabs, the selected stock and the
 // recent stocks, whether the keyboard wizard shows, the active window, whether the keyboard
 // is in the page's view and whether a modal dialog holds the frame, the other visible
-// windows with their titles and places, the current page's panes with their window kinds
+// windows with their titles and places (and the shown controls of the program's own, or the
+// entries of an open pop-up menu), the current page's panes with their window kinds
 // and screen rectangles, each chart's stock, mode, period, formula, bars and value range,
 // an extension frame's collapse, buttons and what its panel shows, whether the frame is
 // maximised, the shortcut panel's state and place, the toolbar buttons' places and states,
-// the menu bar's entries with their places and its pop-up entries' captions, whether a
+// the menu bar's entries with their places and whether each opens a pop-up, whether a
 // pop-up menu is open, the DDX ranking dialog's rows, order, paging and header and button
 // places, the quote-list page's tabs and the current list's sort, headers and first rows,
-// the ranking requests the simulated extended-data server has read, and the
-// counters that parts of the program registered. The file is written beside and renamed,
+// the ranking requests the simulated extended-data server has read, the active
+// window's caption and focused control with a message box that is up, the account server's
+// connection with the marquee and pop-up messages kept, and the counters that parts of the
+// program registered. The file is written beside and renamed,
 // so a reader never sees half of it.
 //
 // Without the variable nothing is installed. The probe only reads program state.

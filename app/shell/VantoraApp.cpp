@@ -10,6 +10,7 @@
 
 #include "app/quotes/StockListView.h"
 #include "app/shell/AboutDlg.h"
+#include "app/shell/AccountLogin.h"
 #include "app/shell/ExtendedDataClient.h"
 #include "app/shell/HomePageFrame.h"
 #include "app/shell/MainFrame.h"
@@ -141,6 +142,8 @@ BOOL CVantoraApp::InitInstance() {
   HandleTerminationSignals();
   m_SingleInstanceGuard.Attach(m_pMainWnd->GetSafeHwnd(), exeName);
   CloseSplash();
+  // The message bar and the pop-up window are up: the simulated server's messages may come.
+  ReleaseAccountMessages();
   return TRUE;
 }
 
@@ -156,6 +159,7 @@ int CVantoraApp::ExitInstance() {
     StopExtendedDataClient();
     StopTradeModelService();
     CStockDriverInterFace::QuitStockDriver();
+    StopAccountServer();
     CDataCacheEngine::Stop();
     CRelayhub::Stop();
     DatavaultStop();
@@ -170,6 +174,7 @@ void CVantoraApp::EndSession() {
   CRelayhub::UnInstallHook();
   SaveStoresAtExit();
   CStockDriverInterFace::QuitStockDriver();
+  if (StartupServices().CloseKWLSocket) StartupServices().CloseKWLSocket();
   if (m_pMainWnd != nullptr && m_pMainWnd->GetSafeHwnd() != 0) {
     m_pMainWnd->DestroyWindow();
   } else {

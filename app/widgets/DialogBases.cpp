@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/MessageBox.h"
+#include "platform/qt/Boxes.h"
 #include "platform/qt/WinApp.h"
 
 namespace {
@@ -32,12 +33,14 @@ CRect DesktopRect() {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
 
-CXStringT TrimWhiteSpace(const CXStringT& text) {
-  size_t first = 0;
+// In place, so that a password typed makes no second copy.
+void TrimWhiteSpace(CXStringT& text) {
   size_t last = text.size();
-  while (first < last && IsBlank(text[first])) ++first;
-  while (last > first && IsBlank(text[last - 1])) --last;
-  return CXStringT(text.substr(first, last - first));
+  while (last > 0 && IsBlank(text[last - 1])) --last;
+  text.erase(last);
+  size_t first = 0;
+  while (first < text.size() && IsBlank(text[first])) ++first;
+  text.erase(0, first);
 }
 }  // namespace
 
@@ -237,12 +240,28 @@ void CStockAnimationDialogBase::OnTimer(UINT_PTR id) {
 
 CStringInputDialog::CStringInputDialog() : m_font(u"宋体", 16, 8, false) {}
 
+CStringInputDialog::~CStringInputDialog() { WipeText(m_strText); }
+
 CXStringT CStringInputDialog::GetInputText(const CXStringT& title, CWnd* parent, bool password) {
   m_bPassword = password;
   // A cancelled run must not hand back the text of the run before.
-  m_strText.clear();
+  WipeText(m_strText);
   DoModal(title, CRect(0, 0, m_nWidth, m_nHeight), parent);
-  return m_strText;
+  CXStringT text = m_strText;
+  // A password lives on only in what the caller was handed.
+  if (m_bPassword) WipeText(m_strText);
+  return text;
+}
+
+void CStringInputDialog::EndInput() {
+  if (m_bPassword && m_edit.GetSafeHwnd() != 0) {
+    CXStringT typed;
+    m_edit.GetWindowText(typed);
+    if (!typed.empty()) m_edit.SetWindowText(CXStringT(typed.size(), u'\0').c_str());
+    m_edit.SetWindowText(u"");
+    WipeText(typed);
+  }
+  EndModalDialog();
 }
 
 int CStringInputDialog::OnCreate(LPCREATESTRUCT createStruct) {
@@ -263,16 +282,17 @@ BOOL CStringInputDialog::PreTranslateMessage(MSG* msg) {
     if (msg->wParam == VK_RETURN && m_edit.m_hWnd != 0 && msg->hwnd == m_edit.m_hWnd) {
       CXStringT text;
       m_edit.GetWindowText(text);
-      text = TrimWhiteSpace(text);
+      TrimWhiteSpace(text);
       if (!text.empty()) {
         m_strText = text;
-        EndModalDialog();
+        EndInput();
       }
+      WipeText(text);
       return TRUE;  // Enter on blank input keeps the dialog open
     }
     if (msg->wParam == VK_ESCAPE) {
-      m_strText.clear();
-      EndModalDialog();
+      WipeText(m_strText);
+      EndInput();
       return TRUE;
     }
   }

@@ -1,7 +1,7 @@
 // The bases of the program's own dialogs: custom-drawn pop-up windows run modally or
 // modelessly (CStockDialogBase), one that grows into view, the one-line input dialog, the
-// delayed tip window, and the wrapper that pauses the dispatch centre's hooks while a
-// dialog exists and closes it on Escape (CSpecialControlWndBase<T>).
+// delayed tip window; and, from SpecialControlWndBase.h, the wrapper that pauses the
+// dispatch centre's hooks while a dialog exists and closes it on Escape.
 //
 // A modal run disables the dialog's owner (the top-level window over its parent) and runs
 // a nested loop until EndModalDialog, which the dialogs call when they accept or cancel
@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/widgets/SpecialControlWndBase.h"
 #include "app/widgets/WindowBases.h"
 #include "common/XString.h"
 #include "dispatch/Relayhub.h"
@@ -76,9 +77,12 @@ class CStockAnimationDialogBase : public CStockDialogBase {
   void StartShowAnimation();
 };
 
+// In password mode the dialog keeps no copy of what was typed once the caller has it: its
+// member and its edit are overwritten.
 class CStringInputDialog : public CStockDialogBase {
  public:
   CStringInputDialog();
+  ~CStringInputDialog() override;
 
   CAutoFont m_font;
   int m_nHeight = 60;
@@ -93,6 +97,10 @@ class CStringInputDialog : public CStockDialogBase {
 
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
+
+ private:
+  // Ends the run; a password edit is overwritten first.
+  void EndInput();
 };
 
 // A small tip window with a title line, shown half a second after it is asked for.
@@ -117,35 +125,4 @@ class CStockTipMessageDialog : public CStockWndBase {
 
  protected:
   void OnTimer(UINT_PTR id) override;
-};
-
-// Wraps a dialog class: while the dialog's window exists the dispatch centre's keyboard,
-// message and mouse hooks do nothing, and Escape closes the dialog (WM_CLOSE) and arms the
-// one-shot Escape lock, so the key that closed it does not reach the main window.
-template <class T>
-class CSpecialControlWndBase : public T {
- public:
-  using T::T;
-
-  BOOL PreTranslateMessage(MSG* msg) override {
-    if (msg != nullptr && msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
-      const HWND self = this->m_hWnd;
-      ::SendMessage(self, WM_CLOSE, 0, 0);
-      CRelayhub::SetIsLockDialogEscape(true);
-      return TRUE;
-    }
-    return T::PreTranslateMessage(msg);
-  }
-
- protected:
-  int OnCreate(LPCREATESTRUCT createStruct) override {
-    const int result = T::OnCreate(createStruct);
-    if (result == -1) return -1;
-    CRelayhub::EnterDonHookArea(this->m_hWnd);
-    return result;
-  }
-  void OnDestroy() override {
-    CRelayhub::LeaveDonHookArea(this->m_hWnd);
-    T::OnDestroy();
-  }
 };

@@ -435,6 +435,20 @@ int CMacCheckBox::OnCreate(LPCREATESTRUCT createStruct) {
   return 0;
 }
 
+BOOL CMacCheckBox::OnEraseBkgnd(CDC* dc) {
+  const HWND self = m_hWnd;
+  const HWND parent = ::GetParent(self);
+  const auto brush = reinterpret_cast<HBRUSH>(
+      parent != 0 && dc != nullptr
+          ? ::SendMessage(parent, WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc->GetSafeHdc()), static_cast<LPARAM>(self))
+          : 0);
+  if (brush == nullptr || !::IsWindow(self)) return CButton::OnEraseBkgnd(dc);
+  CRect client;
+  GetClientRect(&client);
+  dc->FillRect(&client, CBrush::FromHandle(brush));
+  return TRUE;
+}
+
 LRESULT CMacCheckBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case BM_GETCHECK: return m_bChecked ? BST_CHECKED : BST_UNCHECKED;

@@ -79,6 +79,9 @@ class CMacCheckBox : public CButton {
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   int OnCreate(LPCREATESTRUCT createStruct) override;
+  // The parent's WM_CTLCOLORBTN brush, when it gives one, is what lies behind the box and
+  // its caption (a picture the dialog shows through); else the window's own background.
+  BOOL OnEraseBkgnd(CDC* dc) override;
   void OnLButtonDown(UINT flags, CPoint point) override;
   void OnLButtonUp(UINT flags, CPoint point) override;
   void OnLButtonDblClk(UINT flags, CPoint point) override;

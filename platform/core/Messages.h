@@ -119,5 +119,18 @@ PLATFORM_CORE_EXPORT int NextTimerDueMs();
 // range 0xC000..0xFFFF is spent.
 PLATFORM_CORE_EXPORT UINT RegisterWindowMessage(std::u16string_view name);
 
+// Blocking calls that must keep the calling thread's windows going while they wait (a
+// socket's connect or receive on the UI thread) wait through the thread's pump: one call
+// handles what arrives for the thread for at most `timeoutMs` and may return earlier. By
+// default it waits on the core queue and dispatches what it takes; a thread run by a
+// foreign event loop (Qt's) puts its own in, so that input and painting go on too.
+using MessagePump = std::function<void(int timeoutMs)>;
+// Sets the calling thread's pump (empty: the default) and returns the previous one.
+PLATFORM_CORE_EXPORT MessagePump SetThreadMessagePump(MessagePump pump);
+// Runs the calling thread's pump until `done` answers true or `timeoutMs` has passed (-1:
+// no limit); returns done()'s last answer. A WM_QUIT that the default pump takes is put
+// back and ends the wait.
+PLATFORM_CORE_EXPORT bool PumpMessagesUntil(const std::function<bool()>& done, int timeoutMs);
+
 // Runs GetMessage/DispatchMessage until WM_QUIT and returns its exit code.
 PLATFORM_CORE_EXPORT int RunMessageLoop();

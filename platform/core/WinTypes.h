@@ -16,6 +16,14 @@ using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 
+// BOOL's two values; C libraries may already have them as macros.
+#ifndef FALSE
+inline constexpr BOOL FALSE = 0;
+#endif
+#ifndef TRUE
+inline constexpr BOOL TRUE = 1;
+#endif
+
 // A window handle: a small integer from the process-wide handle table, so that it fits
 // the 32-bit handle fields of binary records. 0 is no window.
 using HWND = uint32_t;

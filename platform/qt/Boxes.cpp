@@ -128,6 +128,8 @@ CXStringT WithDefaultExtension(const CXStringT& path, const CXStringT& extension
 }
 
 void WipeText(CXStringT& text) {
+  // The whole buffer: units past the end may still hold what a shorter text left there.
+  text.resize(text.capacity());
   volatile char16_t* units = text.data();
   for (size_t i = 0; i < text.size(); ++i) units[i] = 0;
   text.resize(0);

@@ -103,7 +103,7 @@ class PLATFORM_QT_EXPORT CInputBox {
 // Runs an input box: the typed text, empty when cancelled.
 PLATFORM_QT_EXPORT CXStringT InputBox(HWND owner, const char16_t* caption, bool password);
 
-// Overwrites the text's units in place before emptying it.
+// Overwrites the text's whole buffer in place before emptying it.
 PLATFORM_QT_EXPORT void WipeText(CXStringT& text);
 
 // A folder dialog starting at `initialFolder`: the chosen folder, empty when cancelled.

@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QStylePainter>
+#include <QMouseEvent>
+#include <QKeyEvent>
 #include <functional>
 #include <QTextEdit>
 #include <QToolButton>
@@ -20,6 +23,7 @@
 #include <QPixmap>
 #include <algorithm>
 
+#include "platform/qt/Boxes.h"
 #include "platform/qt/GdiObjects.h"
 #include "platform/qt/Image.h"
 #include "platform/qt/detail/FontMapping.h"
@@ -32,6 +36,21 @@ namespace {
 
 QString ToQ(const char16_t* text) { return text != nullptr ? QString::fromUtf16(text) : QString(); }
 CXStringT FromQ(const QString& text) { return CXStringT(reinterpret_cast<const char16_t*>(text.utf16()), text.size()); }
+
+// The C locale's upper case: a-z only, as the formula names that such fields hold are
+// compared.
+char16_t UpperAscii(char16_t ch) { return ch >= u'a' && ch <= u'z' ? static_cast<char16_t>(ch - u'a' + u'A') : ch; }
+
+// ES_UPPERCASE for what reaches a line edit other than by a character (a paste): every
+// change of its text is taken in upper case.
+class UpperCaseValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    for (QChar& c : input) c = QChar(UpperAscii(c.unicode()));
+    return Acceptable;
+  }
+};
 
 // Copies an item's text into a caller's buffer (with its terminator); the length.
 LRESULT CopyOut(const QString& text, LPARAM buffer) {
@@ -162,7 +181,7 @@ UINT CComboBox::DialogCode(const MSG*) {
 UINT CRichEditCtrl::DialogCode(const MSG*) { return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS; }
 
 void CNativeCtrl::OwnerDraw(QPainter* painter, const QRect& rect, int item, bool selected, bool focused,
-                            DWORD_PTR data) {
+                            DWORD_PTR data, UINT state) {
   if (rect.isEmpty() || m_hWnd == 0) return;
   // The item's rectangle in the control's client coordinates; the DC draws onto an image
   // of the item that is then shown in its place.
@@ -183,7 +202,8 @@ void CNativeCtrl::OwnerDraw(QPainter* painter, const QRect& rect, int item, bool
   draw.CtlID = static_cast<UINT>(GetDlgCtrlID());
   draw.itemID = static_cast<UINT>(item);
   draw.itemAction = ODA_DRAWENTIRE;
-  draw.itemState = (selected ? ODS_SELECTED : 0) | (focused ? ODS_FOCUS : 0) | (IsWindowEnabled() ? 0 : ODS_DISABLED);
+  draw.itemState =
+      (selected ? ODS_SELECTED : 0) | (focused ? ODS_FOCUS : 0) | (IsWindowEnabled() ? 0 : ODS_DISABLED) | state;
   draw.hwndItem = m_hWnd;
   draw.hDC = dc.GetSafeHdc();
   draw.rcItem = RECT{origin.x(), origin.y(), origin.x() + rect.width(), origin.y() + rect.height()};
@@ -239,6 +259,59 @@ class OwnerDrawDelegate : public QStyledItemDelegate {
   std::function<void(QPainter*, const QRect&, int, bool, bool)> m_draw;
 };
 
+// A drop-down list combo box whose selection field its owner draws: the frame and arrow are
+// the style's, the field is painted by `draw` (item, focused).
+class OwnerDrawComboBox : public QComboBox {
+ public:
+  OwnerDrawComboBox(QWidget* parent, std::function<void(QPainter*, const QRect&, int, bool)> draw)
+      : QComboBox(parent), m_draw(std::move(draw)) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText.clear();
+    option.currentIcon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    m_draw(&painter, field, currentIndex(), hasFocus());
+  }
+
+ private:
+  std::function<void(QPainter*, const QRect&, int, bool)> m_draw;
+};
+
+// Offers the clicks on the items of a combo box's dropped-down list (and Space on its
+// current item) before the list takes them; `take` answers true to swallow one. Installed
+// after the list's own filter, so it is asked first.
+class DropListFilter : public QObject {
+ public:
+  DropListFilter(QAbstractItemView* view, std::function<bool(int)> take)
+      : QObject(view), m_view(view), m_take(std::move(take)) {
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonRelease) {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      const QModelIndex index = m_view->indexAt(mouse->position().toPoint());
+      if (mouse->button() == Qt::LeftButton && index.isValid()) return m_take(index.row());
+    }
+    if (watched == m_view && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space && m_view->currentIndex().isValid()) {
+      return m_take(m_view->currentIndex().row());
+    }
+    return false;
+  }
+
+ private:
+  QAbstractItemView* m_view;
+  std::function<bool(int)> m_take;
+};
+
 }  // namespace
 
 void CNativeCtrl::OnSize(UINT type, int cx, int cy) {
@@ -280,9 +353,13 @@ void CEdit::MakeNative() {
   QWidget* host = qtlayer::WidgetOf(m_hWnd);
   const DWORD style = GetStyle();
   const HWND self = m_hWnd;
-  const auto changed = [this, self](const QString& text) {
+  const bool password = (style & ES_PASSWORD) != 0;
+  const auto changed = [this, self, password](const QString& text) {
     if (!::IsWindow(self)) return;
-    qtlayer::WndAccess::Of(*this).text = FromQ(text);
+    CXStringT& cached = qtlayer::WndAccess::Of(*this).text;
+    // A password's earlier copy is overwritten, not just let go.
+    if (password) WipeText(cached);
+    cached = FromQ(text);
     if (!m_bridge->Quiet()) NotifyCommand(EN_CHANGE);
   };
   if ((style & ES_MULTILINE) != 0) {
@@ -301,6 +378,8 @@ void CEdit::MakeNative() {
   if ((style & ES_PASSWORD) != 0) edit->setEchoMode(QLineEdit::Password);
   if ((style & ES_NUMBER) != 0) {
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+  } else if ((style & ES_UPPERCASE) != 0) {
+    edit->setValidator(new UpperCaseValidator(edit));
   }
   if ((style & ES_CENTER) != 0) edit->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   if ((style & ES_RIGHT) != 0) edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -316,6 +395,7 @@ LRESULT CEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (widget == nullptr) return CNativeCtrl::WindowProc(message, wParam, lParam);
   switch (message) {
     case WM_SETTEXT: {
+      if ((GetStyle() & ES_PASSWORD) != 0) WipeText(qtlayer::WndAccess::Of(*this).text);
       const LRESULT result = CNativeCtrl::WindowProc(message, wParam, lParam);
       const QString text = ToQ(reinterpret_cast<const char16_t*>(lParam));
       if (line != nullptr) line->setText(text);
@@ -400,6 +480,28 @@ LRESULT CEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+void CEdit::OnDestroy() {
+  // A password edit leaves its text behind nowhere it can reach: the widget's text is
+  // overwritten with as many NULs, and the window's copy is wiped.
+  if ((GetStyle() & ES_PASSWORD) != 0) {
+    if (auto* line = m_bridge != nullptr ? qobject_cast<QLineEdit*>(m_bridge->Widget()) : nullptr) {
+      m_bridge->Quietly([line] {
+        line->setText(QString(line->text().size(), QChar(u'\0')));
+        line->clear();
+      });
+    }
+    WipeText(qtlayer::WndAccess::Of(*this).text);
+  }
+  CNativeCtrl::OnDestroy();
+}
+
+LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CHAR && (GetStyle() & ES_UPPERCASE) != 0 && wParam <= 0xFFFF) {
+    wParam = UpperAscii(static_cast<char16_t>(wParam));
+  }
+  return CNativeCtrl::DefWindowProc(message, wParam, lParam);
+}
+
 void CEdit::SetSel(int start, int end, BOOL) { SendMessage(EM_SETSEL, static_cast<WPARAM>(start), end); }
 void CEdit::GetSel(int& start, int& end) const {
   DWORD s = 0;
@@ -415,6 +517,17 @@ void CEdit::SetReadOnly(BOOL readOnly) { SendMessage(EM_SETREADONLY, readOnly); 
 void CEdit::SetPasswordChar(char16_t ch) { SendMessage(EM_SETPASSWORDCHAR, ch); }
 void CEdit::LimitText(int chars) { SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(chars)); }
 
+void CEdit::SetColors(COLORREF text, COLORREF background) {
+  QWidget* widget = m_bridge != nullptr ? m_bridge->Widget() : nullptr;
+  if (widget == nullptr) return;
+  QPalette palette = widget->palette();
+  const QPalette standard = QApplication::palette();
+  const auto color = [](COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); };
+  palette.setColor(QPalette::Text, text == CLR_NONE ? standard.color(QPalette::Text) : color(text));
+  palette.setColor(QPalette::Base, background == CLR_NONE ? standard.color(QPalette::Base) : color(background));
+  widget->setPalette(palette);
+}
+
 // ---------------------------------------------------------------- CComboBox
 
 BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -427,11 +540,21 @@ BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
 }
 
 void CComboBox::MakeNative() {
-  auto* combo = new QComboBox(qtlayer::WidgetOf(m_hWnd));
   const DWORD kind = GetStyle() & 0x3;
+  const bool ownerDraw = (GetStyle() & CBS_OWNERDRAWFIXED) != 0;
+  QComboBox* combo = nullptr;
+  if (ownerDraw && kind == CBS_DROPDOWNLIST) {
+    combo = new OwnerDrawComboBox(qtlayer::WidgetOf(m_hWnd), [this](QPainter* p, const QRect& r, int item, bool focus) {
+      DWORD_PTR data = item >= 0 ? GetItemData(item) : 0;
+      OwnerDraw(p, r, item, focus, focus, data, ODS_COMBOBOXEDIT);
+    });
+  } else {
+    combo = new QComboBox(qtlayer::WidgetOf(m_hWnd));
+  }
   m_bridge = std::make_unique<qtlayer::NativeBridge>(this, combo);
   const HWND self = m_hWnd;
-  if ((GetStyle() & CBS_OWNERDRAWFIXED) != 0) {
+  new DropListFilter(combo->view(), [this, self](int item) { return ::IsWindow(self) && OnDropListItemClick(item); });
+  if (ownerDraw) {
     const int height = MeasureItemHeight(ODT_COMBOBOX, combo->fontMetrics().height() + 2);
     combo->setItemDelegate(new OwnerDrawDelegate(combo, height, [this, combo](QPainter* p, const QRect& r, int row, bool sel, bool focus) {
       OwnerDraw(p, r, row, sel, focus, combo->itemData(row, kDataRole).toULongLong());
@@ -513,9 +636,17 @@ LRESULT CComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       case CB_GETITEMDATA:
         if (valid) result = static_cast<LRESULT>(combo->itemData(index, kDataRole).toULongLong());
         break;
+      case CB_SHOWDROPDOWN:
+        if (wParam != 0 && !combo->view()->isVisible()) combo->showPopup();
+        if (wParam == 0 && combo->view()->isVisible()) combo->hidePopup();
+        result = TRUE;
+        break;
+      case CB_GETDROPPEDSTATE: result = combo->view()->isVisible() ? TRUE : FALSE; break;
       case CB_SETITEMDATA:
         if (valid) {
           combo->setItemData(index, QVariant::fromValue(static_cast<qulonglong>(lParam)), kDataRole);
+          // An owner-drawn field may show any item's data.
+          if ((GetStyle() & CBS_OWNERDRAWFIXED) != 0) combo->update();
           result = TRUE;
         }
         break;
@@ -563,6 +694,11 @@ DWORD_PTR CComboBox::GetItemData(int index) const {
 int CComboBox::SetItemData(int index, DWORD_PTR data) {
   return static_cast<int>(SendMessage(CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data)));
 }
+void CComboBox::ShowDropDown(BOOL show) { SendMessage(CB_SHOWDROPDOWN, static_cast<WPARAM>(show)); }
+BOOL CComboBox::GetDroppedState() const {
+  return static_cast<BOOL>(const_cast<CComboBox*>(this)->SendMessage(CB_GETDROPPEDSTATE));
+}
+BOOL CComboBox::OnDropListItemClick(int) { return FALSE; }
 
 // ---------------------------------------------------------------- CListBox
 

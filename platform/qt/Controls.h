@@ -38,6 +38,7 @@ inline constexpr DWORD ES_LEFT = 0x0000;
 inline constexpr DWORD ES_CENTER = 0x0001;
 inline constexpr DWORD ES_RIGHT = 0x0002;
 inline constexpr DWORD ES_MULTILINE = 0x0004;
+inline constexpr DWORD ES_UPPERCASE = 0x0008;  // letters a-z typed, committed or pasted become A-Z
 inline constexpr DWORD ES_PASSWORD = 0x0020;
 inline constexpr DWORD ES_AUTOVSCROLL = 0x0040;
 inline constexpr DWORD ES_AUTOHSCROLL = 0x0080;
@@ -78,6 +79,8 @@ inline constexpr UINT CB_INSERTSTRING = 0x014A;
 inline constexpr UINT CB_RESETCONTENT = 0x014B;
 inline constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
 inline constexpr UINT CB_SETCURSEL = 0x014E;
+inline constexpr UINT CB_SHOWDROPDOWN = 0x014F;
+inline constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
 inline constexpr UINT CB_GETITEMDATA = 0x0150;
 inline constexpr UINT CB_SETITEMDATA = 0x0151;
 
@@ -123,7 +126,9 @@ class PLATFORM_QT_EXPORT CNativeCtrl : public CWnd {
   // Owner-drawn items (CBS_/LBS_OWNERDRAWFIXED): each item is painted by WM_DRAWITEM to the
   // parent, with a DC over the item's rectangle (client coordinates of the control). The
   // notification comes back to DrawItem first when a subclass overrides it.
-  void OwnerDraw(QPainter* painter, const QRect& rect, int item, bool selected, bool focused, DWORD_PTR data);
+  // `state` adds ODS_ bits of its own (ODS_COMBOBOXEDIT for a combo box's selection field).
+  void OwnerDraw(QPainter* painter, const QRect& rect, int item, bool selected, bool focused, DWORD_PTR data,
+                 UINT state = 0);
   virtual void DrawItem(DRAWITEMSTRUCT* item);
   // The owner-drawn items' height: WM_MEASUREITEM to the parent, once, as the control is
   // made; `standard` is what the parent is offered.
@@ -142,7 +147,9 @@ class PLATFORM_QT_EXPORT CNativeCtrl : public CWnd {
 };
 
 // Edit: a single-line QLineEdit, or with ES_MULTILINE a plain-text QPlainTextEdit. The
-// window text is the edit's text. EN_CHANGE follows every change of the text.
+// window text is the edit's text. EN_CHANGE follows every change of the text. With
+// ES_PASSWORD the window's own copies of the text are overwritten when they are replaced
+// and when the window goes.
 class PLATFORM_QT_EXPORT CEdit : public CNativeCtrl {
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
@@ -154,17 +161,27 @@ class PLATFORM_QT_EXPORT CEdit : public CNativeCtrl {
   void SetReadOnly(BOOL readOnly = TRUE);
   void SetPasswordChar(char16_t ch);
   void LimitText(int chars = 0);
+  // The text colour and the background of the text field (a dialog's colouring of its
+  // edits); CLR_NONE for either keeps the look's own.
+  void SetColors(COLORREF text, COLORREF background);
 
  protected:
   void MakeNative() override;
   // A multi-line edit keeps Enter with ES_WANTRETURN; Tab and Escape stay the dialog's.
   UINT DialogCode(const MSG* msg) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // ES_UPPERCASE acts here, as in the edit class's own procedure: a subclass's OnChar still
+  // sees the character as typed.
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // An ES_PASSWORD edit overwrites its text as it goes.
+  void OnDestroy() override;
 };
 
 // Combo box over QComboBox: CBS_DROPDOWNLIST picks from the list, CBS_DROPDOWN also has an
 // edit field (CBN_EDITCHANGE as the user types in it). CBN_SELCHANGE when the user picks
-// another item, with the mouse in the list or with the arrow keys.
+// another item, with the mouse in the list or with the arrow keys. With CBS_OWNERDRAWFIXED
+// the parent draws each item of the list and, for a CBS_DROPDOWNLIST, the selection field
+// too (WM_DRAWITEM with ODS_COMBOBOXEDIT, itemID the selection or -1).
 class PLATFORM_QT_EXPORT CComboBox : public CNativeCtrl {
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
@@ -180,8 +197,15 @@ class PLATFORM_QT_EXPORT CComboBox : public CNativeCtrl {
   int FindStringExact(int start, const char16_t* text) const;
   DWORD_PTR GetItemData(int index) const;
   int SetItemData(int index, DWORD_PTR data);
+  // Drops the list down or closes it; whether it is down.
+  void ShowDropDown(BOOL show = TRUE);
+  BOOL GetDroppedState() const;
 
  protected:
+  // The user clicked item `item` of the dropped-down list, or pressed Space on it, before
+  // the list acts on it: TRUE keeps the list open and the selection as it was, as a
+  // subclassed list window that swallows the click does. The base answers FALSE.
+  virtual BOOL OnDropListItemClick(int item);
   void MakeNative() override;
   // While the list is dropped down, Enter and Escape close it.
   UINT DialogCode(const MSG* msg) override;

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <cmath>
 #include <functional>
 #include <algorithm>
@@ -1132,6 +1134,56 @@ const LOGFONT& FontOf(const DcState& s) {
   return s.font ? s.font->font : empty;
 }
 
+// One line of text with its baseline's left end at `baseline`, in the painter's font and pen.
+// Windows draw the same short texts again and again (a list's numbers, an editor's tokens):
+// the glyphs each text was shaped into are kept, by GDI font and text, so that it is
+// shaped once; drawing the kept glyphs places them exactly as drawing the text does.
+// Underlined and struck-out fonts, and painters on other devices than images or with a
+// transform beyond a move, draw the text itself.
+void DrawShapedText(QPainter& painter, const void* gdiFont, QPointF baseline, std::u16string_view text) {
+  const QFont& font = painter.font();
+  const auto string = [text] { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); };
+  // Kept glyphs are for the layer's own pixels: other devices (a printer) and scaled
+  // painters lay the text out for themselves.
+  const QPaintDevice* device = painter.device();
+  if (font.underline() || font.strikeOut() || device == nullptr || device->devType() != QInternal::Image ||
+      painter.transform().type() > QTransform::TxTranslate) {
+    painter.drawText(baseline, string());
+    return;
+  }
+  struct Shaped {
+    QFont font;
+    QList<QGlyphRun> runs;
+    qreal ascent = 0;
+  };
+  using Key = std::pair<const void*, std::u16string>;
+  struct KeyHash {
+    size_t operator()(const Key& key) const {
+      return std::hash<std::u16string_view>{}(key.second) ^ (std::hash<const void*>{}(key.first) << 1);
+    }
+  };
+  constexpr size_t kLimit = 4096;
+  thread_local std::unordered_map<Key, Shaped, KeyHash> shapes;
+  thread_local Key key;
+  key.first = gdiFont;
+  key.second.assign(text);
+  auto found = shapes.find(key);
+  // A GDI font made again at the address of one deleted is another font: shaped anew.
+  if (found == shapes.end() || !(found->second.font == font)) {
+    if (found != shapes.end()) shapes.erase(found);
+    if (shapes.size() >= kLimit) shapes.clear();
+    QTextLayout layout(string(), font);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    Shaped shaped{font, layout.glyphRuns(), line.isValid() ? line.ascent() : 0};
+    found = shapes.emplace(key, std::move(shaped)).first;
+  }
+  const QPointF origin(baseline.x(), baseline.y() - found->second.ascent);
+  for (const QGlyphRun& run : found->second.runs) painter.drawGlyphRun(origin, run);
+}
+
 // Draws one line with its cell's top-left at a device point; the cell is filled first in
 // OPAQUE mode. `clip` (device) limits it further when set.
 void DrawLine(DcState& s, QPoint topLeft, std::u16string_view text, const std::optional<QRect>& clip) {
@@ -1156,8 +1208,7 @@ void DrawLine(DcState& s, QPoint topLeft, std::u16string_view text, const std::o
     s.painterFont = s.font.get();
   }
   painter->setPen(ToQColor(s.textColor));
-  painter->drawText(QPointF(topLeft.x(), topLeft.y() + tm.tmAscent),
-                    QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+  DrawShapedText(*painter, s.font.get(), QPointF(topLeft.x(), topLeft.y() + tm.tmAscent), text);
   if (s.surface) {
     // Glyphs may reach a little past their advance (italics, overhangs).
     QRect shown = cell.adjusted(-2, 0, tm.tmAveCharWidth, 0);

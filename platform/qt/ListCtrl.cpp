@@ -213,6 +213,18 @@ int CListCtrl::InsertColumn(int column, const char16_t* heading, int format, int
   return column;
 }
 
+BOOL CListCtrl::DeleteColumn(int column) {
+  if (m_hWnd == 0 || column < 0 || column >= GetColumnCount()) return FALSE;
+  m_columns.erase(m_columns.begin() + column);
+  // The texts of the columns after it move one column to the left with their columns.
+  for (Item& item : m_items) {
+    if (static_cast<size_t>(column) < item.texts.size()) item.texts.erase(item.texts.begin() + column);
+  }
+  UpdateScrollBars();
+  Invalidate();
+  return TRUE;
+}
+
 int CListCtrl::GetColumnWidth(int column) const {
   return column >= 0 && column < GetColumnCount() ? m_columns[static_cast<size_t>(column)].width : 0;
 }

@@ -88,6 +88,8 @@ class PLATFORM_QT_EXPORT CListCtrl : public CWnd {
 
   // Returns the new column's index, -1 without a window. A width of -1 fits the heading.
   int InsertColumn(int column, const char16_t* heading, int format = LVCFMT_LEFT, int width = -1, int subItem = -1);
+  // The column and its texts go; the columns after it move left. FALSE for no such column.
+  BOOL DeleteColumn(int column);
   int GetColumnCount() const { return static_cast<int>(m_columns.size()); }
   int GetColumnWidth(int column) const;
   BOOL SetColumnWidth(int column, int width);

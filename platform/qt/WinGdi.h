@@ -7,14 +7,6 @@
 
 #include "platform/core/WinTypes.h"
 
-// BOOL's two values; C libraries may already have them as macros.
-#ifndef FALSE
-inline constexpr BOOL FALSE = 0;
-#endif
-#ifndef TRUE
-inline constexpr BOOL TRUE = 1;
-#endif
-
 using LPPOINT = POINT*;
 
 // A colour 0x00BBGGRR.

@@ -49,7 +49,7 @@ struct tag_HUMAN_TOP10_ROW_STRUCT {
   int32_t m_StockID = 0;
   CXStringT m_Code;  // the first six characters of the stock's code
   CXStringT m_Name;
-  int32_t m_nValue = 0;
+  float m_fValue = 0;  // the change of the stock's popularity, in percent
 };
 
 // The popularity top lists: Shanghai rising, Shenzhen rising, Shanghai falling, Shenzhen

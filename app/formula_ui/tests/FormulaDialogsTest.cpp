@@ -1,11 +1,13 @@
 // The formula dialogs the chart windows open: the manager as a picker with its settings and
-// run rules, the editor's compile and store, the parameter form's ranges, and the usage
-// notes; each is rendered once to a PNG.
+// run rules, the editor's compile and store, and the usage notes; each is rendered once to
+// a PNG.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
-#include <QObject>
+#include <QMouseEvent>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -17,7 +19,8 @@
 #include "app/formula_ui/FormulaEditorDialog.h"
 #include "app/formula_ui/FormulaHelperDialog.h"
 #include "app/formula_ui/FormulaManagerDialog.h"
-#include "app/formula_ui/InputDialog.h"
+#include "app/formula_ui/InsertFunctionDialog.h"
+#include "app/formula_ui/tests/FormulaUiTestSupport.h"
 #include "app/shell/MainMenu.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "formula/compiler/Reckoner.h"
@@ -33,33 +36,22 @@
 
 namespace formula_dialogs_test {
 
-// Runs a modal run of a CStockDialogBase dialog with `script` inside its loop; a dialog
-// left open is ended after five seconds so that the test fails instead of hanging.
-int RunStockDialog(CStockDialogBase& dialog, const std::function<int()>& run, const std::function<void()>& script) {
-  QObject scope;
-  std::function<void()> start = [&] {
-    if (dialog.m_hWnd == 0 || !dialog.IsWindowVisible()) {
-      QTimer::singleShot(0, &scope, start);
-      return;
-    }
-    script();
-  };
-  QTimer::singleShot(0, &scope, start);
-  QTimer::singleShot(5000, &scope, [&] {
-    dialog.m_nResult = vt::test::kAbandonedDialog;
-    dialog.EndModalDialog();
-  });
-  return run();
+// The digest that proves a formula's password: MD5 of the first n bytes of the source as
+// UTF-16LE, n being its length in UTF-16 units.
+CXStringT SourceDigest(const CXStringT& plain) {
+  std::vector<uint8_t> bytes;
+  for (char16_t ch : plain) {
+    bytes.push_back(static_cast<uint8_t>(ch & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(ch >> 8));
+  }
+  CMd5 md5;
+  md5.Update(bytes.data(), plain.size());
+  return md5.GetHexDigest();
 }
 
-// Clicks a push button of a dialog through the notification its parent would get.
-void Press(CWnd& dialog, UINT id) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
-
-CXStringT Text(CWnd* wnd) {
-  CXStringT text;
-  if (wnd != nullptr) wnd->GetWindowText(text);
-  return text;
-}
+using formula_ui_test::Press;
+using formula_ui_test::RunStockDialog;
+using formula_ui_test::Text;
 
 class FormulaDialogs : public testing::Test {
  protected:
@@ -442,118 +434,156 @@ TEST_F(FormulaEditor, APasswordSealsTheSourceAndItsDigestProvesThePassword) {
   CXStringT decrypted;
   ASSERT_TRUE(CRijndael::DecryptText(u"secret", stored->_Source, decrypted, 32, 32, 2));
   EXPECT_EQ(decrypted, plain);
-  // The digest covers the first n bytes of the UTF-16LE text, n its length in units.
-  std::vector<uint8_t> bytes;
-  for (char16_t ch : plain) {
-    bytes.push_back(static_cast<uint8_t>(ch & 0xFF));
-    bytes.push_back(static_cast<uint8_t>(ch >> 8));
-  }
-  CMd5 md5;
-  md5.Update(bytes.data(), plain.size());
-  EXPECT_EQ(stored->_SourceDigest, md5.GetHexDigest());
+  EXPECT_EQ(stored->_SourceDigest, SourceDigest(plain));
 }
 
-// ---------------------------------------------------------------- parameter form
-
-TEST_F(FormulaDialogs, TheParameterFormChecksRangesAndWritesTheAcceptedValues) {
-  tag_STOCK_FORMULALIBRARY_STRUCT copy = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"MACD"));
-  CInputDialog form;
-  form.SetFormula(copy);
-  CMessageBoxRecorder boxes;
-  bool openAfterRefusal = false;
-  CXStringT shown;
-  const int result = RunStockDialog(form, [&] { return form.DoModal(nullptr); }, [&] {
-    shown = form.GetValueText(u"SHORT");
-    vt::test::RenderToPng(form, "formula_parameter_form");
-    form.SetValueText(u"SHORT", u"250");
-    Press(form, CInputDialog::IDC_OK_BUTTON);
-    openAfterRefusal = form.IsWindowVisible() != FALSE;
-    form.SetValueText(u"SHORT", u"200");  // the maximum itself is allowed
-    form.SetValueText(u"MID", u"7.5");
-    Press(form, CInputDialog::IDC_OK_BUTTON);
-  });
-  EXPECT_EQ(shown, u"12");
-  EXPECT_TRUE(openAfterRefusal);
-  EXPECT_EQ(boxes.Texts(),
-            std::vector<std::u16string>{u"错误：输入变量<SHORT>的当前值只能在2与200之间,该变量无法被保存!"});
-  EXPECT_EQ(result, IDOK);
-  EXPECT_EQ(copy._Machine.Variables.at(u"SHORT").InitNumber, 200);
-  EXPECT_EQ(copy._Machine.Variables.at(u"MID").InitNumber, 7.5);
-  EXPECT_EQ(copy._Machine.Variables.at(u"LONG").InitNumber, 26);
-
-  // Defaults restored and then cancelled: nothing changes.
-  const MACHINE_TYPE before = copy._Machine;
-  CInputDialog again;
-  again.SetFormula(copy);
-  CXStringT restored;
-  const int cancelled = RunStockDialog(again, [&] { return again.DoModal(nullptr); }, [&] {
-    Press(again, CInputDialog::IDC_DEFAULT_BUTTON);
-    restored = again.GetValueText(u"SHORT");
-    Press(again, CInputDialog::IDC_CANCEL_BUTTON);
-  });
-  EXPECT_EQ(restored, u"12");
-  EXPECT_EQ(cancelled, IDCANCEL);
-  EXPECT_EQ(copy._Machine, before);
-}
-
-// The keys of every dialog, pressed in the value field: Tab moves to the next field, Enter
-// is 确定 (or the focused button) and Escape is 取消; run as the chart runs it, Escape closes.
-TEST_F(FormulaDialogs, TheParameterFormAnswersTabEnterAndEscape) {
-  struct Case {
-    const char* name;
-    bool wrapped;
-    std::vector<int> keys;
-    int result;
-    double shortValue;
-  };
-  const Case cases[] = {
-      {"Enter accepts", false, {Qt::Key_Return}, IDOK, 30},
-      {"Escape cancels", false, {Qt::Key_Escape}, IDCANCEL, 12},
-      {"Enter on the focused 取消", false, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return},
-       IDCANCEL, 12},
-      {"Escape closes the chart's dialog", true, {Qt::Key_Escape}, -99, 12},
-      {"Enter accepts in the chart's dialog", true, {Qt::Key_Return}, IDOK, 30},
-  };
-  CWnd chart;  // the window the dialog is run over, disabled while it runs
-  ASSERT_TRUE(chart.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    tag_STOCK_FORMULALIBRARY_STRUCT copy = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"MACD"));
-    CSpecialControlWndBase<CInputDialog> wrapped;
-    CInputDialog plain;
-    CInputDialog& form = c.wrapped ? wrapped : plain;
-    form.SetFormula(copy);
-    CWnd* focusAfterTab = nullptr;
-    const int result = RunStockDialog(form, [&] { return form.DoModal(&chart); }, [&] {
-      form.SetValueText(u"SHORT", u"30");
-      for (int key : c.keys) {
-        CWnd* focus = CWnd::GetFocus();
-        ASSERT_NE(focus, nullptr);
-        // The key reaches the focused control's own widget, as a user's key does.
-        QWidget* widget = qtlayer::NativeWidgetOf(focus->m_hWnd);
-        if (widget == nullptr) widget = qtlayer::WidgetOf(focus->m_hWnd);
-        const QString text = key == Qt::Key_Return ? QStringLiteral("\r") : QString();
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QApplication::sendEvent(widget, &press);
-        if (form.m_hWnd == 0 || !form.IsWindowVisible()) break;
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QApplication::sendEvent(widget, &release);
-        if (key == Qt::Key_Tab && focusAfterTab == nullptr) focusAfterTab = CWnd::GetFocus();
-      }
+// 参数精灵 edits the parameter text (取消 leaves it), 插入函数 puts the chosen name at the
+// caret and 智能排版 re-formats the source, each as one step that Ctrl+Z takes back; the
+// period box toggles its items in the dropped list; Enter in a field ends nothing.
+TEST_F(FormulaEditor, TheButtonsRunTheirDialogsAndEditTheSourceUndoably) {
+  using formula_ui_test::WhenShown;
+  CFormulaEditorDialog editor;
+  CXStringT afterInsert;
+  CXStringT afterUndo;
+  CXStringT composed;
+  bool openAfterEnter = false;
+  bool periodListOpen = false;
+  const int result = Run(editor, Id(u"趋向指标"), -1, [&] {
+    editor.GetDlgItem(CFormulaEditorDialog::IDC_NAME)->SetWindowText(u"TOOLS");
+    editor.m_editSource.SetText(u"X: (CLOSE(),5);");
+    editor.m_editSource.SetCaretPosition(0, 3);
+    WhenShown<CInsertFunctionDialog>([](CInsertFunctionDialog& dialog) {
+      const int ma = [&] {
+        for (int i = 0; i < dialog.m_listFunctions.GetItemCount(); ++i) {
+          if (dialog.m_listFunctions.GetItemText(i, 0) == u"MA") return i;
+        }
+        return -1;
+      }();
+      dialog.m_listFunctions.SetSelectionMark(ma);
+      dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
-    EXPECT_EQ(result, c.result);
-    EXPECT_EQ(copy._Machine.Variables.at(u"SHORT").InitNumber, c.shortValue);
-    if (c.keys.front() == Qt::Key_Tab) {
-      ASSERT_GE(form.m_rows.size(), 2u);
-      EXPECT_EQ(focusAfterTab, form.m_rows[1].value.get()) << "Tab goes from SHORT to LONG";
+    Press(editor, CFormulaEditorDialog::IDC_INSERT_FUNCTION);
+    afterInsert = editor.GetSourceText();
+    EXPECT_EQ(CWnd::GetFocus(), &editor.m_editSource);
+    editor.m_editSource.Undo();
+    afterUndo = editor.GetSourceText();
+    editor.m_editSource.Redo();
+
+    Press(editor, CFormulaEditorDialog::IDC_SMART_COMPOSING);
+    composed = editor.GetSourceText();
+    editor.m_editSource.Undo();
+    EXPECT_EQ(editor.GetSourceText(), afterInsert) << "re-formatting is one step";
+
+    WhenShown<CInputParameterDialog>([](CInputParameterDialog& wizard) {
+      wizard.m_editor.SetText(u"周期:param<N>");
+      Press(wizard, CInputParameterDialog::IDC_OK_BUTTON);
+    });
+    Press(editor, CFormulaEditorDialog::IDC_PARAMETER_WIZARD);
+    WhenShown<CInputParameterDialog>([](CInputParameterDialog& wizard) {
+      wizard.m_editor.SetText(u"不要");
+      Press(wizard, CInputParameterDialog::IDC_CANCEL_BUTTON);
+    });
+    Press(editor, CFormulaEditorDialog::IDC_PARAMETER_WIZARD);
+
+    // The period box: a click in its list toggles 分笔 and the list stays down.
+    editor.m_comboPeriods.ShowDropDown();
+    editor.m_comboPeriods.SendMessage(WM_COMMAND, 0, 0);
+    auto* combo = qobject_cast<QComboBox*>(qtlayer::NativeWidgetOf(editor.m_comboPeriods.m_hWnd));
+    QWidget* list = combo->view()->viewport();
+    const QPoint at = combo->view()->visualRect(combo->model()->index(0, 0)).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, at, list->mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(list, &event);
     }
-  }
+    periodListOpen = editor.m_comboPeriods.GetDroppedState() != FALSE;
+    editor.m_comboPeriods.ShowDropDown(FALSE);
+
+    // Enter in the description: nothing stored, nothing ended.
+    CWnd* description = editor.GetDlgItem(CFormulaEditorDialog::IDC_DESCRIPTION);
+    description->SetFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(qtlayer::NativeWidgetOf(description->m_hWnd), &enter);
+    openAfterEnter = editor.IsWindowVisible() != FALSE;
+    vt::test::RenderToPng(editor, "formula_editor_tools");
+    Press(editor, CFormulaEditorDialog::IDC_CONFIRM);
+  });
+  EXPECT_EQ(afterInsert, u"X: MA(CLOSE(),5);");
+  EXPECT_EQ(afterUndo, u"X: (CLOSE(),5);");
+  EXPECT_NE(composed, afterInsert);
+  EXPECT_TRUE(periodListOpen);
+  EXPECT_TRUE(openAfterEnter);
+  ASSERT_EQ(result, IDOK);
+  const FormulaRecordPtr stored = CFormulaLibraryMemoryDb::GetRecordByID(editor.m_nFormulaID);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->_Parameters, u"周期:param<N>");
+  EXPECT_FALSE(stored->_PeriodEnabled[0]) << "分笔 unchecked in the list";
+  EXPECT_TRUE(stored->_PeriodEnabled[1]);
 }
 
-TEST(FormulaParameterValues, ShowTwoDecimalsOnlyForAPositiveFraction) {
-  EXPECT_EQ(CInputDialog::FormatValue(12.5), u"12.50");
-  EXPECT_EQ(CInputDialog::FormatValue(12), u"12");
-  EXPECT_EQ(CInputDialog::FormatValue(-1.5), u"-2");
+// The name takes letters in upper case as they are typed.
+TEST_F(FormulaEditor, TheNameIsTypedInUpperCase) {
+  CFormulaEditorDialog editor;
+  CXStringT name;
+  Run(editor, Id(u"趋向指标"), -1, [&] {
+    CWnd* field = editor.GetDlgItem(CFormulaEditorDialog::IDC_NAME);
+    field->SetFocus();
+    for (const char ch : std::string("ma5x")) {
+      const QString text(QChar::fromLatin1(ch));
+      QKeyEvent press(QEvent::KeyPress, text.toUpper().at(0).unicode(), Qt::NoModifier, text);
+      QApplication::sendEvent(qtlayer::NativeWidgetOf(field->m_hWnd), &press);
+    }
+    name = Text(field);
+    Press(editor, CFormulaEditorDialog::IDC_CANCEL_BUTTON);
+  });
+  EXPECT_EQ(name, u"MA5X");
+}
+
+// The password asked for on opening opens the formula and fills the two fields, which are
+// overwritten as the editor closes.
+TEST_F(FormulaEditor, APasswordIsOpenedWithAndThenWipedFromTheDialogs) {
+  using formula_ui_test::WhenShown;
+  const CXStringT plain(u"X: MA(CLOSE(),7);");
+  tag_STOCK_FORMULALIBRARY_STRUCT sealed = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"MA"));
+  sealed._Id = CFormulaLibraryMemoryDb::NewID();
+  sealed._Name = u"SEALED";
+  sealed._IsEncrypted = true;
+  ASSERT_TRUE(CRijndael::EncryptText(u"a long secret", plain, sealed._Source, 32, 32, 2));
+  sealed._SourceDigest = SourceDigest(plain);
+  CFormulaLibraryMemoryDb::AddRecord(sealed);
+
+  class CWatchedEditor : public CFormulaEditorDialog {
+   public:
+    CXStringT passwordAtClose = u"unread";
+
+   protected:
+    void OnDestroy() override {
+      CFormulaEditorDialog::OnDestroy();
+      passwordAtClose = Text(GetDlgItem(IDC_PASSWORD)) + Text(GetDlgItem(IDC_PASSWORD_AGAIN));
+    }
+  } editor;
+  WhenShown<CStringInputDialog>([](CStringInputDialog& box) {
+    box.m_edit.SetWindowText(u" a long secret ");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(qtlayer::NativeWidgetOf(box.m_edit.m_hWnd), &enter);
+  });
+  CXStringT source;
+  CXStringT password;
+  const int result = Run(editor, sealed._ParentId, sealed._Id, [&] {
+    source = editor.GetSourceText();
+    password = Text(editor.GetDlgItem(CFormulaEditorDialog::IDC_PASSWORD));
+    Press(editor, CFormulaEditorDialog::IDC_CONFIRM);
+  });
+  EXPECT_EQ(source, plain);
+  EXPECT_EQ(password, u"a long secret");
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(editor.passwordAtClose, u"");
+  // Stored again in the form the library keeps: the same password opens it.
+  const FormulaRecordPtr stored = CFormulaLibraryMemoryDb::GetRecordByID(sealed._Id);
+  CXStringT decrypted;
+  ASSERT_TRUE(CRijndael::DecryptText(u"a long secret", stored->_Source, decrypted, 32, 32, 2));
+  EXPECT_EQ(decrypted, plain);
+  EXPECT_EQ(stored->_SourceDigest, sealed._SourceDigest);
 }
 
 // ---------------------------------------------------------------- usage notes

@@ -1,6 +1,8 @@
-// The program itself, started offscreen in this test's program folder with the default
-// driver and the simulated market: one copy, the data folders, a second start handed over
-// to the first, the saves when the session ends, and a kill during those saves.
+// The program itself, started in this test's program folder with the default driver and the
+// simulated market: one copy, the data folders, a second start handed over to the first,
+// the saves when the session ends, and a kill during those saves. It runs on a display of
+// its own (Xvfb), where each start logs in to the simulated account server as a user does
+// (typed into the login dialog with xdotool).
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -48,12 +50,31 @@ class ProgramTest : public testing::Test {
       m_process.kill();
       m_process.waitForFinished(5000);
     }
+    if (m_display.state() != QProcess::NotRunning) {
+      m_display.kill();
+      m_display.waitForFinished(5000);
+    }
+  }
+
+  // A display of the test's own; Xvfb writes its number once it takes connections.
+  QString Display() {
+    if (m_display.state() == QProcess::NotRunning) {
+      m_display.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+      if (!m_display.waitForStarted(10000)) return {};
+      QByteArray number;
+      while (!number.contains('\n') && m_display.waitForReadyRead(10000)) number += m_display.readAllStandardOutput();
+      m_displayName = ":" + QString::fromLatin1(number.trimmed());
+    }
+    return m_displayName;
   }
 
   void Start() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("VANTORA_HOME", QString::fromStdString(ProgramHome()));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const QString display = Display();
+    ASSERT_FALSE(display.isEmpty()) << "no display";
+    env.insert("DISPLAY", display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
     // The copied driver finds the program's libraries where the build put them.
     env.insert("LD_LIBRARY_PATH", VANTORA_PROGRAM_DIR);
     env.insert("VANTORA_SIM_STOCKS", "30");
@@ -63,6 +84,12 @@ class ProgramTest : public testing::Test {
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
     m_process.start(VANTORA_PATH, QStringList());
     ASSERT_TRUE(m_process.waitForStarted(10000));
+    QProcess login;
+    login.setProcessEnvironment(env);
+    login.setProcessChannelMode(QProcess::ForwardedChannels);
+    login.start(QStringLiteral(VANTORA_E2E_DIR "/log_in.sh"), {QString::number(m_process.processId())});
+    ASSERT_TRUE(login.waitForFinished(120000));
+    ASSERT_EQ(login.exitCode(), 0) << "the login";
   }
 
   // Up means the copy answers a later one: the main window exists and is marked.
@@ -84,6 +111,8 @@ class ProgramTest : public testing::Test {
   }
 
   QProcess m_process;
+  QProcess m_display;
+  QString m_displayName;
 };
 
 TEST_F(ProgramTest, OneCopyRunsMakesItsDataFoldersHandsOverToNoSecondAndSavesWhenTheSessionEnds) {

@@ -3,16 +3,22 @@
 // the direct connect types.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
+
 #include <string>
 #include <vector>
 
+#include "app/shell/AccountLogin.h"
 #include "app/shell/ExtendedDataClient.h"
 #include "app/shell/SplashWnd.h"
 #include "app/shell/StartupLoader.h"
 #include "app/shell/VantoraApp.h"
+#include "net/account/Wirebridge.h"
 #include "net/extended/Plusfeed.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
+#include "platform/qt/detail/WindowInternals.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "platform/standins/quotewire/TDXSocket.h"
 #include "platform/standins/simmarket/SimMarket.h"
@@ -236,7 +242,22 @@ TEST_F(StartupLoaderTest, TheProgramsServicesTakeTheInstalledSettingsAndFillTheS
   CVersionControler profile;  // the built-in profile, as the start-up fills it
   StartupServices() = ProgramStartupServices();
   CMessageBoxRecorder boxes;
-  ASSERT_TRUE(LoadStartupData(CONNECT_ACCOUNT_SERVER)) << "no account-server client: the start-up goes on";
+  // The login dialog comes up over the simulated account server the start-up runs; the
+  // demo account logs in as a user would.
+  QTimer login;
+  login.setInterval(20);
+  QObject::connect(&login, &QTimer::timeout, [&login] {
+    CWnd* dialog = qtlayer::WndOfWidget(QApplication::activeModalWidget());
+    if (dialog == nullptr || dialog->GetDlgItem(1054) == nullptr) return;
+    login.stop();
+    dialog->GetDlgItem(1054)->SetWindowText(u"800001");
+    dialog->GetDlgItem(1055)->SetWindowText(u"vantora");
+    dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  login.start();
+  ASSERT_TRUE(LoadStartupData(CONNECT_ACCOUNT_SERVER));
+  EXPECT_TRUE(CWirebridge::IsConnected()) << "logged in to the simulated account server";
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetSettingRecord().m_strLoginAccount, u"800001");
   EXPECT_EQ(Steps(), "22222");
   EXPECT_NE(CTDXSocket::SetupText().find(u"[news_setup]"), CXStringT::npos);
   EXPECT_EQ(CVersionControler::GetF10Address(Id(u"600000SH")),
@@ -287,6 +308,7 @@ TEST_F(StartupLoaderTest, TheProgramsServicesTakeTheInstalledSettingsAndFillTheS
   // loopback port and logged the client in to.
   EXPECT_TRUE(IsSimulatedServer(LoadPlusfeedSettings()));
   EXPECT_TRUE(vt::test::WaitUntil([] { return CPlusfeed::IsLoggedIn(); }));
+  StopAccountServer();
 }
 
 }  // namespace

@@ -248,10 +248,11 @@ TEST_F(WrappedDialogTest, TheHooksPauseWhileItExistsAndEscapeClosesItWithoutReac
   EXPECT_EQ(Shortcuts(hub), (std::vector<WPARAM>{1116})) << "the hooks work again";
 }
 
-TEST_F(WrappedDialogTest, EnterOnBlanksKeepsTheInputDialogOpenAndPasswordsAreHidden) {
+TEST_F(WrappedDialogTest, EnterOnBlanksKeepsTheInputDialogOpenAndPasswordsAreHiddenAndWiped) {
   CSpecialControlWndBase<CStringInputDialog> dialog;
   bool openAfterBlankEnter = false;
   QLineEdit::EchoMode echo = QLineEdit::Normal;
+  QString editAfterEnter = QStringLiteral("unread");
   const CXStringT text = RunScripted(
       [&] { return dialog.GetInputText(u"密码", &host, true); },
       [&] {
@@ -261,13 +262,17 @@ TEST_F(WrappedDialogTest, EnterOnBlanksKeepsTheInputDialogOpenAndPasswordsAreHid
         edit->setText(QStringLiteral("   "));
         Key(edit, Qt::Key_Return, "\r");
         openAfterBlankEnter = dialog.m_hWnd != 0 && dialog.IsWindowVisible();
-        edit->setText(QStringLiteral(" pa55 "));
+        edit->setText(QStringLiteral(" a long pa55 "));
         Key(edit, Qt::Key_Return, "\r");
+        editAfterEnter = edit->text();
       },
       [&] { dialog.EndModalDialog(); });
   EXPECT_TRUE(openAfterBlankEnter);
   EXPECT_EQ(echo, QLineEdit::Password);
-  EXPECT_EQ(text, u"pa55");
+  EXPECT_EQ(text, u"a long pa55");
+  // Only the caller has the password now.
+  EXPECT_TRUE(editAfterEnter.isEmpty());
+  EXPECT_TRUE(dialog.m_strText.empty());
 }
 
 // Records the window's size after each growth tick.

@@ -380,7 +380,10 @@ TEST_F(RtDecoderTest, RecordsMinutesAndBarsWithNonFiniteValuesAreSkipped) {
       m_sink.realtime.clear();
       const size_t listed = CMarketMemoryDb::size();
       RT_REPORT_RECORD damaged = Report("SH", std::to_string(code++), "X", 10, 10.5f);
-      damaged.*field.member = bad;
+      // The record is packed: its floats are written as bytes, not through a float.
+      const auto at = reinterpret_cast<const unsigned char*>(&(damaged.*field.member)) -
+                      reinterpret_cast<const unsigned char*>(&damaged);
+      std::memcpy(reinterpret_cast<unsigned char*>(&damaged) + at, &bad, sizeof bad);
       const RT_REPORT_RECORD sound = Report("SH", std::to_string(code++), "Y", 10, 10.5f);
       ASSERT_TRUE(Decode(RT_DATA_REPORT, 2, rtblocks::Reports({damaged, sound})));
       ASSERT_EQ(m_sink.realtime.size(), 1u) << field.name;

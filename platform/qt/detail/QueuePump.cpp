@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 
 #include "platform/core/Messages.h"
 
@@ -28,10 +29,19 @@ QueuePump::QueuePump(std::function<bool(MSG*)> preTranslate)
       QCoreApplication::postEvent(shared->pump, new QEvent(kDrainEvent));
     }
   });
+  // Blocking calls of the UI thread (a socket's connect or receive) wait in Qt's loop, so
+  // input and painting go on: the wake-up of the core queue, or the bound, ends one round.
+  m_previousPump = SetThreadMessagePump([](int timeoutMs) {
+    QTimer bound;
+    bound.setSingleShot(true);
+    bound.start(timeoutMs);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  });
   RequestDrain();  // whatever arrived before the pump existed
 }
 
 QueuePump::~QueuePump() {
+  SetThreadMessagePump(std::move(m_previousPump));
   SetQueueWakeHandler({});
   std::lock_guard lock(m_shared->mutex);
   m_shared->pump = nullptr;

@@ -19,7 +19,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/core/WinTypes.h"
+#include "platform/core/Messages.h"
 
 namespace qtlayer {
 
@@ -57,6 +57,7 @@ class QueuePump : public QObject {
   std::function<bool(MSG*)> m_preTranslate;
   QTimer m_timer;
   QTimer m_continue;  // the next slice, after Qt's own events
+  MessagePump m_previousPump;
   int m_depth = 0;    // drains on the stack (a handler may run a nested loop)
   bool m_running = false;
   bool m_quitTaken = false;

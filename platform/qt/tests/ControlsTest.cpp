@@ -159,6 +159,30 @@ TEST_F(ListTest, ItemsKeepTextsDataAndMoveWithInsertions) {
   EXPECT_EQ(m_list.GetItemData(0), 100u);
 }
 
+TEST_F(ListTest, ADeletedColumnTakesItsTextsAndTheLaterColumnsMoveLeft) {
+  Fill(2);
+  m_list.SetItemText(0, 2, u"Twinfeed.drv");
+  EXPECT_FALSE(m_list.DeleteColumn(3));
+  EXPECT_FALSE(m_list.DeleteColumn(-1));
+  EXPECT_TRUE(m_list.DeleteColumn(0));
+  EXPECT_EQ(m_list.GetColumnCount(), 2);
+  EXPECT_EQ(m_list.GetColumnWidth(0), 150);
+  EXPECT_EQ(m_list.GetItemText(0, 0), CXStringT(u"通视"));
+  EXPECT_EQ(m_list.GetItemText(0, 1), CXStringT(u"Twinfeed.drv"));
+  EXPECT_EQ(m_list.GetItemText(1, 1), CXStringT());
+  EXPECT_EQ(m_list.GetItemData(1), 101u);
+  // The dummy-column step of a list whose first column is to be centred.
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT, CRect(10, 170, 310, 290), &m_parent, 2001));
+  list.InsertColumn(0, u"dummy", LVCFMT_LEFT, 10);
+  list.InsertColumn(1, u"函数分类", LVCFMT_CENTER, 100);
+  EXPECT_TRUE(list.DeleteColumn(0));
+  list.InsertItem(0, u"全部函数");
+  EXPECT_EQ(list.GetColumnCount(), 1);
+  EXPECT_EQ(list.GetItemText(0, 0), CXStringT(u"全部函数"));
+  EXPECT_EQ(list.GetColumnWidth(0), 100);
+}
+
 TEST_F(ListTest, SelectionFocusAndTheMarkAreSeparateStates) {
   Fill(4);
   EXPECT_EQ(m_list.GetSelectionMark(), -1);

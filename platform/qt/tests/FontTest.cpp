@@ -89,4 +89,63 @@ TEST_F(FontTest, PointFontsUse96DotsPerInchAndFacesNeverOverrunTheRecord) {
   EXPECT_EQ(std::u16string(logFont.lfFaceName).size(), static_cast<size_t>(LF_FACESIZE - 1));
 }
 
+// Text drawn through a DC keeps the glyphs it was shaped into for the next time. Drawn
+// from them (first and again) it looks as the text drawn by Qt itself, which is how an
+// underlined font's text is drawn: the two agree above the baseline, where no underline is.
+TEST_F(FontTest, TextDrawnFromItsKeptGlyphsLooksAsTheTextItself) {
+  struct Case {
+    std::u16string_view face;
+    LONG height;
+    LONG weight;
+    std::u16string_view text;
+  };
+  const Case cases[] = {
+      {u"Courier New", 18, FW_BOLD, u"MA5:=MA(CLOSE,5);"},
+      {u"宋体", 12, FW_NORMAL, u"达安电子 600001 +1.25%"},
+      {u"黑体", 16, FW_BOLD, u"涨幅 Ag"},
+  };
+  constexpr int kWidth = 300;
+  constexpr int kHeight = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+    LOGFONT logFont = LogFont(c.face, c.height);
+    logFont.lfWeight = c.weight;
+    const int baseline = 4 + static_cast<int>(GetFontMetricsProvider().GetMetrics(logFont).tmAscent);
+    // The pixels of the text drawn at (5, 4) in black on white, row by row.
+    auto draw = [&](bool underline) {
+      LOGFONT shown = logFont;
+      shown.lfUnderline = underline ? 1 : 0;
+      CFont font;
+      EXPECT_TRUE(font.CreateFontIndirect(&shown));
+      CDC dc;
+      dc.CreateCompatibleDC(nullptr);
+      CBitmap bitmap;
+      bitmap.CreateCompatibleBitmap(&dc, kWidth, kHeight);
+      CBitmap* oldBitmap = dc.SelectObject(&bitmap);
+      CFont* oldFont = dc.SelectObject(&font);
+      dc.FillSolidRect(0, 0, kWidth, kHeight, 0xFFFFFF);
+      dc.SetBkMode(TRANSPARENT);
+      dc.SetTextColor(0x000000);
+      dc.TextOut(5, 4, c.text.data(), static_cast<int>(c.text.size()));
+      std::vector<std::vector<COLORREF>> rows(kHeight, std::vector<COLORREF>(kWidth));
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) rows[y][x] = dc.GetPixel(x, y);
+      }
+      dc.SelectObject(oldFont);
+      dc.SelectObject(oldBitmap);
+      return rows;
+    };
+    const auto first = draw(false);
+    const auto again = draw(false);
+    const auto asText = draw(true);
+    EXPECT_EQ(first, again);
+    int inked = 0;
+    for (int y = 0; y < baseline; ++y) {
+      EXPECT_EQ(first[y], asText[y]) << "row " << y;
+      inked += static_cast<int>(std::count_if(first[y].begin(), first[y].end(), [](COLORREF p) { return p != 0xFFFFFF; }));
+    }
+    EXPECT_GT(inked, 20) << "the text was drawn";
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The standard controls over native widgets: keys through the bridge, notifications to
 // the parent in order, and the messages the code sends.
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QFocusEvent>
@@ -145,6 +146,39 @@ TEST_F(NativeControlsTest, ANumberEditTakesDigitsOnly) {
   EXPECT_EQ(TextOf(digits), CXStringT(u"123"));
 }
 
+// ES_UPPERCASE: letters typed, committed by an input method or pasted arrive in upper
+// case; a subclass's OnChar still sees them as typed, as the edit class converts them.
+TEST_F(NativeControlsTest, AnUpperCaseEditTakesLettersInUpperCase) {
+  class CSeenEdit : public CEdit {
+   public:
+    std::vector<UINT> seen;
+
+   protected:
+    void OnChar(UINT nChar, UINT repeatCount, UINT flags) override {
+      seen.push_back(nChar);
+      CEdit::OnChar(nChar, repeatCount, flags);
+    }
+  } name;
+  ASSERT_TRUE(name.Create(WS_VISIBLE | ES_UPPERCASE, CRect(10, 10, 200, 34), &m_parent, 108));
+  name.SetFocus();
+  Type(name, "ma5");
+  EXPECT_EQ(TextOf(name), CXStringT(u"MA5"));
+  EXPECT_EQ(name.seen, (std::vector<UINT>{'m', 'a', '5'}));
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("x均线"));
+  QApplication::sendEvent(Native(name), &commit);
+  EXPECT_EQ(TextOf(name), CXStringT(u"MA5X均线"));
+  name.SetSel(0, -1);
+  name.ReplaceSel(u"kdj_é");
+  EXPECT_EQ(TextOf(name), CXStringT(u"KDJ_é")) << "a-z only, as the C locale maps them";
+
+  CEdit plain;
+  ASSERT_TRUE(plain.Create(WS_VISIBLE, CRect(10, 40, 200, 64), &m_parent, 109));
+  plain.SetFocus();
+  Type(plain, "ma");
+  EXPECT_EQ(TextOf(plain), CXStringT(u"ma"));
+}
+
 TEST_F(NativeControlsTest, FocusThatReachesTheWidgetMovesTheLayersFocus) {
   CEdit first;
   CEdit second;
@@ -230,6 +264,57 @@ TEST_F(NativeControlsTest, AComboBoxReportsWhatTheUserPicksOrTypesButNotWhatTheC
   Type(editable, "60");
   EXPECT_EQ(TextOf(editable), CXStringT(u"60"));
   EXPECT_EQ(m_parent.Codes(202), (std::vector<UINT>{CBN_EDITCHANGE, CBN_EDITCHANGE}));
+}
+
+// The dropped-down list of a combo box offers its clicks to the class first; an owner-drawn
+// drop-down list has its parent draw the selection field as well.
+TEST_F(NativeControlsTest, AComboBoxsDropListOffersItsClicksAndItsFieldIsOwnerDrawn) {
+  class CKeepOpenCombo : public CComboBox {
+   public:
+    std::vector<int> offered;
+    BOOL keep = TRUE;
+
+   protected:
+    BOOL OnDropListItemClick(int item) override {
+      offered.push_back(item);
+      return keep;
+    }
+  } combo;
+  std::vector<std::pair<int, UINT>> drawn;  // itemID, ODS_COMBOBOXEDIT
+  m_parent.hook = [&](UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+    if (message != WM_DRAWITEM) return std::nullopt;
+    const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    drawn.emplace_back(static_cast<int>(item->itemID), item->itemState & ODS_COMBOBOXEDIT);
+    return TRUE;
+  };
+  ASSERT_TRUE(combo.Create(WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
+                           CRect(10, 10, 200, 200), &m_parent, 203));
+  for (const char16_t* period : {u"分笔", u"分时图", u"1分钟"}) combo.AddString(period);
+  combo.SetCurSel(0);
+  Native(combo)->grab();
+  EXPECT_EQ(drawn, (std::vector<std::pair<int, UINT>>{{0, ODS_COMBOBOXEDIT}})) << "the field, by the parent";
+
+  EXPECT_FALSE(combo.GetDroppedState());
+  combo.ShowDropDown();
+  ASSERT_TRUE(combo.GetDroppedState());
+  auto* view = qobject_cast<QComboBox*>(Native(combo))->view();
+  ClickAt(view->viewport(), view->visualRect(view->model()->index(2, 0)).center());
+  EXPECT_EQ(combo.offered, std::vector<int>{2});
+  EXPECT_TRUE(combo.GetDroppedState()) << "a click the class took leaves the list open";
+  EXPECT_EQ(combo.GetCurSel(), 0);
+  view->setCurrentIndex(view->model()->index(1, 0));
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+  QApplication::sendEvent(view, &space);
+  EXPECT_EQ(combo.offered, (std::vector<int>{2, 1}));
+
+  combo.keep = FALSE;
+  ClickAt(view->viewport(), view->visualRect(view->model()->index(2, 0)).center());
+  EXPECT_FALSE(combo.GetDroppedState()) << "a click left to the list picks the item";
+  EXPECT_EQ(combo.GetCurSel(), 2);
+  EXPECT_EQ(m_parent.Codes(203), (std::vector<UINT>{CBN_SELCHANGE}));
+  combo.ShowDropDown();
+  combo.ShowDropDown(FALSE);
+  EXPECT_FALSE(combo.GetDroppedState());
 }
 
 TEST_F(NativeControlsTest, AListBoxWithNotifyReportsSelectionAndDoubleClick) {

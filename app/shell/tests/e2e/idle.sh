@@ -32,6 +32,7 @@ on_display bash -c '
   ticks() { sed "s/.*) //" "/proc/$pid/stat" | awk "{ print \$12 + \$13 }"; }
   hz=$(getconf CLK_TCK)
   "$1" & pid=$!
+  "$VANTORA_E2E_LOGIN" "$pid" || { kill -KILL "$pid"; exit 5; }
   for _ in $(seq 1 600); do
     [ "$(titled)" -ge 1 ] && break
     alive

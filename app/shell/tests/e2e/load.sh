@@ -130,6 +130,8 @@ def timed_key(name, wizard_after):
     fail(f"the key {name} was not answered within 10 s")
 
 
+if subprocess.run([os.environ["VANTORA_E2E_LOGIN"], str(pid)]).returncode != 0:
+    fail("no login")
 deadline = time.monotonic() + 60
 while not main_window_up():
     alive()

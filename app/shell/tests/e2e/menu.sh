@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End to end: under Xvfb the program comes up in a fresh program folder; its menu bar holds
-# the Part's top-level entries in order, the market quote menus from the stock-type tree the
+# its top-level entries in their order, the market quote menus from the stock-type tree the
 # start-up installed and the professional data before them; a real click on the first
 # entry opens its pop-up, and the program's screenshot shows the frame with the menu open.
 # Usage: menu.sh <program> <renders folder>
@@ -16,7 +16,8 @@ start_program
 # The pages' menu (the first page is up): no special indicators in a fresh folder, which
 # has no formula of the user's own; the profile's outside links before 帮助.
 expected="['系统(&X)', '功能(&N)', '公式(&G)', '专业数据(&Z)', '上证报价(&H)', '深证报价(&Z)', '板块分类报价(&B)']"
-wait_probe "d['menu_popups'][:7] == $expected and len(d['menu_popups']) == 9 and d['menu_popups'][-1] == '帮助(&H)'" 60 \
+popups="[m['caption'] for m in d['menu'] if m['popup']]"
+wait_probe "$popups[:7] == $expected and len($popups) == 9 and $popups[-1] == '帮助(&H)'" 60 \
   "the menu bar's entries"
 
 # A real click on the first entry (系统) opens its pop-up.

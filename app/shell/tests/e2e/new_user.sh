@@ -38,19 +38,18 @@ start_program
 choose_stock "$code" "$id"
 wait_probe "d['active'] == 'frame'" 30 "the main window to be active again after the wizard"
 xdotool key F5
-wait_probe "d['view'] == 2 and d['page']['kind'] == 2 and len($(titled '')) == 0" 30 "the K-line page after F5"
+wait_probe "d['view'] == 2 and d['page']['kind'] == 2 and len([p for p in $(titled '') if not p['pop_message']]) == 0" \
+  30 "the K-line page after F5"
 wait_probe "len([c for p in d['panes'] for c in p.get('charts', []) if not c['main'] and c.get('buttons')]) > 0" 30 \
            "the indicator window's buttons"
 shoot kline
 
-# The parameter dialog takes the mouse: its 取消 (client 310..390 x 50..75) closes it.
+# The parameter dialog takes the mouse: its 取消 closes it.
 params=$(centre "$(probe_value "${indicator_button/\{\}/改参数}")")
 click_at $params
 wait_probe "d['modal'] and len($(titled 修改公式参数)) == 1" 30 "the parameter dialog"
 shoot parameters
-client=$(probe_value "$(titled 修改公式参数)[0]['client']")
-read -r x y < <(python3 -c "r = $client; print(r[0] + 350, r[1] + 62)")
-xdotool mousemove "$x" "$y" click 1
+click_at $(centre "$(probe_value "[c for c in $(titled 修改公式参数)[0]['controls'] if c['text'] == '取消'][0]['rect']")")
 wait_probe "$no_dialog" 30 "the parameter dialog to close on a click on 取消"
 # ... and the keys of every dialog.
 for key in Escape Return; do
@@ -83,8 +82,8 @@ wait_probe "not d['wizard'] and d['active'] == 'frame'" 30 "the wizard to close"
 
 # The about box from the help menu: typing meanwhile opens no wizard behind it.
 click_at $(centre "$(probe_value "[m['rect'] for m in d['menu'] if m['caption'].startswith('帮助')][0]")")
-wait_probe "len([p for p in d['popups'] if not p['title']]) >= 1" 30 "the help menu"
-menu=$(probe_value "[p['rect'] for p in d['popups'] if not p['title']][0]")
+wait_probe "len([p for p in d['popups'] if not p['title'] and not p['pop_message']]) >= 1" 30 "the help menu"
+menu=$(probe_value "[p['rect'] for p in d['popups'] if not p['title'] and not p['pop_message']][0]")
 read -r x y < <(python3 -c "r = $menu; print(r[0] + 40, r[1] + 12)")
 xdotool mousemove "$x" "$y" click 1
 wait_probe "d['modal'] and len($(titled 关于)) == 1" 30 "the about box"

@@ -1,7 +1,9 @@
 # Sourced by the end-to-end scripts: a temporary program folder with the default driver and
 # the settings texts, the renders folder, and the environment that runs the program there
 # under Xvfb with the simulated market. Expects $program and $renders; sets $home and $shot
-# (the screenshot <renders>/e2e_<name>.png for the name given as the first argument).
+# (the screenshot <renders>/e2e_<name>.png for the name given as the first argument), and
+# exports $VANTORA_E2E_LOGIN, the script that logs in to the started program as a user does
+# (the account server is the simulated one the program starts; log_in.sh).
 bin=$(dirname "$program")
 home=$(mktemp -d)
 trap 'if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; rm -rf "$home"' EXIT
@@ -13,6 +15,8 @@ rm -f "$shot"
 
 # The copied driver finds the program's libraries where the build put them.
 export VANTORA_HOME="$home" LD_LIBRARY_PATH="$bin" VANTORA_SIM_STOCKS=50 VANTORA_SCREENSHOT="$shot"
+VANTORA_E2E_LOGIN="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/log_in.sh"
+export VANTORA_E2E_LOGIN
 export QT_QPA_PLATFORM=xcb TZ=Asia/Shanghai
 
 # A display of its own: Xvfb picks a free number itself and writes it once it takes

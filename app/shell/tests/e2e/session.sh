@@ -41,6 +41,7 @@ start_program() {
   rm -f "$probe_file"
   "$program" >>"$home/program.log" 2>&1 &
   pid=$!
+  "$VANTORA_E2E_LOGIN" "$pid" || fail "no login"
   local _
   for _ in $(seq 1 900); do
     [ -n "$(main_windows)" ] && break
@@ -50,6 +51,27 @@ start_program() {
   [ -n "$(main_windows)" ] || fail "no main window"
   # The first page is up once the probe can see it.
   wait_probe 'd["frame"] and d["view"] != 0' 60 "the first page"
+  close_account_popups
+}
+
+# The account server's pop-up message rises at the bottom right after each login, over what
+# lies there (each status bar has one): a user closes it before working there. Waits for the
+# message, then clicks the close button of each window that has risen whole until none stands
+# above the screen's bottom (one that sank by itself meanwhile needs nothing).
+close_account_popups() {
+  local close _
+  wait_probe 'd["account"]["popups"]' 30 "the account server's pop-up message"
+  for _ in $(seq 1 100); do
+    query
+    [ "$(probe_value 'len(d["account"]["popup_windows"])')" = 0 ] && return 0
+    close=$(probe_value '[w["close"] for w in d["account"]["popup_windows"] if "close" in w][:1]')
+    if [ "$close" != "[]" ]; then
+      xdotool mousemove "$(python3 -c "r = $close[0]; print((r[0] + r[2]) // 2)")" \
+        "$(python3 -c "r = $close[0]; print((r[1] + r[3]) // 2)")" click 1
+    fi
+    sleep 0.1
+  done
+  fail "the account server's pop-up message stays"
 }
 
 # Quits with the close command of a session (SIGTERM), which saves the stores.

@@ -11,6 +11,7 @@ renders=$2
 status=0
 on_display bash -c '
   "$1" & pid=$!
+  "$VANTORA_E2E_LOGIN" "$pid" || { kill -KILL "$pid"; exit 5; }
   for _ in $(seq 1 300); do
     [ -s "$2" ] && break
     kill -0 "$pid" 2>/dev/null || { echo "the program ended before its screenshot"; exit 3; }

@@ -21,7 +21,16 @@ on_display bash -c '
   alive() { kill -0 "$pid" 2>/dev/null || { echo "the program ended early"; exit 3; }; }
   # The visible windows of the program; with a title of its own: the main window (the
   # splash, the wizard and other pop-ups have none, and show the file name of the program).
-  windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+  # The account server'"'"'s pop-up message windows (300 x 108, one per status bar) rise and
+  # sink by themselves after the login and are not counted.
+  windows() {
+    local window count=0
+    for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+      xdotool getwindowgeometry "$window" 2>/dev/null | grep -q "Geometry: 300x108" && continue
+      count=$((count + 1))
+    done
+    echo "$count"
+  }
   titled() {
     for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
       name=$(xdotool getwindowname "$window" 2>/dev/null || true)
@@ -37,6 +46,7 @@ on_display bash -c '
     echo "expected $1 visible windows, saw $(windows)"; kill -KILL "$pid"; exit 5
   }
   "$1" & pid=$!
+  "$VANTORA_E2E_LOGIN" "$pid" || { kill -KILL "$pid"; exit 5; }
   for _ in $(seq 1 600); do
     [ "$(titled)" -ge 1 ] && break
     alive

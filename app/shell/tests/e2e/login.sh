@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# End to end: a fresh program folder starts with the account server's login dialog, and the
+# user logs in to the simulated server the program starts: a wrong password first brings the
+# three-line failure box and leaves the dialog open; the demo account's password then opens
+# the main frame, where the server's marquee text comes up in the message bar and its pop-up
+# message in the message window.
+# Usage: login.sh <program> <renders folder>
+set -euo pipefail
+program=$1
+renders=$2
+. "$(dirname "$0")/program_folder.sh" login
+. "$(dirname "$0")/session.sh" login
+
+start_display
+rm -f "$probe_file"
+"$program" >>"$home/program.log" 2>&1 &
+pid=$!
+# The state query answers once the program has set it up; its first window is the splash.
+for _ in $(seq 1 600); do
+  [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)" ] && break
+  alive
+  sleep 0.1
+done
+wait_probe 'd["active_window"].get("caption") == "登录服务器" and d["active_window"].get("focus_id") == 1054' 90 \
+  "the login dialog with the focus in the account box"
+shoot dialog
+
+# A wrong password: the failure's three lines, and the dialog stays.
+"$VANTORA_E2E_LOGIN" "$pid" 800001 wrong expect-fail || fail "no failure message"
+wait_probe '"message_box" in d["active_window"]' 30 "the failure message"
+text=$(probe_value 'd["active_window"]["message_box"]["text"]')
+[ "$text" = "$(printf '登录失败：\r\n错误代码 3 \r\n错误原因:密码错误')" ] || fail "the failure reads: $text"
+shoot wrong_password
+xdotool key Return
+wait_probe '"message_box" not in d["active_window"] and d["active_window"].get("caption") == "登录服务器" and not d["frame"]' 30 \
+  "the login dialog again"
+
+# The right password, typed over the wrong one.
+for _ in 1 2 3 4 5 6; do
+  [ "$(probe_value 'd["active_window"].get("focus_id")')" = 1055 ] && break
+  xdotool key Tab
+  query
+done
+[ "$(probe_value 'd["active_window"].get("focus_id")')" = 1055 ] || fail "no way to the password box"
+xdotool key ctrl+a
+xdotool type --delay 40 vantora
+xdotool key Return
+wait_probe 'd["frame"] and d["view"] != 0 and d["account"]["connected"]' 90 "the main frame, logged in"
+wait_probe '"系统消息" in d["account"]["popups"]' 30 "the server's pop-up message"
+shoot popup
+wait_probe 'any("万拓模拟行情" in m for m in d["account"]["marquee"])' 30 "the server's marquee text kept"
+wait_probe '"万拓模拟行情" in d["account"]["marquee_shown"]' 60 "the marquee text in the message bar"
+shoot marquee
+
+[ -s "$home/SimAccounts.txt" ] || fail "the simulated server keeps no accounts file"
+grep -q vantora "$home/SimAccounts.txt" && fail "the accounts file holds a password in the clear"
+close_and_confirm
+python3 - "$home/Data/SystemSetting.Dat" <<'PY' || fail "the setting holds the password in the clear"
+import sys
+data = open(sys.argv[1], "rb").read()
+sys.exit(1 if "vantora".encode("utf-16-le") in data or b"vantora" in data else 0)
+PY
+echo "screenshots: $renders/e2e_login_*.png"

@@ -1,0 +1,141 @@
+#include "net/account/KWLSocket.h"
+
+#include <optional>
+#include <vector>
+
+#include "common/AppLog.h"
+#include "common/Coding.h"
+#include "dispatch/Relayhub.h"
+#include "net/account/KWLReplies.h"
+#include "platform/core/Encoding.h"
+#include "platform/core/MessageBox.h"
+#include "store/profile/VersionControler.h"
+#include "store/setting/SystemSetting.h"
+
+namespace {
+
+constexpr char16_t kCreateFailed[] = u"Socket创建失败！";
+constexpr char16_t kKeepAliveFailed[] = u"设置心跳包失败: (错误代码%d)\n ";
+constexpr char16_t kSendBufferFailed[] = u"设置socket发送缓冲失败: (错误代码%d)\n ";
+constexpr char16_t kConnectFailed[] = u"连接服务器失败！";
+constexpr char16_t kDisconnected[] = u"与云岫服务器断开连接!\r\n";
+
+std::optional<tag_ACCOUNT_ENDPOINT_STRUCT>& Endpoint() {
+  static std::optional<tag_ACCOUNT_ENDPOINT_STRUCT> endpoint;
+  return endpoint;
+}
+
+std::string Narrow(const CXStringT& text) { return Utf16ToUtf8(text.View()); }
+
+}  // namespace
+
+const tag_ACCOUNT_ENDPOINT_STRUCT& KWLEndpoint() {
+  if (!Endpoint()) Endpoint() = LoadAccountEndpoint();
+  return *Endpoint();
+}
+
+void SetKWLEndpoint(const tag_ACCOUNT_ENDPOINT_STRUCT& endpoint) { Endpoint() = endpoint; }
+
+CKWLSocket& CKWLSocket::Get() {
+  static CKWLSocket socket;
+  return socket;
+}
+
+bool CKWLSocket::CreateSocket() {
+  if (m_hSocket != INVALID_SOCKET) Close();
+  m_bPeerClosed = false;
+  if (!Create(FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CONNECT | FD_CLOSE)) {
+    ShowKWLMessage(CXStringT(kCreateFailed), MB_OK);
+    return false;
+  }
+  const int keepAlive = 1;
+  if (!SetSockOpt(SO_KEEPALIVE, &keepAlive, sizeof(keepAlive))) {
+    ShowKWLMessage(CXStringT().Format(kKeepAliveFailed, WSAGetLastError()), MB_OK);
+  }
+  const int sendBuffer = static_cast<int>(kKWLRequestSize);
+  if (!SetSockOpt(SO_SNDBUF, &sendBuffer, sizeof(sendBuffer))) {
+    ShowKWLMessage(CXStringT().Format(kSendBufferFailed, WSAGetLastError()), MB_OK);
+  }
+  return true;
+}
+
+bool CKWLSocket::ConnectServer() {
+  const tag_ACCOUNT_ENDPOINT_STRUCT& endpoint = KWLEndpoint();
+  bool connected = false;
+  if (endpoint.IsSimulated()) {
+    GetAppLog().Printf(u"账号服务器：模拟服务器没有启动\r\n");
+  } else {
+    m_nTimeoutMs = endpoint.m_nConnectTimeoutMs;
+    if (endpoint.m_bTls) {
+      SocketTlsClient tls;
+      tls.host = Narrow(endpoint.m_strTlsHost.empty() ? endpoint.m_strAddress : endpoint.m_strTlsHost);
+      tls.trustFile = Narrow(endpoint.m_strTrustFile);
+      tls.trustPem = endpoint.m_TrustPem;
+      SetTlsClient(tls);
+    } else {
+      SetTlsClient(SocketTlsClient());
+    }
+    connected = m_hSocket != INVALID_SOCKET && Connect(endpoint.m_strAddress.c_str(), endpoint.m_nPort);
+    if (!connected) {
+      GetAppLog().Printf(u"账号服务器：连接 %s:%d 失败 (错误代码%d)\r\n", endpoint.m_strAddress.c_str(),
+                         static_cast<int>(endpoint.m_nPort), WSAGetLastError());
+    }
+    m_nTimeoutMs = endpoint.m_nReplyTimeoutMs;
+  }
+  if (!connected) ShowKWLMessage(CXStringT(kConnectFailed), MB_OK);
+  CRelayhub::UpdateSocketLoginFail(nullptr);
+  return connected;
+}
+
+bool CKWLSocket::SendRequest(const KWLRequest& request) {
+  const uint16_t type = DecodeFixed16(request.data());
+  if (!IsUp()) {
+    GetAppLog().Printf(u"账号服务器：未连接，请求 %d 没有发出\r\n", static_cast<int>(type));
+    return false;
+  }
+  if (Send(request.data(), static_cast<int>(request.size())) != static_cast<int>(request.size())) {
+    GetAppLog().Printf(u"账号服务器：请求 %d 发送失败 (错误代码%d)\r\n", static_cast<int>(type), WSAGetLastError());
+    m_bPeerClosed = true;  // a stream that lost part of a request cannot carry the next
+    return false;
+  }
+  return true;
+}
+
+void CKWLSocket::CloseSocket() {
+  if (m_hSocket == INVALID_SOCKET) return;
+  ShutDown(SD_BOTH);
+  Close();
+}
+
+void CKWLSocket::DropConnection(const char16_t* why) {
+  GetAppLog().Printf(u"账号服务器：%s，连接已关闭\r\n", why);
+  m_bPeerClosed = true;
+  CloseSocket();
+}
+
+void CKWLSocket::DispatchReply() {
+  bool timedOut = false;
+  const KWLReadResult result = ReadKWLReply([this, &timedOut](void* buffer, int length) {
+    const int got = Receive(buffer, length);
+    timedOut = timedOut || (got < 0 && WSAGetLastError() == WSAETIMEDOUT);
+    return got;
+  });
+  if (m_hSocket == INVALID_SOCKET) return;  // closed while the reply was read
+  // Past a reply too long to take, or one whose bytes stopped coming, the next frame
+  // cannot be found.
+  if (result == KWLReadResult::TooLong) {
+    DropConnection(u"应答长度超出限制");
+  } else if (result != KWLReadResult::Handled && timedOut) {
+    DropConnection(u"应答不完整");
+  }
+}
+
+void CKWLSocket::OnReceive(int) {
+  DispatchReply();
+  if (m_hSocket != INVALID_SOCKET) AsyncSelect(FD_READ | FD_WRITE | FD_CLOSE);
+}
+
+void CKWLSocket::OnClose(int) {
+  GetAppLog().Printf(kDisconnected);
+  m_bPeerClosed = true;
+}

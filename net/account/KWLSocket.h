@@ -1,0 +1,55 @@
+// CKWLSocket: the one connection to the account server. It is made and connected by the
+// login dialog, carries the requests, and reads each reply on its read notification:
+// the 6-byte header, then the body, which goes whole to the reply's handler.
+//
+// Requests go out only on a connection that is up: before a connection, after the server
+// has closed it, or after a failed send, a request answers false and the failure is
+// written to the log. A reply that announces more than kKWLMaxReplyLength bytes, or whose
+// bytes stop coming, leaves the stream without a frame to read next: the connection is
+// then closed and the log says why.
+//
+// Threading: the UI thread, which the blocking calls keep going (CSocket).
+#pragma once
+
+#include <functional>
+
+#include "net/account/AccountEndpoint.h"
+#include "net/account/KWLPackets.h"
+#include "net/account/KWLReplies.h"
+#include "platform/core/Socket.h"
+
+class CKWLSocket : public CSocket {
+ public:
+  // The library's one socket.
+  static CKWLSocket& Get();
+
+  // Closes an open socket, then makes a new one with keep-alive and a send buffer of one
+  // request. False, with a message, when no socket can be made.
+  bool CreateSocket();
+  // Connects to the endpoint in use (CWirebridge::SetAccountEndpoint, else the program
+  // folder's setting); "连接服务器失败！" when it fails. Either way type 43 is sent, which
+  // ends the login dialog's waiting.
+  bool ConnectServer();
+  // Sends one request whole; false when the connection is not up or the send fails.
+  bool SendRequest(const KWLRequest& request);
+  // Shuts the connection down both ways and closes the socket; nothing when none is open.
+  void CloseSocket();
+  // Reads and handles one reply.
+  void DispatchReply();
+
+  bool IsUp() const { return IsConnected() && !m_bPeerClosed; }
+
+ protected:
+  void OnReceive(int error) override;
+  void OnClose(int error) override;
+
+ private:
+  // A framing failure: the log line, then the connection closed.
+  void DropConnection(const char16_t* why);
+
+  bool m_bPeerClosed = false;
+};
+
+// The endpoint the next connection uses; LoadAccountEndpoint() until one is set.
+const tag_ACCOUNT_ENDPOINT_STRUCT& KWLEndpoint();
+void SetKWLEndpoint(const tag_ACCOUNT_ENDPOINT_STRUCT& endpoint);

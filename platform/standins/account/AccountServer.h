@@ -1,0 +1,98 @@
+// The stand-in for the makers' account server: a TCP server on 127.0.0.1 that speaks the
+// account protocol (130-byte requests; replies of a 6-byte header, type and body length,
+// and the body), plain or over TLS, with the values of the simulated market.
+//
+// Accounts live in SimAccounts.txt in the program folder (or the file given), one line
+// per account: "account iterations salt hash", the hash PBKDF2-HMAC-SHA256 of the GBK
+// password, salt and hash in hex; a password is never kept in the clear. A folder without
+// the file gets the demo account kDemoAccount / kDemoPassword.
+//
+// Per connection: a login (type 0) is answered with 0, then a marquee text (2) and a
+// pop-up message (3) (held back on request, see AccountServerOptions), or with 1 (code and
+// reason); a password change (16) with 4 or 5;
+// after a login the data requests 33, 36, 38, 39, 256 and 0xA010 with their replies
+// (AccountData.h). Requests before a login, for unknown stocks and of other types are
+// read and left unanswered.
+//
+// Faults, for the client's tests, can be switched at any time and apply to the replies
+// written from then on.
+//
+// Threading: Start and Stop on one thread; the server runs an accepting thread and one
+// thread per connection; SetFaults and the inspection calls from any thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "accountsim_export.h"
+
+namespace simmarket {
+class CSimMarket;
+}
+
+namespace accountsim {
+
+inline constexpr int32_t kDemoAccount = 800001;
+inline constexpr char kDemoPassword[] = "vantora";
+inline constexpr char kAccountsFileName[] = "SimAccounts.txt";
+
+struct AccountFaults {
+  bool coalesce = false;          // each reply waits and goes out in one write with the next
+  int splitBytes = 0;             // > 0: replies go out in pieces of this size, a moment apart
+  bool truncateThenClose = false;  // a data reply stops halfway through its body; the connection closes
+  bool hugeLength = false;        // data replies announce 0x7FFFFFFF bytes
+  bool negativeLength = false;    // each data reply is preceded by a header of length -4
+  int32_t extraCount = 0;         // added to the entry counts of types 33 and 0xA010
+  bool unterminatedTexts = false;  // texts fill their fields without a zero
+  bool wrongReply = false;        // each reply is preceded by one of type 7 with 20 bytes
+  bool silent = false;            // requests are read and nothing is answered
+  int acceptDelayMs = 0;          // each connection is accepted this late
+};
+
+struct AccountServerOptions {
+  uint16_t port = 0;  // 0: any free port
+  bool tls = false;
+  std::string accountsFile;  // empty: the program folder's SimAccounts.txt
+  // The marquee and pop-up messages wait for PushMessages (a terminal whose windows for
+  // them are not up yet when it logs in); logins after that get them at once.
+  bool holdMessages = false;
+};
+
+class ACCOUNTSIM_EXPORT CAccountServer {
+ public:
+  explicit CAccountServer(simmarket::CSimMarket& market);
+  ~CAccountServer();
+  CAccountServer(const CAccountServer&) = delete;
+  CAccountServer& operator=(const CAccountServer&) = delete;
+
+  // Binds 127.0.0.1 and starts accepting; false when the port, the accounts file or the
+  // TLS certificate cannot be had. A running server is stopped first.
+  bool Start(const AccountServerOptions& options);
+  // Closes every connection and joins the threads.
+  void Stop();
+  bool IsRunning() const;
+  uint16_t Port() const;
+  // The server's self-made certificate (PEM) when it speaks TLS: what a client trusts.
+  std::string CertificatePem() const;
+
+  void SetFaults(const AccountFaults& faults);
+  // Lets the held marquee and pop-up messages go to every logged-in connection (within a
+  // tenth of a second), and later logins have theirs at once.
+  void PushMessages();
+
+  // The requests received so far, passwords blanked; and how many logins succeeded.
+  std::vector<std::array<uint8_t, 130>> Requests() const;
+  int SuccessfulLogins() const;
+
+  // Whether the accounts file holds the account with that password (GBK bytes).
+  bool CheckPassword(int32_t account, const std::string& password) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace accountsim
