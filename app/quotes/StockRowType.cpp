@@ -215,10 +215,11 @@ void CStockRowType::UpdateColors(const tag_REALTIME_STRUCT& quote) {
                                                         : FallTextColor;
         break;
       case kTurnover:
-        // Trades at the ask (active buying) in the rise colour, at the bid in the fall colour.
-        color = quote.m_nTradeSide == 1                      ? RaiseTextColor
-                : MapZhangDieState(quote.m_nTradeSide) == 1 ? FallTextColor
-                                                             : EqualTextColor;
+        // Trades at the ask (side 0, active buying) in the rise colour, at the bid (side 1)
+        // in the fall colour, as in every list and panel.
+        color = MapZhangDieState(quote.m_nTradeSide) == 1 ? RaiseTextColor
+                : quote.m_nTradeSide == 1                  ? FallTextColor
+                                                           : EqualTextColor;
         break;
       case kCurrentVolume: color = kCurrentVolumeColor; break;
       case kAverage: color = BySignExact(NumberOf(cell)); break;

@@ -98,8 +98,9 @@ TEST(StockRowTypeTest, ColoursFollowThePreviousCloseTheSignsAndTheTradeSide) {
     int side;
     COLORREF priceColor, changeColor, percentColor, turnoverColor;
   } cases[] = {
-      {10.5f, 0.5f, 5, 1, RaiseTextColor, RaiseTextColor, RaiseTextColor, RaiseTextColor},
-      {10, 0, 0, 0, EqualTextColor, EqualTextColor, EqualTextColor, FallTextColor},
+      // Side 0 is a trade at the ask (active buying), side 1 one at the bid.
+      {10.5f, 0.5f, 5, 0, RaiseTextColor, RaiseTextColor, RaiseTextColor, RaiseTextColor},
+      {10, 0, 0, 1, EqualTextColor, EqualTextColor, EqualTextColor, FallTextColor},
       {9.5f, -0.5f, -5, 2, FallTextColor, FallTextColor, FallTextColor, EqualTextColor},
   };
   for (const auto& c : cases) {
