@@ -1,5 +1,6 @@
 #include "app/quotes/StockListCtrl.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/ShareSection.h"
@@ -171,8 +172,10 @@ void CStockListCtrl::RebuildRowIndex() {
     if (record == nullptr) continue;
     ++serial;
     if (auto* cell = static_cast<CStockIntType*>(record->GetItem(CStockRowType::kNo))) cell->SetIntValue(serial);
-    m_rowMap.emplace(record->m_nStockID, std::make_pair(i, record->GetIndex()));
+    m_rowMap.push_back({record->m_nStockID, i, record->GetIndex()});
   }
+  std::stable_sort(m_rowMap.begin(), m_rowMap.end(),
+                   [](const RowMapEntry& a, const RowMapEntry& b) { return a.stockId < b.stockId; });
   RedrawControl();
 }
 
@@ -245,15 +248,23 @@ void CStockListCtrl::FocusRow(int index) {
   row->SetSelected(TRUE);
 }
 
+CStockListCtrl::RowMapRange CStockListCtrl::RowsOfStock(int stockId) const {
+  const auto first = std::lower_bound(m_rowMap.begin(), m_rowMap.end(), stockId,
+                                      [](const RowMapEntry& entry, int id) { return entry.stockId < id; });
+  auto last = first;
+  while (last != m_rowMap.end() && last->stockId == stockId) ++last;
+  return {first, last};
+}
+
 int CStockListCtrl::FindRowIndex(int stockId) {
   CShareSectionGuard lock(&GetQuoteListLock());
-  const auto found = m_rowMap.find(stockId);
-  return found != m_rowMap.end() ? found->second.first : -1;
+  const auto [first, last] = RowsOfStock(stockId);
+  return first != last ? first->row : -1;
 }
 
 void CStockListCtrl::FindRecordIndexes(int stockId, std::vector<int>& out) const {
-  const auto [first, last] = m_rowMap.equal_range(stockId);
-  for (auto it = first; it != last; ++it) out.push_back(it->second.second);
+  const auto [first, last] = RowsOfStock(stockId);
+  for (auto it = first; it != last; ++it) out.push_back(it->record);
 }
 
 void CStockListCtrl::SetItemPriceText(int recordIndex, int column, bool twoDecimals, double value) {
@@ -341,8 +352,8 @@ LRESULT CStockListCtrl::OnUpdateRealTime(WPARAM wParam, LPARAM) {
   if (quotes != nullptr) {
     CShareSectionGuard lock(&GetQuoteListLock());
     for (const tag_REALTIME_STRUCT& quote : *quotes) {
-      const auto [first, last] = m_rowMap.equal_range(quote.m_StockID);
-      for (auto it = first; it != last; ++it) UpdateRow(it->second.second, quote);
+      const auto [first, last] = RowsOfStock(quote.m_StockID);
+      for (auto it = first; it != last; ++it) UpdateRow(it->record, quote);
     }
   }
   // Once per broadcast; a hidden list only marks its picture out of date.

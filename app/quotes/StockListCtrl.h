@@ -13,7 +13,6 @@
 // may. UI thread only: real-time broadcasts arrive by a synchronous send.
 #pragma once
 
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -140,8 +139,17 @@ class CStockListCtrl : public CStockListCtrlBase {
   void RenumberIfRowsChanged(int rowsBefore);
 
  private:
-  // Stock id -> (row index, record index); a stock listed twice has two entries.
-  std::multimap<int, std::pair<int, int>> m_rowMap;
+  // Stock id -> (row index, record index); a stock listed twice has two entries, in display
+  // order. An ordered multimap kept flat: sorted by stock id, looked up by binary search,
+  // so a broadcast's lookups run over one block of memory.
+  struct RowMapEntry {
+    int stockId;
+    int row;
+    int record;
+  };
+  using RowMapRange = std::pair<std::vector<RowMapEntry>::const_iterator, std::vector<RowMapEntry>::const_iterator>;
+  RowMapRange RowsOfStock(int stockId) const;
+  std::vector<RowMapEntry> m_rowMap;
 };
 
 // The lists that stepping through stocks tries, null when there is none: the Shanghai

@@ -868,7 +868,11 @@ void CXTPReportControl::DrawRow(CDC* dc, CXTPReportRow* row, const CRect& rcRow)
         metrics.clrBackground = focused ? paint->m_clrHighlight : paint->m_clrSelectedRow;
         metrics.clrForeground = focused ? paint->m_clrHighlightText : paint->m_clrSelectedRowText;
       }
-      if (metrics.clrBackground != XTP_REPORT_COLOR_DEFAULT) dc->FillSolidRect(&args.rcItem, metrics.clrBackground);
+      // The control's own back colour is there already (OnDraw filled the client with it, and
+      // nothing else paints a row before its cells): a cell of that colour needs no fill.
+      if (metrics.clrBackground != XTP_REPORT_COLOR_DEFAULT && metrics.clrBackground != paint->m_clrControlBack) {
+        dc->FillSolidRect(&args.rcItem, metrics.clrBackground);
+      }
       // Rows inside groups step in by their depth in the first column.
       if (i == firstVisible && row->GetTreeDepth() > 0) {
         args.rcItem.left = std::min(args.rcItem.right,
