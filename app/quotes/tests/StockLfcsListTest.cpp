@@ -59,6 +59,7 @@ TEST_F(StockLfcsListTest, ANewListAsksForARightClickWhichOffersTheSearchAnywhere
   for (const CDrawRecord& r : dc.Find("DrawText")) told = told || r.text == u"点击鼠标右键菜单，从岭峰服务器搜索股票!";
   EXPECT_TRUE(told);
   EXPECT_FALSE(list.GetColumns()->Find(CStockLfcsList::kSignalColumn)->IsVisible());
+  vt::test::RenderToPng(list, "trade_model_list_empty");
 
   CMenuChooserRecorder menus;
   vt::test::SendMouse(list, QEvent::MouseButtonRelease, CPoint(300, 300), Qt::RightButton);
@@ -76,6 +77,7 @@ TEST_F(StockLfcsListTest, TheDialogOffersThreeDaysWithinArrowsOfZeroToAHundred) 
   const int result = vt::test::RunModal(dialog, [&] {
     dialog.m_spin.GetRange32(lower, upper);
     dialog.m_edit.GetWindowText(shown);
+    vt::test::RenderToPng(dialog, "trade_model_search_dialog");
     dialog.m_edit.SetWindowText(u"250");
     dialog.SendMessage(WM_COMMAND, IDOK);
   });
@@ -159,6 +161,7 @@ TEST_F(StockLfcsListTest, ThePanelHoldsTheListBelowAnEmptyBand) {
   EXPECT_EQ(rect, CRect(0, 20, 600, 300));
   EXPECT_EQ(panel.m_wndList.GetCustomScrollBarWidth(), 12);
   EXPECT_EQ(panel.m_wndList.GetRows()->GetCount(), 0);
+  vt::test::RenderToPng(panel, "trade_model_panel");
 }
 
 }  // namespace
