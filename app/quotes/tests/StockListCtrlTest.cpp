@@ -283,6 +283,37 @@ TEST_F(StockListCtrlTest, TheMainFrameStepsTheListUsedLastThenTheMarketListsAndN
   EXPECT_EQ(GetNextStockFromLists(true), -1);
 }
 
+// A list that counts its drawings.
+class CCountingList : public CStockListCtrl {
+ public:
+  int draws = 0;
+  void OnDraw(CDC* dc) override {
+    ++draws;
+    CStockListCtrl::OnDraw(dc);
+  }
+};
+
+TEST_F(StockListCtrlTest, AHiddenPageTakesTheFiguresAndPaintsOnlyWhenShownAgain) {
+  CCountingList list;
+  Make(list);
+  list.ShowStockType(2);
+  list.UpdateWindow();
+  list.ShowWindow(SW_HIDE);
+  vt::test::PumpPending();
+  list.draws = 0;
+  Deliver({Quote(u"600036SH", At(10, 0), 10, 10.5f)});
+  Deliver({Quote(u"600036SH", At(10, 1), 10, 10.6f)});
+  vt::test::PumpPending();
+  list.UpdateWindow();
+  EXPECT_EQ(Cell(list, 1, Col::kPrice), u"10.60");
+  EXPECT_EQ(list.draws, 0);
+  // Shown again, one drawing brings the picture up to date.
+  list.ShowWindow(SW_SHOW);
+  vt::test::PumpPending();
+  list.UpdateWindow();
+  EXPECT_EQ(list.draws, 1);
+}
+
 TEST_F(StockListCtrlTest, AnEmptyListShowsNothingButItsHeader) {
   CStockListCtrl list;
   Make(list, CRect(0, 0, 400, 200));
