@@ -132,15 +132,7 @@ void CStockTabListCtrlTabPaintManager::DrawButton(CDC* dc, CXTPExcelTabCtrl*, co
   } else if ((state & xtpExcelButtonEnabled) != 0) {
     color = kArrowEnabled;
   }
-  // A triangle of vertical lines pointing left or right; first and last add a bar at the tip.
-  const CPoint c = face.CenterPoint();
-  const bool left = button == xtpExcelTabHome || button == xtpExcelTabLeft;
-  for (int i = 0; i < 4; ++i) {
-    const int x = left ? c.x - 2 + i : c.x + 1 - i;
-    dc->FillSolidRect(x, c.y - i, 1, 2 * i + 1, color);
-  }
-  if (button == xtpExcelTabHome) dc->FillSolidRect(c.x - 4, c.y - 3, 1, 7, color);
-  if (button == xtpExcelTabEnd) dc->FillSolidRect(c.x + 3, c.y - 3, 1, 7, color);
+  DrawButtonArrow(dc, face.CenterPoint(), button, color);
 }
 
 // ---------------------------------------------------------------- CStockTabListCtrl

@@ -46,12 +46,14 @@ class CMainRecorder : public widget_test::CHostWnd {
 
 class QuoteListTest : public testing::Test {
  protected:
+  explicit QuoteListTest(RECT hostRect = RECT{0, 0, 1000, 600}) : m_hostRect(hostRect) {}
+
   void SetUp() override {
     vt::test::QtApp();
     boxes.emplace();
     CRelayhub::Start();
     store_test::AddMarketList();
-    ASSERT_TRUE(host.Make(RECT{0, 0, 1000, 600}));
+    ASSERT_TRUE(host.Make(m_hostRect));
     ASSERT_TRUE(mainWnd.Make(RECT{0, 0, 100, 100}));
     vt::test::QtApp().m_pMainWnd = &mainWnd;
   }
@@ -73,6 +75,7 @@ class QuoteListTest : public testing::Test {
   // Quotes merged into the store and broadcast as the driver's delivery is.
   static void Deliver(std::vector<tag_REALTIME_STRUCT> quotes) { CRelayhub::UpdateRealTime(quotes); }
 
+  RECT m_hostRect;
   widget_test::CHostWnd host;
   CMainRecorder mainWnd;
   std::optional<CMessageBoxRecorder> boxes;  // after the application, which sets its own presenter
@@ -101,6 +104,18 @@ inline std::vector<std::u16string> Numbers(CXTPReportControl& list) {
   for (int i = 0; i < list.GetRows()->GetCount(); ++i) {
     CXTPReportRow* row = list.GetRows()->GetAt(i);
     out.push_back(row->IsGroupRow() ? u"" : Cell(list, i, CStockRowType::kNo));
+  }
+  return out;
+}
+
+// The folders of the group rows as "[name]" and the codes of the stock rows, in order.
+inline std::vector<std::u16string> FolderRows(CXTPReportControl& list) {
+  std::vector<std::u16string> out;
+  for (int i = 0; i < list.GetRows()->GetCount(); ++i) {
+    CXTPReportRow* row = list.GetRows()->GetAt(i);
+    const CXStringT text = row->IsGroupRow() ? u"[" + CStockListCtrl::FolderOfRow(row) + u"]"
+                                             : CXStringT(Cell(list, i, CStockRowType::kCode));
+    out.emplace_back(text.begin(), text.end());
   }
   return out;
 }

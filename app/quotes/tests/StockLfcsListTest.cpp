@@ -38,16 +38,6 @@ class StockLfcsListTest : public QuoteListTest {
   static bool Finished(CStockLfcsList& list) {
     return vt::test::PumpUntil([&list] { return !list.IsSearching(); });
   }
-  static std::vector<std::u16string> Shown(CXTPReportControl& list) {
-    std::vector<std::u16string> out;
-    for (int i = 0; i < list.GetRows()->GetCount(); ++i) {
-      CXTPReportRow* row = list.GetRows()->GetAt(i);
-      const CXStringT text = row->IsGroupRow() ? u"[" + CStockListCtrl::FolderOfRow(row) + u"]"
-                                               : CXStringT(Cell(list, i, CStockRowType::kCode));
-      out.emplace_back(text.begin(), text.end());
-    }
-    return out;
-  }
 };
 
 TEST_F(StockLfcsListTest, ANewListAsksForARightClickWhichOffersTheSearchAnywhere) {
@@ -106,7 +96,7 @@ TEST_F(StockLfcsListTest, TheSearchRunsOnAWorkerAndGroupsTheNewestPointsFirst) {
   ASSERT_TRUE(Finished(list));
   // A stock with a buy and a sell point is in both groups; two buy points give two rows;
   // a code the market does not know is dropped.
-  EXPECT_EQ(Shown(list), (std::vector<std::u16string>{u"[出买入信号]", u"600000", u"600000", u"[出卖出信号]", u"600000",
+  EXPECT_EQ(FolderRows(list), (std::vector<std::u16string>{u"[出买入信号]", u"600000", u"600000", u"[出卖出信号]", u"600000",
                                                       u"000001"}));
   EXPECT_EQ(Numbers(list), (std::vector<std::u16string>{u"", u"1", u"2", u"", u"3", u"4"}));
   EXPECT_TRUE(boxes->Texts().empty());
@@ -127,7 +117,7 @@ TEST_F(StockLfcsListTest, AnEmptyAnswerIsToldAndAStoppedSearchLeavesTheListAsItW
     ASSERT_TRUE(Finished(list));
     ASSERT_EQ(boxes->Texts().size(), 1u);
     EXPECT_EQ(boxes->Texts()[0].rfind(u"没有搜索到日期范围内出交易点的股票，可能由以下原因造成:\r\n1、", 0), 0u);
-    EXPECT_EQ(Shown(list), (std::vector<std::u16string>{u"[出买入信号]", u"600036"}));
+    EXPECT_EQ(FolderRows(list), (std::vector<std::u16string>{u"[出买入信号]", u"600036"}));
   }
   // A service that never answers: the stop ends the wait at once, and no answer follows.
   CLingfengServer silent(Answer({200, "", true}));
@@ -144,7 +134,7 @@ TEST_F(StockLfcsListTest, AnEmptyAnswerIsToldAndAStoppedSearchLeavesTheListAsItW
   EXPECT_FALSE(list.IsSearching());
   vt::test::PumpPending();
   EXPECT_EQ(boxes->Texts().size(), 1u);
-  EXPECT_EQ(Shown(list), (std::vector<std::u16string>{u"[出买入信号]", u"600036"}));
+  EXPECT_EQ(FolderRows(list), (std::vector<std::u16string>{u"[出买入信号]", u"600036"}));
 }
 
 TEST_F(StockLfcsListTest, ThePanelHoldsTheListBelowAnEmptyBand) {

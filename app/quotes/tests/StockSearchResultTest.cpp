@@ -35,20 +35,7 @@ void AddPolicy(int id, const char16_t* name, bool common) {
   CPolicyLibraryMemoryDb::AddRecord(record);
 }
 
-class StockSearchResultTest : public QuoteListTest {
- protected:
-  // The set titles of the group rows and the codes of the stock rows, in order.
-  static std::vector<std::u16string> Shown(CXTPReportControl& list) {
-    std::vector<std::u16string> out;
-    for (int i = 0; i < list.GetRows()->GetCount(); ++i) {
-      CXTPReportRow* row = list.GetRows()->GetAt(i);
-      const CXStringT text = row->IsGroupRow() ? u"[" + CStockListCtrl::FolderOfRow(row) + u"]"
-                                               : CXStringT(Cell(list, i, CStockRowType::kCode));
-      out.emplace_back(text.begin(), text.end());
-    }
-    return out;
-  }
-};
+class StockSearchResultTest : public QuoteListTest {};
 
 TEST_F(StockSearchResultTest, TheBarOffersTheRemotePickAndTheCommonStrategiesAndAsksTheMainFrame) {
   CSearchMain main;
@@ -96,14 +83,14 @@ TEST_F(StockSearchResultTest, RunsAppendTitledSetsThatAreStoredAndTheRemotePickI
   EXPECT_EQ(g_pCurrentResultList, &list);
   EXPECT_FALSE(list.GetColumns()->GetAt(CStockRowType::kNo)->IsVisible());
   EXPECT_TRUE(list.GetColumns()->Find(CStockSearchResultListCtrl::kTitleColumn)->IsVisible());
-  EXPECT_EQ(Shown(list), (std::vector<std::u16string>{u"[旧结果 <2024-06-13 15:00:00>]", u"600036"}));
+  EXPECT_EQ(FolderRows(list), (std::vector<std::u16string>{u"[旧结果 <2024-06-13 15:00:00>]", u"600036"}));
 
   // Two runs of one strategy: two sets, stored; stocks the market lacks are left out.
   CRelayhub::UpdateAddStockFromSearchResult(u"均线多头 <2024-06-14 10:00:00>",
                                             {Id(u"600000SH"), Id(u"999999SH"), Id(u"000001SZ")});
   CRelayhub::UpdateAddStockFromSearchResult(u"均线多头 <2024-06-14 11:00:00>", {Id(u"601398SH")});
   // Sets in title order (均 before 旧), the stocks of a set in the order found.
-  EXPECT_EQ(Shown(list), (std::vector<std::u16string>{u"[均线多头 <2024-06-14 10:00:00>]", u"600000", u"000001",
+  EXPECT_EQ(FolderRows(list), (std::vector<std::u16string>{u"[均线多头 <2024-06-14 10:00:00>]", u"600000", u"000001",
                                                       u"[均线多头 <2024-06-14 11:00:00>]", u"601398",
                                                       u"[旧结果 <2024-06-13 15:00:00>]", u"600036"}));
   // The hidden "No" column is numbered all the same.
@@ -120,15 +107,15 @@ TEST_F(StockSearchResultTest, RunsAppendTitledSetsThatAreStoredAndTheRemotePickI
   list.SendMessage(StockMessage(SMT_UpdateSocketLgxgMsg), 7, 0);
   EXPECT_EQ(list.GetRows()->GetCount(), 7) << "a non-zero value while none is shown is ignored";
   list.SendMessage(StockMessage(SMT_UpdateSocketLgxgMsg), 0, 0);
-  EXPECT_EQ(Shown(list).back(), u"300750");
+  EXPECT_EQ(FolderRows(list).back(), u"300750");
   EXPECT_EQ(list.GetRows()->GetCount(), 10);
   std::vector<tag_LGSEARCHRESULT_STRUCT> next(1);
   next[0].m_Time = At(9, 30, 0, 17);
   next[0].m_StockID = Id(u"002415SZ");
   CLGSearchResultMemoryDb::AddLGSearchs(next);
   list.SendMessage(StockMessage(SMT_UpdateSocketLgxgMsg), 9, 0);
-  EXPECT_EQ(Shown(list).back(), u"002415");
-  EXPECT_EQ(Shown(list)[Shown(list).size() - 2], u"[蓝光选股 2024-06-17]");
+  EXPECT_EQ(FolderRows(list).back(), u"002415");
+  EXPECT_EQ(FolderRows(list)[FolderRows(list).size() - 2], u"[蓝光选股 2024-06-17]");
   EXPECT_EQ(list.GetRows()->GetCount(), 9);
   EXPECT_EQ(CSearchResultMemoryDb::GetDirectoryCount(), 3u);
   vt::test::RenderToPng(list, "search_result_list");
@@ -144,7 +131,7 @@ TEST_F(StockSearchResultTest, DeleteRemovesASetOrAStockAndTheSetsSurviveAnExport
   CSearchResultMemoryDb::AddStock(u"乙 <2024-06-14 15:00:00>", Id(u"000001SZ"));
   CStockSearchResultListCtrl list;
   Make(list);
-  const std::vector<std::u16string> all = Shown(list);
+  const std::vector<std::u16string> all = FolderRows(list);
   ASSERT_EQ(all.size(), 5u);
 
   CBoxRecorder files;
@@ -159,21 +146,21 @@ TEST_F(StockSearchResultTest, DeleteRemovesASetOrAStockAndTheSetsSurviveAnExport
   list.FocusRow(4);
   list.SendMessage(WM_COMMAND, kFolderDeleteCommand);
   EXPECT_TRUE(boxes->Texts().empty());
-  EXPECT_EQ(Shown(list), (std::vector<std::u16string>{all[0], all[1], all[2], all[3]}));
+  EXPECT_EQ(FolderRows(list), (std::vector<std::u16string>{all[0], all[1], all[2], all[3]}));
   EXPECT_EQ(CSearchResultMemoryDb::GetStockCountUnderDir(u"甲 <2024-06-13 15:00:00>"), 1u);
   list.FocusRow(0);
   boxes->QueueAnswer(IDOK);
   list.SendMessage(WM_COMMAND, kFolderDeleteCommand);
   EXPECT_EQ(boxes->Texts(), std::vector<std::u16string>{
                                 u"确实要从自选股里删除上一次的选股结果集 [ 乙 <2024-06-14 15:00:00> ],与它下面的所有股票吗？"});
-  EXPECT_EQ(Shown(list), (std::vector<std::u16string>{all[2], all[3]}));
+  EXPECT_EQ(FolderRows(list), (std::vector<std::u16string>{all[2], all[3]}));
   EXPECT_EQ(Numbers(list), (std::vector<std::u16string>{u"", u"1"}));
   EXPECT_EQ(CSearchResultMemoryDb::GetDirectoryCount(), 1u);
 
   // The exported text brings both sets back as they were.
   files.QueueAnswer(FromUtf8(path));
   list.SendMessage(WM_COMMAND, kFolderImportCommand);
-  EXPECT_EQ(Shown(list), all);
+  EXPECT_EQ(FolderRows(list), all);
 }
 
 TEST_F(StockSearchResultTest, TheCurrentResultListIsForgottenWhenItsWindowGoes) {
