@@ -82,12 +82,24 @@ int CStockListCtrl::OnCreate(LPCREATESTRUCT createStruct) {
   return 0;
 }
 
+namespace {
+
+// Broadcasts come up to a hundred times a second; the list shows their figures at most ten
+// times a second, the first at once: repainting a full page per broadcast took more than
+// half of the UI thread's core.
+constexpr DWORD kQuoteRedrawSpacingMs = 100;
+constexpr UINT_PTR kQuoteRedrawTimer = 0x5154;
+
+}  // namespace
+
 void CStockListCtrl::OnDestroy() {
   CRelayhub::UnRegisterMsg(m_hWnd, SMT_UpdateRealTime);
   // Stepping must never reach a list that is gone.
   for (CStockListCtrl** list : {&g_pShanghaiAList, &g_pShenzhenAList, &g_pChiNextList, &g_pLastUsedList}) {
     if (*list == this) *list = nullptr;
   }
+  KillTimer(kQuoteRedrawTimer);
+  m_bQuoteRedrawPending = false;
   CStockListCtrlBase::OnDestroy();
 }
 
@@ -356,9 +368,23 @@ LRESULT CStockListCtrl::OnUpdateRealTime(WPARAM wParam, LPARAM) {
       for (auto it = first; it != last; ++it) UpdateRow(it->record, quote);
     }
   }
-  // Once per broadcast; a hidden list only marks its picture out of date.
-  RedrawControl();
+  RedrawAfterQuotes();
   return 1;
+}
+
+void CStockListCtrl::RedrawAfterQuotes() {
+  if (m_bQuoteRedrawPending) return;
+  const DWORD now = ::GetTickCount();
+  const DWORD since = now - m_dwLastQuoteRedraw;
+  if (!m_bQuoteRedrawn || since >= kQuoteRedrawSpacingMs || m_hWnd == 0) {
+    m_bQuoteRedrawn = true;
+    m_dwLastQuoteRedraw = now;
+    // A hidden list only marks its picture out of date.
+    RedrawControl();
+    return;
+  }
+  m_bQuoteRedrawPending = SetTimer(kQuoteRedrawTimer, kQuoteRedrawSpacingMs - since) != 0;
+  if (!m_bQuoteRedrawPending) RedrawControl();
 }
 
 // ---------------------------------------------------------------- stepping
@@ -509,5 +535,12 @@ BOOL CStockListCtrl::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CStockListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == StockMessage(SMT_UpdateRealTime)) return OnUpdateRealTime(wParam, lParam);
+  if (message == WM_TIMER && wParam == kQuoteRedrawTimer) {
+    KillTimer(kQuoteRedrawTimer);
+    m_bQuoteRedrawPending = false;
+    m_dwLastQuoteRedraw = ::GetTickCount();
+    RedrawControl();
+    return 0;
+  }
   return CStockListCtrlBase::WindowProc(message, wParam, lParam);
 }

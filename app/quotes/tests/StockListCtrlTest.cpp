@@ -314,6 +314,27 @@ TEST_F(StockListCtrlTest, AHiddenPageTakesTheFiguresAndPaintsOnlyWhenShownAgain)
   EXPECT_EQ(list.draws, 1);
 }
 
+TEST_F(StockListCtrlTest, ABroadcastRepaintsAtOnceAndTheNextOnesWithinATenthOfASecondOnceMore) {
+  CCountingList list;
+  Make(list);
+  list.ShowStockType(2);
+  list.UpdateWindow();
+  // Whatever redraw the filling asked for has happened; the next broadcast is the first.
+  vt::test::PumpUntil([] { return false; }, std::chrono::milliseconds(150));
+  list.draws = 0;
+  Deliver({Quote(u"600036SH", At(10, 0), 10, 10.5f)});
+  list.UpdateWindow();
+  EXPECT_EQ(list.draws, 1);
+  for (int i = 1; i <= 5; ++i) Deliver({Quote(u"600036SH", At(10, 0, i), 10, 10.5f + 0.01f * i)});
+  list.UpdateWindow();
+  EXPECT_EQ(list.draws, 1);
+  EXPECT_EQ(Cell(list, 1, Col::kPrice), u"10.55");
+  EXPECT_TRUE(vt::test::PumpUntil([&list] {
+    list.UpdateWindow();
+    return list.draws == 2;
+  }));
+}
+
 TEST_F(StockListCtrlTest, AnEmptyListShowsNothingButItsHeader) {
   CStockListCtrl list;
   Make(list, CRect(0, 0, 400, 200));
