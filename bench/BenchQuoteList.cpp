@@ -4,7 +4,8 @@
 //   lookups, changed cells rewritten and recoloured, one redraw request); target at most
 //   1.5 ms on one core and at most 10x the reference, a hand loop that looks the same quotes
 //   up in a hash map of rows and stores their 17 figures.
-// - "PageRepaint": the visible page painted again after a broadcast; target at most 1.5x the
+// - "PageRepaint": the visible page painted again after a broadcast (the redraw the list
+//   makes at most ten times a second); target at most 1.5x the
 //   same cells drawn straight with one QPainter (backgrounds, colours, formatted texts).
 // - "SortRenumber": a click's worth of sorting by another column and renumbering the rows;
 //   target at most 5 ms, against std::sort of (value, index) pairs and a numbering loop.
@@ -187,6 +188,8 @@ void BM_RepaintOurs(benchmark::State& state) {
     state.PauseTiming();
     Deliver(list.list, Broadcast(++tick));
     state.ResumeTiming();
+    // The redraw the list makes after broadcasts, at most ten times a second.
+    list.list.RedrawControl();
     list.list.UpdateWindow();
     benchmark::DoNotOptimize(list.list.IsChanged());
   }
