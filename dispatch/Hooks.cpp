@@ -12,6 +12,7 @@
 #include <QTextEdit>
 #include <algorithm>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 
 #include "common/AppLog.h"
@@ -182,6 +183,16 @@ class KeyboardFilter : public QObject {
     // Each event once: where it is first delivered, the focus widget (or, with none, the
     // window it was given to); the deliveries to its parents are left alone.
     if (!object->isWidgetType()) return false;
+    // The keys of an open pop-up menu are the menu's, their releases too: the menu takes the
+    // press and closes, and the release must not reach the windows (Return would be Enter).
+    if (type != QEvent::InputMethod) {
+      const auto& key = *static_cast<QKeyEvent*>(event);
+      if (type == QEvent::KeyPress && QApplication::activePopupWidget() != nullptr) {
+        m_popupKeys.insert(key.key());
+        return false;
+      }
+      if (type == QEvent::KeyRelease && !key.isAutoRepeat() && m_popupKeys.erase(key.key()) != 0) return false;
+    }
     auto* widget = static_cast<QWidget*>(object);
     const QWidget* focus = QApplication::focusWidget();
     if (focus != nullptr ? widget != focus : !widget->isWindow()) return false;
@@ -194,6 +205,9 @@ class KeyboardFilter : public QObject {
     }
     return false;
   }
+
+ private:
+  std::set<int> m_popupKeys;  // keys pressed while a pop-up was open, not yet released
 };
 
 class MouseFilter : public QObject {

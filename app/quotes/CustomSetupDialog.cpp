@@ -96,7 +96,8 @@ void CCustomSetupDialog::OnDeleteFolder() {
 void CCustomSetupDialog::OnOK() {
   const int selected = m_list.GetCurSel();
   if (selected < 0) {
-    Ask(m_hWnd, CXStringT(u"请选择一个要删除的分类"), MB_OK);
+    // The stock goes into the category chosen here: ask for that, not for one to delete.
+    Ask(m_hWnd, CXStringT(u"请选择一个要加入的分类"), MB_OK);
     return;
   }
   CXStringT name;

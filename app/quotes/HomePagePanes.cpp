@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/drawing/GdiPath.h"
+#include "app/quotes/FolderTextFile.h"
 #include "dispatch/Relayhub.h"
 #include "drivers/loader/StockDriverInterFace.h"
 #include "guicommon/Panecommon.h"
@@ -730,13 +731,8 @@ CXStringT CHomePageCustomManagerButton::ChooseFile(bool open) {
 
 void CHomePageCustomManagerButton::ImportFile(const CXStringT& path) {
   if (path.empty() || m_pPane == nullptr || !Live(m_pPane)) return;
-  std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(ToUtf8(path), bytes)) return;
-  const std::string narrow(bytes.begin(), bytes.end());
   CXStringT text;
-  text.FromMultiByte(narrow.c_str());
-  text.Trim();
-  if (text.empty()) return;
+  if (!ReadFolderTextFile(path, text) || text.empty()) return;
   try {
     CCustomChoiceMemoryDb::Import(text);
   } catch (const CXStringT& error) {
@@ -748,11 +744,7 @@ void CHomePageCustomManagerButton::ImportFile(const CXStringT& path) {
 
 void CHomePageCustomManagerButton::ExportFile(const CXStringT& path) {
   if (path.empty() || m_pPane == nullptr || !Live(m_pPane)) return;
-  CXStringA narrow;
-  narrow.AssignWide(CCustomChoiceMemoryDb::Export().c_str());
-  if (!ReplaceFileAtomically(ToUtf8(path), narrow.data(), narrow.size())) {
-    AskUser(u"文件写入失败！", MB_OK | MB_ICONERROR);
-  }
+  ExportFolderTextFile(0, path, CCustomChoiceMemoryDb::Export());
 }
 
 CHomePageCustomTriangleButton::~CHomePageCustomTriangleButton() {

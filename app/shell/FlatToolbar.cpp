@@ -1,10 +1,10 @@
 #include "app/shell/FlatToolbar.h"
 
 #include "app/drawing/GdiText.h"
+#include "app/quotes/StockListView.h"
 #include "app/shell/AdvApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainMenu.h"
-#include "app/shell/PagePlaceholders.h"
 #include "app/shell/SystemOutLink.h"
 #include "common/StockId.h"
 #include "dispatch/Relayhub.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "app/quotes/StockListView.h"
 #include "app/shell/AdvApp.h"
-#include "app/shell/PagePlaceholders.h"
 #include "app/shell/TemplateManagerFrame.h"
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"

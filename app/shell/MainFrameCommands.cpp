@@ -12,10 +12,10 @@
 #include "app/info/DownloadDialog.h"
 #include "app/info/DiagnosisRankingDialog.h"
 #include "app/info/EarningsRankingDialog.h"
+#include "app/quotes/StockListView.h"
 #include "app/shell/AdvApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainMenu.h"
-#include "app/shell/PagePlaceholders.h"
 #include "app/shell/SectorImport.h"
 #include "app/shell/StartupLoader.h"
 #include "app/shell/SystemOutLink.h"
@@ -259,7 +259,7 @@ bool CMainFrame::RunFrameCommand(UINT id, bool probe) {
 void CMainFrame::OnPageKey(bool down) {
   CView* view = nullptr;
   switch (GetActiveViewKind(&view)) {
-    case 1: static_cast<CStockListView*>(view)->ScrollListPage(!down); break;
+    case 1: static_cast<CStockListView*>(view)->ScrollListPage(down); break;
     case 2: StepStock(down); break;
     default: break;
   }

@@ -1,5 +1,7 @@
 #include "app/shell/MainMenu.h"
 
+#include <type_traits>
+
 #include "app/shell/AdvApp.h"
 #include "app/shell/MenuResources.h"
 #include "app/shell/SystemOutLink.h"
@@ -12,8 +14,6 @@
 
 namespace {
 
-constexpr const char16_t* kSeparatorMark = u"@-";
-
 CXStringT ItemText(HMENU menu, int position) {
   CXStringT text;
   const int length = ::GetMenuString(menu, static_cast<UINT>(position), nullptr, 0, MF_BYPOSITION);
@@ -24,53 +24,12 @@ CXStringT ItemText(HMENU menu, int position) {
   return text;
 }
 
-// One level of a classification tree: sub-directories with sub-directories of their own
-// become nested pop-ups, "@-" a separator, anything else a command; every 30th command of
-// the level starts a new column.
-template <class Tree>
-void FillLevel(HMENU menu, int32_t directoryId, UINT idBase) {
-  std::vector<CStockClassifyBase::RecordPtr> children;
-  Tree::GetDirUnderDir(directoryId, children);
-  int leaves = 0;
-  for (CStockClassifyBase::RecordPtr child : children) {
-    if (Tree::GetDirectoryCount(child->_Id) > 0) {
-      HMENU popup = ::CreatePopupMenu();
-      FillLevel<Tree>(popup, child->_Id, idBase);
-      ::AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), child->_Name.c_str());
-    } else if (child->_Name == kSeparatorMark) {
-      ::AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
-    } else {
-      ++leaves;
-      const UINT flags = leaves % kClassifyMenuColumnLength == 0 ? MF_STRING | MF_MENUBARBREAK : MF_STRING;
-      ::AppendMenu(menu, flags, idBase + static_cast<UINT>(child->_Id), child->_Name.c_str());
-    }
-  }
-}
-
-template <class Tree>
-bool LoadClassifyMenu(CMenu& menu, const CXStringT& directoryName, UINT idBase) {
-  if (directoryName == kSeparatorMark) {
-    AfxMessageBox(u"错误:在LoadMenu函数里无法接受@-分隔条标志作为主菜单项！");
-    return false;
-  }
-  const int32_t id = Tree::GetDirectoryIdByName(directoryName);
-  if (id < 0) {
-    const CXStringT text = u"错误:在LoadMenu函数里找不到" + directoryName + u"目录!";
-    AfxMessageBox(text.c_str());
-    return false;
-  }
-  menu.DestroyMenu();
-  if (!menu.CreatePopupMenu()) return false;
-  FillLevel<Tree>(menu.m_hMenu, id, idBase);
-  return true;
-}
-
 // Inserts a classification pop-up before the top-level item holding "帮助". A directory
 // that could not be loaded leaves no entry: an item without a menu would only mislead. A
 // tree that holds nothing at all (no classification installed) is only logged, so that a
 // bare installation starts without a row of error boxes.
 template <class Tree>
-void InsertClassifyPopup(HMENU main, const CXStringT& directoryName, UINT idBase, const char16_t* caption) {
+void InsertClassifyPopup(HMENU main, const CXStringT& directoryName, const char16_t* caption) {
   const int help = FindMenuItemByText(main, u"帮助");
   if (help < 0) return;
   if (Tree::GetDirectoryCount() == 0) {
@@ -78,7 +37,9 @@ void InsertClassifyPopup(HMENU main, const CXStringT& directoryName, UINT idBase
     return;
   }
   CStockTabListDynamicMenu popup;
-  if (!LoadClassifyMenu<Tree>(popup, directoryName, idBase)) return;
+  const bool loaded = std::is_same_v<Tree, CStockClassifySystem> ? popup.LoadSystemClassifyMenu(directoryName)
+                                                                 : popup.LoadCustomClassifyMenu(directoryName);
+  if (!loaded) return;
   ::InsertMenu(main, static_cast<UINT>(help), MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(popup.Detach()),
                caption);
 }
@@ -105,14 +66,6 @@ int FindMenuItemByText(HMENU menu, const CXStringT& text) {
     if (ItemText(menu, position).find(text) != CXStringT::npos) return position;
   }
   return -1;
-}
-
-bool CStockTabListDynamicMenu::LoadSystemClassifyMenu(const CXStringT& directoryName) {
-  return LoadClassifyMenu<CStockClassifySystem>(*this, directoryName, kSystemClassifyCommandBase);
-}
-
-bool CStockTabListDynamicMenu::LoadCustomClassifyMenu(const CXStringT& directoryName) {
-  return LoadClassifyMenu<CStockClassifyCustom>(*this, directoryName, kCustomClassifyCommandBase);
 }
 
 std::vector<int> MainMenuFormulaList() {
@@ -143,9 +96,9 @@ HMENU MakeMainMenu(const std::vector<int>& formulaIds) {
 
   for (const char16_t* unused : {u"文件", u"编辑", u"视图", u"窗口", u"临时功能"}) DeleteTopLevel(main, unused);
 
-  InsertClassifyPopup<CStockClassifySystem>(main, u"上海证券", kSystemClassifyCommandBase, u"上证报价(&H)");
-  InsertClassifyPopup<CStockClassifySystem>(main, u"深圳证券", kSystemClassifyCommandBase, u"深证报价(&Z)");
-  InsertClassifyPopup<CStockClassifyCustom>(main, u"系统模板", kCustomClassifyCommandBase, u"板块分类报价(&B)");
+  InsertClassifyPopup<CStockClassifySystem>(main, u"上海证券", u"上证报价(&H)");
+  InsertClassifyPopup<CStockClassifySystem>(main, u"深圳证券", u"深证报价(&Z)");
+  InsertClassifyPopup<CStockClassifyCustom>(main, u"系统模板", u"板块分类报价(&B)");
 
   // Special indicators, before the Shanghai quotes.
   HMENU indicators = ::CreatePopupMenu();

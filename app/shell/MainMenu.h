@@ -1,20 +1,19 @@
 // The main menu every page shows: the pages' menu resource reshaped once at start-up, with
 // the menus built from live data (the market menus and the board menu from the two
 // classification trees, the special indicators, the professional-data and outside links,
-// the UI templates). CStockTabListDynamicMenu builds a classification menu; the toolbar's
-// pop-ups use it too.
+// the UI templates). The classification menus come from CStockTabListDynamicMenu
+// (ClassifyMenu.h), which the toolbar's pop-ups and the quote list's tabs use too.
 //
 // UI thread only.
 #pragma once
 
 #include <vector>
 
+#include "app/shell/ClassifyMenu.h"
 #include "common/XString.h"
 #include "platform/qt/Menu.h"
 
-// Command ids the main menu makes.
-inline constexpr UINT kSystemClassifyCommandBase = 10000;
-inline constexpr UINT kCustomClassifyCommandBase = 20000;
+// Command ids the main menu makes (and the classification ids of ClassifyMenu.h).
 inline constexpr UINT ID_CHANGE_PASSWORD = 403;
 inline constexpr UINT ID_DRIVER_HISTORY_DOWNLOAD = 404;
 inline constexpr UINT kTemplateMenuFirstCommand = 32201;
@@ -25,8 +24,6 @@ inline constexpr UINT kFormulaCommandFirst = 36000;
 inline constexpr int kFormulaCommandFirstId = 3024;
 inline constexpr int kFormulaCommandLastId = 13025;
 inline constexpr UINT kFormulaCommandLast = kFormulaCommandFirst + (kFormulaCommandLastId - kFormulaCommandFirstId);
-// Every so many leaves of one level start a new menu column.
-inline constexpr int kClassifyMenuColumnLength = 30;
 
 // The command of a formula id; 0 for an id outside the library's range.
 constexpr UINT FormulaCommandOf(int formulaId) {
@@ -41,16 +38,6 @@ constexpr int FormulaIdOfCommand(UINT command) {
 
 // The position of the first item of `menu` whose text contains `text`; -1 when none.
 int FindMenuItemByText(HMENU menu, const CXStringT& text);
-
-class CStockTabListDynamicMenu : public CMenu {
- public:
-  // Rebuild the held menu as a pop-up from the directory of that name in the system tree
-  // (leaf ids 10000 + record id) or the custom tree (20000 + record id). False, with a
-  // message, for the separator mark "@-" or a directory that does not exist; the held
-  // menu is then left as it was.
-  bool LoadSystemClassifyMenu(const CXStringT& directoryName);
-  bool LoadCustomClassifyMenu(const CXStringT& directoryName);
-};
 
 // The formulas the main menu offers as special indicators, in menu order: the user's own
 // technical indicators.

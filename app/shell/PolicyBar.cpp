@@ -144,7 +144,7 @@ void CStockPolicyButton::OnDrawBackground(CDC* dc, const CRect& rect) {
 
 int CStockPolicyBar::OnCreate(LPCREATESTRUCT createStruct) {
   if (CStockRecallStockBar::OnCreate(createStruct) == -1) return -1;
-  m_crBackTop = 0x8A422A;
+  m_crBackTop = 0x7B6C67;
   m_crBackBottom = 0x080703;
   RebuildButtons();
   CRelayhub::RegisterMsg(m_hWnd, SMT_UpdatePolicyLibChanged);

@@ -7,6 +7,7 @@
 #include "app/shell/SettingsDownload.h"
 #include "app/shell/SplashWnd.h"
 #include "app/shell/WebPageSettings.h"
+#include "app/shell/TradeModelService.h"
 #include "common/AppLog.h"
 #include "drivers/loader/StockDriverInterFace.h"
 #include "formula/compiler/Reckoner.h"
@@ -100,6 +101,7 @@ bool LoadStartupData(int connectType) {
   CStockDriverInterFace::Ask_NEWS_TITLE(true);
   LoadLibraries();
   if (StartupServices().PlusfeedLogin) StartupServices().PlusfeedLogin();
+  StartTradeModelService();
   return true;
 }
 

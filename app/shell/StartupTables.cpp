@@ -2,6 +2,7 @@
 
 #include "app/charts/ChartWndTypes.h"
 #include "app/info/InfoWndTypes.h"
+#include "app/quotes/QuotesWndTypes.h"
 #include "app/shell/MarkupNameTables.h"
 #include "app/shell/SystemOutLink.h"
 #include "app/shell/WndTypeCatalogue.h"
@@ -132,6 +133,7 @@ void InitStartupTables() {
   RegisterProgramWndTypes();
   RegisterChartWndTypes();
   RegisterInfoWndTypes();
+  RegisterQuotesWndTypes();
   GdiPlusHelper().Startup();
   BkjcListColumnArray();
   PanelCustomStockColumnArray();

@@ -15,6 +15,9 @@ CStockListCtrlPaintManager::CStockListCtrlPaintManager() {
   m_clrHeaderControl = 0x000000;
   m_clrCaptionText = 0xFFFFFF;
   m_clrSelectedRowText = 0xFFFFFF;
+  // Group rows (watch-list categories, result sets): a light caption over a dim line.
+  m_clrGroupRowText = 0xE0E0E0;
+  m_clrGroupShadeBorder = 0x404040;
   SetColumnStyle(xtpReportColumnFlat);
   RefreshMetrics();
   SetRowHeight(20);

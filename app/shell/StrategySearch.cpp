@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "app/formula_ui/PolicyRunDialog.h"
+#include "app/quotes/StockSearchResult.h"
 #include "app/shell/AdvApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/widgets/DialogBases.h"
+#include "common/ShareSection.h"
 #include "dispatch/Relayhub.h"
 #include "formula/engines/PolicyEngine.h"
 #include "formula/runtime/MachineException.h"
@@ -28,6 +30,7 @@ namespace {
 constexpr const char16_t* kSearchAlreadyRunning =
     u"已经有搜股任务在运行,请耐心等待，或者鼠标双击进度条终止正在运行中的任务！";
 constexpr const char16_t* kSearchFailed = u"搜股过程发生错误:< %s >, 终止搜股!";
+constexpr const char16_t* kPolicyNameRefused = u"错误：策略名不允许包含中括号或逗号，请在策略中心修改后再搜股!";
 constexpr int kRemotePickSteps = 100;
 constexpr int kRemotePickAskStep = 90;
 constexpr auto kRemotePickWait = std::chrono::milliseconds(10);
@@ -75,6 +78,12 @@ LRESULT CMainFrame::OnPolicySearch(WPARAM wParam) {
   }
   const PolicyRecordPtr record = CPolicyLibraryMemoryDb::GetRecordByID(static_cast<int>(wParam));
   if (record == nullptr) return 1;
+  // The name titles the result set, and a title with brackets or commas could not be read
+  // back from an export: refused as the watch lists refuse such names.
+  if (record->_Name.find_first_of(u"[],") != CXStringT::npos) {
+    AfxMessageBox(kPolicyNameRefused);
+    return 1;
+  }
 
   // The run dialog may change the copy's range for this run only.
   auto policy = std::make_unique<tag_POLICY_LIBRARY_STRUCT>(*record);
@@ -115,7 +124,13 @@ LRESULT CMainFrame::OnPolicySearch(WPARAM wParam) {
       if (stocks[i].IsMatch(policy->_Groups)) results.push_back(stocks[i].GetStockID());
       PumpPendingMessages();
     }
-    if (!results.empty()) CRelayhub::UpdateAddStockFromSearchResult(folder, results);
+    if (!results.empty()) {
+      CRelayhub::UpdateAddStockFromSearchResult(folder, results);
+      if (g_pCurrentResultList != nullptr) {
+        CShareSectionGuard lock(&GetQuoteListLock());
+        g_pCurrentResultList->RebuildRowIndex();
+      }
+    }
   } catch (const CPolicyEngineException& error) {
     CXStringT text;
     text.Format(kSearchFailed, error.GetText().c_str());

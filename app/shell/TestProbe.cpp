@@ -23,12 +23,12 @@
 #include "app/charts/KLineAndFormulaWndBase.h"
 #include "app/formula_ui/FormulaManagerDialog.h"
 #include "app/charts/MainAndFormulaGraphicWnd.h"
+#include "app/info/DDXRankingDialog.h"
 #include "app/info/ExtendFrame.h"
 #include "app/info/ExtendGgybList.h"
 #include "app/info/ExtendNxzgWnd.h"
 #include "app/info/ExtendSdfxInduceList.h"
 #include "app/info/ExtendYjdqList.h"
-#include "app/info/DDXRankingDialog.h"
 #include "app/info/GgybGraphicWnd.h"
 #include "app/info/ZjlxPieWnd.h"
 #include "app/info/DownloadDialog.h"
@@ -36,6 +36,8 @@
 #include "app/info/StockHtmlWnd.h"
 #include "app/info/ZlkpdGraphWnd.h"
 #include "app/shell/AccountLogin.h"
+#include "app/quotes/StockListView.h"
+#include "app/shell/AdvApp.h"
 #include "app/shell/ExtendedDataClient.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MessageBars.h"
@@ -628,6 +630,82 @@ QJsonArray MenuBarJson(CMainFrame& frame) {
   return out;
 }
 
+// The quote-list page: its tabs (caption, kind, screen place), the current tab, and its list:
+// the sort column and direction, the column headers' places, and the first rows shown with
+// their number, code, price and change captions and places (group rows as their caption).
+QJsonObject QuoteListJson() {
+  QJsonObject out;
+  CAdvApp* app = CAdvApp::Current();
+  auto* view = app != nullptr ? dynamic_cast<CStockListView*>(app->FindView(RUNTIME_CLASS(CStockListView))) : nullptr;
+  out["open"] = view != nullptr;
+  if (view == nullptr) return out;
+  out["visible"] = Shown(view);
+  CAutoStockTabListCtrl& tabs = view->GetTabs();
+  QJsonArray tabList;
+  for (int i = 0; i < tabs.GetItemCount(); ++i) {
+    QJsonObject tab;
+    tab["caption"] = Text(tabs.GetItemText(i));
+    tab["kind"] = tabs.GetTabEntry(i).kind;
+    CRect rect;
+    if (tabs.GetItemRect(i, &rect)) tab["rect"] = ScreenRect(&tabs, rect);
+    tabList.append(tab);
+  }
+  out["tabs"] = tabList;
+  out["current"] = tabs.GetCurSel();
+  out["strip_bar_enabled"] = tabs.GetStripScrollBar().GetSafeHwnd() != 0 &&
+                             static_cast<bool>(tabs.GetStripScrollBar().IsWindowEnabled());
+  CStockListCtrl* list = view->GetCurrentList();
+  out["last_used_is_current"] = list != nullptr && list == g_pLastUsedList;
+  if (list == nullptr || list->GetSafeHwnd() == 0) return out;
+  out["list_rect"] = WindowRect(list);
+  out["rows"] = list->GetRows()->GetCount();
+  CXTPReportColumnOrder* sort = list->GetColumns()->GetSortOrder();
+  out["sort_column"] = sort->GetCount() > 0 ? sort->GetAt(0)->GetIndex() : -1;
+  out["sort_ascending"] = sort->GetCount() > 0 && sort->IsIncreasing(0);
+  QJsonObject headers;
+  for (int i = 0; i < list->GetColumns()->GetCount(); ++i) {
+    CXTPReportColumn* column = list->GetColumns()->GetAt(i);
+    int left = 0;
+    int right = 0;
+    list->GetColumnSpan(column, &left, &right);
+    if (right <= left) continue;
+    const CRect band = list->GetHeaderRect();
+    QJsonObject header;
+    header["caption"] = Text(column->GetCaption());
+    header["rect"] = ScreenRect(list, CRect(left, band.top, right, band.bottom));
+    headers[QString::number(i)] = header;
+  }
+  out["headers"] = headers;
+  QJsonArray rows;
+  const int shown = std::min(list->GetRows()->GetCount(), list->GetTopRowIndex() + list->GetVisibleRowsCount());
+  for (int i = list->GetTopRowIndex(); i < shown && rows.size() < 20; ++i) {
+    CXTPReportRow* row = list->GetRows()->GetAt(i);
+    QJsonObject item;
+    const int height = list->GetPaintManager()->GetRowHeight();
+    const CRect report = list->GetReportRectangle();
+    const int top = report.top + (i - list->GetTopRowIndex()) * height;
+    item["rect"] = ScreenRect(list, CRect(report.left, top, report.right, top + height));
+    item["selected"] = static_cast<bool>(row->IsSelected());
+    if (row->IsGroupRow()) {
+      item["group"] = Text(static_cast<CXTPReportGroupRow*>(row)->GetCaption());
+    } else if (CXTPReportRecord* record = row->GetRecord()) {
+      const auto caption = [record](int column) {
+        CXTPReportRecordItem* cell = record->GetItem(column);
+        return cell != nullptr ? Text(cell->GetCaption(nullptr)) : QString();
+      };
+      item["stock"] = CStockListCtrl::StockIdOfRow(row);
+      item["no"] = caption(CStockRowType::kNo);
+      item["code"] = caption(CStockRowType::kCode);
+      item["price"] = caption(CStockRowType::kPrice);
+      item["change"] = caption(CStockRowType::kChangePercent);
+      item["volume"] = caption(CStockRowType::kVolume);
+    }
+    rows.append(item);
+  }
+  out["first_rows"] = rows;
+  return out;
+}
+
 // The DDX ranking dialog: whether it shows, its rows (rank and code), the sort column and
 // direction, the paging state, and the screen places of its column headers and page buttons.
 QJsonObject DdxRankingJson(CStock_DDXpm_Dialog& dialog) {
@@ -827,6 +905,7 @@ QJsonObject Snapshot() {
     out["modal"] = !frame->IsWindowEnabled();
     out["ddx_ranking"] = DdxRankingJson(frame->GetDDXRankingDialog());
   }
+  out["quote_list"] = QuoteListJson();
   out["popups"] = PopupsJson();
   out["download"] = DownloadJson(CTDX_Download_Dialog::GetOpen());
   out["formula_manager"] = FormulaManagerJson();

@@ -10,13 +10,14 @@
 // an extension frame's collapse, buttons and what its panel shows, whether the frame is
 // maximised, the shortcut panel's state and place, the toolbar buttons' places and states,
 // the menu bar's entries with their places and whether each opens a pop-up, whether a
-// pop-up menu is open, the DDX ranking dialog's rows, order, paging
-// and header and button places, the company-information and web page windows of the page,
-// the history download dialog's buttons, classes and progress, the ranking requests the
-// simulated extended-data server has read, the active window's caption and focused control
-// with a message box that is up, the account server's connection with the marquee and
-// pop-up messages kept, and the counters that parts of the program registered. The file is
-// written beside and renamed, so a reader never sees half of it.
+// pop-up menu is open, the DDX ranking dialog's rows, order, paging and header and button
+// places, the quote-list page's tabs and the current list's sort, headers and first rows,
+// the company-information and web page windows of the page, the history download dialog's
+// buttons, classes and progress, the ranking requests the simulated extended-data server
+// has read, the active window's caption and focused control with a message box that is up,
+// the account server's connection with the marquee and pop-up messages kept, and the
+// counters that parts of the program registered. The file is written beside and renamed, so
+// a reader never sees half of it.
 //
 // Without the variable nothing is installed. The probe only reads program state.
 // UI thread only (counters are read on the UI thread, when the file is written).

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 
+#include "app/quotes/StockListView.h"
 #include "app/shell/AboutDlg.h"
 #include "app/shell/AccountLogin.h"
 #include "app/shell/ExtendedDataClient.h"
@@ -17,19 +18,19 @@
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainMenu.h"
 #include "app/shell/MenuResources.h"
-#include "app/shell/PagePlaceholders.h"
 #include "app/shell/SplashWnd.h"
 #include "app/shell/StartupLoader.h"
 #include "app/shell/StartupTables.h"
 #include "app/shell/SystemTemplates.h"
 #include "app/shell/TemplateManagerFrame.h"
+#include "app/shell/TradeModelService.h"
 #include "common/ModuleDirectory.h"
 #include "dispatch/Relayhub.h"
 #include "drivers/loader/StockDriverInterFace.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/core/Files.h"
-#include "platform/core/Messages.h"
 #include "platform/core/MessageBox.h"
+#include "platform/core/Messages.h"
 #include "platform/qt/WinUser.h"
 #include "store/flatfiletable/StockDbFile.h"
 #include "store/frame/MemoryDb.h"
@@ -154,11 +155,13 @@ int CVantoraApp::ExitInstance() {
   if (m_pMainFrame != nullptr && m_pMainFrame->GetSafeHwnd() != 0) m_pMainFrame->DestroyWindow();
   m_pMainWnd = nullptr;
   m_pMainFrame.reset();
+  CAutoStockTabListCtrl::DestroyAllPages();
   if (m_bLibrariesStarted) {
     // The windows are gone: nothing the extended-data client sends to can wait on this thread.
     StopExtendedDataClient();
     StopInstalledF10Writer();
     StopSimulatedWebServer();
+    StopTradeModelService();
     CStockDriverInterFace::QuitStockDriver();
     StopAccountServer();
     CDataCacheEngine::Stop();

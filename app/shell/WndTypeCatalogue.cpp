@@ -103,7 +103,6 @@ void RegisterProgramWndTypes() {
       {u"主力监控", u"主,主力,主力监控", CZljkWnd::CreateObject},
       {u"分价列表窗", u"价,分价,分价列表", NoWindowYet},                               // CRealTimeListByPriceWnd
       {u"实时动态行情", u"行,行情,实时行情", NoWindowYet},                             // CRealTimeTextWnd
-      {u"岭锋测算列表", u"岭,岭锋,岭锋列表", NoWindowYet},                             // CStockLfcsListWnd
       {u"归属板块", u"归,归属,归属板块", NoWindowYet},                                 // CBelongBKWnd
       {u"技术解盘", u"解,解盘,技术解盘", NoWindowYet},                                 // CExplainWnd
       {u"权息数据窗", u"权,权息,权息资料", NoWindowYet},                               // CPowerWnd
@@ -111,7 +110,6 @@ void RegisterProgramWndTypes() {
       {u"沪深A股综合排名", u"综,综合,综合排名", NoWindowYet},                          // CStock_ZHPM_Wnd
       {u"热点板块响应明细列表列表", u"列,热列,板块列表", NoWindowYet},                 // CHot_Industry_Spy_Resposible_StockList_Wnd
       {u"盘口成交列表窗", u"盘,盘口,盘口明细", NoWindowYet},                           // CRealTimeListByPankouWnd
-      {u"自选股列表", u"自,自选,自选列表", NoWindowYet},                               // CCustomStockListWnd
       {u"财务数据窗", u"财,财务,财务数据", NoWindowYet},                               // CFinanceWnd
   };
   for (const auto& row : rows) RegisterWndType(row.description, row.names, row.creator);

@@ -49,9 +49,10 @@ CXStringT GetWndTypeNames(const CXStringT& description);
 WndTypeCreator GetWndTypeCreator(const CXStringT& description);
 CGraphWndBase* CreateWndByType(const CXStringT& description, CWnd* parent, int pageId, UINT controlId);
 
-// Registers the program's window kinds other than the charts' and the information windows'
-// (start-up code; a second call changes nothing). The chart kinds come from
-// RegisterChartWndTypes, the information windows' from RegisterInfoWndTypes.
+// Registers the program's window kinds other than the charts', the information windows' and
+// the quote lists' (start-up code; a second call changes nothing). The chart kinds come from
+// RegisterChartWndTypes, the information windows' from RegisterInfoWndTypes, the quote
+// lists' from RegisterQuotesWndTypes.
 void RegisterProgramWndTypes();
 
 // The window of a kind whose window class is not in the program yet: its kind's

@@ -1,6 +1,7 @@
 #include "app/widgets/StockScrollBar.h"
 
 #include "app/drawing/GdiPath.h"
+#include "platform/qt/ReportControl.h"
 
 // ---------------------------------------------------------------- CXTPStockScrollBarBase
 
@@ -168,6 +169,12 @@ CSpecialList2ScrollBar::CSpecialList2ScrollBar() {
   m_clrTrackTo = 0xFF3C3C3C;
   m_clrOutline = 0xFF545454;
   m_clrGlyph = 0xFFFFFFFF;
+}
+
+void CStockListCtrlScrollBar::DoScroll(UINT cmd, int pos) {
+  auto* owner = dynamic_cast<CXTPReportControl*>(GetParent());
+  if (cmd == SB_THUMBTRACK && owner != nullptr) owner->SetTopRow(pos);
+  CXTPCommandBarScrollBarCtrl::DoScroll(cmd, pos);
 }
 
 void CScrollBarForAnyCtrl::DoScroll(UINT cmd, int pos) {

@@ -79,10 +79,12 @@ class CSimpleEditCtrlScrollBar : public CAppleStyleScrollBar {
   void DoScroll(UINT cmd, int pos) override { ScrollParentAndMirror(cmd, pos); }
 };
 
-// The bar of the quote lists.
+// The bar of the quote lists (a child of their report control, which keeps its vertical
+// state in this bar): a thumb drag first moves the list, then the list handles the command
+// as its own bar's and sets this bar's state itself.
 class CStockListCtrlScrollBar : public CAppleStyleScrollBar {
  public:
-  void DoScroll(UINT cmd, int pos) override { ScrollParentAndMirror(cmd, pos); }
+  void DoScroll(UINT cmd, int pos) override;
 };
 
 // A bar beside a control that it scrolls by messages (the host windows below).

@@ -128,6 +128,21 @@ TEST_F(HooksTest, KeysGiveTheirShortcutsOnTheRelease) {
   EXPECT_EQ(seenLParam(), -1);
 }
 
+TEST_F(HooksTest, AKeyPressedInAPopUpMenuDoesNothingWithItsRelease) {
+  // The menu takes the press and closes; the release then comes to the window.
+  {
+    QWidget popup(nullptr, Qt::Popup);
+    popup.show();
+    ASSERT_EQ(QApplication::activePopupWidget(), &popup);
+    Send(popup, QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", false);
+    Send(popup, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a", false);
+  }
+  Send(*owned, QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r", false);
+  EXPECT_TRUE(Types().empty());
+  Key(*owned, Qt::Key_Return, Qt::NoModifier, "\r");
+  EXPECT_EQ(Types(), (Shortcuts{{24, 1121}}));
+}
+
 TEST_F(HooksTest, SwitchesAndOneShotLocks) {
   // Escape works with every switch off; Ctrl+P too, P alone then not.
   CRelayhub::SetHookEnable(false, false, false, false);

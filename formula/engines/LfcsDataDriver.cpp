@@ -14,6 +14,26 @@ std::shared_mutex CLfcsDataDriver::s_poolLock;
 namespace {
 
 constexpr std::chrono::milliseconds kReceiveTimeout{5000};
+// The service answers within seconds or not at all: a user's search must not wait a minute
+// for a host that is not there.
+constexpr std::chrono::milliseconds kConnectTimeout{4000};
+constexpr char kLoopback[] = "127.0.0.1";
+
+std::atomic<uint16_t> g_simulatedPort{0};
+
+// Where the requests of a setting go: its host and port, or the simulated service's
+// loopback port; false when there is nowhere to go.
+bool Endpoint(const tag_LFCS_SERVICE_SETTING_STRUCT& setting, std::string& host, uint16_t& port) {
+  if (setting.IsSimulated()) {
+    port = g_simulatedPort.load();
+    host = kLoopback;
+    return port != 0;
+  }
+  if (!setting.IsHostValid() || !setting.IsPortValid()) return false;
+  host = ToUtf8(setting._Host);
+  port = static_cast<uint16_t>(setting._Port);
+  return true;
+}
 
 std::mutex g_settingLock;
 bool g_settingLoaded = false;
@@ -51,7 +71,14 @@ CLfcsHttpSession& CLfcsDataDriver::GetHttpSession() {
   return session;
 }
 
-void CLfcsDataDriver::InitHttpSession() { GetHttpSession().SetReceiveTimeout(kReceiveTimeout); }
+void CLfcsDataDriver::InitHttpSession() {
+  GetHttpSession().SetReceiveTimeout(kReceiveTimeout);
+  GetHttpSession().SetConnectTimeout(kConnectTimeout);
+}
+
+void CLfcsDataDriver::SetSimulatedServicePort(uint16_t port) { g_simulatedPort.store(port); }
+
+uint16_t CLfcsDataDriver::GetSimulatedServicePort() { return g_simulatedPort.load(); }
 
 tag_LFCS_SERVICE_SETTING_STRUCT CLfcsDataDriver::GetServiceSetting() {
   std::lock_guard<std::mutex> guard(g_settingLock);
@@ -74,19 +101,23 @@ std::shared_lock<std::shared_mutex> CLfcsDataDriver::PoolReadLock() {
   return std::shared_lock<std::shared_mutex>(s_poolLock);
 }
 
-bool CLfcsDataDriver::ConnectLfcsHttpServer(const tag_LFCS_SERVICE_SETTING_STRUCT& setting) {
-  return GetHttpSession().Get(ToUtf8(setting._Host), static_cast<uint16_t>(setting._Port),
-                              Target(u"clientsender?request=handshake&soft=testclient&version=0.1"), nullptr);
+bool CLfcsDataDriver::ConnectLfcsHttpServer(const tag_LFCS_SERVICE_SETTING_STRUCT& setting,
+                                           const std::atomic<bool>* cancel) {
+  std::string host;
+  uint16_t port = 0;
+  return Endpoint(setting, host, port) &&
+         GetHttpSession().Get(host, port, Target(u"clientsender?request=handshake&soft=testclient&version=0.1"), nullptr,
+                              cancel);
 }
 
-CXStringT CLfcsDataDriver::AskHttp(const CXStringT& query) {
+CXStringT CLfcsDataDriver::AskHttp(const CXStringT& query, const std::atomic<bool>* cancel) {
   const tag_LFCS_SERVICE_SETTING_STRUCT setting = GetServiceSetting();
-  if (!setting.IsHostValid() || !setting.IsPortValid()) return CXStringT();
-  if (!ConnectLfcsHttpServer(setting)) return CXStringT();
+  std::string host;
+  uint16_t port = 0;
+  if (!Endpoint(setting, host, port)) return CXStringT();
+  if (!ConnectLfcsHttpServer(setting, cancel)) return CXStringT();
   std::string body;
-  if (!GetHttpSession().Get(ToUtf8(setting._Host), static_cast<uint16_t>(setting._Port), Target(query), &body)) {
-    return CXStringT();
-  }
+  if (!GetHttpSession().Get(host, port, Target(query), &body, cancel)) return CXStringT();
   return ReadHttp(&body);
 }
 
@@ -102,10 +133,10 @@ void CLfcsDataDriver::UTF8_To_Unicode(const char* text, CXStringT& out) {
 
 CXStringT CLfcsDataDriver::AskHttp_StockPoolAll() { return AskHttp(u"clientsender?request=pool"); }
 
-CXStringT CLfcsDataDriver::AskHttp_StockPoolTradePointRange(int days) {
+CXStringT CLfcsDataDriver::AskHttp_StockPoolTradePointRange(int days, const std::atomic<bool>* cancel) {
   const tag_LFCS_SERVICE_SETTING_STRUCT setting = GetServiceSetting();
   if (!setting.IsPoolIdValid()) return CXStringT();
-  return AskHttp(u"clientsender?request=search&pool=" + setting._PoolId + u"&from=" + SearchFromDate(days));
+  return AskHttp(u"clientsender?request=search&pool=" + setting._PoolId + u"&from=" + SearchFromDate(days), cancel);
 }
 
 CXStringT CLfcsDataDriver::AskHttp_StockPoolTradePointRange(int days, bool buy) {
@@ -152,6 +183,7 @@ std::vector<tag_TRADEPOINT_STRUCT> CLfcsDataDriver::Update_StockTradePoint(CXStr
   return lfcs::ParsePointReply(AskHttp_StockTradePoint(code));
 }
 
-std::vector<std::pair<int, bool>> CLfcsDataDriver::Update_StockPoolTradePointRange(int days) {
-  return lfcs::ParseSearchReply(AskHttp_StockPoolTradePointRange(days));
+std::vector<std::pair<int, bool>> CLfcsDataDriver::Update_StockPoolTradePointRange(int days,
+                                                                                 const std::atomic<bool>* cancel) {
+  return lfcs::ParseSearchReply(AskHttp_StockPoolTradePointRange(days, cancel));
 }

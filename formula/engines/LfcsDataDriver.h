@@ -10,11 +10,16 @@
 // records; nothing is thrown. The service's host, port and pool identifier are the setting
 // of LfcsServiceSetting.h.
 //
+// The setting may name the simulated service ("sim"): requests then go to the loopback
+// port the terminal gave SetSimulatedServicePort, and fail while none is set.
+//
 // Threading: every call is synchronous on the caller's thread. The stock pool is shared
 // by all threads behind a reader-writer lock: the members take it themselves; a caller
 // that reads LfcsStockPool directly holds PoolReadLock() while it does.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <set>
 #include <shared_mutex>
@@ -57,14 +62,20 @@ class RECKONER_EXPORT CLfcsDataDriver {
   // then is not sent, and gives none.
   static std::vector<tag_TRADEPOINT_STRUCT> Update_StockTradePoint(CXStringT code);
   // The pool stocks' signals since `days` days back (never before 1975-01-01), as (stock
-  // id, buy) in the service's order; a stock may appear several times.
-  static std::vector<std::pair<int, bool>> Update_StockPoolTradePointRange(int days);
+  // id, buy) in the service's order; a stock may appear several times. A worker's search
+  // gives `cancel`: once set, the request ends early with no signals.
+  static std::vector<std::pair<int, bool>> Update_StockPoolTradePointRange(int days,
+                                                                           const std::atomic<bool>* cancel = nullptr);
 
   // The service's setting: read from its file on first use, defaults when the file is
   // missing or damaged.
   static tag_LFCS_SERVICE_SETTING_STRUCT GetServiceSetting();
   // Saves the setting to its file and, when that worked, uses it from the next request on.
   static bool SetServiceSetting(const tag_LFCS_SERVICE_SETTING_STRUCT& setting);
+  // The loopback port of the simulated service that the terminal started (0: none runs);
+  // a setting that names "sim" goes there.
+  static void SetSimulatedServicePort(uint16_t port);
+  static uint16_t GetSimulatedServicePort();
 
   // Holds the pool's lock shared, for reading LfcsStockPool directly.
   static std::shared_lock<std::shared_mutex> PoolReadLock();
@@ -72,15 +83,16 @@ class RECKONER_EXPORT CLfcsDataDriver {
  private:
   static CLfcsHttpSession& GetHttpSession();
   // The handshake that precedes every request; false when it failed.
-  static bool ConnectLfcsHttpServer(const tag_LFCS_SERVICE_SETTING_STRUCT& setting);
+  static bool ConnectLfcsHttpServer(const tag_LFCS_SERVICE_SETTING_STRUCT& setting,
+                                    const std::atomic<bool>* cancel = nullptr);
   // One request: the handshake, then the query; the reply text, empty on any failure.
-  static CXStringT AskHttp(const CXStringT& query);
+  static CXStringT AskHttp(const CXStringT& query, const std::atomic<bool>* cancel = nullptr);
   // The reply body as text (empty for no body).
   static CXStringT ReadHttp(const std::string* body);
   // Zero-terminated UTF-8 to UTF-16; a null text gives an empty one.
   static void UTF8_To_Unicode(const char* text, CXStringT& out);
   static CXStringT AskHttp_StockPoolAll();
-  static CXStringT AskHttp_StockPoolTradePointRange(int days);
+  static CXStringT AskHttp_StockPoolTradePointRange(int days, const std::atomic<bool>* cancel = nullptr);
   static CXStringT AskHttp_StockPoolTradePointRange(int days, bool buy);
   static CXStringT AskHttp_StockTradePoint(const CXStringT& code);
   static CAdvDateTime DateStrToTime(const CXStringT& text);

@@ -17,7 +17,14 @@ namespace beast = boost::beast;
 namespace http = boost::beast::http;
 using tcp = boost::asio::ip::tcp;
 
-bool CLfcsHttpSession::Get(const std::string& host, uint16_t port, const std::string& target, std::string* body) const {
+namespace {
+
+constexpr std::chrono::milliseconds kCancelCheck{25};
+
+}  // namespace
+
+bool CLfcsHttpSession::Get(const std::string& host, uint16_t port, const std::string& target, std::string* body,
+                           const std::atomic<bool>* cancel) const {
   if (body != nullptr) body->clear();
   try {
     asio::io_context io;
@@ -37,7 +44,7 @@ bool CLfcsHttpSession::Get(const std::string& host, uint16_t port, const std::st
     bool complete = false;
 
     // One chain of steps, each with its own deadline; io.run() returns when it ends.
-    stream.expires_after(kConnectTimeout);
+    stream.expires_after(GetConnectTimeout());
     stream.async_connect(endpoints, [&](beast::error_code step, const tcp::endpoint&) {
       if (step) return;
       stream.expires_after(kSendTimeout);
@@ -52,11 +59,23 @@ bool CLfcsHttpSession::Get(const std::string& host, uint16_t port, const std::st
         }
       });
     });
-    io.run();
+    if (cancel == nullptr) {
+      io.run();
+    } else {
+      // In slices, so that a cancel ends the chain (its step fails as aborted).
+      while (!io.stopped()) {
+        io.run_for(kCancelCheck);
+        if (cancel->load() && !io.stopped()) {
+          stream.cancel();
+          io.run();
+        }
+      }
+    }
 
     beast::error_code ignored;
     stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
     stream.socket().close(ignored);
+    if (cancel != nullptr && cancel->load()) return false;
     if (!complete || parser.get().result_int() != 200) return false;
     if (body != nullptr) *body = std::move(parser.get().body());
     return true;

@@ -2,8 +2,9 @@
 // client sends with every search and point request. These belong to the deployment, so
 // they are a setting kept in Data/LfcsService.Dat (the flat-file framing of the system:
 // the CRC-32 of the payload, then the byte-archive image), not constants of the code.
-// Without that file the defaults below hold: no host and no pool, so every request fails
-// cleanly until the deployment names its service.
+// Without that file the defaults below hold: the simulated service ("sim"), which the
+// terminal starts on a loopback port of its own (the stand-in of platform/standins/lingfeng)
+// and names to the client; without a started stand-in every request to it fails cleanly.
 //
 // Image, in writing order (read back in reverse): _Host (string), _Port (int32),
 // _PoolId (string).
@@ -16,10 +17,13 @@
 
 class CByteArchive;
 
+// The host name that stands for the simulated service.
+inline constexpr char16_t kLfcsSimulatedHost[] = u"sim";
+
 struct RECKONER_EXPORT tag_LFCS_SERVICE_SETTING_STRUCT {
-  CXStringT _Host;  // a host name or IPv4 address; empty: no service
-  int32_t _Port = 80;
-  CXStringT _PoolId;  // nine decimal digits; empty: no pool
+  CXStringT _Host = kLfcsSimulatedHost;  // a host name or IPv4 address; "sim"; empty: no service
+  int32_t _Port = 80;                     // not used for "sim"
+  CXStringT _PoolId = u"000000001";       // nine decimal digits; empty: no pool
 
   bool operator==(const tag_LFCS_SERVICE_SETTING_STRUCT&) const = default;
   void Serialize(CByteArchive& ar);
@@ -29,6 +33,7 @@ struct RECKONER_EXPORT tag_LFCS_SERVICE_SETTING_STRUCT {
   // 253 of them).
   bool IsHostValid() const;
   bool IsPortValid() const { return _Port > 0 && _Port <= 65535; }
+  bool IsSimulated() const { return _Host == kLfcsSimulatedHost; }
   // Exactly nine ASCII digits.
   bool IsPoolIdValid() const;
 };

@@ -1649,10 +1649,16 @@ bool Blit(CDC& dc, const char* name, int x, int y, int width, int height, CDC* s
   const double y0 = map(inside.top(), from.top(), from.height(), mirrorY, dest.top(), dest.height());
   const double y1 = map(inside.top() + inside.height(), from.top(), from.height(), mirrorY, dest.top(), dest.height());
   const QRectF target(QPointF(std::min(x0, x1), std::min(y0, y1)), QPointF(std::max(x0, x1), std::max(y0, y1)));
-  QImage pixels = src->Target()->copy(inside);
-  if (mirrorX || mirrorY) pixels = pixels.mirrored(mirrorX, mirrorY);
   painter->setRenderHint(QPainter::SmoothPixmapTransform, s->stretchMode == HALFTONE);
-  painter->drawImage(target, pixels);
+  if (src->Target() != s->Target() && !mirrorX && !mirrorY) {
+    // Another picture: drawn from where it lies (the kept pictures of lists and charts reach
+    // the screen this way on every paint, so a copy of them would cost as much again).
+    painter->drawImage(target, *src->Target(), QRectF(inside));
+  } else {
+    QImage pixels = src->Target()->copy(inside);
+    if (mirrorX || mirrorY) pixels = pixels.mirrored(mirrorX, mirrorY);
+    painter->drawImage(target, pixels);
+  }
   s->Touched(target.toAlignedRect());
   return true;
 }

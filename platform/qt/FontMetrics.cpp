@@ -121,8 +121,25 @@ class RealFontMetrics : public CFontMetricsProvider {
     thread_local std::u16string lastText;
     thread_local int lastWidth = -1;
     if (lastWidth >= 0 && text == lastText && std::memcmp(&font, &lastFont, sizeof(LOGFONT)) == 0) return lastWidth;
-    const QFontMetrics metrics(FontFor(font));
-    const int width = metrics.horizontalAdvance(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    // Lists and tables draw the same few hundred texts page after page: their widths are
+    // kept, by font record and text (a bounded store, emptied when full).
+    static_assert(sizeof(LOGFONT) % sizeof(char16_t) == 0);
+    constexpr size_t kFontUnits = sizeof(LOGFONT) / sizeof(char16_t);
+    constexpr size_t kKeptWidths = 8192;
+    thread_local std::unordered_map<std::u16string, int> widths;
+    thread_local std::u16string key;
+    key.resize(kFontUnits);
+    std::memcpy(key.data(), &font, sizeof(LOGFONT));
+    key.append(text);
+    int width = 0;
+    if (const auto found = widths.find(key); found != widths.end()) {
+      width = found->second;
+    } else {
+      const QFontMetrics metrics(FontFor(font));
+      width = metrics.horizontalAdvance(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+      if (widths.size() >= kKeptWidths) widths.clear();
+      widths.emplace(key, width);
+    }
     lastFont = font;
     lastText.assign(text);
     lastWidth = width;

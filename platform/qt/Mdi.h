@@ -29,6 +29,7 @@
 
 class CDocTemplate;
 class CDocument;
+class CPrintInfo;
 class CMDIChildWnd;
 class CMDIFrameWnd;
 class CView;
@@ -94,9 +95,23 @@ class PLATFORM_QT_EXPORT CView : public CWnd {
   // The view's own map, then its document's.
   BOOL OnCmdMsg(UINT id, int code, void* extra, bool probe = false) override;
 
+  // Printing (Printing.h): the print commands of a view that prints run these.
+  void OnFilePrint();
+  void OnFilePrintDirect();
+  void OnFilePrintPreview();
+
  protected:
   // What the view shows; WM_PAINT draws it.
   virtual void OnDraw(CDC* dc);
+  // Sets the pages of a run (default: one); false stops the run. Calls DoPreparePrinting.
+  virtual BOOL OnPreparePrinting(CPrintInfo* info);
+  // The layer's part of the preparation (nothing to ask here: the presenter asks).
+  BOOL DoPreparePrinting(CPrintInfo* info);
+  // Before the first page, with the page's size in info->m_rectDraw: may set the pages.
+  virtual void OnBeginPrinting(CDC* dc, CPrintInfo* info);
+  // Draws page info->m_nCurPage into info->m_rectDraw (default: OnDraw).
+  virtual void OnPrint(CDC* dc, CPrintInfo* info);
+  virtual void OnEndPrinting(CDC* dc, CPrintInfo* info);
   void OnPaint() override;
   void OnDestroy() override;
   // Views live on the heap and go with their window.
@@ -104,6 +119,7 @@ class PLATFORM_QT_EXPORT CView : public CWnd {
 
  private:
   friend class CDocument;
+  void RunPrint(int kind);
   CDocument* m_pDocument = nullptr;
 };
 

@@ -654,13 +654,28 @@ void CXTPReportControl::AdjustScrollBars() {
     SetScrollInfo(SB_VERT, &vertical);
   }
   if (m_hWnd == 0) return;
+  if (!m_bOwnHScroll) {
+    if ((GetStyle() & WS_HSCROLL) != 0) ShowScrollBar(SB_HORZ, FALSE);
+    return;
+  }
   SCROLLINFO horizontal;
-  horizontal.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-  horizontal.nMin = 0;
-  horizontal.nMax = std::max(0, m_nScrollWidth - 1);
-  horizontal.nPage = static_cast<UINT>(std::max(0, static_cast<int>(m_rcReport.right) - m_nFrozenRight));
-  horizontal.nPos = m_nLeftOffset;
+  GetHScrollInfo(&horizontal);
   SetScrollInfo(SB_HORZ, &horizontal);
+}
+
+void CXTPReportControl::GetHScrollInfo(SCROLLINFO* info) const {
+  if (info == nullptr) return;
+  info->fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  info->nMin = 0;
+  info->nMax = std::max(0, m_nScrollWidth - 1);
+  info->nPage = static_cast<UINT>(std::max(0, static_cast<int>(m_rcReport.right) - m_nFrozenRight));
+  info->nPos = m_nLeftOffset;
+  info->nTrackPos = m_nLeftOffset;
+}
+
+void CXTPReportControl::EnableOwnHScrollBar(BOOL enable) {
+  m_bOwnHScroll = enable;
+  AdjustLayout();
 }
 
 void CXTPReportControl::SetCustomVScrollBar(CScrollBar* bar, int width) {
@@ -691,7 +706,7 @@ void CXTPReportControl::SetLeftOffset(int offset) {
   if (offset == m_nLeftOffset) return;
   m_nLeftOffset = offset;
   Layout();
-  if (m_hWnd != 0) SetScrollPos(SB_HORZ, m_nLeftOffset);
+  if (m_hWnd != 0 && m_bOwnHScroll) SetScrollPos(SB_HORZ, m_nLeftOffset);
   RedrawControl();
 }
 
@@ -853,7 +868,11 @@ void CXTPReportControl::DrawRow(CDC* dc, CXTPReportRow* row, const CRect& rcRow)
         metrics.clrBackground = focused ? paint->m_clrHighlight : paint->m_clrSelectedRow;
         metrics.clrForeground = focused ? paint->m_clrHighlightText : paint->m_clrSelectedRowText;
       }
-      if (metrics.clrBackground != XTP_REPORT_COLOR_DEFAULT) dc->FillSolidRect(&args.rcItem, metrics.clrBackground);
+      // The control's own back colour is there already (OnDraw filled the client with it, and
+      // nothing else paints a row before its cells): a cell of that colour needs no fill.
+      if (metrics.clrBackground != XTP_REPORT_COLOR_DEFAULT && metrics.clrBackground != paint->m_clrControlBack) {
+        dc->FillSolidRect(&args.rcItem, metrics.clrBackground);
+      }
       // Rows inside groups step in by their depth in the first column.
       if (i == firstVisible && row->GetTreeDepth() > 0) {
         args.rcItem.left = std::min(args.rcItem.right,
@@ -1036,7 +1055,12 @@ void CXTPReportControl::OnHScroll(UINT code, UINT pos, CScrollBar* bar) {
   if (bar != nullptr) return CWnd::OnHScroll(code, pos, bar);
   SCROLLINFO info;
   info.fMask = SIF_ALL;
-  GetScrollInfo(SB_HORZ, &info, SIF_ALL);
+  if (m_bOwnHScroll) {
+    GetScrollInfo(SB_HORZ, &info, SIF_ALL);
+  } else {
+    GetHScrollInfo(&info);
+    info.nTrackPos = static_cast<int>(pos);  // the outside bar's drag position
+  }
   const int page = std::max(1, static_cast<int>(m_rcReport.right) - m_nFrozenRight);
   constexpr int kLine = 20;
   switch (code) {

@@ -156,6 +156,12 @@ class PLATFORM_QT_EXPORT CXTPReportControl : public CWnd {
   // the vertical scroll state; `width` is its strip at the right edge.
   void SetCustomVScrollBar(CScrollBar* bar, int width);
   CScrollBar* GetCustomVScrollBar() const { return m_pCustomVScroll; }
+  // Whether the window's own horizontal bar shows the sideways scroll state (on by
+  // default). Off, the bar stays hidden and the state is only kept for GetHScrollInfo: a
+  // bar outside the control scrolls it (WM_HSCROLL as from the own bar).
+  void EnableOwnHScrollBar(BOOL enable);
+  // The sideways scroll state: range 0 .. width of the scrolled columns - 1, page, position.
+  void GetHScrollInfo(SCROLLINFO* info) const;
 
   // ------------------------------------------------------------ drawing
   // Marks the picture out of date and asks for a paint.
@@ -259,6 +265,7 @@ class PLATFORM_QT_EXPORT CXTPReportControl : public CWnd {
   CScrollBar* m_pCustomVScroll = nullptr;
   int m_nCustomVScrollWidth = 0;
   bool m_bCustomVScrollShown = false;
+  BOOL m_bOwnHScroll = TRUE;
   bool m_bAdjusting = false;
   BOOL m_bChanged = TRUE;
   CBitmap m_bitmap;

@@ -71,10 +71,6 @@ CXTPReportRecordItem* CXTPReportRecord::AddItem(CXTPReportRecordItem* item) {
   return item;
 }
 
-CXTPReportRecordItem* CXTPReportRecord::GetItem(int index) const {
-  return index >= 0 && index < GetItemCount() ? m_items[static_cast<size_t>(index)].get() : nullptr;
-}
-
 CXTPReportRecordItem* CXTPReportRecord::GetItem(CXTPReportColumn* column) const {
   return column != nullptr ? GetItem(column->GetItemIndex()) : nullptr;
 }
@@ -82,10 +78,6 @@ CXTPReportRecordItem* CXTPReportRecord::GetItem(CXTPReportColumn* column) const 
 void CXTPReportRecord::GetItemMetrics(XTP_REPORTRECORDITEM_DRAWARGS*, XTP_REPORTRECORDITEM_METRICS*) {}
 
 CXTPReportRecords::~CXTPReportRecords() = default;
-
-CXTPReportRecord* CXTPReportRecords::GetAt(int index) const {
-  return index >= 0 && index < GetCount() ? m_records[static_cast<size_t>(index)].get() : nullptr;
-}
 
 CXTPReportRecord* CXTPReportRecords::Add(CXTPReportRecord* record) {
   if (record == nullptr) return nullptr;

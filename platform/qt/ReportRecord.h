@@ -149,8 +149,10 @@ class PLATFORM_QT_EXPORT CXTPReportRecord {
   // Takes ownership; returns the item.
   CXTPReportRecordItem* AddItem(CXTPReportRecordItem* item);
   int GetItemCount() const { return static_cast<int>(m_items.size()); }
-  // Null outside the items.
-  CXTPReportRecordItem* GetItem(int index) const;
+  // Null outside the items. Inline: the quote lists call it for every cell of every quote.
+  CXTPReportRecordItem* GetItem(int index) const {
+    return index >= 0 && index < GetItemCount() ? m_items[static_cast<size_t>(index)].get() : nullptr;
+  }
   // The item the column shows (by its item index).
   CXTPReportRecordItem* GetItem(CXTPReportColumn* column) const;
 
@@ -178,7 +180,9 @@ class PLATFORM_QT_EXPORT CXTPReportRecords {
 
   int GetCount() const { return static_cast<int>(m_records.size()); }
   // Null outside the records, and for a slot SetSize made that was not filled.
-  CXTPReportRecord* GetAt(int index) const;
+  CXTPReportRecord* GetAt(int index) const {
+    return index >= 0 && index < GetCount() ? m_records[static_cast<size_t>(index)].get() : nullptr;
+  }
   // Takes ownership and appends; returns the record.
   CXTPReportRecord* Add(CXTPReportRecord* record);
   // Grows with empty slots, or cuts the records beyond `count`.

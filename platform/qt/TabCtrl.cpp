@@ -351,9 +351,11 @@ void CXTPExcelTabCtrlTheme::DrawButton(CDC* dc, CXTPExcelTabCtrl*, const CRect& 
     dc->Draw3dRect(&rect, ::GetSysColor(COLOR_3DHIGHLIGHT), ::GetSysColor(COLOR_3DSHADOW));
   }
   const COLORREF color = (state & xtpExcelButtonEnabled) != 0 ? ::GetSysColor(COLOR_BTNTEXT) : ::GetSysColor(COLOR_GRAYTEXT);
-  const CPoint c = rect.CenterPoint();
+  DrawButtonArrow(dc, rect.CenterPoint(), button, color);
+}
+
+void CXTPExcelTabCtrlTheme::DrawButtonArrow(CDC* dc, CPoint c, XTPExcelTabButton button, COLORREF color) {
   const bool left = button == xtpExcelTabHome || button == xtpExcelTabLeft;
-  // A triangle of vertical lines pointing left or right; home and end add a bar at the tip.
   for (int i = 0; i < 4; ++i) {
     const int x = left ? c.x - 2 + i : c.x + 1 - i;
     dc->FillSolidRect(x, c.y - i, 1, 2 * i + 1, color);

@@ -142,6 +142,9 @@ class PLATFORM_QT_EXPORT CXTPExcelTabCtrlTheme {
   // tab band); answers the tab's width.
   virtual int DrawTab(CDC* dc, CXTPExcelTabCtrl* ctrl, CPoint origin, int index, bool current);
   virtual void DrawButton(CDC* dc, CXTPExcelTabCtrl* ctrl, const CRect& rect, XTPExcelTabButton button, UINT state);
+  // A button's arrow centred at `centre`: a triangle of vertical lines pointing left or
+  // right; the first and last buttons add a bar at its tip. For themes of their own too.
+  static void DrawButtonArrow(CDC* dc, CPoint centre, XTPExcelTabButton button, COLORREF color);
   // The tab's width: its caption in the tab font plus one and a half tab heights.
   virtual int GetTabWidth(CDC* dc, CXTPExcelTabCtrl* ctrl, int index);
 

@@ -79,7 +79,7 @@ TEST_F(CustomSetupDialogTest, OkAddsTheStockToTheChosenFolder) {
   EXPECT_NE(std::find(listed.begin(), listed.end(), u"银行"), listed.end());
   EXPECT_NE(std::find(listed.begin(), listed.end(), u"科技"), listed.end());
   EXPECT_TRUE(openWithoutChoice);
-  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"请选择一个要删除的分类"});
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"请选择一个要加入的分类"});
   EXPECT_EQ(result, IDOK);
   std::vector<int32_t> inFolder;
   CCustomChoiceMemoryDb::GetStockUnderDir(u"银行", inFolder);

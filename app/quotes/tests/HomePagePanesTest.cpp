@@ -9,6 +9,7 @@
 #include "app/quotes/HomePageFstWnd.h"
 #include "app/quotes/HomePagePMWnd.h"
 #include "app/quotes/HomePagePanes.h"
+#include "app/quotes/tests/QuoteListTestSupport.h"
 #include "app/widgets/tests/WidgetTestSupport.h"
 #include "common/StockId.h"
 #include "dispatch/Relayhub.h"
@@ -35,37 +36,11 @@ using store_test::Quote;
 
 int Id(const char16_t* code) { return CalcStockId(CXStringT(code)); }
 
-// A main window that records the selection messages it is sent.
-class CMainRecorder : public widget_test::CHostWnd {
- public:
-  std::vector<WPARAM> selected;
-
+// The quote lists' fixture on a narrower host.
+class HomePagePanesTest : public quotes_test::QuoteListTest {
  protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == kSelectStockMessage) selected.push_back(wParam);
-    return CWnd::WindowProc(message, wParam, lParam);
-  }
-};
+  HomePagePanesTest() : QuoteListTest(RECT{0, 0, 900, 600}) {}
 
-class HomePagePanesTest : public testing::Test {
- protected:
-  void SetUp() override {
-    vt::test::QtApp();
-    boxes.emplace();
-    CRelayhub::Start();
-    store_test::AddMarketList();
-    ASSERT_TRUE(host.Make(RECT{0, 0, 900, 600}));
-    ASSERT_TRUE(mainWnd.Make(RECT{0, 0, 100, 100}));
-    vt::test::QtApp().m_pMainWnd = &mainWnd;
-  }
-  void TearDown() override {
-    vt::test::QtApp().m_pMainWnd = nullptr;
-    host.DestroyWindow();
-    mainWnd.DestroyWindow();
-    vt::test::PumpPending();
-    CRelayhub::Stop();
-    CDataCacheEngine::Stop();
-  }
   // Makes `wnd` a shown child of the host at `rect`, as the frame does with a pane window.
   void Show(CStockWndBase& wnd, const CRect& rect, UINT id = 5) {
     ASSERT_TRUE(wnd.CStockWndBase::Create(&host, id));
@@ -75,10 +50,6 @@ class HomePagePanesTest : public testing::Test {
   }
   static void Merge(std::vector<tag_REALTIME_STRUCT> quotes) { CRealtimeMemoryDb::AddRecord(quotes, true); }
   static void DoubleClickRow(CSpecialListCtrl& list, int row) { widget_test::DoubleClickRow(list, row); }
-
-  widget_test::CHostWnd host;
-  CMainRecorder mainWnd;
-  std::optional<CMessageBoxRecorder> boxes;  // made after the application, which sets its own presenter
 };
 
 TEST_F(HomePagePanesTest, RankingBoardsStartEmptyAndRefreshOnlyOnTheirOwnBroadcast) {

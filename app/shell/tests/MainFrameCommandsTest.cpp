@@ -69,10 +69,12 @@ class CRecordingFrame : public CMainFrame {
   CXStringT GetLastTradeDateText() override { return u"2026-12-11"; }
 };
 
-int AddStock(char market0, char market1, const char16_t* code, const char16_t* name) {
+// `index` is the stock's place in its market (two stocks of one market need two).
+int AddStock(char market0, char market1, const char16_t* code, const char16_t* name, int16_t index = 0) {
   tag_STOCK_MARKET_STRUCT record;
   record.MarketID.Market[0] = market0;
   record.MarketID.Market[1] = market1;
+  record.MarketID.Index = index;
   record.StockCode = code;
   record.StockName = name;
   CMarketMemoryDb::AddRecord(record, true);
@@ -146,17 +148,21 @@ TEST_F(MainFrameCommandsTest, ClassificationItemsShowTheirBoardOrStockTypeInTheQ
   EXPECT_EQ(frame.GetActiveViewKind(), 1);
   CStockListView* list = ListView();
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list->m_nShownDirectory, -1);
+  CAutoStockTabListCtrl& tabs = list->GetTabs();
+  EXPECT_EQ(tabs.GetItemText(CStockListView::kBoardTab), CXStringT(u"工程建筑"));
+  EXPECT_EQ(tabs.GetCurSel(), CStockListView::kWatchTab);
 
   Command(20080);
-  EXPECT_EQ(list->m_nShownDirectory, 80);
-  EXPECT_EQ(list->m_strShownDirectory, u"银行");
+  EXPECT_EQ(tabs.GetCurSel(), CStockListView::kBoardTab);
+  EXPECT_EQ(tabs.GetItemText(CStockListView::kBoardTab), CXStringT(u"银行"));
+  EXPECT_EQ(list->GetTabList(CStockListView::kBoardTab)->FindRowIndex(bank), 0);
   Command(10090);
-  EXPECT_EQ(list->m_nShownStockType, 2);
+  EXPECT_EQ(tabs.GetCurSel(), CStockListView::kShanghaiTab);
+  EXPECT_EQ(tabs.GetItemText(CStockListView::kShanghaiTab), CXStringT(u"上证A股"));
   Command(12500);
-  EXPECT_EQ(list->m_nShownStockType, 7);
+  EXPECT_EQ(tabs.GetItemText(CStockListView::kShanghaiTab), CXStringT(u"上证债券"));
   Command(10999);  // no such record
-  EXPECT_EQ(list->m_nShownStockType, 7);
+  EXPECT_EQ(tabs.GetItemText(CStockListView::kShanghaiTab), CXStringT(u"上证债券"));
 }
 
 TEST_F(MainFrameCommandsTest, FormulaItemsOpenTheirChartPageAndChangeTheMainChartOrTheSubChart) {
@@ -313,11 +319,11 @@ TEST_F(MainFrameCommandsTest, PageItemsOpenTheQuoteListOnItsTabOrTheChartPages) 
   Listen({SMT_SwitchToFstPage, SMT_SwitchToKLinePage, SMT_SwitchToF10Page});
   Command(402);
   ASSERT_EQ(frame.GetActiveViewKind(), 1);
-  EXPECT_EQ(ListView()->m_nSelectedTab, 7);
+  EXPECT_EQ(ListView()->GetTabs().GetCurSel(), CStockListView::kResultTab);
   Command(409);
-  EXPECT_EQ(ListView()->m_nSelectedTab, 4);
+  EXPECT_EQ(ListView()->GetTabs().GetCurSel(), CStockListView::kWatchTab);
   Command(379);
-  EXPECT_EQ(ListView()->m_nSelectedTab, 7);
+  EXPECT_EQ(ListView()->GetTabs().GetCurSel(), CStockListView::kResultTab);
 
   for (UINT id : {406u, 407u, 408u}) {
     Command(410);
@@ -328,12 +334,20 @@ TEST_F(MainFrameCommandsTest, PageItemsOpenTheQuoteListOnItsTabOrTheChartPages) 
   EXPECT_EQ(Heard(), (std::vector<std::pair<int, WPARAM>>{
                          {SMT_SwitchToFstPage, 0}, {SMT_SwitchToKLinePage, 0}, {SMT_SwitchToF10Page, 0}}));
 
-  // Page up and down scroll the quote list.
+  // Page up and down page the current list, as the keys do: the first press lands on its
+  // first row, the next ones page from there.
+  const int bank = AddStock('S', 'H', u"600000", u"浦发银行");
+  const int merchants = AddStock('S', 'H', u"600036", u"招商银行", 1);
   Command(410);
+  ListView()->ShowStockTypeInTab(CStockListView::kShanghaiTab, u"上证A股", 2);
+  CStockListCtrl* list = ListView()->GetCurrentList();
+  ASSERT_EQ(list->GetRows()->GetCount(), 2);
   Command(339);
+  EXPECT_EQ(ListView()->GetFirstStockID(), bank);
   Command(339);
+  EXPECT_EQ(ListView()->GetFirstStockID(), merchants);
   Command(336);
-  EXPECT_EQ(ListView()->m_nScrolledPages, 1);
+  EXPECT_EQ(ListView()->GetFirstStockID(), bank);
 }
 
 TEST_F(MainFrameCommandsTest, TheTwoSystemTemplatesOpenTheKLinePageOnTheirTemplateAndOthersDoNothing) {

@@ -8,10 +8,10 @@
 #include <optional>
 #include <vector>
 
+#include "app/quotes/StockListView.h"
 #include "app/shell/AdvApp.h"
 #include "app/shell/HomePageFrame.h"
 #include "app/shell/MenuResources.h"
-#include "app/shell/PagePlaceholders.h"
 #include "app/shell/StockFrames.h"
 #include "app/shell/TemplateManagerFrame.h"
 #include "app/shell/ViewHistory.h"

@@ -297,10 +297,18 @@ TEST_F(StrategySearchTest, NoMatchAnUnknownStrategyOrACancelledDialogAddNoFolder
   EXPECT_TRUE(results.folders.empty());
   EXPECT_FALSE(ProgressShown());
 
-  // Unknown id: no dialog. Cancelled: no run.
+  // Unknown id: no dialog. A name that would title a set an export could not give back:
+  // refused, no dialog. Cancelled: no run.
   frame.positions.clear();
   frame.SendMessage(WM_POLICY_SEARCH, 999);
   EXPECT_EQ(frame.dialogs, 1);
+  tag_POLICY_LIBRARY_STRUCT bracketed = *CPolicyLibraryMemoryDb::GetRecordByID(AddStrategy(0));
+  bracketed._Name = u"突破[20日],放量";
+  const int refused = CPolicyLibraryMemoryDb::AddPolicy(0, bracketed);
+  frame.SendMessage(WM_POLICY_SEARCH, static_cast<WPARAM>(refused));
+  EXPECT_EQ(frame.dialogs, 1);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"错误：策略名不允许包含中括号或逗号，请在策略中心修改后再搜股!"});
+  boxes.Clear();
   frame.dialogAnswer = IDCANCEL;
   frame.SendMessage(WM_POLICY_SEARCH, static_cast<WPARAM>(AddStrategy(0)));
   EXPECT_EQ(frame.dialogs, 2);

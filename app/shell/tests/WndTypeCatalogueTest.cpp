@@ -4,6 +4,9 @@
 
 #include "app/charts/ChartWndTypes.h"
 #include "app/info/InfoWndTypes.h"
+#include "app/quotes/QuotesWndTypes.h"
+#include "app/quotes/StockCustomListCtrl.h"
+#include "app/quotes/StockLfcsList.h"
 #include "app/shell/WndTypeCatalogue.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "app/widgets/WindowBases.h"
@@ -35,9 +38,11 @@ TEST(WndTypeCatalogue, ProgramKindsInCatalogueOrder) {
   RegisterProgramWndTypes();
   RegisterChartWndTypes();
   RegisterInfoWndTypes();
+  RegisterQuotesWndTypes();
   RegisterProgramWndTypes();  // again: every row is refused, nothing changes
   RegisterChartWndTypes();
   RegisterInfoWndTypes();
+  RegisterQuotesWndTypes();
   const std::pair<const char16_t*, const char16_t*> expected[] = {
       {u"(指数)实时动态行情", u"指,指数,指数行情"},
       {u"(指数)实时动态行情2", u"指,指数,指数行情"},
@@ -85,6 +90,9 @@ TEST(WndTypeCatalogue, ProgramKindsInCatalogueOrder) {
     EXPECT_TRUE(IsWndTypeRegistered(expected[i].first));
     EXPECT_NE(GetWndTypeCreator(expected[i].first), nullptr);
   }
+
+  EXPECT_EQ(GetWndTypeCreator(u"自选股列表"), &CCustomStockListWnd::CreateObject);
+  EXPECT_EQ(GetWndTypeCreator(u"岭锋测算列表"), &CStockLfcsListWnd::CreateObject);
 
   std::vector<CXStringT> withTwo{u"a", u"b"};
   EXPECT_EQ(GetWndTypeDescriptions(withTwo), 38);

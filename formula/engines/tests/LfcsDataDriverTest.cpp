@@ -15,6 +15,8 @@
 #include "formula/engines/tests/FakeLfcsServer.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
+#include "platform/standins/lingfeng/LingfengData.h"
+#include "platform/standins/simmarket/SimMarket.h"
 #include "testsupport/TestSupport.h"
 
 struct LfcsDriverTestAccess {
@@ -159,6 +161,45 @@ TEST_F(LfcsDataDriverTest, SearchReplyGivesPoolSignalsSinceTheStartDate) {
   EXPECT_EQ(server.Targets()[1], "/clientsender?request=search&pool=123456789&from=" + today);
 }
 
+TEST_F(LfcsDataDriverTest, TheSimulatedServiceAnswersFromTheMarketOnceTheTerminalNamesItsPort) {
+  simmarket::SimOptions options;
+  options.stockCount = 200;
+  options.historyDays = 300;
+  simmarket::CSimMarket::Configure(options);  // refused when another test built the market first
+  tag_LFCS_SERVICE_SETTING_STRUCT setting;
+  ASSERT_TRUE(setting.IsSimulated());
+  ASSERT_TRUE(CLfcsDataDriver::SetServiceSetting(setting));
+  CMessageBoxRecorder boxes;
+  EXPECT_TRUE(CLfcsDataDriver::Update_StockPoolTradePointRange(30).empty()) << "no stand-in started";
+
+  lingfeng::CLingfengServer server;
+  ASSERT_TRUE(server.Start());
+  CLfcsDataDriver::SetSimulatedServicePort(server.Port());
+  CLfcsDataDriver::Update_StockPoolAll();
+  const std::set<int> pool = LfcsDriverTestAccess::Pool();
+  EXPECT_EQ(pool.size(), lingfeng::PoolStocks().size());
+  const std::vector<std::pair<int, bool>> signals = CLfcsDataDriver::Update_StockPoolTradePointRange(60);
+  EXPECT_FALSE(signals.empty());
+  for (const auto& [stockId, buy] : signals) EXPECT_EQ(pool.count(stockId), 1u) << stockId;
+  CLfcsDataDriver::SetSimulatedServicePort(0);
+  EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST_F(LfcsDataDriverTest, ACancelledSearchEndsAtOnceAndConnectingMayTakeSecondsOnly) {
+  EXPECT_EQ(LfcsDriverTestAccess::Session().GetConnectTimeout(), std::chrono::milliseconds(4000));
+  CFakeLfcsServer server([](const std::string& target) { return target == kHandshake ? Reply{} : Reply{200, "", true}; });
+  UseService(server.Port());
+  std::atomic<bool> cancel{false};
+  std::thread user([&cancel] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    cancel = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(CLfcsDataDriver::Update_StockPoolTradePointRange(3, &cancel).empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "the 5 s receive time-out ran";
+  user.join();
+}
+
 // Every failure ends the request with no records, the pool request with its message, and
 // nothing of an earlier answer is handed out again.
 TEST_F(LfcsDataDriverTest, FailuresEndTheRequestCleanly) {
@@ -217,12 +258,13 @@ TEST_F(LfcsDataDriverTest, RefusedConnectionAndMissingServiceGiveNothing) {
   EXPECT_FALSE(CLfcsDataDriver::IsExistInPool(Id(u"600000SH")));
   EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{kPoolFailed});
 
-  // Without a setting file nothing is configured, and nothing is asked.
+  // Without a setting file the simulated service is meant; while the terminal has started
+  // none, nothing is asked.
   EXPECT_TRUE(DeleteFile(ToFsPath(GetLfcsServiceSettingPath())));
   tag_LFCS_SERVICE_SETTING_STRUCT unset;
   EXPECT_FALSE(LoadLfcsServiceSetting(GetLfcsServiceSettingPath(), unset));
-  EXPECT_FALSE(unset.IsHostValid());
-  EXPECT_FALSE(unset.IsPoolIdValid());
+  EXPECT_TRUE(unset.IsSimulated());
+  EXPECT_TRUE(unset.IsPoolIdValid());
 }
 
 TEST(LfcsServiceSettingTest, SavedSettingReadsBackAndBadValuesAreRefused) {

@@ -281,6 +281,29 @@ TEST_F(ReportTest, FrozenColumnsStayWhileTheOthersScrollSideways) {
   EXPECT_EQ(m_report.GetLeftOffset(), 80 + 80 + 6 * 90 - (m_report.GetReportRectangle().Width() - 120));
 }
 
+TEST_F(ReportTest, WithoutItsOwnHorizontalBarTheControlScrollsSidewaysByAnOutsideBar) {
+  Fill({{1, 1.5, u"甲", Row::Text, 0, u"m"}});
+  m_report.GetReportHeader()->SetAutoColumnSizing(FALSE);
+  for (int i = 0; i < 6; ++i) m_report.AddColumn(new CXTPReportColumn(kMixed, u"更多", 90, FALSE));
+  m_report.SetFreezeColumnsCount(2);
+  ASSERT_NE(m_report.GetStyle() & WS_HSCROLL, 0u);
+  m_report.EnableOwnHScrollBar(FALSE);
+  EXPECT_EQ(m_report.GetStyle() & WS_HSCROLL, 0u);
+  SCROLLINFO info;
+  m_report.GetHScrollInfo(&info);
+  EXPECT_EQ(info.nMax, 80 + 80 + 6 * 90 - 1);
+  EXPECT_EQ(static_cast<int>(info.nPage), m_report.GetReportRectangle().Width() - 120);
+
+  // A thumb drag of a bar outside the control, passed on as the own bar's.
+  m_report.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 170));
+  EXPECT_EQ(m_report.GetLeftOffset(), 170);
+  m_report.SendMessage(WM_HSCROLL, SB_LINELEFT);
+  EXPECT_EQ(m_report.GetLeftOffset(), 150);
+  EXPECT_EQ(m_report.GetStyle() & WS_HSCROLL, 0u) << "the own bar stays hidden";
+  m_report.GetHScrollInfo(&info);
+  EXPECT_EQ(info.nPos, 150);
+}
+
 // ---------------------------------------------------------------- virtual mode
 
 // Rows of a virtual list: the text of a cell is made from its row index.

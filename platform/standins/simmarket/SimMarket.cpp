@@ -344,44 +344,53 @@ bool CSimMarket::IsSuspended(int stock, int day) const {
   return !m_stocks.at(stock).index && Uniform(m_options.seed, stock, day, 2) < 0.01;
 }
 
+CSimMarket::DayLevel CSimMarket::StepLevel(int stock, int day, float close) const {
+  const uint64_t seed = m_options.seed;
+  float last = close;
+  // An ex-rights day starts from the reference price the event leaves; the limits and the
+  // walk follow from it, so the adjusted history has no jump there.
+  SimExRights event;
+  if (ExRightsOn(stock, day, event)) {
+    last = std::max(0.01f, Round2((last - event.cashDividend / 10.0) / (1 + event.bonusShares / 10.0)));
+  }
+  const double limit = LimitOf(stock, day);
+  const double low = Round2(last * (1 - limit));
+  const double high = Round2(last * (1 + limit));
+  DayLevel level{last, last, last, IsSuspended(stock, day)};
+  if (!level.suspended) {
+    double change = 0;
+    if (m_stocks[stock].index) {
+      change = 0.012 * Normal(seed, stock, day, 3);
+    } else {
+      const double pick = Uniform(seed, stock, day, 4);
+      change = pick < 0.015 ? limit : pick < 0.03 ? -limit : 0.02 * Normal(seed, stock, day, 3);
+      if (last < 1.5) change = std::fabs(change);
+    }
+    level.close = Round2(std::clamp(last * (1 + change), low, high));
+    level.open = Round2(std::clamp(last * (1 + 0.006 * Normal(seed, stock, day, 5)), low, high));
+  }
+  return level;
+}
+
+void CSimMarket::LevelStart(int stock, int day, int& from, float& close) const {
+  MarketCaches& caches = *m_caches;
+  from = 0;
+  close = m_stocks.at(stock).basePrice;
+  std::lock_guard<std::mutex> lock(caches.mutex);
+  if (caches.levelDay[stock] >= 0 && caches.levelDay[stock] <= day) {
+    from = caches.levelDay[stock];
+    close = caches.levelClose[stock];
+  }
+}
+
 CSimMarket::DayLevel CSimMarket::Level(int stock, int day) const {
   MarketCaches& caches = *m_caches;
   int from = 0;
-  float close = m_stocks.at(stock).basePrice;
-  {
-    std::lock_guard<std::mutex> lock(caches.mutex);
-    if (caches.levelDay[stock] >= 0 && caches.levelDay[stock] <= day) {
-      from = caches.levelDay[stock];
-      close = caches.levelClose[stock];
-    }
-  }
-  const uint64_t seed = m_options.seed;
-  const bool index = m_stocks[stock].index;
+  float close = 0;
+  LevelStart(stock, day, from, close);
   DayLevel level{close, close, close, false};
   for (int d = from; d <= day; ++d) {
-    float last = close;
-    // An ex-rights day starts from the reference price the event leaves; the limits and
-    // the walk follow from it, so the adjusted history has no jump there.
-    SimExRights event;
-    if (ExRightsOn(stock, d, event)) {
-      last = std::max(0.01f, Round2((last - event.cashDividend / 10.0) / (1 + event.bonusShares / 10.0)));
-    }
-    const double limit = LimitOf(stock, d);
-    const double low = Round2(last * (1 - limit));
-    const double high = Round2(last * (1 + limit));
-    level = DayLevel{last, last, last, IsSuspended(stock, d)};
-    if (!level.suspended) {
-      double change = 0;
-      if (index) {
-        change = 0.012 * Normal(seed, stock, d, 3);
-      } else {
-        const double pick = Uniform(seed, stock, d, 4);
-        change = pick < 0.015 ? limit : pick < 0.03 ? -limit : 0.02 * Normal(seed, stock, d, 3);
-        if (last < 1.5) change = std::fabs(change);
-      }
-      level.close = Round2(std::clamp(last * (1 + change), low, high));
-      level.open = Round2(std::clamp(last * (1 + 0.006 * Normal(seed, stock, d, 5)), low, high));
-    }
+    level = StepLevel(stock, d, close);
     close = level.close;
     if (d < day) {
       // The close of day d is the previous close of day d + 1.
@@ -393,6 +402,21 @@ CSimMarket::DayLevel CSimMarket::Level(int stock, int day) const {
     }
   }
   return level;
+}
+
+std::vector<float> CSimMarket::Closes(int stock, int firstDay, int lastDay) const {
+  std::vector<float> closes;
+  if (stock < 0 || stock >= static_cast<int>(m_stocks.size()) || lastDay < firstDay) return closes;
+  firstDay = std::max(firstDay, 0);
+  int from = 0;
+  float close = 0;
+  LevelStart(stock, firstDay, from, close);
+  closes.reserve(static_cast<size_t>(lastDay - firstDay + 1));
+  for (int d = from; d <= lastDay; ++d) {
+    close = StepLevel(stock, d, close).close;
+    if (d >= firstDay) closes.push_back(close);
+  }
+  return closes;
 }
 
 void CSimMarket::Path(int stock, int day, const DayLevel& level, float* prices, float* volumes) const {

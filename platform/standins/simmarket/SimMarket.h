@@ -124,6 +124,9 @@ class SIMMARKET_EXPORT CSimMarket {
   float LastClose(int stock, int day) const;
   // The whole day bar from the day's minutes.
   SimBar DayBar(int stock, int day) const;
+  // The closes of the days [firstDay, lastDay] in one walk (a suspended day repeats the
+  // day before's), as the day bars have them.
+  std::vector<float> Closes(int stock, int firstDay, int lastDay) const;
   // Day bars of the days [firstDay, lastDay], suspended days left out.
   std::vector<SimBar> DayBars(int stock, int firstDay, int lastDay) const;
   // The 48 five-minute bars of a day (none for a suspended day).
@@ -166,6 +169,10 @@ class SIMMARKET_EXPORT CSimMarket {
     bool suspended;
   };
   DayLevel Level(int stock, int day) const;
+  // One day's level from the day before's close.
+  DayLevel StepLevel(int stock, int day, float close) const;
+  // Where a walk to `day` may start: a cached day at or before it, or day 0.
+  void LevelStart(int stock, int day, int& from, float& close) const;
   void Path(int stock, int day, const DayLevel& level, float* prices, float* volumes) const;
   double LimitOf(int stock, int day) const;
   // The amount in yuan of a minute's volume in hands at a price.

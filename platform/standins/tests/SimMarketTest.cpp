@@ -109,6 +109,12 @@ TEST(SimMarketTest, PricesKeepToTheirLimitsAndSuspendedDaysTradeNothing) {
       limitUp += close.sellPrice[0] == 0;
       limitDown += close.buyPrice[0] == 0;
     }
+    // One walk gives the bars' closes, from a day before or after the cached ones.
+    const std::vector<float> closes = market.Closes(stock, 100, 149);
+    ASSERT_EQ(closes.size(), 50u);
+    for (int day = 100; day < 150; ++day) ASSERT_EQ(closes[day - 100], market.DayBar(stock, day).close) << day;
+    EXPECT_EQ(market.Closes(stock, 3, 5), (std::vector<float>{market.DayBar(stock, 3).close, market.DayBar(stock, 4).close,
+                                                              market.DayBar(stock, 5).close}));
     size_t closed = 0;
     for (int day = 0; day < 150; ++day) closed += market.IsSuspended(stock, day) ? 1 : 0;
     EXPECT_EQ(market.DayBars(stock, 0, 149).size(), 150 - closed);

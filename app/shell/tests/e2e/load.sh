@@ -10,7 +10,8 @@
 # - no quote is lost between the driver and the charts: the quotes the driver handed to the
 #   dispatch centre are the quotes it told the windows of (but for the one delivery that may
 #   be on its way), and every chart took every real-time broadcast made while it lived;
-# - the feed kept its rate: the quotes that arrived over the minute.
+# - the feed kept its rate: the quotes that arrived over the minute;
+# - then, with the quote list maximised in its place, the UI thread takes under half a core.
 # Usage: load.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -183,6 +184,51 @@ last = probe()
 rss_end = rss_kb()
 subprocess.run(["xdotool", "type", "--delay", "100", code[1:]], check=True)
 time.sleep(0.5)
+os.kill(pid, signal.SIGUSR1)
+for _ in range(150):
+    if os.path.exists(shot) and os.path.getsize(shot) > 0:
+        break
+    time.sleep(0.1)
+
+charts_shot = os.path.join(renders, "e2e_load_charts.png")
+if os.path.exists(shot):
+    os.replace(shot, charts_shot)
+
+# The quote list maximised under the same load: wizard code 60 shows 沪深A股, every stock of
+# the market ticking in view. The UI thread (the main thread, whose id is the process id)
+# must stay under half a core.
+key("Escape")
+wait_for(lambda s: not s.get("wizard"), "the wizard to close")
+subprocess.run(["xdotool", "type", "--delay", "100", "60"], check=True)
+wait_for(lambda s: s.get("wizard"), "the wizard for code 60")
+time.sleep(0.5)
+key("Return")
+listed = wait_for(lambda s: not s.get("wizard") and s["quote_list"].get("visible")
+                  and s["quote_list"].get("current") == 2 and s["quote_list"].get("rows", 0) >= 40,
+                  "the 沪深A股 quote list")
+print(f"quote list rows: {listed['quote_list']['rows']}, frame maximised: {listed.get('frame_zoomed')}")
+
+
+def ui_thread_seconds():
+    with open(f"/proc/{pid}/task/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+time.sleep(3)
+list_first = probe()
+cpu_start, wall_start = ui_thread_seconds(), time.monotonic()
+time.sleep(20)
+ui_share = (ui_thread_seconds() - cpu_start) / (time.monotonic() - wall_start)
+list_last = probe()
+list_received = list_last["counters"]["realtime_quotes_received"] - list_first["counters"]["realtime_quotes_received"]
+print(f"quote list: the UI thread took {ui_share:.2f} of a core while {list_received / 20:.0f} quotes "
+      "a second arrived")
+if ui_share >= 0.5:
+    failures.append(f"with the quote list the UI thread took {ui_share:.2f} of a core (limit 0.5)")
+if [r.get("price") for r in list_first["quote_list"]["first_rows"]] == \
+        [r.get("price") for r in list_last["quote_list"]["first_rows"]]:
+    failures.append("the quote list's prices did not move")
 os.kill(pid, signal.SIGUSR1)
 for _ in range(150):
     if os.path.exists(shot) and os.path.getsize(shot) > 0:

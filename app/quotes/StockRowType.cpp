@@ -1,0 +1,230 @@
+#include "app/quotes/StockRowType.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "guicommon/Panecommon.h"
+
+namespace {
+
+constexpr COLORREF kCellBackground = 0x000000;
+constexpr COLORREF kCellText = 0xFFFFFF;
+constexpr COLORREF kPriceBackground = 0x191919;
+constexpr COLORREF kSerialColor = 0x969696;
+constexpr COLORREF kCodeColor = 0xC0C0C0;
+constexpr COLORREF kNameColor = 0x00FFFF;
+constexpr COLORREF kFigureColor = 0xF4E202;
+constexpr COLORREF kCurrentVolumeColor = 0xFFFFFF;
+
+constexpr const char16_t* kDash = u"-";
+
+void InitCell(CXTPReportRecordItem* cell, CFont* font) {
+  cell->SetFont(font);
+  cell->SetBackgroundColor(kCellBackground);
+  cell->SetTextColor(kCellText);
+}
+
+const char16_t* PriceFormat(double value, bool twoDecimals) {
+  if (IsNearZero(value)) return kDash;
+  return twoDecimals ? u"%.2lf" : u"%.3lf";
+}
+
+const char16_t* ChangeFormat(double value, bool twoDecimals) {
+  if (IsNearZero(value)) return kDash;
+  if (value > 0) return twoDecimals ? u"+%.2lf" : u"+%.3lf";
+  return twoDecimals ? u"%.2lf" : u"%.3lf";
+}
+
+// Rise above the reference, equal within 1e-6 of it, fall below.
+COLORREF AgainstLastClose(double value, double lastClose) {
+  if (value > lastClose) return RaiseTextColor;
+  if (std::fabs(value - lastClose) < kQuoteCellNearZero) return EqualTextColor;
+  return FallTextColor;
+}
+
+// Rise above zero, equal at exactly zero, fall below.
+COLORREF BySignExact(double value) {
+  if (value > 0) return RaiseTextColor;
+  if (value == 0) return EqualTextColor;
+  return FallTextColor;
+}
+
+double NumberOf(const CXTPReportRecordItem* cell) {
+  return static_cast<const CXTPReportRecordItemNumber*>(cell)->GetValue();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- helpers
+
+void SetCellFormat(CXTPReportRecordItem* cell, const char16_t* format) {
+  if (cell->GetFormatString() != format) cell->SetFormatString(format);
+}
+
+const char16_t* QuarterFormat(int quarter) {
+  // "%.2lf" followed by the quarter's mark, made once from the mark table.
+  static const CXStringT formats[4] = {
+      CXStringT(u"%.2lf") + CwQuarterDispStr[0], CXStringT(u"%.2lf") + CwQuarterDispStr[1],
+      CXStringT(u"%.2lf") + CwQuarterDispStr[2], CXStringT(u"%.2lf") + CwQuarterDispStr[3]};
+  return quarter >= 1 && quarter <= 4 ? formats[quarter - 1].c_str() : u"%.2lf";
+}
+
+const char16_t* PercentFormat(double value) {
+  if (IsNearZero(value)) return kDash;
+  return value > 0 ? u"+%.2lf%%" : u"%.2lf%%";
+}
+
+double RoundToDigits(int digits, double value) {
+  double scale = 1;
+  for (int i = 0; i < digits; ++i) scale *= 10;
+  if (value == 0) return 0;
+  // Half away from zero; the truncation goes through a 64-bit integer.
+  const double scaled = value > 0 ? value * scale + 0.5 : value * scale - 0.5;
+  return static_cast<double>(static_cast<int64_t>(scaled)) / scale;
+}
+
+int MapZhangDieState(int state) {
+  if (state == 0) return 1;
+  if (state == 1) return 0;
+  return 2;
+}
+
+bool IsTwoDecimalPrice(double value) {
+  return std::fabs(RoundToDigits(2, value) - RoundToDigits(3, value)) <= kQuoteCellNearZero;
+}
+
+void SetZhangDieItemValue(CXTPReportRecordItemNumber* cell, double value, bool twoDecimals) {
+  cell->SetValue(value);
+  SetCellFormat(cell, ChangeFormat(value, twoDecimals));
+}
+
+void SetItemQuarterValue(CStockSylType* cell, double value) {
+  cell->SetValue(value);
+  SetCellFormat(cell, IsNearZero(value) ? kDash : QuarterFormat(cell->m_nQuarter));
+}
+
+// ---------------------------------------------------------------- cells
+
+CStockCodeType::CStockCodeType(const char16_t* code) : CXTPReportRecordItemText(code) {
+  InitCell(this, &System_16_8_Font);
+  SetFormatString(u"%.6s");
+}
+
+CStockTextType::CStockTextType(const char16_t* text) : CXTPReportRecordItemText(text) {
+  InitCell(this, &SongTi_16_8_Font);
+}
+
+CStockIntType::CStockIntType(double value) : CXTPReportRecordItemNumber(value, u"%.0lf") {
+  InitCell(this, &System_16_8_Font);
+  SetIntValue(value);
+}
+
+void CStockIntType::SetIntValue(double value) {
+  SetValue(value);
+  SetCellFormat(this, value == 0 ? kDash : u"%.0lf");
+}
+
+CStockDoubleType::CStockDoubleType(double value, bool twoDecimals) : CXTPReportRecordItemNumber(value, u"%.2lf") {
+  InitCell(this, &System_16_8_Font);
+  SetDoubleValue(value, twoDecimals);
+}
+
+void CStockDoubleType::SetDoubleValue(double value, bool twoDecimals) {
+  SetValue(value);
+  SetCellFormat(this, PriceFormat(value, twoDecimals));
+}
+
+CStockScaleType::CStockScaleType(double value) : CXTPReportRecordItemNumber(value, u"%.2lf") {
+  InitCell(this, &System_16_8_Font);
+  SetScaleValue(value);
+}
+
+void CStockScaleType::SetScaleValue(double value) {
+  SetValue(value);
+  SetCellFormat(this, PercentFormat(value));
+}
+
+CStockZhangDieType::CStockZhangDieType(double value, bool twoDecimals) : CXTPReportRecordItemNumber(value, u"%.2lf") {
+  InitCell(this, &System_16_8_Font);
+  SetZhangDieItemValue(this, value, twoDecimals);
+}
+
+CStockSylType::CStockSylType(double value, int quarter) : CXTPReportRecordItemNumber(value, u"%.2lf"), m_nQuarter(quarter) {
+  InitCell(this, &System_16_8_Font);
+  SetItemQuarterValue(this, value);
+}
+
+// ---------------------------------------------------------------- the row
+
+CStockRowType::CStockRowType(int serial, int stockId, const CXStringT& code, const CXStringT& name,
+                             const tag_REALTIME_STRUCT& quote)
+    : m_nStockID(stockId) {
+  // One decision for every price cell of a new row, from the quote's price change.
+  const bool two = IsTwoDecimalPrice(quote.m_fZhangDie);
+  AddItem(new CStockIntType(serial));
+  AddItem(new CStockCodeType(code.c_str()));
+  AddItem(new CStockTextType(name.c_str()));
+  AddItem(new CStockSylType(quote.m_fShiYingLv, quote.m_nReportQuarter));
+  AddItem(new CStockDoubleType(quote.m_fShiJingLv, true));
+  AddItem(new CStockDoubleType(quote.m_fNewPrice, two))->SetBackgroundColor(kPriceBackground);
+  AddItem(new CStockZhangDieType(quote.m_fNewPrice > 0 ? quote.m_fZhangDie : 0.0, two))
+      ->SetBackgroundColor(kPriceBackground);
+  AddItem(new CStockScaleType(quote.m_fZhangDieFu))->SetBackgroundColor(kPriceBackground);
+  AddItem(new CStockScaleType(quote.m_fLiangBi));
+  AddItem(new CStockScaleType(quote.m_fZhangSu));
+  AddItem(new CStockIntType(quote.m_fVolume > 0 ? quote.m_fVolume : 0.0));
+  AddItem(new CStockScaleType(quote.m_fHuanShouLv));
+  AddItem(new CStockIntType(quote.m_fXianShou));
+  AddItem(new CStockDoubleType(quote.m_fLastClose, two));
+  AddItem(new CStockDoubleType(quote.m_fOpen, two));
+  AddItem(new CStockDoubleType(quote.m_fHigh, two));
+  AddItem(new CStockDoubleType(quote.m_fLow, two));
+  const double amount = quote.m_fAmount / 10000.0;
+  AddItem(new CStockIntType(amount > 0 ? amount : 0.0));
+  AddItem(new CStockScaleType(quote.m_fZhenFu));
+  AddItem(new CStockDoubleType(quote.m_fJunJia, true));
+  UpdateColors(quote);
+}
+
+void CStockRowType::UpdateColors(const tag_REALTIME_STRUCT& quote) {
+  const int count = GetItemCount() < kColumnCount ? GetItemCount() : static_cast<int>(kColumnCount);
+  for (int column = 0; column < count; ++column) {
+    CXTPReportRecordItem* cell = GetItem(column);
+    if (cell == nullptr) continue;
+    COLORREF color = kCellText;
+    switch (column) {
+      case kNo: color = kSerialColor; break;
+      case kCode: color = kCodeColor; break;
+      case kName: color = kNameColor; break;
+      case kPE:
+      case kPB:
+      case kVolumeRatio:
+      case kRiseSpeed:
+      case kVolume:
+      case kAmplitude: color = kFigureColor; break;
+      case kPrice:
+      case kLastClose:
+      case kOpen:
+      case kHigh:
+      case kLow:
+      case kAmount: color = AgainstLastClose(NumberOf(cell), quote.m_fLastClose); break;
+      case kChange: color = BySignExact(quote.m_fZhangDie); break;
+      case kChangePercent:
+        color = quote.m_fZhangDieFu > 0                 ? RaiseTextColor
+                : IsNearZero(quote.m_fZhangDieFu) ? EqualTextColor
+                                                        : FallTextColor;
+        break;
+      case kTurnover:
+        // Trades at the ask (side 0, active buying) in the rise colour, at the bid (side 1)
+        // in the fall colour, as in every list and panel.
+        color = MapZhangDieState(quote.m_nTradeSide) == 1 ? RaiseTextColor
+                : quote.m_nTradeSide == 1                  ? FallTextColor
+                                                           : EqualTextColor;
+        break;
+      case kCurrentVolume: color = kCurrentVolumeColor; break;
+      case kAverage: color = BySignExact(NumberOf(cell)); break;
+      default: break;
+    }
+    cell->SetTextColor(color);
+  }
+}
