@@ -389,24 +389,12 @@ bool CVarnholtServer::Start() {
     GetAppLog().Printf(u"模拟扩展数据服务器无法监听端口 %d\r\n", static_cast<int>(m_impl->options.Port));
     return false;
   }
-  m_impl->io.restart();
-  m_impl->Accept();
-  Impl* impl = m_impl.get();
-  m_impl->thread = std::thread([impl] { impl->io.run(); });
+  RunLoopbackServer(m_impl.get());
   return true;
 }
 
 void CVarnholtServer::Stop() {
-  if (!m_impl->thread.joinable()) return;
-  Impl* impl = m_impl.get();
-  boost::asio::post(impl->io, [impl] {
-    boost::system::error_code ignored;
-    impl->acceptor.close(ignored);
-    const auto open = impl->open;
-    for (const auto& connection : open) impl->Drop(connection);
-    impl->io.stop();
-  });
-  m_impl->thread.join();
+  StopLoopbackServer(m_impl.get());
 }
 
 uint16_t CVarnholtServer::Port() const {

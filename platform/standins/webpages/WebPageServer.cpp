@@ -220,24 +220,12 @@ bool CWebPageServer::Start() {
     std::lock_guard<std::mutex> guard(m_impl->lock);
     m_impl->settingsText = served;
   }
-  m_impl->io.restart();
-  m_impl->Accept();
-  Impl* impl = m_impl.get();
-  m_impl->thread = std::thread([impl] { impl->io.run(); });
+  RunLoopbackServer(m_impl.get());
   return true;
 }
 
 void CWebPageServer::Stop() {
-  if (!m_impl->thread.joinable()) return;
-  Impl* impl = m_impl.get();
-  boost::asio::post(impl->io, [impl] {
-    boost::system::error_code ignored;
-    impl->acceptor.close(ignored);
-    const auto open = impl->open;
-    for (const auto& connection : open) impl->Drop(connection);
-    impl->io.stop();
-  });
-  m_impl->thread.join();
+  StopLoopbackServer(m_impl.get());
 }
 
 uint16_t CWebPageServer::Port() const { return m_impl->port; }
