@@ -183,8 +183,11 @@ CSpecialListRowBase* CHomePageSpecialListSpyIndustryContainer::GetRow(int index)
   return &m_rows[static_cast<size_t>(index)];
 }
 
-void CHomePageSpecialListSpyIndustryContainer::FillBoards() {
-  m_rows.clear();
+void CHomePageSpecialListSpyIndustryContainer::FillBoards() { BuildBoardRows(m_nRootID, m_rows); }
+
+void CHomePageSpecialListSpyIndustryContainer::BuildBoardRows(int rootId,
+                                                             std::vector<CHomePageSpecialListSpyIndustryRow>& rows) {
+  rows.clear();
   const tag_REALTIME_STRUCT* indexes[] = {
       CRealtimeMemoryDb::GetUserfulStockRealTime(static_cast<USERFUL_STOCK_ENUM_TYPE>(0)),
       CRealtimeMemoryDb::GetUserfulStockRealTime(static_cast<USERFUL_STOCK_ENUM_TYPE>(1))};
@@ -201,7 +204,7 @@ void CHomePageSpecialListSpyIndustryContainer::FillBoards() {
       marketAmount += index->m_fAmount;
     }
   }
-  const std::vector<tag_REALTIME_BKJC_STRUCT*>* stored = CHotBKMemoryDb::GetBkVectorByParentDir(m_nRootID);
+  const std::vector<tag_REALTIME_BKJC_STRUCT*>* stored = CHotBKMemoryDb::GetBkVectorByParentDir(rootId);
   if (stored == nullptr) return;
   auto boardLock = CHotBKMemoryDb::ReadLock();
   // Ranked in a copy: the store's own order is the board store's business.
@@ -210,10 +213,10 @@ void CHomePageSpecialListSpyIndustryContainer::FillBoards() {
     return a->m_fAvgZhangDieFu > b->m_fAvgZhangDieFu;
   });
   auto nameLock = CMarketMemoryDb::ReadLock();
-  m_rows.resize(boards.size());
+  rows.resize(boards.size());
   for (size_t i = 0; i < boards.size(); ++i) {
     const tag_REALTIME_BKJC_STRUCT& board = *boards[i];
-    CHomePageSpecialListSpyIndustryRow& row = m_rows[i];
+    CHomePageSpecialListSpyIndustryRow& row = rows[i];
     row.m_nRank = static_cast<int>(i) + 1;
     row.m_nBoardID = board.m_BKID;
     row.m_strName = board.m_BKName;
@@ -414,18 +417,18 @@ CHomePageBKJCResposibleStockListContainer::CHomePageBKJCResposibleStockListConta
   m_nBoardID = first != nullptr ? first->m_BKID : -1;
 }
 
-void CHomePageBKJCResposibleStockListContainer::FillStocks() {
+std::vector<int> GetBoardStockIds(int boardId) {
   std::vector<int> stockIds;
   std::vector<CStockClassifyBase::RecordPtr> entries;
-  if (m_nBoardID >= 0) CStockClassifyCustom::GetStockUnderDir(m_nBoardID, entries);
-  {
-    auto lock = CStockClassifyCustom::ReadLock();
-    for (CStockClassifyBase::RecordPtr entry : entries) {
-      if (entry != nullptr) stockIds.push_back(entry->_StockId);
-    }
+  if (boardId >= 0) CStockClassifyCustom::GetStockUnderDir(boardId, entries);
+  auto lock = CStockClassifyCustom::ReadLock();
+  for (CStockClassifyBase::RecordPtr entry : entries) {
+    if (entry != nullptr) stockIds.push_back(entry->_StockId);
   }
-  FillFromStockIds(stockIds);
+  return stockIds;
 }
+
+void CHomePageBKJCResposibleStockListContainer::FillStocks() { FillFromStockIds(GetBoardStockIds(m_nBoardID)); }
 
 void CHomePageQuoteColumn::OnDrawHeader(CDC* dc, CSpecialListDataContainerBase*, const CRect& rect) {
   DrawHomePageHeader(dc, rect, kQuoteColumns, kQuoteColumnCount);
@@ -607,10 +610,28 @@ BOOL CHomePageCustomStockList::OnCommand(WPARAM wParam, LPARAM lParam) {
   return CHomePageSpecialListBase::OnCommand(wParam, lParam);
 }
 
+namespace {
+
+int QuoteRowStock(CSpecialListRowBase* row) {
+  auto* quoteRow = dynamic_cast<CHomePageBKJCResposibleStockListRow*>(row);
+  return quoteRow != nullptr && quoteRow->m_pRealTime != nullptr ? quoteRow->m_pRealTime->m_StockID : -1;
+}
+
+}  // namespace
+
 void CHomePageCustomStockList::Refresh() {
+  // The selection follows its stock through a re-sort, so that a delete takes the stock
+  // the user chose; a stock no longer listed leaves nothing selected.
+  const int selectedStock = m_nSelectedRow >= 0 ? QuoteRowStock(GetRowAt(m_nSelectedRow)) : -1;
   auto container = std::make_shared<CHomePageCustomStockListContainer>();
   container->Fill(m_strFolder);
   SetDataContainer(container);
+  if (selectedStock >= 0) {
+    m_nSelectedRow = -1;
+    for (int i = 0; i < container->GetRowCount(); ++i) {
+      if (QuoteRowStock(container->GetRow(i)) == selectedStock) m_nSelectedRow = i;
+    }
+  }
   if (Live(this)) Invalidate(FALSE);
   UpdateEmptyButtons();
 }
@@ -650,10 +671,7 @@ void CHomePageCustomStockList::UpdateEmptyButtons() {
 }
 
 void CHomePageCustomStockList::DeleteSelectedStock() {
-  int stockId = -1;
-  if (auto* row = dynamic_cast<CHomePageBKJCResposibleStockListRow*>(GetRowAt(m_nSelectedRow))) {
-    if (row->m_pRealTime != nullptr) stockId = row->m_pRealTime->m_StockID;
-  }
+  const int stockId = QuoteRowStock(GetRowAt(m_nSelectedRow));
   const auto* market = stockId >= 0 ? CMarketMemoryDb::GetMarketFromStockID(stockId) : nullptr;
   if (market != nullptr && CCustomChoiceMemoryDb::ExistStockID(stockId)) {
     if (AskUser(u"将<" + market->StockName + u">从自选股里移除？", MB_YESNO) == IDYES &&
@@ -740,6 +758,8 @@ void CHomePageCustomManagerButton::ImportFile(const CXStringT& path) {
     return;
   }
   m_pPane->m_list.Refresh();
+  // The other watch-list views and the marked names follow the imported folders.
+  CRelayhub::UpdateCustomChoiceLibChanged();
 }
 
 void CHomePageCustomManagerButton::ExportFile(const CXStringT& path) {
@@ -904,6 +924,7 @@ CHomePageNEWSContentDialog::~CHomePageNEWSContentDialog() {
 
 void CHomePageNEWSContentDialog::ShowNews(CWnd* owner, const tag_DUV_NEWS_STRUCT* news) {
   m_pNews = news;
+  m_nAsked = 0;
   CXStringT caption;
   if (news != nullptr) {
     auto lock = CNEWSMemoryDb::ReadLock();
@@ -923,7 +944,12 @@ void CHomePageNEWSContentDialog::ShowContent() {
     text = m_pNews->m_Content;
   }
   if (text.empty()) {
-    AskContent(*m_pNews);
+    // Asked once per opening and again on a later type 64 while still empty, at most
+    // kMaxAsks times: a server that never sends the text must not be asked for ever.
+    if (m_nAsked < kMaxAsks) {
+      ++m_nAsked;
+      AskContent(*m_pNews);
+    }
     text = kLoading;
   }
   m_edit.ShowText(text);
@@ -940,7 +966,6 @@ int CHomePageNEWSContentDialog::OnCreate(LPCREATESTRUCT createStruct) {
   if (!m_edit.CreateEx(0, CStockWndBase::StockWndClass(), u"", WS_CHILD, CRect(0, 0, 0, 0), this, 888)) return -1;
   m_edit.ShowWindow(SW_SHOW);
   CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateNewsContent);
-  ShowContent();
   return 1;
 }
 

@@ -75,6 +75,8 @@ class CHomePageSpecialListSpyIndustryContainer : public CSpecialListDataContaine
   // The tree's boards ranked by average rise, highest first, with their shares of the
   // whole market's volume and amount.
   void FillBoards();
+  // The rows FillBoards makes for the tree under `rootId` (the sector monitor window's too).
+  static void BuildBoardRows(int rootId, std::vector<CHomePageSpecialListSpyIndustryRow>& rows);
 };
 
 class CHomePageSpecialListSpyIndustryColumn : public CSpecialListColumnBase {
@@ -132,6 +134,9 @@ void CreateHomePageTabs(CWnd* host, CStockDockingPaneManager& manager,
                         const std::vector<tag_HOMEPAGE_TAB_ENTRY>& entries);
 
 // ---------------------------------------------------------------- a sector's stocks
+
+// The stock ids directly under a board of the custom tree; none for -1 or an unknown id.
+std::vector<int> GetBoardStockIds(int boardId);
 
 class CHomePageBKJCResposibleStockListRow : public CSpecialListRowBase {
  public:
@@ -303,11 +308,13 @@ class CHomePageNEWSListRow : public CSpecialListRowBase {
 class CHomePageNEWSContentDialog : public CStockDialogBase {
  public:
   static constexpr const char16_t* kLoading = u"正在加载新闻... ...";
+  static constexpr int kMaxAsks = 3;
 
   CHomePageNEWSContentDialog();
   ~CHomePageNEWSContentDialog() override;
 
   const tag_DUV_NEWS_STRUCT* m_pNews = nullptr;  // the store's record, or null
+  int m_nAsked = 0;                              // requests for m_pNews since it was opened
   CRichEditCtrlWithCustomScrollbarTemplate<CStockRichEditCtrl> m_edit;
 
   void ShowNews(CWnd* owner, const tag_DUV_NEWS_STRUCT* news);
