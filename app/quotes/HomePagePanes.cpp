@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "app/drawing/GdiPath.h"
+#include "app/quotes/AddCustomStockDialog.h"
 #include "app/quotes/FolderTextFile.h"
+#include "app/widgets/SpecialControlWndBase.h"
 #include "dispatch/Relayhub.h"
 #include "drivers/loader/StockDriverInterFace.h"
 #include "guicommon/Panecommon.h"
@@ -712,6 +714,11 @@ void CHomePageCustomManagerButton::OnClicked(UINT id) { RunCommand(id); }
 void CHomePageCustomManagerButton::RunCommand(UINT id) {
   if (m_pPane == nullptr || !Live(m_pPane)) return;
   switch (id) {
+    case kAddCommand: {
+      CSpecialControlWndBase<CHomePageAddCustomStockDialog> dialog;
+      dialog.DoModal(CHomePageAddCustomStockDialog::kCaption, CRect(0, 0, 1024, 768), this);
+      break;
+    }
     case kDeleteCommand: m_pPane->m_list.DeleteSelectedStock(); break;
     case kClearCommand: {
       const size_t count = CCustomChoiceMemoryDb::GetAllCustomStockCount();
@@ -729,7 +736,7 @@ void CHomePageCustomManagerButton::RunCommand(UINT id) {
     }
     case kImportCommand: ImportFile(ChooseFile(true)); break;
     case kExportCommand: ExportFile(ChooseFile(false)); break;
-    default: break;  // adding goes through a dialog not offered from here yet
+    default: break;
   }
 }
 
