@@ -11,6 +11,8 @@
 
 namespace {
 
+CHomePageAddCustomStockDialog* g_openDialog = nullptr;
+
 bool Live(const CWnd* wnd) { return wnd != nullptr && wnd->m_hWnd != 0 && ::IsWindow(wnd->m_hWnd); }
 
 CXStringT StockName(int stockId) {
@@ -134,8 +136,16 @@ CHomePageAddCustomStockDialog::~CHomePageAddCustomStockDialog() {
   if (::IsWindow(m_hWnd)) DestroyWindow();
 }
 
+CHomePageAddCustomStockDialog* CHomePageAddCustomStockDialog::GetOpen() { return g_openDialog; }
+
+void CHomePageAddCustomStockDialog::OnDestroy() {
+  if (g_openDialog == this) g_openDialog = nullptr;
+  CStockDialogBase::OnDestroy();
+}
+
 int CHomePageAddCustomStockDialog::OnCreate(LPCREATESTRUCT createStruct) {
   if (CStockDialogBase::OnCreate(createStruct) == -1) return -1;
+  g_openDialog = this;
   if (!m_edit.CreateEx(WS_EX_CLIENTEDGE, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOVSCROLL | ES_WANTRETURN,
                        CRect(0, 0, 0, 0), this, kEditId)) {
     return -1;
@@ -209,7 +219,11 @@ void CHomePageAddCustomStockDialog::AddChosenStock() {
 }
 
 BOOL CHomePageAddCustomStockDialog::PreTranslateMessage(MSG* msg) {
-  if (msg != nullptr && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) AddChosenStock();
+  if (msg != nullptr && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+    AddChosenStock();
+    // Taken here: the dialog has no default button for it, and one key press adds once.
+    return TRUE;
+  }
   return CStockDialogBase::PreTranslateMessage(msg);
 }
 

@@ -78,6 +78,8 @@ class CHomePageAddCustomStockDialog : public CStockDialogBase {
 
   CHomePageAddCustomStockDialog();
   ~CHomePageAddCustomStockDialog() override;
+  // The dialog whose window exists now, or null (the state query reads it).
+  static CHomePageAddCustomStockDialog* GetOpen();
 
   CCustomStockDialogStockEdit m_edit;
   CCustomStockDialogStockList m_list;
@@ -95,6 +97,7 @@ class CHomePageAddCustomStockDialog : public CStockDialogBase {
 
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
+  void OnDestroy() override;
   void OnSize(UINT type, int cx, int cy) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // The "移出自选股" menu at the cursor; the command chosen (0: none). Tests answer here.

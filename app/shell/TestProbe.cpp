@@ -36,14 +36,18 @@
 #include "app/info/StockHtmlWnd.h"
 #include "app/info/ZlkpdGraphWnd.h"
 #include "app/shell/AccountLogin.h"
+#include "app/quotes/AddCustomStockDialog.h"
 #include "app/quotes/BoardWnds.h"
+#include "app/quotes/HomePagePanes.h"
 #include "app/quotes/StockListView.h"
 #include "app/quotes/StockZHPMWnd.h"
 #include "app/shell/AdvApp.h"
 #include "app/shell/ExtendedDataClient.h"
+#include "app/shell/HomePageFrame.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MessageBars.h"
 #include "app/shell/ShortcutPanel.h"
+#include "app/shell/StockFrames.h"
 #include "app/shell/TemplateManagerFrame.h"
 #include "app/shell/TemplatePageFrame.h"
 #include "formula/cache/DataCacheEngine.h"
@@ -521,6 +525,54 @@ QJsonObject RankingPopupJson(CStockZHPMPopup& popup) {
   return out;
 }
 
+// The home page's watch list: its rows, the empty list's 添加自选 button and the manager
+// button, with their places on the screen; empty while the home page is not open.
+QJsonObject HomeWatchListJson() {
+  QJsonObject out;
+  CAdvApp* app = CAdvApp::Current();
+  CView* view = app != nullptr ? app->FindView(RUNTIME_CLASS(CStockHomePageView)) : nullptr;
+  auto* frame = view != nullptr ? dynamic_cast<CStockHomePageFrame*>(view->GetParentFrame()) : nullptr;
+  if (frame == nullptr || frame->m_watchList.GetSafeHwnd() == 0) return out;
+  CHomePageCustomStockListWnd& pane = frame->m_watchList;
+  out = SpecialListJson(pane.m_list, [](CSpecialListRowBase* row) {
+    auto* r = static_cast<CHomePageBKJCResposibleStockListRow*>(row);
+    return QJsonObject{{"id", r->m_pRealTime != nullptr ? r->m_pRealTime->m_StockID : -1}};
+  });
+  CDFCFStyleIconTextButton& add = pane.m_list.m_addButton;
+  if (add.GetSafeHwnd() != 0 && add.IsWindowVisible()) out["add_button"] = WindowRect(&add);
+  if (CStockButtonBase* manager = pane.m_strip.FindButton(902)) out["manager_button"] = WindowRect(manager);
+  return out;
+}
+
+// The add-stock dialog while it is open: the candidates, the selected one, and the folder
+// groups with their stocks.
+QJsonObject AddStockDialogJson() {
+  QJsonObject out;
+  CHomePageAddCustomStockDialog* dialog = CHomePageAddCustomStockDialog::GetOpen();
+  out["open"] = dialog != nullptr && dialog->GetSafeHwnd() != 0 && dialog->IsWindowVisible();
+  if (!out["open"].toBool()) return out;
+  out["list"] = SpecialListJson(dialog->m_list, [](CSpecialListRowBase* row) {
+    auto* r = static_cast<CCustomStockDialogStockListRow*>(row);
+    return QJsonObject{{"id", r->m_nStockID}, {"text", Text(r->m_strText)}};
+  });
+  CXStringT typed;
+  dialog->m_edit.GetWindowText(typed);
+  out["text"] = Text(typed);
+  out["edit"] = WindowRect(&dialog->m_edit);
+  QJsonArray groups;
+  for (int i = 0; i < dialog->m_panel.GetGroupCount(); ++i) {
+    CXTPTaskPanelGroup* group = dialog->m_panel.GetAt(i);
+    QJsonArray items;
+    for (int k = 0; k < group->GetItemCount(); ++k) items.append(group->GetItemAt(k)->GetID());
+    groups.append(QJsonObject{{"caption", Text(group->GetCaption())},
+                              {"expanded", group->IsExpanded()},
+                              {"rect", ScreenRect(&dialog->m_panel, group->GetRect())},
+                              {"items", items}});
+  }
+  out["groups"] = groups;
+  return out;
+}
+
 void AddWindowJson(QJsonObject& pane, CGraphWndBase* wnd) {
   if (auto* monitor = dynamic_cast<CBKJC_Wnd*>(wnd)) pane["boards"] = BoardMonitorJson(*monitor);
   if (auto* hot = dynamic_cast<CHot_Industry_Spy_Resposible_StockList_Wnd*>(wnd)) pane["hot_board"] = HotBoardJson(*hot);
@@ -969,6 +1021,8 @@ QJsonObject Snapshot() {
     out["modal"] = !frame->IsWindowEnabled();
     out["ddx_ranking"] = DdxRankingJson(frame->GetDDXRankingDialog());
     out["zhpm"] = RankingPopupJson(frame->GetComprehensiveRankingPopup());
+    out["home_watch_list"] = HomeWatchListJson();
+    out["add_stock"] = AddStockDialogJson();
   }
   out["quote_list"] = QuoteListJson();
   out["popups"] = PopupsJson();

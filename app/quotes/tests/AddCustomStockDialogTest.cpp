@@ -3,12 +3,15 @@
 // folder holds, and taking a stock out from the panel.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <vector>
 
 #include "app/quotes/AddCustomStockDialog.h"
 #include "app/quotes/tests/QuoteListTestSupport.h"
 #include "app/widgets/SpecialControlWndBase.h"
 #include "app/widgets/tests/WidgetTestSupport.h"
+#include "platform/qt/detail/NativeBridge.h"
 #include "store/watch/CustomChoiceMemoryDb.h"
 
 namespace addstock_test {
@@ -45,12 +48,15 @@ class AddCustomStockDialogTest : public quotes_test::QuoteListTest {
     dialog.m_edit.SetWindowText(text);
     vt::test::PumpPending();
   }
-  bool Enter() {
-    MSG msg{};
-    msg.hwnd = dialog.m_edit.m_hWnd;
-    msg.message = WM_KEYDOWN;
-    msg.wParam = VK_RETURN;
-    return dialog.PreTranslateMessage(&msg) != FALSE;
+  // Enter pressed in the search edit, as a user's key reaches it.
+  void Enter() {
+    QWidget* edit = qtlayer::NativeWidgetOf(dialog.m_edit.m_hWnd);
+    ASSERT_NE(edit, nullptr);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_qs);
+    QApplication::sendEvent(edit, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, u"\r"_qs);
+    QApplication::sendEvent(edit, &release);
+    vt::test::PumpPending();
   }
   std::vector<CXStringT> Candidates() {
     std::vector<CXStringT> out;
