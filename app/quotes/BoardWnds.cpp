@@ -44,26 +44,6 @@ constexpr int kBoardColumnCount = static_cast<int>(std::size(kBoardColumns));
 
 bool Live(const CWnd* wnd) { return wnd != nullptr && wnd->m_hWnd != 0 && ::IsWindow(wnd->m_hWnd); }
 
-// The row set-up both board windows start from, and putting it back.
-struct BoardRowText {
-  CDC* dc;
-  COLORREF text;
-  int mode;
-  CFont* font;
-  BoardRowText(CDC* d, const CRect& rect, bool selected) : dc(d) {
-    text = dc->SetTextColor(kText);
-    mode = dc->SetBkMode(TRANSPARENT);
-    font = dc->SelectObject(&SongTi_12_6_Font_Bold);
-    if (selected) dc->FillSolidRect(&rect, kSelectedFill);
-  }
-  ~BoardRowText() {
-    dc->SetTextColor(text);
-    dc->SetBkMode(mode);
-    dc->SelectObject(font);
-  }
-  BoardRowText(const BoardRowText&) = delete;
-  BoardRowText& operator=(const BoardRowText&) = delete;
-};
 
 // The change cell: a dark face unless selected, dotted red edges, the percentage.
 void DrawChangeCell(CDC* dc, const CRect& cell, float value, int format, bool selected) {
@@ -106,7 +86,7 @@ void DrawBoardListHeader(CDC* dc, const CRect& rect, const tag_HOMEPAGE_COLUMN_S
 
 void CSpy_Resposible_StockList_Row::OnDrawRow(CDC* dc, CSpecialListDataContainerBase*, int, const CRect& rect, bool,
                                               bool selected) {
-  BoardRowText state(dc, rect, selected);
+  CRowTextScope state(dc, rect, selected, kText, SongTi_12_6_Font_Bold, kSelectedFill);
   CAutoFont& font = SongTi_12_6_Font_Bold;
   for (int i = 0; i < kStockColumnCount; ++i) {
     const CRect cell = GetHomePageColumnRect(kStockColumns, i, rect);
@@ -280,7 +260,7 @@ void CHot_Industry_Spy_Resposible_StockList_Wnd::ShowBoard(int boardId) {
 
 void CSpecialListSpyIndustryRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase*, int, const CRect& rect, bool,
                                            bool selected) {
-  BoardRowText state(dc, rect, selected);
+  CRowTextScope state(dc, rect, selected, kText, SongTi_12_6_Font_Bold, kSelectedFill);
   CAutoFont& font = SongTi_12_6_Font_Bold;
   for (int i = 0; i < kBoardColumnCount; ++i) {
     const CRect cell = GetHomePageColumnRect(kBoardColumns, i, rect);
@@ -418,17 +398,9 @@ void CBKJC_Wnd::OnSize(UINT type, int cx, int cy) {
 
 LRESULT CBKJC_Wnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == XTPWM_DOCKINGPANE_NOTIFY) {
-    if (wParam != XTP_DPN_SHOWWINDOW) return 1;
-    auto* pane = reinterpret_cast<CXTPDockingPane*>(lParam);
-    if (pane == nullptr || pane->GetChild() != nullptr) return 1;
-    const int id = pane->GetID();
-    if (id < 1 || id > static_cast<int>(m_boards.size())) return 1;
-    CHot_Industry_Spy_Wnd& board = *m_boards[static_cast<size_t>(id - 1)];
-    if (!Live(&board)) board.CStockWndBase::Create(this, static_cast<UINT>(id));
-    if (Live(&board)) {
-      board.ShowWindow(SW_SHOW);
-      pane->Attach(&board);
-    }
+    AttachTabPaneWindow(this, wParam, lParam, [this](int id) -> CStockWndBase* {
+      return id >= 1 && id <= static_cast<int>(m_boards.size()) ? m_boards[static_cast<size_t>(id - 1)].get() : nullptr;
+    });
     return 1;
   }
   return CGraphWndBase::WindowProc(message, wParam, lParam);

@@ -24,6 +24,13 @@ bool IsSpeedKind(int kind) {
 
 }  // namespace
 
+void InstallFixedPaneManager(CWnd* host, CStockDockingPaneManager& manager) {
+  manager.InstallDockingPanes(host, true);
+  manager.HideClient(true);
+  manager.GetPaintManager()->m_bShowCaption = false;
+  manager.SetDefaultPaneOptions(xtpPaneNoCloseable | xtpPaneNoCaption);
+}
+
 // ---------------------------------------------------------------- rows and container
 
 void CPagePMRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase*, int, const CRect& rect, bool, bool selected) {
@@ -235,10 +242,7 @@ CPagePMSpecialList* CHomePagePMWnd::GetBoard(int paneId) const {
 int CHomePagePMWnd::OnCreate(LPCREATESTRUCT createStruct) {
   if (CStockWndBase::OnCreate(createStruct) == -1) return -1;
   m_spManager = std::make_shared<CStockDockingPaneManager>();
-  m_spManager->InstallDockingPanes(this, true);
-  m_spManager->HideClient(true);
-  m_spManager->GetPaintManager()->m_bShowCaption = false;
-  m_spManager->SetDefaultPaneOptions(xtpPaneNoCloseable | xtpPaneNoCaption);
+  InstallFixedPaneManager(this, *m_spManager);
   CMyDockPlan plan;
   for (const PaneEntry& entry : m_panes) {
     const bool title = entry.paneId <= 2;

@@ -18,6 +18,10 @@
 #include "app/widgets/IntelligenceBar.h"
 #include "common/XString.h"
 
+// Installs `manager` on `host` as every fixed pane layout of these windows has it: the
+// panes fill the host, without captions, and cannot be closed.
+void InstallFixedPaneManager(CWnd* host, CStockDockingPaneManager& manager);
+
 // One ranking entry.
 class CPagePMRow : public CSpecialListRowBase {
  public:

@@ -5,6 +5,7 @@
 #include "app/drawing/GdiPath.h"
 #include "app/quotes/AddCustomStockDialog.h"
 #include "app/quotes/FolderTextFile.h"
+#include "app/quotes/HomePagePMWnd.h"
 #include "app/widgets/SpecialControlWndBase.h"
 #include "dispatch/Relayhub.h"
 #include "drivers/loader/StockDriverInterFace.h"
@@ -50,26 +51,6 @@ constexpr tag_HOMEPAGE_COLUMN_STRUCT kQuoteColumns[] = {
     {60, u"现手", 37}, {60, u"换手率%", 37}};
 constexpr int kQuoteColumnCount = static_cast<int>(std::size(kQuoteColumns));
 
-// The selected row's face, the text set-up every row starts from, and putting it back.
-struct RowTextState {
-  CDC* dc;
-  COLORREF text;
-  int mode;
-  CFont* font;
-  RowTextState(CDC* d, const CRect& rect, bool selected) : dc(d) {
-    text = dc->SetTextColor(kText);
-    mode = dc->SetBkMode(TRANSPARENT);
-    font = dc->SelectObject(&HeiTi_16_8_Font);
-    if (selected) dc->FillSolidRect(&rect, kSelectedFill);
-  }
-  ~RowTextState() {
-    dc->SetTextColor(text);
-    dc->SetBkMode(mode);
-    dc->SelectObject(font);
-  }
-  RowTextState(const RowTextState&) = delete;
-  RowTextState& operator=(const RowTextState&) = delete;
-};
 
 // The dotted frame of the change cell.
 void DrawCellDashes(CDC* dc, const CRect& cell) {
@@ -114,6 +95,21 @@ bool Live(const CWnd* wnd) { return wnd != nullptr && wnd->m_hWnd != 0 && ::IsWi
 
 }  // namespace
 
+CRowTextScope::CRowTextScope(CDC* dc, const CRect& rect, bool selected, COLORREF text, CAutoFont& font,
+                             COLORREF selectedFill)
+    : m_dc(dc) {
+  m_text = dc->SetTextColor(text);
+  m_mode = dc->SetBkMode(TRANSPARENT);
+  m_font = dc->SelectObject(&font);
+  if (selected) dc->FillSolidRect(&rect, selectedFill);
+}
+
+CRowTextScope::~CRowTextScope() {
+  m_dc->SetTextColor(m_text);
+  m_dc->SetBkMode(m_mode);
+  m_dc->SelectObject(m_font);
+}
+
 CRect GetHomePageColumnRect(const tag_HOMEPAGE_COLUMN_STRUCT* columns, int index, const CRect& rect) {
   int left = rect.left;
   for (int i = 0; i < index; ++i) left += columns[i].width;
@@ -122,10 +118,7 @@ CRect GetHomePageColumnRect(const tag_HOMEPAGE_COLUMN_STRUCT* columns, int index
 
 void CreateHomePageTabs(CWnd* host, CStockDockingPaneManager& manager,
                         const std::vector<tag_HOMEPAGE_TAB_ENTRY>& entries) {
-  manager.InstallDockingPanes(host, true);
-  manager.HideClient(true);
-  manager.GetPaintManager()->m_bShowCaption = false;
-  manager.SetDefaultPaneOptions(xtpPaneNoCloseable | xtpPaneNoCaption);
+  InstallFixedPaneManager(host, manager);
   if (entries.empty()) return;
   CMyDockPlan plan;
   const int first = entries.front().paneId;
@@ -138,11 +131,23 @@ void CreateHomePageTabs(CWnd* host, CStockDockingPaneManager& manager,
   manager.ShowPane(first, TRUE);
 }
 
+void AttachTabPaneWindow(CWnd* host, WPARAM code, LPARAM data, const std::function<CStockWndBase*(int)>& windowOf) {
+  if (code != XTP_DPN_SHOWWINDOW) return;
+  auto* pane = reinterpret_cast<CXTPDockingPane*>(data);
+  if (pane == nullptr || pane->GetChild() != nullptr) return;
+  CStockWndBase* wnd = windowOf(pane->GetID());
+  if (wnd == nullptr) return;
+  if (!Live(wnd)) wnd->CStockWndBase::Create(host, static_cast<UINT>(pane->GetID()));
+  if (!Live(wnd)) return;
+  wnd->ShowWindow(SW_SHOW);
+  pane->Attach(wnd);
+}
+
 // ================================================================ sector monitor
 
 void CHomePageSpecialListSpyIndustryRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase*, int, const CRect& rect,
                                                    bool, bool selected) {
-  RowTextState state(dc, rect, selected);
+  CRowTextScope state(dc, rect, selected, kText, HeiTi_16_8_Font, kSelectedFill);
   for (int i = 0; i < kBoardColumnCount; ++i) {
     CRect cell = GetHomePageColumnRect(kBoardColumns, i, rect);
     if (cell.right > rect.right) break;
@@ -318,17 +323,9 @@ void CHomePageBKJCWnd::OnSize(UINT type, int cx, int cy) {
 
 LRESULT CHomePageBKJCWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == XTPWM_DOCKINGPANE_NOTIFY) {
-    if (wParam != XTP_DPN_SHOWWINDOW) return 1;
-    auto* pane = reinterpret_cast<CXTPDockingPane*>(lParam);
-    if (pane == nullptr || pane->GetChild() != nullptr) return 1;
-    const int id = pane->GetID();
-    if (id < 1 || id > static_cast<int>(m_lists.size())) return 1;
-    CHomePageBKJCSpecialList& list = *m_lists[static_cast<size_t>(id - 1)];
-    if (!Live(&list)) list.CStockWndBase::Create(this, static_cast<UINT>(id));
-    if (Live(&list)) {
-      list.ShowWindow(SW_SHOW);
-      pane->Attach(&list);
-    }
+    AttachTabPaneWindow(this, wParam, lParam, [this](int id) -> CStockWndBase* {
+      return id >= 1 && id <= static_cast<int>(m_lists.size()) ? m_lists[static_cast<size_t>(id - 1)].get() : nullptr;
+    });
     return 1;
   }
   return CStockWndBase::WindowProc(message, wParam, lParam);
@@ -340,7 +337,7 @@ void CHomePageBKJCResposibleStockListRow::OnDrawRow(CDC* dc, CSpecialListDataCon
                                                     bool, bool selected) {
   const tag_REALTIME_STRUCT* quote = m_pRealTime;
   if (quote == nullptr || quote->m_pMarket == nullptr) return;
-  RowTextState state(dc, rect, selected);
+  CRowTextScope state(dc, rect, selected, kText, HeiTi_16_8_Font, kSelectedFill);
   const float close = quote->m_fLastClose;
   for (int i = 0; i < kQuoteColumnCount; ++i) {
     CRect cell = GetHomePageColumnRect(kQuoteColumns, i, rect);
@@ -1087,19 +1084,14 @@ void CHomePageNEWSWnd::OnSize(UINT type, int cx, int cy) {
 
 LRESULT CHomePageNEWSWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == XTPWM_DOCKINGPANE_NOTIFY) {
-    if (wParam != XTP_DPN_SHOWWINDOW) return 1;
-    auto* pane = reinterpret_cast<CXTPDockingPane*>(lParam);
-    if (pane == nullptr || pane->GetChild() != nullptr) return 1;
-    const int index = pane->GetID() - 1;
-    if (index < 0 || index >= static_cast<int>(m_lists.size())) return 1;
-    CHomePageNEWSList& list = *m_lists[static_cast<size_t>(index)];
-    list.m_nGroupIndex = index;
-    list.m_pOwner = this;
-    if (!Live(&list)) list.CStockWndBase::Create(this, static_cast<UINT>(pane->GetID()));
-    if (Live(&list)) {
-      list.ShowWindow(SW_SHOW);
-      pane->Attach(&list);
-    }
+    AttachTabPaneWindow(this, wParam, lParam, [this](int id) -> CStockWndBase* {
+      const int index = id - 1;
+      if (index < 0 || index >= static_cast<int>(m_lists.size())) return nullptr;
+      CHomePageNEWSList& list = *m_lists[static_cast<size_t>(index)];
+      list.m_nGroupIndex = index;
+      list.m_pOwner = this;
+      return &list;
+    });
     return 1;
   }
   return CStockWndBase::WindowProc(message, wParam, lParam);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,22 @@ struct tag_HOMEPAGE_COLUMN_STRUCT {
   int width;
   const char16_t* caption;
   int format;
+};
+
+// A row's drawing set-up: text colour, transparent background and font, the selected row's
+// face filled; the device context's own put back at the end of the scope.
+class CRowTextScope {
+ public:
+  CRowTextScope(CDC* dc, const CRect& rect, bool selected, COLORREF text, CAutoFont& font, COLORREF selectedFill);
+  ~CRowTextScope();
+  CRowTextScope(const CRowTextScope&) = delete;
+  CRowTextScope& operator=(const CRowTextScope&) = delete;
+
+ private:
+  CDC* m_dc;
+  COLORREF m_text;
+  int m_mode;
+  CFont* m_font;
 };
 
 // Column `index` of a table inside `rect`: left edge plus the widths before it.
@@ -132,6 +149,10 @@ class CHomePageBKJCWnd : public CStockWndBase {
 // at the top, the others joining it) and makes the first one the active tab.
 void CreateHomePageTabs(CWnd* host, CStockDockingPaneManager& manager,
                         const std::vector<tag_HOMEPAGE_TAB_ENTRY>& entries);
+// A tab pane about to be shown (a docking notification's code and pane) gets its window the
+// first time: `windowOf` names the window of a pane id (null: none); it is made a child of
+// `host` with the pane id as control id, shown and attached to the pane.
+void AttachTabPaneWindow(CWnd* host, WPARAM code, LPARAM pane, const std::function<CStockWndBase*(int)>& windowOf);
 
 // ---------------------------------------------------------------- a sector's stocks
 

@@ -40,13 +40,8 @@ void CSpecialListZHPMWndRow::OnDoubleClick(CSpecialListDataContainerBase*) {
 
 void CSpecialListZHPMWndContainer::SetRow(int index, const CPagePMRow& row) {
   if (index < 0 || index >= CPagePMContainer::kRows) return;
-  CSpecialListZHPMWndRow& slot = m_rows[static_cast<size_t>(index)];
-  slot.m_nStockID = row.m_nStockID;
-  slot.m_strName = row.m_strName;
-  slot.m_fNewPrice = row.m_fNewPrice;
-  slot.m_fLastClose = row.m_fLastClose;
-  slot.m_fValue = row.m_fValue;
-  slot.m_nValueKind = row.m_nValueKind;
+  // Every field is the home-page row's.
+  static_cast<CPagePMRow&>(m_rows[static_cast<size_t>(index)]) = row;
 }
 
 CSpecialListRowBase* CSpecialListZHPMWndContainer::GetRow(int index) {
@@ -86,10 +81,7 @@ int CStock_ZHPM_Wnd::OnCreate(LPCREATESTRUCT createStruct) {
   if (CGraphWndBase::OnCreate(createStruct) == -1) return -1;
   CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateUITemplatePageActive);
   m_spManager = std::make_shared<CStockDockingPaneManager>();
-  m_spManager->InstallDockingPanes(this, true);
-  m_spManager->HideClient(true);
-  m_spManager->GetPaintManager()->m_bShowCaption = false;
-  m_spManager->SetDefaultPaneOptions(xtpPaneNoCloseable | xtpPaneNoCaption);
+  InstallFixedPaneManager(this, *m_spManager);
   CMyDockPlan plan;
   for (const PaneEntry& entry : kPanes) {
     plan.AddPane(m_spManager.get(), entry.paneId, entry.direction, entry.neighbourId, entry.caption, 0,
