@@ -13,6 +13,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/Boxes.h"
+#include "platform/qt/Image.h"
 #include "platform/qt/Menu.h"
 #include "platform/qt/WinApp.h"
 #include "store/boardindex/HotBKMemoryDb.h"
@@ -563,6 +564,9 @@ class CHomePageCustomStockListContainer : public CHomePageQuoteListContainer {
 
 CHomePageCustomStockList::~CHomePageCustomStockList() {
   if (::IsWindow(m_hWnd)) DestroyWindow();
+  for (HICON icon : {m_hAddIcon, m_hImportIcon}) {
+    if (icon != nullptr) ::DestroyIcon(icon);
+  }
 }
 
 int CHomePageCustomStockList::OnCreate(LPCREATESTRUCT createStruct) {
@@ -643,13 +647,18 @@ void CHomePageCustomStockList::UpdateEmptyButtons() {
     return;
   }
   if (!Live(this)) return;
+  if (m_hAddIcon == nullptr) m_hAddIcon = ::LoadIcon(444, 16, 16);
+  if (m_hImportIcon == nullptr) m_hImportIcon = ::LoadIcon(445, 16, 16);
   const struct {
     CDFCFStyleIconTextButton* button;
     const char16_t* caption;
     UINT id;
-  } buttons[] = {{&m_addButton, u"添加自选", kAddCommand}, {&m_importButton, u"导入自选", kImportCommand}};
+    HICON icon;
+  } buttons[] = {{&m_addButton, u"添加自选", kAddCommand, m_hAddIcon},
+                 {&m_importButton, u"导入自选", kImportCommand, m_hImportIcon}};
   for (const auto& b : buttons) {
     if (Live(b.button)) continue;
+    b.button->m_hIcon = b.icon;
     b.button->SetButtonFont(u"宋体", false, 6, 12);
     b.button->m_crNormalText = b.button->m_crText = 0x00FFFF;
     b.button->m_crHoverText = 0xFFFFFF;

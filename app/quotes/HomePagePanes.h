@@ -234,6 +234,8 @@ class CHomePageCustomStockList : public CHomePageSpecialListBase {
   CXStringT m_strFolder = kAllFolders;
   CDFCFStyleIconTextButton m_addButton;     // 903, shown while the list is empty
   CDFCFStyleIconTextButton m_importButton;  // 906
+  HICON m_hAddIcon = nullptr;               // the buttons' icons 444 and 445, owned here
+  HICON m_hImportIcon = nullptr;
 
   void Refresh();
   void UpdateEmptyButtons();

@@ -16,6 +16,7 @@
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
+#include "platform/qt/Image.h"
 #include "platform/qt/WinApp.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/boardindex/HotBKMemoryDb.h"
@@ -206,6 +207,12 @@ TEST_F(HomePagePanesTest, TheWatchListShowsItsButtonsWhenEmptyFollowsItsFoldersA
   EXPECT_TRUE(list.m_addButton.IsWindowVisible());
   EXPECT_TRUE(list.m_importButton.IsWindowVisible());
   EXPECT_EQ(list.m_addButton.m_strCaption, CXStringT(u"添加自选"));
+  // Their icons, our pictures 444 and 445, at 16 x 16.
+  for (const CDFCFStyleIconTextButton* button : {&list.m_addButton, &list.m_importButton}) {
+    ASSERT_NE(button->m_hIcon, nullptr);
+    EXPECT_EQ(GetIconSize(button->m_hIcon).cx, 16);
+  }
+  vt::test::RenderToPng(pane, "home_page_watch_list_empty");
 
   // Nothing selected: the delete command says so.
   auto* manager = dynamic_cast<CHomePageCustomManagerButton*>(pane.m_strip.FindButton(902));
