@@ -43,9 +43,19 @@ int CHomePageFstWnd::OnCreate(LPCREATESTRUCT createStruct) {
 }
 
 void CHomePageFstWnd::AttachStockCache() {
-  if (m_pGrapher == nullptr || !CMarketMemoryDb::ExistStockId(m_nStockID)) return;
-  const CDataCacheEngine::CachePtr cache = CDataCacheEngine::GetCache(m_nStockID);
-  if (cache == nullptr) return;
+  if (m_pGrapher == nullptr) return;
+  // Without its index the chart stays empty rather than showing the selected stock under
+  // the index's caption.
+  const CDataCacheEngine::CachePtr cache =
+      CMarketMemoryDb::ExistStockId(m_nStockID) ? CDataCacheEngine::GetCache(m_nStockID) : nullptr;
+  if (cache == nullptr) {
+    // The formula use taken on the cache the base attached goes with it.
+    if (m_pGrapher->cache != nullptr && m_pGrapher->formulaId != -1) {
+      m_pGrapher->cache->ReleaseFormula(static_cast<KLINE_MODE>(m_pGrapher->klineMode), m_pGrapher->formulaId);
+    }
+    m_pGrapher->SetDataCache(nullptr);
+    return;
+  }
   cache->CheckCacheReady();
   m_pGrapher->SetDataCache(cache);
 }

@@ -24,6 +24,13 @@ bool IsSpeedKind(int kind) {
 
 }  // namespace
 
+void InstallFixedPaneManager(CWnd* host, CStockDockingPaneManager& manager) {
+  manager.InstallDockingPanes(host, true);
+  manager.HideClient(true);
+  manager.GetPaintManager()->m_bShowCaption = false;
+  manager.SetDefaultPaneOptions(xtpPaneNoCloseable | xtpPaneNoCaption);
+}
+
 // ---------------------------------------------------------------- rows and container
 
 void CPagePMRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase*, int, const CRect& rect, bool, bool selected) {
@@ -80,6 +87,40 @@ CSpecialListRowBase* CPagePMContainer::GetRow(int index) {
   return &m_rows[static_cast<size_t>(index)];
 }
 
+int ZHPMValueKind(int kind) { return kind == ZHPM_AMOUNT ? 1 : 0; }
+
+bool FillZHPMRanking(int kind, const std::function<void(int, const CPagePMRow&)>& setRow) {
+  float tag_REALTIME_STRUCT::*field = nullptr;
+  switch (kind) {
+    case ZHPM_SH_ZHANGFU:
+    case ZHPM_SH_DIEFU:
+    case ZHPM_SZ_ZHANGFU:
+    case ZHPM_SZ_DIEFU: field = &tag_REALTIME_STRUCT::m_fZhangDieFu; break;
+    case ZHPM_SH_ZHENFU:
+    case ZHPM_SZ_ZHENFU: field = &tag_REALTIME_STRUCT::m_fZhenFu; break;
+    case ZHPM_SH_HUANSHOU:
+    case ZHPM_SZ_HUANSHOU: field = &tag_REALTIME_STRUCT::m_fHuanShouLv; break;
+    case ZHPM_AMOUNT: field = &tag_REALTIME_STRUCT::m_fAmount; break;
+    default: return false;  // the speed rankings are the speed store's
+  }
+  const int valueKind = ZHPMValueKind(kind);
+  // The ranking is copied first (the store takes its own lock), then the records' fields
+  // are read under the real-time store's lock.
+  const CRealtimeMemoryDb::ZHPMWndArray ranking = CRealtimeMemoryDb::GetZHPMWndArray(static_cast<ZHPMPOSTYPE>(kind));
+  auto lock = CRealtimeMemoryDb::ReadLock();
+  for (int i = 0; i < CPagePMContainer::kRows; ++i) {
+    const tag_REALTIME_STRUCT* quote = ranking[static_cast<size_t>(i)];
+    if (quote == nullptr) {
+      // A ranking shorter than ten leaves no stale stock behind in its slot.
+      setRow(i, CPagePMRow(-1, CXStringT(), 0, 0, 0, valueKind));
+      continue;
+    }
+    const CXStringT name = quote->m_pMarket != nullptr ? quote->m_pMarket->StockName : CXStringT();
+    setRow(i, CPagePMRow(quote->m_StockID, name, quote->m_fNewPrice, quote->m_fLastClose, quote->*field, valueKind));
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------- one board
 
 CPagePMSpecialList::~CPagePMSpecialList() {
@@ -131,32 +172,7 @@ void CPagePMSpecialList::Refresh() {
       }
     }
   } else {
-    const CRealtimeMemoryDb::ZHPMWndArray ranking = CRealtimeMemoryDb::GetZHPMWndArray(kind);
-    auto lock = CRealtimeMemoryDb::ReadLock();
-    for (int i = 0; i < CPagePMContainer::kRows; ++i) {
-      const tag_REALTIME_STRUCT* quote = ranking[static_cast<size_t>(i)];
-      if (quote == nullptr) continue;
-      float value = 0;
-      int valueKind = 0;
-      switch (m_nKind) {
-        case ZHPM_SH_ZHANGFU:
-        case ZHPM_SH_DIEFU:
-        case ZHPM_SZ_ZHANGFU:
-        case ZHPM_SZ_DIEFU: value = quote->m_fZhangDieFu; break;
-        case ZHPM_SH_ZHENFU:
-        case ZHPM_SZ_ZHENFU: value = quote->m_fZhenFu; break;
-        case ZHPM_SH_HUANSHOU:
-        case ZHPM_SZ_HUANSHOU: value = quote->m_fHuanShouLv; break;
-        case ZHPM_AMOUNT:
-          value = quote->m_fAmount;
-          valueKind = 1;
-          break;
-        default: continue;
-      }
-      const CXStringT name = quote->m_pMarket != nullptr ? quote->m_pMarket->StockName : CXStringT();
-      container->SetRow(i, CPagePMRow(quote->m_StockID, name, quote->m_fNewPrice, quote->m_fLastClose, value,
-                                      valueKind));
-    }
+    FillZHPMRanking(m_nKind, [container](int i, const CPagePMRow& row) { container->SetRow(i, row); });
   }
   if (m_hWnd != 0 && ::IsWindow(m_hWnd)) InvalidateRect(&m_rcRows, FALSE);
 }
@@ -226,10 +242,7 @@ CPagePMSpecialList* CHomePagePMWnd::GetBoard(int paneId) const {
 int CHomePagePMWnd::OnCreate(LPCREATESTRUCT createStruct) {
   if (CStockWndBase::OnCreate(createStruct) == -1) return -1;
   m_spManager = std::make_shared<CStockDockingPaneManager>();
-  m_spManager->InstallDockingPanes(this, true);
-  m_spManager->HideClient(true);
-  m_spManager->GetPaintManager()->m_bShowCaption = false;
-  m_spManager->SetDefaultPaneOptions(xtpPaneNoCloseable | xtpPaneNoCaption);
+  InstallFixedPaneManager(this, *m_spManager);
   CMyDockPlan plan;
   for (const PaneEntry& entry : m_panes) {
     const bool title = entry.paneId <= 2;

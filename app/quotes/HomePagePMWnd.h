@@ -10,12 +10,17 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "app/quotes/HomePageListBase.h"
 #include "app/shell/StockDockingPaneManager.h"
 #include "app/widgets/IntelligenceBar.h"
 #include "common/XString.h"
+
+// Installs `manager` on `host` as every fixed pane layout of these windows has it: the
+// panes fill the host, without captions, and cannot be closed.
+void InstallFixedPaneManager(CWnd* host, CStockDockingPaneManager& manager);
 
 // One ranking entry.
 class CPagePMRow : public CSpecialListRowBase {
@@ -60,6 +65,13 @@ class CPagePMContainer : public CSpecialListDataContainerBase {
  private:
   std::array<CPagePMRow, kRows> m_rows;
 };
+
+// The value kind (0 a percentage, 1 an amount) of a ranking kind's rows.
+int ZHPMValueKind(int kind);
+// Fills the ten slots of a ranking kind of the real-time store through `setRow`, best first;
+// the slots past a ranking shorter than ten are emptied. False, and no slot touched, for a
+// kind that store does not rank (the speed rankings, unknown kinds).
+bool FillZHPMRanking(int kind, const std::function<void(int, const CPagePMRow&)>& setRow);
 
 // One board: a ranking kind (ZHPMPOSTYPE) shown in ten rows, without title or header.
 class CPagePMSpecialList : public CHomePageSpecialListBase {

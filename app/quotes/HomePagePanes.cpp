@@ -3,13 +3,17 @@
 #include <algorithm>
 
 #include "app/drawing/GdiPath.h"
+#include "app/quotes/AddCustomStockDialog.h"
 #include "app/quotes/FolderTextFile.h"
+#include "app/quotes/HomePagePMWnd.h"
+#include "app/widgets/SpecialControlWndBase.h"
 #include "dispatch/Relayhub.h"
 #include "drivers/loader/StockDriverInterFace.h"
 #include "guicommon/Panecommon.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/Boxes.h"
+#include "platform/qt/Image.h"
 #include "platform/qt/Menu.h"
 #include "platform/qt/WinApp.h"
 #include "store/boardindex/HotBKMemoryDb.h"
@@ -48,26 +52,6 @@ constexpr tag_HOMEPAGE_COLUMN_STRUCT kQuoteColumns[] = {
     {60, u"现手", 37}, {60, u"换手率%", 37}};
 constexpr int kQuoteColumnCount = static_cast<int>(std::size(kQuoteColumns));
 
-// The selected row's face, the text set-up every row starts from, and putting it back.
-struct RowTextState {
-  CDC* dc;
-  COLORREF text;
-  int mode;
-  CFont* font;
-  RowTextState(CDC* d, const CRect& rect, bool selected) : dc(d) {
-    text = dc->SetTextColor(kText);
-    mode = dc->SetBkMode(TRANSPARENT);
-    font = dc->SelectObject(&HeiTi_16_8_Font);
-    if (selected) dc->FillSolidRect(&rect, kSelectedFill);
-  }
-  ~RowTextState() {
-    dc->SetTextColor(text);
-    dc->SetBkMode(mode);
-    dc->SelectObject(font);
-  }
-  RowTextState(const RowTextState&) = delete;
-  RowTextState& operator=(const RowTextState&) = delete;
-};
 
 // The dotted frame of the change cell.
 void DrawCellDashes(CDC* dc, const CRect& cell) {
@@ -112,6 +96,21 @@ bool Live(const CWnd* wnd) { return wnd != nullptr && wnd->m_hWnd != 0 && ::IsWi
 
 }  // namespace
 
+CRowTextScope::CRowTextScope(CDC* dc, const CRect& rect, bool selected, COLORREF text, CAutoFont& font,
+                             COLORREF selectedFill)
+    : m_dc(dc) {
+  m_text = dc->SetTextColor(text);
+  m_mode = dc->SetBkMode(TRANSPARENT);
+  m_font = dc->SelectObject(&font);
+  if (selected) dc->FillSolidRect(&rect, selectedFill);
+}
+
+CRowTextScope::~CRowTextScope() {
+  m_dc->SetTextColor(m_text);
+  m_dc->SetBkMode(m_mode);
+  m_dc->SelectObject(m_font);
+}
+
 CRect GetHomePageColumnRect(const tag_HOMEPAGE_COLUMN_STRUCT* columns, int index, const CRect& rect) {
   int left = rect.left;
   for (int i = 0; i < index; ++i) left += columns[i].width;
@@ -120,10 +119,7 @@ CRect GetHomePageColumnRect(const tag_HOMEPAGE_COLUMN_STRUCT* columns, int index
 
 void CreateHomePageTabs(CWnd* host, CStockDockingPaneManager& manager,
                         const std::vector<tag_HOMEPAGE_TAB_ENTRY>& entries) {
-  manager.InstallDockingPanes(host, true);
-  manager.HideClient(true);
-  manager.GetPaintManager()->m_bShowCaption = false;
-  manager.SetDefaultPaneOptions(xtpPaneNoCloseable | xtpPaneNoCaption);
+  InstallFixedPaneManager(host, manager);
   if (entries.empty()) return;
   CMyDockPlan plan;
   const int first = entries.front().paneId;
@@ -136,11 +132,23 @@ void CreateHomePageTabs(CWnd* host, CStockDockingPaneManager& manager,
   manager.ShowPane(first, TRUE);
 }
 
+void AttachTabPaneWindow(CWnd* host, WPARAM code, LPARAM data, const std::function<CStockWndBase*(int)>& windowOf) {
+  if (code != XTP_DPN_SHOWWINDOW) return;
+  auto* pane = reinterpret_cast<CXTPDockingPane*>(data);
+  if (pane == nullptr || pane->GetChild() != nullptr) return;
+  CStockWndBase* wnd = windowOf(pane->GetID());
+  if (wnd == nullptr) return;
+  if (!Live(wnd)) wnd->CStockWndBase::Create(host, static_cast<UINT>(pane->GetID()));
+  if (!Live(wnd)) return;
+  wnd->ShowWindow(SW_SHOW);
+  pane->Attach(wnd);
+}
+
 // ================================================================ sector monitor
 
 void CHomePageSpecialListSpyIndustryRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase*, int, const CRect& rect,
                                                    bool, bool selected) {
-  RowTextState state(dc, rect, selected);
+  CRowTextScope state(dc, rect, selected, kText, HeiTi_16_8_Font, kSelectedFill);
   for (int i = 0; i < kBoardColumnCount; ++i) {
     CRect cell = GetHomePageColumnRect(kBoardColumns, i, rect);
     if (cell.right > rect.right) break;
@@ -183,8 +191,11 @@ CSpecialListRowBase* CHomePageSpecialListSpyIndustryContainer::GetRow(int index)
   return &m_rows[static_cast<size_t>(index)];
 }
 
-void CHomePageSpecialListSpyIndustryContainer::FillBoards() {
-  m_rows.clear();
+void CHomePageSpecialListSpyIndustryContainer::FillBoards() { BuildBoardRows(m_nRootID, m_rows); }
+
+void CHomePageSpecialListSpyIndustryContainer::BuildBoardRows(int rootId,
+                                                             std::vector<CHomePageSpecialListSpyIndustryRow>& rows) {
+  rows.clear();
   const tag_REALTIME_STRUCT* indexes[] = {
       CRealtimeMemoryDb::GetUserfulStockRealTime(static_cast<USERFUL_STOCK_ENUM_TYPE>(0)),
       CRealtimeMemoryDb::GetUserfulStockRealTime(static_cast<USERFUL_STOCK_ENUM_TYPE>(1))};
@@ -201,7 +212,7 @@ void CHomePageSpecialListSpyIndustryContainer::FillBoards() {
       marketAmount += index->m_fAmount;
     }
   }
-  const std::vector<tag_REALTIME_BKJC_STRUCT*>* stored = CHotBKMemoryDb::GetBkVectorByParentDir(m_nRootID);
+  const std::vector<tag_REALTIME_BKJC_STRUCT*>* stored = CHotBKMemoryDb::GetBkVectorByParentDir(rootId);
   if (stored == nullptr) return;
   auto boardLock = CHotBKMemoryDb::ReadLock();
   // Ranked in a copy: the store's own order is the board store's business.
@@ -210,10 +221,10 @@ void CHomePageSpecialListSpyIndustryContainer::FillBoards() {
     return a->m_fAvgZhangDieFu > b->m_fAvgZhangDieFu;
   });
   auto nameLock = CMarketMemoryDb::ReadLock();
-  m_rows.resize(boards.size());
+  rows.resize(boards.size());
   for (size_t i = 0; i < boards.size(); ++i) {
     const tag_REALTIME_BKJC_STRUCT& board = *boards[i];
-    CHomePageSpecialListSpyIndustryRow& row = m_rows[i];
+    CHomePageSpecialListSpyIndustryRow& row = rows[i];
     row.m_nRank = static_cast<int>(i) + 1;
     row.m_nBoardID = board.m_BKID;
     row.m_strName = board.m_BKName;
@@ -313,17 +324,9 @@ void CHomePageBKJCWnd::OnSize(UINT type, int cx, int cy) {
 
 LRESULT CHomePageBKJCWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == XTPWM_DOCKINGPANE_NOTIFY) {
-    if (wParam != XTP_DPN_SHOWWINDOW) return 1;
-    auto* pane = reinterpret_cast<CXTPDockingPane*>(lParam);
-    if (pane == nullptr || pane->GetChild() != nullptr) return 1;
-    const int id = pane->GetID();
-    if (id < 1 || id > static_cast<int>(m_lists.size())) return 1;
-    CHomePageBKJCSpecialList& list = *m_lists[static_cast<size_t>(id - 1)];
-    if (!Live(&list)) list.CStockWndBase::Create(this, static_cast<UINT>(id));
-    if (Live(&list)) {
-      list.ShowWindow(SW_SHOW);
-      pane->Attach(&list);
-    }
+    AttachTabPaneWindow(this, wParam, lParam, [this](int id) -> CStockWndBase* {
+      return id >= 1 && id <= static_cast<int>(m_lists.size()) ? m_lists[static_cast<size_t>(id - 1)].get() : nullptr;
+    });
     return 1;
   }
   return CStockWndBase::WindowProc(message, wParam, lParam);
@@ -335,7 +338,7 @@ void CHomePageBKJCResposibleStockListRow::OnDrawRow(CDC* dc, CSpecialListDataCon
                                                     bool, bool selected) {
   const tag_REALTIME_STRUCT* quote = m_pRealTime;
   if (quote == nullptr || quote->m_pMarket == nullptr) return;
-  RowTextState state(dc, rect, selected);
+  CRowTextScope state(dc, rect, selected, kText, HeiTi_16_8_Font, kSelectedFill);
   const float close = quote->m_fLastClose;
   for (int i = 0; i < kQuoteColumnCount; ++i) {
     CRect cell = GetHomePageColumnRect(kQuoteColumns, i, rect);
@@ -414,18 +417,18 @@ CHomePageBKJCResposibleStockListContainer::CHomePageBKJCResposibleStockListConta
   m_nBoardID = first != nullptr ? first->m_BKID : -1;
 }
 
-void CHomePageBKJCResposibleStockListContainer::FillStocks() {
+std::vector<int> GetBoardStockIds(int boardId) {
   std::vector<int> stockIds;
   std::vector<CStockClassifyBase::RecordPtr> entries;
-  if (m_nBoardID >= 0) CStockClassifyCustom::GetStockUnderDir(m_nBoardID, entries);
-  {
-    auto lock = CStockClassifyCustom::ReadLock();
-    for (CStockClassifyBase::RecordPtr entry : entries) {
-      if (entry != nullptr) stockIds.push_back(entry->_StockId);
-    }
+  if (boardId >= 0) CStockClassifyCustom::GetStockUnderDir(boardId, entries);
+  auto lock = CStockClassifyCustom::ReadLock();
+  for (CStockClassifyBase::RecordPtr entry : entries) {
+    if (entry != nullptr) stockIds.push_back(entry->_StockId);
   }
-  FillFromStockIds(stockIds);
+  return stockIds;
 }
+
+void CHomePageBKJCResposibleStockListContainer::FillStocks() { FillFromStockIds(GetBoardStockIds(m_nBoardID)); }
 
 void CHomePageQuoteColumn::OnDrawHeader(CDC* dc, CSpecialListDataContainerBase*, const CRect& rect) {
   DrawHomePageHeader(dc, rect, kQuoteColumns, kQuoteColumnCount);
@@ -561,6 +564,9 @@ class CHomePageCustomStockListContainer : public CHomePageQuoteListContainer {
 
 CHomePageCustomStockList::~CHomePageCustomStockList() {
   if (::IsWindow(m_hWnd)) DestroyWindow();
+  for (HICON icon : {m_hAddIcon, m_hImportIcon}) {
+    if (icon != nullptr) ::DestroyIcon(icon);
+  }
 }
 
 int CHomePageCustomStockList::OnCreate(LPCREATESTRUCT createStruct) {
@@ -607,10 +613,28 @@ BOOL CHomePageCustomStockList::OnCommand(WPARAM wParam, LPARAM lParam) {
   return CHomePageSpecialListBase::OnCommand(wParam, lParam);
 }
 
+namespace {
+
+int QuoteRowStock(CSpecialListRowBase* row) {
+  auto* quoteRow = dynamic_cast<CHomePageBKJCResposibleStockListRow*>(row);
+  return quoteRow != nullptr && quoteRow->m_pRealTime != nullptr ? quoteRow->m_pRealTime->m_StockID : -1;
+}
+
+}  // namespace
+
 void CHomePageCustomStockList::Refresh() {
+  // The selection follows its stock through a re-sort, so that a delete takes the stock
+  // the user chose; a stock no longer listed leaves nothing selected.
+  const int selectedStock = m_nSelectedRow >= 0 ? QuoteRowStock(GetRowAt(m_nSelectedRow)) : -1;
   auto container = std::make_shared<CHomePageCustomStockListContainer>();
   container->Fill(m_strFolder);
   SetDataContainer(container);
+  if (selectedStock >= 0) {
+    m_nSelectedRow = -1;
+    for (int i = 0; i < container->GetRowCount(); ++i) {
+      if (QuoteRowStock(container->GetRow(i)) == selectedStock) m_nSelectedRow = i;
+    }
+  }
   if (Live(this)) Invalidate(FALSE);
   UpdateEmptyButtons();
 }
@@ -623,13 +647,18 @@ void CHomePageCustomStockList::UpdateEmptyButtons() {
     return;
   }
   if (!Live(this)) return;
+  if (m_hAddIcon == nullptr) m_hAddIcon = ::LoadIcon(444, 16, 16);
+  if (m_hImportIcon == nullptr) m_hImportIcon = ::LoadIcon(445, 16, 16);
   const struct {
     CDFCFStyleIconTextButton* button;
     const char16_t* caption;
     UINT id;
-  } buttons[] = {{&m_addButton, u"添加自选", kAddCommand}, {&m_importButton, u"导入自选", kImportCommand}};
+    HICON icon;
+  } buttons[] = {{&m_addButton, u"添加自选", kAddCommand, m_hAddIcon},
+                 {&m_importButton, u"导入自选", kImportCommand, m_hImportIcon}};
   for (const auto& b : buttons) {
     if (Live(b.button)) continue;
+    b.button->m_hIcon = b.icon;
     b.button->SetButtonFont(u"宋体", false, 6, 12);
     b.button->m_crNormalText = b.button->m_crText = 0x00FFFF;
     b.button->m_crHoverText = 0xFFFFFF;
@@ -650,10 +679,7 @@ void CHomePageCustomStockList::UpdateEmptyButtons() {
 }
 
 void CHomePageCustomStockList::DeleteSelectedStock() {
-  int stockId = -1;
-  if (auto* row = dynamic_cast<CHomePageBKJCResposibleStockListRow*>(GetRowAt(m_nSelectedRow))) {
-    if (row->m_pRealTime != nullptr) stockId = row->m_pRealTime->m_StockID;
-  }
+  const int stockId = QuoteRowStock(GetRowAt(m_nSelectedRow));
   const auto* market = stockId >= 0 ? CMarketMemoryDb::GetMarketFromStockID(stockId) : nullptr;
   if (market != nullptr && CCustomChoiceMemoryDb::ExistStockID(stockId)) {
     if (AskUser(u"将<" + market->StockName + u">从自选股里移除？", MB_YESNO) == IDYES &&
@@ -694,6 +720,11 @@ void CHomePageCustomManagerButton::OnClicked(UINT id) { RunCommand(id); }
 void CHomePageCustomManagerButton::RunCommand(UINT id) {
   if (m_pPane == nullptr || !Live(m_pPane)) return;
   switch (id) {
+    case kAddCommand: {
+      CSpecialControlWndBase<CHomePageAddCustomStockDialog> dialog;
+      dialog.DoModal(CHomePageAddCustomStockDialog::kCaption, CRect(0, 0, 1024, 768), this);
+      break;
+    }
     case kDeleteCommand: m_pPane->m_list.DeleteSelectedStock(); break;
     case kClearCommand: {
       const size_t count = CCustomChoiceMemoryDb::GetAllCustomStockCount();
@@ -711,7 +742,7 @@ void CHomePageCustomManagerButton::RunCommand(UINT id) {
     }
     case kImportCommand: ImportFile(ChooseFile(true)); break;
     case kExportCommand: ExportFile(ChooseFile(false)); break;
-    default: break;  // adding goes through a dialog not offered from here yet
+    default: break;
   }
 }
 
@@ -740,6 +771,8 @@ void CHomePageCustomManagerButton::ImportFile(const CXStringT& path) {
     return;
   }
   m_pPane->m_list.Refresh();
+  // The other watch-list views and the marked names follow the imported folders.
+  CRelayhub::UpdateCustomChoiceLibChanged();
 }
 
 void CHomePageCustomManagerButton::ExportFile(const CXStringT& path) {
@@ -904,6 +937,7 @@ CHomePageNEWSContentDialog::~CHomePageNEWSContentDialog() {
 
 void CHomePageNEWSContentDialog::ShowNews(CWnd* owner, const tag_DUV_NEWS_STRUCT* news) {
   m_pNews = news;
+  m_nAsked = 0;
   CXStringT caption;
   if (news != nullptr) {
     auto lock = CNEWSMemoryDb::ReadLock();
@@ -923,7 +957,12 @@ void CHomePageNEWSContentDialog::ShowContent() {
     text = m_pNews->m_Content;
   }
   if (text.empty()) {
-    AskContent(*m_pNews);
+    // Asked once per opening and again on a later type 64 while still empty, at most
+    // kMaxAsks times: a server that never sends the text must not be asked for ever.
+    if (m_nAsked < kMaxAsks) {
+      ++m_nAsked;
+      AskContent(*m_pNews);
+    }
     text = kLoading;
   }
   m_edit.ShowText(text);
@@ -940,7 +979,6 @@ int CHomePageNEWSContentDialog::OnCreate(LPCREATESTRUCT createStruct) {
   if (!m_edit.CreateEx(0, CStockWndBase::StockWndClass(), u"", WS_CHILD, CRect(0, 0, 0, 0), this, 888)) return -1;
   m_edit.ShowWindow(SW_SHOW);
   CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateNewsContent);
-  ShowContent();
   return 1;
 }
 
@@ -1055,19 +1093,14 @@ void CHomePageNEWSWnd::OnSize(UINT type, int cx, int cy) {
 
 LRESULT CHomePageNEWSWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == XTPWM_DOCKINGPANE_NOTIFY) {
-    if (wParam != XTP_DPN_SHOWWINDOW) return 1;
-    auto* pane = reinterpret_cast<CXTPDockingPane*>(lParam);
-    if (pane == nullptr || pane->GetChild() != nullptr) return 1;
-    const int index = pane->GetID() - 1;
-    if (index < 0 || index >= static_cast<int>(m_lists.size())) return 1;
-    CHomePageNEWSList& list = *m_lists[static_cast<size_t>(index)];
-    list.m_nGroupIndex = index;
-    list.m_pOwner = this;
-    if (!Live(&list)) list.CStockWndBase::Create(this, static_cast<UINT>(pane->GetID()));
-    if (Live(&list)) {
-      list.ShowWindow(SW_SHOW);
-      pane->Attach(&list);
-    }
+    AttachTabPaneWindow(this, wParam, lParam, [this](int id) -> CStockWndBase* {
+      const int index = id - 1;
+      if (index < 0 || index >= static_cast<int>(m_lists.size())) return nullptr;
+      CHomePageNEWSList& list = *m_lists[static_cast<size_t>(index)];
+      list.m_nGroupIndex = index;
+      list.m_pOwner = this;
+      return &list;
+    });
     return 1;
   }
   return CStockWndBase::WindowProc(message, wParam, lParam);

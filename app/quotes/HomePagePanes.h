@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,22 @@ struct tag_HOMEPAGE_COLUMN_STRUCT {
   int width;
   const char16_t* caption;
   int format;
+};
+
+// A row's drawing set-up: text colour, transparent background and font, the selected row's
+// face filled; the device context's own put back at the end of the scope.
+class CRowTextScope {
+ public:
+  CRowTextScope(CDC* dc, const CRect& rect, bool selected, COLORREF text, CAutoFont& font, COLORREF selectedFill);
+  ~CRowTextScope();
+  CRowTextScope(const CRowTextScope&) = delete;
+  CRowTextScope& operator=(const CRowTextScope&) = delete;
+
+ private:
+  CDC* m_dc;
+  COLORREF m_text;
+  int m_mode;
+  CFont* m_font;
 };
 
 // Column `index` of a table inside `rect`: left edge plus the widths before it.
@@ -75,6 +92,8 @@ class CHomePageSpecialListSpyIndustryContainer : public CSpecialListDataContaine
   // The tree's boards ranked by average rise, highest first, with their shares of the
   // whole market's volume and amount.
   void FillBoards();
+  // The rows FillBoards makes for the tree under `rootId` (the sector monitor window's too).
+  static void BuildBoardRows(int rootId, std::vector<CHomePageSpecialListSpyIndustryRow>& rows);
 };
 
 class CHomePageSpecialListSpyIndustryColumn : public CSpecialListColumnBase {
@@ -130,8 +149,15 @@ class CHomePageBKJCWnd : public CStockWndBase {
 // at the top, the others joining it) and makes the first one the active tab.
 void CreateHomePageTabs(CWnd* host, CStockDockingPaneManager& manager,
                         const std::vector<tag_HOMEPAGE_TAB_ENTRY>& entries);
+// A tab pane about to be shown (a docking notification's code and pane) gets its window the
+// first time: `windowOf` names the window of a pane id (null: none); it is made a child of
+// `host` with the pane id as control id, shown and attached to the pane.
+void AttachTabPaneWindow(CWnd* host, WPARAM code, LPARAM pane, const std::function<CStockWndBase*(int)>& windowOf);
 
 // ---------------------------------------------------------------- a sector's stocks
+
+// The stock ids directly under a board of the custom tree; none for -1 or an unknown id.
+std::vector<int> GetBoardStockIds(int boardId);
 
 class CHomePageBKJCResposibleStockListRow : public CSpecialListRowBase {
  public:
@@ -208,6 +234,8 @@ class CHomePageCustomStockList : public CHomePageSpecialListBase {
   CXStringT m_strFolder = kAllFolders;
   CDFCFStyleIconTextButton m_addButton;     // 903, shown while the list is empty
   CDFCFStyleIconTextButton m_importButton;  // 906
+  HICON m_hAddIcon = nullptr;               // the buttons' icons 444 and 445, owned here
+  HICON m_hImportIcon = nullptr;
 
   void Refresh();
   void UpdateEmptyButtons();
@@ -303,11 +331,13 @@ class CHomePageNEWSListRow : public CSpecialListRowBase {
 class CHomePageNEWSContentDialog : public CStockDialogBase {
  public:
   static constexpr const char16_t* kLoading = u"正在加载新闻... ...";
+  static constexpr int kMaxAsks = 3;
 
   CHomePageNEWSContentDialog();
   ~CHomePageNEWSContentDialog() override;
 
   const tag_DUV_NEWS_STRUCT* m_pNews = nullptr;  // the store's record, or null
+  int m_nAsked = 0;                              // requests for m_pNews since it was opened
   CRichEditCtrlWithCustomScrollbarTemplate<CStockRichEditCtrl> m_edit;
 
   void ShowNews(CWnd* owner, const tag_DUV_NEWS_STRUCT* news);

@@ -1,10 +1,17 @@
 #include "app/quotes/QuotesWndTypes.h"
 
+#include "app/quotes/BoardWnds.h"
 #include "app/quotes/StockCustomListCtrl.h"
 #include "app/quotes/StockLfcsList.h"
+#include "app/quotes/StockZHPMWnd.h"
 #include "app/shell/WndTypeCatalogue.h"
 
 void RegisterQuotesWndTypes() {
   RegisterWndType(CCustomStockListWnd::kDescription, CCustomStockListWnd::kNames, CCustomStockListWnd::CreateObject);
   RegisterWndType(CStockLfcsListWnd::kDescription, CStockLfcsListWnd::kNames, CStockLfcsListWnd::CreateObject);
+  RegisterWndType(CStock_ZHPM_Wnd::kDescription, CStock_ZHPM_Wnd::kNames, CStock_ZHPM_Wnd::CreateObject);
+  RegisterWndType(CBKJC_Wnd::kDescription, CBKJC_Wnd::kNames, CBKJC_Wnd::CreateObject);
+  RegisterWndType(CHot_Industry_Spy_Resposible_StockList_Wnd::kDescription,
+                  CHot_Industry_Spy_Resposible_StockList_Wnd::kNames,
+                  CHot_Industry_Spy_Resposible_StockList_Wnd::CreateObject);
 }

@@ -1,5 +1,5 @@
 // The quote lists' kinds in the window-type catalogue: what a page pane may hold of the
-// watch list and the trade-model list.
+// watch list, the trade-model list, the rankings and the board windows.
 #pragma once
 
 // Registers the kinds (start-up code; a second call changes nothing).

@@ -11,6 +11,7 @@
 #include "app/info/DiagnosisRankingDialog.h"
 #include "app/info/EarningsRankingDialog.h"
 #include "app/quotes/StockListView.h"
+#include "app/quotes/StockZHPMWnd.h"
 #include "app/shell/AdvApp.h"
 #include "app/shell/MenuBar.h"
 #include "app/shell/MenuResources.h"
@@ -149,13 +150,15 @@ CMainFrame::CMainFrame()
       m_pDDXpmDialog(std::make_unique<CStock_DDXpm_Dialog>()),
       m_pNxzgPMDialog(std::make_unique<CStock_THS_NXZG_PM_Dialog>()),
       m_pSdfxDialog(std::make_unique<CStock_UPCHINA_SDFX_Dialog>()),
-      m_pYjdqReportDialog(std::make_unique<CStock_YjdqReport_Dialog>()) {
+      m_pYjdqReportDialog(std::make_unique<CStock_YjdqReport_Dialog>()),
+      m_pZHPMPopup(std::make_unique<CStockZHPMPopup>()) {
   m_bHasTitleBar = CVersionControler::GetHasTitleBarOnMainFrm();
   // The pop-up dialogs join the list as they come.
   m_popups.push_back(m_pDDXpmDialog.get());
   m_popups.push_back(m_pNxzgPMDialog.get());
   m_popups.push_back(m_pSdfxDialog.get());
   m_popups.push_back(m_pYjdqReportDialog.get());
+  m_popups.push_back(m_pZHPMPopup.get());
 }
 
 CMainFrame::~CMainFrame() {

@@ -24,6 +24,7 @@ class CStock_DDXpm_Dialog;
 class CStock_THS_NXZG_PM_Dialog;
 class CStock_UPCHINA_SDFX_Dialog;
 class CStock_YjdqReport_Dialog;
+class CStockZHPMPopup;
 
 // Messages to the main window.
 inline constexpr UINT WM_OPEN_STOCK_LIST = 0x401;
@@ -127,6 +128,7 @@ class CMainFrame : public CStockMDIFrameWnd {
   CWnd& GetDockSite() { return m_dockSite; }
   // The ranking dialogs, which the frame owns for its life; their windows come and go.
   CStock_DDXpm_Dialog& GetDDXRankingDialog() { return *m_pDDXpmDialog; }
+  CStockZHPMPopup& GetComprehensiveRankingPopup() { return *m_pZHPMPopup; }
   CStock_THS_NXZG_PM_Dialog& GetDiagnosisRankingDialog() { return *m_pNxzgPMDialog; }
   CStock_UPCHINA_SDFX_Dialog& GetAttentionRankingDialog() { return *m_pSdfxDialog; }
   CStock_YjdqReport_Dialog& GetEarningsRankingDialog() { return *m_pYjdqReportDialog; }
@@ -214,4 +216,5 @@ class CMainFrame : public CStockMDIFrameWnd {
   std::unique_ptr<CStock_THS_NXZG_PM_Dialog> m_pNxzgPMDialog;
   std::unique_ptr<CStock_UPCHINA_SDFX_Dialog> m_pSdfxDialog;
   std::unique_ptr<CStock_YjdqReport_Dialog> m_pYjdqReportDialog;
+  std::unique_ptr<CStockZHPMPopup> m_pZHPMPopup;  // 综合排名 (F9)
 };

@@ -13,6 +13,7 @@
 #include "app/info/DiagnosisRankingDialog.h"
 #include "app/info/EarningsRankingDialog.h"
 #include "app/quotes/StockListView.h"
+#include "app/quotes/StockZHPMWnd.h"
 #include "app/shell/AdvApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainMenu.h"
@@ -247,6 +248,7 @@ bool CMainFrame::RunFrameCommand(UINT id, bool probe) {
       {1263, 1263,
        [](CMainFrame& f, UINT) { ShowRanking(f, *f.m_pYjdqReportDialog, u"股市业绩排名", RECT{0, 0, 1300, 700}); }},
       {1267, 1267, [](CMainFrame& f, UINT) { ShowRanking(f, *f.m_pDDXpmDialog, u"DDX排名", RECT{0, 0, 1300, 700}); }},
+      {442, 442, [](CMainFrame& f, UINT) { ShowRanking(f, *f.m_pZHPMPopup, u"  沪深A股综合排名", RECT{0, 0, 800, 700}); }},
   };
   for (const Entry& entry : table) {
     if (id < entry.first || id > entry.last) continue;

@@ -35,6 +35,10 @@ constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kRiskPanes[] = {{u"主图分析窗(带
 constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kCapitalFlowPanes[] = {{u"资金流向", 1.0, nullptr}};
 constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kZlkpPanes[] = {{u"主力控盘", 1.0, nullptr}};
 constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kGgybPanes[] = {{u"个股研报", 1.0, nullptr}};
+// The boards page after them: the sector monitor over the list of the board double-clicked
+// in it.
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kBoardPanes[] = {{u"板块实时监测", 0.5, nullptr},
+                                                           {u"热点板块响应明细列表列表", 0.5, nullptr}};
 
 // The basic-data page: the company information as text first, its web version and the web
 // pages of the finance site and the shareholder page behind it as tabs.
@@ -114,7 +118,8 @@ bool CreateSystemTemplatesIfNone() {
       PagePanes panes;
     } dataPages[] = {{u" 资金流向 ", Panes(kCapitalFlowPanes)},
                      {u" 主力控盘 ", Panes(kZlkpPanes)},
-                     {u" 个股研报 ", Panes(kGgybPanes)}};
+                     {u" 个股研报 ", Panes(kGgybPanes)},
+                     {u" 板块监测 ", Panes(kBoardPanes)}};
     for (const auto& page : dataPages) {
       GivePageLayout(named[i].templateName, CStockTemplateMemoryDb::NewPage(templateId, page.name), page.panes);
     }

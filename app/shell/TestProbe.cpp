@@ -36,12 +36,18 @@
 #include "app/info/StockHtmlWnd.h"
 #include "app/info/ZlkpdGraphWnd.h"
 #include "app/shell/AccountLogin.h"
+#include "app/quotes/AddCustomStockDialog.h"
+#include "app/quotes/BoardWnds.h"
+#include "app/quotes/HomePagePanes.h"
 #include "app/quotes/StockListView.h"
+#include "app/quotes/StockZHPMWnd.h"
 #include "app/shell/AdvApp.h"
 #include "app/shell/ExtendedDataClient.h"
+#include "app/shell/HomePageFrame.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MessageBars.h"
 #include "app/shell/ShortcutPanel.h"
+#include "app/shell/StockFrames.h"
 #include "app/shell/TemplateManagerFrame.h"
 #include "app/shell/TemplatePageFrame.h"
 #include "formula/cache/DataCacheEngine.h"
@@ -459,7 +465,117 @@ QJsonObject DownloadJson(CTDX_Download_Dialog* dialog) {
 // A page pane's window: a chart, a chart column with the charts of its own panes, the
 // extension frame with its column and panels, the capital-flow pie, the main-force page, the
 // research-report page, the company information or a web page.
+// An owner-drawn list: its title, selected row and the visible rows, each with the text
+// `label` gives it and its place on the screen.
+template <class Label>
+QJsonObject SpecialListJson(const CSpecialListCtrl& list, Label label) {
+  QJsonObject out;
+  out["title"] = list.m_spTitle ? Text(*list.m_spTitle) : QString();
+  out["selected"] = list.m_nSelectedRow;
+  const auto container = list.GetDataContainer();
+  out["count"] = container ? container->GetRowCount() : 0;
+  QJsonArray rows;
+  if (container && list.GetSafeHwnd() != 0 && list.IsWindowVisible()) {
+    for (int i = list.m_nTopRow; i <= list.GetLastVisibleRow() && i < container->GetRowCount(); ++i) {
+      const CPoint cell = list.RowToCell(i);
+      if (cell.x < 0) continue;
+      QJsonObject row = label(container->GetRow(i));
+      row["rect"] = ScreenRect(&list, list.GetItemRect(cell.x, cell.y, container->GetRowHeight()));
+      rows.append(row);
+    }
+  }
+  out["rows"] = rows;
+  return out;
+}
+
+// The sector monitor's tabs and the hot-board stock list.
+QJsonObject BoardMonitorJson(CBKJC_Wnd& wnd) {
+  QJsonArray tabs;
+  for (const auto& board : wnd.m_boards) {
+    tabs.append(SpecialListJson(board->m_list, [](CSpecialListRowBase* row) {
+      auto* r = static_cast<CSpecialListSpyIndustryRow*>(row);
+      return QJsonObject{{"id", r->m_nBoardID}, {"name", Text(r->m_strName)}};
+    }));
+  }
+  return QJsonObject{{"tabs", tabs}};
+}
+
+QJsonObject HotBoardJson(CHot_Industry_Spy_Resposible_StockList_Wnd& wnd) {
+  QJsonObject out = SpecialListJson(wnd.m_list, [](CSpecialListRowBase* row) {
+    auto* r = static_cast<CSpy_Resposible_StockList_Row*>(row);
+    return QJsonObject{{"id", r->m_nStockID}, {"name", Text(r->m_strName)}, {"price", r->m_fNewPrice}};
+  });
+  out["board"] = wnd.GetBoardID();
+  return out;
+}
+
+// The comprehensive ranking pop-up: whether it shows, and per ranking its stocks and values.
+QJsonObject RankingPopupJson(CStockZHPMPopup& popup) {
+  QJsonObject out;
+  out["open"] = popup.GetSafeHwnd() != 0 && ::IsWindow(popup.m_hWnd);
+  out["visible"] = out["open"].toBool() && popup.IsWindowVisible();
+  QJsonArray lists;
+  for (const auto& list : popup.m_wndRanking.m_lists) {
+    lists.append(SpecialListJson(*list, [](CSpecialListRowBase* row) {
+      auto* r = static_cast<CSpecialListZHPMWndRow*>(row);
+      return QJsonObject{{"id", r->m_nStockID}, {"value", r->m_fValue}, {"price", r->m_fNewPrice}};
+    }));
+  }
+  out["lists"] = lists;
+  return out;
+}
+
+// The home page's watch list: its rows, the empty list's 添加自选 button and the manager
+// button, with their places on the screen; empty while the home page is not open.
+QJsonObject HomeWatchListJson() {
+  QJsonObject out;
+  CAdvApp* app = CAdvApp::Current();
+  CView* view = app != nullptr ? app->FindView(RUNTIME_CLASS(CStockHomePageView)) : nullptr;
+  auto* frame = view != nullptr ? dynamic_cast<CStockHomePageFrame*>(view->GetParentFrame()) : nullptr;
+  if (frame == nullptr || frame->m_watchList.GetSafeHwnd() == 0) return out;
+  CHomePageCustomStockListWnd& pane = frame->m_watchList;
+  out = SpecialListJson(pane.m_list, [](CSpecialListRowBase* row) {
+    auto* r = static_cast<CHomePageBKJCResposibleStockListRow*>(row);
+    return QJsonObject{{"id", r->m_pRealTime != nullptr ? r->m_pRealTime->m_StockID : -1}};
+  });
+  CDFCFStyleIconTextButton& add = pane.m_list.m_addButton;
+  if (add.GetSafeHwnd() != 0 && add.IsWindowVisible()) out["add_button"] = WindowRect(&add);
+  if (CStockButtonBase* manager = pane.m_strip.FindButton(902)) out["manager_button"] = WindowRect(manager);
+  return out;
+}
+
+// The add-stock dialog while it is open: the candidates, the selected one, and the folder
+// groups with their stocks.
+QJsonObject AddStockDialogJson() {
+  QJsonObject out;
+  CHomePageAddCustomStockDialog* dialog = CHomePageAddCustomStockDialog::GetOpen();
+  out["open"] = dialog != nullptr && dialog->GetSafeHwnd() != 0 && dialog->IsWindowVisible();
+  if (!out["open"].toBool()) return out;
+  out["list"] = SpecialListJson(dialog->m_list, [](CSpecialListRowBase* row) {
+    auto* r = static_cast<CCustomStockDialogStockListRow*>(row);
+    return QJsonObject{{"id", r->m_nStockID}, {"text", Text(r->m_strText)}};
+  });
+  CXStringT typed;
+  dialog->m_edit.GetWindowText(typed);
+  out["text"] = Text(typed);
+  out["edit"] = WindowRect(&dialog->m_edit);
+  QJsonArray groups;
+  for (int i = 0; i < dialog->m_panel.GetGroupCount(); ++i) {
+    CXTPTaskPanelGroup* group = dialog->m_panel.GetAt(i);
+    QJsonArray items;
+    for (int k = 0; k < group->GetItemCount(); ++k) items.append(group->GetItemAt(k)->GetID());
+    groups.append(QJsonObject{{"caption", Text(group->GetCaption())},
+                              {"expanded", group->IsExpanded()},
+                              {"rect", ScreenRect(&dialog->m_panel, group->GetRect())},
+                              {"items", items}});
+  }
+  out["groups"] = groups;
+  return out;
+}
+
 void AddWindowJson(QJsonObject& pane, CGraphWndBase* wnd) {
+  if (auto* monitor = dynamic_cast<CBKJC_Wnd*>(wnd)) pane["boards"] = BoardMonitorJson(*monitor);
+  if (auto* hot = dynamic_cast<CHot_Industry_Spy_Resposible_StockList_Wnd*>(wnd)) pane["hot_board"] = HotBoardJson(*hot);
   if (wnd == nullptr) return;
   if (auto* zjlx = dynamic_cast<CZjlxGraphWnd*>(wnd)) pane["zjlx"] = ZjlxJson(zjlx->m_control);
   if (auto* zlkpd = dynamic_cast<CZlkpdGraphWnd*>(wnd)) pane["main_force"] = MainForceJson(*zlkpd);
@@ -904,6 +1020,9 @@ QJsonObject Snapshot() {
     out["focus_in_view"] = focusInView;
     out["modal"] = !frame->IsWindowEnabled();
     out["ddx_ranking"] = DdxRankingJson(frame->GetDDXRankingDialog());
+    out["zhpm"] = RankingPopupJson(frame->GetComprehensiveRankingPopup());
+    out["home_watch_list"] = HomeWatchListJson();
+    out["add_stock"] = AddStockDialogJson();
   }
   out["quote_list"] = QuoteListJson();
   out["popups"] = PopupsJson();

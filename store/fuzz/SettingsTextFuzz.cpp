@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<tag_DUV_NEWS_STRUCT> batch = {item};
   const bool added = CNEWSMemoryDb::Add_NEWS_Title(ids.empty() ? 0 : ids.front(), batch);
   if (added != !ids.empty() || batch[0].m_Title.size() > title.size()) std::abort();
-  if (CNEWSMemoryDb::Update_NEWS_Title_Content(item.m_Key, title) != added) std::abort();
+  if (CNEWSMemoryDb::Update_NEWS_Title_Content(item.m_Key, title) && !added) std::abort();
 
   // The title's first line as a key: a key is an expression, held to the length of a key.
   const CXStringT key(title.substr(0, title.find_first_of(u"\r\n")));

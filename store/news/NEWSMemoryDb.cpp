@@ -149,6 +149,8 @@ bool CNEWSMemoryDb::Update_NEWS_Title_Content(const tag_DUV_NEWS_SEARCH_KEY_STRU
   }
   CXStringT content = text;
   if (filter != nullptr) RegexReplaceAll(content, *filter, CXStringT());
+  // An empty answer is no text: reporting it as stored would make the readers ask again.
+  if (content.empty()) return false;
 
   std::unique_lock<std::shared_mutex> lock(state.lock);
   const auto group = std::find_if(state.groups.begin(), state.groups.end(), holds);

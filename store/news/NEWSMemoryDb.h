@@ -67,6 +67,7 @@ class DATAVAULT_EXPORT CNEWSMemoryDb : public CMemoryDbBase {
   static bool Add_NEWS_Title(int32_t groupId, std::vector<tag_DUV_NEWS_STRUCT>& items);
 
   // Stores the text, filtered, as the content of the item with this key in the first
-  // group that holds it; false when no group does.
+  // group that holds it; false, and nothing stored, when no group does or the filtered
+  // text is empty.
   static bool Update_NEWS_Title_Content(const tag_DUV_NEWS_SEARCH_KEY_STRUCT& key, const CXStringT& text);
 };

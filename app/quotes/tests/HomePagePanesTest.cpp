@@ -16,6 +16,7 @@
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
+#include "platform/qt/Image.h"
 #include "platform/qt/WinApp.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/boardindex/HotBKMemoryDb.h"
@@ -206,6 +207,12 @@ TEST_F(HomePagePanesTest, TheWatchListShowsItsButtonsWhenEmptyFollowsItsFoldersA
   EXPECT_TRUE(list.m_addButton.IsWindowVisible());
   EXPECT_TRUE(list.m_importButton.IsWindowVisible());
   EXPECT_EQ(list.m_addButton.m_strCaption, CXStringT(u"添加自选"));
+  // Their icons, our pictures 444 and 445, at 16 x 16.
+  for (const CDFCFStyleIconTextButton* button : {&list.m_addButton, &list.m_importButton}) {
+    ASSERT_NE(button->m_hIcon, nullptr);
+    EXPECT_EQ(GetIconSize(button->m_hIcon).cx, 16);
+  }
+  vt::test::RenderToPng(pane, "home_page_watch_list_empty");
 
   // Nothing selected: the delete command says so.
   auto* manager = dynamic_cast<CHomePageCustomManagerButton*>(pane.m_strip.FindButton(902));
@@ -352,6 +359,121 @@ TEST_F(HomePagePanesTest, NewsTabsFollowTheGroupsWithTheNewestTitlesFirst) {
   content.GetWindowText(caption);
   EXPECT_EQ(caption, CXStringT(u"第二条"));
   EXPECT_EQ(content.GetShownText(), CXStringT(CHomePageNEWSContentDialog::kLoading));
+}
+
+TEST_F(HomePagePanesTest, ARankingShorterThanTenLeavesNoStaleStockInTheSlotsBeyondIt) {
+  CPagePMSpecialList board(ZHPM_SH_ZHANGFU);
+  Show(board, CRect(0, 0, 300, 250), 4);
+  auto* container = dynamic_cast<CPagePMContainer*>(board.GetDataContainer().get());
+  ASSERT_NE(container, nullptr);
+  // A slot filled while the ranking was longer.
+  container->SetRow(5, CPagePMRow(Id(u"600519SH"), u"贵州茅台", 1700, 1690, 0.6f, 0));
+  Merge({Quote(u"600000SH", At(10, 0), 10, 10.5f), Quote(u"600036SH", At(10, 0), 10, 9.5f)});
+  board.Refresh();
+  const auto slot = [&](int row) { return static_cast<CPagePMRow*>(board.GetRowAt(row)); };
+  EXPECT_EQ(slot(0)->m_nStockID, Id(u"600000SH"));
+  EXPECT_EQ(slot(1)->m_nStockID, Id(u"600036SH"));
+  for (int row = 2; row < CPagePMContainer::kRows; ++row) {
+    EXPECT_EQ(slot(row)->m_nStockID, -1) << row;
+    EXPECT_TRUE(slot(row)->m_strName.empty()) << row;
+  }
+  DoubleClickRow(board, 5);
+  EXPECT_TRUE(mainWnd.selected.empty());
+}
+
+TEST_F(HomePagePanesTest, TheIndexChartOfAnIndexTheMarketLacksStaysEmpty) {
+  CDataCacheEngine::SelectStock(Id(u"600000SH"), true, false);
+  CHomePageFstWnd chart;
+  chart.m_nStockID = Id(u"399999SZ");
+  ASSERT_FALSE(CMarketMemoryDb::ExistStockId(chart.m_nStockID));
+  Show(chart, CRect(0, 0, 400, 250), 1);
+  ASSERT_NE(chart.m_pGrapher, nullptr);
+  EXPECT_EQ(chart.m_pGrapher->cache, nullptr);
+  vt::test::RenderToPng(chart, "home_page_index_chart_missing");
+}
+
+TEST_F(HomePagePanesTest, TheWatchListSelectionFollowsItsStockAndAnImportTellsTheOtherViews) {
+  CHomePageCustomStockListWnd pane;
+  CHomePageCustomStockListWnd other;
+  Show(pane, CRect(0, 0, 800, 250), 7);
+  Show(other, CRect(0, 260, 800, 500), 8);
+  Merge({Quote(u"600000SH", At(10, 0), 10, 10.6f), Quote(u"000001SZ", At(10, 0), 10, 10.1f)});
+  ASSERT_TRUE(CCustomChoiceMemoryDb::AddDirectory(u"银行"));
+  ASSERT_TRUE(CCustomChoiceMemoryDb::AddStock(u"银行", Id(u"600000SH"), true));
+  ASSERT_TRUE(CCustomChoiceMemoryDb::AddStock(u"银行", Id(u"000001SZ"), true));
+  CHomePageCustomStockList& list = pane.m_list;
+  list.Refresh();
+  const auto rowStock = [&](int row) {
+    return static_cast<CHomePageBKJCResposibleStockListRow*>(list.GetRowAt(row))->m_pRealTime->m_StockID;
+  };
+  ASSERT_EQ(rowStock(0), Id(u"600000SH"));
+  list.SetSelectedRow(0);
+
+  // The order turns; the selection stays on 浦发银行, and deleting removes that stock.
+  Merge({Quote(u"600000SH", At(10, 1), 10, 9.8f), Quote(u"000001SZ", At(10, 1), 10, 10.4f)});
+  list.SendMessage(StockMessage(SMT_UpdateRealTime), 0, 0);
+  ASSERT_EQ(rowStock(0), Id(u"000001SZ"));
+  EXPECT_EQ(list.m_nSelectedRow, 1);
+  boxes->QueueAnswer(IDYES);
+  auto* manager = dynamic_cast<CHomePageCustomManagerButton*>(pane.m_strip.FindButton(902));
+  ASSERT_NE(manager, nullptr);
+  manager->RunCommand(904);
+  EXPECT_FALSE(CCustomChoiceMemoryDb::ExistStockID(Id(u"600000SH")));
+  EXPECT_TRUE(CCustomChoiceMemoryDb::ExistStockID(Id(u"000001SZ")));
+  vt::test::PumpPending();
+  // A stock no longer listed leaves nothing selected.
+  EXPECT_EQ(list.m_nSelectedRow, -1);
+
+  // An import reaches the other watch-list views too.
+  const std::string path = vt::test::HomeDir() + "/import.txt";
+  CXStringA text;
+  text.AssignWide(u"[科技]\r\n300750SZ,002415SZ\r\n");
+  ASSERT_TRUE(ReplaceFileAtomically(path, text.data(), text.size()));
+  manager->ImportFile(FromUtf8(path));
+  vt::test::PumpPending();
+  ASSERT_GE(list.GetDataContainer()->GetRowCount(), 2);
+  EXPECT_EQ(other.m_list.GetDataContainer()->GetRowCount(), list.GetDataContainer()->GetRowCount());
+}
+
+namespace {
+
+class CCountingNewsDialog : public CHomePageNEWSContentDialog {
+ public:
+  int asks = 0;
+
+ protected:
+  void AskContent(const tag_DUV_NEWS_STRUCT&) override { ++asks; }
+};
+
+}  // namespace
+
+TEST_F(HomePagePanesTest, ANewsTextIsAskedForOncePerOpeningAndAtMostThreeTimes) {
+  CNEWSMemoryDb::Initialize(
+      u"[news_setup]\r\nnumber_of_newsgroup=1\r\ngroupid_1=1\r\ngroupname_1=财经要闻\r\ngroup_1_ask_count=0\r\n");
+  std::vector<tag_DUV_NEWS_STRUCT> items(1);
+  items[0].m_Key.m_dwKey0 = 1;
+  items[0].m_Key.m_dwKey1 = 7;
+  items[0].m_Title = u"无正文";
+  ASSERT_TRUE(CNEWSMemoryDb::Add_NEWS_Title(1, items));
+  const tag_DUV_NEWS_STRUCT* record = nullptr;
+  {
+    auto lock = CNEWSMemoryDb::ReadLock();
+    record = &CNEWSMemoryDb::GetNEWSContainer()[0].m_NewsMap.at(items[0].m_Key);
+  }
+  // The store takes no empty text as an answer, so the driver broadcasts nothing for it.
+  EXPECT_FALSE(CNEWSMemoryDb::Update_NEWS_Title_Content(items[0].m_Key, u""));
+
+  CCountingNewsDialog dialog;
+  dialog.ShowNews(&host, record);
+  ASSERT_NE(dialog.m_hWnd, 0u);
+  EXPECT_EQ(dialog.asks, 1);
+  // Type 64 for other texts asks again while this one is missing, three times at most.
+  for (int i = 0; i < 5; ++i) dialog.SendMessage(StockMessage(SMT_UpdateNewsContent), 0, 0);
+  EXPECT_EQ(dialog.asks, CHomePageNEWSContentDialog::kMaxAsks);
+  EXPECT_EQ(dialog.GetShownText(), CXStringT(CHomePageNEWSContentDialog::kLoading));
+  // Opening the title again asks once more.
+  dialog.ShowNews(&host, record);
+  EXPECT_EQ(dialog.asks, CHomePageNEWSContentDialog::kMaxAsks + 1);
 }
 
 }  // namespace homepanes_test

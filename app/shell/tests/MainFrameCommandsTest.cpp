@@ -13,6 +13,7 @@
 #include "app/info/DDXRankingDialog.h"
 #include "app/info/DiagnosisRankingDialog.h"
 #include "app/info/EarningsRankingDialog.h"
+#include "app/quotes/StockZHPMWnd.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainMenu.h"
 #include "app/shell/StartupTables.h"
@@ -455,8 +456,8 @@ TEST_F(MainFrameCommandsTest, MenuItemsWhoseCommandsNothingHandlesShowDisabled) 
   HMENU functions = popup(u"功能(&N)");
   ASSERT_NE(functions, nullptr);
   const std::map<UINT, bool> shown = states(functions);
-  for (UINT id : {410u, 406u, 409u, 370u, 379u, 448u}) EXPECT_TRUE(shown.at(id)) << id;
-  for (UINT id : {440u, 441u, 442u, 347u}) EXPECT_FALSE(shown.at(id)) << id;
+  for (UINT id : {410u, 406u, 409u, 370u, 379u, 448u, 442u}) EXPECT_TRUE(shown.at(id)) << id;
+  for (UINT id : {440u, 441u, 347u}) EXPECT_FALSE(shown.at(id)) << id;
   // A command that gets a handler is enabled the next time the menu opens.
   frame.MapCommand(350, [] {});
   EXPECT_TRUE(states(formulas).at(350));
@@ -514,8 +515,8 @@ TEST_F(MainFrameCommandsTest, FunctionKeysAndAltDigitsReachTheirCommands) {
   EXPECT_EQ(got, (std::vector<UINT>{418, 423, 410, 409, 402, 408, 442, 440, 441, 352, 358, 363, 408}));
 }
 
-// The toolbar's "DDX排名" and "业绩排名" and the menu's "博士排名" and "机构关注" open their
-// ranking dialogs, each closing the others; a second command shows the same window.
+// The toolbar's "DDX排名", "业绩排名" and "综合排名" and the menu's "博士排名" and "机构关注"
+// open their ranking dialogs, each closing the others; a second command shows the same window.
 TEST_F(MainFrameCommandsTest, TheRankingCommandsOpenTheirDialogsAndCloseTheOthers) {
   struct Case {
     UINT id;
@@ -527,6 +528,7 @@ TEST_F(MainFrameCommandsTest, TheRankingCommandsOpenTheirDialogsAndCloseTheOther
       {1267, &frame.GetDDXRankingDialog(), u"DDX排名", CSize(1300, 700)},
       {448, &frame.GetDiagnosisRankingDialog(), u"  股博士分析排名", CSize(1024, 700)},
       {447, &frame.GetAttentionRankingDialog(), u"  机构关注", CSize(1200, 700)},
+      {442, &frame.GetComprehensiveRankingPopup(), u"  沪深A股综合排名", CSize(800, 700)},
       {1263, &frame.GetEarningsRankingDialog(), u"股市业绩排名", CSize(1300, 700)},
   };
   for (const Case& c : cases) {

@@ -98,7 +98,7 @@ TEST_F(SystemTemplatesTest, AFreshStoreGetsBothTemplatesWithChartLayoutsSavedAnd
   for (const auto& t : expected) {
     const int id = TemplateId(t.name);
     std::vector<tag_STOCK_TEMPLATE_STRUCT> pages;
-    ASSERT_EQ(CStockTemplateMemoryDb::GetPage(id, pages), 6u);
+    ASSERT_EQ(CStockTemplateMemoryDb::GetPage(id, pages), 7u);
     for (const bool kline : {false, true}) {
       const int pageId = kline ? CStockTemplateMemoryDb::GetKLinePageID(id) : CStockTemplateMemoryDb::GetFstPageID(id);
       const CXStringT index = CStockTemplateMemoryDb::GetLayoutString(pageId, true);
@@ -117,17 +117,21 @@ TEST_F(SystemTemplatesTest, AFreshStoreGetsBothTemplatesWithChartLayoutsSavedAnd
       EXPECT_NE(layout.find(CXStringT(u"\"") + kind + u"&#10;"), CXStringT::npos) << ToUtf8(kind);
     }
     // The data pages follow it, where the page switches count them from it.
-    const char16_t* dataKinds[] = {u"资金流向", u"主力控盘", u"个股研报"};
-    for (int k = 0; k < 3; ++k) {
+    const char16_t* dataPages[] = {u"资金流向", u"主力控盘", u"个股研报", u"板块监测"};
+    const char16_t* dataKinds[] = {u"资金流向", u"主力控盘", u"个股研报", u"板块实时监测"};
+    for (int k = 0; k < 4; ++k) {
       const int pageId = basic + 1 + k;
       const tag_STOCK_TEMPLATE_STRUCT* page = CStockTemplateMemoryDb::GetPageFromID(pageId);
       ASSERT_NE(page, nullptr) << k;
       EXPECT_EQ(page->_ParentTemplateId, id);
-      EXPECT_EQ(page->_Name, CXStringT(u" ") + dataKinds[k] + u" ");
+      EXPECT_EQ(page->_Name, CXStringT(u" ") + dataPages[k] + u" ");
       const CXStringT pageLayout = CStockTemplateMemoryDb::GetLayoutString(pageId, false);
       EXPECT_EQ(CStockTemplateMemoryDb::GetLayoutString(pageId, true), pageLayout);
       EXPECT_NE(pageLayout.find(CXStringT(u"\"") + dataKinds[k]), CXStringT::npos) << k;
     }
+    // The boards page holds the hot-board stock list under its sector monitor.
+    EXPECT_NE(CStockTemplateMemoryDb::GetLayoutString(basic + 4, true).find(u"\"热点板块响应明细列表列表&#10;"),
+              CXStringT::npos);
   }
 
   // Saved at once: a restart loads them as they were, and makes nothing more.

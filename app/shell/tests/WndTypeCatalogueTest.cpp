@@ -4,9 +4,11 @@
 
 #include "app/charts/ChartWndTypes.h"
 #include "app/info/InfoWndTypes.h"
+#include "app/quotes/BoardWnds.h"
 #include "app/quotes/QuotesWndTypes.h"
 #include "app/quotes/StockCustomListCtrl.h"
 #include "app/quotes/StockLfcsList.h"
+#include "app/quotes/StockZHPMWnd.h"
 #include "app/shell/WndTypeCatalogue.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "app/widgets/WindowBases.h"
@@ -93,6 +95,9 @@ TEST(WndTypeCatalogue, ProgramKindsInCatalogueOrder) {
 
   EXPECT_EQ(GetWndTypeCreator(u"自选股列表"), &CCustomStockListWnd::CreateObject);
   EXPECT_EQ(GetWndTypeCreator(u"岭锋测算列表"), &CStockLfcsListWnd::CreateObject);
+  EXPECT_EQ(GetWndTypeCreator(u"沪深A股综合排名"), &CStock_ZHPM_Wnd::CreateObject);
+  EXPECT_EQ(GetWndTypeCreator(u"板块实时监测"), &CBKJC_Wnd::CreateObject);
+  EXPECT_EQ(GetWndTypeCreator(u"热点板块响应明细列表列表"), &CHot_Industry_Spy_Resposible_StockList_Wnd::CreateObject);
 
   std::vector<CXStringT> withTwo{u"a", u"b"};
   EXPECT_EQ(GetWndTypeDescriptions(withTwo), 38);

@@ -1,0 +1,179 @@
+#include "app/quotes/StockZHPMWnd.h"
+
+#include "app/quotes/StockListView.h"
+#include "dispatch/Relayhub.h"
+#include "platform/qt/Mdi.h"
+#include "platform/qt/WinApp.h"
+#include "store/market/MarketMemoryDb.h"
+#include "store/realtime/RealtimeMemoryDb.h"
+
+IMPLEMENT_DYNCREATE(CStock_ZHPM_Wnd, CGraphWndBase)
+
+namespace {
+
+bool Live(const CWnd* wnd) { return wnd != nullptr && wnd->m_hWnd != 0 && ::IsWindow(wnd->m_hWnd); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- rows and container
+
+void CSpecialListZHPMWndRow::OnClick(CSpecialListDataContainerBase* container) {
+  auto* own = dynamic_cast<CSpecialListZHPMWndContainer*>(container);
+  if (own == nullptr || own->m_pOwnerWnd == nullptr) return;
+  own->m_pOwnerWnd->ClearOtherSelections(own->m_pOwner);
+}
+
+void CSpecialListZHPMWndRow::OnDoubleClick(CSpecialListDataContainerBase*) {
+  // An empty slot holds -1: selecting it would hand the engines an unknown stock.
+  if (!CMarketMemoryDb::ExistStockId(m_nStockID)) return;
+  CWinApp* app = AfxGetApp();
+  CWnd* main = app != nullptr ? app->m_pMainWnd : nullptr;
+  if (!Live(main)) return;
+  bool fromQuoteList = false;
+  if (auto* frame = dynamic_cast<CMDIFrameWnd*>(main)) {
+    CMDIChildWnd* child = frame->MDIGetActive();
+    fromQuoteList = child != nullptr && dynamic_cast<CStockListView*>(child->GetActiveView()) != nullptr;
+  }
+  CRelayhub::SelectStock(main->m_hWnd, m_nStockID, true, false);
+  if (fromQuoteList) CRelayhub::SwitchToFstPage();
+}
+
+void CSpecialListZHPMWndContainer::SetRow(int index, const CPagePMRow& row) {
+  if (index < 0 || index >= CPagePMContainer::kRows) return;
+  // Every field is the home-page row's.
+  static_cast<CPagePMRow&>(m_rows[static_cast<size_t>(index)]) = row;
+}
+
+CSpecialListRowBase* CSpecialListZHPMWndContainer::GetRow(int index) {
+  if (index < 0 || index >= CPagePMContainer::kRows) return nullptr;
+  return &m_rows[static_cast<size_t>(index)];
+}
+
+// ---------------------------------------------------------------- the window
+
+const std::array<CStock_ZHPM_Wnd::PaneEntry, 9> CStock_ZHPM_Wnd::kPanes = {{
+    {1, u"沪A涨幅排名", 0.3, 0.3, xtpPaneDockLeft, 0, ZHPM_SH_ZHANGFU},
+    {2, u"沪A跌幅排名", 0.3, 0.3, xtpPaneDockRight, 1, ZHPM_SH_DIEFU},
+    {3, u"沪A振幅排名", 0.3, 0.3, xtpPaneDockRight, 2, ZHPM_SH_ZHENFU},
+    {4, u"深A涨幅排名", 0.3, 0.3, xtpPaneDockBottom, 1, ZHPM_SZ_ZHANGFU},
+    {5, u"深A跌幅排名", 0.3, 0.3, xtpPaneDockBottom, 2, ZHPM_SZ_DIEFU},
+    {6, u"深A振幅排名", 0.3, 0.3, xtpPaneDockBottom, 3, ZHPM_SZ_ZHENFU},
+    {7, u"沪A换手率排名", 0.3, 0.3, xtpPaneDockBottom, 4, ZHPM_SH_HUANSHOU},
+    {8, u"深A换手率排名", 0.3, 0.3, xtpPaneDockBottom, 5, ZHPM_SZ_HUANSHOU},
+    {9, u"沪深总金额排名", 0.3, 0.3, xtpPaneDockBottom, 6, ZHPM_AMOUNT},
+}};
+
+CGraphWndBase* CStock_ZHPM_Wnd::CreateObject() { return new CStock_ZHPM_Wnd; }
+
+CStock_ZHPM_Wnd::CStock_ZHPM_Wnd() {
+  for (auto& list : m_lists) list = std::make_unique<CSpecialListCtrl>();
+  m_bDefaultPaint = true;
+  m_bRepositionBarsOnSize = true;
+}
+
+CStock_ZHPM_Wnd::~CStock_ZHPM_Wnd() {
+  if (::IsWindow(m_hWnd)) DestroyWindow();
+  for (auto& list : m_lists) list.reset();
+  m_spManager.reset();
+}
+
+int CStock_ZHPM_Wnd::OnCreate(LPCREATESTRUCT createStruct) {
+  if (CGraphWndBase::OnCreate(createStruct) == -1) return -1;
+  CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateUITemplatePageActive);
+  m_spManager = std::make_shared<CStockDockingPaneManager>();
+  InstallFixedPaneManager(this, *m_spManager);
+  CMyDockPlan plan;
+  for (const PaneEntry& entry : kPanes) {
+    plan.AddPane(m_spManager.get(), entry.paneId, entry.direction, entry.neighbourId, entry.caption, 0,
+                 entry.widthRatio, entry.heightRatio);
+  }
+  plan.Execute(CRect(0, 0, 800, 700));
+  CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateRealTime);
+  CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateCustomChoiceLibChanged);
+  return 0;
+}
+
+void CStock_ZHPM_Wnd::OnDestroy() {
+  m_spManager.reset();
+  CRelayhub::UnRegisterMsg(m_hWnd, SMT_UpdateRealTime);
+  CRelayhub::UnRegisterMsg(m_hWnd, SMT_UpdateCustomChoiceLibChanged);
+  CGraphWndBase::OnDestroy();
+}
+
+void CStock_ZHPM_Wnd::OnSize(UINT type, int cx, int cy) {
+  CGraphWndBase::OnSize(type, cx, cy);
+  if (m_spManager) m_spManager->RecalcLayout();
+}
+
+LRESULT CStock_ZHPM_Wnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == XTPWM_DOCKINGPANE_NOTIFY) return OnDockingPaneNotify(wParam, lParam);
+  if (message == StockMessage(SMT_UpdateRealTime) || message == StockMessage(SMT_UpdateCustomChoiceLibChanged)) {
+    FillAllRankingLists();
+    return 1;
+  }
+  return CGraphWndBase::WindowProc(message, wParam, lParam);
+}
+
+LRESULT CStock_ZHPM_Wnd::OnDockingPaneNotify(WPARAM code, LPARAM data) {
+  if (code != XTP_DPN_SHOWWINDOW) return 1;
+  auto* pane = reinterpret_cast<CXTPDockingPane*>(data);
+  if (pane == nullptr || pane->GetChild() != nullptr) return 1;
+  const int n = pane->GetID();
+  if (n < 1 || n > static_cast<int>(m_lists.size())) return 1;
+  CSpecialListCtrl& list = *m_lists[static_cast<size_t>(n - 1)];
+  if (Live(&list)) return 1;
+  if (!list.CStockWndBase::Create(this, 99)) return 1;
+  list.m_bNeverShowScrollBar = true;
+  list.m_crTitleText = 0x00FFFF;
+  list.SetListFont(u"黑体", 8, 16, false);
+  const PaneEntry& entry = kPanes[static_cast<size_t>(n - 1)];
+  list.SetTitleText(entry.caption);
+  list.SetDataContainer(std::make_shared<CSpecialListZHPMWndContainer>(entry.kind, this));
+  FillRankingList(n - 1);
+  list.ShowWindow(SW_SHOW);
+  pane->Attach(&list);
+  return 1;
+}
+
+void CStock_ZHPM_Wnd::FillRankingList(int index) {
+  if (index < 0 || index >= static_cast<int>(m_lists.size())) return;
+  CSpecialListCtrl& list = *m_lists[static_cast<size_t>(index)];
+  if (!Live(&list)) return;
+  auto* container = dynamic_cast<CSpecialListZHPMWndContainer*>(list.GetDataContainer().get());
+  if (container == nullptr) return;
+  FillZHPMRanking(container->m_nKind, [container](int i, const CPagePMRow& row) { container->SetRow(i, row); });
+  list.Invalidate(FALSE);
+}
+
+void CStock_ZHPM_Wnd::FillAllRankingLists() {
+  for (int i = 0; i < static_cast<int>(m_lists.size()); ++i) FillRankingList(i);
+}
+
+void CStock_ZHPM_Wnd::ClearOtherSelections(const CSpecialListCtrl* keep) {
+  for (auto& list : m_lists) {
+    if (list.get() != keep && Live(list.get())) list->ClearSelection();
+  }
+}
+
+// ---------------------------------------------------------------- the pop-up
+
+CStockZHPMPopup::CStockZHPMPopup() {
+  m_crBackground = 0;
+  m_bCenter = true;
+}
+
+CStockZHPMPopup::~CStockZHPMPopup() {
+  if (::IsWindow(m_hWnd)) DestroyWindow();
+}
+
+int CStockZHPMPopup::OnCreate(LPCREATESTRUCT createStruct) {
+  if (CStockDialogBase::OnCreate(createStruct) == -1) return -1;
+  if (!m_wndRanking.Create(this, -1, 99)) return -1;
+  m_wndRanking.ShowWindow(SW_SHOW);
+  return 0;
+}
+
+void CStockZHPMPopup::OnSize(UINT type, int cx, int cy) {
+  CStockDialogBase::OnSize(type, cx, cy);
+  if (Live(&m_wndRanking)) m_wndRanking.MoveWindow(0, 0, cx, cy);
+}

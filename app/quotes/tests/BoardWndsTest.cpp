@@ -1,0 +1,221 @@
+// The board and ranking windows of the page templates over the stores: the nine rankings
+// of the comprehensive ranking window, the sector monitor's boards with their shares of the
+// market, and the hot-board stock list following the double-clicked board.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/quotes/BoardWnds.h"
+#include "app/quotes/QuotesWndTypes.h"
+#include "app/quotes/StockZHPMWnd.h"
+#include "app/quotes/tests/QuoteListTestSupport.h"
+#include "app/shell/WndTypeCatalogue.h"
+#include "store/boardindex/HotBKMemoryDb.h"
+#include "store/classify/StockClassify.h"
+#include "store/market/MarketMemoryDb.h"
+#include "store/realtime/RealtimeMemoryDb.h"
+#include "store/tests/MarketTestData.h"
+#include "store/watch/CustomChoiceMemoryDb.h"
+
+namespace boardwnds_test {
+
+using quotes_test::Directory;
+using quotes_test::Entry;
+using quotes_test::Id;
+using store_test::At;
+using store_test::Quote;
+
+class BoardWndsTest : public quotes_test::QuoteListTest {
+ protected:
+  BoardWndsTest() : QuoteListTest(RECT{0, 0, 1000, 700}) {}
+
+  void Show(CStockWndBase& wnd, const CRect& rect, UINT id) {
+    ASSERT_TRUE(wnd.CStockWndBase::Create(&host, id));
+    wnd.MoveWindow(rect.left, rect.top, rect.Width(), rect.Height());
+    wnd.ShowWindow(SW_SHOW);
+    vt::test::PumpPending();
+  }
+  static void Merge(std::vector<tag_REALTIME_STRUCT> quotes) { CRealtimeMemoryDb::AddRecord(quotes, true); }
+
+  // 行业 with 银行 (浦发, 招商) and 科技 (海康, 宁德), 概念 with 新能源 (宁德).
+  static void AddBoards() {
+    CStockClassifyCustom::AddRecordFromDb({Directory(50, 0, u"行业"), Directory(51, 50, u"银行"),
+                                           Directory(52, 50, u"科技"), Entry(60, 51, Id(u"600000SH")),
+                                           Entry(61, 51, Id(u"600036SH")), Entry(62, 52, Id(u"002415SZ")),
+                                           Entry(63, 52, Id(u"300750SZ")), Directory(70, 0, u"概念"),
+                                           Directory(71, 70, u"新能源"), Entry(72, 71, Id(u"300750SZ"))});
+    CHotBKMemoryDb::Initialize_From_StockClassifyCustom();
+  }
+};
+
+TEST_F(BoardWndsTest, TheRankingWindowShowsNineRankingsTicksAndKeepsOneSelection) {
+  RegisterQuotesWndTypes();
+  EXPECT_EQ(GetWndTypeCreator(CStock_ZHPM_Wnd::kDescription), &CStock_ZHPM_Wnd::CreateObject);
+  EXPECT_EQ(GetWndTypeNames(u"沪深A股综合排名"), CXStringT(u"综,综合,综合排名"));
+
+  CStock_ZHPM_Wnd wnd;
+  Show(wnd, CRect(0, 0, 900, 660), 5);
+  const auto slot = [&](int pane, int row) {
+    return static_cast<CSpecialListZHPMWndRow*>(wnd.m_lists[static_cast<size_t>(pane - 1)]->GetRowAt(row));
+  };
+  for (int pane = 1; pane <= 9; ++pane) {
+    CSpecialListCtrl& list = *wnd.m_lists[static_cast<size_t>(pane - 1)];
+    ASSERT_NE(list.m_hWnd, 0u) << pane;
+    ASSERT_TRUE(list.m_spTitle);
+    EXPECT_EQ(*list.m_spTitle, CXStringT(CStock_ZHPM_Wnd::kPanes[static_cast<size_t>(pane - 1)].caption));
+    EXPECT_EQ(list.GetDataContainer()->GetRowCount(), 10);
+    EXPECT_EQ(slot(pane, 0)->m_nStockID, -1) << pane;
+  }
+  // Three columns of panes: the rise, fall and amplitude lists side by side.
+  CRect first, second, fourth;
+  wnd.m_lists[0]->GetWindowRect(&first);
+  wnd.m_lists[1]->GetWindowRect(&second);
+  wnd.m_lists[3]->GetWindowRect(&fourth);
+  EXPECT_LT(first.right, second.right);
+  EXPECT_EQ(first.top, second.top);
+  EXPECT_GT(fourth.top, first.top);
+
+  Merge({Quote(u"600000SH", At(10, 0), 10, 10.5f, 3000), Quote(u"600036SH", At(10, 0), 10, 9.5f),
+         Quote(u"000001SZ", At(10, 0), 10, 10.8f), Quote(u"002415SZ", At(10, 0), 10, 9.9f, 500)});
+  wnd.SendMessage(StockMessage(SMT_UpdateRealTime), 0, 0);
+  EXPECT_EQ(slot(1, 0)->m_nStockID, Id(u"600000SH"));  // 沪A涨幅
+  EXPECT_EQ(slot(1, 0)->m_strName, CXStringT(u"浦发银行"));
+  EXPECT_NEAR(slot(1, 0)->m_fValue, 5.0f, 1e-4);
+  EXPECT_EQ(slot(1, 0)->m_nValueKind, 0);
+  EXPECT_EQ(slot(2, 0)->m_nStockID, Id(u"600036SH"));  // 沪A跌幅
+  EXPECT_EQ(slot(4, 0)->m_nStockID, Id(u"000001SZ"));  // 深A涨幅
+  EXPECT_EQ(slot(5, 0)->m_nStockID, Id(u"002415SZ"));  // 深A跌幅
+  EXPECT_EQ(slot(4, 2)->m_nStockID, -1);
+  // Total amount: the amount itself, as an amount.
+  EXPECT_EQ(slot(9, 0)->m_nValueKind, 1);
+  EXPECT_EQ(slot(9, 0)->m_nStockID, Id(u"600000SH"));
+  EXPECT_NEAR(slot(9, 0)->m_fValue, 3000 * 10.5f * 100, 1);
+
+  // One selected row in the whole window.
+  CSpecialListCtrl& fall = *wnd.m_lists[1];
+  fall.SetSelectedRow(0);
+  widget_test::DoubleClickRow(*wnd.m_lists[0], 0);
+  EXPECT_EQ(fall.m_nSelectedRow, -1);
+  EXPECT_EQ(wnd.m_lists[0]->m_nSelectedRow, 0);
+  EXPECT_EQ(mainWnd.selected, std::vector<WPARAM>{static_cast<WPARAM>(Id(u"600000SH"))});
+  // An empty slot selects nothing.
+  widget_test::DoubleClickRow(*wnd.m_lists[3], 5);
+  EXPECT_EQ(mainWnd.selected.size(), 1u);
+  vt::test::RenderToPng(wnd, "comprehensive_ranking");
+}
+
+TEST_F(BoardWndsTest, TheSectorMonitorRanksBoardsInACopyWithTheirShareOfTheTwoCompositeIndexes) {
+  RegisterQuotesWndTypes();
+  EXPECT_EQ(GetWndTypeCreator(CBKJC_Wnd::kDescription), &CBKJC_Wnd::CreateObject);
+  std::vector<tag_STOCK_MARKET_STRUCT> component = {store_test::Raw(u"399001", "SZ", 7, u"深证成指")};
+  CMarketMemoryDb::AddRecords(component, true);
+  AddBoards();
+  Merge({Quote(u"600000SH", At(10, 0), 10, 9.8f, 1000), Quote(u"600036SH", At(10, 0), 10, 9.9f, 1000),
+         Quote(u"002415SZ", At(10, 0), 10, 10.3f, 2000), Quote(u"300750SZ", At(10, 0), 10, 10.1f, 2000),
+         Quote(u"1A0001SH", At(10, 0), 3000, 3010, 40000), Quote(u"399001SZ", At(10, 0), 9000, 9050, 60000)});
+  const int root = CStockClassifyCustom::GetDirectoryIdByName(u"行业");
+  ASSERT_EQ(root, 50);
+  std::vector<int> storeOrder;
+  const auto readStoreOrder = [&] {
+    storeOrder.clear();
+    auto lock = CHotBKMemoryDb::ReadLock();
+    for (const tag_REALTIME_BKJC_STRUCT* board : *CHotBKMemoryDb::GetBkVectorByParentDir(root)) {
+      storeOrder.push_back(board->m_BKID);
+    }
+  };
+  readStoreOrder();
+  ASSERT_EQ(storeOrder, (std::vector<int>{51, 52}));
+
+  CBKJC_Wnd monitor;
+  Show(monitor, CRect(0, 0, 760, 300), 6);
+  CHot_Industry_Spy_Wnd& industries = *monitor.m_boards[0];
+  ASSERT_NE(industries.m_hWnd, 0u);
+  EXPECT_EQ(monitor.m_boards[1]->m_hWnd, 0u);  // a tab never shown has no window
+  EXPECT_EQ(*industries.m_list.m_spTitle, CXStringT(u"行业板块"));
+  auto* container = dynamic_cast<CSpecialListSpyIndustryContainer*>(industries.m_list.GetDataContainer().get());
+  ASSERT_NE(container, nullptr);
+  ASSERT_EQ(container->m_rows.size(), 2u);
+  // Technology rises, the banks fall: technology first, and the store keeps its own order.
+  const CSpecialListSpyIndustryRow& tech = container->m_rows[0];
+  EXPECT_EQ(tech.m_nBoardID, 52);
+  EXPECT_EQ(tech.m_nRank, 1);
+  EXPECT_EQ(tech.m_strName, CXStringT(u"科技"));
+  EXPECT_EQ(tech.m_nRiseCount, 2);
+  EXPECT_EQ(container->m_rows[1].m_nFallCount, 2);
+  readStoreOrder();
+  EXPECT_EQ(storeOrder, (std::vector<int>{51, 52}));
+  // Shares of the two composite indexes' sums.
+  EXPECT_NEAR(tech.m_fVolumeRatio, tech.m_fVolume / 100000.0 * 100, 1e-3);
+  const double indexAmount = 40000.0 * 3010 * 100 + 60000.0 * 9050 * 100;
+  EXPECT_NEAR(tech.m_fAmountRatio, tech.m_fAmount / indexAmount * 100, 1e-4);
+  EXPECT_GT(tech.m_fVolumeRatio, 0);
+
+  // The other tabs get their windows when shown; a short name without a directory lists
+  // nothing.
+  monitor.m_paneManager.ShowPane(2, TRUE);
+  vt::test::PumpPending();
+  ASSERT_NE(monitor.m_boards[1]->m_hWnd, 0u);
+  EXPECT_EQ(monitor.m_boards[1]->m_list.GetDataContainer()->GetRowCount(), 1);
+  monitor.m_paneManager.ShowPane(3, TRUE);
+  vt::test::PumpPending();
+  EXPECT_EQ(monitor.m_boards[2]->m_list.GetDataContainer()->GetRowCount(), 0);
+  monitor.m_paneManager.ShowPane(1, TRUE);
+  vt::test::PumpPending();
+  vt::test::RenderToPng(monitor, "sector_monitor");
+}
+
+TEST_F(BoardWndsTest, TheHotBoardListFollowsTheDoubleClickedBoardAndKeepsItsPlaceOnRefresh) {
+  RegisterQuotesWndTypes();
+  EXPECT_EQ(GetWndTypeCreator(CHot_Industry_Spy_Resposible_StockList_Wnd::kDescription),
+            &CHot_Industry_Spy_Resposible_StockList_Wnd::CreateObject);
+  AddBoards();
+  Merge({Quote(u"600000SH", At(10, 0), 10, 10.1f), Quote(u"600036SH", At(10, 0), 10, 10.3f),
+         Quote(u"002415SZ", At(10, 0), 10, 9.0f), Quote(u"300750SZ", At(10, 0), 10, 9.5f)});
+  CBKJC_Wnd monitor;
+  Show(monitor, CRect(0, 0, 760, 250), 6);
+  CHot_Industry_Spy_Resposible_StockList_Wnd stocks;
+  Show(stocks, CRect(0, 260, 760, 500), 7);
+  // It starts on the store's first board.
+  EXPECT_EQ(stocks.GetBoardID(), 51);
+  EXPECT_EQ(*stocks.m_list.m_spTitle, CXStringT(u"<银行>板块明细列表"));
+  const auto rowStock = [&](int row) {
+    return static_cast<CSpy_Resposible_StockList_Row*>(stocks.m_list.GetRowAt(row))->m_nStockID;
+  };
+  ASSERT_EQ(stocks.m_list.GetDataContainer()->GetRowCount(), 2);
+  EXPECT_EQ(rowStock(0), Id(u"600036SH"));
+  EXPECT_EQ(rowStock(1), Id(u"600000SH"));
+  auto* first = static_cast<CSpy_Resposible_StockList_Row*>(stocks.m_list.GetRowAt(0));
+  EXPECT_EQ(first->m_nRank, 1);
+  EXPECT_EQ(first->m_strName, CXStringT(u"招商银行"));
+  EXPECT_NEAR(first->m_fNewPrice, 10.3f, 1e-4);
+
+  // A refresh keeps the selection.
+  stocks.m_list.SetSelectedRow(1);
+  stocks.SendMessage(StockMessage(SMT_UpdateRealTime), 0, 0);
+  EXPECT_EQ(stocks.m_list.m_nSelectedRow, 1);
+
+  // A double-click on the technology board switches the list and clears the selection.
+  CHot_Industry_Spy_Wnd& industries = *monitor.m_boards[0];
+  ASSERT_EQ(static_cast<CSpecialListSpyIndustryRow*>(industries.m_list.GetRowAt(1))->m_nBoardID, 52);
+  widget_test::DoubleClickRow(industries.m_list, 1);
+  vt::test::PumpPending();
+  EXPECT_EQ(stocks.GetBoardID(), 52);
+  EXPECT_EQ(*stocks.m_list.m_spTitle, CXStringT(u"<科技>板块明细列表"));
+  EXPECT_EQ(stocks.m_list.m_nSelectedRow, -1);
+  EXPECT_EQ(stocks.m_list.m_nTopRow, 0);
+  EXPECT_EQ(rowStock(0), Id(u"300750SZ"));
+  // A board without a name: the plain title and no rows.
+  stocks.ShowBoard(999);
+  EXPECT_EQ(*stocks.m_list.m_spTitle, CXStringT(u"板块明细列表"));
+  EXPECT_EQ(stocks.m_list.GetDataContainer()->GetRowCount(), 0);
+  stocks.ShowBoard(52);
+
+  // A double-click on a stock records it and selects it.
+  CCustomChoiceMemoryDb::AddDirectory(u"自选");
+  CCustomChoiceMemoryDb::AddStock(u"自选", Id(u"300750SZ"), true);
+  widget_test::DoubleClickRow(stocks.m_list, 0);
+  EXPECT_EQ(mainWnd.selected, std::vector<WPARAM>{static_cast<WPARAM>(Id(u"300750SZ"))});
+  vt::test::RenderToPng(host, "hot_board_stock_list");
+}
+
+}  // namespace boardwnds_test
