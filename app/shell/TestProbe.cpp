@@ -24,6 +24,8 @@
 #include "app/formula_ui/FormulaManagerDialog.h"
 #include "app/charts/MainAndFormulaGraphicWnd.h"
 #include "app/info/DDXRankingDialog.h"
+#include "app/info/QXSearchDialog.h"
+#include "app/info/SectorAnalysisDialog.h"
 #include "app/info/ExtendFrame.h"
 #include "app/info/ExtendGgybList.h"
 #include "app/info/ExtendNxzgWnd.h"
@@ -744,6 +746,89 @@ QJsonObject DdxRankingJson(CStock_DDXpm_Dialog& dialog) {
   return out;
 }
 
+// A report list of the analysis windows: its row count, its visible rows (up to 20) with the
+// record id, the captions of `columns` and the row's place on the screen, and its selection.
+QJsonObject AnalysisListJson(CStockListCtrl& list, std::initializer_list<int> columns) {
+  QJsonObject out;
+  out["open"] = list.GetSafeHwnd() != 0 && ::IsWindow(list.GetSafeHwnd());
+  if (!out["open"].toBool()) return out;
+  out["visible"] = static_cast<bool>(list.IsWindowVisible());
+  out["count"] = list.GetRows()->GetCount();
+  QJsonArray rows;
+  const int shown = std::min(list.GetRows()->GetCount(), list.GetTopRowIndex() + list.GetVisibleRowsCount());
+  for (int i = list.GetTopRowIndex(); i < shown && rows.size() < 20; ++i) {
+    CXTPReportRow* row = list.GetRows()->GetAt(i);
+    CXTPReportRecord* record = row->GetRecord();
+    if (record == nullptr) continue;
+    QJsonObject item;
+    const int height = list.GetPaintManager()->GetRowHeight();
+    const CRect report = list.GetReportRectangle();
+    const int top = report.top + (i - list.GetTopRowIndex()) * height;
+    item["rect"] = ScreenRect(&list, CRect(report.left, top, report.right, top + height));
+    item["id"] = CStockListCtrl::StockIdOfRow(row);
+    item["selected"] = static_cast<bool>(row->IsSelected());
+    QJsonArray cells;
+    for (int column : columns) {
+      CXTPReportRecordItem* cell = record->GetItem(column);
+      cells.append(cell != nullptr ? Text(cell->GetCaption(nullptr)) : QString());
+    }
+    item["cells"] = cells;
+    rows.append(item);
+  }
+  out["rows"] = rows;
+  return out;
+}
+
+// The sector analysis window: its three sector lists (name, volume share), the member list
+// below (code, price, volume) with its sector and title.
+QJsonObject SectorAnalysisJson(CStock_BKFX_Dialog& dialog) {
+  QJsonObject out;
+  const bool open = dialog.GetSafeHwnd() != 0 && ::IsWindow(dialog.GetSafeHwnd());
+  out["open"] = open;
+  if (!open) return out;
+  out["visible"] = static_cast<bool>(dialog.IsWindowVisible());
+  out["rect"] = WindowRect(&dialog);
+  QJsonArray groups;
+  for (CStock_BKFX_List_Ctrl& list : dialog.m_lists) {
+    groups.append(AnalysisListJson(list, {CBKRowType::kName, CBKRowType::kVolumeShare, CBKRowType::kChangePercent}));
+  }
+  out["groups"] = groups;
+  CStock_BKFX_StockList_Wnd& members = dialog.m_wndStockList;
+  out["sector"] = members.m_nSectorID;
+  out["title"] = Text(members.TitleText());
+  out["members"] = AnalysisListJson(members.m_wndList, {CBKFX_StockList_RowType::kCode, CBKFX_StockList_RowType::kPrice,
+                                                        CBKFX_StockList_RowType::kVolume});
+  return out;
+}
+
+// The ex-rights search: the checked period (97 to 99, 0 for none), the two filters, and the
+// rows (code, date, kind).
+QJsonObject QXSearchJson(CStock_QXSearch_Dialog& dialog) {
+  QJsonObject out;
+  const bool open = dialog.GetSafeHwnd() != 0 && ::IsWindow(dialog.GetSafeHwnd());
+  out["open"] = open;
+  if (!open) return out;
+  out["visible"] = static_cast<bool>(dialog.IsWindowVisible());
+  out["rect"] = WindowRect(&dialog);
+  CQXCommandBar& bar = dialog.m_wndBar;
+  int checked = 0;
+  QJsonObject buttons;
+  for (CStockRecallStockButton& button : bar.m_buttons) {
+    if (button.m_bChecked) checked = button.GetDlgCtrlID();
+    buttons[QString::number(button.GetDlgCtrlID())] = WindowRect(&button);
+  }
+  out["period"] = checked;
+  out["buttons"] = buttons;
+  out["all_kinds"] = static_cast<bool>(bar.m_allKinds.GetCheck());
+  out["watched_only"] = static_cast<bool>(bar.m_watchedOnly.GetCheck());
+  out["all_kinds_rect"] = WindowRect(&bar.m_allKinds);
+  out["watched_only_rect"] = WindowRect(&bar.m_watchedOnly);
+  out["reference_day"] = Text(QXSearchReferenceDay().FormatDate());
+  out["list"] = AnalysisListJson(dialog.m_wndList, {CQXSearch_StockList_RowType::kCode, CQXSearch_StockList_RowType::kDate,
+                                                    CQXSearch_StockList_RowType::kKind});
+  return out;
+}
+
 // The ranking requests the terminal's simulated extended-data server has read, oldest first:
 // [message id, sort code, first row, row count, ascending].
 QJsonArray ExtendedRequestsJson() {
@@ -904,6 +989,8 @@ QJsonObject Snapshot() {
     out["focus_in_view"] = focusInView;
     out["modal"] = !frame->IsWindowEnabled();
     out["ddx_ranking"] = DdxRankingJson(frame->GetDDXRankingDialog());
+    out["sector_analysis"] = SectorAnalysisJson(frame->GetSectorAnalysisDialog());
+    out["qx_search"] = QXSearchJson(frame->GetQXSearchDialog());
   }
   out["quote_list"] = QuoteListJson();
   out["popups"] = PopupsJson();
