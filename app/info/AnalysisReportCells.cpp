@@ -2,8 +2,12 @@
 
 #include <cmath>
 
+#include "common/ShareSection.h"
+#include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
 #include "platform/qt/ReportControl.h"
+#include "platform/qt/WinApp.h"
+#include "store/recent/RecallStockMemoryDb.h"
 
 namespace {
 
@@ -23,12 +27,70 @@ Cell& InListFont(Cell& cell) {
 
 }  // namespace
 
-void SetReportListFonts(CXTPReportControl& list) {
+// ---------------------------------------------------------------- the lists
+
+CAnalysisReportListCtrl::CAnalysisReportListCtrl(const ColumnInfo* columns, int count, bool live)
+    : m_pColumns(columns), m_nColumns(count), m_bLive(live) {
+  m_nCustomScrollWidth = 12;
+}
+
+int CAnalysisReportListCtrl::OnCreate(LPCREATESTRUCT createStruct) {
+  // The report control's own creation: these columns, not the quote list's.
+  if (CStockListCtrlBase::OnCreate(createStruct) == -1) return -1;
+  {
+    CShareSectionGuard lock(&GetQuoteListLock());
+    for (int i = 0; i < m_nColumns; ++i) {
+      auto* column = new CXTPReportColumn(i, m_pColumns[i].caption, m_pColumns[i].width, TRUE, XTP_REPORT_NOICON, TRUE, TRUE);
+      column->SetAlignment(DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      AddColumn(column);
+    }
+    SetFreezeColumnsCount(2);
+  }
   LOGFONT font{};
   SongTi_12_6_Font.GetLogFont(&font);
-  list.GetPaintManager()->SetTextFont(font);
-  list.GetPaintManager()->SetCaptionFont(font);
+  GetPaintManager()->SetTextFont(font);
+  GetPaintManager()->SetCaptionFont(font);
+  if (m_bLive) CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateRealTime);
+  CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateCustomChoiceLibChanged);
+  return 0;
 }
+
+void CAnalysisReportListCtrl::OnDestroy() {
+  CRelayhub::UnRegisterMsg(m_hWnd, SMT_UpdateCustomChoiceLibChanged);
+  CStockListCtrl::OnDestroy();
+}
+
+LRESULT CAnalysisReportListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == StockMessage(SMT_UpdateRealTime)) {
+    if (m_bLive) Refresh();
+    return 1;
+  }
+  if (message == StockMessage(SMT_UpdateCustomChoiceLibChanged)) {
+    // The colours change only at the next refresh.
+    CShareSectionGuard lock(&GetQuoteListLock());
+    RedrawControl();
+    return 1;
+  }
+  return CStockListCtrl::WindowProc(message, wParam, lParam);
+}
+
+int CAnalysisReportListCtrl::DoubleClickedRecord(UINT flags, CPoint point) {
+  const HWND self = m_hWnd;
+  CShareSectionGuard lock(&GetQuoteListLock());
+  CStockListCtrlBase::OnLButtonDblClk(flags, point);
+  if (!::IsWindow(self)) return -1;
+  return StockIdOfRow(HitTest(point));
+}
+
+void SelectStockFromAnalysisList(int stockId) {
+  if (stockId < 0) return;
+  CRecallStockMemoryDb::AddRecallStock(stockId, false);
+  CWinApp* app = AfxGetApp();
+  const HWND main = app != nullptr && app->m_pMainWnd != nullptr ? app->m_pMainWnd->m_hWnd : 0;
+  CRelayhub::SelectStock(main, stockId, true, false);
+}
+
+// ---------------------------------------------------------------- the cells
 
 CBKFX_StockTextType::CBKFX_StockTextType(const char16_t* text) : CStockTextType(text) { InListFont(*this); }
 

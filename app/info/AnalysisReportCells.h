@@ -10,12 +10,37 @@
 // UI thread only: the kit owns the cells through their record.
 #pragma once
 
+#include "app/quotes/StockListCtrl.h"
 #include "app/quotes/StockRowType.h"
 
-class CXTPReportControl;
+// What the sector lists, the member list and the ex-rights list share: the report control's
+// own creation with their column table (auto-sizing, sortable, centred, the first two frozen),
+// cells and headers in SongTi_12_6_Font, a 12-pixel scroll bar, a redraw on a watch-list
+// change (type 23) and, for a live list, Refresh on every real-time broadcast (type 34).
+class CAnalysisReportListCtrl : public CStockListCtrl {
+ public:
+  CAnalysisReportListCtrl(const ColumnInfo* columns, int count, bool live);
 
-// The analysis lists draw cells and headers in SongTi_12_6_Font.
-void SetReportListFonts(CXTPReportControl& list);
+  // Every row's figures again; one redraw. Nothing here.
+  virtual void Refresh() {}
+
+ protected:
+  int OnCreate(LPCREATESTRUCT createStruct) override;
+  void OnDestroy() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The kit's double-click handling under the quote-list lock, then the record id of the row
+  // under the point: -1 for none, for a group row, and when the window went meanwhile.
+  int DoubleClickedRecord(UINT flags, CPoint point);
+
+ private:
+  const ColumnInfo* m_pColumns;
+  int m_nColumns;
+  bool m_bLive;
+};
+
+// A stock double-clicked in an analysis list: added to the recent stocks and selected in the
+// whole program, without a switch to the intraday page.
+void SelectStockFromAnalysisList(int stockId);
 
 // Values above this show in units of ten thousand.
 inline constexpr double kReportCellWanLimit = 1000000.0;

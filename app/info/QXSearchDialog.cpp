@@ -4,10 +4,8 @@
 #include "app/info/RankingPaging.h"
 #include "common/ShareSection.h"
 #include "dispatch/Relayhub.h"
-#include "platform/qt/WinApp.h"
 #include "platform/standins/quotewire/TDXSocket.h"
 #include "store/market/MarketMemoryDb.h"
-#include "store/recent/RecallStockMemoryDb.h"
 #include "store/watch/CustomChoiceMemoryDb.h"
 
 namespace {
@@ -17,11 +15,6 @@ using Row = CQXSearch_StockList_RowType;
 constexpr COLORREF kBarTop = RGB(42, 66, 138);
 constexpr COLORREF kBarBottom = RGB(3, 7, 8);
 constexpr const char16_t* kButtonFace = u"宋体";
-
-HWND MainWindow() {
-  CWinApp* app = AfxGetApp();
-  return app != nullptr && app->m_pMainWnd != nullptr ? app->m_pMainWnd->m_hWnd : 0;
-}
 
 }  // namespace
 
@@ -92,31 +85,16 @@ const CStock_QXSearch_StockListCtrl::ColumnInfo CStock_QXSearch_StockListCtrl::k
     {u"送转股", 60},      {u"每股红利", 60},   {u"每股配", 60},     {u"流通盘变动", 80}, {u"前流通盘", 80},
     {u"后流通盘", 80},    {u"总股本变动", 80}, {u"前总股本", 80},   {u"后总股本", 80}};
 
-CStock_QXSearch_StockListCtrl::CStock_QXSearch_StockListCtrl() { m_nCustomScrollWidth = 12; }
+CStock_QXSearch_StockListCtrl::CStock_QXSearch_StockListCtrl()
+    : CAnalysisReportListCtrl(kColumns, Row::kColumnCount, false) {}
 
 int CStock_QXSearch_StockListCtrl::OnCreate(LPCREATESTRUCT createStruct) {
-  // The report control's own creation: these columns, not the quote list's.
-  if (CStockListCtrlBase::OnCreate(createStruct) == -1) return -1;
-  {
-    CShareSectionGuard lock(&GetQuoteListLock());
-    for (int i = 0; i < Row::kColumnCount; ++i) {
-      auto* column = new CXTPReportColumn(i, kColumns[i].caption, kColumns[i].width, TRUE, XTP_REPORT_NOICON, TRUE, TRUE);
-      column->SetAlignment(DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-      AddColumn(column);
-    }
-    SetFreezeColumnsCount(2);
-  }
+  if (CAnalysisReportListCtrl::OnCreate(createStruct) == -1) return -1;
+  // The coming days' events of every kind at first.
   std::vector<PowerEventPair> pairs;
   CPowerMemoryDb::GetFuturePower(QXSearchReferenceDay(), pairs, true, false);
   FillResults(pairs);
-  SetReportListFonts(*this);
-  CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateCustomChoiceLibChanged);
   return 0;
-}
-
-void CStock_QXSearch_StockListCtrl::OnDestroy() {
-  CRelayhub::UnRegisterMsg(m_hWnd, SMT_UpdateCustomChoiceLibChanged);
-  CStockListCtrl::OnDestroy();
 }
 
 void CStock_QXSearch_StockListCtrl::FillResults(const std::vector<PowerEventPair>& pairs) {
@@ -141,26 +119,7 @@ void CStock_QXSearch_StockListCtrl::FillResults(const std::vector<PowerEventPair
 }
 
 void CStock_QXSearch_StockListCtrl::OnLButtonDblClk(UINT flags, CPoint point) {
-  const HWND self = m_hWnd;
-  int stockId = -1;
-  {
-    CShareSectionGuard lock(&GetQuoteListLock());
-    CStockListCtrlBase::OnLButtonDblClk(flags, point);
-    if (!::IsWindow(self)) return;
-    stockId = StockIdOfRow(HitTest(point));
-  }
-  if (stockId < 0) return;
-  CRecallStockMemoryDb::AddRecallStock(stockId, false);
-  CRelayhub::SelectStock(MainWindow(), stockId, true, false);
-}
-
-LRESULT CStock_QXSearch_StockListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == StockMessage(SMT_UpdateCustomChoiceLibChanged)) {
-    CShareSectionGuard lock(&GetQuoteListLock());
-    RedrawControl();
-    return 1;
-  }
-  return CStockListCtrl::WindowProc(message, wParam, lParam);
+  SelectStockFromAnalysisList(DoubleClickedRecord(flags, point));
 }
 
 // ---------------------------------------------------------------- the command bar

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "app/info/AnalysisReportCells.h"
-#include "app/quotes/StockListCtrl.h"
 #include "app/widgets/DialogBases.h"
 #include "app/widgets/MacButtons.h"
 #include "app/widgets/StockButton.h"
@@ -42,12 +41,8 @@ class CQXSearch_StockList_RowType : public CStockRowType {
   void ColourPass(bool watched);
 };
 
-class CStock_QXSearch_StockListCtrl : public CStockListCtrl {
+class CStock_QXSearch_StockListCtrl : public CAnalysisReportListCtrl {
  public:
-  struct ColumnInfo {
-    const char16_t* caption;
-    int width;
-  };
   static const ColumnInfo kColumns[CQXSearch_StockList_RowType::kColumnCount];
 
   CStock_QXSearch_StockListCtrl();
@@ -57,9 +52,7 @@ class CStock_QXSearch_StockListCtrl : public CStockListCtrl {
 
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
-  void OnDestroy() override;
   void OnLButtonDblClk(UINT flags, CPoint point) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 // The reference day of the queries: the quote-server library's last trading day.

@@ -135,30 +135,7 @@ const CStock_BKFX_List_Ctrl::ColumnInfo CStock_BKFX_List_Ctrl::kColumns[CBKRowTy
     {u"振幅%", 60},   {u"领涨股", 80},   {u"涨数", 60},    {u"跌数", 60},     {u"涨停", 60},     {u"跌停", 60},
     {u"家数", 60},    {u"总手比%", 60},  {u"金额比%", 60}, {u"均价", 60}};
 
-CStock_BKFX_List_Ctrl::CStock_BKFX_List_Ctrl() { m_nCustomScrollWidth = 12; }
-
-int CStock_BKFX_List_Ctrl::OnCreate(LPCREATESTRUCT createStruct) {
-  // The report control's own creation: these columns, not the quote list's.
-  if (CStockListCtrlBase::OnCreate(createStruct) == -1) return -1;
-  {
-    CShareSectionGuard lock(&GetQuoteListLock());
-    for (int i = 0; i < CBKRowType::kColumnCount; ++i) {
-      auto* column = new CXTPReportColumn(i, kColumns[i].caption, kColumns[i].width, TRUE, XTP_REPORT_NOICON, TRUE, TRUE);
-      column->SetAlignment(DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-      AddColumn(column);
-    }
-    SetFreezeColumnsCount(2);
-  }
-  SetReportListFonts(*this);
-  CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateRealTime);
-  CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateCustomChoiceLibChanged);
-  return 0;
-}
-
-void CStock_BKFX_List_Ctrl::OnDestroy() {
-  CRelayhub::UnRegisterMsg(m_hWnd, SMT_UpdateCustomChoiceLibChanged);
-  CStockListCtrl::OnDestroy();
-}
+CStock_BKFX_List_Ctrl::CStock_BKFX_List_Ctrl() : CAnalysisReportListCtrl(kColumns, CBKRowType::kColumnCount, true) {}
 
 void CStock_BKFX_List_Ctrl::FillGroup(const CXStringT& rootName) {
   CShareSectionGuard lock(&GetQuoteListLock());
@@ -237,25 +214,8 @@ void CStock_BKFX_List_Ctrl::OnSize(UINT type, int cx, int cy) {
 }
 
 void CStock_BKFX_List_Ctrl::OnLButtonDblClk(UINT flags, CPoint point) {
-  const HWND self = m_hWnd;
-  CShareSectionGuard lock(&GetQuoteListLock());
-  CStockListCtrlBase::OnLButtonDblClk(flags, point);
-  if (!::IsWindow(self)) return;
-  const int sectorId = StockIdOfRow(HitTest(point));
+  const int sectorId = DoubleClickedRecord(flags, point);
   if (sectorId >= 0 && m_pStockListWnd != nullptr) m_pStockListWnd->SetSector(sectorId);
-}
-
-LRESULT CStock_BKFX_List_Ctrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == StockMessage(SMT_UpdateRealTime)) {
-    Refresh();
-    return 1;
-  }
-  if (message == StockMessage(SMT_UpdateCustomChoiceLibChanged)) {
-    CShareSectionGuard lock(&GetQuoteListLock());
-    RedrawControl();
-    return 1;
-  }
-  return CStockListCtrl::WindowProc(message, wParam, lParam);
 }
 
 // ---------------------------------------------------------------- the dialog

@@ -48,12 +48,8 @@ class CBKRowType : public CStockRowType {
   void ColourPass(bool watched);
 };
 
-class CStock_BKFX_List_Ctrl : public CStockListCtrl {
+class CStock_BKFX_List_Ctrl : public CAnalysisReportListCtrl {
  public:
-  struct ColumnInfo {
-    const char16_t* caption;
-    int width;
-  };
   static const ColumnInfo kColumns[CBKRowType::kColumnCount];
 
   CStock_BKFX_List_Ctrl();
@@ -64,16 +60,13 @@ class CStock_BKFX_List_Ctrl : public CStockListCtrl {
   // Focuses, shows and selects the sector's row; its display index, or -1.
   int SelectSector(int sectorId);
   // Every row's figures again; one redraw.
-  void Refresh();
+  void Refresh() override;
 
   CStock_BKFX_StockList_Wnd* m_pStockListWnd = nullptr;  // the dialog's lower pane; not owned
 
  protected:
-  int OnCreate(LPCREATESTRUCT createStruct) override;
-  void OnDestroy() override;
   void OnSize(UINT type, int cx, int cy) override;
   void OnLButtonDblClk(UINT flags, CPoint point) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 class CStock_BKFX_Dialog : public CStockDialogBase {

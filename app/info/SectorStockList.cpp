@@ -7,12 +7,10 @@
 #include "common/ShareSection.h"
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
-#include "platform/qt/WinApp.h"
 #include "store/boardindex/HotBKMemoryDb.h"
 #include "store/classify/StockClassify.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/realtime/RealtimeMemoryDb.h"
-#include "store/recent/RecallStockMemoryDb.h"
 #include "store/watch/CustomChoiceMemoryDb.h"
 
 namespace {
@@ -41,11 +39,6 @@ double NumberIn(const CXTPReportRecord& row, int column) {
 template <class Cell>
 Cell* CellOf(CXTPReportRecord& row, int column) {
   return static_cast<Cell*>(row.GetItem(column));
-}
-
-HWND MainWindow() {
-  CWinApp* app = AfxGetApp();
-  return app != nullptr && app->m_pMainWnd != nullptr ? app->m_pMainWnd->m_hWnd : 0;
 }
 
 }  // namespace
@@ -132,30 +125,7 @@ const CStock_BKFX_StockListCtrl::ColumnInfo CStock_BKFX_StockListCtrl::kColumns[
     {u"总手", 60}, {u"换手率", 60}, {u"现手", 60}, {u"昨收", 60}, {u"开盘", 60}, {u"最高", 60},
     {u"最低", 60}, {u"总额", 60}, {u"振幅%", 60}, {u"均价", 60}, {u"市盈率%", 60}};
 
-CStock_BKFX_StockListCtrl::CStock_BKFX_StockListCtrl() { m_nCustomScrollWidth = 12; }
-
-int CStock_BKFX_StockListCtrl::OnCreate(LPCREATESTRUCT createStruct) {
-  // The report control's own creation: these columns, not the quote list's.
-  if (CStockListCtrlBase::OnCreate(createStruct) == -1) return -1;
-  {
-    CShareSectionGuard lock(&GetQuoteListLock());
-    for (int i = 0; i < Row::kColumnCount; ++i) {
-      auto* column = new CXTPReportColumn(i, kColumns[i].caption, kColumns[i].width, TRUE, XTP_REPORT_NOICON, TRUE, TRUE);
-      column->SetAlignment(DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-      AddColumn(column);
-    }
-    SetFreezeColumnsCount(2);
-  }
-  SetReportListFonts(*this);
-  CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateRealTime);
-  CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateCustomChoiceLibChanged);
-  return 0;
-}
-
-void CStock_BKFX_StockListCtrl::OnDestroy() {
-  CRelayhub::UnRegisterMsg(m_hWnd, SMT_UpdateCustomChoiceLibChanged);
-  CStockListCtrl::OnDestroy();
-}
+CStock_BKFX_StockListCtrl::CStock_BKFX_StockListCtrl() : CAnalysisReportListCtrl(kColumns, Row::kColumnCount, true) {}
 
 void CStock_BKFX_StockListCtrl::FillSector(int sectorId) {
   CShareSectionGuard lock(&GetQuoteListLock());
@@ -211,30 +181,7 @@ void CStock_BKFX_StockListCtrl::Refresh() {
 }
 
 void CStock_BKFX_StockListCtrl::OnLButtonDblClk(UINT flags, CPoint point) {
-  const HWND self = m_hWnd;
-  int stockId = -1;
-  {
-    CShareSectionGuard lock(&GetQuoteListLock());
-    CStockListCtrlBase::OnLButtonDblClk(flags, point);
-    if (!::IsWindow(self)) return;
-    stockId = StockIdOfRow(HitTest(point));
-  }
-  if (stockId < 0) return;
-  CRecallStockMemoryDb::AddRecallStock(stockId, false);
-  CRelayhub::SelectStock(MainWindow(), stockId, true, false);
-}
-
-LRESULT CStock_BKFX_StockListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == StockMessage(SMT_UpdateRealTime)) {
-    Refresh();
-    return 1;
-  }
-  if (message == StockMessage(SMT_UpdateCustomChoiceLibChanged)) {
-    CShareSectionGuard lock(&GetQuoteListLock());
-    RedrawControl();
-    return 1;
-  }
-  return CStockListCtrl::WindowProc(message, wParam, lParam);
+  SelectStockFromAnalysisList(DoubleClickedRecord(flags, point));
 }
 
 // ---------------------------------------------------------------- the window

@@ -13,7 +13,6 @@
 #pragma once
 
 #include "app/info/AnalysisReportCells.h"
-#include "app/quotes/StockListCtrl.h"
 #include "app/widgets/WindowBases.h"
 
 // One member: its record id is the stock id (m_nStockID); seventeen cells.
@@ -33,12 +32,8 @@ class CBKFX_StockList_RowType : public CStockRowType {
   void ColourPass(const tag_REALTIME_STRUCT& quote);
 };
 
-class CStock_BKFX_StockListCtrl : public CStockListCtrl {
+class CStock_BKFX_StockListCtrl : public CAnalysisReportListCtrl {
  public:
-  struct ColumnInfo {
-    const char16_t* caption;
-    int width;
-  };
   static const ColumnInfo kColumns[CBKFX_StockList_RowType::kColumnCount];
 
   CStock_BKFX_StockListCtrl();
@@ -47,13 +42,10 @@ class CStock_BKFX_StockListCtrl : public CStockListCtrl {
   // in display order.
   void FillSector(int sectorId);
   // Every row from its stock's quote; one redraw.
-  void Refresh();
+  void Refresh() override;
 
  protected:
-  int OnCreate(LPCREATESTRUCT createStruct) override;
-  void OnDestroy() override;
   void OnLButtonDblClk(UINT flags, CPoint point) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 class CStock_BKFX_StockList_Wnd : public CStockWndBase {

@@ -635,6 +635,14 @@ QJsonArray MenuBarJson(CMainFrame& frame) {
 // The quote-list page: its tabs (caption, kind, screen place), the current tab, and its list:
 // the sort column and direction, the column headers' places, and the first rows shown with
 // their number, code, price and change captions and places (group rows as their caption).
+// Where displayed row `index` of a report list lies on the screen (it is on the page shown).
+QJsonArray RowScreenRect(CXTPReportControl& list, int index) {
+  const int height = list.GetPaintManager()->GetRowHeight();
+  const CRect report = list.GetReportRectangle();
+  const int top = report.top + (index - list.GetTopRowIndex()) * height;
+  return ScreenRect(&list, CRect(report.left, top, report.right, top + height));
+}
+
 QJsonObject QuoteListJson() {
   QJsonObject out;
   CAdvApp* app = CAdvApp::Current();
@@ -683,10 +691,7 @@ QJsonObject QuoteListJson() {
   for (int i = list->GetTopRowIndex(); i < shown && rows.size() < 20; ++i) {
     CXTPReportRow* row = list->GetRows()->GetAt(i);
     QJsonObject item;
-    const int height = list->GetPaintManager()->GetRowHeight();
-    const CRect report = list->GetReportRectangle();
-    const int top = report.top + (i - list->GetTopRowIndex()) * height;
-    item["rect"] = ScreenRect(list, CRect(report.left, top, report.right, top + height));
+    item["rect"] = RowScreenRect(*list, i);
     item["selected"] = static_cast<bool>(row->IsSelected());
     if (row->IsGroupRow()) {
       item["group"] = Text(static_cast<CXTPReportGroupRow*>(row)->GetCaption());
@@ -708,15 +713,22 @@ QJsonObject QuoteListJson() {
   return out;
 }
 
+// Whether a pop-up dialog of the frame has its window ("open"), and then whether it shows and
+// where; false without a window.
+bool PopupDialogJson(CWnd& dialog, QJsonObject& out) {
+  const bool open = dialog.GetSafeHwnd() != 0 && ::IsWindow(dialog.GetSafeHwnd());
+  out["open"] = open;
+  if (!open) return false;
+  out["visible"] = static_cast<bool>(dialog.IsWindowVisible());
+  out["rect"] = WindowRect(&dialog);
+  return true;
+}
+
 // The DDX ranking dialog: whether it shows, its rows (rank and code), the sort column and
 // direction, the paging state, and the screen places of its column headers and page buttons.
 QJsonObject DdxRankingJson(CStock_DDXpm_Dialog& dialog) {
   QJsonObject out;
-  const bool open = dialog.GetSafeHwnd() != 0 && ::IsWindow(dialog.GetSafeHwnd());
-  out["open"] = open;
-  if (!open) return out;
-  out["visible"] = static_cast<bool>(dialog.IsWindowVisible());
-  out["rect"] = WindowRect(&dialog);
+  if (!PopupDialogJson(dialog, out)) return out;
   CStock_DDXpm_ListCtrl& grid = dialog.m_wndList;
   QJsonArray rows;
   for (const auto& row : grid.m_rows.rows) {
@@ -761,10 +773,7 @@ QJsonObject AnalysisListJson(CStockListCtrl& list, std::initializer_list<int> co
     CXTPReportRecord* record = row->GetRecord();
     if (record == nullptr) continue;
     QJsonObject item;
-    const int height = list.GetPaintManager()->GetRowHeight();
-    const CRect report = list.GetReportRectangle();
-    const int top = report.top + (i - list.GetTopRowIndex()) * height;
-    item["rect"] = ScreenRect(&list, CRect(report.left, top, report.right, top + height));
+    item["rect"] = RowScreenRect(list, i);
     item["id"] = CStockListCtrl::StockIdOfRow(row);
     item["selected"] = static_cast<bool>(row->IsSelected());
     QJsonArray cells;
@@ -783,11 +792,7 @@ QJsonObject AnalysisListJson(CStockListCtrl& list, std::initializer_list<int> co
 // below (code, price, volume) with its sector and title.
 QJsonObject SectorAnalysisJson(CStock_BKFX_Dialog& dialog) {
   QJsonObject out;
-  const bool open = dialog.GetSafeHwnd() != 0 && ::IsWindow(dialog.GetSafeHwnd());
-  out["open"] = open;
-  if (!open) return out;
-  out["visible"] = static_cast<bool>(dialog.IsWindowVisible());
-  out["rect"] = WindowRect(&dialog);
+  if (!PopupDialogJson(dialog, out)) return out;
   QJsonArray groups;
   for (CStock_BKFX_List_Ctrl& list : dialog.m_lists) {
     groups.append(AnalysisListJson(list, {CBKRowType::kName, CBKRowType::kVolumeShare, CBKRowType::kChangePercent}));
@@ -805,11 +810,7 @@ QJsonObject SectorAnalysisJson(CStock_BKFX_Dialog& dialog) {
 // rows (code, date, kind).
 QJsonObject QXSearchJson(CStock_QXSearch_Dialog& dialog) {
   QJsonObject out;
-  const bool open = dialog.GetSafeHwnd() != 0 && ::IsWindow(dialog.GetSafeHwnd());
-  out["open"] = open;
-  if (!open) return out;
-  out["visible"] = static_cast<bool>(dialog.IsWindowVisible());
-  out["rect"] = WindowRect(&dialog);
+  if (!PopupDialogJson(dialog, out)) return out;
   CQXCommandBar& bar = dialog.m_wndBar;
   int checked = 0;
   QJsonObject buttons;
