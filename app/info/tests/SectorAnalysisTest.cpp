@@ -305,10 +305,19 @@ TEST_F(SectorAnalysisTest, ADoubleClickedSectorFillsTheMemberListWhichFollowsEac
   checkPrices("refreshed");
   vt::test::RenderToPng(dialog, "sector_analysis_members");
 
-  // A board id the store does not know (type 29) changes nothing.
+  // A board id the store does not know (type 29) changes nothing; a board double-clicked in
+  // the home page's list is shown.
   CRelayhub::UpdateSpyIndustryListItemDoubleClicked(-7);
   vt::test::PumpPending();
   EXPECT_EQ(members.m_nSectorID, board.m_BKID);
+  const tag_REALTIME_BKJC_STRUCT& other = *boards[row == 0 ? 1 : 0];
+  CRelayhub::UpdateSpyIndustryListItemDoubleClicked(other.m_BKID);
+  vt::test::PumpPending();
+  EXPECT_EQ(members.TitleText(), u"<" + other.m_BKName + u">板块明细列表");
+  EXPECT_EQ(list.GetRows()->GetCount(), other.m_nStockCount);
+  quotes_test::DoubleClickRow(industries, row);
+  vt::test::PumpPending();
+  ASSERT_EQ(members.m_nSectorID, board.m_BKID);
 
   // A double click on a member selects it in the whole program, without the intraday page.
   quotes_test::DoubleClickRow(list, 1);
@@ -363,6 +372,20 @@ TEST_F(SectorAnalysisTest, EscapeClosesTheWindowAndAWatchListStockColoursItsSect
   EXPECT_TRUE(dialog.PreTranslateMessage(&escape));
   vt::test::PumpPending();
   EXPECT_FALSE(dialog.m_hWnd != 0 && ::IsWindow(dialog.m_hWnd) && dialog.IsWindowVisible());
+}
+
+// No board tree installed.
+class SectorStockListTest : public InfoFixture {};
+
+// With no board at all the member list names no sector and lists nothing.
+TEST_F(SectorStockListTest, WithoutBoardsItNamesNoSectorAndListsNothing) {
+  CStock_BKFX_StockList_Wnd members;
+  Show(members, CRect(0, 0, 900, 300));
+  EXPECT_EQ(members.m_nSectorID, -1);
+  EXPECT_EQ(members.TitleText(), u"<>板块明细列表");
+  ASSERT_NE(members.m_wndList.m_hWnd, 0u);
+  EXPECT_EQ(members.m_wndList.GetRows()->GetCount(), 0);
+  members.DestroyWindow();
 }
 
 }  // namespace
