@@ -10,6 +10,8 @@
 #include "app/info/DDXRankingDialog.h"
 #include "app/info/DiagnosisRankingDialog.h"
 #include "app/info/EarningsRankingDialog.h"
+#include "app/info/QXSearchDialog.h"
+#include "app/info/SectorAnalysisDialog.h"
 #include "app/quotes/StockListView.h"
 #include "app/quotes/StockZHPMWnd.h"
 #include "app/shell/AdvApp.h"
@@ -151,7 +153,9 @@ CMainFrame::CMainFrame()
       m_pNxzgPMDialog(std::make_unique<CStock_THS_NXZG_PM_Dialog>()),
       m_pSdfxDialog(std::make_unique<CStock_UPCHINA_SDFX_Dialog>()),
       m_pYjdqReportDialog(std::make_unique<CStock_YjdqReport_Dialog>()),
-      m_pZHPMPopup(std::make_unique<CStockZHPMPopup>()) {
+      m_pZHPMPopup(std::make_unique<CStockZHPMPopup>()),
+      m_pBKFXDialog(std::make_unique<CStock_BKFX_Dialog>()),
+      m_pQXSearchDialog(std::make_unique<CStock_QXSearch_Dialog>()) {
   m_bHasTitleBar = CVersionControler::GetHasTitleBarOnMainFrm();
   // The pop-up dialogs join the list as they come.
   m_popups.push_back(m_pDDXpmDialog.get());
@@ -159,6 +163,8 @@ CMainFrame::CMainFrame()
   m_popups.push_back(m_pSdfxDialog.get());
   m_popups.push_back(m_pYjdqReportDialog.get());
   m_popups.push_back(m_pZHPMPopup.get());
+  m_popups.push_back(m_pBKFXDialog.get());
+  m_popups.push_back(m_pQXSearchDialog.get());
 }
 
 CMainFrame::~CMainFrame() {

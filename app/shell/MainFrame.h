@@ -25,6 +25,8 @@ class CStock_THS_NXZG_PM_Dialog;
 class CStock_UPCHINA_SDFX_Dialog;
 class CStock_YjdqReport_Dialog;
 class CStockZHPMPopup;
+class CStock_BKFX_Dialog;
+class CStock_QXSearch_Dialog;
 
 // Messages to the main window.
 inline constexpr UINT WM_OPEN_STOCK_LIST = 0x401;
@@ -132,6 +134,10 @@ class CMainFrame : public CStockMDIFrameWnd {
   CStock_THS_NXZG_PM_Dialog& GetDiagnosisRankingDialog() { return *m_pNxzgPMDialog; }
   CStock_UPCHINA_SDFX_Dialog& GetAttentionRankingDialog() { return *m_pSdfxDialog; }
   CStock_YjdqReport_Dialog& GetEarningsRankingDialog() { return *m_pYjdqReportDialog; }
+  CStock_BKFX_Dialog& GetSectorAnalysisDialog() { return *m_pBKFXDialog; }
+  CStock_QXSearch_Dialog& GetQXSearchDialog() { return *m_pQXSearchDialog; }
+  // Command 347: shows the sector analysis window, making its window on first use.
+  void OnBlockAnalysis();
 
   BOOL PreTranslateMessage(MSG* msg) override;
   void RecalcLayout() override;
@@ -217,4 +223,6 @@ class CMainFrame : public CStockMDIFrameWnd {
   std::unique_ptr<CStock_UPCHINA_SDFX_Dialog> m_pSdfxDialog;
   std::unique_ptr<CStock_YjdqReport_Dialog> m_pYjdqReportDialog;
   std::unique_ptr<CStockZHPMPopup> m_pZHPMPopup;  // 综合排名 (F9)
+  std::unique_ptr<CStock_BKFX_Dialog> m_pBKFXDialog;
+  std::unique_ptr<CStock_QXSearch_Dialog> m_pQXSearchDialog;
 };

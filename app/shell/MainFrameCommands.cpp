@@ -12,6 +12,8 @@
 #include "app/info/DownloadDialog.h"
 #include "app/info/DiagnosisRankingDialog.h"
 #include "app/info/EarningsRankingDialog.h"
+#include "app/info/QXSearchDialog.h"
+#include "app/info/SectorAnalysisDialog.h"
 #include "app/quotes/StockListView.h"
 #include "app/quotes/StockZHPMWnd.h"
 #include "app/shell/AdvApp.h"
@@ -249,6 +251,9 @@ bool CMainFrame::RunFrameCommand(UINT id, bool probe) {
        [](CMainFrame& f, UINT) { ShowRanking(f, *f.m_pYjdqReportDialog, u"股市业绩排名", RECT{0, 0, 1300, 700}); }},
       {1267, 1267, [](CMainFrame& f, UINT) { ShowRanking(f, *f.m_pDDXpmDialog, u"DDX排名", RECT{0, 0, 1300, 700}); }},
       {442, 442, [](CMainFrame& f, UINT) { ShowRanking(f, *f.m_pZHPMPopup, u"  沪深A股综合排名", RECT{0, 0, 800, 700}); }},
+      {347, 347, [](CMainFrame& f, UINT) { f.OnBlockAnalysis(); }},
+      {372, 372,
+       [](CMainFrame& f, UINT) { ShowRankingDialog(*f.m_pQXSearchDialog, u"  权息查询", RECT{0, 0, 1024, 700}, &f); }},
   };
   for (const Entry& entry : table) {
     if (id < entry.first || id > entry.last) continue;
@@ -257,6 +262,8 @@ bool CMainFrame::RunFrameCommand(UINT id, bool probe) {
   }
   return false;
 }
+
+void CMainFrame::OnBlockAnalysis() { ShowRankingDialog(*m_pBKFXDialog, u"  板块详细分析", RECT{0, 0, 1024, 700}, this); }
 
 void CMainFrame::OnPageKey(bool down) {
   CView* view = nullptr;

@@ -24,6 +24,8 @@
 #include "app/formula_ui/FormulaManagerDialog.h"
 #include "app/charts/MainAndFormulaGraphicWnd.h"
 #include "app/info/DDXRankingDialog.h"
+#include "app/info/QXSearchDialog.h"
+#include "app/info/SectorAnalysisDialog.h"
 #include "app/info/ExtendFrame.h"
 #include "app/info/ExtendGgybList.h"
 #include "app/info/ExtendNxzgWnd.h"
@@ -749,6 +751,14 @@ QJsonArray MenuBarJson(CMainFrame& frame) {
 // The quote-list page: its tabs (caption, kind, screen place), the current tab, and its list:
 // the sort column and direction, the column headers' places, and the first rows shown with
 // their number, code, price and change captions and places (group rows as their caption).
+// Where displayed row `index` of a report list lies on the screen (it is on the page shown).
+QJsonArray RowScreenRect(CXTPReportControl& list, int index) {
+  const int height = list.GetPaintManager()->GetRowHeight();
+  const CRect report = list.GetReportRectangle();
+  const int top = report.top + (index - list.GetTopRowIndex()) * height;
+  return ScreenRect(&list, CRect(report.left, top, report.right, top + height));
+}
+
 QJsonObject QuoteListJson() {
   QJsonObject out;
   CAdvApp* app = CAdvApp::Current();
@@ -797,10 +807,7 @@ QJsonObject QuoteListJson() {
   for (int i = list->GetTopRowIndex(); i < shown && rows.size() < 20; ++i) {
     CXTPReportRow* row = list->GetRows()->GetAt(i);
     QJsonObject item;
-    const int height = list->GetPaintManager()->GetRowHeight();
-    const CRect report = list->GetReportRectangle();
-    const int top = report.top + (i - list->GetTopRowIndex()) * height;
-    item["rect"] = ScreenRect(list, CRect(report.left, top, report.right, top + height));
+    item["rect"] = RowScreenRect(*list, i);
     item["selected"] = static_cast<bool>(row->IsSelected());
     if (row->IsGroupRow()) {
       item["group"] = Text(static_cast<CXTPReportGroupRow*>(row)->GetCaption());
@@ -822,15 +829,22 @@ QJsonObject QuoteListJson() {
   return out;
 }
 
+// Whether a pop-up dialog of the frame has its window ("open"), and then whether it shows and
+// where; false without a window.
+bool PopupDialogJson(CWnd& dialog, QJsonObject& out) {
+  const bool open = dialog.GetSafeHwnd() != 0 && ::IsWindow(dialog.GetSafeHwnd());
+  out["open"] = open;
+  if (!open) return false;
+  out["visible"] = static_cast<bool>(dialog.IsWindowVisible());
+  out["rect"] = WindowRect(&dialog);
+  return true;
+}
+
 // The DDX ranking dialog: whether it shows, its rows (rank and code), the sort column and
 // direction, the paging state, and the screen places of its column headers and page buttons.
 QJsonObject DdxRankingJson(CStock_DDXpm_Dialog& dialog) {
   QJsonObject out;
-  const bool open = dialog.GetSafeHwnd() != 0 && ::IsWindow(dialog.GetSafeHwnd());
-  out["open"] = open;
-  if (!open) return out;
-  out["visible"] = static_cast<bool>(dialog.IsWindowVisible());
-  out["rect"] = WindowRect(&dialog);
+  if (!PopupDialogJson(dialog, out)) return out;
   CStock_DDXpm_ListCtrl& grid = dialog.m_wndList;
   QJsonArray rows;
   for (const auto& row : grid.m_rows.rows) {
@@ -857,6 +871,78 @@ QJsonObject DdxRankingJson(CStock_DDXpm_Dialog& dialog) {
     if (CStockButtonBase* button = dialog.m_strip.FindButton(id)) buttons[QString::number(id)] = WindowRect(button);
   }
   out["buttons"] = buttons;
+  return out;
+}
+
+// A report list of the analysis windows: its row count, its visible rows (up to 20) with the
+// record id, the captions of `columns` and the row's place on the screen, and its selection.
+QJsonObject AnalysisListJson(CStockListCtrl& list, std::initializer_list<int> columns) {
+  QJsonObject out;
+  out["open"] = list.GetSafeHwnd() != 0 && ::IsWindow(list.GetSafeHwnd());
+  if (!out["open"].toBool()) return out;
+  out["visible"] = static_cast<bool>(list.IsWindowVisible());
+  out["count"] = list.GetRows()->GetCount();
+  QJsonArray rows;
+  const int shown = std::min(list.GetRows()->GetCount(), list.GetTopRowIndex() + list.GetVisibleRowsCount());
+  for (int i = list.GetTopRowIndex(); i < shown && rows.size() < 20; ++i) {
+    CXTPReportRow* row = list.GetRows()->GetAt(i);
+    CXTPReportRecord* record = row->GetRecord();
+    if (record == nullptr) continue;
+    QJsonObject item;
+    item["rect"] = RowScreenRect(list, i);
+    item["id"] = CStockListCtrl::StockIdOfRow(row);
+    item["selected"] = static_cast<bool>(row->IsSelected());
+    QJsonArray cells;
+    for (int column : columns) {
+      CXTPReportRecordItem* cell = record->GetItem(column);
+      cells.append(cell != nullptr ? Text(cell->GetCaption(nullptr)) : QString());
+    }
+    item["cells"] = cells;
+    rows.append(item);
+  }
+  out["rows"] = rows;
+  return out;
+}
+
+// The sector analysis window: its three sector lists (name, volume share), the member list
+// below (code, price, volume) with its sector and title.
+QJsonObject SectorAnalysisJson(CStock_BKFX_Dialog& dialog) {
+  QJsonObject out;
+  if (!PopupDialogJson(dialog, out)) return out;
+  QJsonArray groups;
+  for (CStock_BKFX_List_Ctrl& list : dialog.m_lists) {
+    groups.append(AnalysisListJson(list, {CBKRowType::kName, CBKRowType::kVolumeShare, CBKRowType::kChangePercent}));
+  }
+  out["groups"] = groups;
+  CStock_BKFX_StockList_Wnd& members = dialog.m_wndStockList;
+  out["sector"] = members.m_nSectorID;
+  out["title"] = Text(members.TitleText());
+  out["members"] = AnalysisListJson(members.m_wndList, {CBKFX_StockList_RowType::kCode, CBKFX_StockList_RowType::kPrice,
+                                                        CBKFX_StockList_RowType::kVolume});
+  return out;
+}
+
+// The ex-rights search: the checked period (97 to 99, 0 for none), the two filters, and the
+// rows (code, date, kind).
+QJsonObject QXSearchJson(CStock_QXSearch_Dialog& dialog) {
+  QJsonObject out;
+  if (!PopupDialogJson(dialog, out)) return out;
+  CQXCommandBar& bar = dialog.m_wndBar;
+  int checked = 0;
+  QJsonObject buttons;
+  for (CStockRecallStockButton& button : bar.m_buttons) {
+    if (button.m_bChecked) checked = button.GetDlgCtrlID();
+    buttons[QString::number(button.GetDlgCtrlID())] = WindowRect(&button);
+  }
+  out["period"] = checked;
+  out["buttons"] = buttons;
+  out["all_kinds"] = static_cast<bool>(bar.m_allKinds.GetCheck());
+  out["watched_only"] = static_cast<bool>(bar.m_watchedOnly.GetCheck());
+  out["all_kinds_rect"] = WindowRect(&bar.m_allKinds);
+  out["watched_only_rect"] = WindowRect(&bar.m_watchedOnly);
+  out["reference_day"] = Text(QXSearchReferenceDay().FormatDate());
+  out["list"] = AnalysisListJson(dialog.m_wndList, {CQXSearch_StockList_RowType::kCode, CQXSearch_StockList_RowType::kDate,
+                                                    CQXSearch_StockList_RowType::kKind});
   return out;
 }
 
@@ -1023,6 +1109,8 @@ QJsonObject Snapshot() {
     out["zhpm"] = RankingPopupJson(frame->GetComprehensiveRankingPopup());
     out["home_watch_list"] = HomeWatchListJson();
     out["add_stock"] = AddStockDialogJson();
+    out["sector_analysis"] = SectorAnalysisJson(frame->GetSectorAnalysisDialog());
+    out["qx_search"] = QXSearchJson(frame->GetQXSearchDialog());
   }
   out["quote_list"] = QuoteListJson();
   out["popups"] = PopupsJson();

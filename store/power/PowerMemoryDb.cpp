@@ -9,6 +9,23 @@
 #include "store/power/WatchedStocks.h"
 #include "store/setting/SystemSetting.h"
 
+const char16_t* tag_POWER_RECORD_STRUCT::GetTypeText() const {
+  switch (Kind) {
+    case 1: return u"除权除息";
+    case 2: return u"送配股上市";
+    case 3: return u"非流通股上市";
+    case 4: return u"未知股本变动";
+    case 5: return u"股本变化";
+    case 6: return u"增发新股";
+    case 8: return u"增发新股上市";
+    case 9: return u"转配股上市";
+    case 10: return u"可转债上市";
+    case 13: return u"送认购权证";
+    case 14: return u"送认沽权证";
+    default: return u"未知变动";
+  }
+}
+
 void tag_POWER_RECORD_STRUCT::Serialize(CByteArchive& ar) {
   if (ar.IsStoring()) {
     ar.WriteTime(Date).WriteInt32(Kind);

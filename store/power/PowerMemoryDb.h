@@ -32,6 +32,8 @@ struct DATAVAULT_EXPORT tag_POWER_RECORD_STRUCT {
 
   // Date, Kind, then the four floats as one 16-byte block: 28 bytes.
   void Serialize(CByteArchive& ar);
+  // The kind's name: 1 "除权除息", 2 "送配股上市" ... 14 "送认沽权证", any other "未知变动".
+  const char16_t* GetTypeText() const;
 };
 
 struct DATAVAULT_EXPORT tag_POWERSTRUCT {

@@ -456,8 +456,8 @@ TEST_F(MainFrameCommandsTest, MenuItemsWhoseCommandsNothingHandlesShowDisabled) 
   HMENU functions = popup(u"功能(&N)");
   ASSERT_NE(functions, nullptr);
   const std::map<UINT, bool> shown = states(functions);
-  for (UINT id : {410u, 406u, 409u, 370u, 379u, 448u, 442u}) EXPECT_TRUE(shown.at(id)) << id;
-  for (UINT id : {440u, 441u, 347u}) EXPECT_FALSE(shown.at(id)) << id;
+  for (UINT id : {410u, 406u, 409u, 370u, 379u, 448u, 442u, 347u, 372u}) EXPECT_TRUE(shown.at(id)) << id;
+  for (UINT id : {440u, 441u}) EXPECT_FALSE(shown.at(id)) << id;
   // A command that gets a handler is enabled the next time the menu opens.
   frame.MapCommand(350, [] {});
   EXPECT_TRUE(states(formulas).at(350));

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -289,20 +290,24 @@ TEST_F(StartupLoaderTest, TheProgramsServicesTakeTheInstalledSettingsAndFillTheS
     EXPECT_TRUE(FileExists(LoaderDataPath(file))) << file;
   }
 
-  // The fresh folder got the installed board tree: every stock in one industry board and
-  // in at least one concept board, each board flagged and known to the board index store.
+  // The fresh folder got the installed board tree: every stock in one industry board, in
+  // one regulator's category and in at least one concept board, each board flagged and
+  // known to the board index store.
   std::vector<const tag_STOCKCLASSIFY_STRUCT*> boards;
   ASSERT_GT(CStockClassifyCustom::Get_NeedSSJCBK(boards), 0u);
-  int industryEntries = 0, conceptEntries = 0;
+  std::map<int32_t, int> entries;  // by root
   const int32_t industryRoot = CStockClassifyCustom::GetDirectoryIdByName(u"行业");
   const int32_t conceptRoot = CStockClassifyCustom::GetDirectoryIdByName(u"概念");
+  const int32_t regulatorRoot = CStockClassifyCustom::GetDirectoryIdByName(u"证监会行业");
   for (const tag_STOCKCLASSIFY_STRUCT* board : boards) {
-    ASSERT_TRUE(board->_ParentId == industryRoot || board->_ParentId == conceptRoot) << ToUtf8(board->_Name);
-    (board->_ParentId == industryRoot ? industryEntries : conceptEntries) += board->_NumOfStocks;
+    ASSERT_TRUE(board->_ParentId == industryRoot || board->_ParentId == conceptRoot || board->_ParentId == regulatorRoot)
+        << ToUtf8(board->_Name);
+    entries[board->_ParentId] += board->_NumOfStocks;
     EXPECT_NE(CHotBKMemoryDb::GetBKRecord(board->_Id), nullptr) << ToUtf8(board->_Name);
   }
-  EXPECT_EQ(industryEntries, 40);
-  EXPECT_GE(conceptEntries, 40);
+  EXPECT_EQ(entries[industryRoot], 40);
+  EXPECT_EQ(entries[regulatorRoot], 40);
+  EXPECT_GE(entries[conceptRoot], 40);
   // And it got the installed stock-type tree, with the markets of the quote menus.
   const int32_t shanghai = CStockClassifySystem::GetDirectoryIdByName(u"上海证券");
   ASSERT_GE(shanghai, 0);

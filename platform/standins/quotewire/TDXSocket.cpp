@@ -331,7 +331,7 @@ bool CTDXSocket::DownloadQX() {
   std::vector<tag_POWERSTRUCT> records;
   for (int stock = 0; stock < static_cast<int>(market.Stocks().size()); ++stock) {
     const std::vector<simmarket::SimExRights> events = market.ExRights(stock);
-    if (events.empty()) continue;
+    if (events.empty() && market.Stocks()[static_cast<size_t>(stock)].index) continue;
     tag_POWERSTRUCT power;
     power.StockID = market.StockId(stock);
     for (const simmarket::SimExRights& event : events) {
@@ -341,6 +341,20 @@ bool CTDXSocket::DownloadQX() {
       record.BonusRatio = event.bonusShares / 10;
       power.Records.push_back(record);
     }
+    // Changes of the share capital carry float and total shares before and after in the
+    // four figures; the list stays in date order.
+    for (const simmarket::SimCapitalChange& change : market.CapitalChanges(stock)) {
+      tag_POWER_RECORD_STRUCT record;
+      record.Date = CAdvDateTime(change.time);
+      record.Kind = change.kind;
+      record.Dividend = change.floatBefore;
+      record.RightsPrice = change.totalBefore;
+      record.BonusRatio = change.floatAfter;
+      record.RightsRatio = change.totalAfter;
+      power.Records.push_back(record);
+    }
+    std::stable_sort(power.Records.begin(), power.Records.end(),
+                     [](const tag_POWER_RECORD_STRUCT& a, const tag_POWER_RECORD_STRUCT& b) { return a.Date < b.Date; });
     records.push_back(std::move(power));
   }
   CPowerMemoryDb::AddRecord(records);
@@ -389,10 +403,12 @@ bool CTDXSocket::AskStockClassify(std::vector<tag_STOCKCLASSIFY_STRUCT>& records
   };
   const std::vector<int32_t> industries = boards(u"行业", CSimMarket::Industries());
   const std::vector<int32_t> concepts = boards(u"概念", CSimMarket::Concepts());
+  const std::vector<int32_t> regulator = boards(u"证监会行业", CSimMarket::RegulatorIndustries());
   for (int stock = 0; stock < static_cast<int>(market.Stocks().size()); ++stock) {
     const simmarket::SimStock& s = market.Stocks()[stock];
     if (s.index) continue;
     tree.Entry(industries.at(static_cast<size_t>(s.industry)), market.StockId(stock));
+    tree.Entry(regulator.at(static_cast<size_t>(CSimMarket::RegulatorIndustryOf(s.industry))), market.StockId(stock));
     for (int pick : s.concepts) tree.Entry(concepts.at(static_cast<size_t>(pick)), market.StockId(stock));
   }
   return true;

@@ -70,8 +70,9 @@ class QUOTEWIRE_EXPORT CTDXSocket {
   static bool DownloadQX();
   static bool DownloadFinance();
   // The board tree an installation comes with, for a program folder that has none: under
-  // "系统模板" the roots "行业" and "概念", a board for each industry and concept, and each
-  // listed stock in its industry and its concepts. Records as the classification file
+  // "系统模板" the roots "行业", "概念" and "证监会行业", a board for each industry, concept and
+  // regulator's category, and each listed stock in its industry, its concepts and the
+  // category of its industry. Records as the classification file
   // holds them (ids from 50, directories first); nothing goes into a store.
   static bool AskStockClassify(std::vector<tag_STOCKCLASSIFY_STRUCT>& records);
   // The system stock-type tree an installation comes with, for a program folder that has

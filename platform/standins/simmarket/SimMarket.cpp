@@ -605,6 +605,49 @@ const std::vector<std::u16string>& CSimMarket::Concepts() {
   return names;
 }
 
+const std::vector<std::u16string>& CSimMarket::RegulatorIndustries() {
+  static const std::vector<std::u16string> names = {
+      u"金融业", u"房地产业", u"建筑业", u"制造业", u"采矿业", u"电力、热力、燃气及水生产和供应业",
+      u"信息传输、软件和信息技术服务业", u"文化、体育和娱乐业", u"农、林、牧、渔业"};
+  return names;
+}
+
+int CSimMarket::RegulatorIndustryOf(int industry) {
+  // By the positions of Industries().
+  static const int categories[] = {0, 0, 0, 1, 2, 3, 4, 3, 3, 5, 3, 3, 3, 3, 3, 3, 6, 6, 7, 8};
+  return industry >= 0 && industry < static_cast<int>(std::size(categories)) ? categories[industry] : 3;
+}
+
+std::vector<SimCapitalChange> CSimMarket::CapitalChanges(int stock) const {
+  std::vector<SimCapitalChange> changes;
+  if (m_stocks.at(stock).index) return changes;
+  // 7, 11 and 12 are kinds the store has no name for.
+  static const int kinds[] = {2, 3, 4, 5, 6, 8, 9, 10, 13, 14, 7, 11, 12};
+  const SimFinance finance = Finance(stock);
+  const uint64_t seed = m_options.seed;
+  std::vector<int> days = {SessionDay() - 20 - static_cast<int>(Hash(seed, stock, 0, 710) % 200),
+                           SessionDay() + 1 + static_cast<int>(Hash(seed, stock, 0, 711) % 8)};
+  if (stock % 7 == 0) days.insert(days.begin() + 1, SessionDay());
+  float floatShares = finance.floatShares;
+  float totalShares = finance.totalShares;
+  for (size_t k = 0; k < days.size(); ++k) {
+    SimCapitalChange change;
+    change.time = DayTime(days[k]);
+    change.kind = kinds[(static_cast<size_t>(stock) * 3 + k) % std::size(kinds)];
+    change.floatBefore = floatShares;
+    change.totalBefore = totalShares;
+    // Shares that start to trade; a new issue also adds to the total.
+    const float listed = std::round(static_cast<float>(totalShares * 0.05 * Uniform(seed, stock, days[k], 712)));
+    const bool newShares = change.kind == 6 || change.kind == 8 || change.kind == 10;
+    change.floatAfter = std::min(totalShares + (newShares ? listed : 0), floatShares + listed);
+    change.totalAfter = totalShares + (newShares ? listed : 0);
+    floatShares = change.floatAfter;
+    totalShares = change.totalAfter;
+    changes.push_back(change);
+  }
+  return changes;
+}
+
 bool CSimMarket::ExRightsOn(int stock, int day, SimExRights& event) const {
   constexpr int kFirst = 120, kEvery = 250;
   if (m_stocks.at(stock).index || day < kFirst || day >= SessionDay() || (day - kFirst) % kEvery != 0) return false;

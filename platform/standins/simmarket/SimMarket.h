@@ -70,6 +70,14 @@ struct SimExRights {
   float cashDividend = 0; // yuan per 10 shares
 };
 
+// A change of a stock's share capital (never applied to prices): the kind as the ex-rights
+// store numbers it (2 and up), float and total shares before and after, in 10,000 shares.
+struct SimCapitalChange {
+  int64_t time = 0;  // local midnight of the day it takes effect
+  int kind = 0;
+  float floatBefore = 0, totalBefore = 0, floatAfter = 0, totalAfter = 0;
+};
+
 struct SimFinance {
   float totalShares = 0;       // 10,000 shares
   float floatShares = 0;       // 10,000 shares
@@ -144,11 +152,19 @@ class SIMMARKET_EXPORT CSimMarket {
   // Reference data.
   static const std::vector<std::u16string>& Industries();
   static const std::vector<std::u16string>& Concepts();
+  // The regulator's industry categories, and the category of an industry of Industries().
+  static const std::vector<std::u16string>& RegulatorIndustries();
+  static int RegulatorIndustryOf(int industry);
   // The ex-rights events of history days (every 250 days from day 120, indexes none).
   // On an event's day the previous close is the ex-rights reference price,
   // (close - cash / 10) / (1 + bonus / 10), so the walk goes on from there.
   std::vector<SimExRights> ExRights(int stock) const;
   bool ExRightsOn(int stock, int day, SimExRights& event) const;
+  // The share-capital changes of a stock (indexes none), by date: one in the year before
+  // the session's first day, one a few days after it, and for every seventh stock one on
+  // that day. Over the stocks every kind the ex-rights store names turns up, and a few
+  // kinds it does not name.
+  std::vector<SimCapitalChange> CapitalChanges(int stock) const;
   SimFinance Finance(int stock) const;
 
   // The rate of the live rounds, read by the RT driver when its feed starts.
