@@ -1,0 +1,15 @@
+#include "app/quotes/StockPanelWndTypes.h"
+
+#include "app/quotes/RealTimeTextWnd.h"
+#include "app/shell/WndTypeCatalogue.h"
+
+void RegisterStockPanelWndTypes() {
+  static const struct {
+    const char16_t* description;
+    const char16_t* names;
+    WndTypeCreator creator;
+  } rows[] = {
+      {CRealTimeTextWnd::kDescription, CRealTimeTextWnd::kNames, CRealTimeTextWnd::CreateObject},
+  };
+  for (const auto& row : rows) RegisterWndType(row.description, row.names, row.creator);
+}

@@ -1,0 +1,33 @@
+// The side panels' fixture: the quote lists' small market and dispatch centre, a host for
+// the panels, the selected stock, and quotes delivered as the driver delivers them.
+#pragma once
+
+#include "app/quotes/tests/QuoteListTestSupport.h"
+#include "app/widgets/WindowBases.h"
+#include "platform/qt/testing/QtTestSupport.h"
+
+namespace panels_test {
+
+using quotes_test::Id;
+using store_test::At;
+using store_test::Quote;
+
+class StockPanelsTest : public quotes_test::QuoteListTest {
+ protected:
+  StockPanelsTest() : QuoteListTest(RECT{0, 0, 800, 600}) {}
+
+  // Makes `wnd` a shown child of the host at `rect`, as a page pane does.
+  void Show(CGraphWndBase& wnd, const CRect& rect, UINT id = 5) {
+    ASSERT_TRUE(wnd.Create(&host, -1, id));
+    wnd.MoveWindow(rect.left, rect.top, rect.Width(), rect.Height());
+    wnd.ShowWindow(SW_SHOW);
+    vt::test::PumpPending();
+  }
+  // Selects the stock as a double-click in a list does.
+  void Select(const char16_t* code) {
+    CRelayhub::SelectStock(mainWnd.m_hWnd, Id(code), true, false);
+    vt::test::PumpPending();
+  }
+};
+
+}  // namespace panels_test
