@@ -1,5 +1,6 @@
 #include "app/quotes/StockPanelWndTypes.h"
 
+#include "app/quotes/RealTimeListWnd.h"
 #include "app/quotes/RealTimeTextWnd.h"
 #include "app/shell/WndTypeCatalogue.h"
 
@@ -10,6 +11,8 @@ void RegisterStockPanelWndTypes() {
     WndTypeCreator creator;
   } rows[] = {
       {CRealTimeTextWnd::kDescription, CRealTimeTextWnd::kNames, CRealTimeTextWnd::CreateObject},
+      {CRealTimeListByPankouWnd::kDescription, CRealTimeListByPankouWnd::kNames, CRealTimeListByPankouWnd::CreateObject},
+      {CRealTimeListByPriceWnd::kDescription, CRealTimeListByPriceWnd::kNames, CRealTimeListByPriceWnd::CreateObject},
   };
   for (const auto& row : rows) RegisterWndType(row.description, row.names, row.creator);
 }
