@@ -1,5 +1,6 @@
 #include "app/quotes/StockPanelWndTypes.h"
 
+#include "app/quotes/FinanceWnd.h"
 #include "app/quotes/RealTimeListWnd.h"
 #include "app/quotes/RealTimeTextWnd.h"
 #include "app/shell/WndTypeCatalogue.h"
@@ -13,6 +14,7 @@ void RegisterStockPanelWndTypes() {
       {CRealTimeTextWnd::kDescription, CRealTimeTextWnd::kNames, CRealTimeTextWnd::CreateObject},
       {CRealTimeListByPankouWnd::kDescription, CRealTimeListByPankouWnd::kNames, CRealTimeListByPankouWnd::CreateObject},
       {CRealTimeListByPriceWnd::kDescription, CRealTimeListByPriceWnd::kNames, CRealTimeListByPriceWnd::CreateObject},
+      {CFinanceWnd::kDescription, CFinanceWnd::kNames, CFinanceWnd::CreateObject},
   };
   for (const auto& row : rows) RegisterWndType(row.description, row.names, row.creator);
 }

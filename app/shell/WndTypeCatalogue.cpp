@@ -107,7 +107,6 @@ void RegisterProgramWndTypes() {
       {u"板块实时监测", u"板,板块,板块监测", NoWindowYet},                             // CBKJC_Wnd
       {u"沪深A股综合排名", u"综,综合,综合排名", NoWindowYet},                          // CStock_ZHPM_Wnd
       {u"热点板块响应明细列表列表", u"列,热列,板块列表", NoWindowYet},                 // CHot_Industry_Spy_Resposible_StockList_Wnd
-      {u"财务数据窗", u"财,财务,财务数据", NoWindowYet},                               // CFinanceWnd
   };
   for (const auto& row : rows) RegisterWndType(row.description, row.names, row.creator);
 }

@@ -19,8 +19,6 @@ tag_REALTIME_STRUCT Tick(CAdvDateTime time, float price, float totalVolume) {
   return Quote(u"600000SH", time, 10.0f, price, totalVolume);
 }
 
-std::u16string Text(const CXStringT& text) { return std::u16string(text.begin(), text.end()); }
-
 // The texts one row draws.
 std::vector<std::u16string> RowTexts(CSpecialListDataContainerBase& rows, int row, bool top) {
   CRecordingDC dc(260, 20);

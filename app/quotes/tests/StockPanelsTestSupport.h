@@ -2,6 +2,8 @@
 // the panels, the selected stock, and quotes delivered as the driver delivers them.
 #pragma once
 
+#include <string>
+
 #include "app/quotes/tests/QuoteListTestSupport.h"
 #include "app/widgets/WindowBases.h"
 #include "platform/qt/testing/QtTestSupport.h"
@@ -11,6 +13,8 @@ namespace panels_test {
 using quotes_test::Id;
 using store_test::At;
 using store_test::Quote;
+
+inline std::u16string Text(const CXStringT& text) { return std::u16string(text.begin(), text.end()); }
 
 class StockPanelsTest : public quotes_test::QuoteListTest {
  protected:
