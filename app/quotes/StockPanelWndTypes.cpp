@@ -1,5 +1,6 @@
 #include "app/quotes/StockPanelWndTypes.h"
 
+#include "app/quotes/BelongBKWnd.h"
 #include "app/quotes/FinanceWnd.h"
 #include "app/quotes/RealTimeListWnd.h"
 #include "app/quotes/RealTimeTextWnd.h"
@@ -15,6 +16,7 @@ void RegisterStockPanelWndTypes() {
       {CRealTimeListByPankouWnd::kDescription, CRealTimeListByPankouWnd::kNames, CRealTimeListByPankouWnd::CreateObject},
       {CRealTimeListByPriceWnd::kDescription, CRealTimeListByPriceWnd::kNames, CRealTimeListByPriceWnd::CreateObject},
       {CFinanceWnd::kDescription, CFinanceWnd::kNames, CFinanceWnd::CreateObject},
+      {CBelongBKWnd::kDescription, CBelongBKWnd::kNames, CBelongBKWnd::CreateObject},
   };
   for (const auto& row : rows) RegisterWndType(row.description, row.names, row.creator);
 }

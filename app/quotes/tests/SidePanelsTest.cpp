@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "app/quotes/BelongBKWnd.h"
 #include "app/quotes/FinanceWnd.h"
 #include "app/quotes/tests/StockPanelsTestSupport.h"
+#include "platform/qt/testing/RecordingDC.h"
+#include "store/boardindex/HotBKMemoryDb.h"
+#include "store/classify/StockClassify.h"
 #include "store/finance/TdxFinanceMemoryDb.h"
 
 namespace panels_test {
@@ -48,6 +52,67 @@ TEST_F(StockPanelsTest, FinancePanelListsTheNonZeroFiguresInTheirUnits) {
   Deliver({Quote(u"601398SH", At(10, 0), 10, 9.8f)});
   Select(u"601398SH");
   EXPECT_TRUE(rows().empty());
+}
+
+// A main window that keeps the commands it was sent.
+class CCommandRecorder : public quotes_test::CMainRecorder {
+ public:
+  std::vector<WPARAM> commands;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_COMMAND) commands.push_back(wParam);
+    return quotes_test::CMainRecorder::WindowProc(message, wParam, lParam);
+  }
+};
+
+TEST_F(StockPanelsTest, BoardPanelListsAnalysedBoardsFirstWithTheirLiveChange) {
+  using quotes_test::Directory;
+  using quotes_test::Entry;
+  // 银行 is a board of the industry root; 我的 a directory of the user's own.
+  CStockClassifyCustom::AddRecordFromDb({Directory(50, 0, u"行业"), Directory(51, 50, u"银行"),
+                                         Directory(57, 0, u"我的"), Entry(58, 57, Id(u"600000SH")),
+                                         Entry(60, 51, Id(u"600000SH")), Entry(61, 51, Id(u"600036SH"))});
+  CHotBKMemoryDb::Initialize_From_StockClassifyCustom();
+  Deliver({Quote(u"600000SH", At(10, 0), 10, 10.1f), Quote(u"600036SH", At(10, 0), 10, 10.3f)});
+  Select(u"600000SH");
+  CBelongBKWnd panel;
+  Show(panel, CRect(0, 0, 260, 300));
+  auto* rows = static_cast<CSpecialListBelongBKContainer*>(panel.m_wndList.GetDataContainer().get());
+  ASSERT_EQ(rows->GetRowCount(), 2);
+  const CSpecialListBelongBKRow& board = *rows->GetBoardRow(0);
+  EXPECT_TRUE(board.m_bAnalysed);
+  EXPECT_EQ(board.m_nBoardID, 51);
+  EXPECT_EQ(Text(board.m_strLine), u"[行业] : <银行>");
+  EXPECT_EQ(Text(board.m_strLeader), u"<领涨 : 招商银行>");
+  EXPECT_EQ(Text(board.m_strChange), u"<涨幅 : +2.00%>");
+  EXPECT_EQ(board.ChangeColor(), RaiseTextColor);
+  EXPECT_FALSE(rows->GetBoardRow(1)->m_bAnalysed);
+  EXPECT_EQ(Text(rows->GetBoardRow(1)->m_strLine), u"[] : <我的>");
+  vt::test::RenderToPng(host, "board_panel");
+
+  // Every broadcast refreshes the analysed boards.
+  Deliver({Quote(u"600000SH", At(10, 1), 10, 9.9f), Quote(u"600036SH", At(10, 1), 10, 9.85f)});
+  EXPECT_EQ(Text(rows->GetBoardRow(0)->m_strChange), u"<涨幅 : -1.25%>");
+  EXPECT_EQ(rows->GetBoardRow(0)->ChangeColor(), FallTextColor);
+  EXPECT_EQ(Text(rows->GetBoardRow(0)->m_strLeader), u"<领涨 : 浦发银行>");
+  Deliver({Quote(u"600000SH", At(10, 2), 10, 10.0f), Quote(u"600036SH", At(10, 2), 10, 10.0f)});
+  EXPECT_EQ(Text(rows->GetBoardRow(0)->m_strChange), u"<涨幅 : -->");
+  EXPECT_EQ(rows->GetBoardRow(0)->ChangeColor(), EqualTextColor);
+
+  // A double-click shows the board's stocks in the quote list.
+  CCommandRecorder main;
+  ASSERT_TRUE(main.Make(RECT{0, 0, 100, 100}));
+  vt::test::QtApp().m_pMainWnd = &main;
+  rows->GetBoardRow(1)->OnDoubleClick(rows);
+  rows->GetBoardRow(0)->OnDoubleClick(rows);
+  EXPECT_EQ(main.commands, (std::vector<WPARAM>{20057, 20051}));
+  vt::test::QtApp().m_pMainWnd = &mainWnd;
+  main.DestroyWindow();
+
+  // A stock that no board holds gives an empty list.
+  Select(u"601398SH");
+  EXPECT_EQ(panel.m_wndList.GetDataContainer()->GetRowCount(), 0);
 }
 
 }  // namespace panels_test

@@ -6,6 +6,7 @@
 #include "app/info/InfoWndTypes.h"
 #include "app/quotes/QuotesWndTypes.h"
 #include "app/quotes/StockCustomListCtrl.h"
+#include "app/quotes/BelongBKWnd.h"
 #include "app/quotes/FinanceWnd.h"
 #include "app/quotes/RealTimeListWnd.h"
 #include "app/quotes/RealTimeTextWnd.h"
@@ -100,6 +101,7 @@ TEST(WndTypeCatalogue, ProgramKindsInCatalogueOrder) {
   EXPECT_EQ(GetWndTypeCreator(u"盘口成交列表窗"), &CRealTimeListByPankouWnd::CreateObject);
   EXPECT_EQ(GetWndTypeCreator(u"分价列表窗"), &CRealTimeListByPriceWnd::CreateObject);
   EXPECT_EQ(GetWndTypeCreator(u"财务数据窗"), &CFinanceWnd::CreateObject);
+  EXPECT_EQ(GetWndTypeCreator(u"归属板块"), &CBelongBKWnd::CreateObject);
 
   std::vector<CXStringT> withTwo{u"a", u"b"};
   EXPECT_EQ(GetWndTypeDescriptions(withTwo), 38);
