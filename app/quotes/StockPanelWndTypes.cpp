@@ -1,6 +1,7 @@
 #include "app/quotes/StockPanelWndTypes.h"
 
 #include "app/quotes/BelongBKWnd.h"
+#include "app/quotes/ExplainWnd.h"
 #include "app/quotes/FinanceWnd.h"
 #include "app/quotes/RealTimeListWnd.h"
 #include "app/quotes/RealTimeTextWnd.h"
@@ -17,6 +18,7 @@ void RegisterStockPanelWndTypes() {
       {CRealTimeListByPriceWnd::kDescription, CRealTimeListByPriceWnd::kNames, CRealTimeListByPriceWnd::CreateObject},
       {CFinanceWnd::kDescription, CFinanceWnd::kNames, CFinanceWnd::CreateObject},
       {CBelongBKWnd::kDescription, CBelongBKWnd::kNames, CBelongBKWnd::CreateObject},
+      {CExplainWnd::kDescription, CExplainWnd::kNames, CExplainWnd::CreateObject},
   };
   for (const auto& row : rows) RegisterWndType(row.description, row.names, row.creator);
 }

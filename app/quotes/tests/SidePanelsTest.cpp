@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "app/quotes/BelongBKWnd.h"
+#include "app/quotes/ExplainWnd.h"
 #include "app/quotes/FinanceWnd.h"
 #include "app/quotes/tests/StockPanelsTestSupport.h"
+#include "formula/runtime/Runners.h"
 #include "platform/qt/testing/RecordingDC.h"
 #include "store/boardindex/HotBKMemoryDb.h"
 #include "store/classify/StockClassify.h"
@@ -113,6 +115,106 @@ TEST_F(StockPanelsTest, BoardPanelListsAnalysedBoardsFirstWithTheirLiveChange) {
   // A stock that no board holds gives an empty list.
   Select(u"601398SH");
   EXPECT_EQ(panel.m_wndList.GetDataContainer()->GetRowCount(), 0);
+}
+
+namespace {
+
+// A result over `periods` bars named `name`, with the given explanation texts at `bar`.
+CCache_Jsfx::ResultPtr Explained(const char16_t* name, int periods, int bar, std::vector<const char16_t*> texts) {
+  auto result = std::make_shared<CFormulaResult>();
+  result->InitializeForAllPeriod(KLINE_TYPE_DAY, periods, 1, 0, periods, 0, 0, 0, {}, {});
+  result->SetFormulaName(name);
+  for (const char16_t* text : texts) {
+    CXStringT taken = text;
+    result->Add_ExplainText_Action(bar, taken, u"宋体", CSize(8, 16), false, false, 0xFFFFFF, 0);
+  }
+  return result;
+}
+
+std::vector<std::u16string> ExplainTexts(CSpecialListExplainContainer& rows) {
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < rows.GetRowCount(); ++i) {
+    const auto* runner = dynamic_cast<const CExplainTextRunner*>(rows.GetExplainRow(i)->m_pRunner.get());
+    texts.push_back(runner != nullptr ? Text(runner->GetText()) : u"?");
+  }
+  return texts;
+}
+
+// An explanation panel whose page mode the test chooses.
+class CPagedExplainWnd : public CExplainWnd {
+ public:
+  int m_nMode = KLINE_MODE_KLINE;
+  int GetPageKLineMode() override { return m_nMode; }
+};
+
+}  // namespace
+
+TEST(ExplainRows, OneFormulaListsItsTextsTwoOrMoreGetHeadings) {
+  CSpecialListExplainContainer one;
+  CExplainWnd::AddBarRows({Explained(u"MACD", 200, 120, {u"金叉", u"放量"}), Explained(u"KDJ", 200, 121, {u"超买"})},
+                          120, one);
+  EXPECT_EQ(ExplainTexts(one), (std::vector<std::u16string>{u"金叉", u"放量"}));
+  EXPECT_FALSE(one.GetExplainRow(0)->m_bHeading);
+
+  CSpecialListExplainContainer two;
+  CExplainWnd::AddBarRows({Explained(u"MACD", 200, 120, {u"金叉"}), Explained(u"KDJ", 200, 120, {u"超买"}),
+                           Explained(u"SHORT", 100, 120, {})},  // fewer periods than the bar: left out
+                          120, two);
+  EXPECT_EQ(ExplainTexts(two), (std::vector<std::u16string>{u"•MACD•", u"金叉", u"•KDJ•", u"超买"}));
+  const auto* heading = dynamic_cast<const CExplainTextRunner*>(two.GetExplainRow(0)->m_pRunner.get());
+  ASSERT_NE(heading, nullptr);
+  EXPECT_TRUE(heading->IsBold());
+  EXPECT_TRUE(heading->IsUnderline());
+  EXPECT_EQ(heading->GetBackColor(), 0x640014u);
+  // The second heading has a line along its top; the list's first row has none.
+  const auto solidLines = [&](int row) {
+    CRecordingDC dc(260, 24);
+    two.GetRow(row)->OnDrawRow(&dc, &two, row, CRect(0, 0, 260, 24), row == 0, false);
+    return dc.Find("DrawLine").size();
+  };
+  EXPECT_EQ(solidLines(2), solidLines(0) + 1);
+  CRecordingDC picture(260, 96);
+  picture.FillSolidRect(0, 0, 260, 96, 0);
+  for (int row = 0; row < two.GetRowCount(); ++row) {
+    two.GetRow(row)->OnDrawRow(&picture, &two, row, CRect(0, row * 24, 260, row * 24 + 24), row == 0, false);
+  }
+  vt::test::RenderToPng(picture, 260, 96, "explain_rows");
+
+  // The bar: the cursor's, else the last one shown, within the bars.
+  EXPECT_EQ(CExplainWnd::ShownBar(120, 180, 0, 200), 120);
+  EXPECT_EQ(CExplainWnd::ShownBar(120, 180, -1, 200), 179);
+  EXPECT_EQ(CExplainWnd::ShownBar(120, 240, -1, 200), 199);
+  EXPECT_EQ(CExplainWnd::ShownBar(0, 0, -1, 200), 0);
+}
+
+TEST_F(StockPanelsTest, ExplanationPanelFollowsOnlyItsOwnPagesChart) {
+  Deliver({Quote(u"600000SH", At(10, 0), 10, 10.1f)});
+  Select(u"600000SH");
+  CPagedExplainWnd panel;
+  panel.m_nMode = KLINE_MODE_FST;
+  Show(panel, CRect(0, 0, 260, 300));
+  EXPECT_EQ(panel.GetDefaultSize(), CSize(-1, -1));
+  EXPECT_EQ(panel.m_wndList.m_nMinBlockWidth, 22260);
+  const auto held = panel.m_wndList.GetDataContainer();
+  // In an intraday page, selecting another stock leaves the panel as it was.
+  Select(u"600036SH");
+  EXPECT_EQ(panel.m_wndList.GetDataContainer(), held);
+  // The cross-hair over the chart of its own mode rebuilds it; over the other mode it does not.
+  CDataCacheEngine::SetIsCrossLineMode(true);
+  CDataCacheEngine::SetNowKMode(KLINE_MODE_KLINE);
+  panel.SendMessage(StockMessage(SMT_MouseMove), 0, 0);
+  EXPECT_EQ(panel.m_wndList.GetDataContainer(), held);
+  CDataCacheEngine::SetNowKMode(KLINE_MODE_FST);
+  panel.SendMessage(StockMessage(SMT_MouseMove), 0, 0);
+  EXPECT_NE(panel.m_wndList.GetDataContainer(), held);
+  CDataCacheEngine::SetIsCrossLineMode(false);
+  // A K-line page's panel starts again from its top on a new selection.
+  panel.m_nMode = KLINE_MODE_KLINE;
+  panel.m_wndList.m_nTopRow = 3;
+  const auto before = panel.m_wndList.GetDataContainer();
+  Select(u"600000SH");
+  EXPECT_NE(panel.m_wndList.GetDataContainer(), before);
+  EXPECT_EQ(panel.m_wndList.m_nTopRow, 0);
 }
 
 }  // namespace panels_test

@@ -7,6 +7,7 @@
 #include "app/quotes/QuotesWndTypes.h"
 #include "app/quotes/StockCustomListCtrl.h"
 #include "app/quotes/BelongBKWnd.h"
+#include "app/quotes/ExplainWnd.h"
 #include "app/quotes/FinanceWnd.h"
 #include "app/quotes/RealTimeListWnd.h"
 #include "app/quotes/RealTimeTextWnd.h"
@@ -102,6 +103,7 @@ TEST(WndTypeCatalogue, ProgramKindsInCatalogueOrder) {
   EXPECT_EQ(GetWndTypeCreator(u"分价列表窗"), &CRealTimeListByPriceWnd::CreateObject);
   EXPECT_EQ(GetWndTypeCreator(u"财务数据窗"), &CFinanceWnd::CreateObject);
   EXPECT_EQ(GetWndTypeCreator(u"归属板块"), &CBelongBKWnd::CreateObject);
+  EXPECT_EQ(GetWndTypeCreator(u"技术解盘"), &CExplainWnd::CreateObject);
 
   std::vector<CXStringT> withTwo{u"a", u"b"};
   EXPECT_EQ(GetWndTypeDescriptions(withTwo), 38);
@@ -166,11 +168,11 @@ TEST(WndTypeCatalogue, CreatesAHiddenChildThatKnowsItsPage) {
 
   // A kind whose window class is not in the program yet: a window that shows its kind.
   RegisterProgramWndTypes();
-  CGraphWndBase* pending = CreateWndByType(u"技术解盘", &page, 1, 2);
+  CGraphWndBase* pending = CreateWndByType(u"(指数)实时动态行情", &page, 1, 2);
   ASSERT_NE(pending, nullptr);
   auto* placeholder = dynamic_cast<CWndKindPlaceholder*>(pending);
   ASSERT_NE(placeholder, nullptr);
-  EXPECT_EQ(placeholder->GetDescription(), u"技术解盘");
+  EXPECT_EQ(placeholder->GetDescription(), u"(指数)实时动态行情");
   EXPECT_EQ(placeholder->m_nPageID, 1);
   pending->DestroyWindow();
   delete pending;
