@@ -3,6 +3,7 @@
 #include "app/quotes/BelongBKWnd.h"
 #include "app/quotes/ExplainWnd.h"
 #include "app/quotes/FinanceWnd.h"
+#include "app/quotes/PowerWnd.h"
 #include "app/quotes/RealTimeListWnd.h"
 #include "app/quotes/RealTimeTextWnd.h"
 #include "app/shell/WndTypeCatalogue.h"
@@ -19,6 +20,7 @@ void RegisterStockPanelWndTypes() {
       {CFinanceWnd::kDescription, CFinanceWnd::kNames, CFinanceWnd::CreateObject},
       {CBelongBKWnd::kDescription, CBelongBKWnd::kNames, CBelongBKWnd::CreateObject},
       {CExplainWnd::kDescription, CExplainWnd::kNames, CExplainWnd::CreateObject},
+      {CPowerWnd::kDescription, CPowerWnd::kNames, CPowerWnd::CreateObject},
   };
   for (const auto& row : rows) RegisterWndType(row.description, row.names, row.creator);
 }

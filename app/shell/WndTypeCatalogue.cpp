@@ -101,7 +101,6 @@ void RegisterProgramWndTypes() {
       {u"(指数)实时动态行情", u"指,指数,指数行情", NoWindowYet},                       // CRealTimeIndexTextWnd
       {u"(指数)实时动态行情2", u"指,指数,指数行情", NoWindowYet},                      // CRealTimeIndexTextWnd2
       {u"主力监控", u"主,主力,主力监控", CZljkWnd::CreateObject},
-      {u"权息数据窗", u"权,权息,权息资料", NoWindowYet},                               // CPowerWnd
       {u"板块实时监测", u"板,板块,板块监测", NoWindowYet},                             // CBKJC_Wnd
       {u"沪深A股综合排名", u"综,综合,综合排名", NoWindowYet},                          // CStock_ZHPM_Wnd
       {u"热点板块响应明细列表列表", u"列,热列,板块列表", NoWindowYet},                 // CHot_Industry_Spy_Resposible_StockList_Wnd

@@ -19,6 +19,57 @@ void tag_POWER_RECORD_STRUCT::Serialize(CByteArchive& ar) {
   }
 }
 
+CXStringT tag_POWER_RECORD_STRUCT::GetTypeText() const {
+  switch (Kind) {
+    case 1:
+      return u"除权除息";
+    case 2:
+      return u"送配股上市";
+    case 3:
+      return u"非流通股上市";
+    case 4:
+      return u"未知股本变动";
+    case 5:
+      return u"股本变化";
+    case 6:
+      return u"增发新股";
+    case 8:
+      return u"增发新股上市";
+    case 9:
+      return u"转配股上市";
+    case 10:
+      return u"可转债上市";
+    case 13:
+      return u"送认购权证";
+    case 14:
+      return u"送认沽权证";
+    default:
+      return u"未知变动";
+  }
+}
+
+CXStringT tag_POWER_RECORD_STRUCT::GetFieldName(int index) const {
+  static const char16_t* const kDividendFields[4] = {u"每股红利", u"配股价", u"送转股", u"每股配"};
+  static const char16_t* const kCapitalFields[4] = {u"前流通盘", u"前总股本", u"后流通盘", u"后总股本"};
+  if (index < 0 || index > 3) return {};
+  return Kind == 1 ? kDividendFields[index] : kCapitalFields[index];
+}
+
+float tag_POWER_RECORD_STRUCT::GetFigure(int index) const {
+  switch (index) {
+    case 0:
+      return Dividend;
+    case 1:
+      return RightsPrice;
+    case 2:
+      return BonusRatio;
+    case 3:
+      return RightsRatio;
+    default:
+      return 0;
+  }
+}
+
 void tag_POWERSTRUCT::Serialize(CByteArchive& ar) {
   if (ar.IsStoring()) {
     ar.WriteInt32(StockID).WriteVector(Records);

@@ -32,6 +32,16 @@ struct DATAVAULT_EXPORT tag_POWER_RECORD_STRUCT {
 
   // Date, Kind, then the four floats as one 16-byte block: 28 bytes.
   void Serialize(CByteArchive& ar);
+
+  // The text of the event's kind ("除权除息", "股本变化" ...); "未知变动" for a kind without
+  // a text of its own.
+  CXStringT GetTypeText() const;
+  // The caption of figure 0 to 3 for the event's kind: kind 1 has dividend, rights-issue
+  // price, bonus shares and rights shares per share, the other kinds the tradable and total
+  // share capital before and after. Empty outside 0 to 3.
+  CXStringT GetFieldName(int index) const;
+  // Figure 0 to 3 in that order; 0 outside.
+  float GetFigure(int index) const;
 };
 
 struct DATAVAULT_EXPORT tag_POWERSTRUCT {

@@ -2,12 +2,14 @@
 // figures, boards, formula explanations and ex-rights events.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/quotes/BelongBKWnd.h"
 #include "app/quotes/ExplainWnd.h"
 #include "app/quotes/FinanceWnd.h"
+#include "app/quotes/PowerWnd.h"
 #include "app/quotes/tests/StockPanelsTestSupport.h"
 #include "formula/runtime/Runners.h"
 #include "platform/qt/testing/RecordingDC.h"
@@ -150,6 +152,7 @@ class CPagedExplainWnd : public CExplainWnd {
 }  // namespace
 
 TEST(ExplainRows, OneFormulaListsItsTextsTwoOrMoreGetHeadings) {
+  vt::test::QtApp();
   CSpecialListExplainContainer one;
   CExplainWnd::AddBarRows({Explained(u"MACD", 200, 120, {u"金叉", u"放量"}), Explained(u"KDJ", 200, 121, {u"超买"})},
                           120, one);
@@ -215,6 +218,59 @@ TEST_F(StockPanelsTest, ExplanationPanelFollowsOnlyItsOwnPagesChart) {
   Select(u"600000SH");
   EXPECT_NE(panel.m_wndList.GetDataContainer(), before);
   EXPECT_EQ(panel.m_wndList.m_nTopRow, 0);
+}
+
+namespace {
+
+tag_POWER_RECORD_STRUCT Event(int kind, CAdvDateTime date, float a, float b, float c, float d) {
+  tag_POWER_RECORD_STRUCT event;
+  event.Kind = kind;
+  event.Date = date;
+  event.Dividend = a;
+  event.RightsPrice = b;
+  event.BonusRatio = c;
+  event.RightsRatio = d;
+  return event;
+}
+
+}  // namespace
+
+TEST_F(StockPanelsTest, ExRightsPanelListsEventsNewestFirstWithTheirNonZeroFigures) {
+  tag_POWERSTRUCT events;
+  events.StockID = Id(u"600000SH");
+  events.Records = {Event(1, CAdvDateTime(2022, 7, 20), 0.5f, 0, 0.3f, 0),
+                    Event(5, CAdvDateTime(2023, 3, 1), 2800000, 2900000, 2950000, 2960000),
+                    Event(7, CAdvDateTime(2024, 1, 5), 0, 0, 0, 0)};
+  CPowerMemoryDb::AddSingleRecord(events);
+  Deliver({Quote(u"600000SH", At(10, 0), 10, 10.1f), Quote(u"600036SH", At(10, 0), 10, 10.1f)});
+  Select(u"600000SH");
+  CPowerWnd panel;
+  Show(panel, CRect(0, 0, 260, 300));
+  auto* rows = static_cast<CSpecialListPowerContainer*>(panel.m_wndList.GetDataContainer().get());
+  ASSERT_EQ(rows->GetRowCount(), 3);
+  EXPECT_EQ(rows->GetPowerRow(0)->m_Record.GetTypeText(), CXStringT(u"未知变动"));
+  EXPECT_TRUE(rows->GetPowerRow(0)->GetFigureTexts().empty());
+  using Pairs = std::vector<std::pair<CXStringT, CXStringT>>;
+  EXPECT_EQ(rows->GetPowerRow(2)->GetFigureTexts(), (Pairs{{u"每股红利 : ", u"0.50"}, {u"送转股 : ", u"0.30"}}));
+  EXPECT_EQ(rows->GetPowerRow(1)->GetFigureTexts(),
+            (Pairs{{u"前流通盘 : ", u"2800000.0"}, {u"前总股本 : ", u"2900000.0"}, {u"后流通盘 : ", u"2950000.0"},
+                   {u"后总股本 : ", u"2960000.0"}}));
+  // Two pairs: one red line; four: two yellow lines of two.
+  const auto figureLines = [&](int row, COLORREF color) {
+    CRecordingDC dc(260, 50);
+    rows->GetRow(row)->OnDrawRow(&dc, rows, row, CRect(0, 0, 260, 50), false, false);
+    std::set<int> tops;
+    for (const CDrawRecord& r : dc.Find("DrawText")) {
+      if (r.textColor == color) tops.insert(r.rect.top);
+    }
+    return tops.size();
+  };
+  EXPECT_EQ(figureLines(2, 0x0000FF), 1u);
+  EXPECT_EQ(figureLines(1, 0x00FFFF), 2u);
+  vt::test::RenderToPng(host, "ex_rights_panel");
+  // A stock without events empties the list.
+  Select(u"600036SH");
+  EXPECT_EQ(panel.m_wndList.GetDataContainer()->GetRowCount(), 0);
 }
 
 }  // namespace panels_test

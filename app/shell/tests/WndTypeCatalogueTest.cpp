@@ -9,6 +9,7 @@
 #include "app/quotes/BelongBKWnd.h"
 #include "app/quotes/ExplainWnd.h"
 #include "app/quotes/FinanceWnd.h"
+#include "app/quotes/PowerWnd.h"
 #include "app/quotes/RealTimeListWnd.h"
 #include "app/quotes/RealTimeTextWnd.h"
 #include "app/quotes/StockLfcsList.h"
@@ -104,6 +105,7 @@ TEST(WndTypeCatalogue, ProgramKindsInCatalogueOrder) {
   EXPECT_EQ(GetWndTypeCreator(u"财务数据窗"), &CFinanceWnd::CreateObject);
   EXPECT_EQ(GetWndTypeCreator(u"归属板块"), &CBelongBKWnd::CreateObject);
   EXPECT_EQ(GetWndTypeCreator(u"技术解盘"), &CExplainWnd::CreateObject);
+  EXPECT_EQ(GetWndTypeCreator(u"权息数据窗"), &CPowerWnd::CreateObject);
 
   std::vector<CXStringT> withTwo{u"a", u"b"};
   EXPECT_EQ(GetWndTypeDescriptions(withTwo), 38);
