@@ -156,6 +156,24 @@ TEST_F(DockingTest, PanesDockAttachCloseFloatAndDestroyInTheTree) {
   EXPECT_EQ(m.GetPaneList().size(), 2u);
 }
 
+// A pane docked along the site's edge beside panes stacked one over the other takes its own
+// share of the width: the stack keeps what its panes asked for.
+TEST_F(DockingTest, APaneDockedAlongTheEdgeBesideAStackTakesItsShare) {
+  DockOwner owner;
+  CXTPDockingPaneManager& m = owner.manager;
+  m.HideClient(true);
+  CXTPDockingPane* a = m.CreatePane(1, CRect(0, 0, 300, 200), xtpPaneDockTop);
+  CXTPDockingPane* b = m.CreatePane(2, CRect(0, 0, 300, 100), xtpPaneDockBottom, a);
+  CXTPDockingPane* c = m.CreatePane(3, CRect(0, 0, 100, 300), xtpPaneDockRight);
+  ASSERT_TRUE(a && b && c);
+  m.RecalcLayout();
+  EXPECT_NEAR(c->GetPaneWindowRect().Width(), 99, 2);
+  EXPECT_EQ(c->GetPaneWindowRect().right, 400);
+  EXPECT_EQ(a->GetPaneWindowRect().Width(), b->GetPaneWindowRect().Width());
+  EXPECT_EQ(c->GetPaneWindowRect().left - a->GetPaneWindowRect().right, 4);
+  EXPECT_EQ(c->GetPaneWindowRect().top, a->GetPaneWindowRect().top);
+}
+
 TEST_F(DockingTest, OwnerIsToldOfActivationTabClicksAndClosesInOrderAndMayCancel) {
   DockOwner owner;
   CXTPDockingPaneManager& m = owner.manager;
