@@ -93,6 +93,16 @@ void Line(CDC* dc, int x1, int y1, int x2, int y2) {
   dc->LineTo(x2, y2);
 }
 
+// The quote block and the valuation row: a line along the area's top, then captions in
+// their font and colour.
+void BeginCaptionedArea(CDC* dc, CDrawState& state, CPen& pen, const CRect& area) {
+  dc->SetBkMode(TRANSPARENT);
+  state.Pen(&pen);
+  Line(dc, area.left, area.top, area.right, area.top);
+  state.Font(&SongTi_14_7_Font);
+  dc->SetTextColor(kCaptionColor);
+}
+
 void Caption(CDC* dc, const char16_t* text, CRect rect) {
   dc->DrawText(std::u16string_view(text), &rect, kLeftCentred);
 }
@@ -374,12 +384,8 @@ void CRealTimeTextWnd::DrawIndexTables(CDC* dc, int top, int rowHeight) {
 void CRealTimeTextWnd::DrawQuoteBlock(CDC* dc, const tag_REALTIME_STRUCT& quote) {
   const CRect& block = m_rcQuote;
   CDrawState state(dc);
-  dc->SetBkMode(TRANSPARENT);
   CPen pen(PS_SOLID, 1, UITEMPLATE_PAGE_SPLITTER_COLOR);
-  state.Pen(&pen);
-  Line(dc, block.left, block.top, block.right, block.top);
-  state.Font(&SongTi_14_7_Font);
-  dc->SetTextColor(kCaptionColor);
+  BeginCaptionedArea(dc, state, pen, block);
   float limitUp = 0, limitDown = 0;
   {
     const auto lock = CMarketMemoryDb::ReadLock();
@@ -440,12 +446,8 @@ void CRealTimeTextWnd::DrawQuoteBlock(CDC* dc, const tag_REALTIME_STRUCT& quote)
 void CRealTimeTextWnd::DrawValuationRow(CDC* dc, const tag_REALTIME_STRUCT& quote) {
   const CRect& row = m_rcValuation;
   CDrawState state(dc);
-  dc->SetBkMode(TRANSPARENT);
   CPen pen(PS_SOLID, 1, UITEMPLATE_PAGE_SPLITTER_COLOR);
-  state.Pen(&pen);
-  Line(dc, row.left, row.top, row.right, row.top);
-  state.Font(&SongTi_14_7_Font);
-  dc->SetTextColor(kCaptionColor);
+  BeginCaptionedArea(dc, state, pen, row);
   const int mid = row.left + row.Width() / 2;
   Caption(dc, u"市盈率", CRect(row.left + 4, row.top, mid, row.bottom));
   Caption(dc, u"市净率", CRect(mid, row.top, row.right, row.bottom));
