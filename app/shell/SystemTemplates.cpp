@@ -127,9 +127,10 @@ CXStringT MakePageLayout(const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes, int count
         const bool tab = j > 1 && column[j].asTab;
         const int direction = j == 0 ? xtpPaneDockRight : xtpPaneDockBottom;
         const int neighbour = j == 0 ? 0 : tab ? 0 : count + 1;
-        // The shown panes keep at least the width their panels ask for, as a page makes them.
+        // The column keeps the width its panels ask for, as a page makes them, and the charts
+        // take what the page has beyond it.
         plan.AddPane(&manager, id, direction, neighbour, kind + u"\n" + GetWndTypeNames(kind), tab ? count + 2 : 0,
-                     widthRatio, column[j].heightRatio, tab ? 0 : kColumnWidth);
+                     widthRatio, column[j].heightRatio, tab ? 0 : kColumnWidth, 0, tab ? 0 : kColumnWidth);
       }
       plan.Execute(CRect(0, 0, kSiteWidth, kSiteHeight));
       layout = manager.SaveLayoutToXml();

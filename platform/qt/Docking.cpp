@@ -576,6 +576,22 @@ namespace {
 
 // The track limits of a node along one axis: the widest minimum and the narrowest maximum.
 void TrackLimits(const CXTPDockingPaneBase* node, bool horiz, int& low, int& high) {
+  if (node->GetType() == xtpPaneTypeSplitterContainer) {
+    // A splitter takes what its panes allow: side by side their least and most widths add
+    // up, one over the other the widest least and the narrowest most count.
+    const auto* split = static_cast<const CXTPDockingPaneSplitterContainer*>(node);
+    const bool along = split->IsHoriz() == horiz;
+    int least = 0, most = along ? 0 : kMaxSize;
+    for (const CXTPDockingPaneBase* child : split->GetChildren()) {
+      int childLow = 0, childHigh = kMaxSize;
+      TrackLimits(child, horiz, childLow, childHigh);
+      least = along ? least + childLow : std::max(least, childLow);
+      most = along ? std::min(kMaxSize, most + childHigh) : std::min(most, childHigh);
+    }
+    low = std::max(low, least);
+    high = std::min(high, most);
+    return;
+  }
   if (node->GetType() != xtpPaneTypeTabbedContainer) return;
   for (const CXTPDockingPane* pane : static_cast<const CXTPDockingPaneTabbedContainer*>(node)->GetPanes()) {
     const int mn = horiz ? pane->GetMinTrackSize().cx : pane->GetMinTrackSize().cy;
