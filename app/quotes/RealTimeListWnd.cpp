@@ -317,6 +317,11 @@ void CRealTimeTickListWnd::FillRows(bool full) {
   if (started || m_wndList.GetDataContainer() != m_spRows) m_wndList.SetDataContainer(m_spRows);
 }
 
+void CRealTimeTickListWnd::OnSize(UINT type, int cx, int cy) {
+  CSpecialListPanelWnd::OnSize(type, cx, cy);
+  if (m_wndList.m_hWnd != 0) m_wndList.ScrollToEnd();
+}
+
 void CRealTimeTickListWnd::OnStockMessage(StockMessageType type, WPARAM, LPARAM) {
   if (type == SMT_UpdateRealTime) {
     const size_t taken = m_nTaken;

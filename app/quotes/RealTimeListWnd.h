@@ -111,6 +111,8 @@ class CRealTimeTickListWnd : public CSpecialListPanelWnd {
 
   void FirstFill() override { FillRows(true); }
   void OnStockMessage(StockMessageType type, WPARAM wParam, LPARAM lParam) override;
+  // A list laid out anew shows the newest ticks.
+  void OnSize(UINT type, int cx, int cy) override;
 
  private:
   std::weak_ptr<tag_KLINE_STRUCT> m_wpSeries;  // the series the ticks were taken from

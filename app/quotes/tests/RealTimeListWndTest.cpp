@@ -144,6 +144,18 @@ TEST_F(TickListsTest, EveryTickOfABroadcastIsTakenOnceAndANewDayStartsAgain) {
   EXPECT_EQ(Prices().m_fTotalVolume, 30.0f);
 }
 
+TEST_F(TickListsTest, TheListFollowsTheNewestTicks) {
+  for (int i = 0; i < 30; ++i) Deliver({Tick(At(10, i, 0), 10.0f, 100.0f * (i + 1))});
+  ASSERT_EQ(Ticks().GetRowCount(), 30);
+  CSpecialListCtrl& list = pankou.m_wndList;
+  EXPECT_EQ(list.GetLastVisibleRow(), 29);
+  // Laid out anew, the list still shows the newest ticks.
+  pankou.MoveWindow(0, 0, 260, 200);
+  vt::test::PumpPending();
+  EXPECT_EQ(list.GetLastVisibleRow(), 29);
+  EXPECT_GT(list.m_nTopRow, 0);
+}
+
 TEST_F(TickListsTest, SelectingAnotherStockReadsItsTicks) {
   Deliver({Tick(At(10, 1, 0), 10.0f, 300), Quote(u"600036SH", At(10, 1, 0), 10, 10.1f, 100)});
   EXPECT_EQ(Ticks().GetRowCount(), 1);
