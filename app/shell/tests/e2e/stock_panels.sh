@@ -2,8 +2,8 @@
 # End to end: 600000 chosen in the keyboard wizard shows its intraday page with the stock's
 # column at the right: the quote panel titled with the stock, and under it the tick list,
 # whose ticks grow with the simulated market from one state query to a later one. Clicks on
-# the column's tabs show the volume by price, the finance figures and the boards of the
-# stock; F5 shows the K-line page with the same column.
+# the column's tabs show the volume by price, the finance figures, the boards and the
+# ex-rights events of the stock; F5 shows the K-line page with the same column.
 # Usage: stock_panels.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -44,6 +44,7 @@ shoot more_ticks
 show_tab 分价列表窗 prices
 show_tab 财务数据窗 finance
 show_tab 归属板块 boards
+show_tab 权息数据窗 ex_rights
 
 xdotool key F5
 wait_probe "d['page']['kind'] == 2 and $quote.get('stock') == $id and $quote.get('visible')" 60 \
