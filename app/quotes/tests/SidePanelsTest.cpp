@@ -10,6 +10,8 @@
 #include "app/quotes/ExplainWnd.h"
 #include "app/quotes/FinanceWnd.h"
 #include "app/quotes/PowerWnd.h"
+#include "app/quotes/RealTimeListWnd.h"
+#include "app/quotes/RealTimeTextWnd.h"
 #include "app/quotes/tests/StockPanelsTestSupport.h"
 #include "formula/runtime/Runners.h"
 #include "platform/qt/testing/RecordingDC.h"
@@ -271,6 +273,50 @@ TEST_F(StockPanelsTest, ExRightsPanelListsEventsNewestFirstWithTheirNonZeroFigur
   // A stock without events empties the list.
   Select(u"600036SH");
   EXPECT_EQ(panel.m_wndList.GetDataContainer()->GetRowCount(), 0);
+}
+
+// The whole column beside a chart: selecting another stock re-reads every panel.
+TEST_F(StockPanelsTest, ASelectedStockIsReadByEveryPanel) {
+  using quotes_test::Directory;
+  using quotes_test::Entry;
+  CStockClassifyCustom::AddRecordFromDb({Directory(50, 0, u"行业"), Directory(51, 50, u"银行"),
+                                         Entry(61, 51, Id(u"600036SH"))});
+  CHotBKMemoryDb::Initialize_From_StockClassifyCustom();
+  CTDX_FinanceMemoryDb::AddRecord(Finance(u"600036SH", {{1, 500.0f}}));
+  tag_POWERSTRUCT events;
+  events.StockID = Id(u"600036SH");
+  events.Records = {Event(1, CAdvDateTime(2023, 7, 1), 0.2f, 0, 0, 0)};
+  CPowerMemoryDb::AddSingleRecord(events);
+  Deliver({Quote(u"600000SH", At(10, 0), 10, 10.1f, 100), Quote(u"600036SH", At(10, 0), 10, 9.9f, 200)});
+  Select(u"600000SH");
+  CRealTimeTextWnd quote;
+  CRealTimeListByPankouWnd ticks;
+  CRealTimeListByPriceWnd prices;
+  CFinanceWnd finance;
+  CBelongBKWnd boards;
+  CPowerWnd power;
+  Show(quote, CRect(0, 0, 260, 400), 1);
+  Show(ticks, CRect(260, 0, 520, 200), 2);
+  Show(prices, CRect(260, 200, 520, 400), 3);
+  Show(finance, CRect(520, 0, 780, 200), 4);
+  Show(boards, CRect(520, 200, 780, 300), 5);
+  Show(power, CRect(520, 300, 780, 400), 6);
+  const auto rows = [](CSpecialListPanelWnd& panel) { return panel.m_wndList.GetDataContainer()->GetRowCount(); };
+  EXPECT_EQ(rows(finance), 0);
+  EXPECT_EQ(rows(boards), 0);
+  EXPECT_EQ(rows(power), 0);
+
+  Select(u"600036SH");
+  EXPECT_EQ(quote.m_strTitle, CXStringT(u"600036(招商银行)"));
+  ASSERT_EQ(rows(ticks), 1);
+  EXPECT_FLOAT_EQ(static_cast<CSpecialListPankouContainer*>(ticks.m_wndList.GetDataContainer().get())
+                      ->GetPankouRow(0)->m_fPrice,
+                  9.9f);
+  EXPECT_EQ(rows(prices), 1);
+  EXPECT_EQ(rows(finance), 1);
+  EXPECT_EQ(rows(boards), 1);
+  EXPECT_EQ(rows(power), 1);
+  vt::test::RenderToPng(host, "stock_panels_column");
 }
 
 }  // namespace panels_test
