@@ -25,6 +25,7 @@ namespace {
 tag_DUV_FINANCE_STRUCT Finance(const char16_t* code, std::initializer_list<std::pair<int, float>> values) {
   tag_DUV_FINANCE_STRUCT record;
   record.StockID = Id(code);
+  record.UpdateDate = NextFinanceDate();
   record.Values[0] = 0;
   for (const auto& [index, value] : values) record.Values[index] = value;
   return record;
