@@ -4,9 +4,11 @@
 #include "app/quotes/StockCustomListCtrl.h"
 #include "app/quotes/StockLfcsList.h"
 #include "app/quotes/StockZHPMWnd.h"
+#include "app/quotes/StockPanelWndTypes.h"
 #include "app/shell/WndTypeCatalogue.h"
 
 void RegisterQuotesWndTypes() {
+  RegisterStockPanelWndTypes();
   RegisterWndType(CCustomStockListWnd::kDescription, CCustomStockListWnd::kNames, CCustomStockListWnd::CreateObject);
   RegisterWndType(CStockLfcsListWnd::kDescription, CStockLfcsListWnd::kNames, CStockLfcsListWnd::CreateObject);
   RegisterWndType(CStock_ZHPM_Wnd::kDescription, CStock_ZHPM_Wnd::kNames, CStock_ZHPM_Wnd::CreateObject);

@@ -28,6 +28,18 @@ constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kClassicKLinePanes[] = {{u"主窗口�
 constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kRiskPanes[] = {{u"主图分析窗(带解盘公式选择栏)", 0.65, nullptr},
                                                           {u"指标分析窗口(带解盘指标选择栏)", 0.35, u"MACD"}};
 
+// The right-hand column of the intraday and K-line pages: the stock's live quote over its
+// ticks, with the volume by price, finance figures, ex-rights events, boards and the
+// indicators' explanations as further tabs of the same pane.
+constexpr int kColumnWidth = 260;
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kStockColumnPanes[] = {{u"实时动态行情", 0.6, nullptr},
+                                                                 {u"盘口成交列表窗", 0.4, nullptr},
+                                                                 {u"分价列表窗", 0.4, nullptr, true},
+                                                                 {u"财务数据窗", 0.4, nullptr, true},
+                                                                 {u"权息数据窗", 0.4, nullptr, true},
+                                                                 {u"归属板块", 0.4, nullptr, true},
+                                                                 {u"技术解盘", 0.4, nullptr, true}};
+
 // The data pages after the basic-data page, in the order the page switches count them (the
 // basic-data page id + 1, + 2, + 3): the money-flow page with the capital-flow pie, which the
 // toolbar's 资金流向 opens, the main-force page, which its 主力控盘 opens, and the
@@ -52,6 +64,9 @@ constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kBasicDataPanes[] = {{u"个股基本�
 struct PagePanes {
   const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes;
   int count;
+  // The right-hand column, none by default.
+  const tag_SYSTEM_TEMPLATE_PANE_STRUCT* column = nullptr;
+  int columnCount = 0;
 };
 
 template <size_t N>
@@ -59,11 +74,17 @@ constexpr PagePanes Panes(const tag_SYSTEM_TEMPLATE_PANE_STRUCT (&panes)[N]) {
   return {panes, static_cast<int>(N)};
 }
 
+// A chart page: its panes with the stock's column at the right.
+template <size_t N>
+constexpr PagePanes ChartPanes(const tag_SYSTEM_TEMPLATE_PANE_STRUCT (&panes)[N]) {
+  return {panes, static_cast<int>(N), kStockColumnPanes, static_cast<int>(std::size(kStockColumnPanes))};
+}
+
 // A page takes its layout for index and individual stocks alike, and the panes' starting
 // indicators (a pane's window id is its pane id).
 void GivePageLayout(const CXStringT& templateName, int pageId, const PagePanes& page) {
   if (pageId < 0) return;
-  const CXStringT layout = MakeStackedPageLayout(page.panes, page.count);
+  const CXStringT layout = MakePageLayout(page.panes, page.count, page.column, page.columnCount);
   if (layout.empty()) GetAppLog().Printf(u"No layout could be made for the template %s\r\n", templateName.c_str());
   for (const bool isIndex : {true, false}) {
     CStockTemplateMemoryDb::SetLayoutString(pageId, isIndex, layout);
@@ -78,6 +99,11 @@ void GivePageLayout(const CXStringT& templateName, int pageId, const PagePanes& 
 }  // namespace
 
 CXStringT MakeStackedPageLayout(const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes, int count) {
+  return MakePageLayout(panes, count, nullptr, 0);
+}
+
+CXStringT MakePageLayout(const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes, int count,
+                         const tag_SYSTEM_TEMPLATE_PANE_STRUCT* column, int columnCount) {
   CWnd site;
   if (!site.CreateEx(0, nullptr, u"", WS_POPUP, CRect(0, 0, kSiteWidth, kSiteHeight), nullptr, 0)) return {};
   CXStringT layout;
@@ -87,12 +113,28 @@ CXStringT MakeStackedPageLayout(const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes, in
       manager.HideClient(true);
       CMyDockPlan plan;
       plan.Commit();
+      // Beside a column the panes leave it its width.
+      const double mainWidthRatio = columnCount > 0 ? static_cast<double>(kSiteWidth - kColumnWidth) / kSiteWidth : 1.0;
       for (int i = 0; i < count; ++i) {
         const CXStringT kind = panes[i].kind;
         const bool tab = i > 0 && panes[i].asTab;
         const CXStringT names = panes[i].tabNames != nullptr ? CXStringT(panes[i].tabNames) : GetWndTypeNames(kind);
         plan.AddPane(&manager, i + 1, i == 0 ? xtpPaneDockTop : xtpPaneDockBottom, tab ? 0 : i, kind + u"\n" + names,
-                     tab ? 1 : 0, 1.0, panes[i].heightRatio);
+                     tab ? 1 : 0, mainWidthRatio, panes[i].heightRatio);
+      }
+      // The column: its first pane along the page's right edge, the next under it, the rest
+      // as tabs of that one.
+      const double widthRatio = static_cast<double>(kColumnWidth) / kSiteWidth;
+      for (int j = 0; j < columnCount; ++j) {
+        const int id = count + 1 + j;
+        const CXStringT kind = column[j].kind;
+        const bool tab = j > 1 && column[j].asTab;
+        const int direction = j == 0 ? xtpPaneDockRight : xtpPaneDockBottom;
+        const int neighbour = j == 0 ? 0 : tab ? 0 : count + 1;
+        // The column keeps the width its panels ask for, as a page makes them, and the charts
+        // take what the page has beyond it.
+        plan.AddPane(&manager, id, direction, neighbour, kind + u"\n" + GetWndTypeNames(kind), tab ? count + 2 : 0,
+                     widthRatio, column[j].heightRatio, tab ? 0 : kColumnWidth, 0, tab ? 0 : kColumnWidth);
       }
       plan.Execute(CRect(0, 0, kSiteWidth, kSiteHeight));
       layout = manager.SaveLayoutToXml();
@@ -109,7 +151,8 @@ bool CreateSystemTemplatesIfNone() {
   const struct {
     PagePanes intraday;
     PagePanes kline;
-  } layouts[] = {{Panes(kClassicPanes), Panes(kClassicKLinePanes)}, {Panes(kRiskPanes), Panes(kRiskPanes)}};
+  } layouts[] = {{ChartPanes(kClassicPanes), ChartPanes(kClassicKLinePanes)},
+                 {ChartPanes(kRiskPanes), ChartPanes(kRiskPanes)}};
   for (size_t i = 0; i < named.size() && i < std::size(layouts); ++i) {
     const int templateId = CStockTemplateMemoryDb::NewTemplate(named[i].templateName);
     // Made at once, so that their ids follow the basic-data page's.

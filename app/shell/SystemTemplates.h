@@ -7,7 +7,8 @@
 // pages show the company information as text, with its web version, the finance site's two
 // pages and the shareholder page as further tabs of the same pane. After it come the
 // money-flow page with the capital-flow pie, the main-force page and the research-report
-// page, where the toolbar's page switches find them.
+// page, where the toolbar's page switches find them. The intraday and K-line pages have the
+// stock's column at their right: the live quote over the ticks and the other side panels.
 //
 // UI thread, after the template store is loaded and the window kinds are registered.
 #pragma once
@@ -35,3 +36,8 @@ bool CreateSystemTemplatesIfNone();
 // bottom (or as tabs of the first), pane ids 1, 2, ... in that order; empty when the
 // docking layer cannot make one.
 CXStringT MakeStackedPageLayout(const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes, int count);
+// The same with a column of `columnCount` panes 260 pixels wide along the page's right edge
+// (pane ids count + 1, ...): the first at its top, the second under it and the others as
+// tabs of the second.
+CXStringT MakePageLayout(const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes, int count,
+                         const tag_SYSTEM_TEMPLATE_PANE_STRUCT* column, int columnCount);

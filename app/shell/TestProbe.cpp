@@ -41,6 +41,8 @@
 #include "app/quotes/AddCustomStockDialog.h"
 #include "app/quotes/BoardWnds.h"
 #include "app/quotes/HomePagePanes.h"
+#include "app/quotes/RealTimeListWnd.h"
+#include "app/quotes/RealTimeTextWnd.h"
 #include "app/quotes/StockListView.h"
 #include "app/quotes/StockZHPMWnd.h"
 #include "app/shell/AdvApp.h"
@@ -464,6 +466,27 @@ QJsonObject DownloadJson(CTDX_Download_Dialog* dialog) {
   return out;
 }
 
+// A side panel of a stock page: the quote panel's title and order-book requests, a list
+// panel's row count and, for the tick list, the time of its last tick.
+QJsonObject StockPanelJson(CGraphWndBase& wnd) {
+  QJsonObject out;
+  out["visible"] = static_cast<bool>(wnd.IsWindowVisible());
+  if (auto* quote = dynamic_cast<CRealTimeTextWnd*>(&wnd)) {
+    out["title"] = Text(quote->m_strTitle);
+    out["stock"] = quote->m_pCache != nullptr ? quote->m_pCache->GetStockID() : -1;
+    out["book_requests"] = static_cast<qint64>(quote->m_nBookRequests);
+    return out;
+  }
+  auto* list = dynamic_cast<CSpecialListPanelWnd*>(&wnd);
+  if (list == nullptr) return out;
+  const auto rows = list->m_wndList.GetDataContainer();
+  out["rows"] = rows != nullptr ? rows->GetRowCount() : 0;
+  if (auto* ticks = dynamic_cast<CSpecialListPankouContainer*>(rows.get()); ticks && ticks->GetRowCount() > 0) {
+    out["last_time"] = static_cast<qint64>(ticks->GetPankouRow(ticks->GetRowCount() - 1)->m_Time.GetTime());
+  }
+  return out;
+}
+
 // A page pane's window: a chart, a chart column with the charts of its own panes, the
 // extension frame with its column and panels, the capital-flow pie, the main-force page, the
 // research-report page, the company information or a web page.
@@ -589,6 +612,9 @@ void AddWindowJson(QJsonObject& pane, CGraphWndBase* wnd) {
     pane["extend"] = ExtendJson(*extend);
   }
   pane["window_rect"] = WindowRect(wnd);
+  if (dynamic_cast<CRealTimeTextWnd*>(wnd) != nullptr || dynamic_cast<CSpecialListPanelWnd*>(wnd) != nullptr) {
+    pane["stock_panel"] = StockPanelJson(*wnd);
+  }
   if (auto* chart = dynamic_cast<CKLineAndFormulaWndBase*>(wnd)) {
     pane["charts"] = QJsonArray{ChartJson(*chart)};
     return;

@@ -101,13 +101,6 @@ void RegisterProgramWndTypes() {
       {u"(指数)实时动态行情", u"指,指数,指数行情", NoWindowYet},                       // CRealTimeIndexTextWnd
       {u"(指数)实时动态行情2", u"指,指数,指数行情", NoWindowYet},                      // CRealTimeIndexTextWnd2
       {u"主力监控", u"主,主力,主力监控", CZljkWnd::CreateObject},
-      {u"分价列表窗", u"价,分价,分价列表", NoWindowYet},                               // CRealTimeListByPriceWnd
-      {u"实时动态行情", u"行,行情,实时行情", NoWindowYet},                             // CRealTimeTextWnd
-      {u"归属板块", u"归,归属,归属板块", NoWindowYet},                                 // CBelongBKWnd
-      {u"技术解盘", u"解,解盘,技术解盘", NoWindowYet},                                 // CExplainWnd
-      {u"权息数据窗", u"权,权息,权息资料", NoWindowYet},                               // CPowerWnd
-      {u"盘口成交列表窗", u"盘,盘口,盘口明细", NoWindowYet},                           // CRealTimeListByPankouWnd
-      {u"财务数据窗", u"财,财务,财务数据", NoWindowYet},                               // CFinanceWnd
   };
   for (const auto& row : rows) RegisterWndType(row.description, row.names, row.creator);
 }

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <functional>
 #include <list>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <type_traits>
 #include <utility>
@@ -156,6 +159,23 @@ void StoreOrderBook(int stockId, const tag_REALTIME_STRUCT& reply) {
   TwinfeedSink().UpdateDUVWeiTuoPan(stockId);
 }
 
+// The stocks whose order book is being fetched. The quote panel asks again on each
+// broadcast that brings its stock; while one request for the stock is on its way, a
+// further one would only fetch the same book twice.
+std::mutex g_bookMutex;
+std::set<int> g_booksInFlight;
+
+// Marks the stock's book as asked for; false when it already is.
+bool BeginOrderBook(int stockId) {
+  std::lock_guard<std::mutex> lock(g_bookMutex);
+  return g_booksInFlight.insert(stockId).second;
+}
+
+void EndOrderBook(int stockId) {
+  std::lock_guard<std::mutex> lock(g_bookMutex);
+  g_booksInFlight.erase(stockId);
+}
+
 void RequestOrderBook(int stockId, uint64_t session) {
   GetDUVSocket();
   tag_REALTIME_STRUCT reply;
@@ -223,7 +243,11 @@ bool AskKline_5Min(int stockId) {
 }
 
 bool AskWeiTuoPan(int stockId) {
-  Workers().Start([stockId, session = Session()] { RequestOrderBook(stockId, session); });
+  if (!BeginOrderBook(stockId)) return true;
+  // The mark goes with the work's last copy: however the request ends, an interruption
+  // or a worker that could not be started included.
+  std::shared_ptr<void> mark(nullptr, [stockId](void*) { EndOrderBook(stockId); });
+  Workers().Start([stockId, session = Session(), mark] { RequestOrderBook(stockId, session); });
   return true;
 }
 

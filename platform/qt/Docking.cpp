@@ -25,6 +25,27 @@ bool Horizontal(XTPDockingPaneDirection direction) {
   return direction == xtpPaneDockLeft || direction == xtpPaneDockRight;
 }
 
+// The room a node asks for: its own docked size, or for a splitter that has none, what its
+// children ask for side by side (or one over the other).
+CSize WantedSize(const CXTPDockingPaneBase* node) {
+  if (node->m_szDocking.cx > 0 || node->m_szDocking.cy > 0 || node->GetType() != xtpPaneTypeSplitterContainer) {
+    return node->m_szDocking;
+  }
+  const auto* split = static_cast<const CXTPDockingPaneSplitterContainer*>(node);
+  CSize size(0, 0);
+  for (const CXTPDockingPaneBase* child : split->GetChildren()) {
+    const CSize part = WantedSize(child);
+    if (split->IsHoriz()) {
+      size.cx += part.cx;
+      size.cy = std::max(size.cy, part.cy);
+    } else {
+      size.cx = std::max(size.cx, part.cx);
+      size.cy += part.cy;
+    }
+  }
+  return size;
+}
+
 }  // namespace
 
 // The window under the panes that draws splitters, tabs and captions and takes their clicks.
@@ -297,6 +318,9 @@ void CXTPDockingPaneManager::Dock(CXTPDockingPaneBase* node, XTPDockingPaneDirec
     m_pTop->m_bHoriz = horiz;  // one child: the top splitter simply turns
   } else if (neighbour == m_pTop && m_pTop->m_bHoriz != horiz) {
     auto* top = Make<CXTPDockingPaneSplitterContainer>(horiz);
+    // The old top becomes one child of the new: it asks for the room its panes had, so that
+    // a pane docked along the site's edge takes its own share beside them, not all of it.
+    m_pTop->m_szDocking = WantedSize(m_pTop);
     top->m_children.push_back(m_pTop);
     m_pTop->m_pParent = top;
     m_pTop = top;
@@ -552,6 +576,22 @@ namespace {
 
 // The track limits of a node along one axis: the widest minimum and the narrowest maximum.
 void TrackLimits(const CXTPDockingPaneBase* node, bool horiz, int& low, int& high) {
+  if (node->GetType() == xtpPaneTypeSplitterContainer) {
+    // A splitter takes what its panes allow: side by side their least and most widths add
+    // up, one over the other the widest least and the narrowest most count.
+    const auto* split = static_cast<const CXTPDockingPaneSplitterContainer*>(node);
+    const bool along = split->IsHoriz() == horiz;
+    int least = 0, most = along ? 0 : kMaxSize;
+    for (const CXTPDockingPaneBase* child : split->GetChildren()) {
+      int childLow = 0, childHigh = kMaxSize;
+      TrackLimits(child, horiz, childLow, childHigh);
+      least = along ? least + childLow : std::max(least, childLow);
+      most = along ? std::min(kMaxSize, most + childHigh) : std::min(most, childHigh);
+    }
+    low = std::max(low, least);
+    high = std::min(high, most);
+    return;
+  }
   if (node->GetType() != xtpPaneTypeTabbedContainer) return;
   for (const CXTPDockingPane* pane : static_cast<const CXTPDockingPaneTabbedContainer*>(node)->GetPanes()) {
     const int mn = horiz ? pane->GetMinTrackSize().cx : pane->GetMinTrackSize().cy;

@@ -36,6 +36,28 @@ void tag_POWER_RECORD_STRUCT::Serialize(CByteArchive& ar) {
   }
 }
 
+CXStringT tag_POWER_RECORD_STRUCT::GetFieldName(int index) const {
+  static const char16_t* const kDividendFields[4] = {u"每股红利", u"配股价", u"送转股", u"每股配"};
+  static const char16_t* const kCapitalFields[4] = {u"前流通盘", u"前总股本", u"后流通盘", u"后总股本"};
+  if (index < 0 || index > 3) return {};
+  return Kind == 1 ? kDividendFields[index] : kCapitalFields[index];
+}
+
+float tag_POWER_RECORD_STRUCT::GetFigure(int index) const {
+  switch (index) {
+    case 0:
+      return Dividend;
+    case 1:
+      return RightsPrice;
+    case 2:
+      return BonusRatio;
+    case 3:
+      return RightsRatio;
+    default:
+      return 0;
+  }
+}
+
 void tag_POWERSTRUCT::Serialize(CByteArchive& ar) {
   if (ar.IsStoring()) {
     ar.WriteInt32(StockID).WriteVector(Records);

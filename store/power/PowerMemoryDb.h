@@ -34,6 +34,12 @@ struct DATAVAULT_EXPORT tag_POWER_RECORD_STRUCT {
   void Serialize(CByteArchive& ar);
   // The kind's name: 1 "除权除息", 2 "送配股上市" ... 14 "送认沽权证", any other "未知变动".
   const char16_t* GetTypeText() const;
+  // The caption of figure 0 to 3 for the event's kind: kind 1 has dividend, rights-issue
+  // price, bonus shares and rights shares per share, the other kinds the tradable and total
+  // share capital before and after. Empty outside 0 to 3.
+  CXStringT GetFieldName(int index) const;
+  // Figure 0 to 3 in that order; 0 outside.
+  float GetFigure(int index) const;
 };
 
 struct DATAVAULT_EXPORT tag_POWERSTRUCT {

@@ -219,3 +219,32 @@ TEST_F(PowerStore, PowerFileRoundTrips) {
 }
 
 }  // namespace
+
+TEST(PowerRecordTexts, KindsAndFigureCaptionsAsTheListsShowThem) {
+  const std::pair<int32_t, const char16_t*> kinds[] = {
+      {1, u"除权除息"},     {2, u"送配股上市"},   {3, u"非流通股上市"}, {4, u"未知股本变动"}, {5, u"股本变化"},
+      {6, u"增发新股"},     {7, u"未知变动"},     {8, u"增发新股上市"}, {9, u"转配股上市"},   {10, u"可转债上市"},
+      {11, u"未知变动"},    {12, u"未知变动"},    {13, u"送认购权证"},  {14, u"送认沽权证"},  {15, u"未知变动"},
+      {0, u"未知变动"},     {-1, u"未知变动"}};
+  for (const auto& [kind, text] : kinds) {
+    tag_POWER_RECORD_STRUCT record;
+    record.Kind = kind;
+    EXPECT_EQ(record.GetTypeText(), CXStringT(text)) << kind;
+  }
+  tag_POWER_RECORD_STRUCT dividend;
+  dividend.Kind = 1;
+  dividend.Dividend = 0.5f;
+  dividend.RightsRatio = 0.3f;
+  tag_POWER_RECORD_STRUCT capital = dividend;
+  capital.Kind = 5;
+  const char16_t* const dividendNames[] = {u"每股红利", u"配股价", u"送转股", u"每股配"};
+  const char16_t* const capitalNames[] = {u"前流通盘", u"前总股本", u"后流通盘", u"后总股本"};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(dividend.GetFieldName(k), CXStringT(dividendNames[k]));
+    EXPECT_EQ(capital.GetFieldName(k), CXStringT(capitalNames[k]));
+  }
+  EXPECT_TRUE(dividend.GetFieldName(4).empty());
+  EXPECT_EQ(dividend.GetFigure(0), 0.5f);
+  EXPECT_EQ(dividend.GetFigure(3), 0.3f);
+  EXPECT_EQ(dividend.GetFigure(-1), 0.0f);
+}

@@ -167,13 +167,13 @@ TEST_F(LayoutDesignerTest, DraggedOutOfTheListTheNewPaneFloatsOverThePageAndTheD
 }
 
 TEST_F(LayoutDesignerTest, AKindWithoutItsWindowClassShowsItsDescriptionAndStaysOnClose) {
-  RegisterProgramWndTypes();  // 技术解盘 among the kinds whose class is not in the program yet
+  RegisterProgramWndTypes();  // (指数)实时动态行情 among the kinds whose class is not in the program yet
   CLayoutEditDialog* designer = OpenDesignerOverOnePane();
   ASSERT_NE(designer, nullptr);
   CTemplatePageManagerFrame* page = designer->m_pTargetPage;
   const int pageId = page->GetPageId();
   CCtrlNameListCtrl& list = *designer->m_pList;
-  const CPoint row = RowPoint(list, u"技术解盘");
+  const CPoint row = RowPoint(list, u"(指数)实时动态行情");
   list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(row.x, row.y));
   list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(row.x, row.y));
   ASSERT_NE(page->m_manager.FindPane(2), nullptr);
@@ -182,8 +182,8 @@ TEST_F(LayoutDesignerTest, AKindWithoutItsWindowClassShowsItsDescriptionAndStays
   ASSERT_NE(page->m_manager.FindPane(2), nullptr) << "kept, not dropped as empty";
   auto* placeholder = dynamic_cast<CWndKindPlaceholder*>(page->FindPaneWindow(2));
   ASSERT_NE(placeholder, nullptr);
-  EXPECT_EQ(placeholder->GetDescription(), u"技术解盘");
-  EXPECT_NE(CStockTemplateMemoryDb::GetLayoutString(pageId, false).find(u"技术解盘"), CXStringT::npos);
+  EXPECT_EQ(placeholder->GetDescription(), u"(指数)实时动态行情");
+  EXPECT_NE(CStockTemplateMemoryDb::GetLayoutString(pageId, false).find(u"(指数)实时动态行情"), CXStringT::npos);
 
   // It draws its description on its plain background.
   CRect client;
@@ -192,7 +192,7 @@ TEST_F(LayoutDesignerTest, AKindWithoutItsWindowClassShowsItsDescriptionAndStays
   CRecordingDC dc(client.Width(), client.Height());
   placeholder->OnDraw(&dc);
   bool described = false;
-  for (const CDrawRecord& record : dc.Records()) described = described || record.text == u"技术解盘";
+  for (const CDrawRecord& record : dc.Records()) described = described || record.text == u"(指数)实时动态行情";
   EXPECT_TRUE(described);
   vt::test::PumpPending();
   EXPECT_FALSE(vt::test::RenderToPng(frame, "layout_designer_placeholder_pane").empty());

@@ -107,6 +107,11 @@ TEST_F(SystemTemplatesTest, AFreshStoreGetsBothTemplatesWithChartLayoutsSavedAnd
       for (const char16_t* kind : kline ? t.kline : t.intraday) {
         EXPECT_NE(index.find(CXStringT(u"\"") + kind), CXStringT::npos) << kline;
       }
+      // The stock's column at the right.
+      for (const char16_t* kind : {u"实时动态行情", u"盘口成交列表窗", u"分价列表窗", u"财务数据窗", u"权息数据窗",
+                                   u"归属板块", u"技术解盘"}) {
+        EXPECT_NE(index.find(CXStringT(u"\"") + kind + u"&#10;"), CXStringT::npos) << ToUtf8(kind);
+      }
     }
     // The basic-data page: the company information and its web pages.
     const int basic = CStockTemplateMemoryDb::GetF10PageID(id);
@@ -191,6 +196,9 @@ TEST_F(SystemTemplatesTest, EveryChartPageMakesItsChartWindowsForIndexAndIndivid
         }
         if (name == kRisk && mode == KLINE_MODE_KLINE && stock == plain) {
           EXPECT_FALSE(vt::test::RenderToPng(top, "system_template_risk_kline_page").empty());
+        }
+        if (name == kClassic && mode == KLINE_MODE_FST && stock == plain) {
+          EXPECT_FALSE(vt::test::RenderToPng(top, "system_template_classic_intraday_page").empty());
         }
         // The page stores nothing over what it was given.
         EXPECT_EQ(page.GetLayoutXml(), CStockTemplateMemoryDb::GetLayoutString(pageId, stock == index)) << what;

@@ -7,6 +7,12 @@
 #include "app/quotes/BoardWnds.h"
 #include "app/quotes/QuotesWndTypes.h"
 #include "app/quotes/StockCustomListCtrl.h"
+#include "app/quotes/BelongBKWnd.h"
+#include "app/quotes/ExplainWnd.h"
+#include "app/quotes/FinanceWnd.h"
+#include "app/quotes/PowerWnd.h"
+#include "app/quotes/RealTimeListWnd.h"
+#include "app/quotes/RealTimeTextWnd.h"
 #include "app/quotes/StockLfcsList.h"
 #include "app/quotes/StockZHPMWnd.h"
 #include "app/shell/WndTypeCatalogue.h"
@@ -98,6 +104,13 @@ TEST(WndTypeCatalogue, ProgramKindsInCatalogueOrder) {
   EXPECT_EQ(GetWndTypeCreator(u"沪深A股综合排名"), &CStock_ZHPM_Wnd::CreateObject);
   EXPECT_EQ(GetWndTypeCreator(u"板块实时监测"), &CBKJC_Wnd::CreateObject);
   EXPECT_EQ(GetWndTypeCreator(u"热点板块响应明细列表列表"), &CHot_Industry_Spy_Resposible_StockList_Wnd::CreateObject);
+  EXPECT_EQ(GetWndTypeCreator(u"实时动态行情"), &CRealTimeTextWnd::CreateObject);
+  EXPECT_EQ(GetWndTypeCreator(u"盘口成交列表窗"), &CRealTimeListByPankouWnd::CreateObject);
+  EXPECT_EQ(GetWndTypeCreator(u"分价列表窗"), &CRealTimeListByPriceWnd::CreateObject);
+  EXPECT_EQ(GetWndTypeCreator(u"财务数据窗"), &CFinanceWnd::CreateObject);
+  EXPECT_EQ(GetWndTypeCreator(u"归属板块"), &CBelongBKWnd::CreateObject);
+  EXPECT_EQ(GetWndTypeCreator(u"技术解盘"), &CExplainWnd::CreateObject);
+  EXPECT_EQ(GetWndTypeCreator(u"权息数据窗"), &CPowerWnd::CreateObject);
 
   std::vector<CXStringT> withTwo{u"a", u"b"};
   EXPECT_EQ(GetWndTypeDescriptions(withTwo), 38);
@@ -162,11 +175,11 @@ TEST(WndTypeCatalogue, CreatesAHiddenChildThatKnowsItsPage) {
 
   // A kind whose window class is not in the program yet: a window that shows its kind.
   RegisterProgramWndTypes();
-  CGraphWndBase* pending = CreateWndByType(u"技术解盘", &page, 1, 2);
+  CGraphWndBase* pending = CreateWndByType(u"(指数)实时动态行情", &page, 1, 2);
   ASSERT_NE(pending, nullptr);
   auto* placeholder = dynamic_cast<CWndKindPlaceholder*>(pending);
   ASSERT_NE(placeholder, nullptr);
-  EXPECT_EQ(placeholder->GetDescription(), u"技术解盘");
+  EXPECT_EQ(placeholder->GetDescription(), u"(指数)实时动态行情");
   EXPECT_EQ(placeholder->m_nPageID, 1);
   pending->DestroyWindow();
   delete pending;

@@ -90,6 +90,30 @@ TEST_F(EntryPointsTest, AnOrderBookWithoutPricesLeavesTheStoredQuoteAlone) {
   EXPECT_EQ(m_sink.books, std::vector<int32_t>{stock});
 }
 
+// The quote panel asks on every broadcast that brings its stock: while one request for the
+// stock's book is on its way, further asks start none.
+TEST_F(EntryPointsTest, OneOrderBookRequestPerStockIsInFlightAtATime) {
+  const int32_t stock = simmarket::CSimMarket::Get().StockId(2);
+  CRealtimeMemoryDb::GetRealTime(stock);
+  const int64_t before = CTDXSocket::RequestCount();
+  {
+    // Storing the book waits for this lock, so the first request stays in flight.
+    const auto lock = CRealtimeMemoryDb::ReadLock();
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(AskWeiTuoPan(stock));
+    ASSERT_TRUE(vt::test::WaitUntil([&] { return CTDXSocket::RequestCount() == before + 1; }));
+  }
+  ASSERT_TRUE(vt::test::WaitUntil([&] {
+    std::lock_guard<std::mutex> lock(m_sink.mutex);
+    return m_sink.books.size() == 1;
+  }));
+  CloseReceive();  // joins the workers
+  EXPECT_EQ(CTDXSocket::RequestCount(), before + 1);
+  // Once the answer is in, the stock may be asked for again.
+  EXPECT_TRUE(AskWeiTuoPan(stock));
+  EXPECT_TRUE(vt::test::WaitUntil([&] { return CTDXSocket::RequestCount() == before + 2; }));
+  CloseReceive();
+}
+
 TEST_F(EntryPointsTest, MainForceEventsAreAskedForOnlyWhileAWindowListens) {
   const int64_t before = CTDXSocket::RequestCount();
   AskZljk();  // empty store, no listener

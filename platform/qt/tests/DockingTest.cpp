@@ -156,6 +156,36 @@ TEST_F(DockingTest, PanesDockAttachCloseFloatAndDestroyInTheTree) {
   EXPECT_EQ(m.GetPaneList().size(), 2u);
 }
 
+// A pane docked along the site's edge beside panes stacked one over the other takes its own
+// share of the width: the stack keeps what its panes asked for. A column held to a width
+// by one of its panes keeps it.
+TEST_F(DockingTest, APaneDockedAlongTheEdgeBesideAStackTakesItsShare) {
+  DockOwner owner;
+  CXTPDockingPaneManager& m = owner.manager;
+  m.HideClient(true);
+  CXTPDockingPane* a = m.CreatePane(1, CRect(0, 0, 300, 200), xtpPaneDockTop);
+  CXTPDockingPane* b = m.CreatePane(2, CRect(0, 0, 300, 100), xtpPaneDockBottom, a);
+  CXTPDockingPane* c = m.CreatePane(3, CRect(0, 0, 100, 300), xtpPaneDockRight);
+  ASSERT_TRUE(a && b && c);
+  m.RecalcLayout();
+  EXPECT_NEAR(c->GetPaneWindowRect().Width(), 99, 2);
+  EXPECT_EQ(c->GetPaneWindowRect().right, 400);
+  EXPECT_EQ(a->GetPaneWindowRect().Width(), b->GetPaneWindowRect().Width());
+  EXPECT_EQ(c->GetPaneWindowRect().left - a->GetPaneWindowRect().right, 4);
+  EXPECT_EQ(c->GetPaneWindowRect().top, a->GetPaneWindowRect().top);
+
+  // A column of two panes, one of them held to a width, keeps that width whatever the
+  // shares would give it: the limits of its panes are the column's.
+  CXTPDockingPane* d = m.CreatePane(4, CRect(0, 0, 100, 100), xtpPaneDockBottom, c);
+  ASSERT_NE(d, nullptr);
+  c->SetMinTrackSize(CSize(150, 0));
+  c->SetMaxTrackSize(CSize(150, 0));
+  m.RecalcLayout();
+  EXPECT_EQ(c->GetPaneWindowRect().Width(), 150);
+  EXPECT_EQ(d->GetPaneWindowRect().Width(), 150);
+  EXPECT_EQ(a->GetPaneWindowRect().Width(), 400 - 150 - 4);
+}
+
 TEST_F(DockingTest, OwnerIsToldOfActivationTabClicksAndClosesInOrderAndMayCancel) {
   DockOwner owner;
   CXTPDockingPaneManager& m = owner.manager;

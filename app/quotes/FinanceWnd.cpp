@@ -1,0 +1,55 @@
+#include "app/quotes/FinanceWnd.h"
+
+#include <cmath>
+
+#include "formula/cache/DataCacheEngine.h"
+#include "guicommon/Panecommon.h"
+#include "store/finance/TdxFinanceMemoryDb.h"
+
+void CSpecialListFinanceRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase*, int, const CRect& rect, bool, bool) {
+  const int oldMode = dc->SetBkMode(TRANSPARENT);
+  const COLORREF oldColor = dc->SetTextColor(0xC0C0C0);
+  CFont* oldFont = dc->SelectObject(&System_16_8_Font_Bold);
+  CRect text = rect;
+  dc->DrawText(m_strCaption, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+  dc->SetTextColor(0x5252FF);
+  text = rect;
+  dc->DrawText(m_strValue, &text, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
+  dc->SelectObject(oldFont);
+  dc->SetTextColor(oldColor);
+  dc->SetBkMode(oldMode);
+}
+
+IMPLEMENT_DYNAMIC(CFinanceWnd, CSpecialListPanelWnd)
+
+CFinanceWnd::CFinanceWnd() : CSpecialListPanelWnd(u"财务明细", {SMT_SelectStock, SMT_UpdateFinance}) {}
+
+CGraphWndBase* CFinanceWnd::CreateObject() { return new CFinanceWnd; }
+
+std::shared_ptr<CSpecialListDataContainerBase> CFinanceWnd::NewContainer() {
+  return std::make_shared<CSpecialListFinanceContainer>();
+}
+
+void CFinanceWnd::FillRows() {
+  std::shared_ptr<CSpecialListDataContainerBase> rows = InstallEmptyContainer();
+  CDataCacheEngine::CachePtr cache = CDataCacheEngine::GetSelectedCache();
+  if (cache == nullptr) return;
+  std::shared_ptr<tag_KLINE_STRUCT> series = cache->GetDataContainer(KLINE_MODE_FST);
+  if (series == nullptr || series->m_pFinance == nullptr) return;
+  float values[tag_DUV_FINANCE_STRUCT::kValueCount];
+  {
+    const auto lock = CTDX_FinanceMemoryDb::ReadLock();
+    std::copy(std::begin(series->m_pFinance->Values), std::end(series->m_pFinance->Values), values);
+  }
+  for (int k = 0; k < kFinanceFieldCount; ++k) {
+    if (std::fabs(values[k]) < 1e-6f) continue;
+    CXStringT value;
+    value.Format(DUV_Finance_Field_Info[k].lpszFormat, static_cast<double>(values[k]));
+    rows->AddRow(std::make_unique<CSpecialListFinanceRow>(DUV_Finance_Field_Info[k].lpszCaption, value));
+  }
+}
+
+void CFinanceWnd::OnStockMessage(StockMessageType, WPARAM, LPARAM) {
+  FillRows();
+  if (m_wndList.m_hWnd != 0) m_wndList.Invalidate(TRUE);
+}

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# End to end: 600000 chosen in the keyboard wizard shows its intraday page with the stock's
+# column at the right: the quote panel titled with the stock, and under it the tick list,
+# whose ticks grow with the simulated market from one state query to a later one. Clicks on
+# the column's tabs show the volume by price, the finance figures, the boards and the
+# ex-rights events of the stock; F5 shows the K-line page with the same column.
+# Usage: stock_panels.sh <program> <renders folder>
+set -euo pipefail
+program=$1
+renders=$2
+. "$(dirname "$0")/program_folder.sh" stock_panels
+. "$(dirname "$0")/session.sh" stock_panels
+code=600000
+id=$(stock_id_of ${code}SH)
+
+# The side panel of a kind on the current page (an empty object when there is none).
+panel() { echo "([p.get('stock_panel', {}) for p in d['panes'] if p['kind'] == '$1'] + [{}])[0]"; }
+pane() { echo "[p for p in d['panes'] if p['kind'] == '$1'][0]"; }
+quote=$(panel 实时动态行情)
+ticks=$(panel 盘口成交列表窗)
+
+# Clicks the tab of a pane of the column and waits until its panel shows rows.
+show_tab() {
+  local kind=$1 step=$2
+  click "$(pane "$kind")['tab']"
+  wait_probe "$(panel "$kind").get('visible') and $(panel "$kind").get('rows', 0) > 0" 30 "the rows of $kind"
+  shoot "$step"
+}
+
+start_display
+start_program
+choose_stock "$code" "$id"
+wait_probe "d['view'] == 2 and d['page']['kind'] == 1 and $quote.get('stock') == $id \
+            and $quote['title'].startswith('$code') and $ticks.get('visible') and $ticks.get('rows', 0) > 0" 60 \
+  "the intraday page with the column of $code"
+shoot intraday
+
+# The tick list grows with the market: two queries some rounds apart.
+query
+before=$(probe_value "$ticks['rows']")
+wait_probe "$ticks['rows'] > $before" 60 "more ticks than $before"
+shoot more_ticks
+
+show_tab 分价列表窗 prices
+show_tab 财务数据窗 finance
+show_tab 归属板块 boards
+show_tab 权息数据窗 ex_rights
+
+xdotool key F5
+wait_probe "d['page']['kind'] == 2 and $quote.get('stock') == $id and $quote.get('visible')" 60 \
+  "the K-line page with the column of $code"
+shoot kline
+stop_program
+echo "screenshots: $renders/e2e_stock_panels_*.png"
