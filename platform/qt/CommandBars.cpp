@@ -1,6 +1,7 @@
 // Command bars: controls, layout with overflow, mouse, command-UI updates and the default
 // paint manager.
 #include "platform/qt/CommandBars.h"
+#include "platform/qt/IdleUpdate.h"
 
 #include <algorithm>
 
@@ -8,8 +9,6 @@
 
 namespace {
 
-constexpr UINT_PTR kUpdateTimer = 0xE0F0;  // the idle command-UI update
-constexpr UINT kUpdateEveryMs = 250;
 constexpr int kExpandWidth = 13;
 constexpr UINT kFirstBarId = 0xE81B;  // after MFC's AFX_IDW_TOOLBAR
 
@@ -357,12 +356,14 @@ CXTPControl* CXTPCommandBar::HitTest(CPoint point) const {
 
 int CXTPCommandBar::OnCreate(LPCREATESTRUCT createStruct) {
   if (CControlBar::OnCreate(createStruct) == -1) return -1;
-  SetTimer(kUpdateTimer, kUpdateEveryMs);
+  CIdleUpdate::Add(this, [this] {
+    if (IsWindowVisible()) UpdateCommandUI();
+  });
   return 0;
 }
 
 void CXTPCommandBar::OnDestroy() {
-  KillTimer(kUpdateTimer);
+  CIdleUpdate::Remove(this);
   CControlBar::OnDestroy();
 }
 
@@ -476,14 +477,6 @@ bool CXTPCommandBar::UpdateCommandUI() {
     Invalidate();
   }
   return changed != 0;
-}
-
-void CXTPCommandBar::OnTimer(UINT_PTR id) {
-  if (id == kUpdateTimer) {
-    if (IsWindowVisible()) UpdateCommandUI();
-    return;
-  }
-  CControlBar::OnTimer(id);
 }
 
 void CXTPCommandBar::OnShowWindow(BOOL show, UINT status) {
