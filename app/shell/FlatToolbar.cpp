@@ -300,7 +300,8 @@ void CRightBottomToolbarHelper::CreateButtons() {
 CDFCFStyleToolbar::CDFCFStyleToolbar() : m_top(this), m_left(this), m_rightTop(this), m_rightBottom(this) {}
 
 // The members go in reverse order: right-bottom, right-top, left, top.
-CDFCFStyleToolbar::~CDFCFStyleToolbar() = default;
+// A toolbar destroyed with its object never sees its own OnDestroy.
+CDFCFStyleToolbar::~CDFCFStyleToolbar() { CIdleUpdate::Remove(this); }
 
 bool CDFCFStyleToolbar::IsForwardedCommand(UINT id) {
   switch (id) {

@@ -299,6 +299,8 @@ CSize CXTPPaintManager::DrawSpecialControl(CDC* dc, XTPSpecialControl, CXTPContr
 CXTPCommandBar::CXTPCommandBar() { LiveBars().push_back(this); }
 
 CXTPCommandBar::~CXTPCommandBar() {
+  // A bar destroyed with its object never sees its own OnDestroy.
+  CIdleUpdate::Remove(this);
   auto& bars = LiveBars();
   bars.erase(std::remove(bars.begin(), bars.end(), this), bars.end());
   if (m_hWnd != 0) DestroyWindow();
