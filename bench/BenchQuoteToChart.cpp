@@ -8,8 +8,9 @@
 //
 // Rate: 50 stocks at 100 rounds a second, 5,000 quotes a second, every round one packet
 // that holds the chart's stock; the run lasts VANTORA_BENCH_SECONDS (60 by default, 6,000
-// rounds). Figures: the median and the 99th percentile of the rounds' times, each against
-// a frame of 16 ms (below 1: shown within the frame the quote arrived in).
+// rounds). Figures: the median and the 99th percentile of the rounds' times, and the worst
+// time of the rounds that start a new session day (the day roll), each against a frame of
+// 16 ms (below 1: shown within the frame the quote arrived in).
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
@@ -47,6 +48,8 @@ constexpr double kFrameMs = 16;
 
 // When the packet the chart is waiting for reached the driver; 0 when none is pending.
 std::atomic<int64_t> g_arrived{0};
+// Whether that packet is the first of a new session day (the day roll).
+std::atomic<bool> g_newDay{false};
 
 int64_t Now() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
 
@@ -55,12 +58,16 @@ int64_t Now() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Cloc
 class CTimedChartWnd : public CMainGraphicWndWithFormulaBar {
  public:
   std::vector<double> latenciesMs;
+  std::vector<double> dayRollMs;  // of the packets that started a new day
 
   bool OnRealTimeUpdate() override {
     const bool appended = CMainGraphicWndWithFormulaBar::OnRealTimeUpdate();
     UpdateWindow();
     const int64_t arrived = g_arrived.exchange(0);
-    if (arrived != 0) latenciesMs.push_back(static_cast<double>(Now() - arrived) / 1e6);
+    if (arrived != 0) {
+      latenciesMs.push_back(static_cast<double>(Now() - arrived) / 1e6);
+      if (g_newDay.load()) dayRollMs.push_back(latenciesMs.back());
+    }
     return appended;
   }
 };
@@ -68,7 +75,7 @@ class CTimedChartWnd : public CMainGraphicWndWithFormulaBar {
 class CTopWnd : public CWnd {};
 
 struct Latencies {
-  double median = 0, p99 = 0;
+  double median = 0, p99 = 0, dayRoll = 0;
   size_t rounds = 0, shown = 0;
 };
 
@@ -133,6 +140,7 @@ const Latencies& Run() {
                                                   std::chrono::duration<double>(round / kRoundsPerSecond)));
         market.SetRound(round);
         const std::vector<uint8_t> packet = Packet(market, round);
+        g_newDay.store(round > 0 && market.RoundMinute(round) == 0);
         g_arrived.store(Now());
         twinfeed::DecodeRtData(RT_DATA_REPORT, static_cast<int32_t>(market.Stocks().size()), packet.data(),
                                packet.size());
@@ -150,6 +158,7 @@ const Latencies& Run() {
     figures.shown = chart.latenciesMs.size();
     figures.median = Percentile(chart.latenciesMs, 0.5);
     figures.p99 = Percentile(chart.latenciesMs, 0.99);
+    for (double ms : chart.dayRollMs) figures.dayRoll = std::max(figures.dayRoll, ms);
     chart.DestroyWindow();
     page.DestroyWindow();
     top.DestroyWindow();
@@ -170,6 +179,7 @@ void Report(benchmark::State& state, double ms) {
 
 void MedianOurs(benchmark::State& state) { Report(state, Run().median); }
 void P99Ours(benchmark::State& state) { Report(state, Run().p99); }
+void DayRollOurs(benchmark::State& state) { Report(state, Run().dayRoll); }
 void Frame(benchmark::State& state) { Report(state, kFrameMs); }
 
 }  // namespace
@@ -178,6 +188,8 @@ BENCHMARK(MedianOurs)->Name("QuoteToChartMedian/ours")->UseManualTime()->Unit(be
 BENCHMARK(Frame)->Name("QuoteToChartMedian/reference")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(P99Ours)->Name("QuoteToChartP99/ours")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Frame)->Name("QuoteToChartP99/reference")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(DayRollOurs)->Name("QuoteToChartDayRollWorst/ours")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Frame)->Name("QuoteToChartDayRollWorst/reference")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

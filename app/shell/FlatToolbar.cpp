@@ -10,6 +10,7 @@
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/core/Messages.h"
+#include "platform/qt/IdleUpdate.h"
 #include "store/classify/StockClassify.h"
 #include "store/frame/MemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
@@ -20,8 +21,6 @@ namespace {
 constexpr COLORREF kFace = 0x303030;
 constexpr COLORREF kRoundFrame = 0x646464;
 constexpr COLORREF kDisabledText = 0x808080;
-constexpr UINT_PTR kUpdateTimer = 0xE0F1;  // the buttons' command-UI update
-constexpr UINT kUpdateEveryMs = 250;
 
 bool Live(const CWnd* wnd) { return wnd != nullptr && wnd->m_hWnd != 0 && ::IsWindow(wnd->m_hWnd); }
 
@@ -301,7 +300,8 @@ void CRightBottomToolbarHelper::CreateButtons() {
 CDFCFStyleToolbar::CDFCFStyleToolbar() : m_top(this), m_left(this), m_rightTop(this), m_rightBottom(this) {}
 
 // The members go in reverse order: right-bottom, right-top, left, top.
-CDFCFStyleToolbar::~CDFCFStyleToolbar() = default;
+// A toolbar destroyed with its object never sees its own OnDestroy.
+CDFCFStyleToolbar::~CDFCFStyleToolbar() { CIdleUpdate::Remove(this); }
 
 bool CDFCFStyleToolbar::IsForwardedCommand(UINT id) {
   switch (id) {
@@ -359,16 +359,8 @@ void CDFCFStyleToolbar::UpdateButtonStates() {
   }
 }
 
-void CDFCFStyleToolbar::OnTimer(UINT_PTR id) {
-  if (id == kUpdateTimer) {
-    if (IsWindowVisible()) UpdateButtonStates();
-    return;
-  }
-  CStockWndBase::OnTimer(id);
-}
-
 void CDFCFStyleToolbar::OnDestroy() {
-  KillTimer(kUpdateTimer);
+  CIdleUpdate::Remove(this);
   CStockWndBase::OnDestroy();
 }
 
@@ -382,7 +374,9 @@ int CDFCFStyleToolbar::OnCreate(LPCREATESTRUCT createStruct) {
     helper->LayoutRightToLeft();
   }
   UpdateButtonStates();
-  SetTimer(kUpdateTimer, kUpdateEveryMs);
+  CIdleUpdate::Add(this, [this] {
+    if (IsWindowVisible()) UpdateButtonStates();
+  });
   return result;
 }
 

@@ -104,7 +104,6 @@ class CDFCFStyleToolbar : public CStockWndBase {
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
   void OnDestroy() override;
-  void OnTimer(UINT_PTR id) override;
   void OnSize(UINT type, int cx, int cy) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 

@@ -540,7 +540,6 @@ void CMainFrame::OnEnterKey() {
 }
 
 BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
-  const QPoint cursor = QCursor::pos();
   CRect frame;
   GetWindowRect(&frame);
   // No window of ours has a non-client part at the screen's left edge: a mouse move over
@@ -563,6 +562,9 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
       panel->GetClientRect(&rect);
       panel->ClientToScreen(&rect);
     }
+    // Asked only here: the pointer's place is a round trip to the display, and every
+    // message of the program passes this way.
+    const QPoint cursor = QCursor::pos();
     if (!rect.PtInRect(CPoint(cursor.x(), cursor.y()))) m_shortcutPanel.StartClosing();
   }
   return CStockMDIFrameWnd::PreTranslateMessage(msg);

@@ -136,8 +136,22 @@ void AddOrRename(const StockRef& ref, const CXStringT& name, bool nameValid, flo
   CMarketMemoryDb::AddRecord(record, true);
 }
 
+// What the record at one place of the last report packet named: its letters, code and
+// name bytes, the stock they gave and the stock list's version then.
+constexpr size_t kIdentOffset = 6;
+constexpr size_t kIdentSize = 44;  // market letters, code and name
+struct RecentRecord {
+  uint64_t version = UINT64_MAX;  // never a version: the first lookup is always made
+  CMarketMemoryDb::RecordPtr market = nullptr;
+  int32_t stockId = 0;
+  uint8_t ident[kIdentSize] = {};
+};
+
 void DecodeReports(int32_t count, const uint8_t* data) {
   const size_t step = DecodeFixed16(data);
+  // Per thread: the feed thread and the request workers decode at the same time.
+  thread_local std::vector<RecentRecord> recentRecords;
+  if (recentRecords.size() < static_cast<size_t>(count)) recentRecords.resize(static_cast<size_t>(count));
   std::vector<tag_REALTIME_STRUCT> quotes;
   quotes.reserve(static_cast<size_t>(count));
   const int32_t compositeId = CMarketMemoryDb::GetUserfulStockID(USERFUL_STOCK_1A0001SH);
@@ -154,17 +168,30 @@ void DecodeReports(int32_t count, const uint8_t* data) {
     bool finite = true;
     for (size_t offset = 50; offset + 4 <= kReportSize; offset += 4) finite = finite && std::isfinite(FloatAt(r + offset));
     if (!finite) continue;
-    const StockRef ref = FindStock(r + 6, r + 8, 10);
-    CXStringT name;
-    const bool nameValid = WideTextAt(r + 18, 32, name);
     const float lastClose = FloatAt(r + 50);
-    AddOrRename(ref, name, nameValid, lastClose);
-    const CMarketMemoryDb::RecordPtr market = MarketOf(ref);
+    // The driver sends the same stocks in the same order packet after packet: a record
+    // whose letters, code and name are those of the record at its place last time, while
+    // the stock list has not changed, names the same stock with nothing to add or rename.
+    RecentRecord& recent = recentRecords[static_cast<size_t>(i)];
+    if (recent.version != CMarketMemoryDb::Version() || std::memcmp(recent.ident, r + kIdentOffset, kIdentSize) != 0) {
+      const StockRef ref = FindStock(r + 6, r + 8, 10);
+      CXStringT name;
+      const bool nameValid = WideTextAt(r + 18, 32, name);
+      AddOrRename(ref, name, nameValid, lastClose);
+      // Read before the lookup: a change after it moves the version on, so the answer
+      // is looked up again next time.
+      recent.version = CMarketMemoryDb::Version();
+      recent.market = MarketOf(ref);
+      recent.stockId = ref.stockId;
+      std::memcpy(recent.ident, r + kIdentOffset, kIdentSize);
+    }
+    const CMarketMemoryDb::RecordPtr market = recent.market;
     if (market == nullptr) continue;
 
-    tag_REALTIME_STRUCT quote;
+    // Built in its place in the vector: the record is large, and most are kept.
+    tag_REALTIME_STRUCT& quote = quotes.emplace_back();
     quote.m_pMarket = market;
-    quote.m_StockID = ref.stockId;
+    quote.m_StockID = recent.stockId;
     quote.m_Time = CAdvDateTime(static_cast<int64_t>(IntAt(r + 2)));
     quote.m_fLastClose = lastClose;
     quote.m_fOpen = FloatAt(r + 54);
@@ -193,15 +220,17 @@ void DecodeReports(int32_t count, const uint8_t* data) {
       if (NearZero(quote.m_fOpen)) quote.m_fOpen = quote.m_fLastClose;
     }
     if (NearZero(quote.m_fVolume)) quote.m_fVolume = quote.m_fBuyVolume[0];
-    if (quote.m_fNewPrice <= 0 || quote.m_fLastClose <= 0) continue;
+    if (quote.m_fNewPrice <= 0 || quote.m_fLastClose <= 0) {
+      quotes.pop_back();
+      continue;
+    }
     if (quote.m_fHigh == 0 || quote.m_fLow == 0) quote.m_fHigh = quote.m_fLow = quote.m_fNewPrice;
     if (quote.m_fOpen == 0) quote.m_fOpen = quote.m_fNewPrice;
 
-    const long position = static_cast<long>(quotes.size());
-    if (ref.stockId == compositeId) composite = position;
-    if (ref.stockId == shareAId) shareA = position;
-    if (ref.stockId == shareBId) shareB = position;
-    quotes.push_back(std::move(quote));
+    const long position = static_cast<long>(quotes.size()) - 1;
+    if (quote.m_StockID == compositeId) composite = position;
+    if (quote.m_StockID == shareAId) shareA = position;
+    if (quote.m_StockID == shareBId) shareB = position;
     if (composite >= 0 && shareA >= 0 && shareB >= 0) sumIndexes(quotes[shareA], quotes[shareB]);
   }
 

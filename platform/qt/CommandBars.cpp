@@ -1,6 +1,7 @@
 // Command bars: controls, layout with overflow, mouse, command-UI updates and the default
 // paint manager.
 #include "platform/qt/CommandBars.h"
+#include "platform/qt/IdleUpdate.h"
 
 #include <algorithm>
 
@@ -8,8 +9,6 @@
 
 namespace {
 
-constexpr UINT_PTR kUpdateTimer = 0xE0F0;  // the idle command-UI update
-constexpr UINT kUpdateEveryMs = 250;
 constexpr int kExpandWidth = 13;
 constexpr UINT kFirstBarId = 0xE81B;  // after MFC's AFX_IDW_TOOLBAR
 
@@ -300,6 +299,8 @@ CSize CXTPPaintManager::DrawSpecialControl(CDC* dc, XTPSpecialControl, CXTPContr
 CXTPCommandBar::CXTPCommandBar() { LiveBars().push_back(this); }
 
 CXTPCommandBar::~CXTPCommandBar() {
+  // A bar destroyed with its object never sees its own OnDestroy.
+  CIdleUpdate::Remove(this);
   auto& bars = LiveBars();
   bars.erase(std::remove(bars.begin(), bars.end(), this), bars.end());
   if (m_hWnd != 0) DestroyWindow();
@@ -357,12 +358,14 @@ CXTPControl* CXTPCommandBar::HitTest(CPoint point) const {
 
 int CXTPCommandBar::OnCreate(LPCREATESTRUCT createStruct) {
   if (CControlBar::OnCreate(createStruct) == -1) return -1;
-  SetTimer(kUpdateTimer, kUpdateEveryMs);
+  CIdleUpdate::Add(this, [this] {
+    if (IsWindowVisible()) UpdateCommandUI();
+  });
   return 0;
 }
 
 void CXTPCommandBar::OnDestroy() {
-  KillTimer(kUpdateTimer);
+  CIdleUpdate::Remove(this);
   CControlBar::OnDestroy();
 }
 
@@ -476,14 +479,6 @@ bool CXTPCommandBar::UpdateCommandUI() {
     Invalidate();
   }
   return changed != 0;
-}
-
-void CXTPCommandBar::OnTimer(UINT_PTR id) {
-  if (id == kUpdateTimer) {
-    if (IsWindowVisible()) UpdateCommandUI();
-    return;
-  }
-  CControlBar::OnTimer(id);
 }
 
 void CXTPCommandBar::OnShowWindow(BOOL show, UINT status) {

@@ -207,7 +207,6 @@ class PLATFORM_QT_EXPORT CXTPCommandBar : public CControlBar {
   void OnPaint() override;
   BOOL OnEraseBkgnd(CDC* dc) override;
   void OnSize(UINT type, int cx, int cy) override;
-  void OnTimer(UINT_PTR id) override;
   void OnShowWindow(BOOL show, UINT status) override;
   void OnMouseMove(UINT flags, CPoint point) override;
   void OnMouseLeave() override;

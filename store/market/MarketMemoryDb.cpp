@@ -127,6 +127,8 @@ size_t AppendTypes(std::initializer_list<int32_t> types, std::vector<RecordPtr>&
 
 std::shared_lock<std::shared_mutex> CMarketMemoryDb::ReadLock() { return Locked(TheMarket()); }
 
+uint64_t CMarketMemoryDb::Version() { return TheMarket().version.load(); }
+
 size_t CMarketMemoryDb::size() {
   MarketState& m = TheMarket();
   const auto lock = Locked(m);

@@ -61,6 +61,9 @@ class DATAVAULT_EXPORT CMarketMemoryDb : public CMemoryDbBase {
   static bool GetStockId(const tag_MARKETID_STRUCT& key, int32_t& stockId);
   static RecordPtr GetMarketFromMarketID(const tag_MARKETID_STRUCT& key);
   static RecordPtr GetMarketFromStockID(int32_t stockId);
+  // Moves on with every change of a record (never back): an answer found while it held
+  // one value is still the answer while it holds it.
+  static uint64_t Version();
   static bool GetMarketId(int32_t stockId, tag_MARKETID_STRUCT& key);
   // By the stock id of a full code (600000SH).
   static bool GetMarketId(const CXStringT& fullCode, tag_MARKETID_STRUCT& key);

@@ -185,6 +185,33 @@ TEST_F(RtDecoderTest, ARenamedStockIsUpdatedInPlace) {
   EXPECT_NEAR(record->ZhangDieRange, 0.0495f, 1e-6);  // the new name's special treatment applies
 }
 
+// The decoder remembers what each place of the last packet named; a change of the stock
+// list made elsewhere between two equal packets must still be seen.
+TEST_F(RtDecoderTest, AnEqualPacketAfterTheStockListChangedFindsItsStocksAgain) {
+  const std::vector<uint8_t> packet = rtblocks::Reports({Report("SH", "600410", Gbk(u"浦发银行"), 10, 10.1f)});
+  ASSERT_TRUE(Decode(RT_DATA_REPORT, 1, packet));
+  ASSERT_TRUE(Decode(RT_DATA_REPORT, 1, packet));
+
+  // Renamed by another writer: the packet's name wins again.
+  tag_STOCK_MARKET_STRUCT renamed = *CMarketMemoryDb::GetMarketFromStockID(Id(u"600410SH"));
+  renamed.StockName = u"别名";
+  CMarketMemoryDb::AddRecord(renamed, false);
+  ASSERT_TRUE(Decode(RT_DATA_REPORT, 1, packet));
+  CXStringT name;
+  ASSERT_TRUE(CMarketMemoryDb::GetStockName(Id(u"600410SH"), name));
+  EXPECT_EQ(name, u"浦发银行");
+
+  // The list emptied: the stock is listed again and its quote links to the new record.
+  CMarketMemoryDb::Clear();
+  m_sink.realtime.clear();
+  ASSERT_TRUE(Decode(RT_DATA_REPORT, 1, packet));
+  const tag_STOCK_MARKET_STRUCT* listed = CMarketMemoryDb::GetMarketFromStockID(Id(u"600410SH"));
+  ASSERT_NE(listed, nullptr);
+  ASSERT_EQ(m_sink.realtime.size(), 1u);
+  ASSERT_EQ(m_sink.realtime[0].size(), 1u);
+  EXPECT_EQ(m_sink.realtime[0][0].m_pMarket, listed);
+}
+
 TEST_F(RtDecoderTest, TheCompositeIndexTakesTheVolumeOfTheAAndBShareIndexes) {
   RT_REPORT_RECORD composite = Report("SH", "1A0001", Gbk(u"上证指数"), 3000, 3010);
   RT_REPORT_RECORD shareA = Report("SH", "1A0002", Gbk(u"Ａ股指数"), 3100, 3110);

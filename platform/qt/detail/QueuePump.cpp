@@ -6,6 +6,7 @@
 #include <QEventLoop>
 
 #include "platform/core/Messages.h"
+#include "platform/qt/IdleUpdate.h"
 
 namespace qtlayer {
 namespace {
@@ -90,6 +91,7 @@ bool QueuePump::Drain() {
     }
     RequestDrain();
     if (!m_preTranslate(&msg)) DispatchMessage(&msg);
+    CIdleUpdate::MessageHandled(msg.message);
     if (++taken >= kDrainSliceMessages || clock.elapsed() >= kDrainSliceMs) {
       more = true;
       break;

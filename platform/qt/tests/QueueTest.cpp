@@ -8,6 +8,7 @@
 #include <future>
 #include <thread>
 
+#include "platform/qt/IdleUpdate.h"
 #include "platform/qt/tests/TestWindow.h"
 
 namespace {
@@ -199,6 +200,38 @@ TEST_F(QueueTest, AQuoteRateStreamOfPostsLeavesRoomForInputAndPaint) {
   // Nothing of the stream is lost or reordered by the slicing.
   ASSERT_TRUE(PumpUntil([&] { return handled.load() == sent.load(); }, std::chrono::seconds(20)));
   for (size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], i);
+}
+
+// The bars' command-UI update follows what the program does, never a clock: a timer's
+// ticks alone do not run it, a handled message runs it once, however many arrive.
+TEST_F(QueueTest, TheIdleUpdateRunsOnceAfterMessagesAndNeverForTimerTicksAlone) {
+  CTestWnd wnd;
+  ASSERT_TRUE(wnd.Make(nullptr, CRect(0, 0, 10, 10)));
+  int ticks = 0;
+  wnd.hook = [&](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_TIMER) ++ticks;
+    return std::nullopt;
+  };
+  int updates = 0;
+  const int key = 0;
+  CIdleUpdate::Add(&key, [&] { ++updates; });
+  struct Removal {
+    const void* key;
+    ~Removal() { CIdleUpdate::Remove(key); }
+  } removal{&key};
+  // What the window's making and earlier tests left runs first.
+  PumpUntil([] { return false; }, std::chrono::milliseconds(2 * CIdleUpdate::kSpacingMs));
+  updates = 0;
+
+  wnd.SetTimer(1, 10);
+  ASSERT_TRUE(PumpUntil([&] { return ticks >= 40; }));  // well past the update's spacing
+  wnd.KillTimer(1);
+  EXPECT_EQ(updates, 0);
+
+  for (int i = 0; i < 20; ++i) PostMessage(wnd.m_hWnd, kNumber, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return updates > 0; }));
+  PumpUntil([&] { return updates > 1; }, std::chrono::milliseconds(3 * CIdleUpdate::kSpacingMs));
+  EXPECT_EQ(updates, 1);
 }
 
 }  // namespace

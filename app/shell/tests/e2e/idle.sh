@@ -51,11 +51,17 @@ on_display bash -c '
     before=$(ticks); sleep 1; alive
     [ $(( ($(ticks) - before) * 1000 / hz )) -lt 100 ] && break
   done
-  start=$(ticks)
+  # The UI thread (the main thread, whose id is the process id): its CPU ticks, and its
+  # wake-ups as the times it went to sleep (its voluntary context switches).
+  ui_ticks() { sed "s/.*) //" "/proc/$pid/task/$pid/stat" | awk "{ print \$12 + \$13 }"; }
+  wakeups() { awk "/^voluntary_ctxt_switches/ { n += \$2 } END { print n }" "/proc/$pid/task/$pid/status"; }
+  start=$(ticks); ui_start=$(ui_ticks); wake_start=$(wakeups)
   sleep "$3"
   alive
   used_ms=$(( ($(ticks) - start) * 1000 / hz ))
-  echo "CPU over $3 s idle: $used_ms ms (bound $4 ms)"
+  ui_ms=$(( ($(ui_ticks) - ui_start) * 1000 / hz ))
+  wake=$(( $(wakeups) - wake_start ))
+  echo "CPU over $3 s idle: $used_ms ms (bound $4 ms); the UI thread $ui_ms ms, woken $wake times"
   kill -USR1 "$pid"
   for _ in $(seq 1 150); do
     [ -s "$2" ] && break

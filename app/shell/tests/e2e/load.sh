@@ -116,6 +116,13 @@ def charts(state):
     return found
 
 
+def ui_thread_seconds():
+    """CPU seconds of the UI thread (the main thread, whose id is the process id)."""
+    with open(f"/proc/{pid}/task/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def key(name):
     subprocess.run(["xdotool", "key", "--delay", "0", name], check=True)
 
@@ -166,6 +173,7 @@ wait_for(lambda s: s.get("wizard"), "the wizard again")
 time.sleep(warm_up_seconds)
 first = probe()
 rss_start = rss_kb()
+charts_cpu_start = ui_thread_seconds()
 start = time.monotonic()
 latencies = []
 samples = [rss_start]
@@ -180,6 +188,7 @@ while time.monotonic() - start < load_seconds:
     samples.append(rss_kb())
     time.sleep(0.5)
 elapsed = time.monotonic() - start
+charts_ui_share = (ui_thread_seconds() - charts_cpu_start) / elapsed
 last = probe()
 rss_end = rss_kb()
 subprocess.run(["xdotool", "type", "--delay", "100", code[1:]], check=True)
@@ -209,12 +218,6 @@ listed = wait_for(lambda s: not s.get("wizard") and s["quote_list"].get("visible
 print(f"quote list rows: {listed['quote_list']['rows']}, frame maximised: {listed.get('frame_zoomed')}")
 
 
-def ui_thread_seconds():
-    with open(f"/proc/{pid}/task/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
 time.sleep(3)
 list_first = probe()
 cpu_start, wall_start = ui_thread_seconds(), time.monotonic()
@@ -241,6 +244,7 @@ received = counters_b["realtime_quotes_received"] - counters_a["realtime_quotes_
 broadcasts = counters_b["realtime_broadcasts"] - counters_a["realtime_broadcasts"]
 rate = received / elapsed
 print(f"quotes over {elapsed:.1f} s: {received} ({rate:.0f} a second) in {broadcasts} broadcasts")
+print(f"chart page: the UI thread took {charts_ui_share:.2f} of a core")
 in_flight = counters_b["realtime_quotes_received"] - counters_b["realtime_quotes_broadcast"]
 print(f"quotes received by the centre {counters_b['realtime_quotes_received']}, "
       f"told to the windows {counters_b['realtime_quotes_broadcast']}")
