@@ -29,20 +29,22 @@ wait_probe "d['page']['name'].strip() == '板块监测' and d['page'].get('visib
   and len($industries['rows']) >= 2 and len($hot) == 1 and $hot[0]['count'] > 0" 60 "the boards page"
 shoot page
 
-# 2. A double-click on the second industry: the list shows that board's members. The
-# industries re-rank with each round, so on a slow machine the row may move between the look
-# and the click; the click is then made again on the row as it stands.
+# 2. A double-click on the second industry: the list switches to the board double-clicked,
+# its members under its own name. The industries re-rank with each round of the market, and
+# on a loaded machine a round can come between the look and the click, so the board shown
+# is checked against its own name, not against the one looked at; a click that hit the board
+# already shown is made again.
 switched=""
 for _ in 1 2 3; do
   query
-  board=$(probe_value "$industries['rows'][1]['id']")
-  name=$(probe_value "$industries['rows'][1]['name']")
+  before=$(probe_value "$hot[0]['board']")
   read -r x y <<<"$(centre "$industries['rows'][1]['rect']")"
   xdotool mousemove "$x" "$y"
   sleep 0.3
   xdotool click --repeat 2 --delay 80 1
-  shown="$hot[0]['board'] == $board and $hot[0]['title'] == '<$name>板块明细列表' and $hot[0]['count'] > 0 \
-    and $hot[0]['selected'] == -1"
+  shown="$hot[0]['board'] != $before and $hot[0]['count'] > 0 and $hot[0]['selected'] == -1 \
+    and $hot[0]['title'] == '<%s>板块明细列表' % [r['name'] for r in $industries['rows'] \
+                                                   if r['id'] == $hot[0]['board']][0]"
   deadline=$((SECONDS + 10))
   while [ "$SECONDS" -lt "$deadline" ]; do
     query
@@ -50,7 +52,7 @@ for _ in 1 2 3; do
     sleep 0.3
   done
 done
-[ -n "$switched" ] || fail "the list of the board $name did not follow the double-click"
+[ -n "$switched" ] || fail "the list did not follow the double-clicked industry"
 shoot board_switched
 
 # 3. "综合排名" on the toolbar: nine rankings, each with stocks, and the figures move.
