@@ -7,6 +7,7 @@
 
 #include "app/formula_ui/FormulaManagerDialog.h"
 #include "app/formula_ui/InitializeFormulaLibDialog.h"
+#include "app/formula_ui/PolicyManagerDialog.h"
 #include "app/info/AttentionRankingDialog.h"
 #include "app/info/DDXRankingDialog.h"
 #include "app/info/DownloadDialog.h"
@@ -247,6 +248,11 @@ bool CMainFrame::RunFrameCommand(UINT id, bool probe) {
       {1263, 1263,
        [](CMainFrame& f, UINT) { ShowRanking(f, *f.m_pYjdqReportDialog, u"股市业绩排名", RECT{0, 0, 1300, 700}); }},
       {1267, 1267, [](CMainFrame& f, UINT) { ShowRanking(f, *f.m_pDDXpmDialog, u"DDX排名", RECT{0, 0, 1300, 700}); }},
+      {401, 401,
+       [](CMainFrame&, UINT) {
+         CSpecialControlWndBase<CPolicyManagerDialog> dialog;
+         dialog.DoModal();
+       }},
   };
   for (const Entry& entry : table) {
     if (id < entry.first || id > entry.last) continue;

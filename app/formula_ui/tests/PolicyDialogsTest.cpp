@@ -8,6 +8,7 @@
 
 #include "app/formula_ui/PolicyEditorDialog.h"
 #include "app/formula_ui/PolicyFormulaDialog.h"
+#include "app/formula_ui/PolicyManagerDialog.h"
 #include "app/formula_ui/tests/FormulaUiTestSupport.h"
 #include "app/widgets/SpecialControlWndBase.h"
 #include "dispatch/Relayhub.h"
@@ -18,6 +19,7 @@
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/policy/PolicyLibraryMemoryDb.h"
+#include "store/policy/StockDbPolicy.h"
 #include "store/tests/MarketTestData.h"
 
 namespace policy_dialogs_test {
@@ -370,6 +372,148 @@ TEST_F(PolicyEditor, NamesAreCheckedAndCancelPutsTheStrategyBack) {
                                                         u"错误：该名称已经存在,不允许重复！", u"删除当前条件?",
                                                         u"删除整个条件组?"}));
   EXPECT_EQ(m_policy, before);
+}
+
+// ---------------------------------------------------------------- the strategy library manager
+
+// The manager's tree with the editor and the name question answered by the test.
+class ScriptedManagerTree : public CPolicyManagerTree {
+ public:
+  tag_SEARCH_FORMULA_STRUCT m_condition;
+  CXStringT m_name;
+  CXStringT m_directory;
+  int RunEditor(tag_POLICY_LIBRARY_STRUCT& policy, const tag_POLICY_LIBRARY_STRUCT&) override {
+    policy._Name = m_name;
+    policy._Groups.at(0)._Conditions = {m_condition};
+    return IDOK;
+  }
+  CXStringT AskDirectoryName() override { return m_directory; }
+};
+
+class ScriptedManager : public CPolicyManagerDialog {
+ public:
+  ScriptedManager() : CPolicyManagerDialog(std::make_unique<ScriptedManagerTree>()) {}
+  ScriptedManagerTree& Scripted() { return static_cast<ScriptedManagerTree&>(Tree()); }
+};
+
+// A window that counts the library-changed broadcasts it hears.
+class CPolicyListener : public CWnd {
+ public:
+  int heard = 0;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == StockMessage(SMT_UpdatePolicyLibChanged)) ++heard;
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+TEST_F(PolicyEditor, TheManagerCreatesMarksAndDeletesStrategiesAndTellsTheBar) {
+  CPolicyListener listener;
+  ASSERT_TRUE(listener.CreateEx(0, nullptr, u"", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+  CRelayhub::RegisterMsg(listener.m_hWnd, SMT_UpdatePolicyLibChanged);
+  const int system = CPolicyLibraryMemoryDb::AddDirectory(0, u"系统策略", true);
+  CMessageBoxRecorder boxes;
+  CSpecialControlWndBase<ScriptedManager> dialog;
+  int made = -1;
+  vt::test::RunModal(dialog, [&] {
+    ScriptedManagerTree& tree = dialog.Scripted();
+    const auto command = [&](UINT id) { tree.SendMessage(WM_COMMAND, id, 0); };
+    const auto ids = [&](HTREEITEM item) {
+      std::vector<UINT> out;
+      for (const auto& entry : tree.MenuFor(item)) out.push_back(entry.first);
+      return out;
+    };
+    EXPECT_EQ(Text(&dialog), u"策略管理器");
+    HTREEITEM root = tree.GetRootItem();
+    EXPECT_EQ(tree.GetItemText(root), u"搜股策略库");
+    // The root offers no 新建策略 and no 删除目录.
+    EXPECT_EQ(ids(root), (std::vector<UINT>{1025, 0, 1027, 1031}));
+    EXPECT_EQ(ids(nullptr), std::vector<UINT>{1031});
+
+    tree.SelectItem(root);
+    tree.m_directory = u"  均线  ";
+    command(CPolicyManagerTree::ID_NEW_DIRECTORY);
+    ASSERT_NE(tree.ItemDataOf(tree.GetSelectedItem()), nullptr);
+    const int directory = tree.ItemDataOf(tree.GetSelectedItem())->_Id;
+    EXPECT_EQ(tree.GetItemText(tree.GetSelectedItem()), u"均线");
+    EXPECT_EQ(ids(tree.GetSelectedItem()), (std::vector<UINT>{1025, 1026, 1028, 0, 1027, 1031}));
+
+    tree.m_name = u"均线金叉";
+    tree.m_condition = m_cross;
+    command(CPolicyManagerTree::ID_NEW_POLICY);
+    made = tree.ItemDataOf(tree.GetSelectedItem())->_Id;
+    EXPECT_EQ(CPolicyLibraryMemoryDb::GetRecordByID(made)->_ParentId, directory);
+    EXPECT_EQ(ids(tree.GetSelectedItem()), (std::vector<UINT>{1029, 1026, 1030, 0, 1031}));
+    // A directory may not take a strategy's name.
+    tree.SelectItem(tree.GetRootItem());
+    tree.m_directory = u"均线金叉";
+    command(CPolicyManagerTree::ID_NEW_DIRECTORY);
+    EXPECT_EQ(boxes.Texts().back(), u"该名称已经存在,不允许重复！");
+
+    // 常用 twice restores the caption; each time the bar is told.
+    tree.SelectById(made, false);
+    command(CPolicyManagerTree::ID_COMMON_USE);
+    EXPECT_EQ(tree.GetItemText(tree.GetSelectedItem()), u"均线金叉    (常用)");
+    EXPECT_TRUE(CPolicyLibraryMemoryDb::GetFormulaUserful(made));
+    vt::test::RenderToPng(dialog, "policy_manager");
+    command(CPolicyManagerTree::ID_COMMON_USE);
+    EXPECT_EQ(tree.GetItemText(tree.GetSelectedItem()), u"均线金叉");
+    command(CPolicyManagerTree::ID_COMMON_USE);
+    vt::test::PumpPending();
+    EXPECT_EQ(listener.heard, 3);
+
+    // A system directory stays; a directory with two sub-directories and five strategies
+    // goes after one question, and the bar is told.
+    tree.SelectById(system, false);
+    command(CPolicyManagerTree::ID_DELETE);
+    EXPECT_EQ(boxes.Texts().back(), u"不允许删除系统目录！");
+    for (const char16_t* sub : {u"短线", u"长线"}) {
+      const int id = CPolicyLibraryMemoryDb::AddDirectory(directory, sub, false);
+      for (int i = 0; i < 2; ++i) {
+        tag_POLICY_LIBRARY_STRUCT policy;
+        policy._Name = CXStringT(sub) + (i == 0 ? u"一" : u"二");
+        CPolicyLibraryMemoryDb::AddPolicy(id, policy);
+      }
+    }
+    tree.FillTree();
+    tree.SelectById(directory, false);
+    command(CPolicyManagerTree::ID_DELETE);
+    EXPECT_EQ(boxes.Texts().back(), u"此操作将删除3个目录，5条策略,您确定吗?");
+    EXPECT_EQ(tree.FindItemById(made), nullptr);
+    EXPECT_EQ(tree.GetSelectedItem(), tree.GetRootItem());
+    vt::test::PumpPending();
+    EXPECT_EQ(listener.heard, 4);
+    Press(dialog, IDCANCEL);
+  });
+  CRelayhub::UnRegisterMsg(listener.m_hWnd, SMT_UpdatePolicyLibChanged);
+  listener.DestroyWindow();
+  EXPECT_EQ(CPolicyLibraryMemoryDb::GetRecordByID(made), nullptr);
+  EXPECT_TRUE(CPolicyLibraryMemoryDb::IsExistID(system));
+}
+
+TEST_F(PolicyEditor, ANewStrategyIsWrittenToItsTable) {
+  const int directory = CPolicyLibraryMemoryDb::AddDirectory(0, u"均线", false);
+  CStockDbPolicy::AddRecord(CPolicyLibraryMemoryDb::GetRecordByID(directory));
+  CSpecialControlWndBase<ScriptedManager> dialog;
+  vt::test::RunModal(dialog, [&] {
+    ScriptedManagerTree& tree = dialog.Scripted();
+    tree.SelectById(directory, false);
+    tree.m_name = u"均线金叉";
+    tree.m_condition = m_cross;
+    tree.SendMessage(WM_COMMAND, CPolicyManagerTree::ID_NEW_POLICY, 0);
+    tree.SendMessage(WM_COMMAND, CPolicyManagerTree::ID_COMMON_USE, 0);
+    Press(dialog, IDCANCEL);
+  });
+  CPolicyLibraryMemoryDb::Clear();
+  CStockDbPolicy::Load();
+  PolicyPtrVector policies;
+  CPolicyLibraryMemoryDb::GetAllPolicy(directory, policies);
+  ASSERT_EQ(policies.size(), 1u);
+  EXPECT_EQ(policies[0]->_Name, u"均线金叉");
+  EXPECT_TRUE(policies[0]->_IsUserful);
+  ASSERT_EQ(policies[0]->_Groups.size(), 1u);
+  EXPECT_EQ(policies[0]->_Groups[0]._Conditions.at(0)._FormulaId, m_ma);
 }
 
 }  // namespace policy_dialogs_test

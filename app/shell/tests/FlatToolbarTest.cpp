@@ -301,7 +301,7 @@ TEST_F(FlatToolbarTest, AButtonWhoseCommandNothingHandlesIsDisabledUntilSomethin
       {kToolbarNameLabelId, true},  // the application's name is a label
       {350, false},                 // no cross-sectional statistics yet
       {440, false},                 // no tick detail yet
-      {401, false},                 // no strategy centre yet
+      {401, true},                  // the strategy centre
       {1248, false},                // no board tree: neither a menu nor a command
   };
   for (const auto& c : cases) {
