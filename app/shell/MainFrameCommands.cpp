@@ -6,6 +6,7 @@
 // so their menu items and toolbar buttons show disabled until a handler comes.
 
 #include "app/formula_ui/FormulaManagerDialog.h"
+#include "app/formula_ui/HxtjDialogs.h"
 #include "app/formula_ui/InitializeFormulaLibDialog.h"
 #include "app/formula_ui/PolicyManagerDialog.h"
 #include "app/info/AttentionRankingDialog.h"
@@ -251,6 +252,11 @@ bool CMainFrame::RunFrameCommand(UINT id, bool probe) {
       {401, 401,
        [](CMainFrame&, UINT) {
          CSpecialControlWndBase<CPolicyManagerDialog> dialog;
+         dialog.DoModal();
+       }},
+      {350, 350,
+       [](CMainFrame&, UINT) {
+         CSpecialControlWndBase<CHxtjDialog> dialog;
          dialog.DoModal();
        }},
   };

@@ -299,7 +299,7 @@ TEST_F(FlatToolbarTest, AButtonWhoseCommandNothingHandlesIsDisabledUntilSomethin
       {1229, true},                 // the toolbar's own ranking shortcut
       {1255, true},                 // nothing of its own, but its menu of pages
       {kToolbarNameLabelId, true},  // the application's name is a label
-      {350, false},                 // no cross-sectional statistics yet
+      {350, true},                  // the cross-sectional statistics
       {440, false},                 // no tick detail yet
       {401, true},                  // the strategy centre
       {1248, false},                // no board tree: neither a menu nor a command
