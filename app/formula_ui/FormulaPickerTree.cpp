@@ -4,6 +4,7 @@
 
 #include "app/formula_ui/FormulaEditorDialog.h"
 #include "app/formula_ui/FormulaHelperDialog.h"
+#include "app/formula_ui/PolicyUiSupport.h"
 #include "app/formula_ui/ScrollWnd.h"
 #include "app/widgets/SpecialControlWndBase.h"
 #include "formula/compiler/AsmOpType.h"
@@ -296,25 +297,12 @@ LRESULT CFormulaPickerTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM l
 }
 
 BOOL CFormulaPickerTreeCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  if (message != WM_NOTIFY) return CTreeCtrl::OnChildNotify(message, wParam, lParam, result);
-  auto* header = reinterpret_cast<NMHDR*>(lParam);
-  if (header == nullptr || header->code != NM_CUSTOMDRAW) return CTreeCtrl::OnChildNotify(message, wParam, lParam, result);
-  auto* draw = reinterpret_cast<NMTVCUSTOMDRAW*>(lParam);
-  if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) {
-    *result = CDRF_NOTIFYITEMDRAW;
-    return TRUE;
-  }
-  if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
-    const auto* data = reinterpret_cast<const tag_PICKER_TREE_ITEM_STRUCT*>(draw->nmcd.lItemlParam);
+  const auto colors = [](LPARAM tag, bool active) {
+    const auto* data = reinterpret_cast<const tag_PICKER_TREE_ITEM_STRUCT*>(tag);
     const bool directory = data == nullptr || data->_Kind == 1;
-    if (draw->nmcd.uItemState != 0) {
-      draw->clrText = kWhite;
-      draw->clrTextBk = directory ? kDirectoryColor : kFormulaHighlight;
-    } else {
-      draw->clrText = directory ? kDirectoryColor : 0;
-      draw->clrTextBk = kWhite;
-    }
-  }
-  *result = CDRF_DODEFAULT;
-  return TRUE;
+    if (active) return policy_ui::ItemColors{kWhite, directory ? kDirectoryColor : kFormulaHighlight};
+    return policy_ui::ItemColors{directory ? kDirectoryColor : 0, kWhite};
+  };
+  if (policy_ui::AnswerTreeCustomDraw(message, lParam, result, colors)) return TRUE;
+  return CTreeCtrl::OnChildNotify(message, wParam, lParam, result);
 }

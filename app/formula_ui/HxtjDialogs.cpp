@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/formula_ui/PolicyUiSupport.h"
 #include "app/widgets/SpecialControlWndBase.h"
 #include "formula/engines/HxtjEngine.h"
 #include "formula/runtime/MachineException.h"
@@ -30,31 +31,9 @@ int Ask(HWND owner, const CXStringT& text, UINT type) {
   return ::MessageBox(owner, text.c_str(), CVersionControler::GetAppName().c_str(), type);
 }
 
-// Shrinks or grows a dialog by `height` pixels.
-void ResizeBy(CWnd& dialog, int height) {
-  CRect window;
-  dialog.GetWindowRect(&window);
-  dialog.SetWindowPos(nullptr, 0, 0, window.Width(), window.Height() + height, SWP_NOMOVE | SWP_NOZORDER);
-}
-
-// The height below a button that a dialog hides: from the button's bottom to the client
-// area's, less 2 pixels.
-int HiddenHeightBelow(CWnd& dialog, UINT button) {
-  CRect client;
-  dialog.GetClientRect(&client);
-  dialog.ClientToScreen(&client);
-  CRect rect;
-  if (CWnd* item = dialog.GetDlgItem(static_cast<int>(button))) item->GetWindowRect(&rect);
-  return std::max(0, static_cast<int>(client.bottom - rect.bottom - 2));
-}
-
 CDialogTemplate BrowserTemplate() {
   using D = CDialogHxtjResultBrowser;
-  CDialogTemplate t;
-  t.caption = CXStringT(u"横向统计结果一览");
-  t.cx = 318;
-  t.cy = 257;
-  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
+  CDialogTemplate t = policy_ui::ModalTemplate(u"横向统计结果一览", 318, 257);
   using Kind = CDialogItem::Kind;
   t.items = {
       {Kind::PushButton, IDOK, CXStringT(u"确定"), 256, 235, 50, 14, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
@@ -68,11 +47,7 @@ CDialogTemplate BrowserTemplate() {
 
 CDialogTemplate EditorTemplate() {
   using D = CDialogHXTJManagerFormulaEditor;
-  CDialogTemplate t;
-  t.caption = CXStringT(u"横向统计定义");
-  t.cx = 411;
-  t.cy = 372;
-  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
+  CDialogTemplate t = policy_ui::ModalTemplate(u"横向统计定义", 411, 372);
   using Kind = CDialogItem::Kind;
   const DWORD shown = WS_VISIBLE;
   const DWORD tab = WS_VISIBLE | WS_TABSTOP;
@@ -111,11 +86,7 @@ CDialogTemplate EditorTemplate() {
 
 CDialogTemplate ManagerTemplate() {
   using D = CHxtjDialog;
-  CDialogTemplate t;
-  t.caption = CXStringT(u"横向统计管理");
-  t.cx = 385;
-  t.cy = 181;
-  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
+  CDialogTemplate t = policy_ui::ModalTemplate(u"横向统计管理", 385, 181);
   using Kind = CDialogItem::Kind;
   const DWORD tab = WS_VISIBLE | WS_TABSTOP;
   t.items = {
@@ -334,8 +305,8 @@ BOOL CDialogHXTJManagerFormulaEditor::OnInitDialog() {
     GetDlgItem(IDC_INITIAL)->SetWindowText(value.c_str());
     GetDlgItem(IDC_INITIAL)->EnableWindow(TRUE);
   }
-  m_nHiddenHeight = HiddenHeightBelow(*this, IDC_RANGE_BUTTON);
-  ResizeBy(*this, -m_nHiddenHeight);
+  m_nHiddenHeight = policy_ui::HiddenHeightBelow(*this, IDC_RANGE_BUTTON);
+  policy_ui::ResizeBy(*this, -m_nHiddenHeight);
   return result;
 }
 
@@ -363,7 +334,7 @@ void CDialogHXTJManagerFormulaEditor::OnRangeButton() {
   CXStringT caption;
   button->GetWindowText(caption);
   const bool grow = caption == u"横向统计范围>>";
-  ResizeBy(*this, grow ? m_nHiddenHeight : -m_nHiddenHeight);
+  policy_ui::ResizeBy(*this, grow ? m_nHiddenHeight : -m_nHiddenHeight);
   button->SetWindowText(grow ? u"横向统计范围<<" : u"横向统计范围>>");
 }
 

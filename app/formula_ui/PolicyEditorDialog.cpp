@@ -1,13 +1,13 @@
 #include "app/formula_ui/PolicyEditorDialog.h"
 
-#include "platform/qt/Button.h"
-
 #include "app/formula_ui/PolicyFormulaDialog.h"
+#include "app/formula_ui/PolicyUiSupport.h"
 #include "app/formula_ui/ScrollWnd.h"
 #include "app/widgets/SpecialControlWndBase.h"
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
 #include "platform/core/MessageBox.h"
+#include "platform/qt/Button.h"
 #include "store/policy/PolicyLibraryMemoryDb.h"
 #include "store/profile/VersionControler.h"
 
@@ -28,11 +28,7 @@ int Ask(HWND owner, const char16_t* text, UINT type) {
 
 CDialogTemplate PolicyEditorTemplate() {
   using D = CDialogPolicyEditor;
-  CDialogTemplate t;
-  t.caption = CXStringT(u"策略编辑");
-  t.cx = 367;
-  t.cy = 344;
-  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
+  CDialogTemplate t = policy_ui::ModalTemplate(u"策略编辑", 367, 344);
   using Kind = CDialogItem::Kind;
   const DWORD shown = WS_VISIBLE;
   const DWORD tab = WS_VISIBLE | WS_TABSTOP;
@@ -228,29 +224,15 @@ LRESULT CPolicyEditorTree::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 }
 
 BOOL CPolicyEditorTree::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  auto* header = reinterpret_cast<NMHDR*>(lParam);
-  if (message != WM_NOTIFY || header == nullptr || header->code != NM_CUSTOMDRAW) {
-    return CTreeCtrl::OnChildNotify(message, wParam, lParam, result);
-  }
-  auto* draw = reinterpret_cast<NMTVCUSTOMDRAW*>(lParam);
-  if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) {
-    *result = CDRF_NOTIFYITEMDRAW;
-    return TRUE;
-  }
-  if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
-    const auto* data = reinterpret_cast<const tag_POLICY_EDITOR_ITEM_STRUCT*>(draw->nmcd.lItemlParam);
+  const auto colors = [](LPARAM tag, bool active) {
+    const auto* data = reinterpret_cast<const tag_POLICY_EDITOR_ITEM_STRUCT*>(tag);
     const bool group = data == nullptr || data->_Kind == kKindGroup;
     const COLORREF groupColor = data != nullptr && data->_Logic == 1 ? kAnyColor : kAllColor;
-    if (draw->nmcd.uItemState != 0) {
-      draw->clrText = kWhite;
-      draw->clrTextBk = group ? groupColor : kConditionHighlight;
-    } else {
-      draw->clrText = group ? groupColor : 0;
-      draw->clrTextBk = kWhite;
-    }
-  }
-  *result = CDRF_DODEFAULT;
-  return TRUE;
+    if (active) return policy_ui::ItemColors{kWhite, group ? groupColor : kConditionHighlight};
+    return policy_ui::ItemColors{group ? groupColor : 0, kWhite};
+  };
+  if (policy_ui::AnswerTreeCustomDraw(message, lParam, result, colors)) return TRUE;
+  return CTreeCtrl::OnChildNotify(message, wParam, lParam, result);
 }
 
 // ---------------------------------------------------------------- the dialog
@@ -301,15 +283,8 @@ BOOL CDialogPolicyEditor::OnInitDialog() {
   m_list.m_pPolicy = m_pPolicy;
   m_list.Fill();
   // Everything below the row of 高级>> starts hidden.
-  CRect client;
-  GetClientRect(&client);
-  ClientToScreen(&client);
-  CRect button;
-  if (CWnd* advanced = GetDlgItem(IDC_ADVANCED)) advanced->GetWindowRect(&button);
-  m_nHiddenHeight = std::max(0, static_cast<int>(client.bottom - button.bottom - 2));
-  CRect window;
-  GetWindowRect(&window);
-  SetWindowPos(nullptr, 0, 0, window.Width(), window.Height() - m_nHiddenHeight, SWP_NOMOVE | SWP_NOZORDER);
+  m_nHiddenHeight = policy_ui::HiddenHeightBelow(*this, IDC_ADVANCED);
+  policy_ui::ResizeBy(*this, -m_nHiddenHeight);
   Invalidate();
   return result;
 }
@@ -320,10 +295,7 @@ void CDialogPolicyEditor::OnAdvanced() {
   CXStringT caption;
   button->GetWindowText(caption);
   const bool grow = caption == u"高级>>";
-  CRect window;
-  GetWindowRect(&window);
-  SetWindowPos(nullptr, 0, 0, window.Width(), window.Height() + (grow ? m_nHiddenHeight : -m_nHiddenHeight),
-               SWP_NOMOVE | SWP_NOZORDER);
+  policy_ui::ResizeBy(*this, grow ? m_nHiddenHeight : -m_nHiddenHeight);
   button->SetWindowText(grow ? u"高级<<" : u"高级>>");
 }
 

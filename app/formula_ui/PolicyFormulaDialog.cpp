@@ -1,10 +1,10 @@
 #include "app/formula_ui/PolicyFormulaDialog.h"
 
-#include "platform/qt/Button.h"
-
 #include "app/formula_ui/FormulaEditorDialog.h"
+#include "app/formula_ui/PolicyUiSupport.h"
 #include "guicommon/Panecommon.h"
 #include "platform/core/MessageBox.h"
+#include "platform/qt/Button.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/profile/VersionControler.h"
 
@@ -20,11 +20,7 @@ void Refuse(HWND owner, const CXStringT& text) {
 
 CDialogTemplate PolicyFormulaTemplate() {
   using D = CDialogPolicyFormula;
-  CDialogTemplate t;
-  t.caption = CXStringT(u"选择指标");
-  t.cx = 479;
-  t.cy = 225;
-  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
+  CDialogTemplate t = policy_ui::ModalTemplate(u"选择指标", 479, 225);
   using Kind = CDialogItem::Kind;
   const DWORD shown = WS_VISIBLE;
   const DWORD tab = WS_VISIBLE | WS_TABSTOP;
@@ -49,10 +45,6 @@ CDialogTemplate PolicyFormulaTemplate() {
       {Kind::Static, D::IDC_CONDITION_LABEL, CXStringT(u"满足下列条件："), 342, 171, 60, 8, 0, 0},
   };
   return t;
-}
-
-void ShowItem(CWnd& dialog, UINT id, bool shown) {
-  if (CWnd* item = dialog.GetDlgItem(static_cast<int>(id))) item->ShowWindow(shown ? SW_SHOW : SW_HIDE);
 }
 
 CXStringT TrimmedText(CWnd& wnd) {
@@ -84,19 +76,19 @@ void CPolicyFormulaTreeCtrl::SelectFormula(HTREEITEM item) {
   if (dialog == nullptr) return;
   if (item == nullptr) {
     ShowConditionControls();
-    ShowItem(*dialog, CDialogPolicyFormula::IDC_USAGE, false);
-    ShowItem(*dialog, CDialogPolicyFormula::IDC_EDIT_FORMULA, false);
+    policy_ui::ShowItem(*dialog, CDialogPolicyFormula::IDC_USAGE, false);
+    policy_ui::ShowItem(*dialog, CDialogPolicyFormula::IDC_EDIT_FORMULA, false);
     return;
   }
   SelectItem(item);
   const tag_STOCK_FORMULALIBRARY_STRUCT* record = SelectedFormula();
   if (record == nullptr) {
-    ShowItem(*dialog, CDialogPolicyFormula::IDC_USAGE, false);
-    ShowItem(*dialog, CDialogPolicyFormula::IDC_EDIT_FORMULA, false);
+    policy_ui::ShowItem(*dialog, CDialogPolicyFormula::IDC_USAGE, false);
+    policy_ui::ShowItem(*dialog, CDialogPolicyFormula::IDC_EDIT_FORMULA, false);
     return;
   }
-  ShowItem(*dialog, CDialogPolicyFormula::IDC_USAGE, true);
-  ShowItem(*dialog, CDialogPolicyFormula::IDC_EDIT_FORMULA, true);
+  policy_ui::ShowItem(*dialog, CDialogPolicyFormula::IDC_USAGE, true);
+  policy_ui::ShowItem(*dialog, CDialogPolicyFormula::IDC_EDIT_FORMULA, true);
   dialog->m_formula = std::make_unique<tag_STOCK_FORMULALIBRARY_STRUCT>(*record);
   tag_SEARCH_FORMULA_STRUCT& condition = *dialog->m_pCondition;
   MACHINE_TYPE& machine = dialog->m_formula->_Machine;
@@ -123,7 +115,7 @@ void CPolicyFormulaTreeCtrl::ShowConditionControls() {
   dialog->m_third.SetWindowText(u"");
   for (UINT id : {UINT(D::IDC_THIRD), UINT(D::IDC_OUTPUT_LABEL), UINT(D::IDC_CONDITION_LABEL), UINT(D::IDC_THIRD_LABEL),
                   UINT(D::IDC_BETWEEN_LABEL)}) {
-    ShowItem(*dialog, id, false);
+    policy_ui::ShowItem(*dialog, id, false);
   }
   const tag_STOCK_FORMULALIBRARY_STRUCT* formula = SelectedFormula();
   if (formula == nullptr) return;
@@ -149,8 +141,8 @@ void CPolicyFormulaTreeCtrl::ShowConditionControls() {
     dialog->m_second.SetCurSel(0);
     dialog->m_third.SetCurSel(0);
     if (label != nullptr) label->SetWindowText(u"指标线：");
-    ShowItem(*dialog, D::IDC_OUTPUT_LABEL, true);
-    ShowItem(*dialog, D::IDC_CONDITION_LABEL, true);
+    policy_ui::ShowItem(*dialog, D::IDC_OUTPUT_LABEL, true);
+    policy_ui::ShowItem(*dialog, D::IDC_CONDITION_LABEL, true);
     dialog->ApplyOperatorRule(op);
     // The stored operands come back when they still make sense for this formula.
     const auto restore = [&](const tag_COMPAREDATA_STRUCT& operand, CComboBox& box, bool list) {
@@ -174,7 +166,7 @@ void CPolicyFormulaTreeCtrl::ShowConditionControls() {
     restore(condition._Third, dialog->m_third, false);
   } else if (formula->_FormulaType == FORMULA_TYPE_TRADE) {
     if (label != nullptr) label->SetWindowText(u"发出：");
-    ShowItem(*dialog, D::IDC_OUTPUT_LABEL, true);
+    policy_ui::ShowItem(*dialog, D::IDC_OUTPUT_LABEL, true);
     dialog->m_output.AddString(u"买入信号");
     dialog->m_output.SetItemData(0, D::kSignalBuy);
     dialog->m_output.AddString(u"卖出信号");
@@ -288,9 +280,9 @@ BOOL CDialogPolicyFormula::OnInitDialog() {
 
 void CDialogPolicyFormula::ApplyOperatorRule(int op) {
   const bool third = op >= 5 && op <= 7;
-  ShowItem(*this, IDC_THIRD, third);
-  ShowItem(*this, IDC_THIRD_LABEL, third);
-  ShowItem(*this, IDC_BETWEEN_LABEL, op == 5);
+  policy_ui::ShowItem(*this, IDC_THIRD, third);
+  policy_ui::ShowItem(*this, IDC_THIRD_LABEL, third);
+  policy_ui::ShowItem(*this, IDC_BETWEEN_LABEL, op == 5);
   if (!third) return;
   if (CWnd* label = GetDlgItem(IDC_THIRD_LABEL)) {
     label->SetWindowText(op == 5 ? u"与" : op == 6 ? u"周期后上穿" : u"周期后下破");

@@ -1,12 +1,12 @@
 #include "app/formula_ui/PolicyManagerDialog.h"
 
-#include "platform/qt/Button.h"
-
 #include "app/formula_ui/PolicyEditorDialog.h"
+#include "app/formula_ui/PolicyUiSupport.h"
 #include "app/widgets/DialogBases.h"
 #include "app/widgets/SpecialControlWndBase.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/MessageBox.h"
+#include "platform/qt/Button.h"
 #include "platform/qt/Menu.h"
 #include "store/policy/PolicyLibraryMemoryDb.h"
 #include "store/policy/StockDbPolicy.h"
@@ -23,11 +23,7 @@ int Ask(HWND owner, const CXStringT& text, UINT type) {
 }
 
 CDialogTemplate PolicyManagerTemplate() {
-  CDialogTemplate t;
-  t.caption = CXStringT(u"策略管理器");
-  t.cx = 351;
-  t.cy = 197;
-  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
+  CDialogTemplate t = policy_ui::ModalTemplate(u"策略管理器", 351, 197);
   t.items = {{CDialogItem::Kind::TreeView, CPolicyManagerDialog::IDC_TREE, CXStringT(), 7, 7, 337, 183,
               WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0}};
   return t;
