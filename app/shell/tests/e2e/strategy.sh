@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # End to end: after the day bars are downloaded, Ctrl+P opens the strategy centre
-# (策略管理器); 创建目录 on the root adds a
-# directory, 新建策略 there opens the strategy editor, whose 新增条件 picks MA in the condition
-# dialog with MA1 上穿 MA2 over the last 20 periods; the editor's OK stores the strategy and
-# 常用 marks it. The strategy's button on the strategy bar of 选股结果 opens the run dialog,
-# 开始搜股 runs the search, and the set "<name> <time>" shows in the list. After quitting,
-# PolicyLib.dat holds the strategy and SearchResultLib.Dat the set.
+# (策略管理器); 创建目录 on the root adds a directory, 新建策略 there opens the strategy
+# editor, whose 新增条件 picks MA in the condition dialog with MA1 上穿 MA2 over the last 20
+# periods; the editor's OK stores the strategy and 常用 marks it. The strategy's button on
+# the strategy bar of 选股结果 opens the run dialog, 开始搜股 runs the search, and the set
+# "<name> <time>" shows in the list. After quitting, PolicyLib.dat holds the strategy and
+# SearchResultLib.Dat the set.
 # Usage: strategy.sh <program> <renders folder>
 set -euo pipefail
 program=$1
