@@ -553,15 +553,16 @@ void CHxtjDialog::CalcHxtjItem() {
     std::vector<std::thread> threads;
     for (size_t t = 0; t < threadCount; ++t) threads.emplace_back(work);
     const size_t total = results.size();
-    while (done.load() < total && !failed.load()) {
+    // Input waiting when the run began is handled while it runs, however short the run.
+    do {
       const int percent = total == 0 ? 100 : static_cast<int>(done.load() * 100 / total);
       if (m_list.GetProgress(row, 1) != percent) {
         m_list.SetProgress(row, 1, percent);
         m_list.UpdateSubItem(row, 1);
       }
       PumpMessages();
-      std::this_thread::sleep_for(kProgressWait);
-    }
+      if (done.load() < total && !failed.load()) std::this_thread::sleep_for(kProgressWait);
+    } while (done.load() < total && !failed.load());
     for (std::thread& thread : threads) thread.join();
     if (error) std::rethrow_exception(error);
     m_list.SetProgress(row, 1, 100);

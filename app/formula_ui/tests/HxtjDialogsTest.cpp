@@ -195,6 +195,7 @@ TEST_F(HxtjDialogs, TheManagerComputesAStatisticPerPeriodAndStoresIt) {
     dialog.PostMessage(WM_COMMAND, IDCANCEL, 0);
     const CAdvDateTime before = CAdvDateTime::Now();
     dialog.CalcHxtjItem();
+    vt::test::PumpPending();
     EXPECT_TRUE(dialog.IsWindowVisible());
     EXPECT_FALSE(dialog.IsCalculating());
     EXPECT_EQ(dialog.m_list.GetProgress(0, 1), -1);
