@@ -37,22 +37,22 @@ void CollectClassifyDirectories(int directoryId,
   }
 }
 
-CStockClassifyListCtrl::CStockClassifyListCtrl() = default;
+CClassifyChecklistBase::CClassifyChecklistBase() = default;
 
-CStockClassifyListCtrl::~CStockClassifyListCtrl() = default;
+CClassifyChecklistBase::~CClassifyChecklistBase() = default;
 
-const tag_CLASSIFY_LIST_ENTRY* CStockClassifyListCtrl::GetEntry(int row) const {
+const tag_CLASSIFY_LIST_ENTRY* CClassifyChecklistBase::GetEntry(int row) const {
   if (row < 0 || row >= GetItemCount()) return nullptr;
   return reinterpret_cast<const tag_CLASSIFY_LIST_ENTRY*>(GetItemData(row));
 }
 
-void CStockClassifyListCtrl::DeleteEntries() {
+void CClassifyChecklistBase::DeleteEntries() {
   if (m_hWnd != 0) DeleteAllItems();
   m_entries.clear();
 }
 
-void CStockClassifyListCtrl::Fill() {
-  if (m_pPolicy == nullptr) return;
+void CClassifyChecklistBase::FillRows(const std::vector<int32_t>& types, const std::vector<int32_t>& directoryIds,
+                                      bool folders) {
   DeleteEntries();
   if (m_hWnd == 0) return;
   // One column of names with check boxes, without a header.
@@ -75,10 +75,10 @@ void CStockClassifyListCtrl::Fill() {
     m_entries.push_back(std::move(entry));
   };
 
-  if (m_bListFolders) {
-    std::vector<CXStringT> folders;
-    CSearchResultMemoryDb::GetAllDirectory(folders);
-    for (const CXStringT& name : folders) {
+  if (folders) {
+    std::vector<CXStringT> names;
+    CSearchResultMemoryDb::GetAllDirectory(names);
+    for (const CXStringT& name : names) {
       const int count = static_cast<int>(CSearchResultMemoryDb::GetStockCountUnderDir(name));
       if (count <= 0) continue;
       auto entry = std::make_unique<tag_CLASSIFY_LIST_ENTRY>();
@@ -97,7 +97,7 @@ void CStockClassifyListCtrl::Fill() {
     entry->_Kind = kKindStockType;
     entry->_Id = type;
     entry->_StockCount = count;
-    add(std::move(entry), Holds(m_pPolicy->_StockTypes, type));
+    add(std::move(entry), Holds(types, type));
   }
   for (const auto& [directory, count] : directories) {
     auto entry = std::make_unique<tag_CLASSIFY_LIST_ENTRY>();
@@ -105,8 +105,37 @@ void CStockClassifyListCtrl::Fill() {
     entry->_Kind = kKindDirectory;
     entry->_Id = directory->_Id;
     entry->_StockCount = count;
-    add(std::move(entry), Holds(m_pPolicy->_ClassifyDirIds, directory->_Id));
+    add(std::move(entry), Holds(directoryIds, directory->_Id));
   }
+}
+
+void CClassifyChecklistBase::ReadTicks(std::vector<int32_t>& types, std::vector<int32_t>& directories,
+                                       std::vector<CXStringT>* folders) {
+  types.clear();
+  directories.clear();
+  if (folders != nullptr) folders->clear();
+  for (int row = 0; row < GetItemCount(); ++row) {
+    const tag_CLASSIFY_LIST_ENTRY* entry = GetEntry(row);
+    if (entry == nullptr || !GetCheck(row)) continue;
+    switch (entry->_Kind) {
+      case kKindStockType: types.push_back(entry->_Id); break;
+      case kKindDirectory: directories.push_back(entry->_Id); break;
+      case kKindFolder:
+        if (folders != nullptr) folders->push_back(entry->_FolderName);
+        break;
+      default: break;
+    }
+  }
+}
+
+void CClassifyChecklistBase::OnDestroy() {
+  DeleteEntries();
+  CListCtrl::OnDestroy();
+}
+
+void CStockClassifyListCtrl::Fill() {
+  if (m_pPolicy == nullptr) return;
+  FillRows(m_pPolicy->_StockTypes, m_pPolicy->_ClassifyDirIds, m_bListFolders);
 }
 
 bool CStockClassifyListCtrl::StoreRange() {
@@ -114,19 +143,7 @@ bool CStockClassifyListCtrl::StoreRange() {
     ShowError(m_hWnd, u"错误：发生内部错误pPolicy == NULL!");
     return false;
   }
-  m_pPolicy->_StockTypes.clear();
-  m_pPolicy->_ClassifyDirIds.clear();
-  m_pPolicy->_SearchResultDirs.clear();
-  for (int row = 0; row < GetItemCount(); ++row) {
-    const tag_CLASSIFY_LIST_ENTRY* entry = GetEntry(row);
-    if (entry == nullptr || !GetCheck(row)) continue;
-    switch (entry->_Kind) {
-      case kKindStockType: m_pPolicy->_StockTypes.push_back(entry->_Id); break;
-      case kKindDirectory: m_pPolicy->_ClassifyDirIds.push_back(entry->_Id); break;
-      case kKindFolder: m_pPolicy->_SearchResultDirs.push_back(entry->_FolderName); break;
-      default: break;
-    }
-  }
+  ReadTicks(m_pPolicy->_StockTypes, m_pPolicy->_ClassifyDirIds, &m_pPolicy->_SearchResultDirs);
   if (!m_pPolicy->_SearchResultDirs.empty() || !m_pPolicy->_ClassifyDirIds.empty()) return true;
   if (m_pPolicy->_StockTypes.empty()) {
     ShowError(m_hWnd, u"错误：必须设定选股范围！");
@@ -135,7 +152,18 @@ bool CStockClassifyListCtrl::StoreRange() {
   return true;
 }
 
-void CStockClassifyListCtrl::OnDestroy() {
-  DeleteEntries();
-  CListCtrl::OnDestroy();
+void CHxtjStockClassifyListCtrl::Fill() {
+  if (m_pZbhxtjRecord == nullptr) return;
+  FillRows(m_pZbhxtjRecord->_StockTypes, m_pZbhxtjRecord->_ClassifyDirIds, false);
+}
+
+bool CHxtjStockClassifyListCtrl::StoreRange() {
+  if (m_pZbhxtjRecord == nullptr) {
+    ShowError(m_hWnd, u"错误：发生内部错误pZbhxtjRecord == NULL!");
+    return false;
+  }
+  ReadTicks(m_pZbhxtjRecord->_StockTypes, m_pZbhxtjRecord->_ClassifyDirIds, nullptr);
+  if (!m_pZbhxtjRecord->_ClassifyDirIds.empty() || !m_pZbhxtjRecord->_StockTypes.empty()) return true;
+  ShowError(m_hWnd, u"错误：必须设定选股范围！");
+  return false;
 }

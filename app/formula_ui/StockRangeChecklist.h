@@ -17,6 +17,7 @@
 #include "platform/qt/ListCtrl.h"
 #include "store/classify/StockClassify.h"
 #include "store/policy/PolicyRecord.h"
+#include "store/stat/HxtjRecord.h"
 
 // One candidate of the checklist: the item data of its row.
 struct tag_CLASSIFY_LIST_ENTRY {
@@ -33,11 +34,31 @@ struct tag_CLASSIFY_LIST_ENTRY {
 void CollectClassifyDirectories(int directoryId,
                                 std::vector<std::pair<CStockClassifyCustom::RecordPtr, int>>& found);
 
-class CStockClassifyListCtrl : public CListCtrl {
+// The rows and entries both checklists share.
+class CClassifyChecklistBase : public CListCtrl {
  public:
-  CStockClassifyListCtrl();
-  ~CStockClassifyListCtrl() override;
+  CClassifyChecklistBase();
+  ~CClassifyChecklistBase() override;
 
+  // The entry of a row; null for a row that is not there.
+  const tag_CLASSIFY_LIST_ENTRY* GetEntry(int row) const;
+
+ protected:
+  // Rebuilds the rows: the folders (when asked, unticked), the stock types, the directories,
+  // ticking the types and directories given.
+  void FillRows(const std::vector<int32_t>& types, const std::vector<int32_t>& directories, bool folders);
+  // The ticked rows into the lists given, which are emptied first (`folders` may be null).
+  void ReadTicks(std::vector<int32_t>& types, std::vector<int32_t>& directories, std::vector<CXStringT>* folders);
+  void OnDestroy() override;
+
+ private:
+  void DeleteEntries();
+
+  std::vector<std::unique_ptr<tag_CLASSIFY_LIST_ENTRY>> m_entries;
+};
+
+class CStockClassifyListCtrl : public CClassifyChecklistBase {
+ public:
   tag_POLICY_LIBRARY_STRUCT* m_pPolicy = nullptr;  // not owned
   bool m_bListFolders = false;                      // offer the selection-result folders too
 
@@ -46,14 +67,14 @@ class CStockClassifyListCtrl : public CListCtrl {
   // Writes the ticked rows into the record's three range lists; false, with a message box,
   // when there is no record or the range would be empty.
   bool StoreRange();
-  // The entry of a row; null for a row that is not there.
-  const tag_CLASSIFY_LIST_ENTRY* GetEntry(int row) const;
+};
 
- protected:
-  void OnDestroy() override;
+// CHxtjStockClassifyListCtrl: the same checklist for a statistics definition, without the
+// selection-result folders.
+class CHxtjStockClassifyListCtrl : public CClassifyChecklistBase {
+ public:
+  tag_ZBHXTJ_LIBRARY_STRUCT* m_pZbhxtjRecord = nullptr;  // not owned
 
- private:
-  void DeleteEntries();
-
-  std::vector<std::unique_ptr<tag_CLASSIFY_LIST_ENTRY>> m_entries;
+  void Fill();
+  bool StoreRange();
 };

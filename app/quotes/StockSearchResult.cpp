@@ -197,8 +197,28 @@ void CStockSearchResultWnd::OnSize(UINT type, int cx, int cy) {
 }
 
 BOOL CStockSearchResultWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
-  const UINT id = LOWORD(wParam);
+  UINT id = LOWORD(wParam);
   CWnd* main = MainWindow();
+  // A strategy button names its strategy itself: strategy ids grow without end and are
+  // never reused, so they outgrow both the command range and a command's 16 bits.
+  if (lParam != 0) {
+    const auto* button = dynamic_cast<const CStockPolicyButton*>(CWnd::FromHandle(static_cast<HWND>(lParam)));
+    if (button != nullptr && button->GetParent() == &m_wndBar) {
+      if (m_hClickedBarButton != button->m_hWnd) {
+        m_hClickedBarButton = button->m_hWnd;
+        return TRUE;
+      }
+      m_hClickedBarButton = 0;
+      if (button->policyId == static_cast<int>(kRemoteStockPickCommand)) {
+        id = kRemoteStockPickCommand;
+      } else {
+        if (main != nullptr && button->policyId >= static_cast<int>(kPolicyCommandFirst)) {
+          main->SendMessage(kPolicySearchMessage, static_cast<WPARAM>(button->policyId), 0);
+        }
+        return TRUE;
+      }
+    }
+  }
   if (id == kRemoteStockPickCommand) {
     if (main != nullptr) main->SendMessage(kRemoteStockPickMessage, 0, 0);
     return TRUE;

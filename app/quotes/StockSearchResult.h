@@ -71,4 +71,9 @@ class CStockSearchResultWnd : public CStockWndBase {
   int OnCreate(LPCREATESTRUCT createStruct) override;
   void OnSize(UINT type, int cx, int cy) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  // A click on a bar button comes as the bar's click notice, then as the button's strategy
+  // command: the button whose notice came and whose command is awaited.
+  HWND m_hClickedBarButton = 0;
 };

@@ -6,7 +6,9 @@
 // so their menu items and toolbar buttons show disabled until a handler comes.
 
 #include "app/formula_ui/FormulaManagerDialog.h"
+#include "app/formula_ui/HxtjDialogs.h"
 #include "app/formula_ui/InitializeFormulaLibDialog.h"
+#include "app/formula_ui/PolicyManagerDialog.h"
 #include "app/info/AttentionRankingDialog.h"
 #include "app/info/DDXRankingDialog.h"
 #include "app/info/DownloadDialog.h"
@@ -254,6 +256,16 @@ bool CMainFrame::RunFrameCommand(UINT id, bool probe) {
       {347, 347, [](CMainFrame& f, UINT) { f.OnBlockAnalysis(); }},
       {372, 372,
        [](CMainFrame& f, UINT) { ShowRankingDialog(*f.m_pQXSearchDialog, u"  权息查询", RECT{0, 0, 1024, 700}, &f); }},
+      {401, 401,
+       [](CMainFrame&, UINT) {
+         CSpecialControlWndBase<CPolicyManagerDialog> dialog;
+         dialog.DoModal();
+       }},
+      {350, 350,
+       [](CMainFrame&, UINT) {
+         CSpecialControlWndBase<CHxtjDialog> dialog;
+         dialog.DoModal();
+       }},
   };
   for (const Entry& entry : table) {
     if (id < entry.first || id > entry.last) continue;

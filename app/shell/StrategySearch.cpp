@@ -1,12 +1,15 @@
 // The main frame's stock searches: a strategy of the strategy library run over its stock
 // range (0x4D5), and the account server's remote stock pick (0x4D6), each with the progress
 // bar of pane 140 in the first status bar; 0x4D7 (the progress bar's double click) stops
-// either after the current step. Both run on the UI thread and keep the program responsive
-// by handling the waiting messages between steps; the search-running flag refuses a second
-// search and the frame's closing while one runs.
+// either after the current step. A strategy's stocks are tested on the screening engine's
+// worker threads while the UI thread shows the progress and handles the waiting messages;
+// the remote pick runs its steps on the UI thread the same way. The search-running flag
+// refuses a second search and the frame's closing while one runs.
 #include <QCoreApplication>
 #include <chrono>
+#include <atomic>
 #include <ctime>
+#include <exception>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -34,6 +37,8 @@ constexpr const char16_t* kPolicyNameRefused = u"错误：策略名不允许包�
 constexpr int kRemotePickSteps = 100;
 constexpr int kRemotePickAskStep = 90;
 constexpr auto kRemotePickWait = std::chrono::milliseconds(10);
+// How often a running strategy search shows its progress and handles input.
+constexpr auto kSearchProgressWait = std::chrono::milliseconds(10);
 
 // "%s <%s>": the strategy's name and the local time now.
 CXStringT ResultFolderName(const CXStringT& strategyName) {
@@ -118,12 +123,29 @@ LRESULT CMainFrame::OnPolicySearch(WPARAM wParam) {
     }
     m_bSearchRunning = true;
 
+    // The stocks are tested on the engine's worker threads; this thread shows the progress,
+    // handles input (the stop request among it) and delivers the result.
+    std::atomic<bool> stop{false};
+    std::atomic<size_t> done{0};
+    std::atomic<bool> finished{false};
     std::vector<int> results;
-    for (size_t i = 0; i < stocks.size() && m_bSearchRunning; ++i) {
-      if (m_wndProgress.m_hWnd != 0) m_wndProgress.SetPos(static_cast<int>(i));
-      if (stocks[i].IsMatch(policy->_Groups)) results.push_back(stocks[i].GetStockID());
+    std::exception_ptr error;
+    std::thread worker([&] {
+      try {
+        results = engine.MatchAll(0, &stop, &done);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      finished.store(true);
+    });
+    do {
+      if (m_wndProgress.m_hWnd != 0) m_wndProgress.SetPos(static_cast<int>(done.load()));
       PumpPendingMessages();
-    }
+      if (!m_bSearchRunning) stop.store(true);
+      if (!finished.load()) std::this_thread::sleep_for(kSearchProgressWait);
+    } while (!finished.load());
+    worker.join();
+    if (error) std::rethrow_exception(error);
     if (!results.empty()) {
       CRelayhub::UpdateAddStockFromSearchResult(folder, results);
       if (g_pCurrentResultList != nullptr) {

@@ -45,6 +45,7 @@
 #include "app/quotes/RealTimeTextWnd.h"
 #include "app/quotes/StockListView.h"
 #include "app/quotes/StockZHPMWnd.h"
+#include "app/quotes/StockSearchResult.h"
 #include "app/shell/AdvApp.h"
 #include "app/shell/ExtendedDataClient.h"
 #include "app/shell/HomePageFrame.h"
@@ -698,6 +699,29 @@ QJsonArray ToolbarJson(CDFCFStyleToolbar& toolbar) {
 
 // The program's visible windows other than the main window (dialogs, the wizard, menus),
 // with their titles and places on the screen.
+// The items of a tree that lie in its client area, in display order.
+QJsonArray TreeItemsJson(const CTreeCtrl& tree) {
+  QJsonArray out;
+  CRect client;
+  tree.GetClientRect(&client);
+  auto visit = [&](auto& self, HTREEITEM item) -> void {
+    for (; item != nullptr; item = tree.GetNextSiblingItem(item)) {
+      CRect rect;
+      if (tree.GetItemRect(item, &rect, TRUE) && rect.top >= client.top && rect.bottom <= client.bottom) {
+        QJsonObject entry;
+        entry["text"] = Text(tree.GetItemText(item));
+        entry["selected"] = item == tree.GetSelectedItem();
+        entry["rect"] = ScreenRect(&tree, rect);
+        out.append(entry);
+      }
+      // The children of a folded item have no place and are left out.
+      self(self, tree.GetChildItem(item));
+    }
+  };
+  visit(visit, tree.GetRootItem());
+  return out;
+}
+
 // A window's shown child windows: control id, text and place on the screen.
 QJsonArray ControlsJson(const CWnd& wnd) {
   QJsonArray out;
@@ -710,6 +734,8 @@ QJsonArray ControlsJson(const CWnd& wnd) {
     if ((child->GetStyle() & ES_PASSWORD) == 0) child->GetWindowText(text);
     item["text"] = Text(text);
     item["rect"] = WindowRect(child);
+    // A tree's shown items: text, selection and place on the screen.
+    if (const auto* tree = dynamic_cast<const CTreeCtrl*>(child)) item["items"] = TreeItemsJson(*tree);
     out.append(item);
   }
   return out;
@@ -864,6 +890,23 @@ bool PopupDialogJson(CWnd& dialog, QJsonObject& out) {
   out["visible"] = static_cast<bool>(dialog.IsWindowVisible());
   out["rect"] = WindowRect(&dialog);
   return true;
+}
+
+// The strategy bar of the stock-search result window: its buttons' captions and places.
+QJsonArray PolicyBarJson() {
+  QJsonArray out;
+  auto* window = g_pCurrentResultList != nullptr && g_pCurrentResultList->GetSafeHwnd() != 0
+                     ? dynamic_cast<CStockSearchResultWnd*>(g_pCurrentResultList->GetParent())
+                     : nullptr;
+  if (window == nullptr) return out;
+  for (CStockButtonBase* button : window->m_wndBar.m_buttons) {
+    if (button == nullptr || button->GetSafeHwnd() == 0 || !button->IsWindowVisible()) continue;
+    QJsonObject item;
+    item["caption"] = Text(button->m_strCaption);
+    item["rect"] = WindowRect(button);
+    out.append(item);
+  }
+  return out;
 }
 
 // The DDX ranking dialog: whether it shows, its rows (rank and code), the sort column and
@@ -1139,6 +1182,7 @@ QJsonObject Snapshot() {
     out["qx_search"] = QXSearchJson(frame->GetQXSearchDialog());
   }
   out["quote_list"] = QuoteListJson();
+  out["policy_bar"] = PolicyBarJson();
   out["popups"] = PopupsJson();
   out["download"] = DownloadJson(CTDX_Download_Dialog::GetOpen());
   out["formula_manager"] = FormulaManagerJson();

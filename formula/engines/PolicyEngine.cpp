@@ -72,7 +72,8 @@ void CPolicyEngine::GetPolicyDataVector(std::vector<CPolicyData>& list) const {
   }
 }
 
-std::vector<int> CPolicyEngine::MatchAll(unsigned threadCount, const std::atomic<bool>* stop) const {
+std::vector<int> CPolicyEngine::MatchAll(unsigned threadCount, const std::atomic<bool>* stop,
+                                        std::atomic<size_t>* done) const {
   std::vector<CPolicyData> list;
   GetPolicyDataVector(list);
   if (list.empty()) return {};
@@ -101,6 +102,7 @@ std::vector<int> CPolicyEngine::MatchAll(unsigned threadCount, const std::atomic
           error = std::current_exception();
         }
       }
+      if (done != nullptr) done->fetch_add(1);
     }
   };
 

@@ -53,10 +53,12 @@ class RECKONER_EXPORT CPolicyEngine {
   // The stock ids of the range that match the strategy, ascending: the answer of IsMatch
   // on every stock in turn, worked on `threadCount` threads (0: one per processor core the
   // process may run on).
-  // The run ends early when `stop` becomes true (the ids found so far are answered). An
+  // The run ends early when `stop` becomes true (the ids found so far are answered); `done`,
+  // when given, counts the stocks tested so far, for a caller that shows progress. An
   // exception ends the whole run and is raised here: the one the stock first in the range
   // order raised, as a run on one thread would.
-  std::vector<int> MatchAll(unsigned threadCount = 0, const std::atomic<bool>* stop = nullptr) const;
+  std::vector<int> MatchAll(unsigned threadCount = 0, const std::atomic<bool>* stop = nullptr,
+                            std::atomic<size_t>* done = nullptr) const;
 
  private:
   tag_POLICY_LIBRARY_STRUCT* m_policy = nullptr;

@@ -58,18 +58,22 @@ TEST_F(StockSearchResultTest, TheBarOffersTheRemotePickAndTheCommonStrategiesAnd
   AddPolicy(13030, u"均线多头", true);
   AddPolicy(13031, u"放量突破", false);
   AddPolicy(30000, u"编号越界", true);
+  AddPolicy(70000, u"编号很大", true);
   CRelayhub::UpdatePolicyLibChanged();
   vt::test::PumpPending();
-  ASSERT_EQ(window.m_wndBar.m_buttons.size(), 3u);
+  ASSERT_EQ(window.m_wndBar.m_buttons.size(), 4u);
   EXPECT_EQ(window.m_wndBar.m_buttons[1]->m_strCaption, CXStringT(u"  均线多头  "));
 
-  // A click: the remote pick, a strategy, and a strategy whose id no command can carry.
+  // A click: the remote pick and each strategy, by its own id even where the id is past
+  // the command range or beyond a command's 16 bits.
   for (CStockButtonBase* button : window.m_wndBar.m_buttons) {
     button->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
     button->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
   }
   EXPECT_EQ(main.searches, (std::vector<std::pair<UINT, WPARAM>>{{kRemoteStockPickMessage, 0},
-                                                                  {kPolicySearchMessage, 13030}}));
+                                                                  {kPolicySearchMessage, 13030},
+                                                                  {kPolicySearchMessage, 30000},
+                                                                  {kPolicySearchMessage, 70000}}));
   vt::test::RenderToPng(window, "search_result_bar");
   window.DestroyWindow();
   vt::test::QtApp().m_pMainWnd = &mainWnd;

@@ -299,9 +299,9 @@ TEST_F(FlatToolbarTest, AButtonWhoseCommandNothingHandlesIsDisabledUntilSomethin
       {1229, true},                 // the toolbar's own ranking shortcut
       {1255, true},                 // nothing of its own, but its menu of pages
       {kToolbarNameLabelId, true},  // the application's name is a label
-      {350, false},                 // no cross-sectional statistics yet
+      {350, true},                  // the cross-sectional statistics
       {440, false},                 // no tick detail yet
-      {401, false},                 // no strategy centre yet
+      {401, true},                  // the strategy centre
       {1248, false},                // no board tree: neither a menu nor a command
   };
   for (const auto& c : cases) {
@@ -312,17 +312,17 @@ TEST_F(FlatToolbarTest, AButtonWhoseCommandNothingHandlesIsDisabledUntilSomethin
 
   // Disabled, a button shows its caption grey and a click sends nothing; once a handler
   // comes, the update enables it by itself.
-  CStockButtonBase* statistics = find(350);
-  EXPECT_EQ(statistics->m_crText, 0x808080u);
+  CStockButtonBase* tickDetail = find(440);
+  EXPECT_EQ(tickDetail->m_crText, 0x808080u);
   vt::test::PumpPending();
   EXPECT_FALSE(vt::test::RenderToPng(bar, "flat_toolbar_disabled_buttons").empty());
   int ran = 0;
-  Click(*statistics);
-  frame.MapCommand(350, [&ran] { ++ran; });
+  Click(*tickDetail);
+  frame.MapCommand(440, [&ran] { ++ran; });
   EXPECT_EQ(ran, 0);
-  ASSERT_TRUE(vt::test::PumpUntil([&] { return statistics->IsWindowEnabled() != FALSE; }, std::chrono::seconds(2)));
-  EXPECT_EQ(statistics->m_crText, 0xFFFFFFu);
-  Click(*statistics);
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return tickDetail->IsWindowEnabled() != FALSE; }, std::chrono::seconds(2)));
+  EXPECT_EQ(tickDetail->m_crText, 0xFFFFFFu);
+  Click(*tickDetail);
   EXPECT_EQ(ran, 1);
   frame.DestroyWindow();
   App().m_pMainWnd = nullptr;

@@ -419,7 +419,7 @@ TEST_F(MainFrameCommandsTest, DialogAndSystemItemsRunWhatTheyNameAndTheTableTake
   for (UINT id : {394u, 350u, 401u, 402u, 397u, 340u, 399u, 381u, 400u, 357u, 23126u, 23127u, 13024u, 32100u, 32101u}) {
     handled[id] = frame.OnCmdMsg(id, CN_COMMAND, nullptr, true) != FALSE;
   }
-  EXPECT_EQ(handled, (std::map<UINT, bool>{{394, true}, {350, false}, {401, false}, {402, true}, {397, true},
+  EXPECT_EQ(handled, (std::map<UINT, bool>{{394, true}, {350, true}, {401, true}, {402, true}, {397, true},
                                            {340, true}, {399, true}, {381, false}, {400, false}, {357, true},
                                            {23126, true}, {23127, true}, {13024, true}, {32100, true},
                                            {32101, false}}));
@@ -447,7 +447,7 @@ TEST_F(MainFrameCommandsTest, MenuItemsWhoseCommandsNothingHandlesShowDisabled) 
   };
   HMENU formulas = popup(u"公式(&G)");
   ASSERT_NE(formulas, nullptr);
-  EXPECT_EQ(states(formulas), (std::map<UINT, bool>{{394, true}, {350, false}, {401, false}, {402, true}}));
+  EXPECT_EQ(states(formulas), (std::map<UINT, bool>{{394, true}, {350, true}, {401, true}, {402, true}}));
   {
     const CPopupMenuLookScope look(CXTPPaintManager::Instance()->GetPopupMenuLook());
     std::unique_ptr<QWidget> shown(CreateMenuWidget(formulas, 0, [](UINT) {}));

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# End to end: after the day bars are downloaded, Ctrl+P opens the strategy centre
+# (策略管理器); 创建目录 on the root adds a directory, 新建策略 there opens the strategy
+# editor, whose 新增条件 picks MA in the condition dialog with MA1 上穿 MA2 over the last 20
+# periods; the editor's OK stores the strategy and 常用 marks it. The strategy's button on
+# the strategy bar of 选股结果 opens the run dialog, 开始搜股 runs the search, and the set
+# "<name> <time>" shows in the list. After quitting, PolicyLib.dat holds the strategy and
+# SearchResultLib.Dat the set.
+# Usage: strategy.sh <program> <renders folder>
+set -euo pipefail
+program=$1
+renders=$2
+. "$(dirname "$0")/program_folder.sh" strategy
+. "$(dirname "$0")/session.sh" strategy
+export VANTORA_SIM_STOCKS=10
+directory=E2EDIR
+strategy=E2EMA
+download="d['download']"
+menu_items="[e for p in d['popups'] if 'menu' in p for e in p['menu']]"
+
+popup() { echo "[p for p in d['popups'] if p['title'] == '$1']"; }
+control() { echo "[c for c in $(popup "$1")[0]['controls'] if c['id'] == $2][0]"; }
+items() { echo "$(control "$1" "$2")['items']"; }
+# The item of the tree $2 of the window $1 whose text starts with $3, once it shows.
+item_rect() {
+  wait_probe "len($(popup "$1")) == 1 and any(i['text'].startswith('$3') for i in $(items "$1" "$2"))" 30 "the item $3"
+  echo "[i['rect'] for i in $(items "$1" "$2") if i['text'].startswith('$3')][0]"
+}
+# Right-clicks the item and picks the menu entry $4.
+menu_on_item() {
+  local rect x y
+  rect=$(item_rect "$1" "$2" "$3")
+  read -r x y <<<"$(centre "$rect")"
+  xdotool mousemove "$x" "$y"
+  sleep 0.3
+  xdotool click 3
+  wait_probe "any('menu' in p and any(e['text'] == '$4' for e in p['menu']) for p in d['popups'])" 30 "the menu on $3"
+  click "[e['rect'] for p in d['popups'] if 'menu' in p for e in p['menu'] if e['text'] == '$4'][0]"
+}
+# Clicks into the field $2 of the window $1, selects what it holds and types $3.
+type_into() {
+  click "$(control "$1" "$2")['rect']"
+  xdotool key ctrl+a
+  xdotool type --delay 60 "$3"
+}
+
+start_display
+start_program
+read -r x y <<<"$(python3 -c "r = $(probe_value "d['frame_rect']"); print((r[0] + r[2]) // 2, r[1] + 8)")"
+xdotool mousemove "$x" "$y" click 1
+wait_probe "d['active'] == 'frame'" 30 "the main window to be active"
+
+# 0. The day bars the search reads: 系统 → 历史数据下载 for the A-share classes.
+click "[m['rect'] for m in d['menu'] if m['caption'] == '系统(&X)'][0]"
+wait_probe "any(i['text'] == '历史数据下载' for i in $menu_items)" 30 "the 系统 menu"
+click "[i['rect'] for i in $menu_items if i['text'] == '历史数据下载'][0]"
+wait_probe "$download['open']" 30 "the download centre"
+click "$download['buttons']['249']['rect']"
+wait_probe "$download['classes_visible']" 30 "the class chooser"
+for type in 2 14 15; do
+  checked=$(probe_value "[c['checked'] for c in $download['classes'] if c['type'] == $type]")
+  [ "$checked" = "[False]" ] || continue
+  read -r x y <<<"$(python3 -c "r = $(probe_value "[c['rect'] for c in $download['classes'] if c['type'] == $type][0]"); \
+    print(r[0] + 10, (r[1] + r[3]) // 2)")"
+  xdotool mousemove "$x" "$y" click 1
+  wait_probe "[c['checked'] for c in $download['classes'] if c['type'] == $type] == [True]" 30 "class $type checked"
+done
+click "$download['buttons']['351']['rect']"
+click "$download['buttons']['357']['rect']"
+wait_probe "len($download['stocks']) > 0 and not $download['running'] and $download['cells'][0]['text'] == '下载完毕'" \
+  120 "the day bars downloaded"
+click "$download['buttons']['359']['rect']"
+wait_probe "not $download['open']" 30 "the download centre closed"
+
+# 1. Ctrl+P: the strategy centre with its root.
+xdotool key ctrl+p
+manager=策略管理器
+wait_probe "len($(popup $manager)) == 1" 30 "the strategy centre"
+item_rect $manager 275 搜股策略库 >/dev/null
+
+# 2. A directory under the root.
+menu_on_item $manager 275 搜股策略库 创建目录
+wait_probe "len($(popup 请输入新的目录名称)) == 1" 30 "the directory name box"
+sleep 0.5
+xdotool type --delay 60 "$directory"
+xdotool key Return
+item_rect $manager 275 "$directory" >/dev/null
+
+# 3. 新建策略 in it: the editor; 新增条件 on its group opens the condition dialog.
+menu_on_item $manager 275 "$directory" 新建策略
+editor=策略编辑
+wait_probe "len($(popup $editor)) == 1" 30 "the strategy editor"
+type_into $editor 276 "$strategy"
+click "$(item_rect $editor 277 下列条件)"
+click "$(control $editor 245)['rect']"
+condition=选择指标
+wait_probe "len($(popup $condition)) == 1" 30 "the condition dialog"
+# The library unfolds from the keyboard down to the trend indicators, where MA is.
+click "$(item_rect $condition 281 股票公式库)"
+xdotool key Right Down Right Down Right
+click "$(item_rect $condition 281 'MA<')"
+wait_probe "$(control $condition 289)['text'] == 'MA1'" 30 "MA's lines"
+# 上穿 is the operator list's fourth entry; the second operand is typed.
+click "$(control $condition 290)['rect']"
+sleep 0.5
+xdotool key Home Down Down Down Return
+wait_probe "$(control $condition 290)['text'] == '上穿'" 30 "the operator 上穿"
+type_into $condition 292 MA2
+shoot condition
+click "$(control $condition 1)['rect']"
+wait_probe "len($(popup $condition)) == 0 and any('MA1 上穿 MA2' in i['text'] for i in $(items $editor 277))" 30 \
+  "the condition in the editor"
+# The group looks back over the last 20 periods, so that crosses of recent days count.
+click "$(control $editor 308)['rect']"
+wait_probe "$(control $editor 308)['text'] == '高级<<'" 30 "the editor's lower part"
+type_into $editor 310 20
+click "$(item_rect $editor 277 下列条件)"
+click "$(control $editor 251)['rect']"
+wait_probe "any(i['text'].startswith('<向前0到20周期之间>') for i in $(items $editor 277))" 30 "the group's window"
+shoot editor
+click "$(control $editor 1)['rect']"
+wait_probe "len($(popup $editor)) == 0" 30 "the editor closed"
+item_rect $manager 275 "$strategy" >/dev/null
+
+# 4. 常用: the strategy goes to the strategy bar.
+menu_on_item $manager 275 "$strategy" 常用
+item_rect $manager 275 "$strategy    (常用)" >/dev/null
+shoot manager
+xdotool key Escape
+wait_probe "len($(popup $manager)) == 0 and not d['modal']" 30 "the strategy centre closed"
+
+# 5. 选股结果: the strategy's button runs the search after the run dialog's 开始搜股.
+xdotool key F12
+ql="d['quote_list']"
+wait_probe "$ql['open'] and $ql['visible']" 60 "the quote list"
+click "$ql['tabs'][7]['rect']"
+wait_probe "$ql['current'] == 7 and any(b['caption'].strip() == '$strategy' for b in d['policy_bar'])" 30 \
+  "the strategy's button"
+click "[b['rect'] for b in d['policy_bar'] if b['caption'].strip() == '$strategy'][0]"
+run=运用策略进行搜股
+wait_probe "len($(popup $run)) == 1" 30 "the run dialog"
+shoot run_dialog
+click "$(control $run 1)['rect']"
+wait_probe "len($(popup $run)) == 0 and any('$strategy <' in r.get('group', '') for r in $ql['first_rows'])" 120 \
+  "the result set in the list"
+shoot result
+set_name=$(probe_value "[r['group'] for r in $ql['first_rows'] if '$strategy <' in r.get('group', '')][0]")
+echo "the result set: $set_name"
+stop_program
+
+# The strategy in its table and the set in the result file (names in UTF-16LE or GBK).
+python3 - "$home/Data/PolicyLib.dat" "$home/Data/SearchResultLib.Dat" "$strategy" <<'PY' || fail "the files lack them"
+import sys
+policy = open(sys.argv[1], 'rb').read()
+results = open(sys.argv[2], 'rb').read()
+name = sys.argv[3]
+def holds(data, text):
+    return text.encode('utf-16-le') in data or text.encode('gbk') in data
+sys.exit(0 if holds(policy, name) and holds(results, name + ' <') else 1)
+PY
+echo "screenshots: $renders/e2e_strategy_*.png"
