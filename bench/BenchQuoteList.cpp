@@ -23,6 +23,7 @@
 
 #include "app/quotes/StockListCtrl.h"
 #include "bench/RatioReporter.h"
+#include "bench/SortReference.h"
 #include "common/StockId.h"
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
@@ -252,22 +253,7 @@ void BM_SortOurs(benchmark::State& state) {
   list.list.GetColumns()->SetSortColumn(nullptr, TRUE);
 }
 
-void BM_SortReference(benchmark::State& state) {
-  std::vector<std::pair<double, int>> keys;
-  std::vector<int> numbers(kStocks);
-  for (int i = 0; i < kStocks; ++i) keys.emplace_back(((i * 7919) % 10007) / 100.0, i);
-  int turn = 0;
-  for (auto _ : state) {
-    std::vector<std::pair<double, int>> rows = keys;
-    if (++turn % 2 == 0) {
-      std::sort(rows.begin(), rows.end());
-    } else {
-      std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a > b; });
-    }
-    for (int i = 0; i < kStocks; ++i) numbers[static_cast<size_t>(rows[static_cast<size_t>(i)].second)] = i + 1;
-    benchmark::DoNotOptimize(numbers.data());
-  }
-}
+void BM_SortReference(benchmark::State& state) { RunSortReference(state, kStocks); }
 
 void BM_FillOurs(benchmark::State& state) {
   List& list = TheList();

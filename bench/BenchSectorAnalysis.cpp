@@ -21,6 +21,7 @@
 #include "app/info/QXSearchDialog.h"
 #include "app/info/SectorAnalysisDialog.h"
 #include "bench/RatioReporter.h"
+#include "bench/SortReference.h"
 #include "dispatch/Relayhub.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/boardindex/HotBKMemoryDb.h"
@@ -272,23 +273,7 @@ void BM_YearResortOurs(benchmark::State& state) {
   w.events.GetColumns()->SetSortColumn(nullptr, TRUE);
 }
 
-void BM_YearResortReference(benchmark::State& state) {
-  constexpr int kRows = kStocks * kEventsPerStock;
-  std::vector<std::pair<double, int>> keys;
-  std::vector<int> numbers(kRows);
-  for (int i = 0; i < kRows; ++i) keys.emplace_back(((i * 7919) % 10007) / 100.0, i);
-  int turn = 0;
-  for (auto _ : state) {
-    std::vector<std::pair<double, int>> rows = keys;
-    if (++turn % 2 == 0) {
-      std::sort(rows.begin(), rows.end());
-    } else {
-      std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a > b; });
-    }
-    for (int i = 0; i < kRows; ++i) numbers[static_cast<size_t>(rows[static_cast<size_t>(i)].second)] = i + 1;
-    benchmark::DoNotOptimize(numbers.data());
-  }
-}
+void BM_YearResortReference(benchmark::State& state) { RunSortReference(state, kStocks * kEventsPerStock); }
 
 }  // namespace
 
