@@ -135,7 +135,10 @@ CExternClientSocket::CExternClientSocket(const tag_PLUSFEED_SETTING_STRUCT& sett
 void CExternClientSocket::RegisterReplyHandlers() {
   RegisterHandler(EXTEND_MSG_HEARTBEAT, [](const tag_PACKET_HEAD_STRUCT*, CDbArchive*, const auto*) {});
   RegisterHandler(EXTEND_MSG_LOGIN_OK, [this](const tag_PACKET_HEAD_STRUCT*, CDbArchive*, const auto*) {
-    if (!m_bLogined.exchange(true)) GetAppLog().Printf(u"已登录扩展数据服务器\r\n");
+    // Replies are handled on the connection's one thread. The line is written before the
+    // state shows, so whoever sees the login finds it in the log too.
+    if (!m_bLogined.load()) GetAppLog().Printf(u"已登录扩展数据服务器\r\n");
+    m_bLogined = true;
   });
   RegisterHandler(EXTEND_MSG_LOGIN_REFUSED, [this](const tag_PACKET_HEAD_STRUCT*, CDbArchive* body, const auto*) {
     m_bLogined = false;
