@@ -56,10 +56,11 @@ class ProgramTest : public testing::Test {
     }
   }
 
-  // A display of the test's own; Xvfb writes its number once it takes connections.
+  // A display of the test's own; Xvfb writes its number once it takes connections. It does
+  // not reset when the program goes, so the next start never meets a display mid-reset.
   QString Display() {
     if (m_display.state() == QProcess::NotRunning) {
-      m_display.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+      m_display.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
       if (!m_display.waitForStarted(10000)) return {};
       QByteArray number;
       while (!number.contains('\n') && m_display.waitForReadyRead(10000)) number += m_display.readAllStandardOutput();

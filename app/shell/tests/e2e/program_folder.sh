@@ -21,12 +21,13 @@ export QT_QPA_PLATFORM=xcb TZ=Asia/Shanghai
 
 # A display of its own: Xvfb picks a free number itself and writes it once it takes
 # connections (`xvfb-run -a` can choose a number another test's display is taking at the
-# same moment). Sets $xvfb_pid and exports DISPLAY.
+# same moment). It does not reset when the program goes, so a restart never meets a display
+# mid-reset. Sets $xvfb_pid and exports DISPLAY.
 xvfb_pid=""
 start_display() {
   local fifo="$home/display" number
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   xvfb_pid=$!
   if ! read -r -t 30 number <"$fifo"; then echo "no display"; return 1; fi
   export DISPLAY=":$number"
