@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "app/formula_ui/PolicyUiSupport.h"
 #include "app/widgets/SpecialControlWndBase.h"
 #include "formula/engines/HxtjEngine.h"
+#include "formula/engines/PolicyEngine.h"
 #include "formula/runtime/MachineException.h"
 #include "guicommon/Panecommon.h"
 #include "platform/core/MessageBox.h"
@@ -529,29 +531,51 @@ void CHxtjDialog::CalcHxtjItem() {
     CHxtjEngine engine;
     engine.LoadResultVector(record);
     std::vector<CHxtjResult>& results = engine.GetResultVector();
-    // The stocks are worked on threads of their own; this thread shows the progress and
-    // keeps the program answering.
+    // The stocks are worked on threads of their own, whose values are then grouped and
+    // reduced on one of them (a whole market's values take a while); this thread shows the
+    // progress and keeps the program answering.
     std::atomic<size_t> next{0};
     std::atomic<size_t> done{0};
     std::atomic<bool> failed{false};
+    std::atomic<bool> finished{false};
     std::exception_ptr error;
     std::mutex errorLock;
+    const auto keepError = [&] {
+      std::lock_guard<std::mutex> guard(errorLock);
+      if (!error) error = std::current_exception();
+      failed.store(true);
+    };
     const auto work = [&] {
       for (size_t i = next.fetch_add(1); i < results.size() && !failed.load(); i = next.fetch_add(1)) {
         try {
           results[i].CalcResult(record);
         } catch (...) {
-          std::lock_guard<std::mutex> guard(errorLock);
-          if (!error) error = std::current_exception();
-          failed.store(true);
+          keepError();
         }
         done.fetch_add(1);
       }
     };
     const size_t threadCount =
-        std::max<size_t>(1, std::min<size_t>(std::thread::hardware_concurrency(), results.size()));
-    std::vector<std::thread> threads;
-    for (size_t t = 0; t < threadCount; ++t) threads.emplace_back(work);
+        std::max<size_t>(1, std::min<size_t>(UsableCores(), results.size()));
+    std::thread runner([&] {
+      std::vector<std::thread> threads;
+      try {
+        for (size_t t = 1; t < threadCount; ++t) threads.emplace_back(work);
+        work();
+      } catch (...) {
+        keepError();
+      }
+      for (std::thread& thread : threads) thread.join();
+      if (!failed.load()) {
+        try {
+          engine.OrganizeResult(record);
+          engine.Final(record);
+        } catch (...) {
+          keepError();
+        }
+      }
+      finished.store(true);
+    });
     const size_t total = results.size();
     // Input waiting when the run began is handled while it runs, however short the run.
     do {
@@ -561,14 +585,12 @@ void CHxtjDialog::CalcHxtjItem() {
         m_list.UpdateSubItem(row, 1);
       }
       PumpMessages();
-      if (done.load() < total && !failed.load()) std::this_thread::sleep_for(kProgressWait);
-    } while (done.load() < total && !failed.load());
-    for (std::thread& thread : threads) thread.join();
+      if (!finished.load()) std::this_thread::sleep_for(kProgressWait);
+    } while (!finished.load());
+    runner.join();
     if (error) std::rethrow_exception(error);
     m_list.SetProgress(row, 1, 100);
     m_list.UpdateSubItem(row, 1);
-    engine.OrganizeResult(record);
-    engine.Final(record);
     record._CalcTime = CAdvDateTime::Now();
     Store(record, CXStringT());
   } catch (const CHxtjEngineException& e) {

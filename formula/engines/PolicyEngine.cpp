@@ -27,9 +27,10 @@ constexpr double kTolerance = 0.000001;
 
 bool NearlyEqual(double a, double b) { return std::fabs(a - b) < kTolerance; }
 
-// The processor cores this process may run on (a process confined to some cores would
-// otherwise run more threads than it has cores, and a thread holding a store's lock
-// would lose its core to another).
+}  // namespace
+
+// A process confined to some cores would otherwise run more threads than it has cores, and
+// a thread holding a store's lock would lose its core to another.
 unsigned UsableCores() {
   cpu_set_t cores;
   CPU_ZERO(&cores);
@@ -38,8 +39,6 @@ unsigned UsableCores() {
   }
   return std::max(1u, std::thread::hardware_concurrency());
 }
-
-}  // namespace
 
 // ---- CPolicyEngine
 

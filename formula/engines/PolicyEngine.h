@@ -34,6 +34,10 @@
 class CFormulaResult;
 class CPolicyData;
 
+// The processor cores this process may run on: how many threads a run over the stocks
+// spreads over.
+RECKONER_EXPORT unsigned UsableCores();
+
 class RECKONER_EXPORT CPolicyEngine {
  public:
   CPolicyEngine() = default;

@@ -3,6 +3,7 @@
 // over a fixture board, renaming and deleting; rendered to PNGs.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,45 @@ TEST_F(HxtjDialogs, TheManagerComputesAStatisticPerPeriodAndStoresIt) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0]->_Name, u"丙");
   EXPECT_EQ(records[0]->_Results[7].size(), 3u);
+}
+
+// An engine error, whether of a stock's run on the workers or of the final reduction,
+// ends the calculation with its message, stores nothing and leaves the dialog usable.
+TEST_F(HxtjDialogs, AnEngineErrorEndsTheCalculationWithItsMessageAndStoresNothing) {
+  struct Case {
+    const char16_t* name;
+    std::function<void(tag_ZBHXTJ_LIBRARY_STRUCT&)> spoil;
+    std::u16string reason;
+  };
+  const std::vector<Case> cases = {
+      {u"已删除", [](tag_ZBHXTJ_LIBRARY_STRUCT& def) { def._FormulaId = 99999; },
+       u"公式<收盘>可能已经被删除，无法进行搜股！请重新编辑策略。"},
+      {u"错模式", [](tag_ZBHXTJ_LIBRARY_STRUCT& def) { def._CalcMode = 9; }, u"错误的计算模式！内核错误，非常抱歉!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(&c - cases.data());
+    tag_ZBHXTJ_LIBRARY_STRUCT def = Definition(c.name);
+    c.spoil(def);
+    CHXTJMemoryDb::AddOrReplaceRecord(def);
+    CMessageBoxRecorder boxes;
+    CSpecialControlWndBase<CHxtjDialog> dialog;
+    vt::test::RunModal(dialog, [&] {
+      ASSERT_EQ(dialog.m_list.GetItemCount(), 1);
+      dialog.m_list.SetSelectionMark(0);
+      Press(dialog, CHxtjDialog::IDC_CALC_ONE);
+      EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"横向统计计算过程发生错误:< " + c.reason + u" >, 终止统计!"});
+      EXPECT_FALSE(dialog.IsCalculating());
+      EXPECT_EQ(dialog.m_list.GetProgress(0, 1), -1);
+      EXPECT_TRUE(dialog.GetDlgItem(CHxtjDialog::IDC_CALC_ONE)->IsWindowEnabled());
+      EXPECT_EQ(std::u16string(dialog.m_list.GetItemText(0, 2).View()), u"");
+      Press(dialog, IDCANCEL);
+    });
+    const HxtjRecordPtr stored = CHXTJMemoryDb::GetRecord(c.name);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->_CalcTime, CAdvDateTime());
+    EXPECT_TRUE(stored->_Results[7].empty());
+    CHXTJMemoryDb::DeleteRecord(c.name);
+  }
 }
 
 }  // namespace hxtj_dialogs_test
