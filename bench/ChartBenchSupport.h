@@ -13,9 +13,11 @@
 #include <string>
 
 #include "bench/RatioReporter.h"
+#include "common/StockId.h"
 #include "formula/compiler/Reckoner.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/klstore/KLMemoryDb.h"
+#include "store/market/MarketMemoryDb.h"
 
 namespace vt::bench {
 
@@ -32,6 +34,18 @@ inline int AddIndicatorFormula(const std::u16string& name, const std::u16string&
   }
   CFormulaLibraryMemoryDb::AddRecord(record);
   return record._Id;
+}
+
+// Lists 600000 of Shanghai in the market, as the quote server would; its stock id.
+inline int ListBenchStock() {
+  tag_STOCK_MARKET_STRUCT record;
+  record.MarketID.Market[0] = 'S';
+  record.MarketID.Market[1] = 'H';
+  record.MarketID.Index = 1;
+  record.StockCode = u"600000";
+  record.StockName = u"浦发银行";
+  CMarketMemoryDb::AddRecord(record, true);
+  return CalcStockId(u"600000SH");
 }
 
 // `count` daily bars from 2020-01-02, the same for every run.

@@ -14,11 +14,9 @@
 
 #include "app/charts/CrossLineCursor.h"
 #include "bench/ChartBenchSupport.h"
-#include "common/StockId.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/qt/GdiObjects.h"
 #include "store/klfile/StockDbKL.h"
-#include "store/market/MarketMemoryDb.h"
 
 namespace {
 
@@ -31,14 +29,7 @@ const Gdiplus::RectF kVolume(80, 636, 1520, 246);
 
 // The stock's day file and its selection, so that every move reaches the real cache.
 CPriceAxisConvertor SelectStock() {
-  tag_STOCK_MARKET_STRUCT record;
-  record.MarketID.Market[0] = 'S';
-  record.MarketID.Market[1] = 'H';
-  record.MarketID.Index = 1;
-  record.StockCode = u"600000";
-  record.StockName = u"浦发银行";
-  CMarketMemoryDb::AddRecord(record, true);
-  const int id = CalcStockId(u"600000SH");
+  const int id = vt::bench::ListBenchStock();
   tag_KLINE_STRUCT::BaseVector bars;
   CAdvDateTime day(2020, 1, 2);
   for (int i = 0; i < kBars; ++i) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
+#include <utility>
 
 #include "app/drawing/GdiPath.h"
 #include "app/drawing/GdiText.h"
@@ -10,6 +12,7 @@
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
+#include "store/timeaxis/KFruZidido.h"
 
 namespace {
 
@@ -151,6 +154,7 @@ void CDataGrapherBase::RecalcBarWidths() {
 void CDataGrapherBase::SetDataCache(CachePtr newCache) {
   CachePtr previous = std::move(cache);
   cache = std::move(newCache);
+  roundBars = -1;
   if (cache == nullptr) return;
   RecalcBarWidths();
   const int old = formulaId;
@@ -374,6 +378,11 @@ void CDataGrapherBase::DrawInfoRow(CDC* dc) {
   } else {
     DrawDottedRowLine(dc, infoRect.X + 1, infoRect.X + infoRect.Width, infoRect.GetBottom());
   }
+  DrawInfoRowItems(dc);
+}
+
+void CDataGrapherBase::DrawInfoRowItems(CDC* dc) {
+  if (cache == nullptr || infoRect.Width <= 0 || infoRect.Height <= 0) return;
   const CRect area = RowBufferRect(infoRect, 2);
   if (area.IsRectEmpty()) return;
   CMyMemDC buffer(dc, &area);
@@ -521,6 +530,39 @@ void CDataGrapherBase::DrawLastBars(CDC* dc) {
     }
   }
   DrawCrossLine(&buffer, plotRect);
+}
+
+bool CDataGrapherBase::IntradayRoundColumns(CRect& columns) {
+  if (!IsFenshi() || cache == nullptr) return false;
+  const auto* bars = cache->GetKLBaseVector(KLINE_MODE_FST);
+  const int n = bars == nullptr ? 0 : static_cast<int>(bars->size());
+  const int told = std::exchange(roundBars, n);
+  const double volumeTop = volumeAxis.TopPrice;
+  const bool rangeMoved = UpdatePriceRange();
+  // A formula's earlier values may move with the newest minute, and the cross line's tags
+  // follow the cursor bar's price: such panes are painted whole.
+  if (rangeMoved || volumeAxis.TopPrice != volumeTop || formulaResult != nullptr ||
+      CDataCacheEngine::GetIsCrossLineMode() || cache->GetCurPos(Mode()) >= 0) {
+    return false;
+  }
+  // The minute before the last one told is the first whose line may have moved: the line
+  // into the last one told ends there. Fewer minutes than before is a new day.
+  if (told < 2 || n < told || !AxisUsable(priceAxis)) return false;
+  int left = INT_MAX, right = INT_MIN;
+  for (int i = told - 2; i < n; ++i) {
+    const int pos = CKFruZidido::TimeToPos((*bars)[static_cast<size_t>(i)].m_Time);
+    left = std::min(left, pos);
+    right = std::max(right, pos);
+  }
+  // A bar's width either side, and the width of the widest line, take in what a minute's
+  // line, its joins and its volume bar touch.
+  const float reach = std::max(priceAxis.BarWidth, volumeAxis.BarWidth) + 4;
+  const float bottom = hasVolumeArea ? volumeRect.GetBottom() : plotRect.GetBottom();
+  columns.SetRect(static_cast<int>(std::floor(std::max(plotRect.X, PosToX(priceAxis, left) - reach))),
+                  static_cast<int>(plotRect.Y),
+                  static_cast<int>(std::ceil(std::min(plotRect.GetRight(), PosToX(priceAxis, right) + reach))),
+                  static_cast<int>(std::ceil(bottom)));
+  return !columns.IsRectEmpty();
 }
 
 // ---- Range selection.

@@ -53,6 +53,11 @@ class CDataGrapherBase {
   void RecalcBarWidths();
   void Draw(CDC* dc);
   void DrawLastBars(CDC* dc);
+  // After a round of quotes, the part of an intraday pane the round changed besides its
+  // rows: the columns of the newest minutes over the plot and the volume area. False when
+  // the round moved more than that (the price or volume range, the day, a formula's lines,
+  // the cross line or its tags), and the pane is to be painted whole.
+  bool IntradayRoundColumns(CRect& columns);
   bool SnapRangeToBars(CRect& range, int& first, int& last);
   void ZoomToRange(const CRect& range);
 
@@ -60,6 +65,8 @@ class CDataGrapherBase {
   void CalcPriceLabelYs();
   void CalcVolumeLabelYs();
   void DrawVolumeScale(CDC* dc);
+  // The information row's text, replaced as a whole (the row's line is left as it is).
+  void DrawInfoRowItems(CDC* dc);
   void DrawGrid(CDC* dc);
   void DrawVolumeGrid(CDC* dc);
   void DrawVolumeBars(CDC* dc);
@@ -129,6 +136,9 @@ class CDataGrapherBase {
   std::vector<float> priceLabelYs;
   std::vector<float> volumeLabelYs;
   bool highlighted = false;
+  // Minutes of the intraday series at the last round this pane was told of (-1: none yet,
+  // or another stock since): the newest of them may have changed since.
+  int roundBars = -1;
 
  protected:
   KLINE_MODE Mode() const { return static_cast<KLINE_MODE>(klineMode); }

@@ -313,10 +313,21 @@ bool CKLineAndFormulaWndBase::OnRealTimeUpdate() {
   if (cache->GetEndPos(mode) < cache->GetSizeOfData(mode)) return newBar;
   const bool klinePainter = m_pGrapher->klineMode == KLINE_MODE_KLINE;
   if (!klinePainter) {
-    // A round moves an intraday pane all over (the volume bars, the scales with the range,
-    // the rows), not only its plot: the pane is painted whole, once for the rounds that
-    // came before the next paint.
-    InvalidateGrapher();
+    // A round changes an intraday pane's rows and the columns of its newest minutes; they
+    // are painted by the full paint, once for the rounds that came before the next paint.
+    // A round that moves more (the range, the volume scale, a new day) has the pane
+    // painted whole.
+    CRect columns;
+    if (m_hWnd != 0 && ::IsWindow(m_hWnd) && m_pGrapher->IntradayRoundColumns(columns)) {
+      // Without a formula the title row holds only the stock's name.
+      if (m_pGrapher->isMain) {
+        CClientDC dc(this);
+        m_pGrapher->DrawInfoRowItems(&dc);
+      }
+      InvalidateRect(&columns, FALSE);
+    } else {
+      InvalidateGrapher();
+    }
     return newBar;
   }
   if (!m_pGrapher->UpdatePriceRange() && !newBar) {

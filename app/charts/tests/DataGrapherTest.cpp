@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include <QDir>
@@ -13,6 +14,7 @@
 
 #include "app/charts/tests/ChartTestData.h"
 #include "app/charts/DataGrapherModes.h"
+#include "app/shell/MemDC.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "formula/engines/tests/EngineTestSupport.h"
 #include "guicommon/Panecommon.h"
@@ -65,6 +67,17 @@ class DataGrapherTest : public ::testing::Test {
     CDataCacheEngine::SetNowKMode(KLINE_MODE_KLINE);
     CDataCacheEngine::SelectStock(id, false, false);
     return CDataCacheEngine::GetSelectedCache();
+  }
+
+  // An intraday main pane with its volume area over (0, 0, width, height), painted whole
+  // onto a black `dc`.
+  static void ShowIntraday(CDataGrapher_Fenshi_MainMode& painter, const CDataCacheEngine::CachePtr& cache,
+                           CRecordingDC& dc, int width, int height) {
+    painter.hasVolumeArea = true;
+    painter.SetDataCache(cache);
+    painter.SetRect(CRect(0, 0, width, height));
+    dc.FillSolidRect(0, 0, width, height, 0);
+    painter.Draw(&dc);
   }
 
   // A whole trading day of minutes around a previous close, the first minute carrying it.
@@ -569,17 +582,81 @@ TEST_F(DataGrapherTest, RendersADayChartWithVolumeAndMacdPanes) {
   EXPECT_GT(LitPixels(dc, kWidth, 490, kHeight), 500);
 }
 
+// A round of quotes within the day's range repaints an intraday pane's newest columns and
+// its information row only: laid over the picture before, they must give the full paint's
+// picture of the pane after the round, pixel for pixel. A round that moves the price range
+// or the volume scale, or a new day, has the pane painted whole.
+TEST_F(DataGrapherTest, ARoundRepaintsTheNewestIntradayColumnsToTheFullPaintsPicture) {
+  constexpr int kWidth = 1200, kHeight = 600, kMinutes = 150;
+  struct Round {
+    const char* what;
+    float close, volume;
+    int dropMinutes;  // minutes taken away (a new day)
+    bool columnsOnly;
+  };
+  const Round rounds[] = {{"within the range", 10.10f, 200, 0, true},
+                          {"a new high", 10.90f, 200, 0, false},
+                          {"a new volume high", 10.10f, 5000, 0, false},
+                          {"a new day", 10.10f, 200, kMinutes - 3, false}};
+  for (const Round& round : rounds) {
+    SCOPED_TRACE(round.what);
+    auto cache = Select(30);
+    FillDay(cache, 10.00f, 10.50f, 9.80f);
+    auto* minutes = cache->GetKLBaseVector(KLINE_MODE_FST);
+    minutes->resize(kMinutes);
+    cache->ReBuildAllGraphResult();
+    CDataGrapher_Fenshi_MainMode painter;
+    CRecordingDC screen(kWidth, kHeight);
+    ShowIntraday(painter, cache, screen, kWidth, kHeight);
+    CRect columns;
+    EXPECT_FALSE(painter.IntradayRoundColumns(columns));  // the first round a pane is told of
+
+    // The round: the last minute trades on, and a new minute opens.
+    minutes->resize(minutes->size() - static_cast<size_t>(round.dropMinutes));
+    minutes->back().m_fClose = 9.95f;
+    tag_KLINE_STRUCT::KLBaseType next = minutes->back();
+    next.m_Time = CKFruZidido::PosToTime(CKFruZidido::TimeToPos(next.m_Time) + 1, CAdvDateTime(2024, 6, 13));
+    next.m_fOpen = next.m_fLow = 9.95f;
+    next.m_fClose = next.m_fHigh = round.close;
+    next.m_fVolume = round.volume;
+    minutes->push_back(next);
+    cache->ReBuildAllGraphResult();
+    ASSERT_EQ(painter.IntradayRoundColumns(columns), round.columnsOnly);
+    if (!round.columnsOnly) continue;
+    // The columns are a few minutes wide, over the plot and the volume area.
+    EXPECT_LT(columns.Width(), painter.plotRect.Width / 20);
+    EXPECT_EQ(columns.top, static_cast<int>(painter.plotRect.Y));
+    EXPECT_EQ(columns.bottom, static_cast<int>(painter.volumeRect.GetBottom()));
+    {
+      CMyMemDC buffer(&screen, &columns);
+      painter.Draw(&buffer);
+    }
+    painter.DrawInfoRowItems(&screen);
+    SavePainterRender(screen, kWidth, kHeight, "charts_intraday_round");
+    CRecordingDC full(kWidth, kHeight);
+    full.FillSolidRect(0, 0, kWidth, kHeight, 0);
+    painter.Draw(&full);  // the same pane, painted whole after the round
+    // Smoothed lines drawn into a smaller buffer may round a shade differently (by a unit
+    // or two); anything left from before the round differs by far more.
+    int differing = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const COLORREF a = full.GetPixel(x, y), b = screen.GetPixel(x, y);
+        differing += std::abs(GetRValue(a) - GetRValue(b)) > 2 || std::abs(GetGValue(a) - GetGValue(b)) > 2 ||
+                     std::abs(GetBValue(a) - GetBValue(b)) > 2;
+      }
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 TEST_F(DataGrapherTest, RendersAnIntradayChartWithItsAverageLine) {
   auto cache = Select(30);
   FillDay(cache, 10.00f, 10.50f, 9.80f);
   constexpr int kWidth = 900, kHeight = 500;
   CDataGrapher_Fenshi_MainMode painter;
-  painter.hasVolumeArea = true;
-  painter.SetDataCache(cache);
-  painter.SetRect(CRect(0, 0, kWidth, kHeight));
   CRecordingDC dc(kWidth, kHeight);
-  dc.FillSolidRect(0, 0, kWidth, kHeight, 0);
-  painter.Draw(&dc);
+  ShowIntraday(painter, cache, dc, kWidth, kHeight);
   SavePainterRender(dc, kWidth, kHeight, "charts_intraday");
   // The volume bars: one line for every minute, red for a rise and green for a fall.
   int up = 0, down = 0;
