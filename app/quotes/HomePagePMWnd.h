@@ -39,10 +39,12 @@ class CPagePMRow : public CSpecialListRowBase {
   float m_fNewPrice = 0;
   float m_fLastClose = 0;
   float m_fValue = 0;    // the ranked figure
-  int m_nValueKind = 0;  // 0 a percentage, 1 an amount
+  int m_nValueKind = 0;  // 0 a percentage, 1 an amount, 2 a price
 
   void OnDrawRow(CDC* dc, CSpecialListDataContainerBase* container, int row, const CRect& rect, bool isTopRow,
                  bool selected) override;
+  // The row's face with the name in `nameFont`.
+  void DrawRankingRow(CDC* dc, const CRect& rect, bool selected, CAutoFont& nameFont);
   void OnClick(CSpecialListDataContainerBase*) override {}
   // Selects the stock and switches to the intraday page; an empty slot or a stock the
   // market store does not know does nothing.
@@ -68,10 +70,10 @@ class CPagePMContainer : public CSpecialListDataContainerBase {
 
 // The value kind (0 a percentage, 1 an amount) of a ranking kind's rows.
 int ZHPMValueKind(int kind);
-// Fills the ten slots of a ranking kind of the real-time store through `setRow`, best first;
-// the slots past a ranking shorter than ten are emptied. False, and no slot touched, for a
-// kind that store does not rank (the speed rankings, unknown kinds).
-bool FillZHPMRanking(int kind, const std::function<void(int, const CPagePMRow&)>& setRow);
+// Fills the ten slots of a ranking kind of the real-time store through `setRow`, best first
+// (the store's top six when `topSix`); the slots past a shorter ranking are emptied. False,
+// and no slot touched, for a kind that store does not rank (the speed rankings, unknown kinds).
+bool FillZHPMRanking(int kind, const std::function<void(int, const CPagePMRow&)>& setRow, bool topSix = false);
 
 // One board: a ranking kind (ZHPMPOSTYPE) shown in ten rows, without title or header.
 class CPagePMSpecialList : public CHomePageSpecialListBase {

@@ -535,15 +535,15 @@ QJsonObject HotBoardJson(CHot_Industry_Spy_Resposible_StockList_Wnd& wnd) {
   return out;
 }
 
-// The comprehensive ranking pop-up: whether it shows, and per ranking its stocks and values.
-QJsonObject RankingPopupJson(CStockZHPMPopup& popup) {
+// The comprehensive ranking dialog: whether it shows, and per ranking its stocks and values.
+QJsonObject RankingPopupJson(CStock_ZHPM_Dialog& popup) {
   QJsonObject out;
   out["open"] = popup.GetSafeHwnd() != 0 && ::IsWindow(popup.m_hWnd);
   out["visible"] = out["open"].toBool() && popup.IsWindowVisible();
   QJsonArray lists;
-  for (const auto& list : popup.m_wndRanking.m_lists) {
+  for (const auto& list : popup.m_lists) {
     lists.append(SpecialListJson(*list, [](CSpecialListRowBase* row) {
-      auto* r = static_cast<CSpecialListZHPMWndRow*>(row);
+      auto* r = static_cast<CSpecialListZHPMRow*>(row);
       return QJsonObject{{"id", r->m_nStockID}, {"value", r->m_fValue}, {"price", r->m_fNewPrice}};
     }));
   }
@@ -1175,7 +1175,7 @@ QJsonObject Snapshot() {
     out["focus_in_view"] = focusInView;
     out["modal"] = !frame->IsWindowEnabled();
     out["ddx_ranking"] = DdxRankingJson(frame->GetDDXRankingDialog());
-    out["zhpm"] = RankingPopupJson(frame->GetComprehensiveRankingPopup());
+    out["zhpm"] = RankingPopupJson(frame->GetComprehensiveRankingDialog());
     out["home_watch_list"] = HomeWatchListJson();
     out["add_stock"] = AddStockDialogJson();
     out["sector_analysis"] = SectorAnalysisJson(frame->GetSectorAnalysisDialog());
