@@ -1,5 +1,7 @@
 #include "app/quotes/TradeDetailDialogs.h"
 
+#include "platform/qt/WinApp.h"
+
 namespace {
 
 bool Live(const CWnd& wnd) { return wnd.m_hWnd != 0 && ::IsWindow(wnd.m_hWnd); }
@@ -32,3 +34,11 @@ void CStockDetailListDialog::OnSize(UINT type, int cx, int cy) {
 }
 
 void CStockDetailListDialog::OnClose() { ShowWindow(SW_HIDE); }
+
+BOOL CStockDetailListDialog::PreTranslateMessage(MSG* msg) {
+  if (CStockDialogBase::PreTranslateMessage(msg)) return TRUE;
+  if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+  CWinApp* app = AfxGetApp();
+  CWnd* main = app != nullptr ? app->m_pMainWnd : nullptr;
+  return main != nullptr && main != this && Live(*main) ? main->PreTranslateMessage(msg) : FALSE;
+}

@@ -24,6 +24,7 @@
 #include "app/formula_ui/FormulaManagerDialog.h"
 #include "app/charts/MainAndFormulaGraphicWnd.h"
 #include "app/info/DDXRankingDialog.h"
+#include "app/info/PopularityRankingDialog.h"
 #include "app/info/QXSearchDialog.h"
 #include "app/info/SectorAnalysisDialog.h"
 #include "app/info/ExtendFrame.h"
@@ -45,6 +46,7 @@
 #include "app/quotes/RealTimeTextWnd.h"
 #include "app/quotes/StockListView.h"
 #include "app/quotes/StockZHPMWnd.h"
+#include "app/quotes/TradeDetailDialogs.h"
 #include "app/quotes/StockSearchResult.h"
 #include "app/shell/AdvApp.h"
 #include "app/shell/ExtendedDataClient.h"
@@ -545,6 +547,35 @@ QJsonObject RankingPopupJson(CStock_ZHPM_Dialog& popup) {
     lists.append(SpecialListJson(*list, [](CSpecialListRowBase* row) {
       auto* r = static_cast<CSpecialListZHPMRow*>(row);
       return QJsonObject{{"id", r->m_nStockID}, {"value", r->m_fValue}, {"price", r->m_fNewPrice}};
+    }));
+  }
+  out["lists"] = lists;
+  return out;
+}
+
+// A trade-detail pop-up (F1, F2): whether it shows, its title and the rows of its list.
+QJsonObject TradeDetailJson(CStockDialogBase& dialog, CRealTimeTickListWnd& list) {
+  QJsonObject out;
+  out["open"] = dialog.GetSafeHwnd() != 0 && ::IsWindow(dialog.m_hWnd);
+  out["visible"] = out["open"].toBool() && dialog.IsWindowVisible();
+  CXStringT title;
+  if (out["open"].toBool()) dialog.GetWindowText(title);
+  out["title"] = Text(title);
+  out["list_visible"] = list.GetSafeHwnd() != 0 && list.IsWindowVisible();
+  out["rows"] = list.m_spRows ? list.m_spRows->GetRowCount() : 0;
+  return out;
+}
+
+// The popularity ranking: whether it shows, and per list its ranks and codes.
+QJsonObject PopularityJson(CStock_RQPM_Dialog& dialog) {
+  QJsonObject out;
+  out["open"] = dialog.GetSafeHwnd() != 0 && ::IsWindow(dialog.m_hWnd);
+  out["visible"] = out["open"].toBool() && dialog.IsWindowVisible();
+  QJsonArray lists;
+  for (const CSpecialListCtrl& list : dialog.m_lists) {
+    lists.append(SpecialListJson(list, [](CSpecialListRowBase* row) {
+      auto* r = static_cast<CSpecialListRQPMRow*>(row);
+      return QJsonObject{{"rank", r->m_nRank}, {"code", Text(r->m_strCode)}, {"price", r->m_fNewPrice}};
     }));
   }
   out["lists"] = lists;
@@ -1176,6 +1207,9 @@ QJsonObject Snapshot() {
     out["modal"] = !frame->IsWindowEnabled();
     out["ddx_ranking"] = DdxRankingJson(frame->GetDDXRankingDialog());
     out["zhpm"] = RankingPopupJson(frame->GetComprehensiveRankingDialog());
+    out["tick_detail"] = TradeDetailJson(frame->GetTickDetailDialog(), frame->GetTickDetailDialog().m_wndList);
+    out["price_detail"] = TradeDetailJson(frame->GetPriceDetailDialog(), frame->GetPriceDetailDialog().m_wndList);
+    out["popularity"] = PopularityJson(frame->GetPopularityRankingDialog());
     out["home_watch_list"] = HomeWatchListJson();
     out["add_stock"] = AddStockDialogJson();
     out["sector_analysis"] = SectorAnalysisJson(frame->GetSectorAnalysisDialog());
