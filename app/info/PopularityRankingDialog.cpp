@@ -148,14 +148,7 @@ int CStock_RQPM_Dialog::OnCreate(LPCREATESTRUCT createStruct) {
     CWirebridge::Ask_Human_Top10();
     ++m_nRequests;
   }
-  m_spManager = std::make_shared<CStockDockingPaneManager>();
-  InstallFixedPaneManager(this, *m_spManager);
-  CMyDockPlan plan;
-  for (const PaneEntry& entry : kPanes) {
-    plan.AddPane(m_spManager.get(), entry.paneId, entry.direction, entry.neighbourId, entry.caption, 0,
-                 entry.widthRatio, entry.heightRatio);
-  }
-  plan.Execute(CRect(0, 0, 800, 700));
+  m_spManager = MakeFixedPanes(this, kPanes);
   CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateSocketHumanMsg);
   CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateRealTime);
   CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateCustomChoiceLibChanged);
@@ -189,11 +182,9 @@ LRESULT CStock_RQPM_Dialog::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
 }
 
 LRESULT CStock_RQPM_Dialog::OnDockingPaneNotify(WPARAM code, LPARAM data) {
-  if (code != XTP_DPN_SHOWWINDOW) return 1;
-  auto* pane = reinterpret_cast<CXTPDockingPane*>(data);
-  if (pane == nullptr || pane->GetChild() != nullptr) return 1;
+  CXTPDockingPane* pane = PaneAboutToShow(code, data, static_cast<int>(m_lists.size()));
+  if (pane == nullptr) return 1;
   const int k = pane->GetID() - 1;
-  if (k < 0 || k >= static_cast<int>(m_lists.size())) return 1;
   CSpecialListCtrl& list = m_lists[static_cast<size_t>(k)];
   if (Live(list)) return 1;
   if (!list.CreateChildHidden(this, 99)) return 1;

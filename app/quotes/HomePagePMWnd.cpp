@@ -95,6 +95,13 @@ CSpecialListRowBase* CPagePMContainer::GetRow(int index) {
   return &m_rows[static_cast<size_t>(index)];
 }
 
+CXTPDockingPane* PaneAboutToShow(WPARAM code, LPARAM data, int count) {
+  if (code != XTP_DPN_SHOWWINDOW) return nullptr;
+  auto* pane = reinterpret_cast<CXTPDockingPane*>(data);
+  if (pane == nullptr || pane->GetChild() != nullptr) return nullptr;
+  return pane->GetID() >= 1 && pane->GetID() <= count ? pane : nullptr;
+}
+
 int ZHPMValueKind(int kind) { return kind == ZHPM_AMOUNT ? 1 : 0; }
 
 bool FillZHPMRanking(int kind, const std::function<void(int, const CPagePMRow&)>& setRow, bool topSix) {

@@ -22,6 +22,26 @@
 // panes fill the host, without captions, and cannot be closed.
 void InstallFixedPaneManager(CWnd* host, CStockDockingPaneManager& manager);
 
+// A fixed pane manager for `host` with the panes of a table laid out over the reference
+// 800 × 700 rectangle (entries with paneId, direction, neighbourId, caption, widthRatio and
+// heightRatio), in table order.
+template <class Entries>
+std::shared_ptr<CStockDockingPaneManager> MakeFixedPanes(CWnd* host, const Entries& entries) {
+  auto manager = std::make_shared<CStockDockingPaneManager>();
+  InstallFixedPaneManager(host, *manager);
+  CMyDockPlan plan;
+  for (const auto& entry : entries) {
+    plan.AddPane(manager.get(), entry.paneId, entry.direction, entry.neighbourId, entry.caption, 0,
+                 entry.widthRatio, entry.heightRatio);
+  }
+  plan.Execute(CRect(0, 0, 800, 700));
+  return manager;
+}
+
+// The pane a docking notification is about to show when it still has no window and its id
+// is 1 to `count`; null for any other notification.
+CXTPDockingPane* PaneAboutToShow(WPARAM code, LPARAM data, int count);
+
 // One ranking entry.
 class CPagePMRow : public CSpecialListRowBase {
  public:

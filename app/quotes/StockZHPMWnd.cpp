@@ -83,14 +83,7 @@ CStock_ZHPM_Wnd::~CStock_ZHPM_Wnd() {
 int CStock_ZHPM_Wnd::OnCreate(LPCREATESTRUCT createStruct) {
   if (CGraphWndBase::OnCreate(createStruct) == -1) return -1;
   CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateUITemplatePageActive);
-  m_spManager = std::make_shared<CStockDockingPaneManager>();
-  InstallFixedPaneManager(this, *m_spManager);
-  CMyDockPlan plan;
-  for (const PaneEntry& entry : kPanes) {
-    plan.AddPane(m_spManager.get(), entry.paneId, entry.direction, entry.neighbourId, entry.caption, 0,
-                 entry.widthRatio, entry.heightRatio);
-  }
-  plan.Execute(CRect(0, 0, 800, 700));
+  m_spManager = MakeFixedPanes(this, kPanes);
   CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateRealTime);
   CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateCustomChoiceLibChanged);
   return 0;
@@ -118,11 +111,9 @@ LRESULT CStock_ZHPM_Wnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 LRESULT CStock_ZHPM_Wnd::OnDockingPaneNotify(WPARAM code, LPARAM data) {
-  if (code != XTP_DPN_SHOWWINDOW) return 1;
-  auto* pane = reinterpret_cast<CXTPDockingPane*>(data);
-  if (pane == nullptr || pane->GetChild() != nullptr) return 1;
+  CXTPDockingPane* pane = PaneAboutToShow(code, data, static_cast<int>(m_lists.size()));
+  if (pane == nullptr) return 1;
   const int n = pane->GetID();
-  if (n < 1 || n > static_cast<int>(m_lists.size())) return 1;
   CSpecialListCtrl& list = *m_lists[static_cast<size_t>(n - 1)];
   if (Live(&list)) return 1;
   const PaneEntry& entry = kPanes[static_cast<size_t>(n - 1)];
@@ -201,14 +192,7 @@ CStock_ZHPM_Dialog::~CStock_ZHPM_Dialog() {
 int CStock_ZHPM_Dialog::OnCreate(LPCREATESTRUCT createStruct) {
   // The base starts the opening animation.
   if (CStockAnimationDialogBase::OnCreate(createStruct) == -1) return -1;
-  m_spManager = std::make_shared<CStockDockingPaneManager>();
-  InstallFixedPaneManager(this, *m_spManager);
-  CMyDockPlan plan;
-  for (const CStock_ZHPM_Wnd::PaneEntry& entry : CStock_ZHPM_Wnd::kPanes) {
-    plan.AddPane(m_spManager.get(), entry.paneId, entry.direction, entry.neighbourId, entry.caption, 0,
-                 entry.widthRatio, entry.heightRatio);
-  }
-  plan.Execute(CRect(0, 0, 800, 700));
+  m_spManager = MakeFixedPanes(this, CStock_ZHPM_Wnd::kPanes);
   CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateRealTime);
   CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateCustomChoiceLibChanged);
   return 0;
@@ -236,11 +220,9 @@ LRESULT CStock_ZHPM_Dialog::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
 }
 
 LRESULT CStock_ZHPM_Dialog::OnDockingPaneNotify(WPARAM code, LPARAM data) {
-  if (code != XTP_DPN_SHOWWINDOW) return 1;
-  auto* pane = reinterpret_cast<CXTPDockingPane*>(data);
-  if (pane == nullptr || pane->GetChild() != nullptr) return 1;
+  CXTPDockingPane* pane = PaneAboutToShow(code, data, static_cast<int>(m_lists.size()));
+  if (pane == nullptr) return 1;
   const int n = pane->GetID();
-  if (n < 1 || n > static_cast<int>(m_lists.size())) return 1;
   CSpecialListCtrl& list = *m_lists[static_cast<size_t>(n - 1)];
   if (Live(&list)) return 1;
   const CStock_ZHPM_Wnd::PaneEntry& entry = CStock_ZHPM_Wnd::kPanes[static_cast<size_t>(n - 1)];
