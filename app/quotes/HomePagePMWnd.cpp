@@ -1,5 +1,7 @@
 #include "app/quotes/HomePagePMWnd.h"
 
+#include <vector>
+
 #include "app/drawing/GdiPath.h"
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
@@ -34,10 +36,14 @@ void InstallFixedPaneManager(CWnd* host, CStockDockingPaneManager& manager) {
 // ---------------------------------------------------------------- rows and container
 
 void CPagePMRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase*, int, const CRect& rect, bool, bool selected) {
+  DrawRankingRow(dc, rect, selected, HeiTi_16_8_Font);
+}
+
+void CPagePMRow::DrawRankingRow(CDC* dc, const CRect& rect, bool selected, CAutoFont& nameFont) {
   const int w = rect.Width();
   const COLORREF oldText = dc->SetTextColor(kRowText);
   const int oldMode = dc->SetBkMode(TRANSPARENT);
-  CFont* oldFont = dc->SelectObject(&HeiTi_16_8_Font);
+  CFont* oldFont = dc->SelectObject(&nameFont);
   if (selected) {
     CPen pen(PS_SOLID, 1, kSelectedFrame);
     CPen* oldPen = dc->SelectObject(&pen);
@@ -58,6 +64,8 @@ void CPagePMRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase*, int, const C
     DrawPercentPrice(dc, value, m_fValue, 38, System_16_8_Font);
   } else if (m_nValueKind == 1) {
     DrawAmountPrice(dc, value, m_fValue, 0, kAmountText, 38, System_16_8_Font);
+  } else if (m_nValueKind == 2) {
+    DrawFloatPrice1(dc, value, m_fValue, m_fNewPrice, m_fLastClose, 38, System_16_8_Font);
   }
   dc->SetTextColor(oldText);
   dc->SetBkMode(oldMode);
@@ -87,9 +95,16 @@ CSpecialListRowBase* CPagePMContainer::GetRow(int index) {
   return &m_rows[static_cast<size_t>(index)];
 }
 
+CXTPDockingPane* PaneAboutToShow(WPARAM code, LPARAM data, int count) {
+  if (code != XTP_DPN_SHOWWINDOW) return nullptr;
+  auto* pane = reinterpret_cast<CXTPDockingPane*>(data);
+  if (pane == nullptr || pane->GetChild() != nullptr) return nullptr;
+  return pane->GetID() >= 1 && pane->GetID() <= count ? pane : nullptr;
+}
+
 int ZHPMValueKind(int kind) { return kind == ZHPM_AMOUNT ? 1 : 0; }
 
-bool FillZHPMRanking(int kind, const std::function<void(int, const CPagePMRow&)>& setRow) {
+bool FillZHPMRanking(int kind, const std::function<void(int, const CPagePMRow&)>& setRow, bool topSix) {
   float tag_REALTIME_STRUCT::*field = nullptr;
   switch (kind) {
     case ZHPM_SH_ZHANGFU:
@@ -106,12 +121,19 @@ bool FillZHPMRanking(int kind, const std::function<void(int, const CPagePMRow&)>
   const int valueKind = ZHPMValueKind(kind);
   // The ranking is copied first (the store takes its own lock), then the records' fields
   // are read under the real-time store's lock.
-  const CRealtimeMemoryDb::ZHPMWndArray ranking = CRealtimeMemoryDb::GetZHPMWndArray(static_cast<ZHPMPOSTYPE>(kind));
+  std::vector<CRealtimeMemoryDb::RecordPtr> ranking;
+  if (topSix) {
+    const CRealtimeMemoryDb::ZHPMArray six = CRealtimeMemoryDb::GetZHPMArray(static_cast<ZHPMPOSTYPE>(kind));
+    ranking.assign(six.begin(), six.end());
+  } else {
+    const CRealtimeMemoryDb::ZHPMWndArray ten = CRealtimeMemoryDb::GetZHPMWndArray(static_cast<ZHPMPOSTYPE>(kind));
+    ranking.assign(ten.begin(), ten.end());
+  }
   auto lock = CRealtimeMemoryDb::ReadLock();
-  for (int i = 0; i < CPagePMContainer::kRows; ++i) {
+  for (int i = 0; i < static_cast<int>(ranking.size()); ++i) {
     const tag_REALTIME_STRUCT* quote = ranking[static_cast<size_t>(i)];
     if (quote == nullptr) {
-      // A ranking shorter than ten leaves no stale stock behind in its slot.
+      // A shorter ranking leaves no stale stock behind in its slot.
       setRow(i, CPagePMRow(-1, CXStringT(), 0, 0, 0, valueKind));
       continue;
     }

@@ -22,6 +22,26 @@
 // panes fill the host, without captions, and cannot be closed.
 void InstallFixedPaneManager(CWnd* host, CStockDockingPaneManager& manager);
 
+// A fixed pane manager for `host` with the panes of a table laid out over the reference
+// 800 × 700 rectangle (entries with paneId, direction, neighbourId, caption, widthRatio and
+// heightRatio), in table order.
+template <class Entries>
+std::shared_ptr<CStockDockingPaneManager> MakeFixedPanes(CWnd* host, const Entries& entries) {
+  auto manager = std::make_shared<CStockDockingPaneManager>();
+  InstallFixedPaneManager(host, *manager);
+  CMyDockPlan plan;
+  for (const auto& entry : entries) {
+    plan.AddPane(manager.get(), entry.paneId, entry.direction, entry.neighbourId, entry.caption, 0,
+                 entry.widthRatio, entry.heightRatio);
+  }
+  plan.Execute(CRect(0, 0, 800, 700));
+  return manager;
+}
+
+// The pane a docking notification is about to show when it still has no window and its id
+// is 1 to `count`; null for any other notification.
+CXTPDockingPane* PaneAboutToShow(WPARAM code, LPARAM data, int count);
+
 // One ranking entry.
 class CPagePMRow : public CSpecialListRowBase {
  public:
@@ -39,10 +59,12 @@ class CPagePMRow : public CSpecialListRowBase {
   float m_fNewPrice = 0;
   float m_fLastClose = 0;
   float m_fValue = 0;    // the ranked figure
-  int m_nValueKind = 0;  // 0 a percentage, 1 an amount
+  int m_nValueKind = 0;  // 0 a percentage, 1 an amount, 2 a price
 
   void OnDrawRow(CDC* dc, CSpecialListDataContainerBase* container, int row, const CRect& rect, bool isTopRow,
                  bool selected) override;
+  // The row's face with the name in `nameFont`.
+  void DrawRankingRow(CDC* dc, const CRect& rect, bool selected, CAutoFont& nameFont);
   void OnClick(CSpecialListDataContainerBase*) override {}
   // Selects the stock and switches to the intraday page; an empty slot or a stock the
   // market store does not know does nothing.
@@ -68,10 +90,10 @@ class CPagePMContainer : public CSpecialListDataContainerBase {
 
 // The value kind (0 a percentage, 1 an amount) of a ranking kind's rows.
 int ZHPMValueKind(int kind);
-// Fills the ten slots of a ranking kind of the real-time store through `setRow`, best first;
-// the slots past a ranking shorter than ten are emptied. False, and no slot touched, for a
-// kind that store does not rank (the speed rankings, unknown kinds).
-bool FillZHPMRanking(int kind, const std::function<void(int, const CPagePMRow&)>& setRow);
+// Fills the ten slots of a ranking kind of the real-time store through `setRow`, best first
+// (the store's top six when `topSix`); the slots past a shorter ranking are emptied. False,
+// and no slot touched, for a kind that store does not rank (the speed rankings, unknown kinds).
+bool FillZHPMRanking(int kind, const std::function<void(int, const CPagePMRow&)>& setRow, bool topSix = false);
 
 // One board: a ranking kind (ZHPMPOSTYPE) shown in ten rows, without title or header.
 class CPagePMSpecialList : public CHomePageSpecialListBase {

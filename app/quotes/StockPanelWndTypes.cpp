@@ -4,6 +4,7 @@
 #include "app/quotes/ExplainWnd.h"
 #include "app/quotes/FinanceWnd.h"
 #include "app/quotes/PowerWnd.h"
+#include "app/quotes/RealTimeIndexTextWnd.h"
 #include "app/quotes/RealTimeListWnd.h"
 #include "app/quotes/RealTimeTextWnd.h"
 #include "app/shell/WndTypeCatalogue.h"
@@ -21,6 +22,8 @@ void RegisterStockPanelWndTypes() {
       {CBelongBKWnd::kDescription, CBelongBKWnd::kNames, CBelongBKWnd::CreateObject},
       {CExplainWnd::kDescription, CExplainWnd::kNames, CExplainWnd::CreateObject},
       {CPowerWnd::kDescription, CPowerWnd::kNames, CPowerWnd::CreateObject},
+      {CRealTimeIndexTextWnd::kDescription, CRealTimeIndexTextWnd::kNames, CRealTimeIndexTextWnd::CreateObject},
+      {CRealTimeIndexTextWnd2::kDescription, CRealTimeIndexTextWnd2::kNames, CRealTimeIndexTextWnd2::CreateObject},
   };
   for (const auto& row : rows) RegisterWndType(row.description, row.names, row.creator);
 }

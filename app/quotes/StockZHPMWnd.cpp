@@ -2,6 +2,7 @@
 
 #include "app/quotes/StockListView.h"
 #include "dispatch/Relayhub.h"
+#include "guicommon/Panecommon.h"
 #include "platform/qt/Mdi.h"
 #include "platform/qt/WinApp.h"
 #include "store/market/MarketMemoryDb.h"
@@ -23,9 +24,11 @@ void CSpecialListZHPMWndRow::OnClick(CSpecialListDataContainerBase* container) {
   own->m_pOwnerWnd->ClearOtherSelections(own->m_pOwner);
 }
 
-void CSpecialListZHPMWndRow::OnDoubleClick(CSpecialListDataContainerBase*) {
+void CSpecialListZHPMWndRow::OnDoubleClick(CSpecialListDataContainerBase*) { SelectZHPMStock(m_nStockID); }
+
+void SelectZHPMStock(int stockId) {
   // An empty slot holds -1: selecting it would hand the engines an unknown stock.
-  if (!CMarketMemoryDb::ExistStockId(m_nStockID)) return;
+  if (!CMarketMemoryDb::ExistStockId(stockId)) return;
   CWinApp* app = AfxGetApp();
   CWnd* main = app != nullptr ? app->m_pMainWnd : nullptr;
   if (!Live(main)) return;
@@ -34,7 +37,7 @@ void CSpecialListZHPMWndRow::OnDoubleClick(CSpecialListDataContainerBase*) {
     CMDIChildWnd* child = frame->MDIGetActive();
     fromQuoteList = child != nullptr && dynamic_cast<CStockListView*>(child->GetActiveView()) != nullptr;
   }
-  CRelayhub::SelectStock(main->m_hWnd, m_nStockID, true, false);
+  CRelayhub::SelectStock(main->m_hWnd, stockId, true, false);
   if (fromQuoteList) CRelayhub::SwitchToFstPage();
 }
 
@@ -80,14 +83,7 @@ CStock_ZHPM_Wnd::~CStock_ZHPM_Wnd() {
 int CStock_ZHPM_Wnd::OnCreate(LPCREATESTRUCT createStruct) {
   if (CGraphWndBase::OnCreate(createStruct) == -1) return -1;
   CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateUITemplatePageActive);
-  m_spManager = std::make_shared<CStockDockingPaneManager>();
-  InstallFixedPaneManager(this, *m_spManager);
-  CMyDockPlan plan;
-  for (const PaneEntry& entry : kPanes) {
-    plan.AddPane(m_spManager.get(), entry.paneId, entry.direction, entry.neighbourId, entry.caption, 0,
-                 entry.widthRatio, entry.heightRatio);
-  }
-  plan.Execute(CRect(0, 0, 800, 700));
+  m_spManager = MakeFixedPanes(this, kPanes);
   CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateRealTime);
   CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateCustomChoiceLibChanged);
   return 0;
@@ -115,19 +111,13 @@ LRESULT CStock_ZHPM_Wnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 LRESULT CStock_ZHPM_Wnd::OnDockingPaneNotify(WPARAM code, LPARAM data) {
-  if (code != XTP_DPN_SHOWWINDOW) return 1;
-  auto* pane = reinterpret_cast<CXTPDockingPane*>(data);
-  if (pane == nullptr || pane->GetChild() != nullptr) return 1;
+  CXTPDockingPane* pane = PaneAboutToShow(code, data, static_cast<int>(m_lists.size()));
+  if (pane == nullptr) return 1;
   const int n = pane->GetID();
-  if (n < 1 || n > static_cast<int>(m_lists.size())) return 1;
   CSpecialListCtrl& list = *m_lists[static_cast<size_t>(n - 1)];
   if (Live(&list)) return 1;
-  if (!list.CStockWndBase::Create(this, 99)) return 1;
-  list.m_bNeverShowScrollBar = true;
-  list.m_crTitleText = 0x00FFFF;
-  list.SetListFont(u"黑体", 8, 16, false);
   const PaneEntry& entry = kPanes[static_cast<size_t>(n - 1)];
-  list.SetTitleText(entry.caption);
+  if (!CreateZHPMList(list, this, entry)) return 1;
   list.SetDataContainer(std::make_shared<CSpecialListZHPMWndContainer>(entry.kind, this));
   FillRankingList(n - 1);
   list.ShowWindow(SW_SHOW);
@@ -151,29 +141,117 @@ void CStock_ZHPM_Wnd::FillAllRankingLists() {
 
 void CStock_ZHPM_Wnd::ClearOtherSelections(const CSpecialListCtrl* keep) {
   for (auto& list : m_lists) {
-    if (list.get() != keep && Live(list.get())) list->ClearSelection();
+    if (list.get() != keep && Live(list.get())) list->RepaintRow();
   }
 }
 
-// ---------------------------------------------------------------- the pop-up
+bool CreateZHPMList(CSpecialListCtrl& list, CWnd* parent, const CStock_ZHPM_Wnd::PaneEntry& entry) {
+  if (!list.CreateChildHidden(parent, 99)) return false;
+  list.m_bNeverShowScrollBar = true;
+  list.m_crTitleText = 0x00FFFF;
+  list.SetListFont(u"黑体", 8, 16, false);
+  list.SetTitleText(entry.caption);
+  return true;
+}
 
-CStockZHPMPopup::CStockZHPMPopup() {
+// ---------------------------------------------------------------- the dialog
+
+void CSpecialListZHPMRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase*, int, const CRect& rect, bool,
+                                    bool selected) {
+  DrawRankingRow(dc, rect, selected, HeiTi_20_10_Font);
+}
+
+void CSpecialListZHPMRow::OnClick(CSpecialListDataContainerBase* container) {
+  auto* own = dynamic_cast<CSpecialListZHPMContainer*>(container);
+  if (own != nullptr && own->m_pDialog != nullptr) own->m_pDialog->RepaintOtherRows(own->m_pOwner);
+}
+
+void CSpecialListZHPMContainer::SetRow(int index, const CPagePMRow& row) {
+  if (index < 0 || index >= kRows) return;
+  static_cast<CPagePMRow&>(m_rows[static_cast<size_t>(index)]) = row;
+}
+
+CSpecialListRowBase* CSpecialListZHPMContainer::GetRow(int index) {
+  if (index < 0 || index >= kRows) return nullptr;
+  return &m_rows[static_cast<size_t>(index)];
+}
+
+CStock_ZHPM_Dialog::CStock_ZHPM_Dialog() {
+  for (auto& list : m_lists) list = std::make_unique<CSpecialListCtrl>();
   m_crBackground = 0;
-  m_bCenter = true;
+  m_nGrowX = 150;
+  m_nGrowY = 130;
 }
 
-CStockZHPMPopup::~CStockZHPMPopup() {
+CStock_ZHPM_Dialog::~CStock_ZHPM_Dialog() {
   if (::IsWindow(m_hWnd)) DestroyWindow();
+  for (auto& list : m_lists) list.reset();
+  m_spManager.reset();
 }
 
-int CStockZHPMPopup::OnCreate(LPCREATESTRUCT createStruct) {
-  if (CStockDialogBase::OnCreate(createStruct) == -1) return -1;
-  if (!m_wndRanking.Create(this, -1, 99)) return -1;
-  m_wndRanking.ShowWindow(SW_SHOW);
+int CStock_ZHPM_Dialog::OnCreate(LPCREATESTRUCT createStruct) {
+  // The base starts the opening animation.
+  if (CStockAnimationDialogBase::OnCreate(createStruct) == -1) return -1;
+  m_spManager = MakeFixedPanes(this, CStock_ZHPM_Wnd::kPanes);
+  CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateRealTime);
+  CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateCustomChoiceLibChanged);
   return 0;
 }
 
-void CStockZHPMPopup::OnSize(UINT type, int cx, int cy) {
-  CStockDialogBase::OnSize(type, cx, cy);
-  if (Live(&m_wndRanking)) m_wndRanking.MoveWindow(0, 0, cx, cy);
+void CStock_ZHPM_Dialog::OnDestroy() {
+  m_spManager.reset();
+  CRelayhub::UnRegisterMsg(m_hWnd, SMT_UpdateRealTime);
+  CRelayhub::UnRegisterMsg(m_hWnd, SMT_UpdateCustomChoiceLibChanged);
+  CStockAnimationDialogBase::OnDestroy();
+}
+
+void CStock_ZHPM_Dialog::OnSize(UINT type, int cx, int cy) {
+  CStockAnimationDialogBase::OnSize(type, cx, cy);
+  if (m_spManager) m_spManager->RecalcLayout();
+}
+
+LRESULT CStock_ZHPM_Dialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == XTPWM_DOCKINGPANE_NOTIFY) return OnDockingPaneNotify(wParam, lParam);
+  if (message == StockMessage(SMT_UpdateRealTime) || message == StockMessage(SMT_UpdateCustomChoiceLibChanged)) {
+    RefreshAll();
+    return 1;
+  }
+  return CStockAnimationDialogBase::WindowProc(message, wParam, lParam);
+}
+
+LRESULT CStock_ZHPM_Dialog::OnDockingPaneNotify(WPARAM code, LPARAM data) {
+  CXTPDockingPane* pane = PaneAboutToShow(code, data, static_cast<int>(m_lists.size()));
+  if (pane == nullptr) return 1;
+  const int n = pane->GetID();
+  CSpecialListCtrl& list = *m_lists[static_cast<size_t>(n - 1)];
+  if (Live(&list)) return 1;
+  const CStock_ZHPM_Wnd::PaneEntry& entry = CStock_ZHPM_Wnd::kPanes[static_cast<size_t>(n - 1)];
+  if (!CreateZHPMList(list, this, entry)) return 1;
+  list.SetDataContainer(std::make_shared<CSpecialListZHPMContainer>(entry.kind, this));
+  RefreshList(n - 1);
+  list.ShowWindow(SW_SHOW);
+  pane->Attach(&list);
+  return 1;
+}
+
+void CStock_ZHPM_Dialog::RefreshList(int i) {
+  if (i < 0 || i >= static_cast<int>(m_lists.size())) return;
+  CSpecialListCtrl& list = *m_lists[static_cast<size_t>(i)];
+  if (!Live(&list)) return;
+  auto* container = dynamic_cast<CSpecialListZHPMContainer*>(list.GetDataContainer().get());
+  if (container == nullptr) return;
+  // An empty position is cleared rather than left showing a stock that has left the ranking.
+  FillZHPMRanking(
+      container->m_nKind, [container](int p, const CPagePMRow& row) { container->SetRow(p, row); }, true);
+  list.InvalidateRect(&list.m_rcRows, FALSE);
+}
+
+void CStock_ZHPM_Dialog::RefreshAll() {
+  for (int i = 0; i < static_cast<int>(m_lists.size()); ++i) RefreshList(i);
+}
+
+void CStock_ZHPM_Dialog::RepaintOtherRows(const CSpecialListCtrl* keep) {
+  for (auto& list : m_lists) {
+    if (list.get() != keep && Live(list.get())) list->RepaintRow();
+  }
 }

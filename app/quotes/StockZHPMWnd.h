@@ -90,16 +90,69 @@ class CStock_ZHPM_Wnd : public CGraphWndBase {
   LRESULT OnDockingPaneNotify(WPARAM code, LPARAM data);
 };
 
-// The main frame's pop-up of the rankings (综合排名, F9): the ranking window over its whole
-// client area.
-class CStockZHPMPopup : public CStockDialogBase {
- public:
-  CStockZHPMPopup();
-  ~CStockZHPMPopup() override;
+// Makes a ranking list's window for a pane: a hidden child of `parent` with control id 99,
+// no scroll bar, its title in yellow 黑体 8 × 16. False when the window cannot be made.
+bool CreateZHPMList(CSpecialListCtrl& list, CWnd* parent, const CStock_ZHPM_Wnd::PaneEntry& entry);
+// Selects a ranking row's stock for the main frame (and opens its intraday page from a
+// quote-list page). An empty slot or a stock the market store does not know does nothing.
+void SelectZHPMStock(int stockId);
 
-  CStock_ZHPM_Wnd m_wndRanking;
+class CStock_ZHPM_Dialog;
+
+// One of the dialog's six ranking rows: the page ranking row's face in the larger name font.
+class CSpecialListZHPMRow : public CPagePMRow {
+ public:
+  void OnDrawRow(CDC* dc, CSpecialListDataContainerBase* container, int row, const CRect& rect, bool isTopRow,
+                 bool selected) override;
+  // The dialog's other lists forget their selected rows.
+  void OnClick(CSpecialListDataContainerBase* container) override;
+  void OnDoubleClick(CSpecialListDataContainerBase*) override { SelectZHPMStock(m_nStockID); }
+};
+
+// Always six rows, stored in place.
+class CSpecialListZHPMContainer : public CSpecialListDataContainerBase {
+ public:
+  static constexpr int kRows = 6;
+  CSpecialListZHPMContainer(int kind, CStock_ZHPM_Dialog* dialog) : m_nKind(kind), m_pDialog(dialog) {}
+
+  int m_nKind;                    // ZHPMPOSTYPE
+  CStock_ZHPM_Dialog* m_pDialog;  // not owned
+
+  int GetTitleHeight() override { return 25; }
+  int GetHeaderHeight() override { return 30; }
+  int GetRowHeight() override { return 30; }
+  // Copies the row's fields into slot `index`; an index outside the six is ignored.
+  void SetRow(int index, const CPagePMRow& row);
+  int GetRowCount() override { return kRows; }
+  CSpecialListRowBase* GetRow(int index) override;
+
+ private:
+  std::array<CSpecialListZHPMRow, kRows> m_rows;
+};
+
+// The main frame's 沪深A股综合排名 (F9, 综合排名): the store's top six of the nine rankings in
+// nine docking panes, refreshed on every real-time and watch-list broadcast.
+class CStock_ZHPM_Dialog : public CStockAnimationDialogBase {
+ public:
+  CStock_ZHPM_Dialog();
+  ~CStock_ZHPM_Dialog() override;
+
+  std::shared_ptr<CStockDockingPaneManager> m_spManager;
+  // List n - 1 belongs to pane n.
+  std::array<std::unique_ptr<CSpecialListCtrl>, 9> m_lists;
+
+  // Refills list i (0 to 8) from its ranking; nothing while it has no window.
+  void RefreshList(int i);
+  void RefreshAll();
+  // Every list but `keep` draws its selected row unselected and forgets it.
+  void RepaintOtherRows(const CSpecialListCtrl* keep);
 
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
+  void OnDestroy() override;
   void OnSize(UINT type, int cx, int cy) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  LRESULT OnDockingPaneNotify(WPARAM code, LPARAM data);
 };

@@ -10,10 +10,12 @@
 #include "app/info/DDXRankingDialog.h"
 #include "app/info/DiagnosisRankingDialog.h"
 #include "app/info/EarningsRankingDialog.h"
+#include "app/info/PopularityRankingDialog.h"
 #include "app/info/QXSearchDialog.h"
 #include "app/info/SectorAnalysisDialog.h"
 #include "app/quotes/StockListView.h"
 #include "app/quotes/StockZHPMWnd.h"
+#include "app/quotes/TradeDetailDialogs.h"
 #include "app/shell/AdvApp.h"
 #include "app/shell/MenuBar.h"
 #include "app/shell/MenuResources.h"
@@ -153,18 +155,24 @@ CMainFrame::CMainFrame()
       m_pNxzgPMDialog(std::make_unique<CStock_THS_NXZG_PM_Dialog>()),
       m_pSdfxDialog(std::make_unique<CStock_UPCHINA_SDFX_Dialog>()),
       m_pYjdqReportDialog(std::make_unique<CStock_YjdqReport_Dialog>()),
-      m_pZHPMPopup(std::make_unique<CStockZHPMPopup>()),
+      m_pZHPMDialog(std::make_unique<CStock_ZHPM_Dialog>()),
       m_pBKFXDialog(std::make_unique<CStock_BKFX_Dialog>()),
-      m_pQXSearchDialog(std::make_unique<CStock_QXSearch_Dialog>()) {
+      m_pQXSearchDialog(std::make_unique<CStock_QXSearch_Dialog>()),
+      m_pFscjmxDialog(std::make_unique<CStock_Fscjmx_Dialog>()),
+      m_pFjcjmxDialog(std::make_unique<CStock_Fjcjmx_Dialog>()),
+      m_pRQPMDialog(std::make_unique<CStock_RQPM_Dialog>()) {
   m_bHasTitleBar = CVersionControler::GetHasTitleBarOnMainFrm();
   // The pop-up dialogs join the list as they come.
   m_popups.push_back(m_pDDXpmDialog.get());
   m_popups.push_back(m_pNxzgPMDialog.get());
   m_popups.push_back(m_pSdfxDialog.get());
   m_popups.push_back(m_pYjdqReportDialog.get());
-  m_popups.push_back(m_pZHPMPopup.get());
+  m_popups.push_back(m_pZHPMDialog.get());
   m_popups.push_back(m_pBKFXDialog.get());
   m_popups.push_back(m_pQXSearchDialog.get());
+  m_popups.push_back(m_pFscjmxDialog.get());
+  m_popups.push_back(m_pFjcjmxDialog.get());
+  m_popups.push_back(m_pRQPMDialog.get());
 }
 
 CMainFrame::~CMainFrame() {

@@ -24,7 +24,10 @@ class CStock_DDXpm_Dialog;
 class CStock_THS_NXZG_PM_Dialog;
 class CStock_UPCHINA_SDFX_Dialog;
 class CStock_YjdqReport_Dialog;
-class CStockZHPMPopup;
+class CStock_ZHPM_Dialog;
+class CStock_Fscjmx_Dialog;
+class CStock_Fjcjmx_Dialog;
+class CStock_RQPM_Dialog;
 class CStock_BKFX_Dialog;
 class CStock_QXSearch_Dialog;
 
@@ -130,12 +133,18 @@ class CMainFrame : public CStockMDIFrameWnd {
   CWnd& GetDockSite() { return m_dockSite; }
   // The ranking dialogs, which the frame owns for its life; their windows come and go.
   CStock_DDXpm_Dialog& GetDDXRankingDialog() { return *m_pDDXpmDialog; }
-  CStockZHPMPopup& GetComprehensiveRankingPopup() { return *m_pZHPMPopup; }
+  CStock_ZHPM_Dialog& GetComprehensiveRankingDialog() { return *m_pZHPMDialog; }
   CStock_THS_NXZG_PM_Dialog& GetDiagnosisRankingDialog() { return *m_pNxzgPMDialog; }
   CStock_UPCHINA_SDFX_Dialog& GetAttentionRankingDialog() { return *m_pSdfxDialog; }
   CStock_YjdqReport_Dialog& GetEarningsRankingDialog() { return *m_pYjdqReportDialog; }
   CStock_BKFX_Dialog& GetSectorAnalysisDialog() { return *m_pBKFXDialog; }
   CStock_QXSearch_Dialog& GetQXSearchDialog() { return *m_pQXSearchDialog; }
+  CStock_Fscjmx_Dialog& GetTickDetailDialog() { return *m_pFscjmxDialog; }
+  CStock_Fjcjmx_Dialog& GetPriceDetailDialog() { return *m_pFjcjmxDialog; }
+  CStock_RQPM_Dialog& GetPopularityRankingDialog() { return *m_pRQPMDialog; }
+  // Commands 440 (F1) and 441 (F2): the selected stock's tick or volume-by-price list in
+  // its pop-up; nothing without a selected stock.
+  void OnTradeDetail(bool byPrice);
   // Command 347: shows the sector analysis window, making its window on first use.
   void OnBlockAnalysis();
 
@@ -222,7 +231,10 @@ class CMainFrame : public CStockMDIFrameWnd {
   std::unique_ptr<CStock_THS_NXZG_PM_Dialog> m_pNxzgPMDialog;
   std::unique_ptr<CStock_UPCHINA_SDFX_Dialog> m_pSdfxDialog;
   std::unique_ptr<CStock_YjdqReport_Dialog> m_pYjdqReportDialog;
-  std::unique_ptr<CStockZHPMPopup> m_pZHPMPopup;  // 综合排名 (F9)
+  std::unique_ptr<CStock_ZHPM_Dialog> m_pZHPMDialog;  // 综合排名 (F9)
   std::unique_ptr<CStock_BKFX_Dialog> m_pBKFXDialog;
   std::unique_ptr<CStock_QXSearch_Dialog> m_pQXSearchDialog;
+  std::unique_ptr<CStock_Fscjmx_Dialog> m_pFscjmxDialog;  // 分时成交明细 (F1)
+  std::unique_ptr<CStock_Fjcjmx_Dialog> m_pFjcjmxDialog;  // 分价成交明细 (F2)
+  std::unique_ptr<CStock_RQPM_Dialog> m_pRQPMDialog;      // 人气排名
 };

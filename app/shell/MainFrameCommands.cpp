@@ -14,10 +14,12 @@
 #include "app/info/DownloadDialog.h"
 #include "app/info/DiagnosisRankingDialog.h"
 #include "app/info/EarningsRankingDialog.h"
+#include "app/info/PopularityRankingDialog.h"
 #include "app/info/QXSearchDialog.h"
 #include "app/info/SectorAnalysisDialog.h"
 #include "app/quotes/StockListView.h"
 #include "app/quotes/StockZHPMWnd.h"
+#include "app/quotes/TradeDetailDialogs.h"
 #include "app/shell/AdvApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainMenu.h"
@@ -252,8 +254,12 @@ bool CMainFrame::RunFrameCommand(UINT id, bool probe) {
       {1263, 1263,
        [](CMainFrame& f, UINT) { ShowRanking(f, *f.m_pYjdqReportDialog, u"股市业绩排名", RECT{0, 0, 1300, 700}); }},
       {1267, 1267, [](CMainFrame& f, UINT) { ShowRanking(f, *f.m_pDDXpmDialog, u"DDX排名", RECT{0, 0, 1300, 700}); }},
-      {442, 442, [](CMainFrame& f, UINT) { ShowRanking(f, *f.m_pZHPMPopup, u"  沪深A股综合排名", RECT{0, 0, 800, 700}); }},
+      {442, 442, [](CMainFrame& f, UINT) { ShowRanking(f, *f.m_pZHPMDialog, u"  沪深A股综合排名", RECT{0, 0, 800, 700}); }},
       {347, 347, [](CMainFrame& f, UINT) { f.OnBlockAnalysis(); }},
+      {440, 440, [](CMainFrame& f, UINT) { f.OnTradeDetail(false); }},
+      {441, 441, [](CMainFrame& f, UINT) { f.OnTradeDetail(true); }},
+      {374, 374,
+       [](CMainFrame& f, UINT) { ShowRanking(f, *f.m_pRQPMDialog, u"  沪深个股人气排名", RECT{0, 0, 1024, 700}); }},
       {372, 372,
        [](CMainFrame& f, UINT) { ShowRankingDialog(*f.m_pQXSearchDialog, u"  权息查询", RECT{0, 0, 1024, 700}, &f); }},
       {401, 401,
@@ -276,6 +282,18 @@ bool CMainFrame::RunFrameCommand(UINT id, bool probe) {
 }
 
 void CMainFrame::OnBlockAnalysis() { ShowRankingDialog(*m_pBKFXDialog, u"  板块详细分析", RECT{0, 0, 1024, 700}, this); }
+
+void CMainFrame::OnTradeDetail(bool byPrice) {
+  const int stockId = CDataCacheEngine::GetSelectedStockID();
+  CXStringT code;
+  CXStringT name;
+  if (!CMarketMemoryDb::GetStockCode(stockId, code) || !CMarketMemoryDb::GetStockName(stockId, name)) return;
+  CStockDialogBase& dialog = byPrice ? static_cast<CStockDialogBase&>(*m_pFjcjmxDialog) : *m_pFscjmxDialog;
+  CloseOtherPopups(&dialog);
+  CXStringT title;
+  title.Format(u"%s(%s)  %s", name.c_str(), code.c_str(), byPrice ? u"分价成交明细" : u"分时成交明细");
+  dialog.ShowWithTitle(title, RECT{0, 0, 900, 700}, this);
+}
 
 void CMainFrame::OnPageKey(bool down) {
   CView* view = nullptr;

@@ -24,6 +24,7 @@
 #include "app/formula_ui/FormulaManagerDialog.h"
 #include "app/charts/MainAndFormulaGraphicWnd.h"
 #include "app/info/DDXRankingDialog.h"
+#include "app/info/PopularityRankingDialog.h"
 #include "app/info/QXSearchDialog.h"
 #include "app/info/SectorAnalysisDialog.h"
 #include "app/info/ExtendFrame.h"
@@ -45,6 +46,7 @@
 #include "app/quotes/RealTimeTextWnd.h"
 #include "app/quotes/StockListView.h"
 #include "app/quotes/StockZHPMWnd.h"
+#include "app/quotes/TradeDetailDialogs.h"
 #include "app/quotes/StockSearchResult.h"
 #include "app/shell/AdvApp.h"
 #include "app/shell/ExtendedDataClient.h"
@@ -535,16 +537,45 @@ QJsonObject HotBoardJson(CHot_Industry_Spy_Resposible_StockList_Wnd& wnd) {
   return out;
 }
 
-// The comprehensive ranking pop-up: whether it shows, and per ranking its stocks and values.
-QJsonObject RankingPopupJson(CStockZHPMPopup& popup) {
+// The comprehensive ranking dialog: whether it shows, and per ranking its stocks and values.
+QJsonObject RankingPopupJson(CStock_ZHPM_Dialog& popup) {
   QJsonObject out;
   out["open"] = popup.GetSafeHwnd() != 0 && ::IsWindow(popup.m_hWnd);
   out["visible"] = out["open"].toBool() && popup.IsWindowVisible();
   QJsonArray lists;
-  for (const auto& list : popup.m_wndRanking.m_lists) {
+  for (const auto& list : popup.m_lists) {
     lists.append(SpecialListJson(*list, [](CSpecialListRowBase* row) {
-      auto* r = static_cast<CSpecialListZHPMWndRow*>(row);
+      auto* r = static_cast<CSpecialListZHPMRow*>(row);
       return QJsonObject{{"id", r->m_nStockID}, {"value", r->m_fValue}, {"price", r->m_fNewPrice}};
+    }));
+  }
+  out["lists"] = lists;
+  return out;
+}
+
+// A trade-detail pop-up (F1, F2): whether it shows, its title and the rows of its list.
+QJsonObject TradeDetailJson(CStockDialogBase& dialog, CRealTimeTickListWnd& list) {
+  QJsonObject out;
+  out["open"] = dialog.GetSafeHwnd() != 0 && ::IsWindow(dialog.m_hWnd);
+  out["visible"] = out["open"].toBool() && dialog.IsWindowVisible();
+  CXStringT title;
+  if (out["open"].toBool()) dialog.GetWindowText(title);
+  out["title"] = Text(title);
+  out["list_visible"] = list.GetSafeHwnd() != 0 && list.IsWindowVisible();
+  out["rows"] = list.m_spRows ? list.m_spRows->GetRowCount() : 0;
+  return out;
+}
+
+// The popularity ranking: whether it shows, and per list its ranks and codes.
+QJsonObject PopularityJson(CStock_RQPM_Dialog& dialog) {
+  QJsonObject out;
+  out["open"] = dialog.GetSafeHwnd() != 0 && ::IsWindow(dialog.m_hWnd);
+  out["visible"] = out["open"].toBool() && dialog.IsWindowVisible();
+  QJsonArray lists;
+  for (const CSpecialListCtrl& list : dialog.m_lists) {
+    lists.append(SpecialListJson(list, [](CSpecialListRowBase* row) {
+      auto* r = static_cast<CSpecialListRQPMRow*>(row);
+      return QJsonObject{{"rank", r->m_nRank}, {"code", Text(r->m_strCode)}, {"price", r->m_fNewPrice}};
     }));
   }
   out["lists"] = lists;
@@ -1175,7 +1206,10 @@ QJsonObject Snapshot() {
     out["focus_in_view"] = focusInView;
     out["modal"] = !frame->IsWindowEnabled();
     out["ddx_ranking"] = DdxRankingJson(frame->GetDDXRankingDialog());
-    out["zhpm"] = RankingPopupJson(frame->GetComprehensiveRankingPopup());
+    out["zhpm"] = RankingPopupJson(frame->GetComprehensiveRankingDialog());
+    out["tick_detail"] = TradeDetailJson(frame->GetTickDetailDialog(), frame->GetTickDetailDialog().m_wndList);
+    out["price_detail"] = TradeDetailJson(frame->GetPriceDetailDialog(), frame->GetPriceDetailDialog().m_wndList);
+    out["popularity"] = PopularityJson(frame->GetPopularityRankingDialog());
     out["home_watch_list"] = HomeWatchListJson();
     out["add_stock"] = AddStockDialogJson();
     out["sector_analysis"] = SectorAnalysisJson(frame->GetSectorAnalysisDialog());

@@ -110,6 +110,8 @@ class CSpecialListCtrl : public CStockWndBase {
   bool FollowAppendedRows();
   void SetSelectedRow(int index);
   void ClearSelection();
+  // Draws the selected row unselected and forgets the selection (another list took it).
+  void RepaintRow() { ClearSelection(); }
 
   // Painting steps, usable by subclasses.
   void RecalcLayout(const CRect& client);

@@ -141,6 +141,15 @@ BOOL CStockDialogBase::CreatePopup(const CXStringT& title, const RECT& rect, CWn
   return TRUE;
 }
 
+void CStockDialogBase::ShowWithTitle(const CXStringT& title, const RECT& rect, CWnd* owner) {
+  if (Alive(m_hWnd)) {
+    SetWindowText(title.c_str());
+  } else if (!CreatePopup(title, rect, owner)) {
+    return;
+  }
+  ShowWindow(SW_SHOW);
+}
+
 void CStockDialogBase::EndModalDialog() {
   if (m_hWndOwner != 0) {
     // Also when the owner changed meanwhile: the one this run disabled comes back.

@@ -41,6 +41,8 @@ class CStockDialogBase : public CStockWndBase {
   virtual int DoModal(const CXStringT& title, const RECT& rect, CWnd* parent);
   // Modeless: the captioned tool window, shown. Returns the creation result.
   BOOL CreatePopup(const CXStringT& title, const RECT& rect, CWnd* parent);
+  // A reusable pop-up: retitles the live window, or makes it with CreatePopup; then shows it.
+  void ShowWithTitle(const CXStringT& title, const RECT& rect, CWnd* owner);
   // Ends a modal run: the owner enabled again and forgotten, the loop ended. The window
   // stays; the run destroys it.
   void EndModalDialog();

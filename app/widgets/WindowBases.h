@@ -35,6 +35,8 @@ class CStockWndBase : public CWnd {
   // A hidden child with an empty title and an empty rectangle, of the program's window
   // class (double clicks, redraw on resize, arrow cursor, black background).
   BOOL Create(CWnd* parent, UINT id);
+  // The same hidden child, under the name the board windows and dialogs call it by.
+  BOOL CreateChildHidden(CWnd* parent, UINT id) { return Create(parent, id); }
   // Makes `child` a shown child of `parent` at an empty rectangle, of a class with the
   // arrow cursor and no background brush. For windows that embed another window whole.
   static BOOL CreateChildShown(CWnd* child, CWnd* parent, UINT id = 99);

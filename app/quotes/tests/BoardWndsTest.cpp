@@ -104,6 +104,70 @@ TEST_F(BoardWndsTest, TheRankingWindowShowsNineRankingsTicksAndKeepsOneSelection
   vt::test::RenderToPng(wnd, "comprehensive_ranking");
 }
 
+// The F9 dialog: the store's top six of the nine rankings, three by three; a position the
+// ranking no longer fills is cleared, and a click leaves one selected row in the dialog.
+TEST_F(BoardWndsTest, TheRankingDialogShowsTheTopSixOfNineRankingsAndClearsEmptiedPositions) {
+  CStock_ZHPM_Dialog dialog;
+  ASSERT_TRUE(dialog.CreatePopup(u"  沪深A股综合排名", CRect(0, 0, 800, 700), &host));
+  EXPECT_EQ(dialog.m_nGrowX, 150);
+  EXPECT_EQ(dialog.m_nGrowY, 130);
+  dialog.MoveWindow(0, 0, 800, 700);  // the opening animation's end
+  vt::test::PumpPending();
+  const auto slot = [&](int pane, int row) {
+    return static_cast<CSpecialListZHPMRow*>(dialog.m_lists[static_cast<size_t>(pane - 1)]->GetRowAt(row));
+  };
+  for (int pane = 1; pane <= 9; ++pane) {
+    CSpecialListCtrl& list = *dialog.m_lists[static_cast<size_t>(pane - 1)];
+    ASSERT_NE(list.m_hWnd, 0u) << pane;
+    ASSERT_TRUE(list.m_spTitle);
+    EXPECT_EQ(*list.m_spTitle, CXStringT(CStock_ZHPM_Wnd::kPanes[static_cast<size_t>(pane - 1)].caption));
+    EXPECT_EQ(list.m_crTitleText, 0x00FFFFu);
+    auto container = list.GetDataContainer();
+    EXPECT_EQ(container->GetRowCount(), 6);
+    EXPECT_EQ(container->GetTitleHeight(), 25);
+    EXPECT_EQ(container->GetHeaderHeight(), 30);
+    EXPECT_EQ(container->GetRowHeight(), 30);
+  }
+  // Rises, falls and amplitudes of Shanghai side by side, Shenzhen's below them.
+  CRect first, second, fourth;
+  dialog.m_lists[0]->GetWindowRect(&first);
+  dialog.m_lists[1]->GetWindowRect(&second);
+  dialog.m_lists[3]->GetWindowRect(&fourth);
+  EXPECT_LT(first.right, second.right);
+  EXPECT_EQ(first.top, second.top);
+  EXPECT_GT(fourth.top, first.top);
+
+  // A stock left over in the sixth position of the Shanghai rises from an earlier refresh.
+  auto* rises = static_cast<CSpecialListZHPMContainer*>(dialog.m_lists[0]->GetDataContainer().get());
+  rises->SetRow(5, CPagePMRow(Id(u"600036SH"), u"招商银行", 9.5f, 10, -5, 0));
+  rises->SetRow(6, CPagePMRow(Id(u"600036SH"), u"招商银行", 9.5f, 10, -5, 0));  // ignored
+  Merge({Quote(u"600000SH", At(10, 0), 10, 10.5f, 3000), Quote(u"600036SH", At(10, 0), 10, 9.5f),
+         Quote(u"000001SZ", At(10, 0), 10, 10.8f), Quote(u"002415SZ", At(10, 0), 10, 9.9f, 500)});
+  dialog.SendMessage(StockMessage(SMT_UpdateRealTime), 0, 0);
+  EXPECT_EQ(slot(1, 0)->m_nStockID, Id(u"600000SH"));
+  EXPECT_EQ(slot(1, 0)->m_strName, CXStringT(u"浦发银行"));
+  EXPECT_NEAR(slot(1, 0)->m_fValue, 5.0f, 1e-4);
+  EXPECT_EQ(slot(1, 5)->m_nStockID, -1);  // cleared, not kept
+  EXPECT_TRUE(slot(1, 5)->m_strName.empty());
+  EXPECT_EQ(slot(2, 0)->m_nStockID, Id(u"600036SH"));
+  EXPECT_EQ(slot(4, 0)->m_nStockID, Id(u"000001SZ"));
+  EXPECT_EQ(slot(9, 0)->m_nValueKind, 1);
+  EXPECT_NEAR(slot(9, 0)->m_fValue, 3000 * 10.5f * 100, 1);
+
+  // A watch-list change refreshes at once.
+  rises->SetRow(0, CPagePMRow());
+  EXPECT_EQ(dialog.SendMessage(StockMessage(SMT_UpdateCustomChoiceLibChanged), 0, 0), 1);
+  EXPECT_EQ(slot(1, 0)->m_nStockID, Id(u"600000SH"));
+
+  CSpecialListCtrl& fall = *dialog.m_lists[1];
+  fall.SetSelectedRow(0);
+  widget_test::DoubleClickRow(*dialog.m_lists[0], 0);
+  EXPECT_EQ(fall.m_nSelectedRow, -1);
+  EXPECT_EQ(dialog.m_lists[0]->m_nSelectedRow, 0);
+  EXPECT_EQ(mainWnd.selected, std::vector<WPARAM>{static_cast<WPARAM>(Id(u"600000SH"))});
+  vt::test::RenderToPng(dialog, "comprehensive_ranking_dialog");
+}
+
 TEST_F(BoardWndsTest, TheSectorMonitorRanksBoardsInACopyWithTheirShareOfTheTwoCompositeIndexes) {
   RegisterQuotesWndTypes();
   EXPECT_EQ(GetWndTypeCreator(CBKJC_Wnd::kDescription), &CBKJC_Wnd::CreateObject);

@@ -275,9 +275,19 @@ TEST_F(FlatToolbarTest, TheViewToggleOpensTheTwoBuiltInTemplatesInTheFrame) {
   App().m_pMainWnd = nullptr;
 }
 
+// A frame in which nothing handles the tick detail (440) until `tickDetailHandled` is set.
+class CFrameWithoutTickDetail : public CMainFrame {
+ public:
+  bool tickDetailHandled = false;
+  BOOL OnCmdMsg(UINT id, int code, void* extra, bool probe = false) override {
+    if (id == 440 && !tickDetailHandled) return FALSE;
+    return CMainFrame::OnCmdMsg(id, code, extra, probe);
+  }
+};
+
 TEST_F(FlatToolbarTest, AButtonWhoseCommandNothingHandlesIsDisabledUntilSomethingDoes) {
   shelltest::PageTemplates templates;
-  CMainFrame frame;
+  CFrameWithoutTickDetail frame;
   ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
   frame.ShowWindow(SW_SHOW);
   App().m_pMainWnd = &frame;
@@ -300,7 +310,7 @@ TEST_F(FlatToolbarTest, AButtonWhoseCommandNothingHandlesIsDisabledUntilSomethin
       {1255, true},                 // nothing of its own, but its menu of pages
       {kToolbarNameLabelId, true},  // the application's name is a label
       {350, true},                  // the cross-sectional statistics
-      {440, false},                 // no tick detail yet
+      {440, false},                 // no tick detail in this frame
       {401, true},                  // the strategy centre
       {1248, false},                // no board tree: neither a menu nor a command
   };
@@ -319,6 +329,7 @@ TEST_F(FlatToolbarTest, AButtonWhoseCommandNothingHandlesIsDisabledUntilSomethin
   int ran = 0;
   Click(*tickDetail);
   frame.MapCommand(440, [&ran] { ++ran; });
+  frame.tickDetailHandled = true;
   EXPECT_EQ(ran, 0);
   ASSERT_TRUE(vt::test::PumpUntil([&] { return tickDetail->IsWindowEnabled() != FALSE; }, std::chrono::seconds(2)));
   EXPECT_EQ(tickDetail->m_crText, 0xFFFFFFu);

@@ -13,7 +13,9 @@
 #include "app/info/DDXRankingDialog.h"
 #include "app/info/DiagnosisRankingDialog.h"
 #include "app/info/EarningsRankingDialog.h"
+#include "app/info/PopularityRankingDialog.h"
 #include "app/quotes/StockZHPMWnd.h"
+#include "app/quotes/TradeDetailDialogs.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainMenu.h"
 #include "app/shell/StartupTables.h"
@@ -456,8 +458,7 @@ TEST_F(MainFrameCommandsTest, MenuItemsWhoseCommandsNothingHandlesShowDisabled) 
   HMENU functions = popup(u"功能(&N)");
   ASSERT_NE(functions, nullptr);
   const std::map<UINT, bool> shown = states(functions);
-  for (UINT id : {410u, 406u, 409u, 370u, 379u, 448u, 442u, 347u, 372u}) EXPECT_TRUE(shown.at(id)) << id;
-  for (UINT id : {440u, 441u}) EXPECT_FALSE(shown.at(id)) << id;
+  for (UINT id : {410u, 406u, 409u, 370u, 379u, 448u, 442u, 347u, 372u, 440u, 441u}) EXPECT_TRUE(shown.at(id)) << id;
   // A command that gets a handler is enabled the next time the menu opens.
   frame.MapCommand(350, [] {});
   EXPECT_TRUE(states(formulas).at(350));
@@ -515,7 +516,7 @@ TEST_F(MainFrameCommandsTest, FunctionKeysAndAltDigitsReachTheirCommands) {
   EXPECT_EQ(got, (std::vector<UINT>{418, 423, 410, 409, 402, 408, 442, 440, 441, 352, 358, 363, 408}));
 }
 
-// The toolbar's "DDX排名", "业绩排名" and "综合排名" and the menu's "博士排名" and "机构关注"
+// The toolbar's "DDX排名", "业绩排名", "综合排名" and "人气排名" and the menu's "博士排名" and "机构关注"
 // open their ranking dialogs, each closing the others; a second command shows the same window.
 TEST_F(MainFrameCommandsTest, TheRankingCommandsOpenTheirDialogsAndCloseTheOthers) {
   struct Case {
@@ -528,7 +529,8 @@ TEST_F(MainFrameCommandsTest, TheRankingCommandsOpenTheirDialogsAndCloseTheOther
       {1267, &frame.GetDDXRankingDialog(), u"DDX排名", CSize(1300, 700)},
       {448, &frame.GetDiagnosisRankingDialog(), u"  股博士分析排名", CSize(1024, 700)},
       {447, &frame.GetAttentionRankingDialog(), u"  机构关注", CSize(1200, 700)},
-      {442, &frame.GetComprehensiveRankingPopup(), u"  沪深A股综合排名", CSize(800, 700)},
+      {442, &frame.GetComprehensiveRankingDialog(), u"  沪深A股综合排名", CSize(800, 700)},
+      {374, &frame.GetPopularityRankingDialog(), u"  沪深个股人气排名", CSize(1024, 700)},
       {1263, &frame.GetEarningsRankingDialog(), u"股市业绩排名", CSize(1300, 700)},
   };
   for (const Case& c : cases) {
@@ -540,6 +542,11 @@ TEST_F(MainFrameCommandsTest, TheRankingCommandsOpenTheirDialogsAndCloseTheOther
     c.dialog->GetWindowText(caption);
     EXPECT_EQ(caption, c.caption);
     CRect window;
+    // The comprehensive and popularity rankings grow to their size from the desktop's centre.
+    vt::test::PumpUntil([&] {
+      c.dialog->GetWindowRect(&window);
+      return window.Width() >= c.size.cx - 8 && window.Height() >= c.size.cy - 8;
+    });
     c.dialog->GetWindowRect(&window);
     EXPECT_NEAR(window.Width(), c.size.cx, 8) << c.id;
     EXPECT_NEAR(window.Height(), c.size.cy, 8) << c.id;
@@ -555,6 +562,55 @@ TEST_F(MainFrameCommandsTest, TheRankingCommandsOpenTheirDialogsAndCloseTheOther
   Command(1263);
   EXPECT_EQ(frame.GetEarningsRankingDialog().m_hWnd, earnings);
   EXPECT_TRUE(frame.GetEarningsRankingDialog().IsWindowVisible());
+}
+
+// F1 and F2 show the selected stock's tick and volume-by-price lists titled with it; the
+// caption button only hides a dialog, and the next command retitles the same window.
+TEST_F(MainFrameCommandsTest, TheTradeDetailCommandsShowTheSelectedStocksListsUnderItsName) {
+  CDataCacheEngine::SelectedStockID = -1;
+  Command(440);  // no selected stock: nothing
+  EXPECT_FALSE(::IsWindow(frame.GetTickDetailDialog().m_hWnd));
+
+  CDataCacheEngine::SelectedStockID = AddStock('S', 'H', u"600000", u"浦发银行");
+  Command(440);
+  CStock_Fscjmx_Dialog& ticks = frame.GetTickDetailDialog();
+  ASSERT_TRUE(::IsWindow(ticks.m_hWnd));
+  EXPECT_TRUE(ticks.IsWindowVisible());
+  CXStringT caption;
+  ticks.GetWindowText(caption);
+  EXPECT_EQ(caption, CXStringT(u"浦发银行(600000SH)  分时成交明细"));
+  CRect window;
+  ticks.GetWindowRect(&window);
+  EXPECT_NEAR(window.Width(), 900, 8);
+  EXPECT_NEAR(window.Height(), 700, 8);
+  CRect client;
+  ticks.GetClientRect(&client);
+  CRect hosted;
+  ticks.m_wndList.GetClientRect(&hosted);
+  EXPECT_TRUE(ticks.m_wndList.IsWindowVisible());
+  EXPECT_EQ(hosted.Size(), client.Size());
+  EXPECT_FALSE(vt::test::RenderToPng(ticks, "trade_detail_ticks").empty());
+
+  const HWND tickWindow = ticks.m_hWnd;
+  ticks.SendMessage(WM_CLOSE);
+  EXPECT_TRUE(::IsWindow(tickWindow));
+  EXPECT_FALSE(ticks.IsWindowVisible());
+  CDataCacheEngine::SelectedStockID = AddStock('S', 'Z', u"000001", u"平安银行");
+  Command(440);
+  EXPECT_EQ(ticks.m_hWnd, tickWindow);
+  EXPECT_TRUE(ticks.IsWindowVisible());
+  ticks.GetWindowText(caption);
+  EXPECT_EQ(caption, CXStringT(u"平安银行(000001SZ)  分时成交明细"));
+
+  Command(441);  // the price list; the tick dialog is closed (hidden) by it
+  CStock_Fjcjmx_Dialog& prices = frame.GetPriceDetailDialog();
+  ASSERT_TRUE(::IsWindow(prices.m_hWnd));
+  prices.GetWindowText(caption);
+  EXPECT_EQ(caption, CXStringT(u"平安银行(000001SZ)  分价成交明细"));
+  EXPECT_TRUE(prices.m_wndList.IsWindowVisible());
+  EXPECT_FALSE(ticks.IsWindowVisible());
+  EXPECT_FALSE(vt::test::RenderToPng(prices, "trade_detail_prices").empty());
+  CDataCacheEngine::SelectedStockID = -1;
 }
 
 }  // namespace framecommandstest

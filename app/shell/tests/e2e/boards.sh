@@ -61,7 +61,7 @@ shoot board_switched
 click "[b['rect'] for b in d['toolbar'] if b['id'] == 442][0]"
 figures="[[r['id'], r['value'], r['price']] for l in $zhpm['lists'] for r in l['rows']]"
 wait_probe "$zhpm['visible'] and len($zhpm['lists']) == 9 \
-  and all(len(l['rows']) == 10 and l['rows'][0]['id'] > 0 for l in $zhpm['lists'])" 60 "the nine rankings"
+  and all(len(l['rows']) == 6 and l['rows'][0]['id'] > 0 for l in $zhpm['lists'])" 60 "the nine rankings"
 shoot rankings
 before=$(probe_value "$figures")
 wait_probe "$figures != $before" 60 "the rankings to move with the market"

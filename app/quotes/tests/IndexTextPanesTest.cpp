@@ -1,0 +1,123 @@
+// The index text panes: the twenty lines of the selected index or stock with its exchange's
+// counters and A/B indexes, the order-book request at most once a second per stock, the
+// line heights, the centred title, and the second pane's line per index of the exchange.
+#include <gtest/gtest.h>
+
+#include "app/quotes/RealTimeIndexTextWnd.h"
+#include "app/quotes/StockPanelWndTypes.h"
+#include "app/quotes/tests/StockPanelsTestSupport.h"
+#include "app/shell/WndTypeCatalogue.h"
+#include "store/market/MarketMemoryDb.h"
+#include "store/tests/MarketTestData.h"
+
+namespace indexpanes_test {
+
+using panels_test::Text;
+using quotes_test::Id;
+using store_test::At;
+using store_test::Quote;
+
+class IndexTextPanesTest : public panels_test::StockPanelsTest {
+ protected:
+  void SetUp() override {
+    StockPanelsTest::SetUp();
+    // The exchanges' well-known indexes (1A0001SH is in the small market already).
+    std::vector<tag_STOCK_MARKET_STRUCT> indexes;
+    int16_t n = 20;
+    for (const auto& [code, market, name] :
+         std::initializer_list<std::tuple<const char16_t*, const char*, const char16_t*>>{
+             {u"1A0002", "SH", u"A股指数"},  {u"1A0003", "SH", u"B股指数"},  {u"1B0007", "SH", u"上证180"},
+             {u"1B0016", "SH", u"上证50"},   {u"000009", "SH", u"上证380"},  {u"000132", "SH", u"上证100"},
+             {u"000133", "SH", u"上证150"},  {u"1B0009", "SH", u"国债指数"}, {u"1B0008", "SH", u"基金指数"},
+             {u"1B0010", "SH", u"企债指数"}, {u"399107", "SZ", u"深证A指"},  {u"399108", "SZ", u"深证B指"},
+             {u"399002", "SZ", u"成分A指"},  {u"399003", "SZ", u"成分B指"},  {u"399004", "SZ", u"深证100R"},
+             {u"399005", "SZ", u"中小板指"}, {u"399006", "SZ", u"创业板指"}, {u"399007", "SZ", u"深证300"},
+             {u"399008", "SZ", u"中小300"}}) {
+      indexes.push_back(store_test::Raw(code, market, n++, name));
+    }
+    CMarketMemoryDb::AddRecords(indexes, true);
+    Deliver({Quote(u"600000SH", At(10, 0), 10, 10.5f, 3000), Quote(u"000001SZ", At(10, 0), 12, 11.4f),
+             Quote(u"1A0002SH", At(10, 0), 3100, 3131), Quote(u"1A0003SH", At(10, 0), 260, 257.4f),
+             Quote(u"399107SZ", At(10, 0), 1950, 1969.5f), Quote(u"1B0007SH", At(10, 0), 8200, 8282)});
+    vt::test::PumpPending();
+  }
+  static std::u16string Caption(const BoxTextInfoVector& lines, size_t i) { return Text(lines.at(i).strCaption); }
+};
+
+TEST_F(IndexTextPanesTest, TheTwentyLinesFollowTheSelectedStockAndItsExchange) {
+  RegisterStockPanelWndTypes();
+  EXPECT_EQ(GetWndTypeCreator(u"(指数)实时动态行情"), &CRealTimeIndexTextWnd::CreateObject);
+  EXPECT_EQ(GetWndTypeCreator(u"(指数)实时动态行情2"), &CRealTimeIndexTextWnd2::CreateObject);
+  CRealTimeIndexTextWnd pane;
+  EXPECT_EQ(pane.GetDefaultSize(), CSize(260, 0));
+  Show(pane, CRect(0, 0, 260, 420));
+  EXPECT_EQ(pane.m_lines.size(), 20u);
+
+  Select(u"600000SH");
+  EXPECT_EQ(Text(pane.m_strTitle), u"600000(浦发银行)");
+  EXPECT_EQ(Caption(pane.m_lines, 0), u"最新指数");
+  EXPECT_NEAR(pane.m_lines[0].dValue, 10.5, 1e-4);
+  EXPECT_NEAR(pane.m_lines[3].dValue, 5, 1e-3);  // 指数涨幅
+  EXPECT_EQ(Caption(pane.m_lines, 11), u"上涨家数");
+  EXPECT_EQ(pane.m_lines[11].dValue, CRealtimeMemoryDb::GetSZJS(true));
+  EXPECT_EQ(pane.m_lines[11].crColor, 0xF4E202u);
+  EXPECT_EQ(Caption(pane.m_lines, 16), u"上证A股");
+  EXPECT_NEAR(pane.m_lines[16].dValue, 3131, 1e-2);
+  EXPECT_EQ(Caption(pane.m_lines, 17), u"上A涨跌");
+  EXPECT_NEAR(pane.m_lines[17].dValue, 31, 1e-2);
+  EXPECT_EQ(Caption(pane.m_lines, 18), u"上证B股");
+  EXPECT_EQ(Caption(pane.m_lines, 19), u"上B涨跌");
+  vt::test::RenderToPng(pane, "index_text_pane");
+
+  Select(u"000001SZ");
+  EXPECT_EQ(Caption(pane.m_lines, 16), u"深证A股");
+  EXPECT_NEAR(pane.m_lines[16].dValue, 1969.5, 1e-2);
+  EXPECT_EQ(Caption(pane.m_lines, 19), u"深B涨跌");
+  EXPECT_EQ(pane.m_lines[12].dValue, CRealtimeMemoryDb::GetXDJS(false));
+}
+
+TEST_F(IndexTextPanesTest, TheOrderBookIsAskedAtMostOnceASecondPerStock) {
+  CRealTimeIndexTextWnd pane;
+  Show(pane, CRect(0, 0, 260, 420));
+  Select(u"600000SH");
+  EXPECT_EQ(pane.m_nBookRequests, 1);
+  for (int i = 0; i < 3; ++i) pane.SendMessage(StockMessage(SMT_UpdateRealTime), 0, 0);
+  EXPECT_EQ(pane.m_nBookRequests, 1);  // within the second
+  pane.m_tAsked -= std::chrono::milliseconds(1001);
+  pane.SendMessage(StockMessage(SMT_UpdateRealTime), 0, 0);
+  EXPECT_EQ(pane.m_nBookRequests, 2);
+  Select(u"000001SZ");  // another stock is asked for at once
+  EXPECT_EQ(pane.m_nBookRequests, 3);
+}
+
+TEST_F(IndexTextPanesTest, LinesAreTwentyPixelsApartOrMoreAndTheTitleIsCentredAsAWhole) {
+  CRealTimeIndexTextWnd pane;
+  Show(pane, CRect(0, 0, 260, 420));
+  for (const auto& [height, line] : {std::pair{420, 20}, {620, 30}, {300, 20}, {10, 20}}) {
+    pane.MoveWindow(0, 0, 260, height);
+    EXPECT_EQ(pane.m_nLineHeight, line) << height;
+  }
+  EXPECT_EQ(CRealTimeIndexTextWnd::TitleOffset(260, 100), 80);
+}
+
+TEST_F(IndexTextPanesTest, TheSecondPaneShowsTheIndexesOfTheSelectedStocksExchange) {
+  CRealTimeIndexTextWnd2 pane;
+  Show(pane, CRect(0, 0, 260, 100));
+  EXPECT_TRUE(pane.m_lines.empty() || CDataCacheEngine::GetSelectedCache() != nullptr);
+  Select(u"600000SH");
+  ASSERT_EQ(pane.m_lines.size(), 9u);
+  EXPECT_EQ(Caption(pane.m_lines, 0), u"上证指数");
+  EXPECT_EQ(Caption(pane.m_lines, 1), u"上证180");
+  EXPECT_NEAR(pane.m_lines[1].dValue, 8282, 1e-2);
+  EXPECT_EQ(Caption(pane.m_lines, 8), u"企债指数");
+  pane.InvalidateWindow();
+  vt::test::RenderToPng(pane, "index_text_pane2");
+  EXPECT_EQ(pane.m_nLineHeight, 20);  // 100 / 9, at least 20
+  Select(u"000001SZ");
+  ASSERT_EQ(pane.m_lines.size(), 7u);
+  EXPECT_EQ(Caption(pane.m_lines, 0), u"成分A指");
+  EXPECT_EQ(Caption(pane.m_lines, 4), u"创业板指");
+  EXPECT_EQ(Caption(pane.m_lines, 6), u"中小300");
+}
+
+}  // namespace indexpanes_test

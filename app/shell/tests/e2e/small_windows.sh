@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# End to end: the small pop-up windows of the frame, opened with keys and clicks. F1 shows
+# the chosen stock's tick list titled with its name and code, F2 its volume-by-price list in
+# place of it; F9 shows the nine top-six rankings, each with stocks; "人气排名" on the toolbar
+# shows the account server's four popularity lists with ranks from 1, and Escape closes it.
+# Usage: small_windows.sh <program> <renders folder>
+set -euo pipefail
+program=$1
+renders=$2
+. "$(dirname "$0")/program_folder.sh" small_windows
+. "$(dirname "$0")/session.sh" small_windows
+code=600000
+id=$(stock_id_of ${code}SH)
+
+ticks="d['tick_detail']"
+prices="d['price_detail']"
+zhpm="d['zhpm']"
+popularity="d['popularity']"
+
+start_display
+start_program
+choose_stock "$code" "$id"
+
+# 1. F1: the tick list of the chosen stock, titled "name(code)  分时成交明细".
+xdotool key F1
+wait_probe "$ticks['visible'] and $ticks['list_visible'] and $ticks['title'].endswith('(${code}SH)  分时成交明细') \
+  and len($ticks['title']) > len('(${code}SH)  分时成交明细')" 30 "the tick list"
+shoot ticks
+
+# 2. F2, pressed over the tick list: the volume-by-price list in its place; the tick list
+# is only hidden.
+xdotool key F2
+wait_probe "$prices['visible'] and $prices['list_visible'] and $prices['title'].endswith('(${code}SH)  分价成交明细') \
+  and $ticks['open'] and not $ticks['visible']" 30 "the volume-by-price list"
+shoot prices
+
+# 3. F9: the nine rankings, six rows each, all with stocks once the quotes are in.
+xdotool key F9
+wait_probe "$zhpm['visible'] and len($zhpm['lists']) == 9 \
+  and all(len(l['rows']) == 6 and l['rows'][0]['id'] > 0 for l in $zhpm['lists']) \
+  and not $prices['visible']" 60 "the nine rankings"
+shoot rankings
+
+# 4. "人气排名" on the toolbar: four lists from the account server, ranked from 1.
+[ "$(probe_value "[b['visible'] for b in d['toolbar'] if b['id'] == 374 and b['caption'] == '人气排名']")" = "[True]" ] ||
+  fail "no toolbar button 人气排名"
+click "[b['rect'] for b in d['toolbar'] if b['id'] == 374][0]"
+wait_probe "$popularity['visible'] and len($popularity['lists']) == 4 \
+  and all(l['count'] > 0 and l['rows'][0]['rank'] >= 1 for l in $popularity['lists']) \
+  and not $zhpm['visible']" 60 "the popularity lists"
+shoot popularity
+xdotool key Escape
+wait_probe "not $popularity['visible']" 30 "the popularity ranking to close on Escape"
+stop_program
+echo "screenshots: $renders/e2e_small_windows_*.png"
