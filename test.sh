@@ -3,8 +3,8 @@
 # in a random order, and the end-to-end scenarios), then the sanitizer build's core tests
 # and its fuzz targets, side by side. From a fresh clone with an empty compiler cache it
 # takes about 20 minutes on two cores, most of it the two builds and the end-to-end
-# scenarios; each stage's
-# time is printed at its end. Keep it well under CI's limit when adding code.
+# scenarios; each stage's time is printed at its end. Keep it well under CI's limit when
+# adding code.
 set -euo pipefail
 cd "$(dirname "$0")"
 
