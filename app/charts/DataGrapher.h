@@ -53,7 +53,7 @@ class CDataGrapherBase {
   void RecalcBarWidths();
   void Draw(CDC* dc);
   void DrawLastBars(CDC* dc);
-  // After a round of quotes, the part of an intraday pane the round changed besides its
+  // After a round of quotes, the area of an intraday pane the round changed besides its
   // rows: the columns of the newest minutes over the plot and the volume area. False when
   // the round moved more than that (the price or volume range, the day, a formula's lines,
   // the cross line or its tags), and the pane is to be painted whole.

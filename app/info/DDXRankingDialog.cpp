@@ -119,19 +119,19 @@ void CStock_DDXpm_ListCtrl::BuildColumns() {
   ClearRows();
   m_columns.columns.clear();
   for (int i = 0; i < kDdxColumnCount; ++i) {
-    const tag_DDX_COLUMN_STRUCT& spec = kColumns[i];
-    CSpecialList2_ColumnItemBase* column = spec.kind == 'i'   ? m_columns.AddIntColumn(spec.title)
-                                           : spec.kind == 't' ? m_columns.AddTextColumn(spec.title)
-                                                              : m_columns.AddFloatColumn(spec.title);
+    const tag_DDX_COLUMN_STRUCT& columnDef = kColumns[i];
+    CSpecialList2_ColumnItemBase* column = columnDef.kind == 'i'   ? m_columns.AddIntColumn(columnDef.title)
+                                           : columnDef.kind == 't' ? m_columns.AddTextColumn(columnDef.title)
+                                                                   : m_columns.AddFloatColumn(columnDef.title);
     column->uHeaderFormat = kCentred;
     column->uCellFormat = kCentred;
     column->pHeaderFont = &SongTi_12_6_Font;
-    column->pCellFont = spec.kind == 't' ? &SongTi_12_6_Font : &System_12_6_Font;
-    column->nColumnId = spec.sortCode;
-    column->nWidth = spec.width;
-    column->bDashForZero = spec.dash;
-    column->bShowSign = spec.plus;
-    column->bAppendPercent = spec.percent;
+    column->pCellFont = columnDef.kind == 't' ? &SongTi_12_6_Font : &System_12_6_Font;
+    column->nColumnId = columnDef.sortCode;
+    column->nWidth = columnDef.width;
+    column->bDashForZero = columnDef.dash;
+    column->bShowSign = columnDef.plus;
+    column->bAppendPercent = columnDef.percent;
     // The prototype formats with the column's switches.
     if (auto* cell = dynamic_cast<CSpecialList2_RowItem_Float*>(column->pPrototype.get())) cell->FormatText();
     if (auto* cell = dynamic_cast<CSpecialList2_RowItem_Int*>(column->pPrototype.get())) cell->FormatText();
@@ -174,15 +174,15 @@ void CStock_DDXpm_ListCtrl::TakePage(const std::vector<const tag_DDX_INFO*>& row
     std::unique_ptr<CSpecialList2_Row> row = m_rows.NewRow();
     for (int i = 0; i < kDdxColumnCount && i < static_cast<int>(row->cells.size()); ++i) {
       CSpecialList2_RowItemBase& cell = *row->cells[static_cast<size_t>(i)];
-      const tag_DDX_COLUMN_STRUCT& spec = kColumns[i];
-      switch (spec.kind) {
+      const tag_DDX_COLUMN_STRUCT& columnDef = kColumns[i];
+      switch (columnDef.kind) {
         case 't': {
           const tag_STOCK_MARKET_STRUCT* market = record->pMarket;
           if (market != nullptr) cell.SetText(i == 1 ? market->StockCode : market->StockName, false);
           break;
         }
-        case 'i': cell.SetInt(static_cast<int>(spec.value(*record)), false); break;
-        default: cell.SetFloat(static_cast<float>(spec.value(*record)), spec.decimals, false); break;
+        case 'i': cell.SetInt(static_cast<int>(columnDef.value(*record)), false); break;
+        default: cell.SetFloat(static_cast<float>(columnDef.value(*record)), columnDef.decimals, false); break;
       }
     }
     row->pData = nullptr;
@@ -243,7 +243,7 @@ void CStock_DDXpm_ListCtrl::DrawHeaderItem(CDC* dc, CSpecialList2_ColumnItemBase
   if (index < 0 || index >= kDdxColumnCount) return;
   const CRect item = HeaderItemRect(*column);
   if (!m_layout.rcHeader.PtInRect(item.TopLeft())) return;
-  const tag_DDX_COLUMN_STRUCT& spec = kColumns[index];
+  const tag_DDX_COLUMN_STRUCT& columnDef = kColumns[index];
 
   dc->FillSolidRect(&item, GetHeaderBkColor(column));
   CFont* oldFont = dc->SelectObject(column->pHeaderFont);
@@ -251,20 +251,20 @@ void CStock_DDXpm_ListCtrl::DrawHeaderItem(CDC* dc, CSpecialList2_ColumnItemBase
   dc->SetBkMode(TRANSPARENT);
 
   CRect title = item;
-  if (spec.group != nullptr) {
+  if (columnDef.group != nullptr) {
     // The group runs over the shown columns next to each other with the same caption; a
     // group partly scrolled out starts at its first shown column.
     const CSpecialList2_ColumnItemBase* before = ShownNeighbour(index, -1);
     const CSpecialList2_ColumnItemBase* after = ShownNeighbour(index, 1);
-    const bool first = before == nullptr || !SameGroup(kColumns[before->nIndex], spec);
-    const bool last = after == nullptr || !SameGroup(kColumns[after->nIndex], spec);
+    const bool first = before == nullptr || !SameGroup(kColumns[before->nIndex], columnDef);
+    const bool last = after == nullptr || !SameGroup(kColumns[after->nIndex], columnDef);
     if (first) {
       DrawSplitterLine(dc, item.left, item.top, item.left, item.bottom);
       m_nGroupLeft = item.left;
     } else {
       // The left edge of the group's first shown column, also when this item is drawn alone.
       const CSpecialList2_ColumnItemBase* start = column;
-      for (const CSpecialList2_ColumnItemBase* c = before; c != nullptr && SameGroup(kColumns[c->nIndex], spec);
+      for (const CSpecialList2_ColumnItemBase* c = before; c != nullptr && SameGroup(kColumns[c->nIndex], columnDef);
            c = ShownNeighbour(c->nIndex, -1)) {
         start = c;
       }
@@ -273,18 +273,18 @@ void CStock_DDXpm_ListCtrl::DrawHeaderItem(CDC* dc, CSpecialList2_ColumnItemBase
     title.top = item.top + item.Height() / 2;
     if (last) {
       CRect upper(m_nGroupLeft, item.top, item.right, title.top);
-      dc->DrawText(spec.group, &upper, kCentred);
+      dc->DrawText(columnDef.group, &upper, kCentred);
     }
     FrameSplitterRect(dc, title);
   }
   DrawSplitterLine(dc, item.left, item.top, item.left, item.bottom);
   if (mark == 0) {
-    dc->DrawText(spec.title, &title, kCentred);
+    dc->DrawText(columnDef.title, &title, kCentred);
   } else {
     // The title moves left to make room for the sort arrow just after it.
     title.OffsetRect(-12, 0);
-    dc->DrawText(spec.title, &title, kCentred);
-    const int textWidth = dc->GetTextExtent(CXStringT(spec.title)).cx;
+    dc->DrawText(columnDef.title, &title, kCentred);
+    const int textWidth = dc->GetTextExtent(CXStringT(columnDef.title)).cx;
     const int x = title.right - (title.Width() - textWidth) / 2 + 2;
     const int y = title.Height() >= kHeaderHeight ? title.top + 20 : title.top + 8;
     FillArrowShape(dc, mark == 1 ? 4 : 3, x, y);
