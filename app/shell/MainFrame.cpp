@@ -277,7 +277,12 @@ bool CMainFrame::CreateSecondStatusBar() {
   if (!m_wndIndexStatusBar.Create(this, kStatusBarStyle, AFX_IDW_STATUS_BAR)) return false;
   const UINT indexes[] = {ID_INDICATOR_SH, ID_INDICATOR_SH_VALUE, ID_INDICATOR_SZ,  ID_INDICATOR_SZ_VALUE,
                           ID_INDICATOR_ZXB, ID_INDICATOR_ZXB_VALUE, ID_INDICATOR_CYB, ID_INDICATOR_CYB_VALUE};
-  return m_wndIndexStatusBar.SetIndicators(indexes, 8) != FALSE;
+  if (!m_wndIndexStatusBar.SetIndicators(indexes, 8)) return false;
+  // The account server's messages rise in the first bar's window, whose 弹出消息 button shows
+  // it again; a second window at the same corner would rise over it with the same text.
+  CAlphaPopWindow& pop = m_wndIndexStatusBar.GetPopWindow();
+  if (pop.GetSafeHwnd() != 0) pop.DestroyWindow();
+  return true;
 }
 
 void CMainFrame::CreateDocking() {

@@ -112,6 +112,14 @@ TEST_F(MainFrameTest, TheStatusBarsHoldTheirPanesInOrderWithTheirTextsButtonsAnd
   frame.MapCommand(398, [this] { frame.commands.push_back(398); });
   vt::test::SendMouse(first, QEvent::MouseButtonDblClick, connect.CenterPoint(), Qt::LeftButton, Qt::LeftButton);
   EXPECT_EQ(frame.commands, (std::vector<UINT>{398}));
+
+  // An account server's message rises in one window only: the first bar's.
+  const CXStringT title(u"系统消息");
+  const CXStringT text(u"正文");
+  CRelayhub::UpdateSocketPopMsg(&title, &text);
+  EXPECT_EQ(second.GetPopWindow().GetSafeHwnd(), 0u);
+  EXPECT_EQ(first.GetPopWindow().GetMessageCount(), 1u);
+  EXPECT_TRUE(first.GetPopWindow().IsWindowVisible());
 }
 
 TEST_F(MainFrameTest, TheMessageBarTakesWhatIsLeftAndTheClockIsTwoPixelsWiderWithoutProgress) {

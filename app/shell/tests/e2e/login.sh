@@ -47,6 +47,7 @@ xdotool type --delay 40 vantora
 xdotool key Return
 wait_probe 'd["frame"] and d["view"] != 0 and d["account"]["connected"]' 90 "the main frame, logged in"
 wait_probe '"系统消息" in d["account"]["popups"]' 30 "the server's pop-up message"
+[ "$(probe_value 'len(d["account"]["popup_windows"])')" -le 1 ] || fail "the pop-up message rose in more than one window"
 shoot popup
 wait_probe 'any("万拓模拟行情" in m for m in d["account"]["marquee"])' 30 "the server's marquee text kept"
 wait_probe '"万拓模拟行情" in d["account"]["marquee_shown"]' 60 "the marquee text in the message bar"

@@ -58,9 +58,9 @@ start_program() {
 }
 
 # The account server's pop-up message rises at the bottom right after each login, over what
-# lies there (each status bar has one): a user closes it before working there. Waits for the
-# message, then clicks the close button of each window that has risen whole until none stands
-# above the screen's bottom (one that sank by itself meanwhile needs nothing).
+# lies there: a user closes it before working there. Waits for the message, then clicks the
+# window's close button until it no longer stands above the screen's bottom (one that sank by
+# itself meanwhile needs nothing).
 close_account_popups() {
   local close _
   wait_probe 'd["account"]["popups"]' 30 "the account server's pop-up message"
