@@ -7,6 +7,7 @@
 #include "app/quotes/StockPanelWndTypes.h"
 #include "app/quotes/tests/StockPanelsTestSupport.h"
 #include "app/shell/WndTypeCatalogue.h"
+#include "drivers/twoway/tests/SimulatedStockList.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/tests/MarketTestData.h"
 
@@ -118,6 +119,69 @@ TEST_F(IndexTextPanesTest, TheSecondPaneShowsTheIndexesOfTheSelectedStocksExchan
   EXPECT_EQ(Caption(pane.m_lines, 0), u"成分A指");
   EXPECT_EQ(Caption(pane.m_lines, 4), u"创业板指");
   EXPECT_EQ(Caption(pane.m_lines, 6), u"中小300");
+}
+
+// Over the simulated market every index the panes name is listed and quoted, so every line
+// is filled; Shanghai's 000009 index and the Shenzhen stock 000009 are listed side by side.
+TEST_F(IndexTextPanesTest, OverTheSimulatedMarketEveryLineOfBothExchangesIsFilled) {
+  simmarket::SimOptions options;
+  options.seed = 66;
+  options.stockCount = 20;
+  options.sessionDate = 20260302;
+  options.roundsPerSecond = 0;
+  simmarket::CSimMarket::Configure(options);
+  const simmarket::CSimMarket& market = simmarket::CSimMarket::Get();
+  simmarket_test::ListSimulatedStocks();
+  const int minute = 90;
+  Deliver(simmarket_test::SimulatedQuotes(market.SessionDay(), minute));
+  vt::test::PumpPending();
+  const auto price = [&](const char16_t* code) {
+    const std::string six(code, code + 6);
+    const char letters[2] = {'S', static_cast<char>(code[7])};
+    return market.Quote(market.FindStock(letters, six), market.SessionDay(), minute).price;
+  };
+  CXStringT name;
+  ASSERT_TRUE(CMarketMemoryDb::GetStockName(Id(u"000009SZ"), name));
+  EXPECT_NE(Text(name), u"上证380");
+
+  CRealTimeIndexTextWnd text;
+  CRealTimeIndexTextWnd2 list;
+  Show(text, CRect(0, 0, 260, 420), 5);
+  Show(list, CRect(260, 0, 520, 420), 6);
+  struct Exchange {
+    const char16_t* index;
+    const char16_t* a;
+    const char16_t* b;
+    std::vector<std::u16string> names;
+    const char* render;
+  };
+  const Exchange exchanges[] = {
+      {u"1A0001SH", u"1A0002SH", u"1A0003SH",
+       {u"上证指数", u"上证180", u"上证50", u"上证380", u"上证100", u"上证150", u"国债指数", u"基金指数", u"企债指数"},
+       "index_text_panes_simulated_shanghai"},
+      {u"399001SZ", u"399107SZ", u"399108SZ",
+       {u"成分A指", u"成分B指", u"深证100R", u"中小板指", u"创业板指", u"深证300", u"中小300"},
+       "index_text_panes_simulated_shenzhen"},
+  };
+  for (const Exchange& exchange : exchanges) {
+    Select(exchange.index);
+    const bool shanghai = exchange.names.size() == 9;
+    EXPECT_NEAR(text.m_lines[0].dValue, price(exchange.index), 1e-2);
+    EXPECT_GT(text.m_lines[4].dValue, 0);  // 总成交量
+    EXPECT_GT(text.m_lines[11].dValue + text.m_lines[12].dValue + text.m_lines[13].dValue, 0);
+    EXPECT_EQ(text.m_lines[11].dValue, CRealtimeMemoryDb::GetSZJS(shanghai));
+    EXPECT_NEAR(text.m_lines[16].dValue, price(exchange.a), 1e-2);
+    EXPECT_NEAR(text.m_lines[18].dValue, price(exchange.b), 1e-2);
+    ASSERT_EQ(list.m_lines.size(), exchange.names.size());
+    for (size_t i = 0; i < exchange.names.size(); ++i) {
+      EXPECT_EQ(Caption(list.m_lines, i), exchange.names[i]);
+      EXPECT_GT(list.m_lines[i].dValue, 0) << i;
+    }
+    text.InvalidateWindow();
+    list.InvalidateWindow();
+    vt::test::PumpPending();
+    vt::test::RenderToPng(host, exchange.render);
+  }
 }
 
 }  // namespace indexpanes_test

@@ -21,8 +21,8 @@ renders=$2
 # thread for a good part of a second, so it must not fall into the measured minute); the
 # test takes its own at the end.
 export VANTORA_SCREENSHOT_DELAY=1
-# 46 stocks and the four indexes, at 100 rounds a second; a fixed first session day.
-export VANTORA_SIM_STOCKS=46 VANTORA_SIM_RATE=100 VANTORA_SIM_DATE=20260302
+# 28 stocks and the 22 indexes, at 100 rounds a second; a fixed first session day.
+export VANTORA_SIM_STOCKS=28 VANTORA_SIM_RATE=100 VANTORA_SIM_DATE=20260302
 export VANTORA_PROBE="$home/probe.json"
 
 status=0
