@@ -96,7 +96,8 @@ std::u16string MakeName(uint64_t seed, int stock, int variant) {
 // than the exchange's composite; bond and B-share indexes least. A later index follows its
 // exchange's main index (position 0 or 1) by the share `tracking` of its daily and minute
 // moves, so an exchange's indexes keep near one another over the years; `swing` scales
-// the size of its moves (the bond indexes barely move).
+// the size of its moves (the bond indexes barely move). The A- and B-share indexes split
+// the composite's hands between them (SimStock::volumeShare).
 struct IndexListing {
   char letter;  // second market letter: 'H' Shanghai, 'Z' Shenzhen
   const char* code;
