@@ -41,7 +41,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using simmarket::CSimMarket;
 
-constexpr int kStocks = 50;              // the four indexes and 46 stocks
+constexpr int kStocks = 50;              // securities: the 22 indexes and 28 stocks
 constexpr double kRoundsPerSecond = 100;  // 5,000 quotes a second
 constexpr int kChartStock = 2;            // the first stock after the first two indexes
 constexpr double kFrameMs = 16;
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
   for (const char* folder : {"Data/Day", "Data/Min5", "Data/Pankou"}) std::filesystem::create_directories(home / folder);
   setenv("VANTORA_HOME", home.c_str(), 1);
   simmarket::SimOptions options;
-  options.stockCount = kStocks - 4;
+  options.stockCount = kStocks - CSimMarket::kIndexCount;
   options.sessionDate = 20260302;
   options.roundsPerSecond = 0;
   CSimMarket::Configure(options);

@@ -20,7 +20,7 @@ constexpr int kStocks = 5000;
 CSimMarket& Market() {
   static CSimMarket& market = [] () -> CSimMarket& {
     simmarket::SimOptions options;
-    options.stockCount = kStocks - 2;  // with the two indexes
+    options.stockCount = kStocks - CSimMarket::kIndexCount;  // the packet holds every security
     options.sessionDate = 20260302;
     options.roundsPerSecond = 0;
     CSimMarket::Configure(options);

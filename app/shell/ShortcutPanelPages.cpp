@@ -46,13 +46,15 @@ int64_t MinuteOf(const CAdvDateTime& time) {
   return ((((static_cast<int64_t>(year) * 13 + month) * 32 + day) * 24 + hour) * 60) + minute;
 }
 
-// The stock of a main-force event: its first text is the stock's code.
+// The stock of a main-force event: its first text is the stock's code, with or without
+// market letters. Events are about stocks, and a bare code such as 000009 is also a
+// Shanghai index's, so a bare code is looked up among the stocks only.
 int ZljkStockId(const tag_DUV_ZLJK_STRUCT& record) {
   tag_MARKETID_STRUCT key;
   int32_t id = -1;
   if (CMarketMemoryDb::GetMarketId(record.m_Text[0], key) && CMarketMemoryDb::GetStockId(key, id)) return id;
-  if (CMarketMemoryDb::GetMarketIdFromSimpleStockCode(record.m_Text[0], key) && CMarketMemoryDb::GetStockId(key, id)) {
-    return id;
+  if (const CMarketMemoryDb::RecordPtr market = CMarketMemoryDb::GetMarketFromSimpleStockCode(record.m_Text[0], true)) {
+    return market->StockID;
   }
   return -1;
 }

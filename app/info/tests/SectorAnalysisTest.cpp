@@ -136,28 +136,12 @@ class SectorAnalysisTest : public InfoFixture {
   // The simulated quotes of a minute of the session's first day, the indexes left out or
   // given no amount on request; merged and broadcast as the driver's delivery is.
   static void Deliver(int minute, bool indexes = true, bool indexAmounts = true) {
-    std::vector<tag_REALTIME_STRUCT> quotes;
     const simmarket::CSimMarket& market = Sim();
-    for (int stock = 0; stock < static_cast<int>(market.Stocks().size()); ++stock) {
-      const bool index = market.Stocks()[static_cast<size_t>(stock)].index;
+    std::vector<tag_REALTIME_STRUCT> quotes;
+    for (tag_REALTIME_STRUCT& quote : simmarket_test::SimulatedQuotes(market.SessionDay(), minute)) {
+      const bool index = CMarketMemoryDb::IsBelongZS(quote.m_StockID);
       if (index && !indexes) continue;
-      const simmarket::SimQuote q = market.Quote(stock, market.SessionDay(), minute);
-      tag_REALTIME_STRUCT quote;
-      quote.m_StockID = market.StockId(stock);
-      quote.m_Time = CAdvDateTime(q.time);
-      quote.m_fLastClose = q.lastClose;
-      quote.m_fOpen = q.open;
-      quote.m_fHigh = q.high;
-      quote.m_fLow = q.low;
-      quote.m_fNewPrice = q.price;
-      quote.m_fVolume = q.volume;
-      quote.m_fAmount = index && !indexAmounts ? 0 : q.amount;
-      for (size_t i = 0; i < 5; ++i) {
-        quote.m_fBuyPrice[i] = q.buyPrice[i];
-        quote.m_fBuyVolume[i] = q.buyVolume[i];
-        quote.m_fSellPrice[i] = q.sellPrice[i];
-        quote.m_fSellVolume[i] = q.sellVolume[i];
-      }
+      if (index && !indexAmounts) quote.m_fAmount = 0;
       quotes.push_back(quote);
     }
     CRelayhub::UpdateRealTime(quotes);

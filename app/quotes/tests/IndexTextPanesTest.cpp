@@ -3,10 +3,14 @@
 // line heights, the centred title, and the second pane's line per index of the exchange.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/quotes/RealTimeIndexTextWnd.h"
 #include "app/quotes/StockPanelWndTypes.h"
 #include "app/quotes/tests/StockPanelsTestSupport.h"
 #include "app/shell/WndTypeCatalogue.h"
+#include "drivers/twoway/tests/SimulatedStockList.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/tests/MarketTestData.h"
 
@@ -118,6 +122,90 @@ TEST_F(IndexTextPanesTest, TheSecondPaneShowsTheIndexesOfTheSelectedStocksExchan
   EXPECT_EQ(Caption(pane.m_lines, 0), u"成分A指");
   EXPECT_EQ(Caption(pane.m_lines, 4), u"创业板指");
   EXPECT_EQ(Caption(pane.m_lines, 6), u"中小300");
+}
+
+// Over the simulated market every index the panes name is listed and quoted, so every line
+// is filled: the index lines with an index selected, the inner and outer volume (which an
+// index has not: it has no order book) with a stock whose book came. Shanghai's 000009
+// index and the Shenzhen stock 000009 are listed side by side.
+TEST_F(IndexTextPanesTest, OverTheSimulatedMarketEveryLineOfBothExchangesIsFilled) {
+  simmarket::SimOptions options;
+  options.seed = 66;
+  options.stockCount = 400;
+  options.sessionDate = 20260302;
+  options.historyDays = 300;
+  options.roundsPerSecond = 0;
+  simmarket::CSimMarket::Configure(options);
+  const simmarket::CSimMarket& market = simmarket::CSimMarket::Get();
+  simmarket_test::ListSimulatedStocks();
+  const int minute = 240;  // the close: the limit-up and limit-down stocks are there
+  const std::vector<tag_REALTIME_STRUCT> quotes = simmarket_test::SimulatedQuotes(market.SessionDay(), minute);
+  Deliver(quotes);
+  vt::test::PumpPending();
+  const auto quoteOf = [&](const char16_t* code) {
+    const auto found = std::find_if(quotes.begin(), quotes.end(),
+                                    [&](const tag_REALTIME_STRUCT& q) { return q.m_StockID == Id(code); });
+    return found != quotes.end() ? *found : tag_REALTIME_STRUCT();
+  };
+  CXStringT name;
+  ASSERT_TRUE(CMarketMemoryDb::GetStockName(Id(u"000009SZ"), name));
+  EXPECT_NE(Text(name), u"上证380");
+
+  CRealTimeIndexTextWnd text;
+  CRealTimeIndexTextWnd2 list;
+  Show(text, CRect(0, 0, 260, 420), 5);
+  Show(list, CRect(260, 0, 520, 420), 6);
+  struct Exchange {
+    const char16_t* index;
+    const char16_t* a;
+    const char16_t* b;
+    const char16_t* stock;
+    std::vector<std::u16string> names;
+    const char* render;
+  };
+  const Exchange exchanges[] = {
+      {u"1A0001SH", u"1A0002SH", u"1A0003SH", u"600000SH",
+       {u"上证指数", u"上证180", u"上证50", u"上证380", u"上证100", u"上证150", u"国债指数", u"基金指数", u"企债指数"},
+       "index_text_panes_simulated_shanghai"},
+      {u"399001SZ", u"399107SZ", u"399108SZ", u"000009SZ",
+       {u"成分A指", u"成分B指", u"深证100R", u"中小板指", u"创业板指", u"深证300", u"中小300"},
+       "index_text_panes_simulated_shenzhen"},
+  };
+  for (const Exchange& exchange : exchanges) {
+    const bool shanghai = exchange.names.size() == 9;
+    Select(exchange.index);
+    EXPECT_NEAR(text.m_lines[0].dValue, quoteOf(exchange.index).m_fNewPrice, 1e-2);
+    EXPECT_NEAR(text.m_lines[4].dValue, quoteOf(exchange.index).m_fVolume, 1);  // 总成交量
+    EXPECT_GT(text.m_lines[11].dValue + text.m_lines[12].dValue + text.m_lines[13].dValue, 100);
+    EXPECT_EQ(text.m_lines[14].dValue, CRealtimeMemoryDb::GetZTJS(shanghai));
+    EXPECT_GT(text.m_lines[14].dValue + text.m_lines[15].dValue, 0);
+    EXPECT_NEAR(text.m_lines[16].dValue, quoteOf(exchange.a).m_fNewPrice, 1e-2);
+    EXPECT_NEAR(text.m_lines[18].dValue, quoteOf(exchange.b).m_fNewPrice, 1e-2);
+    ASSERT_EQ(list.m_lines.size(), exchange.names.size());
+    for (size_t i = 0; i < exchange.names.size(); ++i) {
+      EXPECT_EQ(Caption(list.m_lines, i), exchange.names[i]);
+      EXPECT_GT(list.m_lines[i].dValue, 0) << i;
+    }
+    // A stock of the exchange whose order book came, stored as the quote driver stores it.
+    const CRealtimeMemoryDb::RecordPtr stored = CRealtimeMemoryDb::GetRealTime(Id(exchange.stock));
+    tag_REALTIME_STRUCT book;
+    {
+      auto lock = CRealtimeMemoryDb::ReadLock();
+      book = *stored;
+    }
+    book.m_fWaiPan = std::round(book.m_fVolume * 0.6f);
+    book.m_fNeiPan = book.m_fVolume - book.m_fWaiPan;
+    CRealtimeMemoryDb::AddSingleRecord(book);
+    Select(exchange.stock);
+    EXPECT_EQ(text.m_lines[9].dValue, book.m_fNeiPan);
+    EXPECT_EQ(text.m_lines[10].dValue, book.m_fWaiPan);
+    EXPECT_NEAR(text.m_lines[16].dValue, quoteOf(exchange.a).m_fNewPrice, 1e-2);
+    ASSERT_EQ(list.m_lines.size(), exchange.names.size());
+    text.InvalidateWindow();
+    list.InvalidateWindow();
+    vt::test::PumpPending();
+    vt::test::RenderToPng(host, exchange.render);
+  }
 }
 
 }  // namespace indexpanes_test

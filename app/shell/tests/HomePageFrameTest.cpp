@@ -229,7 +229,7 @@ void AddHomePageFixture(const simmarket::CSimMarket& market) {
   dir(52, 50, u"电子");
   dir(60, 0, u"概念");
   dir(61, 60, u"新能源");
-  const int stocks = static_cast<int>(market.Stocks().size());
+  const int stocks = 2 + market.Options().stockCount;  // the stocks lie between the indexes
   for (int stock = 2; stock < stocks; ++stock) entry(stock % 2 == 0 ? 51 : 52, stock);
   for (int stock = 2; stock < stocks; stock += 3) entry(61, stock);
   CStockClassifyCustom::AddRecordFromDb(records);

@@ -141,14 +141,13 @@ TEST_F(IndexStatusBarTest, TheDefaultDriverFillsTheFourIndexPanesAndABarWithoutT
   CStockDriverInterFace::ConnectLYDriverDirectly();
   ASSERT_TRUE(CStockDriverInterFace::IsDriverConnected(0));
   const int today = market.SessionDay();
-  // The composite and component indexes are the market's first two stocks; the small-cap
-  // and growth-board indexes its last two.
-  const int last = static_cast<int>(market.Stocks().size()) - 1;
-  const std::pair<UINT, simmarket::SimQuote> panes[] = {
-      {ID_INDICATOR_SH_VALUE, market.Quote(0, today, rounds - 1)},
-      {ID_INDICATOR_SZ_VALUE, market.Quote(1, today, rounds - 1)},
-      {ID_INDICATOR_ZXB_VALUE, market.Quote(last - 1, today, rounds - 1)},
-      {ID_INDICATOR_CYB_VALUE, market.Quote(last, today, rounds - 1)}};
+  const auto quote = [&](const char* letters, const char* code) {
+    return market.Quote(market.FindStock(letters, code), today, rounds - 1);
+  };
+  const std::pair<UINT, simmarket::SimQuote> panes[] = {{ID_INDICATOR_SH_VALUE, quote("SH", "1A0001")},
+                                                        {ID_INDICATOR_SZ_VALUE, quote("SZ", "399001")},
+                                                        {ID_INDICATOR_ZXB_VALUE, quote("SZ", "399005")},
+                                                        {ID_INDICATOR_CYB_VALUE, quote("SZ", "399006")}};
   ASSERT_TRUE(vt::test::PumpUntil([&] {
     if (market.Round() != rounds - 1) return false;
     for (const auto& [id, quote] : panes) {

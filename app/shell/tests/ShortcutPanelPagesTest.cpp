@@ -387,6 +387,15 @@ TEST_F(ShortcutPanelPagesTest, ADoubleClickedRowSelectsItsStockAndAMainForceRowS
   EXPECT_EQ(main.Of(kSelectStockMessage), (std::vector<WPARAM>{static_cast<WPARAM>(a)}));
   EXPECT_EQ(main.Of(StockMessage(SMT_SwitchToFstPage)).size(), 1u);
 
+  // A bare code that is also a Shanghai index's (上证380) is the stock's.
+  AddStock('S', 'H', u"000009", u"上证380");
+  const int shenzhen = AddStock('S', 'Z', u"000009", u"中国宝安");
+  main.log.clear();
+  event.m_Text[0] = u"000009";
+  CZljkListRow(event).OnDoubleClick(nullptr);
+  vt::test::PumpPending();
+  EXPECT_EQ(main.Of(kSelectStockMessage), (std::vector<WPARAM>{static_cast<WPARAM>(shenzhen)}));
+
   CRelayhub::UnRegisterMsg(main.m_hWnd, SMT_SwitchToFstPage);
   App().m_pMainWnd = nullptr;
   main.DestroyWindow();

@@ -280,7 +280,7 @@ TEST_F(StartupLoaderTest, TheProgramsServicesTakeTheInstalledSettingsAndFillTheS
             origin + u"/f10Detail?symbol=600000&category=gdhjgdrs");
   EXPECT_EQ(u"http://" + GetWebPageEndpoints().FinanceHost, origin);
   EXPECT_TRUE(FileExists(vt::test::HomeDir() + "/WebPages.txt"));
-  EXPECT_EQ(CMarketMemoryDb::size(), 44u);  // 40 stocks and four indexes
+  EXPECT_EQ(CMarketMemoryDb::size(), 40u + simmarket::CSimMarket::kIndexCount);  // 40 stocks and the indexes
   // Before the session's first round the last trading day is its first day.
   EXPECT_EQ(CTDXSocket::GetLastTradeTime().GetTime(), CAdvDateTime(2026, 3, 2, 0, 0, 0).GetTime());
   EXPECT_GT(CTDX_FinanceMemoryDb::size(), 0u);

@@ -130,12 +130,10 @@ void MarketNow(const CSimMarket& market, int& day, int& minute) {
 }
 
 int FindCode(const CSimMarket& market, const std::string& code) {
+  // The requests carry six characters and no market: the terminal resolves the codes of
+  // the replies the same way (a code from 0 in Shenzhen first), so both name one stock.
   if (code.size() != 6) return -1;
-  for (const char* letters : {"SH", "SZ"}) {
-    const int stock = market.FindStock(letters, code);
-    if (stock >= 0) return stock;
-  }
-  return -1;
+  return market.FindBareCode(code, false);
 }
 
 int ZjlxHistoryDays(const CSimMarket& market, int stock) {

@@ -143,11 +143,9 @@ std::string SearchReply(int firstDay, int side) {
 
 std::string PointReply(const std::string& code) {
   const simmarket::CSimMarket& market = simmarket::CSimMarket::Get();
-  int stock = -1;
-  for (const char* letters : {"SH", "SZ"}) {
-    if (stock < 0) stock = market.FindStock(letters, code);
-  }
-  if (stock < 0 || market.Stocks()[static_cast<size_t>(stock)].index) return std::string();
+  // The request carries the six digits only: a stock's, never an index's.
+  const int stock = market.FindBareCode(code, true);
+  if (stock < 0) return std::string();
   const int lastDay = LastClosedDay();
   std::string reply;
   for (const tag_LINGFENG_SIGNAL_STRUCT& signal : Signals(stock, lastDay - kPointDays, lastDay)) {

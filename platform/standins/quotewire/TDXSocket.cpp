@@ -70,10 +70,11 @@ CXStringT NewsTitle(const CSimMarket& market, int day, int category, int title, 
                                                   u"基金公司分类评价结果", u"沪深两市融资融券标的调整方案"};
   const uint64_t h = NewsHash(market.Options().seed, day, category, title, n);
   const std::vector<simmarket::SimStock>& stocks = market.Stocks();
-  int stock = 2 + static_cast<int>((h >> 8) % std::max<size_t>(1, stocks.size() - 2));
-  while (stock > 2 && stocks[static_cast<size_t>(stock)].index) --stock;
-  const std::u16string name = stocks.size() > 2 ? market.Name(stock, day) : std::u16string(u"万拓");
-  const CXStringT code = stocks.size() > 2 ? Widen(stocks[static_cast<size_t>(stock)].code) : CXStringT(u"600000");
+  // The stocks lie between the first two indexes and the later ones.
+  const int listed = market.Options().stockCount;
+  const int stock = 2 + static_cast<int>((h >> 8) % static_cast<uint64_t>(std::max(1, listed)));
+  const std::u16string name = listed > 0 ? market.Name(stock, day) : std::u16string(u"万拓");
+  const CXStringT code = listed > 0 ? Widen(stocks[static_cast<size_t>(stock)].code) : CXStringT(u"600000");
   const std::vector<std::u16string>& industries = CSimMarket::Industries();
   const std::u16string industry = industries.empty() ? u"综合" : industries[(h >> 20) % industries.size()];
   const simmarket::SimQuote index = market.Quote(0, day, std::min(n * 60 + 30, CSimMarket::kMinutesPerDay - 1));

@@ -91,6 +91,51 @@ std::u16string MakeName(uint64_t seed, int stock, int variant) {
   return Utf8ToUtf16(utf8);
 }
 
+// The indexes in listing order: the two main indexes come before the stocks, the rest
+// after them. An index's volume is its members' hands, so a narrow index trades far less
+// than the exchange's composite; bond and B-share indexes least. A later index follows its
+// exchange's main index (position 0 or 1) by the share `tracking` of its daily and minute
+// moves, so an exchange's indexes keep near one another over the years; `swing` scales
+// the size of its moves (the bond indexes barely move). The A- and B-share indexes split
+// the composite's hands between them (SimStock::volumeShare).
+struct IndexListing {
+  char letter;  // second market letter: 'H' Shanghai, 'Z' Shenzhen
+  const char* code;
+  const char16_t* name;
+  float basePrice;
+  float baseVolume;
+  int leader = -1;
+  float tracking = 0;
+  float swing = 1;
+  float volumeShare = 0;
+  bool volumeRest = false;
+};
+constexpr IndexListing kIndexes[] = {
+    {'H', "1A0001", u"上证指数", 3000, 2000000},
+    {'Z', "399001", u"深证成指", 10000, 2500000},
+    {'Z', "399005", u"中小板指", 7000, 800000},
+    {'Z', "399006", u"创业板指", 2200, 800000},
+    {'H', "000300", u"沪深300", 3800, 1500000, 0, 0.9f, 1.1f},
+    {'H', "1A0002", u"A股指数", 3140, 1994000, 0, 0.99f, 1, 0.003f, true},
+    {'H', "1A0003", u"B股指数", 260, 6000, 0, 0.6f, 1, 0.003f},
+    {'Z', "399107", u"深证A指", 2000, 2450000, 1, 0.99f},
+    {'Z', "399108", u"深证B指", 1100, 8000, 1, 0.6f},
+    {'H', "1B0007", u"上证180", 8500, 900000, 0, 0.95f},
+    {'H', "1B0016", u"上证50", 2600, 500000, 0, 0.85f},
+    {'H', "000009", u"上证380", 5500, 400000, 0, 0.85f, 1.2f},
+    {'H', "000132", u"上证100", 5000, 250000, 0, 0.85f, 1.1f},
+    {'H', "000133", u"上证150", 4500, 250000, 0, 0.85f, 1.1f},
+    {'H', "1B0009", u"国债指数", 190, 20000, -1, 0, 0.05f},
+    {'H', "1B0008", u"基金指数", 6000, 150000, 0, 0.8f, 0.9f},
+    {'H', "1B0010", u"企债指数", 230, 10000, -1, 0, 0.05f},
+    {'Z', "399002", u"成分A指", 10500, 1200000, 1, 0.99f},
+    {'Z', "399003", u"成分B指", 5500, 5000, 1, 0.6f},
+    {'Z', "399004", u"深证100R", 5500, 900000, 1, 0.95f},
+    {'Z', "399007", u"深证300", 4000, 1500000, 1, 0.95f},
+    {'Z', "399008", u"中小300", 1300, 500000, 1, 0.85f, 1.2f},
+};
+static_assert(std::size(kIndexes) == CSimMarket::kIndexCount);
+
 struct PathCache {
   int day = -1;
   float prices[CSimMarket::kMinutesPerDay];
@@ -186,19 +231,22 @@ CSimMarket::CSimMarket(const SimOptions& options) : m_options(options) {
   SetRate(m_options.roundsPerSecond, m_options.maxRounds);
   const uint64_t seed = m_options.seed;
 
-  SimStock composite;
-  composite.code = "1A0001";
-  composite.index = true;
-  composite.basePrice = 3000;
-  composite.baseVolume = 2000000;
-  m_stocks.push_back(composite);
-  SimStock component;
-  component.market[1] = 'Z';
-  component.code = "399001";
-  component.index = true;
-  component.basePrice = 10000;
-  component.baseVolume = 2500000;
-  m_stocks.push_back(component);
+  const auto addIndex = [this](const IndexListing& listing) {
+    SimStock index;
+    index.market[1] = listing.letter;
+    index.code = listing.code;
+    index.index = true;
+    index.basePrice = listing.basePrice;
+    index.baseVolume = listing.baseVolume;
+    index.leader = listing.leader;
+    index.tracking = listing.tracking;
+    index.swing = listing.swing;
+    index.volumeShare = listing.volumeShare;
+    index.volumeRest = listing.volumeRest;
+    m_stocks.push_back(index);
+  };
+  addIndex(kIndexes[0]);
+  addIndex(kIndexes[1]);
 
   for (int i = 0; i < m_options.stockCount; ++i) {
     SimStock stock;
@@ -227,17 +275,9 @@ CSimMarket::CSimMarket(const SimOptions& options) : m_options(options) {
     if (position % 61 == 3) stock.renameDay = m_options.historyDays - 200;
     m_stocks.push_back(stock);
   }
-  // The small-cap and growth-board indexes come last so the stocks keep their positions
-  // (and with them their prices) from before they were listed.
-  for (const auto& [code, base] : {std::pair<const char*, float>{"399005", 7000}, {"399006", 2200}}) {
-    SimStock board;
-    board.market[1] = 'Z';
-    board.code = code;
-    board.index = true;
-    board.basePrice = base;
-    board.baseVolume = 800000;
-    m_stocks.push_back(board);
-  }
+  // The later indexes come after the stocks, in the order they were listed, so every
+  // stock and earlier index keeps its position (and with it its prices).
+  for (size_t i = 2; i < std::size(kIndexes); ++i) addIndex(kIndexes[i]);
 
   m_stockIds.reserve(m_stocks.size());
   for (const SimStock& stock : m_stocks) {
@@ -286,14 +326,26 @@ int CSimMarket::FindStock(const char market[2], const std::string& code) const {
   return -1;
 }
 
+int CSimMarket::FindBareCode(const std::string& code, bool skipIndexes) const {
+  if (code.empty()) return -1;
+  const bool shenzhenFirst = code[0] == '0' || code[0] == '2' || code[0] == '3';
+  const char markets[2][2] = {{'S', shenzhenFirst ? 'Z' : 'H'}, {'S', shenzhenFirst ? 'H' : 'Z'}};
+  for (const auto& letters : markets) {
+    const int stock = FindStock(letters, code);
+    if (stock >= 0 && !(skipIndexes && m_stocks[static_cast<size_t>(stock)].index)) return stock;
+  }
+  return -1;
+}
+
 int32_t CSimMarket::StockId(int stock) const { return m_stockIds.at(stock); }
 
 std::u16string CSimMarket::Name(int stock, int day) const {
   const SimStock& s = m_stocks.at(stock);
   if (s.index) {
-    if (s.code == "1A0001") return u"上证指数";
-    if (s.code == "399001") return u"深证成指";
-    return s.code == "399005" ? u"中小板指" : u"创业板指";
+    for (const IndexListing& listing : kIndexes) {
+      if (listing.letter == s.market[1] && s.code == listing.code) return listing.name;
+    }
+    return std::u16string();
   }
   const bool former = s.renameDay >= 0 && day < s.renameDay;
   std::u16string name = MakeName(m_options.seed, stock, former ? 1 : 0);
@@ -344,6 +396,25 @@ bool CSimMarket::IsSuspended(int stock, int day) const {
   return !m_stocks.at(stock).index && Uniform(m_options.seed, stock, day, 2) < 0.01;
 }
 
+double CSimMarket::MoveNoise(int stock, int day, uint64_t draw) const {
+  const SimStock& s = m_stocks[static_cast<size_t>(stock)];
+  const double own = Normal(m_options.seed, static_cast<uint64_t>(stock), static_cast<uint64_t>(day), draw);
+  if (s.leader < 0) return own;
+  const double led = Normal(m_options.seed, static_cast<uint64_t>(s.leader), static_cast<uint64_t>(day), draw);
+  return s.tracking * led + std::sqrt(1.0 - static_cast<double>(s.tracking) * s.tracking) * own;
+}
+
+float CSimMarket::MinuteVolume(int stock, int day, int minute) const {
+  const SimStock& s = m_stocks[static_cast<size_t>(stock)];
+  if (s.volumeShare > 0 && s.leader >= 0) {
+    const float whole = MinuteVolume(s.leader, day, minute);
+    const float part = static_cast<float>(std::round(whole * static_cast<double>(s.volumeShare)));
+    return s.volumeRest ? whole - part : part;
+  }
+  const double busy = (minute < 30 || minute > 210) ? 1.5 : 1.0;
+  return static_cast<float>(std::round(s.baseVolume * (0.5 + Uniform(m_options.seed, stock, day, 400 + minute)) * busy));
+}
+
 CSimMarket::DayLevel CSimMarket::StepLevel(int stock, int day, float close) const {
   const uint64_t seed = m_options.seed;
   float last = close;
@@ -360,14 +431,14 @@ CSimMarket::DayLevel CSimMarket::StepLevel(int stock, int day, float close) cons
   if (!level.suspended) {
     double change = 0;
     if (m_stocks[stock].index) {
-      change = 0.012 * Normal(seed, stock, day, 3);
+      change = 0.012 * m_stocks[stock].swing * MoveNoise(stock, day, 3);
     } else {
       const double pick = Uniform(seed, stock, day, 4);
       change = pick < 0.015 ? limit : pick < 0.03 ? -limit : 0.02 * Normal(seed, stock, day, 3);
       if (last < 1.5) change = std::fabs(change);
     }
     level.close = Round2(std::clamp(last * (1 + change), low, high));
-    level.open = Round2(std::clamp(last * (1 + 0.006 * Normal(seed, stock, day, 5)), low, high));
+    level.open = Round2(std::clamp(last * (1 + 0.006 * m_stocks[stock].swing * MoveNoise(stock, day, 5)), low, high));
   }
   return level;
 }
@@ -430,7 +501,6 @@ void CSimMarket::Path(int stock, int day, const DayLevel& level, float* prices, 
       return;
     }
   }
-  const uint64_t seed = m_options.seed;
   const SimStock& s = m_stocks[stock];
   if (level.suspended) {
     std::fill(prices, prices + kMinutesPerDay, level.lastClose);
@@ -439,17 +509,16 @@ void CSimMarket::Path(int stock, int day, const DayLevel& level, float* prices, 
     const double limit = LimitOf(stock, day);
     const double low = Round2(level.lastClose * (1 - limit));
     const double high = Round2(level.lastClose * (1 + limit));
-    const double sigma = 0.0015 * level.open;
+    const double sigma = 0.0015 * level.open * s.swing;
     double walk[kMinutesPerDay];
     walk[0] = 0;
-    for (int m = 1; m < kMinutesPerDay; ++m) walk[m] = walk[m - 1] + sigma * Normal(seed, stock, day, 100 + m);
+    for (int m = 1; m < kMinutesPerDay; ++m) walk[m] = walk[m - 1] + sigma * MoveNoise(stock, day, 100 + m);
     const int last = kMinutesPerDay - 1;
     for (int m = 0; m < kMinutesPerDay; ++m) {
       const double t = static_cast<double>(m) / last;
       const double bridge = walk[m] - t * walk[last];
       prices[m] = Round2(std::clamp(level.open + (level.close - level.open) * t + bridge, low, high));
-      const double busy = (m < 30 || m > 210) ? 1.5 : 1.0;
-      volumes[m] = static_cast<float>(std::round(s.baseVolume * (0.5 + Uniform(seed, stock, day, 400 + m)) * busy));
+      volumes[m] = MinuteVolume(stock, day, m);
     }
     prices[0] = level.open;
     prices[last] = level.close;

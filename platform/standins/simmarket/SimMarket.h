@@ -1,5 +1,5 @@
 // The simulated market that both stand-ins for the makers' libraries serve: about 5,000
-// stocks of Shanghai and Shenzhen with four indexes, ten years of day bars, the
+// stocks of Shanghai and Shenzhen with 22 well-known indexes, ten years of day bars, the
 // recent 5-minute bars, the minutes of the running session, order books, former names,
 // industries, concepts, ex-rights events and finance records.
 //
@@ -31,7 +31,7 @@ struct MarketCaches;
 
 struct SimOptions {
   uint64_t seed = 1;
-  int stockCount = 5000;   // stocks besides the four indexes
+  int stockCount = 5000;   // stocks besides the indexes
   int sessionDate = 0;     // yyyymmdd of the first session day; 0: today (local)
   double roundsPerSecond = 2;  // live rounds the RT driver pushes; 0: none
   int64_t maxRounds = -1;      // rounds pushed before the feed pauses; -1: no limit
@@ -48,6 +48,16 @@ struct SimStock {
   int industry = 0;         // into Industries()
   std::vector<int> concepts;  // into Concepts()
   int renameDay = -1;       // trading day from which the current name applies; -1: never renamed
+  // An index that follows another (-1: none) by the share `tracking` of its moves; `swing`
+  // scales the size of its moves.
+  int leader = -1;
+  float tracking = 0;
+  float swing = 1;
+  // An index whose members are part of the leader's: its minute volume is the share
+  // `volumeShare` of the leader's, or with `volumeRest` the rest after that share, so the
+  // A- and B-share indexes trade exactly what the composite does. 0: its own volume.
+  float volumeShare = 0;
+  bool volumeRest = false;
 };
 
 // One bar or minute: prices in yuan, volume in hands, amount in yuan.
@@ -89,6 +99,8 @@ class SIMMARKET_EXPORT CSimMarket {
  public:
   static constexpr int kMinutesPerDay = 241;
   static constexpr int kMaxStocks = 6000;
+  // The indexes: two before the stocks (positions 0 and 1), the rest after them.
+  static constexpr int kIndexCount = 22;
   // Faster than this the feed would only queue rounds the receiver cannot take.
   static constexpr double kMaxRoundsPerSecond = 1000;
 
@@ -113,6 +125,11 @@ class SIMMARKET_EXPORT CSimMarket {
   // The stock of a system stock id (code and market letters), or -1.
   int FindStock(int32_t stockId) const;
   int FindStock(const char market[2], const std::string& code) const;
+  // The security of a bare code, for peers whose requests carry no market letters: the
+  // exchange its numbering points to first (Shenzhen's codes begin with 0, 2 or 3), then the
+  // other. Shanghai's 000xxx index codes share their digits with Shenzhen stocks, so a
+  // bare 000009 is the Shenzhen stock wherever one is listed. With `skipIndexes`, only stocks.
+  int FindBareCode(const std::string& code, bool skipIndexes) const;
   // The system stock id of a stock (600000SH).
   int32_t StockId(int stock) const;
   // The name on a trading day, in GBK and in UTF-16; the former name before renameDay.
@@ -191,6 +208,11 @@ class SIMMARKET_EXPORT CSimMarket {
   void LevelStart(int stock, int day, int& from, float& close) const;
   void Path(int stock, int day, const DayLevel& level, float* prices, float* volumes) const;
   double LimitOf(int stock, int day) const;
+  // A standard normal draw of a move of a day (a stock's or index's own); for an index that
+  // follows another, mixed with the leader's draw of the same day.
+  double MoveNoise(int stock, int day, uint64_t draw) const;
+  // The hands of a minute of a trading day, suspension aside.
+  float MinuteVolume(int stock, int day, int minute) const;
   // The amount in yuan of a minute's volume in hands at a price.
   double MinuteAmount(int stock, float volume, float price) const;
   int32_t DayNumber(int day) const;  // days since 1970-01-01

@@ -64,12 +64,13 @@ TEST(SimMarketTest, ListsSixDigitCodesOfBothExchangesWithGbkNames) {
   SimOptions options = Small(3);
   options.stockCount = 5000;
   const CSimMarket market(options);
-  ASSERT_EQ(market.Stocks().size(), 5004u);
+  ASSERT_EQ(market.Stocks().size(), 5000u + CSimMarket::kIndexCount);
   EXPECT_EQ(market.Name(0, 0), u"上证指数");
   EXPECT_EQ(market.Name(1, 0), u"深证成指");
   EXPECT_EQ(market.Name(5002, 0), u"中小板指");
   EXPECT_EQ(market.Name(5003, 0), u"创业板指");
   EXPECT_TRUE(market.Stocks()[5003].index);
+  for (int stock = 5002; stock < 5000 + CSimMarket::kIndexCount; ++stock) EXPECT_TRUE(market.Stocks()[stock].index);
   std::set<int32_t> ids;
   int shanghai = 0;
   for (int stock = 2; stock < 5002; ++stock) {
@@ -147,6 +148,75 @@ TEST(SimMarketTest, ExRightsEventsMoveThePriceOnTheirDay) {
   }
   EXPECT_GT(withBonus, 0);
   EXPECT_TRUE(market.ExRights(0).empty()) << "indexes have none";
+}
+
+// The well-known indexes come after the stocks under their own names; the Shanghai ones
+// that share six digits with a Shenzhen stock are told apart by the market letters, and a
+// bare code resolves as the exchanges number their securities.
+TEST(SimMarketTest, TheWellKnownIndexesFollowTheStocksAndTheirExchangesMainIndex) {
+  SimOptions options = Small(9);
+  options.stockCount = 700;  // Shenzhen stocks up to 000350
+  const CSimMarket market(options);
+  ASSERT_EQ(market.Stocks().size(), 722u);
+  struct Case {
+    const char* full;
+    const char16_t* name;
+  };
+  const Case cases[] = {
+      {"000300SH", u"沪深300"}, {"1A0002SH", u"A股指数"}, {"1A0003SH", u"B股指数"},  {"399107SZ", u"深证A指"},
+      {"399108SZ", u"深证B指"}, {"1B0007SH", u"上证180"}, {"1B0016SH", u"上证50"},   {"000009SH", u"上证380"},
+      {"000132SH", u"上证100"}, {"000133SH", u"上证150"}, {"1B0009SH", u"国债指数"}, {"1B0008SH", u"基金指数"},
+      {"1B0010SH", u"企债指数"}, {"399002SZ", u"成分A指"}, {"399003SZ", u"成分B指"},  {"399004SZ", u"深证100R"},
+      {"399007SZ", u"深证300"}, {"399008SZ", u"中小300"},
+  };
+  int position = 704;
+  for (const Case& c : cases) {
+    const std::string code(c.full, 6);
+    const char letters[2] = {c.full[6], c.full[7]};
+    ASSERT_EQ(market.FindStock(letters, code), position) << c.full;
+    EXPECT_TRUE(market.Stocks()[position].index);
+    EXPECT_EQ(market.Name(position, 300), c.name) << c.full;
+    std::u16string back;
+    ASSERT_TRUE(GbkToUtf16(market.NameGbk(position, 0), back));
+    EXPECT_EQ(back, c.name);
+    const simmarket::SimBar bar = market.DayBar(position, 300);
+    EXPECT_GT(bar.close, 100) << c.full;
+    EXPECT_GT(bar.volume, 0) << c.full;
+    EXPECT_FALSE(market.IsSuspended(position, 300));
+    ++position;
+  }
+  // An A-share index keeps near its exchange's main index over the whole history.
+  for (const auto& [follower, leader] : {std::pair{705, 0}, {707, 1}}) {
+    const double start = market.LastClose(follower, 0) / market.LastClose(leader, 0);
+    const double end = market.DayBar(follower, 300).close / market.DayBar(leader, 300).close;
+    EXPECT_NEAR(end / start, 1.0, 0.1) << follower;
+  }
+  // The A- and B-share indexes trade what the composite does, minute by minute.
+  const simmarket::SimQuote composite = market.Quote(0, 300, 150);
+  const simmarket::SimQuote shareA = market.Quote(705, 300, 150);
+  const simmarket::SimQuote shareB = market.Quote(706, 300, 150);
+  EXPECT_FLOAT_EQ(shareA.volume + shareB.volume, composite.volume);
+  EXPECT_FLOAT_EQ(shareA.amount + shareB.amount, composite.amount);
+  EXPECT_LT(shareB.volume, composite.volume / 100);
+  // Six digits shared: the stock 000009SZ and the index 000009SH.
+  const int stock = market.FindStock("SZ", "000009");
+  const int index = market.FindStock("SH", "000009");
+  ASSERT_GE(stock, 2);
+  EXPECT_FALSE(market.Stocks()[stock].index);
+  EXPECT_NE(market.StockId(stock), market.StockId(index));
+  EXPECT_EQ(market.FindStock(market.StockId(index)), index);
+  EXPECT_EQ(market.FindBareCode("000009", false), stock);
+  EXPECT_EQ(market.FindBareCode("000009", true), stock);
+  EXPECT_EQ(market.FindBareCode("600000", true), market.FindStock("SH", "600000"));
+  EXPECT_EQ(market.FindBareCode("1A0002", false), 705);
+  EXPECT_EQ(market.FindBareCode("1A0002", true), -1);
+  EXPECT_EQ(market.FindBareCode("399001", false), 1);
+  EXPECT_EQ(market.FindBareCode("000999", false), -1);
+  EXPECT_EQ(market.FindBareCode("", false), -1);
+  // With no Shenzhen 000300 listed, the bare code is the Shanghai index's, but never a stock's.
+  const CSimMarket small(Small(9));
+  EXPECT_EQ(small.FindBareCode("000300", false), small.FindStock("SH", "000300"));
+  EXPECT_EQ(small.FindBareCode("000300", true), -1);
 }
 
 // Each environment setting is taken only as a number in its range; anything else keeps
@@ -242,16 +312,17 @@ TEST(RtDriverStandInTest, DeliversOnlyThroughASizedCallback) {
   ASSERT_EQ(init(3, &receiver), 1);
   EXPECT_EQ(request(0x4853 /* "SH", index 0 */, "600000", 0), 1);
   EXPECT_EQ(request(0x4853, "999999", 0), 0);
+  const int securities = options.stockCount + CSimMarket::kIndexCount;  // each round reports all
   // Both rounds' reports and the minutes: the clock moves to a round before the round's
   // reports are out, so the clock alone does not say the feed is done.
-  ASSERT_TRUE(vt::test::WaitUntil([] {
+  ASSERT_TRUE(vt::test::WaitUntil([securities] {
     std::lock_guard<std::mutex> lock(g_mutex);
     int reports = 0, minutes = 0;
     for (const auto& [type, count] : g_packets) {
       reports += type == RT_DATA_REPORT ? count : 0;
       minutes += type == RT_DATA_PANKOU;
     }
-    return reports >= 2 * 64 && minutes >= 1 && CSimMarket::Get().Round() == 1;
+    return reports >= 2 * securities && minutes >= 1 && CSimMarket::Get().Round() == 1;
   }));
   EXPECT_EQ(quit(3, &receiver), 1);
   EXPECT_EQ(request(0x4853, "600000", 0), 0);
@@ -265,7 +336,7 @@ TEST(RtDriverStandInTest, DeliversOnlyThroughASizedCallback) {
     reports += type == RT_DATA_REPORT ? count : 0;
     minutes += type == RT_DATA_PANKOU;
   }
-  EXPECT_EQ(reports, 2 * 64);
+  EXPECT_EQ(reports, 2 * securities);
   EXPECT_EQ(minutes, 1);
   EXPECT_TRUE(g_reportsFit);
 }

@@ -166,13 +166,7 @@ int FindListedStock(const CSimMarket& market, std::string_view code) {
   for (char c : code) {
     if (c < '0' || c > '9') return -1;
   }
-  const bool shenzhenFirst = code[0] == '0' || code[0] == '2' || code[0] == '3';
-  const char markets[2][2] = {{'S', shenzhenFirst ? 'Z' : 'H'}, {'S', shenzhenFirst ? 'H' : 'Z'}};
-  for (const auto& letters : markets) {
-    const int stock = market.FindStock(letters, std::string(code));
-    if (stock >= 0 && !market.Stocks()[static_cast<size_t>(stock)].index) return stock;
-  }
-  return -1;
+  return market.FindBareCode(std::string(code), true);
 }
 
 std::optional<std::string> StockPage(const CSimMarket& market, std::string_view path, int stock) {

@@ -21,8 +21,8 @@ renders=$2
 # thread for a good part of a second, so it must not fall into the measured minute); the
 # test takes its own at the end.
 export VANTORA_SCREENSHOT_DELAY=1
-# 46 stocks and the four indexes, at 100 rounds a second; a fixed first session day.
-export VANTORA_SIM_STOCKS=46 VANTORA_SIM_RATE=100 VANTORA_SIM_DATE=20260302
+# 28 stocks and the 22 indexes, at 100 rounds a second; a fixed first session day.
+export VANTORA_SIM_STOCKS=28 VANTORA_SIM_RATE=100 VANTORA_SIM_DATE=20260302
 export VANTORA_PROBE="$home/probe.json"
 
 status=0
@@ -31,7 +31,9 @@ import json, os, signal, statistics, subprocess, sys, time
 
 program, shot, renders = sys.argv[1:4]
 probe_file = os.environ["VANTORA_PROBE"]
-quotes_per_second = 50 * 100
+stocks = int(os.environ["VANTORA_SIM_STOCKS"])
+securities = stocks + 22  # a round quotes every security, the indexes with the stocks
+quotes_per_second = securities * 100
 load_seconds = 60
 warm_up_seconds = 15
 key_limit_ms = 100
@@ -213,7 +215,7 @@ wait_for(lambda s: s.get("wizard"), "the wizard for code 60")
 time.sleep(0.5)
 key("Return")
 listed = wait_for(lambda s: not s.get("wizard") and s["quote_list"].get("visible")
-                  and s["quote_list"].get("current") == 2 and s["quote_list"].get("rows", 0) >= 40,
+                  and s["quote_list"].get("current") == 2 and s["quote_list"].get("rows", 0) >= stocks,
                   "the 沪深A股 quote list")
 print(f"quote list rows: {listed['quote_list']['rows']}, frame maximised: {listed.get('frame_zoomed')}")
 
@@ -248,7 +250,7 @@ print(f"chart page: the UI thread took {charts_ui_share:.2f} of a core")
 in_flight = counters_b["realtime_quotes_received"] - counters_b["realtime_quotes_broadcast"]
 print(f"quotes received by the centre {counters_b['realtime_quotes_received']}, "
       f"told to the windows {counters_b['realtime_quotes_broadcast']}")
-if not 0 <= in_flight <= 50:
+if not 0 <= in_flight <= securities:
     failures.append(f"{in_flight} quotes received but not told to the windows")
 if rate < 0.9 * quotes_per_second:
     failures.append(f"the feed reached {rate:.0f} quotes a second, below 90% of {quotes_per_second}")

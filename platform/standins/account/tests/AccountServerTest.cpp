@@ -214,6 +214,10 @@ TEST_F(AccountServerTest, TheMarketsValuesKeepTheirRules) {
     }
   }
   EXPECT_TRUE(accountsim::ZlkpdBody(m_market, "999999", {}).empty());
+  // Six digits of both a Shenzhen stock and a Shanghai index: the stock, as the terminal reads it.
+  ASSERT_GE(m_market.FindStock("SH", "000009"), 0);
+  EXPECT_EQ(accountsim::FindCode(m_market, "000009"), m_market.FindStock("SZ", "000009"));
+  EXPECT_EQ(accountsim::FindCode(m_market, "1A0001"), 0);
   EXPECT_EQ(accountsim::GgybBody(m_market, code, {}).size(), 2200u);
   EXPECT_EQ(accountsim::ZlkpdBody(m_market, code, {}).size(), 250u);
   EXPECT_EQ(accountsim::ZjlxRealtimeBody(m_market, code, {}).size(), 104u);
