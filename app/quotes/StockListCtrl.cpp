@@ -85,10 +85,12 @@ int CStockListCtrl::OnCreate(LPCREATESTRUCT createStruct) {
 namespace {
 
 // Broadcasts come up to a hundred times a second; the list shows their figures at most ten
-// times a second, the first at once: repainting a full page per broadcast took more than
-// half of the UI thread's core.
+// times a second, the first at once: when every row of the page moves with every broadcast,
+// drawing the changed cells costs nearly a whole page each time.
 constexpr DWORD kQuoteRedrawSpacingMs = 100;
 constexpr UINT_PTR kQuoteRedrawTimer = 0x5154;
+// Page rows noted between two redraws before the repeats are dropped.
+constexpr size_t kQuotedRowsKept = 1024;
 
 }  // namespace
 
@@ -188,6 +190,8 @@ void CStockListCtrl::RebuildRowIndex() {
   }
   std::stable_sort(m_rowMap.begin(), m_rowMap.end(),
                    [](const RowMapEntry& a, const RowMapEntry& b) { return a.stockId < b.stockId; });
+  // The rows moved: the whole page is drawn again.
+  m_quotedPageRows.clear();
   RedrawControl();
 }
 
@@ -363,13 +367,37 @@ LRESULT CStockListCtrl::OnUpdateRealTime(WPARAM wParam, LPARAM) {
   const auto* quotes = reinterpret_cast<const std::vector<tag_REALTIME_STRUCT>*>(wParam);
   if (quotes != nullptr) {
     CShareSectionGuard lock(&GetQuoteListLock());
+    // The rows of the page (the last may show in part): only their cells can show news.
+    const int top = GetTopRowIndex();
+    const int end = top + GetVisibleRowsCount() + 1;
     for (const tag_REALTIME_STRUCT& quote : *quotes) {
       const auto [first, last] = RowsOfStock(quote.m_StockID);
-      for (auto it = first; it != last; ++it) UpdateRow(it->record, quote);
+      for (auto it = first; it != last; ++it) {
+        UpdateRow(it->record, quote);
+        if (it->row >= top && it->row < end) m_quotedPageRows.push_back(it->row);
+      }
     }
+    if (m_quotedPageRows.size() > kQuotedRowsKept) KeepDistinctQuotedRows();
   }
   RedrawAfterQuotes();
   return 1;
+}
+
+void CStockListCtrl::KeepDistinctQuotedRows() {
+  std::sort(m_quotedPageRows.begin(), m_quotedPageRows.end());
+  m_quotedPageRows.erase(std::unique(m_quotedPageRows.begin(), m_quotedPageRows.end()), m_quotedPageRows.end());
+}
+
+void CStockListCtrl::RedrawQuotedCells() {
+  if (m_hWnd == 0 || !IsWindowVisible()) {
+    // A hidden list only marks its picture out of date.
+    m_quotedPageRows.clear();
+    RedrawControl();
+    return;
+  }
+  KeepDistinctQuotedRows();
+  RedrawChangedCells(m_quotedPageRows);
+  m_quotedPageRows.clear();
 }
 
 void CStockListCtrl::RedrawAfterQuotes() {
@@ -379,12 +407,11 @@ void CStockListCtrl::RedrawAfterQuotes() {
   if (!m_bQuoteRedrawn || since >= kQuoteRedrawSpacingMs || m_hWnd == 0) {
     m_bQuoteRedrawn = true;
     m_dwLastQuoteRedraw = now;
-    // A hidden list only marks its picture out of date.
-    RedrawControl();
+    RedrawQuotedCells();
     return;
   }
   m_bQuoteRedrawPending = SetTimer(kQuoteRedrawTimer, kQuoteRedrawSpacingMs - since) != 0;
-  if (!m_bQuoteRedrawPending) RedrawControl();
+  if (!m_bQuoteRedrawPending) RedrawQuotedCells();
 }
 
 // ---------------------------------------------------------------- stepping
@@ -539,7 +566,7 @@ LRESULT CStockListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     KillTimer(kQuoteRedrawTimer);
     m_bQuoteRedrawPending = false;
     m_dwLastQuoteRedraw = ::GetTickCount();
-    RedrawControl();
+    RedrawQuotedCells();
     return 0;
   }
   return CStockListCtrlBase::WindowProc(message, wParam, lParam);

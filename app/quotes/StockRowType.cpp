@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 #include "guicommon/Panecommon.h"
 
@@ -156,35 +157,73 @@ CStockSylType::CStockSylType(double value, int quarter) : CXTPReportRecordItemNu
 
 // ---------------------------------------------------------------- the row
 
+struct CStockRowType::Cells {
+  Cells(int serial, const CXStringT& code, const CXStringT& name, const tag_REALTIME_STRUCT& quote, bool two)
+      : no(serial),
+        code(code.c_str()),
+        name(name.c_str()),
+        pe(quote.m_fShiYingLv, quote.m_nReportQuarter),
+        pb(quote.m_fShiJingLv, true),
+        price(quote.m_fNewPrice, two),
+        change(quote.m_fNewPrice > 0 ? quote.m_fZhangDie : 0.0, two),
+        changePercent(quote.m_fZhangDieFu),
+        volumeRatio(quote.m_fLiangBi),
+        riseSpeed(quote.m_fZhangSu),
+        volume(quote.m_fVolume > 0 ? quote.m_fVolume : 0.0),
+        turnover(quote.m_fHuanShouLv),
+        currentVolume(quote.m_fXianShou),
+        lastClose(quote.m_fLastClose, two),
+        open(quote.m_fOpen, two),
+        high(quote.m_fHigh, two),
+        low(quote.m_fLow, two),
+        amount(quote.m_fAmount / 10000.0 > 0 ? quote.m_fAmount / 10000.0 : 0.0),
+        amplitude(quote.m_fZhenFu),
+        average(quote.m_fJunJia, true) {}
+
+  CStockIntType no;
+  CStockCodeType code;
+  CStockTextType name;
+  CStockSylType pe;
+  CStockDoubleType pb;
+  CStockDoubleType price;
+  CStockZhangDieType change;
+  CStockScaleType changePercent;
+  CStockScaleType volumeRatio;
+  CStockScaleType riseSpeed;
+  CStockIntType volume;
+  CStockScaleType turnover;
+  CStockIntType currentVolume;
+  CStockDoubleType lastClose;
+  CStockDoubleType open;
+  CStockDoubleType high;
+  CStockDoubleType low;
+  CStockIntType amount;
+  CStockScaleType amplitude;
+  CStockDoubleType average;
+};
+
+CStockRowType::CStockRowType() = default;
+
 CStockRowType::CStockRowType(int serial, int stockId, const CXStringT& code, const CXStringT& name,
                              const tag_REALTIME_STRUCT& quote)
-    : m_nStockID(stockId) {
-  // One decision for every price cell of a new row, from the quote's price change.
-  const bool two = IsTwoDecimalPrice(quote.m_fZhangDie);
-  AddItem(new CStockIntType(serial));
-  AddItem(new CStockCodeType(code.c_str()));
-  AddItem(new CStockTextType(name.c_str()));
-  AddItem(new CStockSylType(quote.m_fShiYingLv, quote.m_nReportQuarter));
-  AddItem(new CStockDoubleType(quote.m_fShiJingLv, true));
-  AddItem(new CStockDoubleType(quote.m_fNewPrice, two))->SetBackgroundColor(kPriceBackground);
-  AddItem(new CStockZhangDieType(quote.m_fNewPrice > 0 ? quote.m_fZhangDie : 0.0, two))
-      ->SetBackgroundColor(kPriceBackground);
-  AddItem(new CStockScaleType(quote.m_fZhangDieFu))->SetBackgroundColor(kPriceBackground);
-  AddItem(new CStockScaleType(quote.m_fLiangBi));
-  AddItem(new CStockScaleType(quote.m_fZhangSu));
-  AddItem(new CStockIntType(quote.m_fVolume > 0 ? quote.m_fVolume : 0.0));
-  AddItem(new CStockScaleType(quote.m_fHuanShouLv));
-  AddItem(new CStockIntType(quote.m_fXianShou));
-  AddItem(new CStockDoubleType(quote.m_fLastClose, two));
-  AddItem(new CStockDoubleType(quote.m_fOpen, two));
-  AddItem(new CStockDoubleType(quote.m_fHigh, two));
-  AddItem(new CStockDoubleType(quote.m_fLow, two));
-  const double amount = quote.m_fAmount / 10000.0;
-  AddItem(new CStockIntType(amount > 0 ? amount : 0.0));
-  AddItem(new CStockScaleType(quote.m_fZhenFu));
-  AddItem(new CStockDoubleType(quote.m_fJunJia, true));
+    : m_nStockID(stockId),
+      // One decision for every price cell of a new row, from the quote's price change.
+      m_cells(std::make_unique<Cells>(serial, code, name, quote, IsTwoDecimalPrice(quote.m_fZhangDie))) {
+  Cells& c = *m_cells;
+  for (CXTPReportRecordItem* cell : std::initializer_list<CXTPReportRecordItem*>{
+           &c.no, &c.code, &c.name, &c.pe, &c.pb, &c.price, &c.change, &c.changePercent, &c.volumeRatio,
+           &c.riseSpeed, &c.volume, &c.turnover, &c.currentVolume, &c.lastClose, &c.open, &c.high, &c.low, &c.amount,
+           &c.amplitude, &c.average}) {
+    AddBorrowedItem(cell);
+  }
+  for (CXTPReportRecordItem* cell : {GetItem(kPrice), GetItem(kChange), GetItem(kChangePercent)}) {
+    cell->SetBackgroundColor(kPriceBackground);
+  }
   UpdateColors(quote);
 }
+
+// The record's item list still names the cells while the base goes; it owns none of them.
+CStockRowType::~CStockRowType() = default;
 
 void CStockRowType::UpdateColors(const tag_REALTIME_STRUCT& quote) {
   const int count = GetItemCount() < kColumnCount ? GetItemCount() : static_cast<int>(kColumnCount);

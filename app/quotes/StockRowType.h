@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "common/XString.h"
 #include "platform/qt/ReportRecord.h"
@@ -77,15 +78,23 @@ class CStockRowType : public CXTPReportRecord {
   };
 
   // An empty row of no stock (-1) and no cells.
-  CStockRowType() = default;
+  CStockRowType();
   // The code and name are copied; the quote is only read.
   CStockRowType(int serial, int stockId, const CXStringT& code, const CXStringT& name,
                 const tag_REALTIME_STRUCT& quote);
+  ~CStockRowType() override;
 
   // Colours every cell there is from the quote.
   void UpdateColors(const tag_REALTIME_STRUCT& quote);
 
   int m_nStockID = -1;
+
+ private:
+  // The 20 cells of a row built from a quote, in one block the record lends them from: a
+  // broadcast rewrites them by the thousand, and one block per row keeps those writes on
+  // neighbouring memory instead of twenty scattered objects.
+  struct Cells;
+  std::unique_ptr<Cells> m_cells;
 };
 
 // Stores the value in a price-change cell with CStockZhangDieType's format.
