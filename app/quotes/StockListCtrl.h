@@ -156,6 +156,8 @@ class CStockListCtrl : public CStockListCtrlBase {
   };
   using RowMapRange = std::pair<std::vector<RowMapEntry>::const_iterator, std::vector<RowMapEntry>::const_iterator>;
   RowMapRange RowsOfStock(int stockId) const;
+  // The number cell of a record's column; null without the record.
+  CXTPReportRecordItemNumber* NumberCellAt(int recordIndex, int column);
   std::vector<RowMapEntry> m_rowMap;
   // Page rows whose stocks were quoted since the last redraw, repeats dropped now and then.
   std::vector<int> m_quotedPageRows;

@@ -86,6 +86,12 @@ class CStockRowType : public CXTPReportRecord {
 
   // Colours every cell there is from the quote.
   void UpdateColors(const tag_REALTIME_STRUCT& quote);
+  // The real-time refresh of a row of at least the 20 cells (fewer: nothing): columns 3 to
+  // 19 take the quote's figures, each only when it moved by 1e-6 or more, with their
+  // formats; then UpdateColors.
+  void RefreshFromQuote(const tag_REALTIME_STRUCT& quote);
+  // Asks the processor to bring the row's cells closer ahead of a refresh (a hint only).
+  void PrefetchCells() const;
 
   int m_nStockID = -1;
 
@@ -108,6 +114,16 @@ int MapZhangDieState(int state);
 // Whether a price rounded to two decimals and to three agrees within 1e-6: then prices of
 // that kind show two decimals, otherwise three.
 bool IsTwoDecimalPrice(double value);
+// The steps of a refresh, on one cell. A price: when it moved by 1e-6 or more, the value
+// with two decimals or three as the value asks (SetPriceCell). A price change: the same with
+// SetZhangDieItemValue's format. A finance ratio: SetItemQuarterValue when it moved, then
+// the quarter and its format when the quarter differs.
+void RefreshPriceCell(CXTPReportRecordItemNumber* cell, double value);
+void RefreshChangeCell(CXTPReportRecordItemNumber* cell, double value);
+void RefreshQuarterCell(CStockSylType* cell, int quarter, double value);
+// Stores a price with "%.2lf" or "%.3lf", "-" near zero; a percentage with PercentFormat's.
+void SetPriceCell(CXTPReportRecordItemNumber* cell, bool twoDecimals, double value);
+void SetPercentCell(CXTPReportRecordItemNumber* cell, double value);
 // Sets the cell's format when it differs (formats are short constants: most copies are
 // only a compare).
 void SetCellFormat(CXTPReportRecordItem* cell, const char16_t* format);
