@@ -191,43 +191,22 @@ void BM_BroadcastReference(benchmark::State& state) {
   }
 }
 
-void BM_RepaintOurs(benchmark::State& state) {
+// A broadcast (untimed), then the list's paint after it: the whole page, or the changed
+// cells, as the list paints after broadcasts (at most ten times a second).
+void BM_RepaintAfterBroadcast(benchmark::State& state, bool changedCellsOnly) {
   List& list = TheList();
   int tick = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Deliver(list.list, Broadcast(++tick));
     state.ResumeTiming();
-    // The redraw the list makes after broadcasts, at most ten times a second.
-    list.list.RedrawControl();
+    if (changedCellsOnly) {
+      list.list.RedrawQuotedCells();
+    } else {
+      list.list.RedrawControl();
+    }
     list.list.UpdateWindow();
     benchmark::DoNotOptimize(list.list.IsChanged());
-  }
-}
-
-void BM_TickRepaintOurs(benchmark::State& state) {
-  List& list = TheList();
-  int tick = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    Deliver(list.list, Broadcast(++tick));
-    state.ResumeTiming();
-    list.list.RedrawQuotedCells();
-    list.list.UpdateWindow();
-  }
-}
-
-void BM_TickRepaintReference(benchmark::State& state) {
-  List& list = TheList();
-  int tick = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    Deliver(list.list, Broadcast(++tick));
-    list.list.RedrawQuotedCells();
-    list.list.UpdateWindow();
-    state.ResumeTiming();
-    list.list.RedrawControl();
-    list.list.UpdateWindow();
   }
 }
 
@@ -316,10 +295,12 @@ void BM_FillReference(benchmark::State& state) {
 
 BENCHMARK(BM_BroadcastOurs)->Name("QuoteBroadcast/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BroadcastReference)->Name("QuoteBroadcast/reference")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RepaintOurs)->Name("PageRepaint/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RepaintAfterBroadcast, page, false)->Name("PageRepaint/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintReference)->Name("PageRepaint/reference")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TickRepaintOurs)->Name("TickRepaint/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TickRepaintReference)->Name("TickRepaint/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RepaintAfterBroadcast, cells, true)->Name("TickRepaint/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RepaintAfterBroadcast, page, false)
+    ->Name("TickRepaint/reference")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortOurs)->Name("SortRenumber/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortReference)->Name("SortRenumber/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillOurs)->Name("Fill/ours")->Unit(benchmark::kMillisecond);

@@ -819,17 +819,7 @@ void CXTPReportControl::DrawRows(CDC* dc) {
   const int pageRows = height > 0 ? (m_rcReport.Height() + height - 1) / height : 0;
   m_shown.resize(static_cast<size_t>(std::max(0, pageRows) * m_nShownColumns));
   for (ShownCell& cell : m_shown) cell.drawn = false;
-  int y = m_rcReport.top;
-  for (int i = m_nTopRow; i < RowCount() && y < m_rcReport.bottom; ++i, y += height) {
-    CXTPReportRow* row = RowAt(i);
-    const CRect rc(m_rcReport.left, y, m_rcReport.right, y + height);
-    row->m_rcRow = rc;
-    if (row->IsGroupRow()) {
-      m_pPaintManager->DrawGroupRow(dc, static_cast<CXTPReportGroupRow*>(row), rc);
-    } else {
-      DrawRow(dc, row, rc);
-    }
-  }
+  DrawPageRows(dc, m_nTopRow, m_rcReport.bottom, INT_MIN, INT_MAX);
   dc->RestoreDC(saved);
 }
 
@@ -842,20 +832,25 @@ void CXTPReportControl::DrawPart(CDC* dc, const CRect& rect) {
   dc->SetBkMode(TRANSPARENT);
   // The rows area under the part as OnDraw leaves it before the rows, then the rows over it.
   dc->FillSolidRect(&rect, m_pPaintManager->m_clrControlBack);
-  const int first = m_nTopRow + std::max(0, static_cast<int>(rect.top - m_rcReport.top)) / height;
+  DrawPageRows(dc, m_nTopRow + std::max(0, static_cast<int>(rect.top - m_rcReport.top)) / height, rect.bottom,
+               rect.left, rect.right);
+  dc->RestoreDC(saved);
+}
+
+void CXTPReportControl::DrawPageRows(CDC* dc, int first, int bottom, int spanLeft, int spanRight) {
+  const int height = m_pPaintManager->GetRowHeight();
   for (int i = first; i < RowCount(); ++i) {
     const int y = m_rcReport.top + (i - m_nTopRow) * height;
-    if (y >= rect.bottom || y >= m_rcReport.bottom) break;
+    if (y >= bottom || y >= m_rcReport.bottom) break;
     CXTPReportRow* row = RowAt(i);
     const CRect rc(m_rcReport.left, y, m_rcReport.right, y + height);
     row->m_rcRow = rc;
     if (row->IsGroupRow()) {
       m_pPaintManager->DrawGroupRow(dc, static_cast<CXTPReportGroupRow*>(row), rc);
     } else {
-      DrawRow(dc, row, rc, rect.left, rect.right);
+      DrawRow(dc, row, rc, spanLeft, spanRight);
     }
   }
-  dc->RestoreDC(saved);
 }
 
 bool CXTPReportControl::ShownCellRect(int position, const CRect& rcRow, CRect* rect) const {
