@@ -3,9 +3,10 @@
 // by the value (a cell that shows "-" still sorts by the number it holds). CStockRowType
 // turns one stock's real-time quote into the 20 cells of the quote-list columns and colours
 // them by the rise, fall and equal rules; the lists rewrite its cells in place on every
-// real-time broadcast (CStockListCtrl::UpdateRow).
+// real-time broadcast (CStockListCtrl::UpdateRow, through RefreshFromQuote).
 //
-// The kit owns the cells through their record. UI thread only.
+// Cells added with AddItem are owned by their record; the 20 cells of a row built from a
+// quote live in one block of the row, which its record borrows. UI thread only.
 #pragma once
 
 #include <cstdint>
