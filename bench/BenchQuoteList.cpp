@@ -4,9 +4,12 @@
 //   lookups, changed cells rewritten and recoloured, one redraw request); target at most
 //   1.5 ms on one core and at most 10x the reference, a hand loop that looks the same quotes
 //   up in a hash map of rows and stores their 17 figures.
-// - "PageRepaint": the visible page painted again after a broadcast (the redraw the list
-//   makes at most ten times a second); target at most 1.5x the
-//   same cells drawn straight with one QPainter (backgrounds, colours, formatted texts).
+// - "PageRepaint": the visible page painted again after a broadcast (a whole drawing, as
+//   after a scroll or a sort); target at most 1.5x the same cells drawn straight with one
+//   QPainter (backgrounds, colours, formatted texts).
+// - "TickRepaint": what the list paints after a broadcast (at most ten times a second): the
+//   cells of the page whose text or colour changed, found and drawn again; against the
+//   whole page drawn again, as the list did before.
 // - "SortRenumber": a click's worth of sorting by another column and renumbering the rows;
 //   target at most 5 ms, against std::sort of (value, index) pairs and a numbering loop.
 // - "Fill": the list filled with the 5,000 stocks of the two types; target at most 30 ms, against
@@ -109,10 +112,16 @@ void Deliver(CStockListCtrl& list, const std::vector<tag_REALTIME_STRUCT>& quote
   list.SendMessage(StockMessage(SMT_UpdateRealTime), reinterpret_cast<WPARAM>(&quotes), 0);
 }
 
+// The list, with its paced redraw after quotes within reach.
+class CBenchList : public CStockListCtrl {
+ public:
+  using CStockListCtrl::RedrawQuotedCells;
+};
+
 // The list: a shown top-level window holding it, filled with the 5,000 stocks.
 struct List {
   CWnd frame;
-  CStockListCtrl list;
+  CBenchList list;
 };
 
 List& TheList() {
@@ -182,15 +191,20 @@ void BM_BroadcastReference(benchmark::State& state) {
   }
 }
 
-void BM_RepaintOurs(benchmark::State& state) {
+// A broadcast (untimed), then the list's paint after it: the whole page, or the changed
+// cells, as the list paints after broadcasts (at most ten times a second).
+void BM_RepaintAfterBroadcast(benchmark::State& state, bool changedCellsOnly) {
   List& list = TheList();
   int tick = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Deliver(list.list, Broadcast(++tick));
     state.ResumeTiming();
-    // The redraw the list makes after broadcasts, at most ten times a second.
-    list.list.RedrawControl();
+    if (changedCellsOnly) {
+      list.list.RedrawQuotedCells();
+    } else {
+      list.list.RedrawControl();
+    }
     list.list.UpdateWindow();
     benchmark::DoNotOptimize(list.list.IsChanged());
   }
@@ -281,8 +295,12 @@ void BM_FillReference(benchmark::State& state) {
 
 BENCHMARK(BM_BroadcastOurs)->Name("QuoteBroadcast/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BroadcastReference)->Name("QuoteBroadcast/reference")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RepaintOurs)->Name("PageRepaint/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RepaintAfterBroadcast, page, false)->Name("PageRepaint/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintReference)->Name("PageRepaint/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RepaintAfterBroadcast, cells, true)->Name("TickRepaint/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RepaintAfterBroadcast, page, false)
+    ->Name("TickRepaint/reference")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortOurs)->Name("SortRenumber/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortReference)->Name("SortRenumber/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillOurs)->Name("Fill/ours")->Unit(benchmark::kMillisecond);

@@ -22,11 +22,6 @@ namespace {
 
 using Row = CStockRowType;
 
-// Moved by at least 1e-6: a cell that moved less keeps its value and format.
-bool Changed(const CXTPReportRecordItem* cell, double value) {
-  return std::fabs(static_cast<const CXTPReportRecordItemNumber*>(cell)->GetValue() - value) >= kQuoteCellNearZero;
-}
-
 CXTPReportRecordItemNumber* NumberCell(CXTPReportRecord* record, int column) {
   return static_cast<CXTPReportRecordItemNumber*>(record->GetItem(column));
 }
@@ -85,10 +80,12 @@ int CStockListCtrl::OnCreate(LPCREATESTRUCT createStruct) {
 namespace {
 
 // Broadcasts come up to a hundred times a second; the list shows their figures at most ten
-// times a second, the first at once: repainting a full page per broadcast took more than
-// half of the UI thread's core.
+// times a second, the first at once: when every row of the page moves with every broadcast,
+// drawing the changed cells costs nearly a whole page each time.
 constexpr DWORD kQuoteRedrawSpacingMs = 100;
 constexpr UINT_PTR kQuoteRedrawTimer = 0x5154;
+// Page rows noted between two redraws before the repeats are dropped.
+constexpr size_t kQuotedRowsKept = 1024;
 
 }  // namespace
 
@@ -188,6 +185,8 @@ void CStockListCtrl::RebuildRowIndex() {
   }
   std::stable_sort(m_rowMap.begin(), m_rowMap.end(),
                    [](const RowMapEntry& a, const RowMapEntry& b) { return a.stockId < b.stockId; });
+  // The rows moved: the whole page is drawn again.
+  m_quotedPageRows.clear();
   RedrawControl();
 }
 
@@ -279,97 +278,90 @@ void CStockListCtrl::FindRecordIndexes(int stockId, std::vector<int>& out) const
   for (auto it = first; it != last; ++it) out.push_back(it->record);
 }
 
-void CStockListCtrl::SetItemPriceText(int recordIndex, int column, bool twoDecimals, double value) {
+CXTPReportRecordItemNumber* CStockListCtrl::NumberCellAt(int recordIndex, int column) {
   CXTPReportRecord* record = GetRecords()->GetAt(recordIndex);
-  CXTPReportRecordItemNumber* cell = record != nullptr ? NumberCell(record, column) : nullptr;
-  if (cell == nullptr) return;
-  cell->SetValue(value);
-  SetCellFormat(cell, IsNearZero(value) ? u"-" : (twoDecimals ? u"%.2lf" : u"%.3lf"));
+  return record != nullptr ? NumberCell(record, column) : nullptr;
+}
+
+void CStockListCtrl::SetItemPriceText(int recordIndex, int column, bool twoDecimals, double value) {
+  if (CXTPReportRecordItemNumber* cell = NumberCellAt(recordIndex, column)) SetPriceCell(cell, twoDecimals, value);
 }
 
 void CStockListCtrl::SetItemPrice(int recordIndex, int column, double value) {
-  CXTPReportRecord* record = GetRecords()->GetAt(recordIndex);
-  CXTPReportRecordItem* cell = record != nullptr ? record->GetItem(column) : nullptr;
-  if (cell == nullptr || !Changed(cell, value)) return;
-  SetItemPriceText(recordIndex, column, IsTwoDecimalPrice(value), value);
+  if (CXTPReportRecordItemNumber* cell = NumberCellAt(recordIndex, column)) RefreshPriceCell(cell, value);
 }
 
 void CStockListCtrl::SetItemZhangDie(int recordIndex, double value) {
-  CXTPReportRecord* record = GetRecords()->GetAt(recordIndex);
-  CXTPReportRecordItemNumber* cell = record != nullptr ? NumberCell(record, CStockRowType::kChange) : nullptr;
-  if (cell == nullptr || !Changed(cell, value)) return;
-  SetZhangDieItemValue(cell, value, IsTwoDecimalPrice(value));
+  if (CXTPReportRecordItemNumber* cell = NumberCellAt(recordIndex, Row::kChange)) RefreshChangeCell(cell, value);
 }
 
 void CStockListCtrl::SetItemPercent(double value, int recordIndex, int column) {
-  CXTPReportRecord* record = GetRecords()->GetAt(recordIndex);
-  CXTPReportRecordItemNumber* cell = record != nullptr ? NumberCell(record, column) : nullptr;
-  if (cell == nullptr) return;
-  cell->SetValue(value);
-  SetCellFormat(cell, PercentFormat(value));
+  if (CXTPReportRecordItemNumber* cell = NumberCellAt(recordIndex, column)) SetPercentCell(cell, value);
 }
 
 void CStockListCtrl::SetItemSyl(int recordIndex, int quarter, double value) {
-  CXTPReportRecord* record = GetRecords()->GetAt(recordIndex);
-  auto* cell = record != nullptr ? static_cast<CStockSylType*>(record->GetItem(CStockRowType::kPE)) : nullptr;
-  if (cell == nullptr) return;
-  if (Changed(cell, value)) SetItemQuarterValue(cell, value);
-  if (quarter != cell->m_nQuarter) {
-    cell->m_nQuarter = quarter;
-    SetCellFormat(cell, IsNearZero(cell->GetValue()) ? u"-" : QuarterFormat(quarter));
+  if (auto* cell = static_cast<CStockSylType*>(NumberCellAt(recordIndex, Row::kPE))) {
+    RefreshQuarterCell(cell, quarter, value);
   }
 }
 
 void CStockListCtrl::UpdateRow(int recordIndex, const tag_REALTIME_STRUCT& quote) {
   auto* record = static_cast<CStockRowType*>(GetRecords()->GetAt(recordIndex));
-  if (record == nullptr || record->GetItemCount() < CStockRowType::kColumnCount) return;
-  // A whole number: "-" exactly at 0, or near zero for the current volume.
-  const auto whole = [record](int column, double value, bool dashNearZero) {
-    CXTPReportRecordItemNumber* cell = NumberCell(record, column);
-    if (!Changed(cell, value)) return;
-    cell->SetValue(value);
-    SetCellFormat(cell, (dashNearZero ? IsNearZero(value) : value == 0) ? u"-" : u"%.0lf");
-  };
-  const auto twoDecimals = [record](int column, double value) {
-    CXTPReportRecordItemNumber* cell = NumberCell(record, column);
-    if (!Changed(cell, value)) return;
-    cell->SetValue(value);
-    SetCellFormat(cell, IsNearZero(value) ? u"-" : u"%.2lf");
-  };
-  const auto percent = [this, record, recordIndex](int column, double value) {
-    if (Changed(record->GetItem(column), value)) SetItemPercent(value, recordIndex, column);
-  };
-  SetItemSyl(recordIndex, quote.m_nReportQuarter, quote.m_fShiYingLv);
-  twoDecimals(Row::kPB, quote.m_fShiJingLv);
-  SetItemPrice(recordIndex, Row::kPrice, quote.m_fNewPrice);
-  SetItemZhangDie(recordIndex, quote.m_fZhangDie);
-  percent(Row::kChangePercent, quote.m_fZhangDieFu);
-  percent(Row::kVolumeRatio, quote.m_fLiangBi);
-  percent(Row::kRiseSpeed, quote.m_fZhangSu);
-  whole(Row::kVolume, quote.m_fVolume, false);
-  percent(Row::kTurnover, quote.m_fHuanShouLv);
-  whole(Row::kCurrentVolume, quote.m_fXianShou, true);
-  SetItemPrice(recordIndex, Row::kLastClose, quote.m_fLastClose);
-  SetItemPrice(recordIndex, Row::kOpen, quote.m_fOpen);
-  SetItemPrice(recordIndex, Row::kHigh, quote.m_fHigh);
-  SetItemPrice(recordIndex, Row::kLow, quote.m_fLow);
-  whole(Row::kAmount, quote.m_fAmount / 10000.0, false);
-  percent(Row::kAmplitude, quote.m_fZhenFu);
-  twoDecimals(Row::kAverage, quote.m_fJunJia);
-  record->UpdateColors(quote);
+  if (record != nullptr) record->RefreshFromQuote(quote);
 }
 
 LRESULT CStockListCtrl::OnUpdateRealTime(WPARAM wParam, LPARAM) {
   const auto* quotes = reinterpret_cast<const std::vector<tag_REALTIME_STRUCT>*>(wParam);
   if (quotes != nullptr) {
     CShareSectionGuard lock(&GetQuoteListLock());
-    for (const tag_REALTIME_STRUCT& quote : *quotes) {
-      const auto [first, last] = RowsOfStock(quote.m_StockID);
-      for (auto it = first; it != last; ++it) UpdateRow(it->record, quote);
+    // The rows of the page (the last may show in part): only their cells can show news.
+    const int top = GetTopRowIndex();
+    const int end = top + GetVisibleRowsCount() + 1;
+    // The rows of a broadcast lie all over memory: while one quote's rows are rewritten, the
+    // record of the quote two ahead and the cells of the next one are fetched.
+    const size_t count = quotes->size();
+    RowMapRange ranges[3];
+    const auto lookUp = [&](size_t i) -> const CStockRowType* {
+      RowMapRange& range = ranges[i % 3];
+      range = RowsOfStock((*quotes)[i].m_StockID);
+      return range.first != range.second
+                 ? static_cast<const CStockRowType*>(GetRecords()->GetAt(range.first->record))
+                 : nullptr;
+    };
+    const CStockRowType* next = count > 1 ? lookUp(1) : nullptr;
+    if (count > 0) lookUp(0);
+    for (size_t i = 0; i < count; ++i) {
+      const CStockRowType* further = i + 2 < count ? lookUp(i + 2) : nullptr;
+      if (further != nullptr) __builtin_prefetch(further);
+      if (next != nullptr) next->PrefetchCells();
+      const tag_REALTIME_STRUCT& quote = (*quotes)[i];
+      for (auto it = ranges[i % 3].first; it != ranges[i % 3].second; ++it) {
+        UpdateRow(it->record, quote);
+        if (it->row >= top && it->row < end) m_quotedPageRows.push_back(it->row);
+      }
+      next = further;
     }
+    if (m_quotedPageRows.size() > kQuotedRowsKept) KeepDistinctQuotedRows();
   }
   RedrawAfterQuotes();
   return 1;
+}
+
+void CStockListCtrl::KeepDistinctQuotedRows() {
+  std::sort(m_quotedPageRows.begin(), m_quotedPageRows.end());
+  m_quotedPageRows.erase(std::unique(m_quotedPageRows.begin(), m_quotedPageRows.end()), m_quotedPageRows.end());
+}
+
+void CStockListCtrl::RedrawQuotedCells() {
+  if (m_hWnd == 0 || !IsWindowVisible()) {
+    // A hidden list only marks its picture out of date.
+    m_quotedPageRows.clear();
+    RedrawControl();
+    return;
+  }
+  KeepDistinctQuotedRows();
+  RedrawChangedCells(m_quotedPageRows);
+  m_quotedPageRows.clear();
 }
 
 void CStockListCtrl::RedrawAfterQuotes() {
@@ -379,12 +371,11 @@ void CStockListCtrl::RedrawAfterQuotes() {
   if (!m_bQuoteRedrawn || since >= kQuoteRedrawSpacingMs || m_hWnd == 0) {
     m_bQuoteRedrawn = true;
     m_dwLastQuoteRedraw = now;
-    // A hidden list only marks its picture out of date.
-    RedrawControl();
+    RedrawQuotedCells();
     return;
   }
   m_bQuoteRedrawPending = SetTimer(kQuoteRedrawTimer, kQuoteRedrawSpacingMs - since) != 0;
-  if (!m_bQuoteRedrawPending) RedrawControl();
+  if (!m_bQuoteRedrawPending) RedrawQuotedCells();
 }
 
 // ---------------------------------------------------------------- stepping
@@ -539,7 +530,7 @@ LRESULT CStockListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     KillTimer(kQuoteRedrawTimer);
     m_bQuoteRedrawPending = false;
     m_dwLastQuoteRedraw = ::GetTickCount();
-    RedrawControl();
+    RedrawQuotedCells();
     return 0;
   }
   return CStockListCtrlBase::WindowProc(message, wParam, lParam);

@@ -3,10 +3,11 @@
 // listed stock, filled with the stocks of stock types or of a board of the custom
 // classification tree. A map from stock id to its rows lets each real-time broadcast touch
 // only the rows of the quoted stocks: cells whose values moved by 1e-6 or more get the new
-// value, and the list is redrawn after the broadcast, at most ten times a second (a hidden
-// page only marks its picture out of date). Rows are numbered in display order after every change of order; a double
-// click opens the stock; the main frame steps through the listed stocks with Page Up and
-// Page Down on a chart page (GetNextStockFromLists).
+// value, and after the broadcast, at most ten times a second, the cells of the quoted rows
+// of the page whose text or colours changed are drawn again (a hidden page only marks its
+// picture out of date). Rows are numbered in display order after every change of order; a
+// double click opens the stock; the main frame steps through the listed stocks with Page Up
+// and Page Down on a chart page (GetNextStockFromLists).
 //
 // The quote-list lock (GetQuoteListLock, one re-entrant section for every quote list)
 // guards records, rows and row maps. The filling operations do not take it: their callers
@@ -98,6 +99,9 @@ class CStockListCtrl : public CStockListCtrlBase {
   // Redraws after a broadcast: at once, or when a redraw came less than 100 ms ago, once
   // that much time has passed (a timer), however many broadcasts come meanwhile.
   void RedrawAfterQuotes();
+  // The redraw itself: the cells of the quoted page rows whose text or colours changed; a
+  // hidden list only marks its picture out of date.
+  void RedrawQuotedCells();
 
   // What the lists of folders (watch-list categories, result sets, trade signals) share:
   // a text cell after the 20 columns that names a row's folder, and grouping by it.
@@ -152,7 +156,12 @@ class CStockListCtrl : public CStockListCtrlBase {
   };
   using RowMapRange = std::pair<std::vector<RowMapEntry>::const_iterator, std::vector<RowMapEntry>::const_iterator>;
   RowMapRange RowsOfStock(int stockId) const;
+  // The number cell of a record's column; null without the record.
+  CXTPReportRecordItemNumber* NumberCellAt(int recordIndex, int column);
   std::vector<RowMapEntry> m_rowMap;
+  // Page rows whose stocks were quoted since the last redraw, repeats dropped now and then.
+  std::vector<int> m_quotedPageRows;
+  void KeepDistinctQuotedRows();
   bool m_bQuoteRedrawn = false;  // m_dwLastQuoteRedraw holds the time of one
   DWORD m_dwLastQuoteRedraw = 0;
   bool m_bQuoteRedrawPending = false;

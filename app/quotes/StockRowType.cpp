@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 #include "guicommon/Panecommon.h"
 
@@ -58,7 +59,13 @@ double NumberOf(const CXTPReportRecordItem* cell) {
 // ---------------------------------------------------------------- helpers
 
 void SetCellFormat(CXTPReportRecordItem* cell, const char16_t* format) {
-  if (cell->GetFormatString() != format) cell->SetFormatString(format);
+  // Formats are a few units long: one pass that stops at the first difference.
+  const CXStringT& now = cell->GetFormatString();
+  const size_t length = now.size();
+  size_t i = 0;
+  while (i < length && now[i] == format[i]) ++i;
+  if (i == length && format[i] == u'\0') return;
+  cell->SetFormatString(format);
 }
 
 const char16_t* QuarterFormat(int quarter) {
@@ -101,6 +108,41 @@ void SetZhangDieItemValue(CXTPReportRecordItemNumber* cell, double value, bool t
 void SetItemQuarterValue(CStockSylType* cell, double value) {
   cell->SetValue(value);
   SetCellFormat(cell, IsNearZero(value) ? kDash : QuarterFormat(cell->m_nQuarter));
+}
+
+namespace {
+
+// Moved by at least 1e-6: a cell that moved less keeps its value and format.
+bool Moved(const CXTPReportRecordItemNumber* cell, double value) {
+  return std::fabs(cell->GetValue() - value) >= kQuoteCellNearZero;
+}
+
+}  // namespace
+
+void SetPriceCell(CXTPReportRecordItemNumber* cell, bool twoDecimals, double value) {
+  cell->SetValue(value);
+  SetCellFormat(cell, PriceFormat(value, twoDecimals));
+}
+
+void SetPercentCell(CXTPReportRecordItemNumber* cell, double value) {
+  cell->SetValue(value);
+  SetCellFormat(cell, PercentFormat(value));
+}
+
+void RefreshPriceCell(CXTPReportRecordItemNumber* cell, double value) {
+  if (Moved(cell, value)) SetPriceCell(cell, IsTwoDecimalPrice(value), value);
+}
+
+void RefreshChangeCell(CXTPReportRecordItemNumber* cell, double value) {
+  if (Moved(cell, value)) SetZhangDieItemValue(cell, value, IsTwoDecimalPrice(value));
+}
+
+void RefreshQuarterCell(CStockSylType* cell, int quarter, double value) {
+  if (Moved(cell, value)) SetItemQuarterValue(cell, value);
+  if (quarter != cell->m_nQuarter) {
+    cell->m_nQuarter = quarter;
+    SetCellFormat(cell, IsNearZero(cell->GetValue()) ? kDash : QuarterFormat(quarter));
+  }
 }
 
 // ---------------------------------------------------------------- cells
@@ -156,75 +198,179 @@ CStockSylType::CStockSylType(double value, int quarter) : CXTPReportRecordItemNu
 
 // ---------------------------------------------------------------- the row
 
+struct CStockRowType::Cells {
+  Cells(int serial, const CXStringT& code, const CXStringT& name, const tag_REALTIME_STRUCT& quote, bool two)
+      : no(serial),
+        code(code.c_str()),
+        name(name.c_str()),
+        pe(quote.m_fShiYingLv, quote.m_nReportQuarter),
+        pb(quote.m_fShiJingLv, true),
+        price(quote.m_fNewPrice, two),
+        change(quote.m_fNewPrice > 0 ? quote.m_fZhangDie : 0.0, two),
+        changePercent(quote.m_fZhangDieFu),
+        volumeRatio(quote.m_fLiangBi),
+        riseSpeed(quote.m_fZhangSu),
+        volume(quote.m_fVolume > 0 ? quote.m_fVolume : 0.0),
+        turnover(quote.m_fHuanShouLv),
+        currentVolume(quote.m_fXianShou),
+        lastClose(quote.m_fLastClose, two),
+        open(quote.m_fOpen, two),
+        high(quote.m_fHigh, two),
+        low(quote.m_fLow, two),
+        amount(quote.m_fAmount / 10000.0 > 0 ? quote.m_fAmount / 10000.0 : 0.0),
+        amplitude(quote.m_fZhenFu),
+        average(quote.m_fJunJia, true) {}
+
+  CStockIntType no;
+  CStockCodeType code;
+  CStockTextType name;
+  CStockSylType pe;
+  CStockDoubleType pb;
+  CStockDoubleType price;
+  CStockZhangDieType change;
+  CStockScaleType changePercent;
+  CStockScaleType volumeRatio;
+  CStockScaleType riseSpeed;
+  CStockIntType volume;
+  CStockScaleType turnover;
+  CStockIntType currentVolume;
+  CStockDoubleType lastClose;
+  CStockDoubleType open;
+  CStockDoubleType high;
+  CStockDoubleType low;
+  CStockIntType amount;
+  CStockScaleType amplitude;
+  CStockDoubleType average;
+};
+
+CStockRowType::CStockRowType() = default;
+
 CStockRowType::CStockRowType(int serial, int stockId, const CXStringT& code, const CXStringT& name,
                              const tag_REALTIME_STRUCT& quote)
-    : m_nStockID(stockId) {
-  // One decision for every price cell of a new row, from the quote's price change.
-  const bool two = IsTwoDecimalPrice(quote.m_fZhangDie);
-  AddItem(new CStockIntType(serial));
-  AddItem(new CStockCodeType(code.c_str()));
-  AddItem(new CStockTextType(name.c_str()));
-  AddItem(new CStockSylType(quote.m_fShiYingLv, quote.m_nReportQuarter));
-  AddItem(new CStockDoubleType(quote.m_fShiJingLv, true));
-  AddItem(new CStockDoubleType(quote.m_fNewPrice, two))->SetBackgroundColor(kPriceBackground);
-  AddItem(new CStockZhangDieType(quote.m_fNewPrice > 0 ? quote.m_fZhangDie : 0.0, two))
-      ->SetBackgroundColor(kPriceBackground);
-  AddItem(new CStockScaleType(quote.m_fZhangDieFu))->SetBackgroundColor(kPriceBackground);
-  AddItem(new CStockScaleType(quote.m_fLiangBi));
-  AddItem(new CStockScaleType(quote.m_fZhangSu));
-  AddItem(new CStockIntType(quote.m_fVolume > 0 ? quote.m_fVolume : 0.0));
-  AddItem(new CStockScaleType(quote.m_fHuanShouLv));
-  AddItem(new CStockIntType(quote.m_fXianShou));
-  AddItem(new CStockDoubleType(quote.m_fLastClose, two));
-  AddItem(new CStockDoubleType(quote.m_fOpen, two));
-  AddItem(new CStockDoubleType(quote.m_fHigh, two));
-  AddItem(new CStockDoubleType(quote.m_fLow, two));
-  const double amount = quote.m_fAmount / 10000.0;
-  AddItem(new CStockIntType(amount > 0 ? amount : 0.0));
-  AddItem(new CStockScaleType(quote.m_fZhenFu));
-  AddItem(new CStockDoubleType(quote.m_fJunJia, true));
+    : m_nStockID(stockId),
+      // One decision for every price cell of a new row, from the quote's price change.
+      m_cells(std::make_unique<Cells>(serial, code, name, quote, IsTwoDecimalPrice(quote.m_fZhangDie))) {
+  Cells& c = *m_cells;
+  for (CXTPReportRecordItem* cell : std::initializer_list<CXTPReportRecordItem*>{
+           &c.no, &c.code, &c.name, &c.pe, &c.pb, &c.price, &c.change, &c.changePercent, &c.volumeRatio,
+           &c.riseSpeed, &c.volume, &c.turnover, &c.currentVolume, &c.lastClose, &c.open, &c.high, &c.low, &c.amount,
+           &c.amplitude, &c.average}) {
+    AddBorrowedItem(cell);
+  }
+  for (CXTPReportRecordItem* cell : {GetItem(kPrice), GetItem(kChange), GetItem(kChangePercent)}) {
+    cell->SetBackgroundColor(kPriceBackground);
+  }
   UpdateColors(quote);
+}
+
+// The record's item list still names the cells while the base goes; it owns none of them.
+CStockRowType::~CStockRowType() = default;
+
+void CStockRowType::PrefetchCells() const {
+  if (!m_cells) return;
+  const char* begin = reinterpret_cast<const char*>(m_cells.get());
+  for (size_t offset = 0; offset < sizeof(Cells); offset += 64) __builtin_prefetch(begin + offset, 1);
+}
+
+namespace {
+
+// The refresh over whichever cells `cell(column)` gives: the block of a row built from a
+// quote, or the items of a row of a list that made its own.
+template <class CellAt>
+void Refresh(CellAt cell, const tag_REALTIME_STRUCT& quote) {
+  using Row = CStockRowType;
+  // A whole number: "-" exactly at 0, or near zero for the current volume.
+  const auto whole = [](CXTPReportRecordItemNumber* c, double value, bool dashNearZero) {
+    if (!Moved(c, value)) return;
+    c->SetValue(value);
+    SetCellFormat(c, (dashNearZero ? IsNearZero(value) : value == 0) ? kDash : u"%.0lf");
+  };
+  const auto twoDecimals = [](CXTPReportRecordItemNumber* c, double value) {
+    if (Moved(c, value)) SetPriceCell(c, true, value);
+  };
+  const auto percent = [](CXTPReportRecordItemNumber* c, double value) {
+    if (Moved(c, value)) SetPercentCell(c, value);
+  };
+  RefreshQuarterCell(static_cast<CStockSylType*>(cell(Row::kPE)), quote.m_nReportQuarter, quote.m_fShiYingLv);
+  twoDecimals(cell(Row::kPB), quote.m_fShiJingLv);
+  RefreshPriceCell(cell(Row::kPrice), quote.m_fNewPrice);
+  RefreshChangeCell(cell(Row::kChange), quote.m_fZhangDie);
+  percent(cell(Row::kChangePercent), quote.m_fZhangDieFu);
+  percent(cell(Row::kVolumeRatio), quote.m_fLiangBi);
+  percent(cell(Row::kRiseSpeed), quote.m_fZhangSu);
+  whole(cell(Row::kVolume), quote.m_fVolume, false);
+  percent(cell(Row::kTurnover), quote.m_fHuanShouLv);
+  whole(cell(Row::kCurrentVolume), quote.m_fXianShou, true);
+  RefreshPriceCell(cell(Row::kLastClose), quote.m_fLastClose);
+  RefreshPriceCell(cell(Row::kOpen), quote.m_fOpen);
+  RefreshPriceCell(cell(Row::kHigh), quote.m_fHigh);
+  RefreshPriceCell(cell(Row::kLow), quote.m_fLow);
+  whole(cell(Row::kAmount), quote.m_fAmount / 10000.0, false);
+  percent(cell(Row::kAmplitude), quote.m_fZhenFu);
+  twoDecimals(cell(Row::kAverage), quote.m_fJunJia);
+}
+
+}  // namespace
+
+namespace {
+
+// The text colour of a column's cell by the colour rules.
+COLORREF ColorOf(int column, const CXTPReportRecordItem* cell, const tag_REALTIME_STRUCT& quote) {
+  using Row = CStockRowType;
+  switch (column) {
+    case Row::kNo: return kSerialColor;
+    case Row::kCode: return kCodeColor;
+    case Row::kName: return kNameColor;
+    case Row::kPE:
+    case Row::kPB:
+    case Row::kVolumeRatio:
+    case Row::kRiseSpeed:
+    case Row::kVolume:
+    case Row::kAmplitude: return kFigureColor;
+    case Row::kPrice:
+    case Row::kLastClose:
+    case Row::kOpen:
+    case Row::kHigh:
+    case Row::kLow:
+    case Row::kAmount: return AgainstLastClose(NumberOf(cell), quote.m_fLastClose);
+    case Row::kChange: return BySignExact(quote.m_fZhangDie);
+    case Row::kChangePercent:
+      return quote.m_fZhangDieFu > 0 ? RaiseTextColor : IsNearZero(quote.m_fZhangDieFu) ? EqualTextColor : FallTextColor;
+    case Row::kTurnover:
+      // Trades at the ask (side 0, active buying) in the rise colour, at the bid (side 1)
+      // in the fall colour, as in every list and panel.
+      return MapZhangDieState(quote.m_nTradeSide) == 1 ? RaiseTextColor
+             : quote.m_nTradeSide == 1                 ? FallTextColor
+                                                       : EqualTextColor;
+    case Row::kCurrentVolume: return kCurrentVolumeColor;
+    case Row::kAverage: return BySignExact(NumberOf(cell));
+    default: return kCellText;
+  }
+}
+
+}  // namespace
+
+void CStockRowType::RefreshFromQuote(const tag_REALTIME_STRUCT& quote) {
+  if (GetItemCount() < kColumnCount) return;
+  if (!m_cells) {
+    Refresh([this](int column) { return static_cast<CXTPReportRecordItemNumber*>(GetItem(column)); }, quote);
+    UpdateColors(quote);
+    return;
+  }
+  // The columns' cells straight from the block: no walk through the item list.
+  Cells& c = *m_cells;
+  CXTPReportRecordItem* const cells[kColumnCount] = {
+      &c.no, &c.code, &c.name, &c.pe, &c.pb, &c.price, &c.change, &c.changePercent, &c.volumeRatio, &c.riseSpeed,
+      &c.volume, &c.turnover, &c.currentVolume, &c.lastClose, &c.open, &c.high, &c.low, &c.amount, &c.amplitude,
+      &c.average};
+  Refresh([&cells](int column) { return static_cast<CXTPReportRecordItemNumber*>(cells[column]); }, quote);
+  for (int column = 0; column < kColumnCount; ++column) cells[column]->SetTextColor(ColorOf(column, cells[column], quote));
 }
 
 void CStockRowType::UpdateColors(const tag_REALTIME_STRUCT& quote) {
   const int count = GetItemCount() < kColumnCount ? GetItemCount() : static_cast<int>(kColumnCount);
   for (int column = 0; column < count; ++column) {
     CXTPReportRecordItem* cell = GetItem(column);
-    if (cell == nullptr) continue;
-    COLORREF color = kCellText;
-    switch (column) {
-      case kNo: color = kSerialColor; break;
-      case kCode: color = kCodeColor; break;
-      case kName: color = kNameColor; break;
-      case kPE:
-      case kPB:
-      case kVolumeRatio:
-      case kRiseSpeed:
-      case kVolume:
-      case kAmplitude: color = kFigureColor; break;
-      case kPrice:
-      case kLastClose:
-      case kOpen:
-      case kHigh:
-      case kLow:
-      case kAmount: color = AgainstLastClose(NumberOf(cell), quote.m_fLastClose); break;
-      case kChange: color = BySignExact(quote.m_fZhangDie); break;
-      case kChangePercent:
-        color = quote.m_fZhangDieFu > 0                 ? RaiseTextColor
-                : IsNearZero(quote.m_fZhangDieFu) ? EqualTextColor
-                                                        : FallTextColor;
-        break;
-      case kTurnover:
-        // Trades at the ask (side 0, active buying) in the rise colour, at the bid (side 1)
-        // in the fall colour, as in every list and panel.
-        color = MapZhangDieState(quote.m_nTradeSide) == 1 ? RaiseTextColor
-                : quote.m_nTradeSide == 1                  ? FallTextColor
-                                                           : EqualTextColor;
-        break;
-      case kCurrentVolume: color = kCurrentVolumeColor; break;
-      case kAverage: color = BySignExact(NumberOf(cell)); break;
-      default: break;
-    }
-    cell->SetTextColor(color);
+    if (cell != nullptr) cell->SetTextColor(ColorOf(column, cell, quote));
   }
 }

@@ -3,12 +3,14 @@
 // by the value (a cell that shows "-" still sorts by the number it holds). CStockRowType
 // turns one stock's real-time quote into the 20 cells of the quote-list columns and colours
 // them by the rise, fall and equal rules; the lists rewrite its cells in place on every
-// real-time broadcast (CStockListCtrl::UpdateRow).
+// real-time broadcast (CStockListCtrl::UpdateRow, through RefreshFromQuote).
 //
-// The kit owns the cells through their record. UI thread only.
+// Cells added with AddItem are owned by their record; the 20 cells of a row built from a
+// quote live in one block of the row, which its record borrows. UI thread only.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "common/XString.h"
 #include "platform/qt/ReportRecord.h"
@@ -77,15 +79,29 @@ class CStockRowType : public CXTPReportRecord {
   };
 
   // An empty row of no stock (-1) and no cells.
-  CStockRowType() = default;
+  CStockRowType();
   // The code and name are copied; the quote is only read.
   CStockRowType(int serial, int stockId, const CXStringT& code, const CXStringT& name,
                 const tag_REALTIME_STRUCT& quote);
+  ~CStockRowType() override;
 
   // Colours every cell there is from the quote.
   void UpdateColors(const tag_REALTIME_STRUCT& quote);
+  // The real-time refresh of a row of at least the 20 cells (fewer: nothing): columns 3 to
+  // 19 take the quote's figures, each only when it moved by 1e-6 or more, with their
+  // formats; then UpdateColors.
+  void RefreshFromQuote(const tag_REALTIME_STRUCT& quote);
+  // Asks the processor to bring the row's cells closer ahead of a refresh (a hint only).
+  void PrefetchCells() const;
 
   int m_nStockID = -1;
+
+ private:
+  // The 20 cells of a row built from a quote, in one block the record lends them from: a
+  // broadcast rewrites them by the thousand, and one block per row keeps those writes on
+  // neighbouring memory instead of twenty scattered objects.
+  struct Cells;
+  std::unique_ptr<Cells> m_cells;
 };
 
 // Stores the value in a price-change cell with CStockZhangDieType's format.
@@ -99,6 +115,16 @@ int MapZhangDieState(int state);
 // Whether a price rounded to two decimals and to three agrees within 1e-6: then prices of
 // that kind show two decimals, otherwise three.
 bool IsTwoDecimalPrice(double value);
+// The steps of a refresh, on one cell. A price: when it moved by 1e-6 or more, the value
+// with two decimals or three as the value asks (SetPriceCell). A price change: the same with
+// SetZhangDieItemValue's format. A finance ratio: SetItemQuarterValue when it moved, then
+// the quarter and its format when the quarter differs.
+void RefreshPriceCell(CXTPReportRecordItemNumber* cell, double value);
+void RefreshChangeCell(CXTPReportRecordItemNumber* cell, double value);
+void RefreshQuarterCell(CStockSylType* cell, int quarter, double value);
+// Stores a price with "%.2lf" or "%.3lf", "-" near zero; a percentage with PercentFormat's.
+void SetPriceCell(CXTPReportRecordItemNumber* cell, bool twoDecimals, double value);
+void SetPercentCell(CXTPReportRecordItemNumber* cell, double value);
 // Sets the cell's format when it differs (formats are short constants: most copies are
 // only a compare).
 void SetCellFormat(CXTPReportRecordItem* cell, const char16_t* format);

@@ -772,7 +772,12 @@ void CXTPReportControl::OnPaint() {
   CBitmap* old = memory.SelectObject(&m_bitmap);
   if (m_bChanged) {
     m_bChanged = FALSE;
+    m_stale.clear();
     OnDraw(&memory);
+  } else if (!m_stale.empty()) {
+    CShareSectionGuard lock(&GetQuoteListLock());
+    for (const CRect& rect : m_stale) DrawPart(&memory, rect);
+    m_stale.clear();
   }
   dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
   memory.SelectObject(old);
@@ -809,25 +814,144 @@ void CXTPReportControl::DrawRows(CDC* dc) {
   dc->IntersectClipRect(&m_rcReport);
   dc->SetBkMode(TRANSPARENT);
   const int height = m_pPaintManager->GetRowHeight();
-  int y = m_rcReport.top;
-  for (int i = m_nTopRow; i < RowCount() && y < m_rcReport.bottom; ++i, y += height) {
+  // The page's cells as drawn now: rows past the last one stay empty.
+  m_nShownColumns = m_columns.GetCount();
+  const int pageRows = height > 0 ? (m_rcReport.Height() + height - 1) / height : 0;
+  m_shown.resize(static_cast<size_t>(std::max(0, pageRows) * m_nShownColumns));
+  for (ShownCell& cell : m_shown) cell.drawn = false;
+  DrawPageRows(dc, m_nTopRow, m_rcReport.bottom, INT_MIN, INT_MAX);
+  dc->RestoreDC(saved);
+}
+
+void CXTPReportControl::DrawPart(CDC* dc, const CRect& rect) {
+  const int height = m_pPaintManager->GetRowHeight();
+  if (height <= 0) return;
+  const int saved = dc->SaveDC();
+  dc->IntersectClipRect(&m_rcReport);
+  dc->IntersectClipRect(&rect);
+  dc->SetBkMode(TRANSPARENT);
+  // The rows area under the part as OnDraw leaves it before the rows, then the rows over it.
+  dc->FillSolidRect(&rect, m_pPaintManager->m_clrControlBack);
+  DrawPageRows(dc, m_nTopRow + std::max(0, static_cast<int>(rect.top - m_rcReport.top)) / height, rect.bottom,
+               rect.left, rect.right);
+  dc->RestoreDC(saved);
+}
+
+void CXTPReportControl::DrawPageRows(CDC* dc, int first, int bottom, int spanLeft, int spanRight) {
+  const int height = m_pPaintManager->GetRowHeight();
+  for (int i = first; i < RowCount(); ++i) {
+    const int y = m_rcReport.top + (i - m_nTopRow) * height;
+    if (y >= bottom || y >= m_rcReport.bottom) break;
     CXTPReportRow* row = RowAt(i);
     const CRect rc(m_rcReport.left, y, m_rcReport.right, y + height);
     row->m_rcRow = rc;
     if (row->IsGroupRow()) {
       m_pPaintManager->DrawGroupRow(dc, static_cast<CXTPReportGroupRow*>(row), rc);
     } else {
-      DrawRow(dc, row, rc);
+      DrawRow(dc, row, rc, spanLeft, spanRight);
     }
   }
-  dc->RestoreDC(saved);
 }
 
-void CXTPReportControl::DrawRow(CDC* dc, CXTPReportRow* row, const CRect& rcRow) {
+bool CXTPReportControl::ShownCellRect(int position, const CRect& rcRow, CRect* rect) const {
+  int left = 0;
+  int right = 0;
+  GetColumnSpan(m_columns.GetAt(position), &left, &right);
+  if (right <= left || right <= rcRow.left || left >= rcRow.right) return false;
+  if (position >= m_nFreezeColumns) {
+    if (right <= m_nFrozenRight) return false;
+    left = std::max(left, m_nFrozenRight);
+  }
+  *rect = CRect(std::max(left, static_cast<int>(rcRow.left)), rcRow.top, std::min(right, static_cast<int>(rcRow.right)),
+                rcRow.bottom);
+  return true;
+}
+
+void CXTPReportControl::CellLook(CXTPReportRow* row, CXTPReportColumn* column, const CRect& rcItem, bool selected,
+                                 bool focused, XTP_REPORTRECORDITEM_DRAWARGS* args,
+                                 XTP_REPORTRECORDITEM_METRICS* metrics) {
   CXTPReportPaintManager* paint = m_pPaintManager.get();
   CXTPReportRecord* record = row->GetRecord();
+  args->pControl = this;
+  args->pRow = row;
+  args->pColumn = column;
+  args->pItem = record != nullptr ? record->GetItem(column) : nullptr;
+  args->rcItem = rcItem;
+  args->nTextAlign = column->GetAlignment();
+  metrics->pFont = &paint->m_fontText;
+  metrics->clrForeground = paint->m_clrWindowText;
+  if (args->pItem != nullptr) {
+    metrics->strText = args->pItem->GetCaption(column);
+    args->pItem->GetItemMetrics(args, metrics);
+  }
+  if (record != nullptr) record->GetItemMetrics(args, metrics);
+  if (selected) {
+    metrics->clrBackground = focused ? paint->m_clrHighlight : paint->m_clrSelectedRow;
+    metrics->clrForeground = focused ? paint->m_clrHighlightText : paint->m_clrSelectedRowText;
+  }
+}
+
+void CXTPReportControl::RedrawChangedCells(const std::vector<int>& rows) {
+  if (m_hWnd == 0 || m_bChanged) return;
+  const int height = m_pPaintManager->GetRowHeight();
+  const int count = m_columns.GetCount();
+  if (height <= 0 || count != m_nShownColumns || count == 0) {
+    RedrawControl();
+    return;
+  }
+  CShareSectionGuard lock(&GetQuoteListLock());
+  const int pageRows = static_cast<int>(m_shown.size()) / count;
+  const bool focused = CWnd::GetFocus() == this;
+  const auto stale = [this](const CRect& rect) {
+    m_stale.push_back(rect);
+    InvalidateRect(&rect, FALSE);
+  };
+  for (const int index : rows) {
+    const int slot = index - m_nTopRow;
+    CXTPReportRow* row = RowAt(index);
+    if (slot < 0 || slot >= pageRows || row == nullptr || row->IsGroupRow()) continue;
+    const CRect rcRow(m_rcReport.left, m_rcReport.top + slot * height, m_rcReport.right,
+                      m_rcReport.top + (slot + 1) * height);
+    if (rcRow.top >= m_rcReport.bottom) continue;
+    const bool selected = m_bSelectionLook && IsSelectedIndex(index);
+    // Neighbouring changed cells go out as one rectangle.
+    CRect run;
+    for (int i = 0; i < count; ++i) {
+      CRect rect;
+      if (!ShownCellRect(i, rcRow, &rect)) continue;
+      int left = 0;
+      int right = 0;
+      GetColumnSpan(m_columns.GetAt(i), &left, &right);
+      XTP_REPORTRECORDITEM_DRAWARGS args;
+      XTP_REPORTRECORDITEM_METRICS metrics;
+      CellLook(row, m_columns.GetAt(i), CRect(left, rcRow.top, right, rcRow.bottom), selected, focused, &args,
+               &metrics);
+      const ShownCell& shown = m_shown[static_cast<size_t>(slot * count + i)];
+      const bool same = shown.drawn && shown.record == row->GetRecord() && shown.fore == metrics.clrForeground &&
+                        shown.back == metrics.clrBackground && shown.font == metrics.pFont &&
+                        shown.text == metrics.strText;
+      if (same) continue;
+      if (!run.IsRectEmpty() && run.right == rect.left) {
+        run.right = rect.right;
+        continue;
+      }
+      if (!run.IsRectEmpty()) stale(run);
+      run = rect;
+    }
+    if (!run.IsRectEmpty()) stale(run);
+  }
+  // Past a few hundred pieces one whole drawing is cheaper than keeping them.
+  if (m_stale.size() > 256) RedrawControl();
+}
+
+void CXTPReportControl::DrawRow(CDC* dc, CXTPReportRow* row, const CRect& rcRow, int spanLeft, int spanRight) {
+  CXTPReportPaintManager* paint = m_pPaintManager.get();
   const bool selected = m_bSelectionLook && IsSelectedIndex(row->GetIndex());
   const bool focused = CWnd::GetFocus() == this;
+  const int height = paint->GetRowHeight();
+  const int slot = height > 0 ? (rcRow.top - m_rcReport.top) / height : -1;
+  const bool keep = slot >= 0 && m_nShownColumns == m_columns.GetCount() &&
+                    static_cast<size_t>((slot + 1) * m_nShownColumns) <= m_shown.size();
   int firstVisible = -1;
   for (int i = 0; i < m_columns.GetCount() && firstVisible < 0; ++i) {
     if (m_columns.GetAt(i)->IsVisible()) firstVisible = i;
@@ -848,25 +972,19 @@ void CXTPReportControl::DrawRow(CDC* dc, CXTPReportRow* row, const CRect& rcRow)
       if (right <= left) continue;
       lastRight = std::max(lastRight, right);
       if (right <= rcRow.left || left >= rcRow.right || (pass == 0 && right <= m_nFrozenRight)) continue;
+      if (right <= spanLeft || left >= spanRight) continue;
       XTP_REPORTRECORDITEM_DRAWARGS args;
       args.pDC = dc;
-      args.pControl = this;
-      args.pRow = row;
-      args.pColumn = column;
-      args.pItem = record != nullptr ? record->GetItem(column) : nullptr;
-      args.rcItem = CRect(left, rcRow.top, right, rcRow.bottom);
-      args.nTextAlign = column->GetAlignment();
       XTP_REPORTRECORDITEM_METRICS metrics;
-      metrics.pFont = &paint->m_fontText;
-      metrics.clrForeground = paint->m_clrWindowText;
-      if (args.pItem != nullptr) {
-        metrics.strText = args.pItem->GetCaption(column);
-        args.pItem->GetItemMetrics(&args, &metrics);
-      }
-      if (record != nullptr) record->GetItemMetrics(&args, &metrics);
-      if (selected) {
-        metrics.clrBackground = focused ? paint->m_clrHighlight : paint->m_clrSelectedRow;
-        metrics.clrForeground = focused ? paint->m_clrHighlightText : paint->m_clrSelectedRowText;
+      CellLook(row, column, CRect(left, rcRow.top, right, rcRow.bottom), selected, focused, &args, &metrics);
+      if (keep) {
+        ShownCell& shown = m_shown[static_cast<size_t>(slot * m_nShownColumns + i)];
+        shown.record = row->GetRecord();
+        shown.drawn = true;
+        shown.fore = metrics.clrForeground;
+        shown.back = metrics.clrBackground;
+        shown.font = metrics.pFont;
+        shown.text = metrics.strText;
       }
       // The control's own back colour is there already (OnDraw filled the client with it, and
       // nothing else paints a row before its cells): a cell of that colour needs no fill.

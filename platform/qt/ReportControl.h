@@ -36,7 +36,9 @@
 // between paints, and only when it has been marked changed (RedrawControl, and every
 // change of layout, rows, selection, focus or scrolling); any other WM_PAINT copies the
 // bitmap in one block. So a refresh that changed many items costs one redraw of the
-// visible page, done at the next paint.
+// visible page, done at the next paint. A refresh that knows which rows it changed asks
+// RedrawChangedCells instead: only the cells whose text, colours or font now differ from
+// the picture are drawn again and invalidated.
 //
 // The report-list lock: one process-wide re-entrant section (GetQuoteListLock) that every
 // quote list takes around its record changes. The control itself takes it while it reads
@@ -46,6 +48,7 @@
 // Thread: the UI thread.
 #pragma once
 
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -166,6 +169,12 @@ class PLATFORM_QT_EXPORT CXTPReportControl : public CWnd {
   // ------------------------------------------------------------ drawing
   // Marks the picture out of date and asks for a paint.
   void RedrawControl();
+  // For each row (display index) on the page, compares what its cells would show now (text,
+  // colours, font) with what the picture shows, and marks only the cells that differ out of
+  // date, invalidating their rectangles; the next paint draws just those. Group rows and
+  // rows off the page are left alone, and nothing is done while the whole picture is out
+  // of date anyway.
+  void RedrawChangedCells(const std::vector<int>& rows);
   BOOL IsChanged() const { return m_bChanged; }
   // Draws the whole control (header, rows, grid, no-items text) into `dc`.
   virtual void OnDraw(CDC* dc);
@@ -234,7 +243,19 @@ class PLATFORM_QT_EXPORT CXTPReportControl : public CWnd {
   void InsertRow(std::unique_ptr<CXTPReportRow> row);
   void ScrollTo(int top);
   void DrawRows(CDC* dc);
-  void DrawRow(CDC* dc, CXTPReportRow* row, const CRect& rcRow);
+  // Draws the columns of the row that reach into spanLeft .. spanRight (all by default).
+  void DrawRow(CDC* dc, CXTPReportRow* row, const CRect& rcRow, int spanLeft = INT_MIN, int spanRight = INT_MAX);
+  // Draws again the part of the rows area inside `rect` (a partial redraw of the bitmap).
+  void DrawPart(CDC* dc, const CRect& rect);
+  // Draws the page's rows from display index `first` down to `bottom`, each with its columns
+  // that reach into spanLeft .. spanRight.
+  void DrawPageRows(CDC* dc, int first, int bottom, int spanLeft, int spanRight);
+  // The part of the cell at column position `position` of a row that shows (the frozen
+  // columns cover the scrolled ones); false when none does.
+  bool ShownCellRect(int position, const CRect& rcRow, CRect* rect) const;
+  // What a cell is drawn with: the item's caption and metrics, the record's, the selection.
+  void CellLook(CXTPReportRow* row, CXTPReportColumn* column, const CRect& rcItem, bool selected, bool focused,
+                XTP_REPORTRECORDITEM_DRAWARGS* args, XTP_REPORTRECORDITEM_METRICS* metrics);
   CRect ClientForLayout() const;
 
   std::unique_ptr<CXTPReportPaintManager> m_pPaintManager;
@@ -268,6 +289,19 @@ class PLATFORM_QT_EXPORT CXTPReportControl : public CWnd {
   BOOL m_bOwnHScroll = TRUE;
   bool m_bAdjusting = false;
   BOOL m_bChanged = TRUE;
+  // What the picture shows of each cell of the page (page row x column position), kept as
+  // the cells are drawn, so a refresh can tell which cells changed.
+  struct ShownCell {
+    const CXTPReportRecord* record = nullptr;
+    bool drawn = false;
+    COLORREF fore = 0;
+    COLORREF back = 0;
+    const CFont* font = nullptr;
+    CXStringT text;
+  };
+  std::vector<ShownCell> m_shown;
+  int m_nShownColumns = 0;
+  std::vector<CRect> m_stale;  // parts of the picture out of date while the rest is not
   CBitmap m_bitmap;
   CSize m_bitmapSize;
   bool m_bRowsPress = false;  // the left button went down over the rows

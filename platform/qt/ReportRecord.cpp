@@ -63,11 +63,15 @@ int CXTPReportRecordItemNumber::Compare(CXTPReportColumn* column, CXTPReportReco
 
 // ---------------------------------------------------------------- records
 
-CXTPReportRecordItem* CXTPReportRecord::AddItem(CXTPReportRecordItem* item) {
+CXTPReportRecordItem* CXTPReportRecord::AddItem(CXTPReportRecordItem* item) { return Append(item, true); }
+
+CXTPReportRecordItem* CXTPReportRecord::AddBorrowedItem(CXTPReportRecordItem* item) { return Append(item, false); }
+
+CXTPReportRecordItem* CXTPReportRecord::Append(CXTPReportRecordItem* item, bool owned) {
   if (item == nullptr) return nullptr;
   item->m_pRecord = this;
   item->m_nIndex = static_cast<int>(m_items.size());
-  m_items.emplace_back(item);
+  m_items.emplace_back(item, ItemRelease{owned});
   return item;
 }
 

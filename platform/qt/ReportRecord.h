@@ -8,10 +8,11 @@
 // filled by CXStringT::Format, whose arguments carry their types, so a format that does
 // not fit the value gives an empty caption instead of reading a wrong argument.
 //
-// Ownership: a record owns its items; the records collection of a control owns its
-// records. A record taken out of the collection (SetSize, SetAt, RemoveAt) is not freed
-// at once while rows may still show it: the control frees it when its rows are rebuilt,
-// so a row never points at freed memory between a change of records and Populate.
+// Ownership: a record owns its items, but those it borrows (AddBorrowedItem); the records
+// collection of a control owns its records. A record taken out of the collection (SetSize,
+// SetAt, RemoveAt) is not freed at once while rows may still show it: the control frees it
+// when its rows are rebuilt, so a row never points at freed memory between a change of
+// records and Populate.
 // Thread: the UI thread, under the report-list lock where the records are shared.
 #pragma once
 
@@ -164,9 +165,22 @@ class PLATFORM_QT_EXPORT CXTPReportRecord {
   // gives the text of row args->pRow->GetIndex() here. The default changes nothing.
   virtual void GetItemMetrics(XTP_REPORTRECORDITEM_DRAWARGS* args, XTP_REPORTRECORDITEM_METRICS* metrics);
 
+ protected:
+  // Appends an item the record does not own: a record that keeps its items together in one
+  // block of its own (rows of many small cells rewritten many times a second) lends them.
+  // The block must live as long as the record; returns the item.
+  CXTPReportRecordItem* AddBorrowedItem(CXTPReportRecordItem* item);
+
  private:
   friend class CXTPReportRecords;
-  std::vector<std::unique_ptr<CXTPReportRecordItem>> m_items;
+  struct ItemRelease {
+    bool owned = true;
+    void operator()(CXTPReportRecordItem* item) const {
+      if (owned) delete item;
+    }
+  };
+  CXTPReportRecordItem* Append(CXTPReportRecordItem* item, bool owned);
+  std::vector<std::unique_ptr<CXTPReportRecordItem, ItemRelease>> m_items;
   int m_nIndex = -1;
 };
 

@@ -1178,6 +1178,19 @@ void CWnd::ValidateRect(LPCRECT rect) {
   if (d.update.isEmpty()) d.erase = false;
 }
 
+int CWnd::GetUpdateRgn(CRgn* region, BOOL) {
+  if (m_hWnd == 0 || region == nullptr) return ERROR;
+  const QRegion& update = m_data->update;
+  region->SetRectRgn(0, 0, 0, 0);
+  for (const QRect& rect : update) {
+    CRgn piece;
+    piece.CreateRectRgn(rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1);
+    region->CombineRgn(region, &piece, RGN_OR);
+  }
+  if (update.isEmpty()) return NULLREGION;
+  return update.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
 void CWnd::UpdateWindow() {
   if (m_hWnd != 0 && IsWindowVisible() && m_data->redraw && !m_data->update.isEmpty()) SendMessage(WM_PAINT);
 }

@@ -235,6 +235,10 @@ class PLATFORM_QT_EXPORT CWnd : public CCmdTarget {
   // Null: the whole client area.
   void InvalidateRect(LPCRECT rect, BOOL erase = TRUE);
   void ValidateRect(LPCRECT rect);
+  // Copies the update region (client coordinates) into `region`, which must exist; gives
+  // NULLREGION, SIMPLEREGION or COMPLEXREGION, ERROR without a window. Erasing happens in
+  // WM_PAINT here, so `erase` changes nothing.
+  int GetUpdateRgn(CRgn* region, BOOL erase = FALSE);
   // Sends WM_PAINT now when the window is visible and has an update region.
   void UpdateWindow();
 

@@ -283,13 +283,20 @@ TEST_F(StockListCtrlTest, TheMainFrameStepsTheListUsedLastThenTheMarketListsAndN
   EXPECT_EQ(GetNextStockFromLists(true), -1);
 }
 
-// A list that counts its drawings.
+// A list that counts its whole drawings and its paints.
 class CCountingList : public CStockListCtrl {
  public:
   int draws = 0;
+  int paints = 0;
   void OnDraw(CDC* dc) override {
     ++draws;
     CStockListCtrl::OnDraw(dc);
+  }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_PAINT) ++paints;
+    return CStockListCtrl::WindowProc(message, wParam, lParam);
   }
 };
 
@@ -314,25 +321,161 @@ TEST_F(StockListCtrlTest, AHiddenPageTakesTheFiguresAndPaintsOnlyWhenShownAgain)
   EXPECT_EQ(list.draws, 1);
 }
 
+// Waits until the last redraw after quotes lies a tenth of a second back, so that the next
+// broadcast redraws at once.
+void PastTheRedrawSpacing() { vt::test::PumpUntil([] { return false; }, std::chrono::milliseconds(110)); }
+
 TEST_F(StockListCtrlTest, ABroadcastRepaintsAtOnceAndTheNextOnesWithinATenthOfASecondOnceMore) {
   CCountingList list;
   Make(list);
   list.ShowStockType(2);
   list.UpdateWindow();
   // Whatever redraw the filling asked for has happened; the next broadcast is the first.
-  vt::test::PumpUntil([] { return false; }, std::chrono::milliseconds(150));
-  list.draws = 0;
+  PastTheRedrawSpacing();
+  list.UpdateWindow();
+  list.paints = 0;
   Deliver({Quote(u"600036SH", At(10, 0), 10, 10.5f)});
   list.UpdateWindow();
-  EXPECT_EQ(list.draws, 1);
+  EXPECT_EQ(list.paints, 1);
   for (int i = 1; i <= 5; ++i) Deliver({Quote(u"600036SH", At(10, 0, i), 10, 10.5f + 0.01f * i)});
   list.UpdateWindow();
-  EXPECT_EQ(list.draws, 1);
+  EXPECT_EQ(list.paints, 1);
   EXPECT_EQ(Cell(list, 1, Col::kPrice), u"10.55");
   EXPECT_TRUE(vt::test::PumpUntil([&list] {
     list.UpdateWindow();
-    return list.draws == 2;
+    return list.paints == 2;
   }));
+}
+
+// What a cell shows: its caption and text colour.
+struct Shown {
+  std::u16string text;
+  COLORREF color;
+  bool operator==(const Shown&) const = default;
+};
+
+std::vector<Shown> ShownCells(CXTPReportControl& list, int row) {
+  std::vector<Shown> cells;
+  for (int column = 0; column < CStockRowType::kColumnCount; ++column) {
+    cells.push_back({Cell(list, row, column), list.GetRows()->GetAt(row)->GetRecord()->GetItem(column)->GetTextColor()});
+  }
+  return cells;
+}
+
+// The rows area's part of the cell of displayed row `row` and column `column`, empty when it
+// lies outside (the list is narrower than its columns).
+CRect CellRect(CXTPReportControl& list, int row, int column) {
+  int left = 0;
+  int right = 0;
+  list.GetColumnSpan(list.GetColumns()->GetAt(column), &left, &right);
+  const CRect rows = list.GetReportRectangle();
+  const int height = list.GetPaintManager()->GetRowHeight();
+  const int top = rows.top + (row - list.GetTopRowIndex()) * height;
+  CRect rect(left, top, std::min(right, static_cast<int>(rows.right)), top + height);
+  return rect.left < rect.right ? rect : CRect();
+}
+
+int UpdateRegion(CWnd& wnd, CRgn& region) {
+  region.DeleteObject();
+  region.CreateRectRgn(0, 0, 0, 0);
+  return wnd.GetUpdateRgn(&region);
+}
+
+TEST_F(StockListCtrlTest, ABroadcastInvalidatesOnlyTheCellsOfThePageThatShowSomethingNew) {
+  CCountingList list;
+  // The header and two whole rows: the third row lies below the page.
+  Make(list, CRect(0, 0, 1000, 100));
+  list.ShowStockType(2);
+  list.MoveWindow(CRect(0, 0, 1000, list.GetPaintManager()->GetHeaderHeight() + 2 * 20));
+  Deliver({Quote(u"600000SH", At(10, 0), 10, 10.2f), Quote(u"600036SH", At(10, 0), 10, 10.5f),
+           Quote(u"601398SH", At(10, 0), 10, 9.8f)});
+  PastTheRedrawSpacing();
+  list.UpdateWindow();
+  CRgn region;
+  ASSERT_EQ(UpdateRegion(list, region), NULLREGION);
+  list.draws = 0;
+
+  // One stock's price moves: the cells of its row whose text or colour changed, no others.
+  const std::vector<Shown> before = ShownCells(list, 1);
+  Deliver({Quote(u"600036SH", At(10, 1), 10, 9.9f, 1500)});
+  const std::vector<Shown> after = ShownCells(list, 1);
+  EXPECT_NE(UpdateRegion(list, region), NULLREGION);
+  int changed = 0;
+  for (int row = 0; row < 2; ++row) {
+    for (int column = 0; column < CStockRowType::kColumnCount; ++column) {
+      const CRect cell = CellRect(list, row, column);
+      if (cell.IsRectEmpty()) continue;
+      const bool moved = row == 1 && before[static_cast<size_t>(column)] != after[static_cast<size_t>(column)];
+      changed += moved ? 1 : 0;
+      // Every pixel of a changed cell, none of the others.
+      for (const CPoint at : {cell.TopLeft(), cell.CenterPoint(), CPoint(cell.right - 1, cell.bottom - 1)}) {
+        EXPECT_EQ(region.PtInRegion(at) != false, moved) << "row " << row << " column " << column;
+      }
+    }
+  }
+  EXPECT_GE(changed, 3);  // at least the price, the change and the change percent
+  list.UpdateWindow();
+  EXPECT_EQ(list.draws, 0);  // the cells only, never the whole picture
+  EXPECT_EQ(Cell(list, 1, Col::kPrice), u"9.90");
+
+  // A stock that is not listed, and one whose row lies below the page: nothing to draw.
+  PastTheRedrawSpacing();
+  Deliver({Quote(u"000001SZ", At(10, 2), 10, 11), Quote(u"601398SH", At(10, 2), 10, 9.7f)});
+  EXPECT_EQ(UpdateRegion(list, region), NULLREGION);
+  EXPECT_EQ(Cell(list, 2, Col::kPrice), u"9.70");
+
+  // A new sort order moves rows: the whole rows area is drawn again.
+  list.GetColumns()->SetSortColumn(list.GetColumns()->GetAt(Col::kChangePercent), TRUE);
+  list.ReSortRows();
+  list.OnRowsReordered(Col::kChangePercent);
+  EXPECT_EQ(RowStocks(list), (std::vector<int>{Id(u"601398SH"), Id(u"600036SH"), Id(u"600000SH")}));
+  ASSERT_NE(UpdateRegion(list, region), NULLREGION);
+  CRect box;
+  region.GetRgnBox(&box);
+  EXPECT_TRUE(box.PtInRect(list.GetReportRectangle().TopLeft()));
+  EXPECT_TRUE(box.PtInRect(CPoint(list.GetReportRectangle().right - 1, list.GetReportRectangle().bottom - 1)));
+  list.UpdateWindow();
+  EXPECT_EQ(list.draws, 1);
+}
+
+TEST_F(StockListCtrlTest, CellsDrawnAfterBroadcastsLookAsAWholeDrawingOfTheSameFigures) {
+  CCountingList list;
+  Make(list, CRect(0, 0, 1000, 200));
+  list.ShowStockType(2);
+  list.AddStockType(14);
+  Deliver({Quote(u"600000SH", At(10, 0), 10, 10.2f), Quote(u"600036SH", At(10, 0), 10, 10.5f),
+           Quote(u"601398SH", At(10, 0), 10, 9.8f), Quote(u"000001SZ", At(10, 0), 12, 12)});
+  list.FocusRow(1);  // a selected row is drawn in the selection's colours
+  PastTheRedrawSpacing();
+  list.UpdateWindow();
+  list.draws = 0;
+
+  // Prices cross the previous close (colours change), decimals change, figures vanish to "-".
+  const std::vector<std::vector<tag_REALTIME_STRUCT>> ticks = {
+      {Quote(u"600000SH", At(10, 1), 10, 9.85f, 2000), Quote(u"000001SZ", At(10, 1), 12, 12.345f)},
+      {Quote(u"600036SH", At(10, 2), 10, 10.555f, 3000), Quote(u"601398SH", At(10, 2), 10, 10, 0)},
+      {Quote(u"600000SH", At(10, 3), 10, 10.01f, 2500), Quote(u"000001SZ", At(10, 3), 12, 11.5f)},
+  };
+  for (const auto& tick : ticks) {
+    PastTheRedrawSpacing();
+    Deliver(tick);
+    list.UpdateWindow();
+  }
+  EXPECT_EQ(list.draws, 0);
+  const QImage cells = vt::test::BackingImage(list).copy();
+  vt::test::RenderToPng(list, "quote_list_cells_redrawn");
+
+  list.RedrawControl();
+  list.UpdateWindow();
+  EXPECT_EQ(list.draws, 1);
+  const QImage whole = vt::test::BackingImage(list).copy();
+  vt::test::RenderToPng(list, "quote_list_whole_drawing");
+  ASSERT_EQ(cells.size(), whole.size());
+  int differing = 0;
+  for (int y = 0; y < whole.height(); ++y) {
+    for (int x = 0; x < whole.width(); ++x) differing += cells.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST_F(StockListCtrlTest, AnEmptyListShowsNothingButItsHeader) {

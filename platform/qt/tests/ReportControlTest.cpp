@@ -566,6 +566,62 @@ TEST_F(ReportTest, OnlyAChangeRedrawsThePictureAndRecordsOutliveTheirRows) {
   EXPECT_EQ(report.GetRows()->GetCount(), 2);
 }
 
+TEST_F(ReportTest, ChangedCellsAloneAreDrawnAgainAndLookAsAWholeDrawing) {
+  CCountingReport report;
+  ASSERT_TRUE(report.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &m_parent, 80));
+  report.GetReportHeader()->SetAutoColumnSizing(FALSE);
+  report.AddColumn(new CXTPReportColumn(0, u"No", 40, FALSE));
+  for (int i = 1; i < 5; ++i) report.AddColumn(new CXTPReportColumn(i, u"数", 90, FALSE));
+  report.SetFreezeColumnsCount(1);
+  for (int r = 0; r < 20; ++r) {
+    auto* record = new CXTPReportRecord;
+    for (int i = 0; i < 5; ++i) record->AddItem(new CXTPReportRecordItemNumber(r * 10 + i, u"%.0lf"));
+    report.AddRecord(record);
+  }
+  report.Populate();
+  report.SetLeftOffset(30);  // column 1 lies partly under the frozen "No"
+  report.UpdateWindow();
+  const int draws = report.draws;
+  CRgn region;
+  region.CreateRectRgn(0, 0, 0, 0);
+  ASSERT_EQ(report.GetUpdateRgn(&region), NULLREGION);
+
+  const auto item = [&](int row, int column) {
+    return static_cast<CXTPReportRecordItemNumber*>(report.GetRows()->GetAt(row)->GetRecord()->GetItem(column));
+  };
+  item(2, 1)->SetValue(7);                       // new text
+  item(3, 2)->SetTextColor(RGB(255, 0, 0));      // new colour
+  item(4, 3)->SetValue(item(4, 3)->GetValue());  // nothing new
+  item(15, 4)->SetValue(1);                      // below the page
+  report.RedrawChangedCells({2, 3, 4, 15, 99});
+  EXPECT_NE(report.GetUpdateRgn(&region), NULLREGION);
+  const int height = report.GetPaintManager()->GetRowHeight();
+  const auto cell = [&](int row, int column) {
+    int left = 0;
+    int right = 0;
+    report.GetColumnSpan(report.GetColumns()->GetAt(column), &left, &right);
+    const int top = report.GetReportRectangle().top + row * height;
+    return CRect(std::max(left, 40), top, std::min(right, static_cast<int>(report.GetReportRectangle().right)),
+                 top + height);
+  };
+  const CRect textCell = cell(2, 1);
+  const CRect colourCell = cell(3, 2);
+  CRgn expected;
+  expected.CreateRectRgnIndirect(&textCell);
+  CRgn colour;
+  colour.CreateRectRgnIndirect(&colourCell);
+  expected.CombineRgn(&expected, &colour, RGN_OR);
+  EXPECT_TRUE(region.EqualRgn(&expected)) << "the shown parts of the two changed cells, nothing else";
+
+  report.UpdateWindow();
+  EXPECT_EQ(report.draws, draws);
+  const QImage cells = vt::test::BackingImage(report).copy();
+  report.RedrawControl();
+  report.UpdateWindow();
+  EXPECT_EQ(report.draws, draws + 1);
+  EXPECT_TRUE(cells == vt::test::BackingImage(report));
+}
+
 TEST_F(ReportTest, AnEmptyControlShowsItsNoItemsTextOrNothing) {
   CRecordingDC dc(400, 300);
   m_report.OnDraw(&dc);
