@@ -50,23 +50,15 @@ void tag_REALTIME_STRUCT::Serialize(CByteArchive& ar) {
 
 namespace {
 
-struct Slot;
-
 // A (group, value) key as its place in GroupedFloatOrder: compared as one number.
-using Key = uint64_t;
+using Key = CBlockOrder::Key;
 
-// The four non-unique orderings. Each keeps a copy of its key beside the record's address,
+// The four non-unique orderings. Each keeps a copy of its key beside the record's number,
 // so that finding a record's place reads small entries that lie close together instead of
 // the records themselves.
 enum Ordering { kByChange, kByAmplitude, kByTurnover, kByAmount, kOrderingCount };
 
-// Where a slot's entry lies in one of the orderings.
-struct RankHome {
-  size_t ordering;
-  void*& operator()(Slot* slot) const;
-};
-
-using Ranking = CBlockOrder<Key, std::less<Key>, Slot, RankHome>;
+using Ranking = CBlockOrder;
 
 Key KeyOf(Ordering ordering, const tag_REALTIME_STRUCT& r) {
   switch (ordering) {
@@ -87,7 +79,7 @@ Key KeyOf(Ordering ordering, const tag_REALTIME_STRUCT& r) {
 struct Slot {
   tag_REALTIME_STRUCT record;
   bool counted = false;
-  std::array<void*, kOrderingCount> ranks{};  // the block of each ordering that holds it
+  uint32_t number = 0;  // its place among the slots: its number in the orderings
   // The market record the last lookup of the stock found, and the market store's version
   // it was found at: the answer of a new lookup while the version has not moved.
   bool marketKnown = false;
@@ -95,17 +87,16 @@ struct Slot {
   const tag_STOCK_MARKET_STRUCT* market = nullptr;
 };
 
-void*& RankHome::operator()(Slot* slot) const { return slot->ranks[ordering]; }
 
 enum Counter { kRise, kFall, kFlat, kUpLimit, kDownLimit, kSuspended, kCounterCount };
 
 // A record's moves in the orderings, held back while a batch is merged: each ordering then
-// takes the batch's moves in one pass, in the batch's order, so that its blocks stay in the
-// cache for the whole pass instead of being evicted by the other orderings, the records and
-// the boards after every quote. Each ordering sees the same moves in the same order as
-// when they are made one quote at a time, so the orderings end the same.
+// takes the batch's moves at once, in the batch's order, and merges them into its blocks
+// in one pass instead of searching its place for every quote. The ordering's merge ends
+// as the moves made one quote at a time would, ties included.
 struct Move {
   Slot* slot;
+  uint32_t number;  // the slot's
   std::array<Key, kOrderingCount> keys;
   bool inserted;     // a new record: entered into every ordering
   uint8_t changed;   // otherwise a bit for each ordering whose key changed
@@ -116,12 +107,12 @@ struct RealtimeState {
   std::deque<Slot> slots;  // a slot never moves: records keep their addresses
   std::map<int32_t, Slot*> byId;
   std::unordered_map<int32_t, Slot*> lookup;
-  std::array<Ranking, kOrderingCount> rankings = {Ranking(RankHome{kByChange}), Ranking(RankHome{kByAmplitude}),
-                                                  Ranking(RankHome{kByTurnover}), Ranking(RankHome{kByAmount})};
+  std::array<Ranking, kOrderingCount> rankings;
   int32_t counters[2][kCounterCount] = {};  // [0] Shanghai, [1] Shenzhen
   // Of the batch being merged, kept for their capacity: the moves in the orderings, and
   // the quotes for the board indexes with the boards they name, handed over in one call.
   std::vector<Move> moves;
+  std::vector<CBlockOrder::Change> changes;  // of one ordering
   std::vector<tag_BK_UPDATE_STRUCT> boardUpdates;
   std::vector<tag_REALTIME_BKJC_STRUCT*> boardList;
   std::vector<Slot*> found;  // each quote's slot as the batch began
@@ -145,21 +136,25 @@ Slot* FindSlot(const RealtimeState& s, int32_t stockId) {
 }
 
 // REQUIRES: the lock held exclusively.
-void ApplyMove(Ranking& ranking, size_t ordering, const Move& move) {
-  if (move.inserted) {
-    ranking.Insert(move.slot, move.keys[ordering]);
-  } else if ((move.changed >> ordering) & 1) {
-    ranking.Update(move.slot, move.keys[ordering]);
-  }
-}
-
 void ApplyMove(RealtimeState& s, const Move& move) {
-  for (size_t o = 0; o < kOrderingCount; ++o) ApplyMove(s.rankings[o], o, move);
+  for (size_t o = 0; o < kOrderingCount; ++o) {
+    if (move.inserted) {
+      s.rankings[o].Insert(move.slot->number, move.keys[o]);
+    } else if ((move.changed >> o) & 1) {
+      s.rankings[o].Update(move.slot->number, move.keys[o]);
+    }
+  }
 }
 
 void ApplyMoves(RealtimeState& s, const std::vector<Move>& moves) {
   for (size_t o = 0; o < kOrderingCount; ++o) {
-    for (const Move& move : moves) ApplyMove(s.rankings[o], o, move);
+    s.changes.clear();
+    for (const Move& move : moves) {
+      if (move.inserted || ((move.changed >> o) & 1)) {
+        s.changes.push_back(CBlockOrder::Change{move.number, move.inserted, move.keys[o]});
+      }
+    }
+    if (!s.changes.empty()) s.rankings[o].Apply(s.changes);
   }
 }
 
@@ -168,7 +163,7 @@ void ApplyMoves(RealtimeState& s, const std::vector<Move>& moves) {
 // ApplyMoves. `counted` true marks the slot as counted, false leaves the mark as it was.
 const tag_REALTIME_STRUCT* StoreOver(RealtimeState& s, Slot& slot, const tag_REALTIME_STRUCT& record, bool counted,
                                      std::vector<Move>* moves = nullptr) {
-  Move move{&slot, {}, false, 0};
+  Move move{&slot, slot.number, {}, false, 0};
   for (size_t o = 0; o < kOrderingCount; ++o) {
     const Key before = KeyOf(static_cast<Ordering>(o), slot.record);
     move.keys[o] = KeyOf(static_cast<Ordering>(o), record);
@@ -190,11 +185,12 @@ const tag_REALTIME_STRUCT* StoreOver(RealtimeState& s, Slot& slot, const tag_REA
 // the orderings as StoreOver moves a record.
 Slot& Insert(RealtimeState& s, const tag_REALTIME_STRUCT& record, bool counted, std::vector<Move>* moves = nullptr) {
   Slot& slot = s.slots.emplace_back();
+  slot.number = static_cast<uint32_t>(s.slots.size() - 1);
   slot.record = record;
   slot.counted = counted;
   s.byId.emplace(record.m_StockID, &slot);
   s.lookup.emplace(record.m_StockID, &slot);
-  Move move{&slot, {}, true, 0};
+  Move move{&slot, slot.number, {}, true, 0};
   for (size_t o = 0; o < kOrderingCount; ++o) move.keys[o] = KeyOf(static_cast<Ordering>(o), record);
   if (moves != nullptr) {
     moves->push_back(move);
@@ -379,9 +375,9 @@ void FillRanking(const RealtimeState& s, ZHPMPOSTYPE type, std::array<const tag_
     auto last = ranking.LowerBound(GroupedFloatRank(group + 1, kLowest));
     size_t n = 0;
     if (largestFirst) {
-      while (!(last == first) && n < N) out[n++] = &(--last)->item->record;
+      while (!(last == first) && n < N) out[n++] = &s.slots[(--last)->id].record;
     } else {
-      for (; !(first == last) && n < N; ++first) out[n++] = &first->item->record;
+      for (; !(first == last) && n < N; ++first) out[n++] = &s.slots[first->id].record;
     }
   };
   switch (type) {
@@ -448,8 +444,7 @@ void CRealtimeMemoryDb::AddRecord(std::vector<tag_REALTIME_STRUCT>& quotes, bool
     const Slot* slot = s.found[i];
     const char* record = reinterpret_cast<const char*>(&slot->record);
     for (size_t line = 0; line < sizeof(tag_REALTIME_STRUCT); line += 64) __builtin_prefetch(record + line);
-    __builtin_prefetch(slot->ranks.data());
-    if (slot->market != nullptr) __builtin_prefetch(slot->market);
+    if (quotes[i].m_pMarket != nullptr) __builtin_prefetch(quotes[i].m_pMarket);
   };
   for (size_t i = 0; i < kAhead; ++i) prefetch(i);
   size_t kept = 0;
