@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <iterator>
@@ -85,6 +86,10 @@ struct Slot {
   bool marketKnown = false;
   uint64_t marketVersion = 0;
   const tag_STOCK_MARKET_STRUCT* market = nullptr;
+  // The finance store's size when the stock was last found to have no finance record
+  // there. That store only gains records, so while its size stays the same it still has
+  // none, and the record's next quote need not look again.
+  size_t noFinanceAt = SIZE_MAX;
 };
 
 
@@ -253,19 +258,19 @@ void SetRankGroup(tag_REALTIME_STRUCT& record, int32_t stockType) {
   }
 }
 
-// The counters' view of one quote: its change as a fraction against the price limit L.
-struct Standing {
-  bool rise, fall, flat, upLimit, downLimit, suspended;
-};
-
-Standing StandingOf(const tag_REALTIME_STRUCT& quote, float limit) {
+// The counters' view of one quote, a bit for each counter it counts in: its change as a
+// fraction against the price limit L, and whether it traded.
+uint32_t StandingOf(const tag_REALTIME_STRUCT& quote, float limit) {
   const float c = (quote.m_fNewPrice - quote.m_fLastClose) / quote.m_fLastClose;
-  return Standing{c > 0,
-                  c < 0,
-                  std::fabs(c) <= kEpsilon,
-                  c >= limit || std::fabs(c - limit) < kEpsilon,
-                  c <= -limit || std::fabs(c + limit) < kEpsilon,
-                  NearZero(quote.m_fVolume)};
+  const bool hits[kCounterCount] = {c > 0,
+                                    c < 0,
+                                    std::fabs(c) <= kEpsilon,
+                                    c >= limit || std::fabs(c - limit) < kEpsilon,
+                                    c <= -limit || std::fabs(c + limit) < kEpsilon,
+                                    NearZero(quote.m_fVolume)};
+  uint32_t bits = 0;
+  for (int i = 0; i < kCounterCount; ++i) bits |= static_cast<uint32_t>(hits[i]) << i;
+  return bits;
 }
 
 // REQUIRES: the lock held exclusively.
@@ -288,18 +293,14 @@ void UpdateMarketCounters(RealtimeState& s, const tag_REALTIME_STRUCT* older, co
       return;
   }
   const float limit = market->ZhangDieRange;
+  const uint32_t out = older != nullptr ? StandingOf(*older, limit) : 0;
+  const uint32_t in = StandingOf(newer, limit);
+  // Without branches: which counters a quote hits is as good as random.
   int32_t* counters = s.counters[set];
-  auto apply = [&](const Standing& standing, int step) {
-    const bool hits[kCounterCount] = {standing.rise,    standing.fall,      standing.flat,
-                                      standing.upLimit, standing.downLimit, standing.suspended};
-    for (int i = 0; i < kCounterCount; ++i) {
-      if (!hits[i]) continue;
-      if (step < 0 && counters[i] <= 0) continue;  // a counter never goes below 0
-      counters[i] += step;
-    }
-  };
-  if (older != nullptr) apply(StandingOf(*older, limit), -1);
-  apply(StandingOf(newer, limit), +1);
+  for (int i = 0; i < kCounterCount; ++i) {
+    const int32_t taken = static_cast<int32_t>((out >> i) & 1) & static_cast<int32_t>(counters[i] > 0);  // never below 0
+    counters[i] += static_cast<int32_t>((in >> i) & 1) - taken;
+  }
 }
 
 // REQUIRES: the lock held exclusively. Queues the boards' update for a merged quote: `older`
@@ -317,7 +318,8 @@ void QueueBoards(RealtimeState& s, const tag_REALTIME_STRUCT* older, const tag_R
 
 // REQUIRES: the lock held exclusively. Merges one quote of a batch; true when it stays
 // in the batch. Its moves in the orderings and its boards' update are queued.
-bool MergeQuote(RealtimeState& s, tag_REALTIME_STRUCT& q, bool derive, std::vector<Move>& moves, Slot* found) {
+bool MergeQuote(RealtimeState& s, tag_REALTIME_STRUCT& q, bool derive, std::vector<Move>& moves, Slot* found,
+                size_t financeCount) {
   uint64_t marketVersion = 0;
   const bool lookedUp = q.m_pMarket == nullptr;
   if (lookedUp) q.m_pMarket = MarketOf(q.m_StockID, found, marketVersion);
@@ -342,7 +344,11 @@ bool MergeQuote(RealtimeState& s, tag_REALTIME_STRUCT& q, bool derive, std::vect
   const int64_t oldTime = old.m_Time.GetTime();
   if (newTime < oldTime) return false;
 
-  q.m_pFinance = old.m_pFinance != nullptr ? old.m_pFinance : CTDX_FinanceMemoryDb::GetFinance(q.m_StockID);
+  q.m_pFinance = old.m_pFinance;
+  if (q.m_pFinance == nullptr && found->noFinanceAt != financeCount) {
+    q.m_pFinance = CTDX_FinanceMemoryDb::GetFinance(q.m_StockID);
+    if (q.m_pFinance == nullptr) found->noFinanceAt = financeCount;
+  }
   q.m_nReportQuarter = old.m_nReportQuarter;
   q.m_fShiYingLv = old.m_fShiYingLv;
   q.m_fShiJingLv = old.m_fShiJingLv;
@@ -436,6 +442,8 @@ void CRealtimeMemoryDb::AddRecord(std::vector<tag_REALTIME_STRUCT>& quotes, bool
   s.boardList.clear();
   // The slots are looked up first, in a loop whose lookups do not wait for each other, and
   // each quote's record and market record are fetched into the cache a few quotes ahead.
+  // The finance store as the batch begins: a record it gains meanwhile counts from the next batch.
+  const size_t financeCount = CTDX_FinanceMemoryDb::size();
   s.found.resize(quotes.size());
   for (size_t i = 0; i < quotes.size(); ++i) s.found[i] = FindSlot(s, quotes[i].m_StockID);
   constexpr size_t kAhead = 4;
@@ -452,7 +460,7 @@ void CRealtimeMemoryDb::AddRecord(std::vector<tag_REALTIME_STRUCT>& quotes, bool
     prefetch(i + kAhead);
     // A stock new to the store may have come earlier in this batch.
     Slot* found = s.found[i] != nullptr ? s.found[i] : FindSlot(s, quotes[i].m_StockID);
-    if (!MergeQuote(s, quotes[i], derive, s.moves, found)) continue;
+    if (!MergeQuote(s, quotes[i], derive, s.moves, found, financeCount)) continue;
     if (kept != i) quotes[kept] = std::move(quotes[i]);
     ++kept;
   }
