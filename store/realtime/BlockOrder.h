@@ -282,6 +282,13 @@ class CBlockOrder {
     }
   }
 
+  // Blocks lie apart on the heap, so a walk along them asks for the next one ahead.
+  void Prefetch(size_t b) const {
+    if (b >= m_blocks.size()) return;
+    const char* block = reinterpret_cast<const char*>(m_blocks[b].get());
+    for (size_t line = 0; line < sizeof(Block); line += 64) __builtin_prefetch(block + line);
+  }
+
   // Whether item `id` changed in the batch being merged.
   bool Moved(uint32_t id) const { return m_stamps[id] == m_epoch; }
 
@@ -341,12 +348,15 @@ class CBlockOrder {
     m_order.clear();
     {
       size_t b = 0, i = 0;
+      Prefetch(0);
+      Prefetch(1);
       for (size_t j = 0; j < placed.size(); ++j) {
         const Key key = placed[j].key;
         // The first ordered entry not below the key: blocks that end below it are passed whole.
         while (b < m_blocks.size() && m_lastKeys[b] < key) {
           ++b;
           i = 0;
+          Prefetch(b + 1);
         }
         bool held = (j > 0 && placed[j - 1].key == key) || (j + 1 < placed.size() && placed[j + 1].key == key);
         if (!held && b < m_blocks.size()) {
@@ -437,8 +447,9 @@ class CBlockOrder {
       ++size;
     };
     size_t j = 0;
-    for (const std::unique_ptr<Block>& block : m_blocks) {
-      for (const Entry& e : *block) {
+    for (size_t b = 0; b < m_blocks.size(); ++b) {
+      Prefetch(b + 1);
+      for (const Entry& e : *m_blocks[b]) {
         if (Moved(e.id)) continue;
         while (j < placed.size() && (placed[j].key < e.key || (placed[j].key == e.key && placed[j].front))) {
           put(placed[j].key, placed[j].id);

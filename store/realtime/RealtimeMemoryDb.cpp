@@ -316,10 +316,109 @@ void QueueBoards(RealtimeState& s, const tag_REALTIME_STRUCT* older, const tag_R
   s.boardList.insert(s.boardList.end(), newer.m_BKVector.begin(), newer.m_BKVector.end());
 }
 
+// The local-time answers that deriving a quote asks, remembered for the last times met:
+// a packet's quotes nearly all carry one time and follow stored quotes of one earlier
+// time. Kept for one batch (or one quote) only.
+class TimeMemo {
+ public:
+  // The minute of the local time.
+  int Minute(CAdvDateTime t) {
+    if (!m_minuteKnown || t.GetTime() != m_minuteOf) {
+      int year = 0, month = 0, day = 0, hour = 0, second = 0;
+      m_minute = 0;
+      timeaxis_detail::LocalParts(t, year, month, day, hour, m_minute, second);
+      m_minuteOf = t.GetTime();
+      m_minuteKnown = true;
+    }
+    return m_minute;
+  }
+  // CKFruZidido::TimeToPos.
+  int32_t Position(CAdvDateTime t) {
+    if (!m_positionKnown || t.GetTime() != m_positionOf) {
+      m_position = CKFruZidido::TimeToPos(t);
+      m_positionOf = t.GetTime();
+      m_positionKnown = true;
+    }
+    return m_position;
+  }
+  // timeaxis_detail::SameLocalDay.
+  bool SameDay(CAdvDateTime a, CAdvDateTime b) {
+    if (!m_dayKnown || a.GetTime() != m_dayA || b.GetTime() != m_dayB) {
+      m_sameDay = timeaxis_detail::SameLocalDay(a, b);
+      m_dayA = a.GetTime();
+      m_dayB = b.GetTime();
+      m_dayKnown = true;
+    }
+    return m_sameDay;
+  }
+
+ private:
+  bool m_minuteKnown = false, m_positionKnown = false, m_dayKnown = false;
+  int64_t m_minuteOf = 0, m_positionOf = 0, m_dayA = 0, m_dayB = 0;
+  int m_minute = 0;
+  int32_t m_position = 0;
+  bool m_sameDay = false;
+};
+
+void Derive(tag_REALTIME_STRUCT& r, const tag_REALTIME_STRUCT* p, TimeMemo& times) {
+  if (p != nullptr) {
+    const float traded = r.m_fVolume - p->m_fVolume;
+    r.m_fXianShou = traded > 0 ? traded : 0;
+
+    const float bestBid = p->m_fBuyPrice[0];
+    const float bestAsk = p->m_fSellPrice[0];
+    if (std::fabs(r.m_fNewPrice - bestBid) <= kEpsilon || r.m_fNewPrice < bestBid) {
+      r.m_nTradeSide = 1;
+    } else if (std::fabs(r.m_fNewPrice - bestAsk) <= kEpsilon || r.m_fNewPrice > bestAsk) {
+      r.m_nTradeSide = 0;
+    } else {
+      r.m_nTradeSide = 2;
+    }
+
+    const int minute = times.Minute(r.m_Time);
+    if (!times.SameDay(r.m_Time, p->m_Time) || NearZero(p->m_f5MinRefPrice)) {
+      r.m_f5MinRefPrice = r.m_fLastClose;
+    } else if (minute % 5 == 0) {
+      r.m_f5MinRefPrice = r.m_fNewPrice;
+    } else {
+      r.m_f5MinRefPrice = p->m_f5MinRefPrice;
+    }
+    if (r.m_f5MinRefPrice > 0) r.m_fZhangSu = (r.m_fNewPrice - r.m_f5MinRefPrice) / r.m_f5MinRefPrice * 100;
+  }
+
+  if (NearZero(r.m_fNewPrice) || NearZero(r.m_fLastClose)) {
+    r.m_fZhangDie = r.m_fZhangDieFu = r.m_fZhenFu = 0;
+  } else {
+    r.m_fZhangDie = r.m_fNewPrice - r.m_fLastClose;
+    r.m_fZhangDieFu = r.m_fZhangDie / r.m_fLastClose * 100;
+    r.m_fZhenFu = (r.m_fHigh - r.m_fLow) / r.m_fLastClose * 100;
+  }
+
+  // Minutes traded, with the midday break taken out, as the time axis counts them.
+  const int64_t minutes = times.Position(r.m_Time);
+  const int64_t perMinute = r.m_pMarket != nullptr ? r.m_pMarket->AvgMinuteVolume : 0;
+  r.m_fLiangBi = perMinute > 0 && minutes > 0 ? r.m_fVolume / static_cast<float>(minutes * perMinute) : 0;
+
+  r.m_fJunJia = NearZero(r.m_fVolume) ? 0 : r.m_fAmount / r.m_fVolume / 100;
+
+  float bids = 0;
+  float asks = 0;
+  for (int i = 0; i < 5; ++i) {
+    bids += r.m_fBuyVolume[i];
+    asks += r.m_fSellVolume[i];
+  }
+  const float both = bids + asks;
+  r.m_fWeiBi = NearZero(both) ? 0 : static_cast<float>((static_cast<double>(bids) - asks) / both * 100);
+  r.m_fWeiCha = bids - asks;
+
+  r.m_fHuanShouLv = r.m_fLiuTongPan > 0 ? r.m_fVolume / r.m_fLiuTongPan * 100 : 0;
+  if (NearZero(r.m_fVolume)) r.m_fXianShou = 0;
+}
+
 // REQUIRES: the lock held exclusively. Merges one quote of a batch; true when it stays
 // in the batch. Its moves in the orderings and its boards' update are queued.
 bool MergeQuote(RealtimeState& s, tag_REALTIME_STRUCT& q, bool derive, std::vector<Move>& moves, Slot* found,
-                size_t financeCount) {
+                size_t financeCount, TimeMemo& times) {
   uint64_t marketVersion = 0;
   const bool lookedUp = q.m_pMarket == nullptr;
   if (lookedUp) q.m_pMarket = MarketOf(q.m_StockID, found, marketVersion);
@@ -329,7 +428,7 @@ bool MergeQuote(RealtimeState& s, tag_REALTIME_STRUCT& q, bool derive, std::vect
   if (found == nullptr) {
     q.m_pFinance = CTDX_FinanceMemoryDb::GetFinance(q.m_StockID);
     if (q.m_pFinance != nullptr) CRealtimeMemoryDb::CalcCWField(q);
-    if (derive) CRealtimeMemoryDb::Calc(q, nullptr);
+    if (derive) Derive(q, nullptr, times);
     // The stock's first quote of the session joins its boards, wherever it came from.
     if (q.m_BKVector.empty()) CStockDbNewPrice::InitializeBKData(q);
     UpdateMarketCounters(s, nullptr, q);
@@ -353,7 +452,7 @@ bool MergeQuote(RealtimeState& s, tag_REALTIME_STRUCT& q, bool derive, std::vect
   q.m_fShiYingLv = old.m_fShiYingLv;
   q.m_fShiJingLv = old.m_fShiJingLv;
   if (q.m_pFinance != nullptr) CRealtimeMemoryDb::CalcCWField(q);
-  if (derive) CRealtimeMemoryDb::Calc(q, &old);
+  if (derive) Derive(q, &old, times);
   // A record made before the stock's first quote was never counted: nothing of it is
   // taken out of the counters or boards, and the quote joins its boards now.
   const tag_REALTIME_STRUCT* counted = found->counted ? &old : nullptr;
@@ -367,7 +466,7 @@ bool MergeQuote(RealtimeState& s, tag_REALTIME_STRUCT& q, bool derive, std::vect
     StoreOver(s, *found, q, true, &moves);
     return false;
   }
-  if (timeaxis_detail::SameLocalDay(q.m_Time, old.m_Time)) MergeBookLevels(q, old);
+  if (times.SameDay(q.m_Time, old.m_Time)) MergeBookLevels(q, old);
   StoreOver(s, *found, q, true, &moves);
   return true;
 }
@@ -444,6 +543,7 @@ void CRealtimeMemoryDb::AddRecord(std::vector<tag_REALTIME_STRUCT>& quotes, bool
   // each quote's record and market record are fetched into the cache a few quotes ahead.
   // The finance store as the batch begins: a record it gains meanwhile counts from the next batch.
   const size_t financeCount = CTDX_FinanceMemoryDb::size();
+  TimeMemo times;
   s.found.resize(quotes.size());
   for (size_t i = 0; i < quotes.size(); ++i) s.found[i] = FindSlot(s, quotes[i].m_StockID);
   constexpr size_t kAhead = 4;
@@ -460,7 +560,7 @@ void CRealtimeMemoryDb::AddRecord(std::vector<tag_REALTIME_STRUCT>& quotes, bool
     prefetch(i + kAhead);
     // A stock new to the store may have come earlier in this batch.
     Slot* found = s.found[i] != nullptr ? s.found[i] : FindSlot(s, quotes[i].m_StockID);
-    if (!MergeQuote(s, quotes[i], derive, s.moves, found, financeCount)) continue;
+    if (!MergeQuote(s, quotes[i], derive, s.moves, found, financeCount, times)) continue;
     if (kept != i) quotes[kept] = std::move(quotes[i]);
     ++kept;
   }
@@ -546,59 +646,8 @@ void CRealtimeMemoryDb::UpdateFinance(const std::vector<tag_DUV_FINANCE_STRUCT>&
 }
 
 void CRealtimeMemoryDb::Calc(tag_REALTIME_STRUCT& r, RecordPtr p) {
-  if (p != nullptr) {
-    const float traded = r.m_fVolume - p->m_fVolume;
-    r.m_fXianShou = traded > 0 ? traded : 0;
-
-    const float bestBid = p->m_fBuyPrice[0];
-    const float bestAsk = p->m_fSellPrice[0];
-    if (std::fabs(r.m_fNewPrice - bestBid) <= kEpsilon || r.m_fNewPrice < bestBid) {
-      r.m_nTradeSide = 1;
-    } else if (std::fabs(r.m_fNewPrice - bestAsk) <= kEpsilon || r.m_fNewPrice > bestAsk) {
-      r.m_nTradeSide = 0;
-    } else {
-      r.m_nTradeSide = 2;
-    }
-
-    int year, month, day, hour, minute, second;
-    timeaxis_detail::LocalParts(r.m_Time, year, month, day, hour, minute, second);
-    if (!timeaxis_detail::SameLocalDay(r.m_Time, p->m_Time) || NearZero(p->m_f5MinRefPrice)) {
-      r.m_f5MinRefPrice = r.m_fLastClose;
-    } else if (minute % 5 == 0) {
-      r.m_f5MinRefPrice = r.m_fNewPrice;
-    } else {
-      r.m_f5MinRefPrice = p->m_f5MinRefPrice;
-    }
-    if (r.m_f5MinRefPrice > 0) r.m_fZhangSu = (r.m_fNewPrice - r.m_f5MinRefPrice) / r.m_f5MinRefPrice * 100;
-  }
-
-  if (NearZero(r.m_fNewPrice) || NearZero(r.m_fLastClose)) {
-    r.m_fZhangDie = r.m_fZhangDieFu = r.m_fZhenFu = 0;
-  } else {
-    r.m_fZhangDie = r.m_fNewPrice - r.m_fLastClose;
-    r.m_fZhangDieFu = r.m_fZhangDie / r.m_fLastClose * 100;
-    r.m_fZhenFu = (r.m_fHigh - r.m_fLow) / r.m_fLastClose * 100;
-  }
-
-  // Minutes traded, with the midday break taken out, as the time axis counts them.
-  const int64_t minutes = CKFruZidido::TimeToPos(r.m_Time);
-  const int64_t perMinute = r.m_pMarket != nullptr ? r.m_pMarket->AvgMinuteVolume : 0;
-  r.m_fLiangBi = perMinute > 0 && minutes > 0 ? r.m_fVolume / static_cast<float>(minutes * perMinute) : 0;
-
-  r.m_fJunJia = NearZero(r.m_fVolume) ? 0 : r.m_fAmount / r.m_fVolume / 100;
-
-  float bids = 0;
-  float asks = 0;
-  for (int i = 0; i < 5; ++i) {
-    bids += r.m_fBuyVolume[i];
-    asks += r.m_fSellVolume[i];
-  }
-  const float both = bids + asks;
-  r.m_fWeiBi = NearZero(both) ? 0 : static_cast<float>((static_cast<double>(bids) - asks) / both * 100);
-  r.m_fWeiCha = bids - asks;
-
-  r.m_fHuanShouLv = r.m_fLiuTongPan > 0 ? r.m_fVolume / r.m_fLiuTongPan * 100 : 0;
-  if (NearZero(r.m_fVolume)) r.m_fXianShou = 0;
+  TimeMemo times;
+  Derive(r, p, times);
 }
 
 void CRealtimeMemoryDb::CalcCWField(tag_REALTIME_STRUCT& r) {
