@@ -12,6 +12,7 @@
 
 #include "store/frame/FloatOrder.h"
 #include "store/realtime/BlockOrder.h"
+#include "store/tests/TieRuleList.h"
 
 namespace {
 
@@ -20,41 +21,23 @@ using Order = CBlockOrder;
 
 Key KeyOf(int32_t group, float value) { return GroupedFloatRank(group, value); }
 
-// The rule, written out on a list.
+// The rule, on a list: the ids in order after the changes.
 class Model {
  public:
-  void Insert(uint32_t id, Key key) { m_items.insert(UpperBound(key), {id, key}); }
-  void Update(uint32_t id, Key key) {
-    size_t i = 0;
-    while (m_items[i].first != id) ++i;
-    const bool afterPrevious = i == 0 || key >= m_items[i - 1].second;
-    const bool beforeNext = i + 1 == m_items.size() || m_items[i + 1].second >= key;
-    if (afterPrevious && beforeNext) {
-      m_items[i].second = key;
-      return;
-    }
-    m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));
-    Insert(id, key);
-  }
   void Apply(const std::vector<Order::Change>& changes) {
     for (const Order::Change& c : changes) {
-      if (c.inserted) Insert(c.id, c.key);
-      else Update(c.id, c.key);
+      if (c.inserted) m_list.Insert(c.id, c.key);
+      else m_list.Update(c.id, c.key);
     }
   }
   std::vector<uint32_t> Ids() const {
     std::vector<uint32_t> ids;
-    for (const auto& [id, key] : m_items) ids.push_back(id);
+    for (const auto& [id, key] : m_list.items()) ids.push_back(id);
     return ids;
   }
 
  private:
-  std::vector<std::pair<uint32_t, Key>>::iterator UpperBound(Key key) {
-    auto it = m_items.begin();
-    while (it != m_items.end() && key >= it->second) ++it;
-    return it;
-  }
-  std::vector<std::pair<uint32_t, Key>> m_items;
+  CTieRuleList<uint32_t> m_list;
 };
 
 std::vector<uint32_t> Forward(const Order& order) {

@@ -23,6 +23,7 @@
 #include "store/frame/FloatOrder.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/realtime/RealtimeMemoryDb.h"
+#include "store/tests/TieRuleList.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -498,32 +499,11 @@ TEST_F(RtDecoderTest, RankingsAndCountersAfterEachPacketMatchARecount) {
       default: return GroupedFloatRank(r.m_bRankable ? 1 : 0, r.m_fAmount);
     }
   };
-  // (stock id, key) lists under the tie rule: a newcomer after its key's holders; a moved
-  // item stays while its key lies between its neighbours', else goes after the holders.
-  std::array<std::vector<std::pair<int32_t, Key>>, kOrderings> lists;
-  auto enter = [](std::vector<std::pair<int32_t, Key>>& list, int32_t id, Key key) {
-    auto at = list.begin();
-    while (at != list.end() && key >= at->second) ++at;
-    list.insert(at, {id, key});
-  };
-  auto move = [&](std::vector<std::pair<int32_t, Key>>& list, int32_t id, Key key) {
-    size_t i = 0;
-    while (i < list.size() && list[i].first != id) ++i;
-    if (i == list.size()) return enter(list, id, key);
-    if (list[i].second == key) return;
-    const bool afterPrevious = i == 0 || key >= list[i - 1].second;
-    const bool beforeNext = i + 1 == list.size() || list[i + 1].second >= key;
-    if (afterPrevious && beforeNext) {
-      list[i].second = key;
-      return;
-    }
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-    enter(list, id, key);
-  };
+  std::array<CTieRuleList<int32_t>, kOrderings> lists;
   // The top 10 of a group in a list, largest or smallest first.
-  auto top = [](const std::vector<std::pair<int32_t, Key>>& list, int32_t group, bool largestFirst) {
+  auto top = [](const CTieRuleList<int32_t>& list, int32_t group, bool largestFirst) {
     std::vector<int32_t> ids;
-    for (const auto& [id, key] : list) {
+    for (const auto& [id, key] : list.items()) {
       if (static_cast<int32_t>((key >> 32) ^ 0x80000000u) == group) ids.push_back(id);
     }
     if (largestFirst) std::reverse(ids.begin(), ids.end());
@@ -568,7 +548,7 @@ TEST_F(RtDecoderTest, RankingsAndCountersAfterEachPacketMatchARecount) {
       for (const tag_REALTIME_STRUCT& quote : m_sink.realtime[0]) {
         const tag_REALTIME_STRUCT* stored = CRealtimeMemoryDb::ExistRealTime(quote.m_StockID);
         ASSERT_NE(stored, nullptr) << packet.what;
-        for (int o = 0; o < kOrderings; ++o) move(lists[o], quote.m_StockID, keyOf(o, *stored));
+        for (int o = 0; o < kOrderings; ++o) lists[o].Update(quote.m_StockID, keyOf(o, *stored));
       }
       std::vector<CRealtimeMemoryDb::RecordPtr> all;
       CRealtimeMemoryDb::GetAll(all);
