@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <iterator>
@@ -50,23 +51,15 @@ void tag_REALTIME_STRUCT::Serialize(CByteArchive& ar) {
 
 namespace {
 
-struct Slot;
-
 // A (group, value) key as its place in GroupedFloatOrder: compared as one number.
-using Key = uint64_t;
+using Key = CBlockOrder::Key;
 
-// The four non-unique orderings. Each keeps a copy of its key beside the record's address,
+// The four non-unique orderings. Each keeps a copy of its key beside the record's number,
 // so that finding a record's place reads small entries that lie close together instead of
 // the records themselves.
 enum Ordering { kByChange, kByAmplitude, kByTurnover, kByAmount, kOrderingCount };
 
-// Where a slot's entry lies in one of the orderings.
-struct RankHome {
-  size_t ordering;
-  void*& operator()(Slot* slot) const;
-};
-
-using Ranking = CBlockOrder<Key, std::less<Key>, Slot, RankHome>;
+using Ranking = CBlockOrder;
 
 Key KeyOf(Ordering ordering, const tag_REALTIME_STRUCT& r) {
   switch (ordering) {
@@ -87,25 +80,28 @@ Key KeyOf(Ordering ordering, const tag_REALTIME_STRUCT& r) {
 struct Slot {
   tag_REALTIME_STRUCT record;
   bool counted = false;
-  std::array<void*, kOrderingCount> ranks{};  // the block of each ordering that holds it
+  uint32_t number = 0;  // its place among the slots: its number in the orderings
   // The market record the last lookup of the stock found, and the market store's version
   // it was found at: the answer of a new lookup while the version has not moved.
   bool marketKnown = false;
   uint64_t marketVersion = 0;
   const tag_STOCK_MARKET_STRUCT* market = nullptr;
+  // The finance store's size when the stock was last found to have no finance record
+  // there. That store only gains records, so while its size stays the same it still has
+  // none, and the record's next quote need not look again.
+  size_t noFinanceAt = SIZE_MAX;
 };
 
-void*& RankHome::operator()(Slot* slot) const { return slot->ranks[ordering]; }
 
 enum Counter { kRise, kFall, kFlat, kUpLimit, kDownLimit, kSuspended, kCounterCount };
 
 // A record's moves in the orderings, held back while a batch is merged: each ordering then
-// takes the batch's moves in one pass, in the batch's order, so that its blocks stay in the
-// cache for the whole pass instead of being evicted by the other orderings, the records and
-// the boards after every quote. Each ordering sees the same moves in the same order as
-// when they are made one quote at a time, so the orderings end the same.
+// takes the batch's moves at once, in the batch's order, and merges them into its blocks
+// in one pass instead of searching its place for every quote. The ordering's merge ends
+// as the moves made one quote at a time would, ties included.
 struct Move {
   Slot* slot;
+  uint32_t number;  // the slot's
   std::array<Key, kOrderingCount> keys;
   bool inserted;     // a new record: entered into every ordering
   uint8_t changed;   // otherwise a bit for each ordering whose key changed
@@ -116,12 +112,12 @@ struct RealtimeState {
   std::deque<Slot> slots;  // a slot never moves: records keep their addresses
   std::map<int32_t, Slot*> byId;
   std::unordered_map<int32_t, Slot*> lookup;
-  std::array<Ranking, kOrderingCount> rankings = {Ranking(RankHome{kByChange}), Ranking(RankHome{kByAmplitude}),
-                                                  Ranking(RankHome{kByTurnover}), Ranking(RankHome{kByAmount})};
+  std::array<Ranking, kOrderingCount> rankings;
   int32_t counters[2][kCounterCount] = {};  // [0] Shanghai, [1] Shenzhen
   // Of the batch being merged, kept for their capacity: the moves in the orderings, and
   // the quotes for the board indexes with the boards they name, handed over in one call.
   std::vector<Move> moves;
+  std::vector<CBlockOrder::Change> changes;  // of one ordering
   std::vector<tag_BK_UPDATE_STRUCT> boardUpdates;
   std::vector<tag_REALTIME_BKJC_STRUCT*> boardList;
   std::vector<Slot*> found;  // each quote's slot as the batch began
@@ -145,21 +141,25 @@ Slot* FindSlot(const RealtimeState& s, int32_t stockId) {
 }
 
 // REQUIRES: the lock held exclusively.
-void ApplyMove(Ranking& ranking, size_t ordering, const Move& move) {
-  if (move.inserted) {
-    ranking.Insert(move.slot, move.keys[ordering]);
-  } else if ((move.changed >> ordering) & 1) {
-    ranking.Update(move.slot, move.keys[ordering]);
-  }
-}
-
 void ApplyMove(RealtimeState& s, const Move& move) {
-  for (size_t o = 0; o < kOrderingCount; ++o) ApplyMove(s.rankings[o], o, move);
+  for (size_t o = 0; o < kOrderingCount; ++o) {
+    if (move.inserted) {
+      s.rankings[o].Insert(move.slot->number, move.keys[o]);
+    } else if ((move.changed >> o) & 1) {
+      s.rankings[o].Update(move.slot->number, move.keys[o]);
+    }
+  }
 }
 
 void ApplyMoves(RealtimeState& s, const std::vector<Move>& moves) {
   for (size_t o = 0; o < kOrderingCount; ++o) {
-    for (const Move& move : moves) ApplyMove(s.rankings[o], o, move);
+    s.changes.clear();
+    for (const Move& move : moves) {
+      if (move.inserted || ((move.changed >> o) & 1)) {
+        s.changes.push_back(CBlockOrder::Change{move.number, move.inserted, move.keys[o]});
+      }
+    }
+    if (!s.changes.empty()) s.rankings[o].Apply(s.changes);
   }
 }
 
@@ -168,7 +168,7 @@ void ApplyMoves(RealtimeState& s, const std::vector<Move>& moves) {
 // ApplyMoves. `counted` true marks the slot as counted, false leaves the mark as it was.
 const tag_REALTIME_STRUCT* StoreOver(RealtimeState& s, Slot& slot, const tag_REALTIME_STRUCT& record, bool counted,
                                      std::vector<Move>* moves = nullptr) {
-  Move move{&slot, {}, false, 0};
+  Move move{&slot, slot.number, {}, false, 0};
   for (size_t o = 0; o < kOrderingCount; ++o) {
     const Key before = KeyOf(static_cast<Ordering>(o), slot.record);
     move.keys[o] = KeyOf(static_cast<Ordering>(o), record);
@@ -190,11 +190,12 @@ const tag_REALTIME_STRUCT* StoreOver(RealtimeState& s, Slot& slot, const tag_REA
 // the orderings as StoreOver moves a record.
 Slot& Insert(RealtimeState& s, const tag_REALTIME_STRUCT& record, bool counted, std::vector<Move>* moves = nullptr) {
   Slot& slot = s.slots.emplace_back();
+  slot.number = static_cast<uint32_t>(s.slots.size() - 1);
   slot.record = record;
   slot.counted = counted;
   s.byId.emplace(record.m_StockID, &slot);
   s.lookup.emplace(record.m_StockID, &slot);
-  Move move{&slot, {}, true, 0};
+  Move move{&slot, slot.number, {}, true, 0};
   for (size_t o = 0; o < kOrderingCount; ++o) move.keys[o] = KeyOf(static_cast<Ordering>(o), record);
   if (moves != nullptr) {
     moves->push_back(move);
@@ -257,19 +258,19 @@ void SetRankGroup(tag_REALTIME_STRUCT& record, int32_t stockType) {
   }
 }
 
-// The counters' view of one quote: its change as a fraction against the price limit L.
-struct Standing {
-  bool rise, fall, flat, upLimit, downLimit, suspended;
-};
-
-Standing StandingOf(const tag_REALTIME_STRUCT& quote, float limit) {
+// The counters' view of one quote, a bit for each counter it counts in: its change as a
+// fraction against the price limit L, and whether it traded.
+uint32_t StandingOf(const tag_REALTIME_STRUCT& quote, float limit) {
   const float c = (quote.m_fNewPrice - quote.m_fLastClose) / quote.m_fLastClose;
-  return Standing{c > 0,
-                  c < 0,
-                  std::fabs(c) <= kEpsilon,
-                  c >= limit || std::fabs(c - limit) < kEpsilon,
-                  c <= -limit || std::fabs(c + limit) < kEpsilon,
-                  NearZero(quote.m_fVolume)};
+  const bool hits[kCounterCount] = {c > 0,
+                                    c < 0,
+                                    std::fabs(c) <= kEpsilon,
+                                    c >= limit || std::fabs(c - limit) < kEpsilon,
+                                    c <= -limit || std::fabs(c + limit) < kEpsilon,
+                                    NearZero(quote.m_fVolume)};
+  uint32_t bits = 0;
+  for (int i = 0; i < kCounterCount; ++i) bits |= static_cast<uint32_t>(hits[i]) << i;
+  return bits;
 }
 
 // REQUIRES: the lock held exclusively.
@@ -292,18 +293,14 @@ void UpdateMarketCounters(RealtimeState& s, const tag_REALTIME_STRUCT* older, co
       return;
   }
   const float limit = market->ZhangDieRange;
+  const uint32_t out = older != nullptr ? StandingOf(*older, limit) : 0;
+  const uint32_t in = StandingOf(newer, limit);
+  // Without branches: which counters a quote hits is as good as random.
   int32_t* counters = s.counters[set];
-  auto apply = [&](const Standing& standing, int step) {
-    const bool hits[kCounterCount] = {standing.rise,    standing.fall,      standing.flat,
-                                      standing.upLimit, standing.downLimit, standing.suspended};
-    for (int i = 0; i < kCounterCount; ++i) {
-      if (!hits[i]) continue;
-      if (step < 0 && counters[i] <= 0) continue;  // a counter never goes below 0
-      counters[i] += step;
-    }
-  };
-  if (older != nullptr) apply(StandingOf(*older, limit), -1);
-  apply(StandingOf(newer, limit), +1);
+  for (int i = 0; i < kCounterCount; ++i) {
+    const int32_t taken = static_cast<int32_t>((out >> i) & 1) & static_cast<int32_t>(counters[i] > 0);  // never below 0
+    counters[i] += static_cast<int32_t>((in >> i) & 1) - taken;
+  }
 }
 
 // REQUIRES: the lock held exclusively. Queues the boards' update for a merged quote: `older`
@@ -319,9 +316,109 @@ void QueueBoards(RealtimeState& s, const tag_REALTIME_STRUCT* older, const tag_R
   s.boardList.insert(s.boardList.end(), newer.m_BKVector.begin(), newer.m_BKVector.end());
 }
 
+// The local-time answers that deriving a quote asks, remembered for the last times met:
+// a packet's quotes nearly all carry one time and follow stored quotes of one earlier
+// time. Kept for one batch (or one quote) only.
+class TimeMemo {
+ public:
+  // The minute of the local time.
+  int Minute(CAdvDateTime t) {
+    if (!m_minuteKnown || t.GetTime() != m_minuteOf) {
+      int year = 0, month = 0, day = 0, hour = 0, second = 0;
+      m_minute = 0;
+      timeaxis_detail::LocalParts(t, year, month, day, hour, m_minute, second);
+      m_minuteOf = t.GetTime();
+      m_minuteKnown = true;
+    }
+    return m_minute;
+  }
+  // CKFruZidido::TimeToPos.
+  int32_t Position(CAdvDateTime t) {
+    if (!m_positionKnown || t.GetTime() != m_positionOf) {
+      m_position = CKFruZidido::TimeToPos(t);
+      m_positionOf = t.GetTime();
+      m_positionKnown = true;
+    }
+    return m_position;
+  }
+  // timeaxis_detail::SameLocalDay.
+  bool SameDay(CAdvDateTime a, CAdvDateTime b) {
+    if (!m_dayKnown || a.GetTime() != m_dayA || b.GetTime() != m_dayB) {
+      m_sameDay = timeaxis_detail::SameLocalDay(a, b);
+      m_dayA = a.GetTime();
+      m_dayB = b.GetTime();
+      m_dayKnown = true;
+    }
+    return m_sameDay;
+  }
+
+ private:
+  bool m_minuteKnown = false, m_positionKnown = false, m_dayKnown = false;
+  int64_t m_minuteOf = 0, m_positionOf = 0, m_dayA = 0, m_dayB = 0;
+  int m_minute = 0;
+  int32_t m_position = 0;
+  bool m_sameDay = false;
+};
+
+void Derive(tag_REALTIME_STRUCT& r, const tag_REALTIME_STRUCT* p, TimeMemo& times) {
+  if (p != nullptr) {
+    const float traded = r.m_fVolume - p->m_fVolume;
+    r.m_fXianShou = traded > 0 ? traded : 0;
+
+    const float bestBid = p->m_fBuyPrice[0];
+    const float bestAsk = p->m_fSellPrice[0];
+    if (std::fabs(r.m_fNewPrice - bestBid) <= kEpsilon || r.m_fNewPrice < bestBid) {
+      r.m_nTradeSide = 1;
+    } else if (std::fabs(r.m_fNewPrice - bestAsk) <= kEpsilon || r.m_fNewPrice > bestAsk) {
+      r.m_nTradeSide = 0;
+    } else {
+      r.m_nTradeSide = 2;
+    }
+
+    const int minute = times.Minute(r.m_Time);
+    if (!times.SameDay(r.m_Time, p->m_Time) || NearZero(p->m_f5MinRefPrice)) {
+      r.m_f5MinRefPrice = r.m_fLastClose;
+    } else if (minute % 5 == 0) {
+      r.m_f5MinRefPrice = r.m_fNewPrice;
+    } else {
+      r.m_f5MinRefPrice = p->m_f5MinRefPrice;
+    }
+    if (r.m_f5MinRefPrice > 0) r.m_fZhangSu = (r.m_fNewPrice - r.m_f5MinRefPrice) / r.m_f5MinRefPrice * 100;
+  }
+
+  if (NearZero(r.m_fNewPrice) || NearZero(r.m_fLastClose)) {
+    r.m_fZhangDie = r.m_fZhangDieFu = r.m_fZhenFu = 0;
+  } else {
+    r.m_fZhangDie = r.m_fNewPrice - r.m_fLastClose;
+    r.m_fZhangDieFu = r.m_fZhangDie / r.m_fLastClose * 100;
+    r.m_fZhenFu = (r.m_fHigh - r.m_fLow) / r.m_fLastClose * 100;
+  }
+
+  // Minutes traded, with the midday break taken out, as the time axis counts them.
+  const int64_t minutes = times.Position(r.m_Time);
+  const int64_t perMinute = r.m_pMarket != nullptr ? r.m_pMarket->AvgMinuteVolume : 0;
+  r.m_fLiangBi = perMinute > 0 && minutes > 0 ? r.m_fVolume / static_cast<float>(minutes * perMinute) : 0;
+
+  r.m_fJunJia = NearZero(r.m_fVolume) ? 0 : r.m_fAmount / r.m_fVolume / 100;
+
+  float bids = 0;
+  float asks = 0;
+  for (int i = 0; i < 5; ++i) {
+    bids += r.m_fBuyVolume[i];
+    asks += r.m_fSellVolume[i];
+  }
+  const float both = bids + asks;
+  r.m_fWeiBi = NearZero(both) ? 0 : static_cast<float>((static_cast<double>(bids) - asks) / both * 100);
+  r.m_fWeiCha = bids - asks;
+
+  r.m_fHuanShouLv = r.m_fLiuTongPan > 0 ? r.m_fVolume / r.m_fLiuTongPan * 100 : 0;
+  if (NearZero(r.m_fVolume)) r.m_fXianShou = 0;
+}
+
 // REQUIRES: the lock held exclusively. Merges one quote of a batch; true when it stays
 // in the batch. Its moves in the orderings and its boards' update are queued.
-bool MergeQuote(RealtimeState& s, tag_REALTIME_STRUCT& q, bool derive, std::vector<Move>& moves, Slot* found) {
+bool MergeQuote(RealtimeState& s, tag_REALTIME_STRUCT& q, bool derive, std::vector<Move>& moves, Slot* found,
+                size_t financeCount, TimeMemo& times) {
   uint64_t marketVersion = 0;
   const bool lookedUp = q.m_pMarket == nullptr;
   if (lookedUp) q.m_pMarket = MarketOf(q.m_StockID, found, marketVersion);
@@ -331,7 +428,7 @@ bool MergeQuote(RealtimeState& s, tag_REALTIME_STRUCT& q, bool derive, std::vect
   if (found == nullptr) {
     q.m_pFinance = CTDX_FinanceMemoryDb::GetFinance(q.m_StockID);
     if (q.m_pFinance != nullptr) CRealtimeMemoryDb::CalcCWField(q);
-    if (derive) CRealtimeMemoryDb::Calc(q, nullptr);
+    if (derive) Derive(q, nullptr, times);
     // The stock's first quote of the session joins its boards, wherever it came from.
     if (q.m_BKVector.empty()) CStockDbNewPrice::InitializeBKData(q);
     UpdateMarketCounters(s, nullptr, q);
@@ -346,12 +443,16 @@ bool MergeQuote(RealtimeState& s, tag_REALTIME_STRUCT& q, bool derive, std::vect
   const int64_t oldTime = old.m_Time.GetTime();
   if (newTime < oldTime) return false;
 
-  q.m_pFinance = old.m_pFinance != nullptr ? old.m_pFinance : CTDX_FinanceMemoryDb::GetFinance(q.m_StockID);
+  q.m_pFinance = old.m_pFinance;
+  if (q.m_pFinance == nullptr && found->noFinanceAt != financeCount) {
+    q.m_pFinance = CTDX_FinanceMemoryDb::GetFinance(q.m_StockID);
+    if (q.m_pFinance == nullptr) found->noFinanceAt = financeCount;
+  }
   q.m_nReportQuarter = old.m_nReportQuarter;
   q.m_fShiYingLv = old.m_fShiYingLv;
   q.m_fShiJingLv = old.m_fShiJingLv;
   if (q.m_pFinance != nullptr) CRealtimeMemoryDb::CalcCWField(q);
-  if (derive) CRealtimeMemoryDb::Calc(q, &old);
+  if (derive) Derive(q, &old, times);
   // A record made before the stock's first quote was never counted: nothing of it is
   // taken out of the counters or boards, and the quote joins its boards now.
   const tag_REALTIME_STRUCT* counted = found->counted ? &old : nullptr;
@@ -365,7 +466,7 @@ bool MergeQuote(RealtimeState& s, tag_REALTIME_STRUCT& q, bool derive, std::vect
     StoreOver(s, *found, q, true, &moves);
     return false;
   }
-  if (timeaxis_detail::SameLocalDay(q.m_Time, old.m_Time)) MergeBookLevels(q, old);
+  if (times.SameDay(q.m_Time, old.m_Time)) MergeBookLevels(q, old);
   StoreOver(s, *found, q, true, &moves);
   return true;
 }
@@ -379,9 +480,9 @@ void FillRanking(const RealtimeState& s, ZHPMPOSTYPE type, std::array<const tag_
     auto last = ranking.LowerBound(GroupedFloatRank(group + 1, kLowest));
     size_t n = 0;
     if (largestFirst) {
-      while (!(last == first) && n < N) out[n++] = &(--last)->item->record;
+      while (!(last == first) && n < N) out[n++] = &s.slots[(--last)->id].record;
     } else {
-      for (; !(first == last) && n < N; ++first) out[n++] = &first->item->record;
+      for (; !(first == last) && n < N; ++first) out[n++] = &s.slots[first->id].record;
     }
   };
   switch (type) {
@@ -440,6 +541,9 @@ void CRealtimeMemoryDb::AddRecord(std::vector<tag_REALTIME_STRUCT>& quotes, bool
   s.boardList.clear();
   // The slots are looked up first, in a loop whose lookups do not wait for each other, and
   // each quote's record and market record are fetched into the cache a few quotes ahead.
+  // The finance store as the batch begins: a record it gains meanwhile counts from the next batch.
+  const size_t financeCount = CTDX_FinanceMemoryDb::size();
+  TimeMemo times;
   s.found.resize(quotes.size());
   for (size_t i = 0; i < quotes.size(); ++i) s.found[i] = FindSlot(s, quotes[i].m_StockID);
   constexpr size_t kAhead = 4;
@@ -448,8 +552,7 @@ void CRealtimeMemoryDb::AddRecord(std::vector<tag_REALTIME_STRUCT>& quotes, bool
     const Slot* slot = s.found[i];
     const char* record = reinterpret_cast<const char*>(&slot->record);
     for (size_t line = 0; line < sizeof(tag_REALTIME_STRUCT); line += 64) __builtin_prefetch(record + line);
-    __builtin_prefetch(slot->ranks.data());
-    if (slot->market != nullptr) __builtin_prefetch(slot->market);
+    if (quotes[i].m_pMarket != nullptr) __builtin_prefetch(quotes[i].m_pMarket);
   };
   for (size_t i = 0; i < kAhead; ++i) prefetch(i);
   size_t kept = 0;
@@ -457,7 +560,7 @@ void CRealtimeMemoryDb::AddRecord(std::vector<tag_REALTIME_STRUCT>& quotes, bool
     prefetch(i + kAhead);
     // A stock new to the store may have come earlier in this batch.
     Slot* found = s.found[i] != nullptr ? s.found[i] : FindSlot(s, quotes[i].m_StockID);
-    if (!MergeQuote(s, quotes[i], derive, s.moves, found)) continue;
+    if (!MergeQuote(s, quotes[i], derive, s.moves, found, financeCount, times)) continue;
     if (kept != i) quotes[kept] = std::move(quotes[i]);
     ++kept;
   }
@@ -543,59 +646,8 @@ void CRealtimeMemoryDb::UpdateFinance(const std::vector<tag_DUV_FINANCE_STRUCT>&
 }
 
 void CRealtimeMemoryDb::Calc(tag_REALTIME_STRUCT& r, RecordPtr p) {
-  if (p != nullptr) {
-    const float traded = r.m_fVolume - p->m_fVolume;
-    r.m_fXianShou = traded > 0 ? traded : 0;
-
-    const float bestBid = p->m_fBuyPrice[0];
-    const float bestAsk = p->m_fSellPrice[0];
-    if (std::fabs(r.m_fNewPrice - bestBid) <= kEpsilon || r.m_fNewPrice < bestBid) {
-      r.m_nTradeSide = 1;
-    } else if (std::fabs(r.m_fNewPrice - bestAsk) <= kEpsilon || r.m_fNewPrice > bestAsk) {
-      r.m_nTradeSide = 0;
-    } else {
-      r.m_nTradeSide = 2;
-    }
-
-    int year, month, day, hour, minute, second;
-    timeaxis_detail::LocalParts(r.m_Time, year, month, day, hour, minute, second);
-    if (!timeaxis_detail::SameLocalDay(r.m_Time, p->m_Time) || NearZero(p->m_f5MinRefPrice)) {
-      r.m_f5MinRefPrice = r.m_fLastClose;
-    } else if (minute % 5 == 0) {
-      r.m_f5MinRefPrice = r.m_fNewPrice;
-    } else {
-      r.m_f5MinRefPrice = p->m_f5MinRefPrice;
-    }
-    if (r.m_f5MinRefPrice > 0) r.m_fZhangSu = (r.m_fNewPrice - r.m_f5MinRefPrice) / r.m_f5MinRefPrice * 100;
-  }
-
-  if (NearZero(r.m_fNewPrice) || NearZero(r.m_fLastClose)) {
-    r.m_fZhangDie = r.m_fZhangDieFu = r.m_fZhenFu = 0;
-  } else {
-    r.m_fZhangDie = r.m_fNewPrice - r.m_fLastClose;
-    r.m_fZhangDieFu = r.m_fZhangDie / r.m_fLastClose * 100;
-    r.m_fZhenFu = (r.m_fHigh - r.m_fLow) / r.m_fLastClose * 100;
-  }
-
-  // Minutes traded, with the midday break taken out, as the time axis counts them.
-  const int64_t minutes = CKFruZidido::TimeToPos(r.m_Time);
-  const int64_t perMinute = r.m_pMarket != nullptr ? r.m_pMarket->AvgMinuteVolume : 0;
-  r.m_fLiangBi = perMinute > 0 && minutes > 0 ? r.m_fVolume / static_cast<float>(minutes * perMinute) : 0;
-
-  r.m_fJunJia = NearZero(r.m_fVolume) ? 0 : r.m_fAmount / r.m_fVolume / 100;
-
-  float bids = 0;
-  float asks = 0;
-  for (int i = 0; i < 5; ++i) {
-    bids += r.m_fBuyVolume[i];
-    asks += r.m_fSellVolume[i];
-  }
-  const float both = bids + asks;
-  r.m_fWeiBi = NearZero(both) ? 0 : static_cast<float>((static_cast<double>(bids) - asks) / both * 100);
-  r.m_fWeiCha = bids - asks;
-
-  r.m_fHuanShouLv = r.m_fLiuTongPan > 0 ? r.m_fVolume / r.m_fLiuTongPan * 100 : 0;
-  if (NearZero(r.m_fVolume)) r.m_fXianShou = 0;
+  TimeMemo times;
+  Derive(r, p, times);
 }
 
 void CRealtimeMemoryDb::CalcCWField(tag_REALTIME_STRUCT& r) {

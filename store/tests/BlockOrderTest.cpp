@@ -1,155 +1,200 @@
 // The block ordering of the real-time store against a plain list that applies the tie
-// rule one update at a time: batches that add items, change keys, move items onto keys
-// that others hold, and empty and refill whole stretches, over enough items that blocks
-// split and join.
+// rule one update at a time: changes made singly and batches merged at once, that add
+// items, change keys, move items onto keys that others hold (and away from them), and
+// empty and refill whole stretches, over enough items that blocks split and join.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <utility>
 #include <vector>
 
 #include "store/frame/FloatOrder.h"
 #include "store/realtime/BlockOrder.h"
+#include "store/tests/TieRuleList.h"
 
 namespace {
 
-using Key = std::pair<int32_t, float>;
+using Key = CBlockOrder::Key;
+using Order = CBlockOrder;
 
-struct Item {
-  int id = 0;
-  void* home = nullptr;
-};
+Key KeyOf(int32_t group, float value) { return GroupedFloatRank(group, value); }
 
-struct Home {
-  void*& operator()(Item* item) const { return item->home; }
-};
-
-using Order = CBlockOrder<Key, GroupedFloatOrder, Item, Home>;
-
-// The rule, written out on a list.
+// The rule, on a list: the ids in order after the changes.
 class Model {
  public:
-  void Insert(Item* item, Key key) {
-    m_items.insert(UpperBound(key), {item, key});
-  }
-  void Update(Item* item, Key key) {
-    size_t i = 0;
-    while (m_items[i].first != item) ++i;
-    const GroupedFloatOrder less;
-    const bool afterPrevious = i == 0 || !less(key, m_items[i - 1].second);
-    const bool beforeNext = i + 1 == m_items.size() || !less(m_items[i + 1].second, key);
-    if (afterPrevious && beforeNext) {
-      m_items[i].second = key;
-      return;
+  void Apply(const std::vector<Order::Change>& changes) {
+    for (const Order::Change& c : changes) {
+      if (c.inserted) m_list.Insert(c.id, c.key);
+      else m_list.Update(c.id, c.key);
     }
-    m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));
-    Insert(item, key);
   }
-  std::vector<int> Ids() const {
-    std::vector<int> ids;
-    for (const auto& [item, key] : m_items) ids.push_back(item->id);
+  std::vector<uint32_t> Ids() const {
+    std::vector<uint32_t> ids;
+    for (const auto& [id, key] : m_list.items()) ids.push_back(id);
     return ids;
   }
 
  private:
-  std::vector<std::pair<Item*, Key>>::iterator UpperBound(Key key) {
-    auto it = m_items.begin();
-    while (it != m_items.end() && !GroupedFloatOrder()(key, it->second)) ++it;
-    return it;
-  }
-  std::vector<std::pair<Item*, Key>> m_items;
+  CTieRuleList<uint32_t> m_list;
 };
 
-std::vector<int> Forward(const Order& order) {
-  std::vector<int> ids;
-  for (auto it = order.begin(); !(it == order.end()); ++it) ids.push_back(it->item->id);
+std::vector<uint32_t> Forward(const Order& order) {
+  std::vector<uint32_t> ids;
+  for (auto it = order.begin(); !(it == order.end()); ++it) ids.push_back(it->id);
   return ids;
 }
 
-std::vector<int> Backward(const Order& order) {
-  std::vector<int> ids;
-  for (auto it = order.end(); !(it == order.begin());) ids.insert(ids.begin(), (--it)->item->id);
+std::vector<uint32_t> Backward(const Order& order) {
+  std::vector<uint32_t> ids;
+  for (auto it = order.end(); !(it == order.begin());) ids.insert(ids.begin(), (--it)->id);
   return ids;
 }
 
-TEST(BlockOrder, BatchesKeepTheOrderOfOneUpdateAtATime) {
+struct Batch {
+  const char* what;
+  int add;       // new items
+  int change;    // changes of existing items, spread over them
+  int groups;    // keys fall into this many groups ...
+  int values;    // ... and this many values per group (few values: many ties)
+  bool withNaN;  // some keys NaN
+  bool repeat;   // an item may change more than once in the batch
+};
+
+const Batch kBatches[] = {
+    {"first items, few values", 300, 0, 2, 5, false, false},
+    {"every item changes", 0, 300, 2, 5, false, false},
+    {"new items among many ties", 150, 100, 3, 3, true, false},
+    {"all onto one key", 0, 450, 1, 1, false, false},
+    {"spread again, wide values", 0, 450, 3, 1000, false, false},
+    {"half change, NaN among them", 20, 225, 3, 4, true, false},
+    {"into one group, then back", 0, 470, 1, 2, false, true},
+    {"many small moves", 0, 940, 3, 50, false, true},
+    {"rises onto held keys", 0, 400, 1, 8, false, false},
+    {"few changes", 0, 10, 2, 5, false, false},
+    {"most change, some ties", 0, 430, 2, 200, false, false},
+};
+
+// Each batch of the table, made by `apply` on the ordering and one change at a time on
+// the model, over a few rounds with different draws.
+template <class ApplyFn>
+void CheckBatches(ApplyFn apply) {
   constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-  struct Batch {
+  for (uint32_t round = 0; round < 6; ++round) {
+    Order order;
+    Model model;
+    uint32_t count = 0;
+    uint32_t seed = 12345 + round * 7919;
+    auto next = [&] {
+      seed = seed * 1103515245u + 12345u;
+      return seed >> 8;
+    };
+    auto keyOf = [&](const Batch& b) {
+      const auto group = static_cast<int32_t>(next() % static_cast<uint32_t>(b.groups));
+      float value = static_cast<float>(next() % static_cast<uint32_t>(b.values));
+      if (b.withNaN && next() % 10 == 0) value = kNaN;
+      return KeyOf(group, value);
+    };
+    for (const Batch& b : kBatches) {
+      std::vector<Order::Change> changes;
+      std::vector<bool> changed(count, false);
+      for (int i = 0; i < b.add; ++i) changes.push_back(Order::Change{count++, true, keyOf(b)});
+      for (int i = 0; i < b.change && count > 0; ++i) {
+        const uint32_t id = next() % (count - static_cast<uint32_t>(b.add));
+        if (!b.repeat && changed[id]) continue;
+        changed[id] = true;
+        changes.push_back(Order::Change{id, false, keyOf(b)});
+      }
+      apply(order, changes);
+      model.Apply(changes);
+      const std::vector<uint32_t> expected = model.Ids();
+      ASSERT_EQ(Forward(order), expected) << b.what << ", round " << round;
+      ASSERT_EQ(Backward(order), expected) << b.what << ", round " << round;
+      ASSERT_EQ(order.size(), count) << b.what;
+    }
+  }
+}
+
+TEST(BlockOrder, SingleChangesKeepTheRule) {
+  CheckBatches([](Order& order, const std::vector<Order::Change>& changes) {
+    for (const Order::Change& c : changes) {
+      if (c.inserted) order.Insert(c.id, c.key);
+      else order.Update(c.id, c.key);
+    }
+  });
+}
+
+TEST(BlockOrder, MergedBatchesEndAsOneChangeAtATime) {
+  CheckBatches([](Order& order, const std::vector<Order::Change>& changes) { order.Apply(changes); });
+}
+
+// The cases of the rule among equal keys that a merge must reproduce, each on a small
+// ordering of its own (the merge takes batches of at least 64 changes: padded with
+// items that move far away in a group of their own).
+TEST(BlockOrder, MergeKeepsThePlacesAmongEqualKeys) {
+  struct Case {
     const char* what;
-    int add;       // new items
-    int change;    // updates of existing items, spread over them
-    int groups;    // keys fall into this many groups ...
-    int values;    // ... and this many values per group (few values: many ties)
-    bool withNaN;  // some keys NaN
+    std::vector<std::pair<uint32_t, float>> before;  // (id, value) entered in this order
+    std::vector<std::pair<uint32_t, float>> moves;   // (id, new value) in this order
   };
-  const Batch batches[] = {
-      {"first items, few values", 300, 0, 2, 5, false},
-      {"every item changes", 0, 300, 2, 5, false},
-      {"new items among many ties", 150, 100, 3, 3, true},
-      {"all onto one key", 0, 450, 1, 1, false},
-      {"spread again, wide values", 0, 450, 3, 1000, false},
-      {"half change, NaN among them", 20, 225, 3, 4, true},
-      {"into one group, then back", 0, 470, 1, 2, false},
-      {"many small moves", 0, 940, 3, 50, false},
+  const Case cases[] = {
+      // 1 rises from 1 to 2 with nothing between: it keeps its place, before 2's holders.
+      {"rise next to the holders", {{0, 0}, {1, 1}, {2, 2}, {3, 2}}, {{1, 2}}},
+      // Something between 1 and 3: the riser goes after 3's holders.
+      {"rise over an item", {{0, 1}, {1, 2}, {2, 3}}, {{0, 3}}},
+      // The item between moves away first: the rise then keeps its place.
+      {"the item between leaves first", {{0, 1}, {1, 2}, {2, 3}}, {{1, 9}, {0, 3}}},
+      // ... and after it: the riser goes after the holders.
+      {"the item between leaves later", {{0, 1}, {1, 2}, {2, 3}}, {{0, 3}, {1, 9}}},
+      // Another holder of the old key after the riser: it goes after the new key's holders.
+      {"a holder of the old key after it", {{0, 1}, {1, 1}, {2, 2}}, {{0, 2}}},
+      // ... which left first: it keeps its place.
+      {"that holder left first", {{0, 1}, {1, 1}, {2, 2}}, {{1, 0}, {0, 2}}},
+      // A newcomer onto the old key came first and sits after the riser.
+      {"a newcomer onto the old key", {{0, 1}, {1, 0}, {2, 2}}, {{1, 1}, {0, 2}}},
+      // Two rises onto one key, each keeping its place: the later one first.
+      {"two rises kept in place", {{0, 1}, {1, 1}, {2, 2}}, {{1, 2}, {0, 2}}},
+      // A fall onto a held key goes after its holders.
+      {"fall onto a held key", {{0, 1}, {1, 1}, {2, 2}}, {{2, 1}}},
+      // A rise, then a fall, then a rise onto one key.
+      {"rise, fall, rise", {{0, 1}, {1, 2}, {2, 3}, {3, 2}}, {{0, 2}, {2, 2}, {1, 5}, {3, 5}}},
   };
-
-  std::deque<Item> items;
-  Order order{Home{}};
-  Model model;
-  uint32_t seed = 12345;
-  auto next = [&] {
-    seed = seed * 1103515245u + 12345u;
-    return seed >> 8;
-  };
-  auto keyOf = [&](const Batch& b) {
-    const auto group = static_cast<int32_t>(next() % static_cast<uint32_t>(b.groups));
-    float value = static_cast<float>(next() % static_cast<uint32_t>(b.values));
-    if (b.withNaN && next() % 10 == 0) value = kNaN;
-    return Key{group, value};
-  };
-
-  for (const Batch& b : batches) {
-    for (int i = 0; i < b.add; ++i) {
-      Item& item = items.emplace_back();
-      item.id = static_cast<int>(items.size());
-      const Key key = keyOf(b);
-      order.Insert(&item, key);
-      model.Insert(&item, key);
+  for (const Case& c : cases) {
+    Order order;
+    Model model;
+    std::vector<Order::Change> changes;
+    for (const auto& [id, value] : c.before) changes.push_back(Order::Change{id, true, KeyOf(0, value)});
+    constexpr uint32_t kPadding = 100;
+    for (uint32_t i = 0; i < kPadding; ++i) changes.push_back(Order::Change{1000 + i, true, KeyOf(1, static_cast<float>(i))});
+    order.Apply(changes);
+    model.Apply(changes);
+    changes.clear();
+    for (const auto& [id, value] : c.moves) changes.push_back(Order::Change{id, false, KeyOf(0, value)});
+    for (uint32_t i = 0; i < kPadding; ++i) {
+      changes.push_back(Order::Change{1000 + i, false, KeyOf(2, static_cast<float>(kPadding - i))});
     }
-    for (int i = 0; i < b.change; ++i) {
-      Item& item = items[next() % items.size()];
-      const Key key = keyOf(b);
-      order.Update(&item, key);
-      model.Update(&item, key);
-    }
-    const std::vector<int> expected = model.Ids();
-    EXPECT_EQ(Forward(order), expected) << b.what;
-    EXPECT_EQ(Backward(order), expected) << b.what;
-    EXPECT_EQ(order.size(), items.size()) << b.what;
+    order.Apply(changes);
+    model.Apply(changes);
+    EXPECT_EQ(Forward(order), model.Ids()) << c.what;
   }
 }
 
 TEST(BlockOrder, LowerBoundFindsTheFirstKeyNotBelow) {
-  std::deque<Item> items;
-  Order order{Home{}};
+  Order order;
   // 200 items: group 0 with values 0..99, group 1 with values 0..99, entered shuffled.
-  for (int i = 0; i < 200; ++i) {
-    Item& item = items.emplace_back();
-    item.id = i;
-    const int n = (i * 37) % 200;
-    order.Insert(&item, Key{n / 100, static_cast<float>(n % 100)});
+  for (uint32_t i = 0; i < 200; ++i) {
+    const uint32_t n = (i * 37) % 200;
+    order.Insert(i, KeyOf(static_cast<int32_t>(n / 100), static_cast<float>(n % 100)));
   }
   const float lowest = std::numeric_limits<float>::quiet_NaN();
   auto keyAt = [](const Order::Cursor& c) { return c->key; };
-  EXPECT_EQ(keyAt(order.LowerBound(Key{0, lowest})), (Key{0, 0.0f}));
-  EXPECT_EQ(keyAt(order.LowerBound(Key{1, lowest})), (Key{1, 0.0f}));
-  EXPECT_EQ(keyAt(order.LowerBound(Key{0, 50.5f})), (Key{0, 51.0f}));
-  EXPECT_TRUE(order.LowerBound(Key{2, lowest}) == order.end());
-  Order empty{Home{}};
-  EXPECT_TRUE(empty.LowerBound(Key{0, 0}) == empty.end());
+  EXPECT_EQ(keyAt(order.LowerBound(KeyOf(0, lowest))), KeyOf(0, 0.0f));
+  EXPECT_EQ(keyAt(order.LowerBound(KeyOf(1, lowest))), KeyOf(1, 0.0f));
+  EXPECT_EQ(keyAt(order.LowerBound(KeyOf(0, 50.5f))), KeyOf(0, 51.0f));
+  EXPECT_TRUE(order.LowerBound(KeyOf(2, lowest)) == order.end());
+  Order empty;
+  EXPECT_TRUE(empty.LowerBound(KeyOf(0, 0)) == empty.end());
   EXPECT_TRUE(empty.begin() == empty.end());
 }
 

@@ -258,6 +258,26 @@ TEST_F(RealtimeStore, FinanceFieldsByReportQuarter) {
   }
 }
 
+TEST_F(RealtimeStore, AFinanceRecordThatArrivesBetweenQuotesIsLinkedByTheNextQuote) {
+  // A stock of its own: the finance store keeps its records for the process.
+  std::vector<tag_STOCK_MARKET_STRUCT> list = {store_test::Raw(u"600998", "SH", 7, u"测试银行")};
+  CMarketMemoryDb::AddRecords(list, true);
+  const bool arrivedBefore = CTDX_FinanceMemoryDb::GetFinance(Id(u"600998SH")) != nullptr;
+  Merge({Quote(u"600998SH", At(10, 0), 10, 10.2f)});
+  Merge({Quote(u"600998SH", At(10, 1), 10, 10.3f)});
+  if (!arrivedBefore) {
+    EXPECT_EQ(Stored(u"600998SH").m_pFinance, nullptr);
+  }
+  tag_DUV_FINANCE_STRUCT finance;
+  finance.StockID = Id(u"600998SH");
+  finance.Values[0] = 4;
+  finance.Values[7] = 1000;
+  CTDX_FinanceMemoryDb::AddRecord(finance);
+  Merge({Quote(u"600998SH", At(10, 2), 10, 10.4f)});
+  EXPECT_NE(Stored(u"600998SH").m_pFinance, nullptr);
+  EXPECT_FLOAT_EQ(Stored(u"600998SH").m_fLiuTongPan, 100000);
+}
+
 TEST_F(RealtimeStore, TradingTimeOnTheIndexQuotesDay) {
   Merge({Quote(u"1A0001SH", At(10, 0), 3000, 3010)});
   struct Case {

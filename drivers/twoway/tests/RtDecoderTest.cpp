@@ -3,8 +3,11 @@
 // bars, and damaged packets that must be refused without a read outside them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,8 +20,10 @@
 #include "platform/core/Encoding.h"
 #include "platform/core/Files.h"
 #include "platform/standins/simmarket/SimMarket.h"
+#include "store/frame/FloatOrder.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/realtime/RealtimeMemoryDb.h"
+#include "store/tests/TieRuleList.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -451,6 +456,128 @@ TEST_F(RtDecoderTest, RecordsMinutesAndBarsWithNonFiniteValuesAreSkipped) {
   ASSERT_EQ(m_sink.days.size(), 1u);
   ASSERT_EQ(m_sink.days[0].second.size(), 2u);
   EXPECT_FLOAT_EQ(m_sink.days[0].second[1].m_fLastClose, 10.4f);
+}
+
+// The rankings the windows read and the market counters, after each packet of a session,
+// against a recount: each ordering kept on a plain list that takes the stored quotes one
+// at a time in the packet's order by the tie rule, and the counters counted afresh from
+// the stored quotes. Prices on a one-cent grid around one previous close give many equal
+// changes, amplitudes and amounts, so quotes move onto keys that others hold.
+TEST_F(RtDecoderTest, RankingsAndCountersAfterEachPacketMatchARecount) {
+  ASSERT_EQ(CRealtimeMemoryDb::size(), 0u);
+  constexpr int kStocks = 150;  // half Shanghai A shares, half Shenzhen A shares
+  auto code = [](int stock) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06d", stock < kStocks / 2 ? 600300 + stock : 300 + stock);
+    return std::string(text);
+  };
+  auto market = [](int stock) { return stock < kStocks / 2 ? "SH" : "SZ"; };
+  struct Packet {
+    const char* what;
+    int step;       // price: 10 + ((stock * step + shift) % 5 - 2) cents ...
+    int shift;
+    int volume;     // ... and volume + stock % 4 hands at that price
+    int nanEvery;   // every n-th stock's price is NaN (0: none)
+    bool reversed;  // the stocks in reverse order
+  };
+  const Packet packets[] = {
+      {"new stocks", 2, 0, 1000, 0, false},
+      {"prices change and reorder", 3, 1, 1100, 0, false},
+      {"nothing changes", 3, 1, 1100, 0, true},
+      {"some skipped as non-finite", 4, 2, 1200, 3, true},
+      {"back onto the first prices", 2, 0, 1300, 0, false},
+      {"most rise onto held keys", 2, 1, 1300, 7, true},
+  };
+
+  using Key = uint64_t;
+  enum { kChange, kAmplitude, kTurnover, kAmount, kOrderings };
+  auto keyOf = [](int ordering, const tag_REALTIME_STRUCT& r) -> Key {
+    switch (ordering) {
+      case kChange: return GroupedFloatRank(r.m_nRankGroup, r.m_fZhangDieFu);
+      case kAmplitude: return GroupedFloatRank(r.m_nRankGroup, r.m_fZhenFu);
+      case kTurnover: return GroupedFloatRank(r.m_nRankGroup, r.m_fHuanShouLv);
+      default: return GroupedFloatRank(r.m_bRankable ? 1 : 0, r.m_fAmount);
+    }
+  };
+  std::array<CTieRuleList<int32_t>, kOrderings> lists;
+  // The top 10 of a group in a list, largest or smallest first.
+  auto top = [](const CTieRuleList<int32_t>& list, int32_t group, bool largestFirst) {
+    std::vector<int32_t> ids;
+    for (const auto& [id, key] : list.items()) {
+      if (static_cast<int32_t>((key >> 32) ^ 0x80000000u) == group) ids.push_back(id);
+    }
+    if (largestFirst) std::reverse(ids.begin(), ids.end());
+    ids.resize(std::min<size_t>(ids.size(), 10));
+    ids.resize(10, 0);
+    return ids;
+  };
+  struct Position {
+    ZHPMPOSTYPE type;
+    int ordering;
+    int32_t group;
+    bool largestFirst;
+  };
+  const Position positions[] = {
+      {ZHPM_SH_ZHANGFU, kChange, 0, true},      {ZHPM_SH_DIEFU, kChange, 0, false},
+      {ZHPM_SH_ZHENFU, kAmplitude, 0, true},    {ZHPM_SH_HUANSHOU, kTurnover, 0, true},
+      {ZHPM_SZ_ZHANGFU, kChange, 1, true},      {ZHPM_SZ_DIEFU, kChange, 1, false},
+      {ZHPM_SZ_ZHENFU, kAmplitude, 1, true},    {ZHPM_SZ_HUANSHOU, kTurnover, 1, true},
+      {ZHPM_AMOUNT, kAmount, 1, true},
+  };
+
+  int32_t time = 1772415000;
+  for (const Packet& packet : packets) {
+    time += 60;
+    std::vector<RT_REPORT_RECORD> records;
+    for (int n = 0; n < kStocks; ++n) {
+      const int stock = packet.reversed ? kStocks - 1 - n : n;
+      float price = 10.0f + static_cast<float>((stock * packet.step + packet.shift) % 5 - 2) * 0.01f;
+      if (packet.nanEvery > 0 && stock % packet.nanEvery == 0) price = NAN;
+      RT_REPORT_RECORD r = Report(market(stock), code(stock), "A", 10.0f, price, time);
+      r.fVolume = static_cast<float>(packet.volume + stock % 4);
+      r.fAmount = r.fVolume * 100 * price;
+      records.push_back(r);
+    }
+    m_sink.realtime.clear();
+    ASSERT_TRUE(Decode(RT_DATA_REPORT, kStocks, rtblocks::Reports(records)));
+    ASSERT_EQ(m_sink.realtime.size(), 1u) << packet.what;
+
+    int32_t counters[2][6] = {};
+    {
+      auto lock = CRealtimeMemoryDb::ReadLock();
+      for (const tag_REALTIME_STRUCT& quote : m_sink.realtime[0]) {
+        const tag_REALTIME_STRUCT* stored = CRealtimeMemoryDb::ExistRealTime(quote.m_StockID);
+        ASSERT_NE(stored, nullptr) << packet.what;
+        for (int o = 0; o < kOrderings; ++o) lists[o].Update(quote.m_StockID, keyOf(o, *stored));
+      }
+      std::vector<CRealtimeMemoryDb::RecordPtr> all;
+      CRealtimeMemoryDb::GetAll(all);
+      for (const tag_REALTIME_STRUCT* r : all) {
+        // Shanghai A and B shares, and Shenzhen's main board, small and medium board, B
+        // shares and growth board, with a price limit.
+        const int32_t type = r->m_pMarket->StockType;
+        const int set = type == 2 || type == 3 ? 0 : type == 14 || type == 15 || type == 16 || type == 28 ? 1 : -1;
+        const float limit = r->m_pMarket->ZhangDieRange;
+        if (set < 0 || limit < 0) continue;
+        const float c = (r->m_fNewPrice - r->m_fLastClose) / r->m_fLastClose;
+        const bool hits[6] = {c > 0, c < 0, std::fabs(c) <= 1e-6f, c >= limit || std::fabs(c - limit) < 1e-6f,
+                              c <= -limit || std::fabs(c + limit) < 1e-6f, std::fabs(r->m_fVolume) <= 1e-6f};
+        for (int i = 0; i < 6; ++i) counters[set][i] += hits[i] ? 1 : 0;
+      }
+    }
+    for (const Position& p : positions) {
+      std::vector<int32_t> ids;
+      for (const tag_REALTIME_STRUCT* r : CRealtimeMemoryDb::GetZHPMWndArray(p.type)) ids.push_back(r != nullptr ? r->m_StockID : 0);
+      EXPECT_EQ(ids, top(lists[p.ordering], p.group, p.largestFirst)) << packet.what << ", position " << p.type;
+    }
+    for (int set = 0; set < 2; ++set) {
+      const bool shanghai = set == 0;
+      const int32_t stored[6] = {CRealtimeMemoryDb::GetSZJS(shanghai), CRealtimeMemoryDb::GetXDJS(shanghai),
+                                 CRealtimeMemoryDb::GetPPJS(shanghai), CRealtimeMemoryDb::GetZTJS(shanghai),
+                                 CRealtimeMemoryDb::GetDTJS(shanghai), CRealtimeMemoryDb::GetTPJS(shanghai)};
+      for (int i = 0; i < 6; ++i) EXPECT_EQ(stored[i], counters[set][i]) << packet.what << ", set " << set << ", counter " << i;
+    }
+  }
 }
 
 }  // namespace
