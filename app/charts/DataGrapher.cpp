@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "app/drawing/GdiPath.h"
@@ -19,6 +20,10 @@ namespace {
 constexpr ARGB kRowLineArgb = 0xFF390000;
 constexpr ARGB kGridArgb = 0xFF370000;
 constexpr COLORREF kRowTextColor = 0xC0C0C0;
+// How far a K-line bar's drawing reaches beyond the middle of its column besides the bar
+// itself: a candle's trade mark spans 10 pixels either side, and the widest line's half
+// width and its smoothing fit in the rest.
+constexpr float kBarReach = 12;
 
 ARGB OpaqueArgb(COLORREF color) {
   return 0xFF000000u | (static_cast<ARGB>(GetRValue(color)) << 16) | (static_cast<ARGB>(GetGValue(color)) << 8) |
@@ -28,6 +33,30 @@ ARGB OpaqueArgb(COLORREF color) {
 CRect RowBufferRect(const RectF& row, int topInset) {
   return CRect(static_cast<int>(row.X) + 1, static_cast<int>(row.Y) + topInset, static_cast<int>(row.X + row.Width),
                static_cast<int>(row.Y + row.Height) - 2);
+}
+
+// A horizontal dotted line (1 pixel on, 2 off) from x1 to x2 at y, drawn over the DC's clip
+// box only: a paint of a few columns would otherwise lay out the dots of the whole width.
+// What lies left of the box is skipped by whole dot periods, so each dot falls where the
+// whole line puts it.
+void DrawDottedLine(CDC* dc, ARGB color, float x1, float x2, float y) {
+  CRect clip;
+  if (dc->GetClipBox(&clip) != ERROR) {
+    if (y < clip.top - 1 || y > clip.bottom + 1) return;
+    // The first dot inside the box: a line that starts left of the clip is laid out again
+    // from where the clip cuts it, a pixel off.
+    constexpr float kPeriod = 3;
+    if (clip.left > x1) x1 += std::ceil((clip.left - x1) / kPeriod) * kPeriod;
+    x2 = std::min(x2, static_cast<float>(clip.right));
+    if (x2 <= x1) return;
+  }
+  DrawDashLine(dc, color, 1, 1, 2, x1, y, x2, y);
+}
+
+// Whether `rect`, widened by `slack` pixels, reaches into `clip`.
+bool Reaches(const RectF& rect, float slack, const CRect& clip) {
+  return rect.Width > 0 && rect.Height > 0 && rect.X - slack < clip.right && rect.GetRight() + slack > clip.left &&
+         rect.Y - slack < clip.bottom && rect.GetBottom() + slack > clip.top;
 }
 
 // Positions top + i * step for the general label rule of a strip `height` pixels high.
@@ -155,6 +184,7 @@ void CDataGrapherBase::SetDataCache(CachePtr newCache) {
   CachePtr previous = std::move(cache);
   cache = std::move(newCache);
   roundBars = -1;
+  tickBars = -1;
   if (cache == nullptr) return;
   RecalcBarWidths();
   const int old = formulaId;
@@ -294,12 +324,21 @@ void CDataGrapherBase::DrawVolumeScale(CDC* dc) {
 // ---- Rows.
 
 void CDataGrapherBase::DrawDottedRowLine(CDC* dc, float x1, float x2, float y) {
-  DrawDashLine(dc, kRowLineArgb, 1, 1, 2, x1, y, x2, y);
+  DrawDottedLine(dc, kRowLineArgb, x1, x2, y);
+}
+
+void CDataGrapherBase::DrawTitleLine(CDC* dc) {
+  DrawDottedRowLine(dc, titleRect.X + 1, titleRect.X + titleRect.Width + titleReserve, titleRect.GetBottom());
 }
 
 void CDataGrapherBase::DrawTitle(CDC* dc) {
   if (cache == nullptr) return;
-  DrawDottedRowLine(dc, titleRect.X + 1, titleRect.X + titleRect.Width + titleReserve, titleRect.GetBottom());
+  DrawTitleLine(dc);
+  DrawTitleItems(dc);
+}
+
+void CDataGrapherBase::DrawTitleItems(CDC* dc) {
+  if (cache == nullptr) return;
   const CRect area = RowBufferRect(titleRect, 1);
   if (area.IsRectEmpty()) return;
   CMyMemDC buffer(dc, &area);
@@ -372,13 +411,17 @@ int CDataGrapherBase::DrawInfoItem(CDC* dc, int x, int y, const char16_t* captio
 
 void CDataGrapherBase::DrawInfoRow(CDC* dc) {
   if (cache == nullptr || infoRect.Width <= 0 || infoRect.Height <= 0) return;
+  DrawInfoRowLine(dc);
+  DrawInfoRowItems(dc);
+}
+
+void CDataGrapherBase::DrawInfoRowLine(CDC* dc) {
   if (IsFenshi()) {
     DrawSmoothLine(dc, OpaqueArgb(UITEMPLATE_PAGE_SPLITTER_COLOR), 1, infoRect.X + 1, infoRect.GetBottom() - 2,
                    infoRect.X + infoRect.Width, infoRect.GetBottom() - 2);
   } else {
     DrawDottedRowLine(dc, infoRect.X + 1, infoRect.X + infoRect.Width, infoRect.GetBottom());
   }
-  DrawInfoRowItems(dc);
 }
 
 void CDataGrapherBase::DrawInfoRowItems(CDC* dc) {
@@ -435,7 +478,7 @@ void CDataGrapherBase::DrawGrid(CDC* dc) {
     DrawFenshiGrid(dc, priceAxis, plotRect, false);
     return;
   }
-  for (float y : priceLabelYs) DrawDashLine(dc, kGridArgb, 1, 1, 2, plotRect.X + 1, y, plotRect.X + plotRect.Width, y);
+  for (float y : priceLabelYs) DrawDottedLine(dc, kGridArgb, plotRect.X + 1, plotRect.X + plotRect.Width, y);
 }
 
 void CDataGrapherBase::DrawData(CDC* dc) {
@@ -443,17 +486,61 @@ void CDataGrapherBase::DrawData(CDC* dc) {
   DrawGrid(dc);
   if (hasVolumeArea) DrawVolumeGrid(dc);
   if (!AxisUsable(priceAxis)) return;
-  if (isMain) cache->DrawMain(dc, priceAxis, Mode(), formulaId == -1 ? 1 : 2);
-  if (formulaResult != nullptr) {
-    const auto series = cache->GetDataContainer(Mode());
+  const int start = cache->GetStartPos(Mode()), end = cache->GetEndPos(Mode());
+  const int style = formulaId == -1 ? 1 : 2;
+  const auto series = formulaResult != nullptr ? cache->GetDataContainer(Mode()) : nullptr;
+  int from = start, to = end;
+  if (IsFenshi() || !BarsReachingClip(dc, start, end, from, to)) {
+    if (isMain) cache->DrawMain(dc, priceAxis, Mode(), style);
     if (series == nullptr) return;
-    const int start = cache->GetStartPos(Mode()), end = cache->GetEndPos(Mode());
     if (IsFenshi()) {
       formulaResult->DrawByFenshiMode(dc, *series, start, end, priceAxis);
     } else {
       formulaResult->DrawByKLineMode(dc, *series, start, start, end, priceAxis);
     }
+    return;
   }
+  // A paint of some columns (the newest bars' after a tick) draws the bars that reach into
+  // them. A line into the first of them starts where the bar before it was drawn, which a
+  // result shared with another pane may have placed there: that bar is placed again first,
+  // drawing nothing.
+  const auto drawBars = [&](int first, int last) {
+    if (isMain) cache->DrawLast(dc, first, last, priceAxis, Mode(), style);
+    if (series != nullptr) formulaResult->DrawByKLineMode(dc, *series, start, first, last, priceAxis);
+  };
+  if (from > start) {
+    const int saved = dc->SaveDC();
+    dc->IntersectClipRect(0, 0, 0, 0);
+    drawBars(from - 1, from);
+    dc->RestoreDC(saved);
+  }
+  if (from < to) drawBars(from, to);
+}
+
+bool CDataGrapherBase::BarsReachingClip(CDC* dc, int start, int end, int& from, int& to) const {
+  CRect clip;
+  if (priceAxis.BarWidth <= 0 || dc->GetClipBox(&clip) == ERROR) return false;
+  if (clip.left <= plotRect.X && clip.right >= plotRect.GetRight()) return false;
+  if (!FormulaDrawsNearItsBars(start, end)) return false;
+  const float reach = kBarReach + priceAxis.BarWidth;
+  from = std::max(start, start + static_cast<int>(std::floor((clip.left - reach - priceAxis.Left) / priceAxis.BarWidth)));
+  to = std::min(end, start + static_cast<int>(std::ceil((clip.right + reach - priceAxis.Left) / priceAxis.BarWidth)) + 1);
+  return true;
+}
+
+bool CDataGrapherBase::FormulaDrawsNearItsBars(int from, int to) const {
+  if (formulaResult == nullptr) return true;
+  CFormulaResult& result = *formulaResult;
+  if (result.GetHasError() || !result.GetDrawLineList().empty()) return false;
+  for (int line = 0; line < result.GetOutputLineCount(); ++line) {
+    const CRunnerSlots& places = result.GetLineResult(line).Runners;
+    const int last = std::min(to, static_cast<int>(places.size()));
+    for (int i = std::max(from, 0); i < last; ++i) {
+      double value = 0;
+      if (places.getValue(static_cast<size_t>(i), value) && !places.isPlain(static_cast<size_t>(i))) return false;
+    }
+  }
+  return true;
 }
 
 void CDataGrapherBase::DrawTimeAxis(CDC* dc, bool withCursorLabel) {
@@ -480,19 +567,49 @@ void CDataGrapherBase::Draw(CDC* dc) {
   UpdatePriceRange();
   CalcPriceLabelYs();
   if (hasVolumeArea) CalcVolumeLabelYs();
-  if (!noLeftScale) {
+  // A paint of part of the pane (the newest bars' columns after a tick) leaves out the
+  // strips and rows that cannot reach into it. The left strip's labels and tags stay inside
+  // it but for a frame's pixel, the time axis's line and tag inside it; a row's texts stay
+  // inside the row above its bottom edge, where its line lies (on the plot's top edge).
+  CRect clip;
+  const bool clipped = dc->GetClipBox(&clip) != ERROR;
+  const auto reaches = [&](const RectF& rect, float slack) { return !clipped || Reaches(rect, slack, clip); };
+  const auto rowReaches = [&](const RectF& row) {
+    return !clipped || Reaches(RectF(row.X, row.Y, row.Width, row.Height - 2), 0, clip);
+  };
+  const auto rowLineReaches = [&](const RectF& row) {
+    return !clipped || Reaches(RectF(row.X, row.GetBottom() - 3, row.Width, 4), 0, clip);
+  };
+  RectF titleRow = titleRect;
+  titleRow.Width += static_cast<float>(titleReserve);
+  if (!noLeftScale && reaches(leftScaleRect, 2)) {
     DrawFrame(dc, true);
     DrawVolumeScale(dc);
   }
-  DrawTitle(dc);
-  DrawInfoRow(dc);
+  if (rowReaches(titleRow)) {
+    DrawTitle(dc);
+  } else if (cache != nullptr && rowLineReaches(titleRow)) {
+    DrawTitleLine(dc);
+  }
+  if (rowReaches(infoRect)) {
+    DrawInfoRow(dc);
+  } else if (cache != nullptr && infoRect.Width > 0 && infoRect.Height > 0 && rowLineReaches(infoRect)) {
+    DrawInfoRowLine(dc);
+  }
   DrawData(dc);
   DrawRightScale(dc, true);
-  if (!noLeftScale && hasTimeAxis) DrawTimeAxis(dc, true);
+  if (!noLeftScale && hasTimeAxis && reaches(timeAxisRect, 0)) DrawTimeAxis(dc, true);
   if (hasVolumeArea) DrawVolumeBars(dc);
   RectF area = plotRect;
   if (hasVolumeArea) area.Height += volumeRect.Height;
   DrawCrossLine(dc, area);
+  // A whole paint shows the indicator as it is now: the next tick compares with that.
+  if (!IsFenshi() && cache != nullptr &&
+      (!clipped || (clip.left <= wholeRect.X && clip.top <= wholeRect.Y && clip.right >= wholeRect.GetRight() &&
+                    clip.bottom >= wholeRect.GetBottom()))) {
+    tickBars = cache->GetSizeOfData(Mode());
+    EarlierFormulaValuesUnchanged(cache->GetStartPos(Mode()), tickBars);
+  }
 }
 
 void CDataGrapherBase::DrawLastBars(CDC* dc) {
@@ -563,6 +680,68 @@ bool CDataGrapherBase::IntradayRoundColumns(CRect& columns) {
                   static_cast<int>(std::ceil(std::min(plotRect.GetRight(), PosToX(priceAxis, right) + reach))),
                   static_cast<int>(std::ceil(bottom)));
   return !columns.IsRectEmpty();
+}
+
+bool CDataGrapherBase::KLineTickColumns(CRect& columns) {
+  if (IsFenshi() || cache == nullptr) return false;
+  const int n = cache->GetSizeOfData(Mode());
+  const int told = std::exchange(tickBars, n);
+  const int start = cache->GetStartPos(Mode()), end = cache->GetEndPos(Mode());
+  const bool rangeMoved = UpdatePriceRange();
+  // The values are kept whatever this tick does, so the next one compares with what this
+  // one leaves on the screen.
+  const bool earlierUnchanged = EarlierFormulaValuesUnchanged(start, n);
+  if (rangeMoved || !earlierUnchanged || told != n || n < 2 || end != n || !AxisUsable(priceAxis) ||
+      priceAxis.BarWidth <= 0) {
+    return false;
+  }
+  // The cross line's tags follow the cursor bar's price; coloured K-lines and a trading
+  // system's marks may change earlier bars; other drawings than plain lines may reach
+  // anywhere.
+  if (CDataCacheEngine::GetIsCrossLineMode() || cache->GetCurPos(Mode()) >= 0) return false;
+  if (isMain && (cache->GetWckxFormulaID() != -1 || cache->GetTradeFormulaID() != -1)) return false;
+  if (!FormulaDrawsNearItsBars(start, n)) return false;
+  // The main chart's range follows the newest bar only when a new bar starts: a bar that
+  // left it is drawn beyond the plot.
+  const auto& newest = cache->GetKLBaseVector(Mode())->back();
+  if (isMain && (newest.m_fHigh > priceAxis.TopPrice || newest.m_fLow < priceAxis.BottomPrice)) return false;
+  // From the middle of the bar before the newest, where its lines into the newest start.
+  const float left = PosToX(priceAxis, n - 2 - start) - kBarReach;
+  const float right = PosToX(priceAxis, n - 1 - start) + priceAxis.BarWidth / 2 + kBarReach;
+  columns.SetRect(static_cast<int>(std::floor(std::max(plotRect.X, left))), static_cast<int>(plotRect.Y),
+                  static_cast<int>(std::ceil(std::min(plotRect.GetRight(), right))),
+                  static_cast<int>(std::ceil(plotRect.GetBottom())));
+  return !columns.IsRectEmpty();
+}
+
+bool CDataGrapherBase::EarlierFormulaValuesUnchanged(int start, int bars) {
+  if (formulaResult == nullptr) {
+    tickResult.reset();
+    tickValues.clear();
+    tickPresent.clear();
+    return true;
+  }
+  const CFormulaResult& result = *formulaResult;
+  const size_t perLine = static_cast<size_t>(std::max(0, bars - 1 - start));
+  const size_t count = perLine * static_cast<size_t>(result.GetOutputLineCount());
+  bool same = tickResult.lock() == formulaResult && tickStart == start && tickValues.size() == count;
+  tickValues.resize(count);
+  tickPresent.resize(count);
+  size_t k = 0;
+  for (int line = 0; line < result.GetOutputLineCount(); ++line) {
+    const CRunnerSlots& places = result.GetLineResult(line).Runners;
+    for (size_t i = static_cast<size_t>(start); i < static_cast<size_t>(start) + perLine; ++i, ++k) {
+      double value = 0;
+      const uint8_t present = places.getValue(i, value) ? 1 : 0;
+      // Bit for bit, so that a value that is not a number equals itself.
+      same = same && present == tickPresent[k] && std::memcmp(&value, &tickValues[k], sizeof value) == 0;
+      tickValues[k] = value;
+      tickPresent[k] = present;
+    }
+  }
+  tickResult = formulaResult;
+  tickStart = start;
+  return same;
 }
 
 // ---- Range selection.

@@ -58,6 +58,12 @@ class CDataGrapherBase {
   // the round moved more than that (the price or volume range, the day, a formula's lines,
   // the cross line or its tags), and the pane is to be painted whole.
   bool IntradayRoundColumns(CRect& columns);
+  // After a real-time tick, the area of a K-line pane the tick changed besides its rows:
+  // the columns of the newest bar and of the bar before it (whose lines into the newest bar
+  // moved) over the plot. False when the tick moved more than that (a new bar, the scale,
+  // an indicator's earlier values, the cross line or its tags), and the pane is to be
+  // painted whole.
+  bool KLineTickColumns(CRect& columns);
   bool SnapRangeToBars(CRect& range, int& first, int& last);
   void ZoomToRange(const CRect& range);
 
@@ -67,6 +73,11 @@ class CDataGrapherBase {
   void DrawVolumeScale(CDC* dc);
   // The information row's text, replaced as a whole (the row's line is left as it is).
   void DrawInfoRowItems(CDC* dc);
+  // The title row's text, replaced as a whole (the row's line is left as it is).
+  void DrawTitleItems(CDC* dc);
+  // The lines under the title and the information rows alone.
+  void DrawTitleLine(CDC* dc);
+  void DrawInfoRowLine(CDC* dc);
   void DrawGrid(CDC* dc);
   void DrawVolumeGrid(CDC* dc);
   void DrawVolumeBars(CDC* dc);
@@ -141,6 +152,16 @@ class CDataGrapherBase {
   int roundBars = -1;
 
  protected:
+  // Whether the indicator's drawing of bars [from, to) stays within the bars' own columns
+  // and the lines joining them: plain values only, no free lines, texts or icons.
+  bool FormulaDrawsNearItsBars(int from, int to) const;
+  // Whether the indicator's values before the newest of `bars` bars, from `start` on, are
+  // those the last tick saw; the values are kept for the next tick.
+  bool EarlierFormulaValuesUnchanged(int start, int bars);
+  // The bars [from, to) of the page that reach into `clip`, with what a bar's marks and
+  // lines take beyond its column; false when the whole page is to be drawn.
+  bool BarsReachingClip(CDC* dc, int start, int end, int& from, int& to) const;
+
   KLINE_MODE Mode() const { return static_cast<KLINE_MODE>(klineMode); }
   bool IsFenshi() const { return klineMode == KLINE_MODE_FST; }
   // The bar index the title and information rows show: the cursor bar clamped into a
@@ -156,4 +177,13 @@ class CDataGrapherBase {
   void DrawCursorTimeLabel(CDC* dc);
   void DrawCursorPercentTag(CDC* dc);
   void DrawCrossLine(CDC* dc, const RectF& area);
+
+ private:
+  // What the last tick saw of a K-line pane: its bar count (-1: none yet, or another stock
+  // since) and its indicator's values from the page's first bar.
+  int tickBars = -1;
+  std::weak_ptr<CFormulaResult> tickResult;
+  int tickStart = -1;
+  std::vector<double> tickValues;
+  std::vector<uint8_t> tickPresent;
 };
