@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "app/drawing/GdiPath.h"
@@ -20,10 +21,11 @@ namespace {
 constexpr ARGB kRowLineArgb = 0xFF390000;
 constexpr ARGB kGridArgb = 0xFF370000;
 constexpr COLORREF kRowTextColor = 0xC0C0C0;
-// How far a K-line bar's drawing reaches beyond the middle of its column besides the bar
-// itself: a candle's trade mark spans 10 pixels either side, and the widest line's half
-// width and its smoothing fit in the rest.
-constexpr float kBarReach = 12;
+// How far a K-line bar's drawing reaches beyond its column and the lines joining it to the
+// bar before: a candle's trade mark spans 10 pixels either side of its middle; an
+// indicator's widest line (9 pixels) half its width.
+constexpr float kCandleReach = 12;
+constexpr float kLineReach = 6;
 
 ARGB OpaqueArgb(COLORREF color) {
   return 0xFF000000u | (static_cast<ARGB>(GetRValue(color)) << 16) | (static_cast<ARGB>(GetGValue(color)) << 8) |
@@ -35,14 +37,14 @@ CRect RowBufferRect(const RectF& row, int topInset) {
                static_cast<int>(row.Y + row.Height) - 2);
 }
 
-// A horizontal dotted line (1 pixel on, 2 off) from x1 to x2 at y, drawn over the DC's clip
-// box only: a paint of a few columns would otherwise lay out the dots of the whole width.
-// What lies left of the box is skipped by whole dot periods, so each dot falls where the
-// whole line puts it.
-void DrawDottedLine(CDC* dc, ARGB color, float x1, float x2, float y) {
+// Horizontal dotted lines (1 pixel on, 2 off) from x1 to x2 at each of `ys`, in one stroke,
+// drawn over the DC's clip box only: a paint of a few columns would otherwise lay out the
+// dots of the whole width. What lies left of the box is skipped by whole dot periods, so
+// each dot falls where the whole line puts it.
+void DrawDottedLines(CDC* dc, ARGB color, float x1, float x2, const float* ys, size_t count) {
   CRect clip;
-  if (dc->GetClipBox(&clip) != ERROR) {
-    if (y < clip.top - 1 || y > clip.bottom + 1) return;
+  const bool clipped = dc->GetClipBox(&clip) != ERROR;
+  if (clipped) {
     // The first dot inside the box: a line that starts left of the clip is laid out again
     // from where the clip cuts it, a pixel off.
     constexpr float kPeriod = 3;
@@ -50,7 +52,18 @@ void DrawDottedLine(CDC* dc, ARGB color, float x1, float x2, float y) {
     x2 = std::min(x2, static_cast<float>(clip.right));
     if (x2 <= x1) return;
   }
-  DrawDashLine(dc, color, 1, 1, 2, x1, y, x2, y);
+  Gdiplus::GraphicsPath path;
+  for (size_t i = 0; i < count; ++i) {
+    if (clipped && (ys[i] < clip.top - 1 || ys[i] > clip.bottom + 1)) continue;
+    path.StartFigure();
+    path.AddLine(x1, ys[i], x2, ys[i]);
+  }
+  if (path.GetPointCount() == 0) return;
+  Gdiplus::Graphics graphics(dc->GetSafeHdc());
+  Gdiplus::Pen pen(Gdiplus::Color(color), 1);
+  const Gdiplus::REAL pattern[2] = {1, 2};
+  pen.SetDashPattern(pattern, 2);
+  graphics.DrawPath(&pen, &path);
 }
 
 // Whether `rect`, widened by `slack` pixels, reaches into `clip`.
@@ -324,7 +337,7 @@ void CDataGrapherBase::DrawVolumeScale(CDC* dc) {
 // ---- Rows.
 
 void CDataGrapherBase::DrawDottedRowLine(CDC* dc, float x1, float x2, float y) {
-  DrawDottedLine(dc, kRowLineArgb, x1, x2, y);
+  DrawDottedLines(dc, kRowLineArgb, x1, x2, &y, 1);
 }
 
 void CDataGrapherBase::DrawTitleLine(CDC* dc) {
@@ -337,15 +350,15 @@ void CDataGrapherBase::DrawTitle(CDC* dc) {
   DrawTitleItems(dc);
 }
 
-void CDataGrapherBase::DrawTitleItems(CDC* dc) {
+void CDataGrapherBase::DrawTitleItems(CDC* dc, bool changedOnly) {
   if (cache == nullptr) return;
   const CRect area = RowBufferRect(titleRect, 1);
   if (area.IsRectEmpty()) return;
-  CMyMemDC buffer(dc, &area);
-  buffer.FillSolidRect(&area, RGB(0, 0, 0));
-  buffer.SetBkMode(TRANSPARENT);
-  buffer.SetTextColor(kRowTextColor);
-  CFont* oldFont = buffer.SelectObject(&SongTi_12_6_Font);
+  CFont* oldFont = dc->SelectObject(&SongTi_12_6_Font);
+  const auto width = [dc](const CXStringT& text) {
+    return dc->GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx;
+  };
+  std::vector<CRowText> texts;
   CXStringT text = *cache->GetStockName();
   if (formulaResult != nullptr) {
     text += u" ";
@@ -363,8 +376,8 @@ void CDataGrapherBase::DrawTitleItems(CDC* dc) {
     }
   }
   int x = area.left;
-  buffer.TextOut(x, area.top, text);
-  int previous = buffer.GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx;
+  int previous = width(text);
+  texts.push_back({x, kRowTextColor, std::move(text)});
   const int periods = formulaResult != nullptr ? formulaResult->GetPeriodCount() : 0;
   if (periods > 0) {
     const int bar = CursorBar(periods);
@@ -377,31 +390,67 @@ void CDataGrapherBase::DrawTitleItems(CDC* dc) {
       item += u": ";
       FormatNumberText(runner->GetValue(), item);
       x += previous + 5;
-      buffer.SetTextColor(record.Color);
-      buffer.TextOut(x, area.top, item);
-      previous = buffer.GetTextExtent(item.c_str(), static_cast<int>(item.size())).cx;
+      previous = width(item);
+      texts.push_back({x, static_cast<COLORREF>(record.Color), std::move(item)});
     }
   }
-  buffer.SelectObject(oldFont);
+  dc->SelectObject(oldFont);
+  DrawRowTexts(dc, area, texts, titleTexts, changedOnly);
+}
+
+void CDataGrapherBase::DrawRowTexts(CDC* dc, const CRect& area, std::vector<CRowText>& texts, CRowTexts& drawn,
+                                    bool changedOnly) {
+  // The texts before the first that changed and after the last that changed stay as they
+  // are (a text whose width changed moves those after it, which then changed too). The
+  // buffer takes a couple of pixels of the gap before the first, for a glyph that starts
+  // left of its place, and ends a couple of pixels before the next unchanged text (the
+  // gaps and the information row's trailing ", " hold no ink).
+  size_t first = 0, last = texts.size();
+  if (changedOnly && drawn.area == area) {
+    while (first < texts.size() && first < drawn.texts.size() && texts[first] == drawn.texts[first]) ++first;
+    if (first == texts.size() && first == drawn.texts.size()) return;
+    if (texts.size() == drawn.texts.size()) {
+      while (last > first + 1 && texts[last - 1] == drawn.texts[last - 1]) --last;
+    }
+  }
+  CRect part = area;
+  if (first > 0) part.left = std::max(area.left, (first < texts.size() ? texts[first].x : drawn.texts[first].x) - 2);
+  if (last < texts.size()) part.right = texts[last].x - 2;
+  if (!part.IsRectEmpty()) {
+    CMyMemDC buffer(dc, &part);
+    buffer.FillSolidRect(&part, RGB(0, 0, 0));
+    buffer.SetBkMode(TRANSPARENT);
+    CFont* oldFont = buffer.SelectObject(&SongTi_12_6_Font);
+    for (size_t i = first; i < last; ++i) {
+      buffer.SetTextColor(texts[i].color);
+      buffer.TextOut(texts[i].x, area.top, texts[i].text);
+    }
+    buffer.SelectObject(oldFont);
+  }
+  // Only a row drawn whole onto the window is known to be there for the next tick.
+  CRect clip;
+  const bool whole = dc->GetClipBox(&clip) != ERROR && clip.left <= area.left && clip.top <= area.top &&
+                     clip.right >= area.right && clip.bottom >= area.bottom;
+  drawn.area = whole || first > 0 ? area : CRect();
+  drawn.texts = std::move(texts);
+}
+
+COLORREF CDataGrapherBase::InfoItemText(const char16_t* caption, double value, double reference, bool isPercent,
+                                        CXStringT& text) {
+  if (!std::isfinite(value)) {
+    // A change against a previous close of 0 has no value.
+    text.Format(u"%s--, ", caption);
+    return EqualTextColor;
+  }
+  text.Format(isPercent ? u"%s%.2f%%, " : u"%s%.2f, ", caption, value);
+  if (isPercent) return value > 0 ? RaiseTextColor : (std::fabs(value) < 1e-6 ? EqualTextColor : FallTextColor);
+  return value > reference ? RaiseTextColor : (std::fabs(value - reference) < 1e-6 ? EqualTextColor : FallTextColor);
 }
 
 int CDataGrapherBase::DrawInfoItem(CDC* dc, int x, int y, const char16_t* caption, double value, double reference,
                                    bool isPercent, int right) {
   CXStringT text;
-  COLORREF color;
-  if (!std::isfinite(value)) {
-    // A change against a previous close of 0 has no value.
-    color = EqualTextColor;
-    text.Format(u"%s--, ", caption);
-  } else {
-    if (isPercent) {
-      color = value > 0 ? RaiseTextColor : (std::fabs(value) < 1e-6 ? EqualTextColor : FallTextColor);
-    } else {
-      color = value > reference ? RaiseTextColor
-                                : (std::fabs(value - reference) < 1e-6 ? EqualTextColor : FallTextColor);
-    }
-    text.Format(isPercent ? u"%s%.2f%%, " : u"%s%.2f, ", caption, value);
-  }
+  const COLORREF color = InfoItemText(caption, value, reference, isPercent, text);
   const int width = dc->GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx;
   if (x + width > right) return 0;
   dc->SetTextColor(color);
@@ -424,28 +473,27 @@ void CDataGrapherBase::DrawInfoRowLine(CDC* dc) {
   }
 }
 
-void CDataGrapherBase::DrawInfoRowItems(CDC* dc) {
+void CDataGrapherBase::DrawInfoRowItems(CDC* dc, bool changedOnly) {
   if (cache == nullptr || infoRect.Width <= 0 || infoRect.Height <= 0) return;
   const CRect area = RowBufferRect(infoRect, 2);
   if (area.IsRectEmpty()) return;
-  CMyMemDC buffer(dc, &area);
-  buffer.FillSolidRect(&area, RGB(0, 0, 0));
-  buffer.SetBkMode(TRANSPARENT);
-  buffer.SetTextColor(kRowTextColor);
-  CFont* oldFont = buffer.SelectObject(&SongTi_12_6_Font);
+  std::vector<CRowText> texts;
   const auto* bars = cache->GetKLBaseVector(Mode());
   const int count = bars != nullptr ? static_cast<int>(bars->size()) : 0;
   if (count > 0) {
+    CFont* oldFont = dc->SelectObject(&SongTi_12_6_Font);
+    const auto width = [dc](const CXStringT& text) {
+      return dc->GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx;
+    };
     const int index = CursorBar(count);
     const auto& bar = (*bars)[static_cast<size_t>(index)];
-    const CXStringT date =
-        bar.m_Time.Format(cache->GetKType(Mode()) >= 3 ? u"%Y-%m-%d : " : u"%Y-%m-%d %H:%M:%S : ");
+    CXStringT date = bar.m_Time.Format(cache->GetKType(Mode()) >= 3 ? u"%Y-%m-%d : " : u"%Y-%m-%d %H:%M:%S : ");
     // Whole items only: the small minute windows cannot hold the row, and an item cut at
     // the percent strip would read as another number.
     int x = area.left;
-    const int dateWidth = buffer.GetTextExtent(date.c_str(), static_cast<int>(date.size())).cx;
+    const int dateWidth = width(date);
     if (x + dateWidth <= area.right) {
-      buffer.TextOut(x, area.top, date);
+      texts.push_back({x, kRowTextColor, std::move(date)});
       x += dateWidth;
       const double last = PreviousClose(*bars, index);
       struct Item {
@@ -461,14 +509,17 @@ void CDataGrapherBase::DrawInfoRowItems(CDC* dc) {
                             {u" 收: ", bar.m_fClose, last, false},
                             {u" 涨: ", ChangePercent(bar.m_fClose, last), 0, true}};
       for (const Item& item : items) {
-        const int width =
-            DrawInfoItem(&buffer, x, area.top, item.caption, item.value, item.reference, item.isPercent, area.right);
-        if (width == 0) break;
-        x += width;
+        CXStringT text;
+        const COLORREF color = InfoItemText(item.caption, item.value, item.reference, item.isPercent, text);
+        const int itemWidth = width(text);
+        if (x + itemWidth > area.right) break;
+        texts.push_back({x, color, std::move(text)});
+        x += itemWidth;
       }
     }
+    dc->SelectObject(oldFont);
   }
-  buffer.SelectObject(oldFont);
+  DrawRowTexts(dc, area, texts, infoTexts, changedOnly);
 }
 
 // ---- Plot.
@@ -478,7 +529,7 @@ void CDataGrapherBase::DrawGrid(CDC* dc) {
     DrawFenshiGrid(dc, priceAxis, plotRect, false);
     return;
   }
-  for (float y : priceLabelYs) DrawDottedLine(dc, kGridArgb, plotRect.X + 1, plotRect.X + plotRect.Width, y);
+  DrawDottedLines(dc, kGridArgb, plotRect.X + 1, plotRect.X + plotRect.Width, priceLabelYs.data(), priceLabelYs.size());
 }
 
 void CDataGrapherBase::DrawData(CDC* dc) {
@@ -489,8 +540,8 @@ void CDataGrapherBase::DrawData(CDC* dc) {
   const int start = cache->GetStartPos(Mode()), end = cache->GetEndPos(Mode());
   const int style = formulaId == -1 ? 1 : 2;
   const auto series = formulaResult != nullptr ? cache->GetDataContainer(Mode()) : nullptr;
-  int from = start, to = end;
-  if (IsFenshi() || !BarsReachingClip(dc, start, end, from, to)) {
+  CRect clip;
+  if (IsFenshi() || !DrawsColumns(dc, start, end, clip)) {
     if (isMain) cache->DrawMain(dc, priceAxis, Mode(), style);
     if (series == nullptr) return;
     if (IsFenshi()) {
@@ -501,32 +552,41 @@ void CDataGrapherBase::DrawData(CDC* dc) {
     return;
   }
   // A paint of some columns (the newest bars' after a tick) draws the bars that reach into
-  // them. A line into the first of them starts where the bar before it was drawn, which a
-  // result shared with another pane may have placed there: that bar is placed again first,
-  // drawing nothing.
-  const auto drawBars = [&](int first, int last) {
-    if (isMain) cache->DrawLast(dc, first, last, priceAxis, Mode(), style);
-    if (series != nullptr) formulaResult->DrawByKLineMode(dc, *series, start, first, last, priceAxis);
+  // them: a bar draws over its column and back to the middle of the bar before, and its
+  // marks or the width of its lines beyond them. A line into the first of them starts where
+  // the bar before it was drawn: by this pane's last paint, which drew every bar the page
+  // moved, unless the result is shared with another pane, which places it where it draws
+  // it; then that bar is placed again first, drawing nothing.
+  const auto drawColumns = [&](float reach, bool shared, const std::function<void(int, int)>& draw) {
+    const float bar = priceAxis.BarWidth;
+    const int from = std::max(start, start + static_cast<int>(std::floor((clip.left - reach - priceAxis.Left) / bar)));
+    const int to = std::min(end, start + static_cast<int>(std::ceil((clip.right + reach - priceAxis.Left) / bar)) + 1);
+    if (from > start && shared) {
+      const int saved = dc->SaveDC();
+      dc->IntersectClipRect(0, 0, 0, 0);
+      draw(from - 1, from);
+      dc->RestoreDC(saved);
+    }
+    if (from < to) draw(from, to);
   };
-  if (from > start) {
-    const int saved = dc->SaveDC();
-    dc->IntersectClipRect(0, 0, 0, 0);
-    drawBars(from - 1, from);
-    dc->RestoreDC(saved);
+  if (isMain) {
+    // The candles are the cache's, which every main chart of the stock draws.
+    drawColumns(kCandleReach, true,
+                [&](int from, int to) { cache->DrawLast(dc, from, to, priceAxis, Mode(), style); });
   }
-  if (from < to) drawBars(from, to);
+  if (series != nullptr) {
+    drawColumns(kLineReach, formulaResult->GetBeUsedCount() > 1,
+                [&](int from, int to) { formulaResult->DrawByKLineMode(dc, *series, start, from, to, priceAxis); });
+  }
 }
 
-bool CDataGrapherBase::BarsReachingClip(CDC* dc, int start, int end, int& from, int& to) const {
-  CRect clip;
+bool CDataGrapherBase::DrawsColumns(CDC* dc, int start, int end, CRect& clip) const {
   if (priceAxis.BarWidth <= 0 || dc->GetClipBox(&clip) == ERROR) return false;
   if (clip.left <= plotRect.X && clip.right >= plotRect.GetRight()) return false;
-  if (!FormulaDrawsNearItsBars(start, end)) return false;
-  const float reach = kBarReach + priceAxis.BarWidth;
-  from = std::max(start, start + static_cast<int>(std::floor((clip.left - reach - priceAxis.Left) / priceAxis.BarWidth)));
-  to = std::min(end, start + static_cast<int>(std::ceil((clip.right + reach - priceAxis.Left) / priceAxis.BarWidth)) + 1);
-  return true;
+  return FormulaDrawsNearItsBars(start, end);
 }
+
+float CDataGrapherBase::BarReach() const { return isMain ? kCandleReach : kLineReach; }
 
 bool CDataGrapherBase::FormulaDrawsNearItsBars(int from, int to) const {
   if (formulaResult == nullptr) return true;
@@ -706,8 +766,8 @@ bool CDataGrapherBase::KLineTickColumns(CRect& columns) {
   const auto& newest = cache->GetKLBaseVector(Mode())->back();
   if (isMain && (newest.m_fHigh > priceAxis.TopPrice || newest.m_fLow < priceAxis.BottomPrice)) return false;
   // From the middle of the bar before the newest, where its lines into the newest start.
-  const float left = PosToX(priceAxis, n - 2 - start) - kBarReach;
-  const float right = PosToX(priceAxis, n - 1 - start) + priceAxis.BarWidth / 2 + kBarReach;
+  const float left = PosToX(priceAxis, n - 2 - start) - BarReach();
+  const float right = PosToX(priceAxis, n - 1 - start) + priceAxis.BarWidth / 2 + BarReach();
   columns.SetRect(static_cast<int>(std::floor(std::max(plotRect.X, left))), static_cast<int>(plotRect.Y),
                   static_cast<int>(std::ceil(std::min(plotRect.GetRight(), right))),
                   static_cast<int>(std::ceil(plotRect.GetBottom())));

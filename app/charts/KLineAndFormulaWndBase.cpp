@@ -338,8 +338,8 @@ bool CKLineAndFormulaWndBase::OnRealTimeUpdate() {
   const bool columnsOnly = m_pGrapher->KLineTickColumns(columns) && !newBar;
   if (columnsOnly && m_hWnd != 0 && ::IsWindow(m_hWnd)) {
     CClientDC dc(this);
-    m_pGrapher->DrawTitleItems(&dc);
-    if (m_pGrapher->isMain) m_pGrapher->DrawInfoRowItems(&dc);
+    m_pGrapher->DrawTitleItems(&dc, true);
+    if (m_pGrapher->isMain) m_pGrapher->DrawInfoRowItems(&dc, true);
     InvalidateRect(&columns, FALSE);
   } else {
     InvalidateGrapher();

@@ -855,6 +855,7 @@ TEST_F(ChartWndBaseTest, AKLineTickPaintsTheNewestColumnsToTheWholePaintsPicture
     bool columnsOnly;  // the main pane and the indicator pane paint the newest columns alone
   };
   const Tick ticks[] = {{"within the scale", macd, 22.1f, true},
+                        {"averages shared with the main chart", ma, 22.1f, true},
                         {"a new indicator extreme", macd, 30.0f, false},
                         {"earlier values set back", back, 45.0f, false}};
   for (const Tick& tick : ticks) {
@@ -862,7 +863,7 @@ TEST_F(ChartWndBaseTest, AKLineTickPaintsTheNewestColumnsToTheWholePaintsPicture
     SelectStock(u"600000", 120);
     CChartbaseProbeWnd main(Pane::KLineMain), vice(Pane::KLineVice);
     Make(main, 1, 44, CRect(0, 0, 700, 330));
-    Make(vice, 1, 45, CRect(0, 330, 700, 560));
+    Make(vice, 1, 45, CRect(0, 330, 640, 560));  // narrower: its bars lie elsewhere
     ASSERT_EQ(main.m_pGrapher->formulaId, ma);  // the main chart's averages by name
     vice.SendMessage(WM_COMMAND, static_cast<WPARAM>(tick.formula));
     for (CChartbaseProbeWnd* wnd : {&main, &vice}) wnd->UpdateWindow();
