@@ -6,8 +6,8 @@
 //   formulas recomputed) and the dispatch centre's broadcast to the three windows, to the
 //   end of their repaint in the windows' backing images;
 // - reference: the same region drawn straight through QPainter: each pane's columns of the
-//   newest bars (grid, candles, average, indicator lines and sticks over the columns) and
-//   the rows that show the newest bar's values;
+//   newest bars (grid, candles, averages, indicator lines and sticks over the columns) and
+//   the values of the rows that moved with the tick;
 // - whole: the same tick with every pane repainted whole, for scale.
 #include <QApplication>
 #include <QFont>
@@ -145,23 +145,26 @@ std::vector<double> Ema(const std::vector<double>& v, int days) {
   return out;
 }
 
-// The pane's columns from the bar before the newest to the plot's right edge: black, the
-// grid's dotted lines across them, and the segments of each line into the newest bars.
-void Columns(QPainter& p, const RefPane& pane, const std::vector<const std::vector<double>*>& lines, int first) {
-  const double x0 = pane.X(kBars - 2 - first) - pane.width / kVisible;
+// The pane's columns from the bar before the newest (less a candle mark's or a line's
+// reach) to the plot's right edge: black, the grid's and the title row's dotted lines across
+// them, and the segments of each line through the bars that reach into them.
+void Columns(QPainter& p, const RefPane& pane, const std::vector<float>& grid, double reach,
+             const std::vector<const std::vector<double>*>& lines, int first) {
+  const double x0 = pane.X(kBars - 2 - first) - reach;
   const QRectF area(QPointF(x0, pane.top), QPointF(pane.left + pane.width, pane.top + pane.height));
   p.setClipRect(area);
   p.fillRect(area, Qt::black);
   QPen dash(QColor(0, 0, 0x37));
   dash.setDashPattern({1, 2});
   p.setPen(dash);
-  for (double y = pane.top; y < pane.top + pane.height; y += 50) p.drawLine(QPointF(x0, y), QPointF(area.right(), y));
+  for (float y : grid) p.drawLine(QPointF(x0, y), QPointF(area.right(), y));
+  p.drawLine(QPointF(x0, pane.top), QPointF(area.right(), pane.top));
   const QColor colors[] = {Qt::white, Qt::yellow, Qt::magenta, Qt::green};
   for (size_t line = 0; line < lines.size(); ++line) {
     QPainterPath path;
-    for (int i = kBars - 3; i < kBars; ++i) {
+    for (int i = kBars - 4; i < kBars; ++i) {
       const QPointF point(pane.X(i - first), pane.Y((*lines[line])[static_cast<size_t>(i)]));
-      if (i == kBars - 3) {
+      if (i == kBars - 4) {
         path.moveTo(point);
       } else {
         path.lineTo(point);
@@ -173,14 +176,20 @@ void Columns(QPainter& p, const RefPane& pane, const std::vector<const std::vect
   }
 }
 
-// The title row of a pane with its values at the newest bar.
-void TitleRow(QPainter& p, const RefPane& pane, const QFont& font, const QString& text) {
-  const QRectF row(pane.left + 1, pane.top - 17, pane.width - 200, 15);
+// The values of a row at the newest bar, each in its colour, from where the row's fixed
+// text ends.
+void RowValues(QPainter& p, const RefPane& pane, double top, const QFont& font, double x,
+               const std::vector<QString>& values) {
+  const QRectF row(x - 2, top + 1, pane.left + pane.width - 200 - x, 15);
   p.setClipRect(row);
   p.fillRect(row, Qt::black);
   p.setFont(font);
-  p.setPen(QColor(0xC0, 0xC0, 0xC0));
-  p.drawText(row.bottomLeft() + QPointF(0, -2), text);
+  const QColor colors[] = {Qt::white, Qt::yellow, Qt::magenta, Qt::green};
+  for (size_t i = 0; i < values.size(); ++i) {
+    p.setPen(colors[i % 4]);
+    p.drawText(QPointF(x, top + 13), values[i]);
+    x += values[i].size() * 6 + 5;
+  }
 }
 
 void BM_TickReference(benchmark::State& state) {
@@ -220,15 +229,17 @@ void BM_TickReference(benchmark::State& state) {
     return RefPane{plot.X, plot.Y, plot.Width, plot.Height, painter.priceAxis.Margin, high, low};
   };
   const RefPane main = pane(s.chart, high, low), lower = pane(s.macd, mhigh, mlow), lowest = pane(s.kdj, khigh, klow);
+  const auto& mainGrid = s.chart.m_pGrapher->priceLabelYs;
+  const auto& macdGrid = s.macd.m_pGrapher->priceLabelYs;
+  const auto& kdjGrid = s.kdj.m_pGrapher->priceLabelYs;
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   image.fill(Qt::black);
   const QFont font(QStringLiteral("Noto Sans CJK SC"), 9);
   const QColor rise(255, 0, 0), fall(0x52, 0xFF, 0xFF);
-  const QString info = QStringLiteral("2022-09-27 :  昨: 10.12,  开: 10.12,  高: 10.35,  低: 10.02,  收: 10.30,  涨: 1.78%, ");
   for (auto _ : state) {
     QPainter p(&image);
-    Columns(p, main, {&ma5, &ma10, &ma20, &ma60}, first);
-    for (int i = kBars - 2; i < kBars; ++i) {
+    Columns(p, main, mainGrid, 12, {&ma5, &ma10, &ma20, &ma60}, first);
+    for (int i = kBars - 3; i < kBars; ++i) {
       const auto& bar = bars[static_cast<size_t>(i)];
       const bool up = bar.m_fClose > bar.m_fOpen;
       const double x = main.X(i - first), half = main.width / kVisible * 0.35;
@@ -238,17 +249,23 @@ void BM_TickReference(benchmark::State& state) {
       p.drawRect(QRectF(QPointF(x - half, main.Y(std::max(bar.m_fOpen, bar.m_fClose))),
                         QPointF(x + half, main.Y(std::min(bar.m_fOpen, bar.m_fClose)))));
     }
-    Columns(p, lower, {&dif, &dea}, first);
-    for (int i = kBars - 2; i < kBars; ++i) {
+    Columns(p, lower, macdGrid, 6, {&dif, &dea}, first);
+    for (int i = kBars - 3; i < kBars; ++i) {
       const double x = lower.X(i - first);
       p.setPen(macd[static_cast<size_t>(i)] > 0 ? rise : fall);
       p.drawLine(QPointF(x, lower.Y(macd[static_cast<size_t>(i)])), QPointF(x, lower.Y(0)));
     }
-    Columns(p, lowest, {&k, &d, &j}, first);
-    TitleRow(p, main, font, QStringLiteral("浦发银行 MA(5,10,20,60)  MA1: 10.25 MA2: 10.31 MA3: 10.12 MA4: 9.98"));
-    TitleRow(p, RefPane{main.left, main.top - 18, main.width, 0, 0, 0, 0}, font, info);
-    TitleRow(p, lower, font, QStringLiteral("浦发银行 MACD(12,26,9)  DIF: 0.12 DEA: 0.08 MACD: 0.08"));
-    TitleRow(p, lowest, font, QStringLiteral("浦发银行 KDJ(9,3,3)  K: 61.2 D: 55.4 J: 72.8"));
+    Columns(p, lowest, kdjGrid, 6, {&k, &d, &j}, first);
+    // The values that moved: every indicator line's, and the close and change of the
+    // information row.
+    RowValues(p, main, main.top - 36, font, main.left + 160,
+              {QStringLiteral("MA1: 10.25"), QStringLiteral("MA2: 10.31"), QStringLiteral("MA3: 10.12"),
+               QStringLiteral("MA4: 9.98")});
+    RowValues(p, main, main.top - 18, font, main.left + 330, {QStringLiteral(" 收: 10.30, "), QStringLiteral(" 涨: 1.78%, ")});
+    RowValues(p, lower, lower.top - 18, font, lower.left + 160,
+              {QStringLiteral("DIF: 0.12"), QStringLiteral("DEA: 0.08"), QStringLiteral("MACD: 0.08")});
+    RowValues(p, lowest, lowest.top - 18, font, lowest.left + 130,
+              {QStringLiteral("K: 61.2"), QStringLiteral("D: 55.4"), QStringLiteral("J: 72.8")});
     p.end();
     benchmark::DoNotOptimize(image.pixel(kWidth - 1, kHeight - 1));
   }

@@ -90,9 +90,7 @@ void EvenLabels(std::vector<float>& ys, float top, float height, int spacing) {
 CXStringT& FormatNumberText(double value, CXStringT& text) {
   CXStringT number;
   if (value - std::trunc(value) != 0) {
-    CXStringT format;
-    format.Format(u"%%.%dlf", 2);
-    number.Format(format.c_str(), value);
+    number.Format(u"%.2lf", value);
     while (!number.empty() && number.back() == u'0') number.pop_back();
     if (!number.empty() && number.back() == u'.') number.pop_back();
   } else {
@@ -377,7 +375,7 @@ void CDataGrapherBase::DrawTitleItems(CDC* dc, bool changedOnly) {
   }
   int x = area.left;
   int previous = width(text);
-  texts.push_back({x, kRowTextColor, std::move(text)});
+  texts.push_back({x, x + previous, kRowTextColor, std::move(text)});
   const int periods = formulaResult != nullptr ? formulaResult->GetPeriodCount() : 0;
   if (periods > 0) {
     const int bar = CursorBar(periods);
@@ -391,7 +389,7 @@ void CDataGrapherBase::DrawTitleItems(CDC* dc, bool changedOnly) {
       FormatNumberText(runner->GetValue(), item);
       x += previous + 5;
       previous = width(item);
-      texts.push_back({x, static_cast<COLORREF>(record.Color), std::move(item)});
+      texts.push_back({x, x + previous, static_cast<COLORREF>(record.Color), std::move(item)});
     }
   }
   dc->SelectObject(oldFont);
@@ -415,7 +413,15 @@ void CDataGrapherBase::DrawRowTexts(CDC* dc, const CRect& area, std::vector<CRow
   }
   CRect part = area;
   if (first > 0) part.left = std::max(area.left, (first < texts.size() ? texts[first].x : drawn.texts[first].x) - 2);
-  if (last < texts.size()) part.right = texts[last].x - 2;
+  if (last < texts.size()) {
+    part.right = texts[last].x - 2;
+  } else if (changedOnly && drawn.area == area) {
+    // Up to where the texts that changed end, old or new, and a glyph's overhang.
+    int end = part.left;
+    for (size_t i = first; i < texts.size(); ++i) end = std::max(end, texts[i].right);
+    for (size_t i = first; i < drawn.texts.size(); ++i) end = std::max(end, drawn.texts[i].right);
+    part.right = std::min(area.right, end + 3);
+  }
   if (!part.IsRectEmpty()) {
     CMyMemDC buffer(dc, &part);
     buffer.FillSolidRect(&part, RGB(0, 0, 0));
@@ -493,7 +499,7 @@ void CDataGrapherBase::DrawInfoRowItems(CDC* dc, bool changedOnly) {
     int x = area.left;
     const int dateWidth = width(date);
     if (x + dateWidth <= area.right) {
-      texts.push_back({x, kRowTextColor, std::move(date)});
+      texts.push_back({x, x + dateWidth, kRowTextColor, std::move(date)});
       x += dateWidth;
       const double last = PreviousClose(*bars, index);
       struct Item {
@@ -513,7 +519,7 @@ void CDataGrapherBase::DrawInfoRowItems(CDC* dc, bool changedOnly) {
         const COLORREF color = InfoItemText(item.caption, item.value, item.reference, item.isPercent, text);
         const int itemWidth = width(text);
         if (x + itemWidth > area.right) break;
-        texts.push_back({x, color, std::move(text)});
+        texts.push_back({x, x + itemWidth, color, std::move(text)});
         x += itemWidth;
       }
     }

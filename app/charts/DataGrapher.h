@@ -186,9 +186,10 @@ class CDataGrapherBase {
   void DrawCrossLine(CDC* dc, const RectF& area);
 
  private:
-  // One text of a row: where it starts, its colour, its characters.
+  // One text of a row: where it starts and ends, its colour, its characters.
   struct CRowText {
     int x;
+    int right;
     COLORREF color;
     CXStringT text;
     bool operator==(const CRowText&) const = default;
