@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -88,15 +89,23 @@ void EvenLabels(std::vector<float>& ys, float top, float height, int spacing) {
 }  // namespace
 
 CXStringT& FormatNumberText(double value, CXStringT& text) {
-  CXStringT number;
-  if (value - std::trunc(value) != 0) {
-    number.Format(u"%.2lf", value);
-    while (!number.empty() && number.back() == u'0') number.pop_back();
-    if (!number.empty() && number.back() == u'.') number.pop_back();
-  } else {
-    number.Format(u"%.0f", value);
+  const bool fraction = value - std::trunc(value) != 0;
+  if (!std::isfinite(value)) {
+    CXStringT number;
+    number.Format(fraction ? u"%.2lf" : u"%.0f", value);
+    text += number;
+    return text;
   }
-  text += number;
+  // The digits printf's "%.2lf" and "%.0f" give, without the formatter: the title row
+  // formats every value of every tick.
+  char digits[400];
+  const auto written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, fraction ? 2 : 0);
+  const char* end = written.ptr;
+  if (fraction) {
+    while (end > digits && end[-1] == '0') --end;
+    if (end > digits && end[-1] == '.') --end;
+  }
+  for (const char* c = digits; c < end; ++c) text += static_cast<char16_t>(*c);
   return text;
 }
 
