@@ -22,6 +22,7 @@
 #include "app/charts/MainGraphicWnd.h"
 #include "app/shell/TemplatePageFrame.h"
 #include "bench/ChartBenchSupport.h"
+#include "bench/ChartPageBench.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/qt/Wnd.h"
 #include "store/klfile/StockDbKL.h"
@@ -61,13 +62,8 @@ Screen& TheScreen() {
     s->newest = s->cache->GetKLBaseVector(KLINE_MODE_KLINE)->back();
     s->quote.m_StockID = stock;
 
-    s->top.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, kWidth, kHeight), nullptr, 0);
     const int pageId = CStockTemplateMemoryDb::GetKLinePageID(CStockTemplateMemoryDb::NewTemplate(u"技术分析"));
-    s->page.Create(&s->top, static_cast<UINT>(pageId));
-    s->page.m_nKLineMode = KLINE_MODE_KLINE;
-    s->page.m_bActivePage = true;
-    s->page.MoveWindow(0, 0, kWidth, kHeight, TRUE);
-    s->page.ShowWindow(SW_SHOW);
+    vt::bench::ShowChartPage(s->top, s->page, pageId, KLINE_MODE_KLINE, kWidth, kHeight);
     s->chart.Create(&s->page, pageId, 10001);
     s->chart.MoveWindow(0, 0, kWidth, kMainBottom, TRUE);
     s->macd.Create(&s->page, pageId, 10002);
@@ -118,32 +114,9 @@ void BM_TickWholePanes(benchmark::State& state) {
 
 // ---- The reference: the same columns and rows, drawn by hand.
 
-struct RefPane {
-  double left, top, width, height, margin, high, low;
-  double X(int b) const { return left + b * width / kVisible + width / kVisible / 2; }
-  double Y(double v) const {
-    const double inner = height - 2 * margin;
-    return std::clamp(top + margin + inner * (1 - (v - low) / (high - low)), top + margin, top + margin + inner);
-  }
-};
-
-std::vector<double> Ma(const std::vector<double>& v, int days) {
-  std::vector<double> out(v.size());
-  double sum = 0;
-  for (size_t i = 0; i < v.size(); ++i) {
-    sum += v[i];
-    if (i >= static_cast<size_t>(days)) sum -= v[i - days];
-    out[i] = sum / std::min<size_t>(i + 1, days);
-  }
-  return out;
-}
-
-std::vector<double> Ema(const std::vector<double>& v, int days) {
-  std::vector<double> out(v.size());
-  out[0] = v[0];
-  for (size_t i = 1; i < v.size(); ++i) out[i] = (2 * v[i] + (days - 1) * out[i - 1]) / (days + 1);
-  return out;
-}
+using vt::bench::RefPane;
+const auto Ma = vt::bench::MovingAverage;
+const auto Ema = vt::bench::ExponentialAverage;
 
 // The pane's columns from the bar before the newest (less a candle mark's or a line's
 // reach) to the plot's right edge: black, the grid's and the title row's dotted lines across
