@@ -213,14 +213,7 @@ void BM_TickReference(benchmark::State& state) {
     QPainter p(&image);
     Columns(p, main, mainGrid, 12, {&ma5, &ma10, &ma20, &ma60}, first);
     for (int i = kBars - 3; i < kBars; ++i) {
-      const auto& bar = bars[static_cast<size_t>(i)];
-      const bool up = bar.m_fClose > bar.m_fOpen;
-      const double x = main.X(i - first), half = main.width / kVisible * 0.35;
-      p.setPen(up ? rise : fall);
-      p.setBrush(up ? QBrush(Qt::black) : QBrush(fall));
-      p.drawLine(QPointF(x, main.Y(bar.m_fHigh)), QPointF(x, main.Y(bar.m_fLow)));
-      p.drawRect(QRectF(QPointF(x - half, main.Y(std::max(bar.m_fOpen, bar.m_fClose))),
-                        QPointF(x + half, main.Y(std::min(bar.m_fOpen, bar.m_fClose)))));
+      vt::bench::DrawReferenceCandle(p, main, bars[static_cast<size_t>(i)], main.X(i - first));
     }
     Columns(p, lower, macdGrid, 6, {&dif, &dea}, first);
     for (int i = kBars - 3; i < kBars; ++i) {

@@ -152,13 +152,8 @@ void BM_PainterReference(benchmark::State& state) {
     Labels(p, lower, font, 30);
     for (int i = first; i < kBars; ++i) {
       const auto& bar = bars[static_cast<size_t>(i)];
-      const bool up = bar.m_fClose > bar.m_fOpen;
       const double x = main.X(i - first), half = main.width / kVisible * 0.35;
-      p.setPen(up ? rise : fall);
-      p.setBrush(up ? QBrush(Qt::black) : QBrush(fall));
-      p.drawLine(QPointF(x, main.Y(bar.m_fHigh)), QPointF(x, main.Y(bar.m_fLow)));
-      p.drawRect(QRectF(QPointF(x - half, main.Y(std::max(bar.m_fOpen, bar.m_fClose))),
-                        QPointF(x + half, main.Y(std::min(bar.m_fOpen, bar.m_fClose)))));
+      vt::bench::DrawReferenceCandle(p, main, bar, x);
       p.drawRect(QRectF(QPointF(x - half, volume.Y(bar.m_fVolume)), QPointF(x + half, volume.Y(0))));
       p.setPen(macd[static_cast<size_t>(i)] > 0 ? rise : fall);
       p.drawLine(QPointF(x, lower.Y(macd[static_cast<size_t>(i)])), QPointF(x, lower.Y(0)));

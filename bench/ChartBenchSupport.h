@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPainter>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -85,6 +86,19 @@ struct RefPane {
     return std::clamp(top + margin + inner * (1 - (v - low) / (high - low)), top + margin, top + margin + inner);
   }
 };
+
+// A candle of the hand-written references: the wick and the body of `bar` at x, hollow
+// when it rose.
+inline void DrawReferenceCandle(QPainter& p, const RefPane& pane, const tag_KLINE_STRUCT::KLBaseType& bar, double x) {
+  const QColor rise(255, 0, 0), fall(0x52, 0xFF, 0xFF);
+  const bool up = bar.m_fClose > bar.m_fOpen;
+  const double half = pane.width / pane.visible * 0.35;
+  p.setPen(up ? rise : fall);
+  p.setBrush(up ? QBrush(Qt::black) : QBrush(fall));
+  p.drawLine(QPointF(x, pane.Y(bar.m_fHigh)), QPointF(x, pane.Y(bar.m_fLow)));
+  p.drawRect(QRectF(QPointF(x - half, pane.Y(std::max(bar.m_fOpen, bar.m_fClose))),
+                    QPointF(x + half, pane.Y(std::min(bar.m_fOpen, bar.m_fClose)))));
+}
 
 // The `days`-bar moving average of `v` (fewer bars at the start), by hand.
 inline std::vector<double> MovingAverage(const std::vector<double>& v, int days) {
