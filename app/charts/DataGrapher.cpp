@@ -684,6 +684,7 @@ void CDataGrapherBase::Draw(CDC* dc) {
                     clip.bottom >= wholeRect.GetBottom()))) {
     tickBars = cache->GetSizeOfData(Mode());
     EarlierFormulaValuesUnchanged(cache->GetStartPos(Mode()), tickBars);
+    NewestUnchanged(tickBars);
   }
 }
 
@@ -766,6 +767,7 @@ bool CDataGrapherBase::KLineTickColumns(CRect& columns) {
   // The values are kept whatever this tick does, so the next one compares with what this
   // one leaves on the screen.
   const bool earlierUnchanged = EarlierFormulaValuesUnchanged(start, n);
+  const bool newestUnchanged = NewestUnchanged(n);
   if (rangeMoved || !earlierUnchanged || told != n || n < 2 || end != n || !AxisUsable(priceAxis) ||
       priceAxis.BarWidth <= 0) {
     return false;
@@ -780,6 +782,11 @@ bool CDataGrapherBase::KLineTickColumns(CRect& columns) {
   // left it is drawn beyond the plot.
   const auto& newest = cache->GetKLBaseVector(Mode())->back();
   if (isMain && (newest.m_fHigh > priceAxis.TopPrice || newest.m_fLow < priceAxis.BottomPrice)) return false;
+  // A broadcast that brought nothing for this stock leaves the pane as it is.
+  if (newestUnchanged) {
+    columns.SetRectEmpty();
+    return true;
+  }
   // From the middle of the bar before the newest, where its lines into the newest start.
   const float left = PosToX(priceAxis, n - 2 - start) - BarReach();
   const float right = PosToX(priceAxis, n - 1 - start) + priceAxis.BarWidth / 2 + BarReach();
@@ -787,6 +794,31 @@ bool CDataGrapherBase::KLineTickColumns(CRect& columns) {
                   static_cast<int>(std::ceil(std::min(plotRect.GetRight(), right))),
                   static_cast<int>(std::ceil(plotRect.GetBottom())));
   return !columns.IsRectEmpty();
+}
+
+bool CDataGrapherBase::NewestUnchanged(int bars) {
+  const auto* series = cache != nullptr ? cache->GetKLBaseVector(Mode()) : nullptr;
+  if (series == nullptr || bars < 1 || static_cast<int>(series->size()) < bars) {
+    tickNewestKnown = false;
+    return false;
+  }
+  const auto& bar = (*series)[static_cast<size_t>(bars - 1)];
+  bool same = tickNewestKnown && bar.m_Time == tickNewest.m_Time && bar.m_fOpen == tickNewest.m_fOpen &&
+              bar.m_fHigh == tickNewest.m_fHigh && bar.m_fLow == tickNewest.m_fLow &&
+              bar.m_fClose == tickNewest.m_fClose && bar.m_fVolume == tickNewest.m_fVolume &&
+              bar.m_fAmount == tickNewest.m_fAmount && bar.m_fLastClose == tickNewest.m_fLastClose;
+  tickNewest = bar;
+  tickNewestKnown = true;
+  const int lines = formulaResult != nullptr ? formulaResult->GetOutputLineCount() : 0;
+  same = same && static_cast<int>(tickNewestValues.size()) == lines;
+  tickNewestValues.resize(static_cast<size_t>(lines));
+  for (int line = 0; line < lines; ++line) {
+    double value = 0;
+    if (!formulaResult->GetLineResult(line).Runners.getValue(static_cast<size_t>(bars - 1), value)) value = NAN;
+    same = same && std::memcmp(&value, &tickNewestValues[static_cast<size_t>(line)], sizeof value) == 0;
+    tickNewestValues[static_cast<size_t>(line)] = value;
+  }
+  return same;
 }
 
 bool CDataGrapherBase::EarlierFormulaValuesUnchanged(int start, int bars) {

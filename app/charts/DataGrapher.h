@@ -60,9 +60,9 @@ class CDataGrapherBase {
   bool IntradayRoundColumns(CRect& columns);
   // After a real-time tick, the area of a K-line pane the tick changed besides its rows:
   // the columns of the newest bar and of the bar before it (whose lines into the newest bar
-  // moved) over the plot. False when the tick moved more than that (a new bar, the scale,
-  // an indicator's earlier values, the cross line or its tags), and the pane is to be
-  // painted whole.
+  // moved) over the plot, empty when the newest bar did not change. False when the tick
+  // moved more than that (a new bar, the scale, an indicator's earlier values, the cross
+  // line or its tags), and the pane is to be painted whole.
   bool KLineTickColumns(CRect& columns);
   bool SnapRangeToBars(CRect& range, int& first, int& last);
   void ZoomToRange(const CRect& range);
@@ -165,6 +165,9 @@ class CDataGrapherBase {
   // Whether the indicator's values before the newest of `bars` bars, from `start` on, are
   // those the last tick saw; the values are kept for the next tick.
   bool EarlierFormulaValuesUnchanged(int start, int bars);
+  // Whether the newest of `bars` bars and the indicator's values there are those the last
+  // tick saw; they are kept for the next tick.
+  bool NewestUnchanged(int bars);
   // Whether a paint draws only the bars that reach into its clip box (`clip`): a paint of
   // some columns of a pane whose indicator draws near its bars.
   bool DrawsColumns(CDC* dc, int start, int end, CRect& clip) const;
@@ -210,4 +213,7 @@ class CDataGrapherBase {
   int tickStart = -1;
   std::vector<double> tickValues;
   std::vector<uint8_t> tickPresent;
+  bool tickNewestKnown = false;
+  tag_KLINE_STRUCT::KLBaseType tickNewest;
+  std::vector<double> tickNewestValues;
 };

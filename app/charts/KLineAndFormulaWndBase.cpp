@@ -336,6 +336,7 @@ bool CKLineAndFormulaWndBase::OnRealTimeUpdate() {
   // new bar, the scale, an indicator's earlier values) has the pane painted whole.
   CRect columns;
   const bool columnsOnly = m_pGrapher->KLineTickColumns(columns) && !newBar;
+  if (columnsOnly && columns.IsRectEmpty()) return newBar;  // nothing of this stock changed
   if (columnsOnly && m_hWnd != 0 && ::IsWindow(m_hWnd)) {
     CClientDC dc(this);
     m_pGrapher->DrawTitleItems(&dc, true);

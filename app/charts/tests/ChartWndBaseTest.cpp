@@ -803,13 +803,9 @@ TEST_F(ChartWndBaseTest, RealTimeQuotesRepaintWhatTheLastMergeChanged) {
   days->m_bNewBar = 0;
   days->m_bNeedRecalc = 0;
   bool newBar = true;
-  // Nothing new: only the newest bars' columns are painted (the next test shows which).
-  kline.UpdateWindow();
-  kline.paintBoxes.clear();
-  EXPECT_TRUE(kline.Repaints([&] { newBar = kline.OnRealTimeUpdate(); }));
+  // Nothing new for this stock: nothing is painted (the next test shows what a tick paints).
+  EXPECT_FALSE(kline.Repaints([&] { newBar = kline.OnRealTimeUpdate(); }));
   EXPECT_FALSE(newBar);
-  ASSERT_EQ(kline.paintBoxes.size(), 1u);
-  EXPECT_LT(kline.paintBoxes[0].Width(), 100);
   // A bar appended to a K-line chart: a whole repaint, and the subclass hears of it.
   days->m_bNewBar = 1;
   kline.paintBoxes.clear();
@@ -817,15 +813,11 @@ TEST_F(ChartWndBaseTest, RealTimeQuotesRepaintWhatTheLastMergeChanged) {
   EXPECT_TRUE(newBar);
   ASSERT_EQ(kline.paintBoxes.size(), 1u);
   EXPECT_EQ(kline.paintBoxes[0], kline.GetGrapherRect());
-  // Back-filled minutes matter only to periods up to 60 minutes: the newest columns again.
+  // Back-filled minutes matter only to periods up to 60 minutes.
   days->m_bNewBar = 0;
   days->m_bNeedRecalc = 1;
-  kline.UpdateWindow();
-  kline.paintBoxes.clear();
-  EXPECT_TRUE(kline.Repaints([&] { newBar = kline.OnRealTimeUpdate(); }));
+  EXPECT_FALSE(kline.Repaints([&] { newBar = kline.OnRealTimeUpdate(); }));
   EXPECT_FALSE(newBar);
-  ASSERT_EQ(kline.paintBoxes.size(), 1u);
-  EXPECT_LT(kline.paintBoxes[0].Width(), 100);
   days->m_bNeedRecalc = 0;
 
   CDataCacheEngine::SetKType(KLINE_MODE_KLINE, KLINE_TYPE_MIN5);
@@ -851,11 +843,12 @@ TEST_F(ChartWndBaseTest, AKLineTickPaintsTheNewestColumnsToTheWholePaintsPicture
   struct Tick {
     const char* what;
     int formula;
-    float close;       // the newest bar's new close (its high and low follow it)
+    float close;       // the newest bar's new close (its high and low follow it); the stock's
+                       // bars stay from one case to the next
     bool columnsOnly;  // the main pane and the indicator pane paint the newest columns alone
   };
   const Tick ticks[] = {{"within the scale", macd, 22.1f, true},
-                        {"averages shared with the main chart", ma, 22.1f, true},
+                        {"averages shared with the main chart", ma, 22.2f, true},
                         {"a new indicator extreme", macd, 30.0f, false},
                         {"earlier values set back", back, 45.0f, false}};
   for (const Tick& tick : ticks) {
@@ -885,7 +878,7 @@ TEST_F(ChartWndBaseTest, AKLineTickPaintsTheNewestColumnsToTheWholePaintsPicture
       wnd->SendMessage(StockMessage(SMT_UpdateRealTime));
       wnd->UpdateWindow();
       const CDataGrapherBase& painter = *wnd->m_pGrapher;
-      ASSERT_EQ(wnd->paintBoxes.size(), 1u);
+      ASSERT_EQ(wnd->paintBoxes.size(), 1u) << (wnd == &main ? "main" : "vice");
       const CRect box = wnd->paintBoxes[0];
       if (wnd == &main && tick.formula == back) {
         // The main pane does not show the indicator; its newest bar left its scale.
@@ -916,6 +909,8 @@ TEST_F(ChartWndBaseTest, AKLineTickPaintsTheNewestColumnsToTheWholePaintsPicture
         for (int x = 0; x < whole.width(); ++x) differing += ticked.pixel(x, y) != whole.pixel(x, y);
       }
       EXPECT_EQ(differing, 0);
+      // Told again with nothing new (quotes of other stocks), the pane paints nothing.
+      EXPECT_FALSE(wnd->Repaints([&] { wnd->SendMessage(StockMessage(SMT_UpdateRealTime)); }));
     }
     main.DestroyWindow();
     vice.DestroyWindow();
