@@ -118,8 +118,8 @@ using vt::bench::RefPane;
 const auto Ma = vt::bench::MovingAverage;
 const auto Ema = vt::bench::ExponentialAverage;
 
-// The pane's columns from the bar before the newest (less a candle mark's or a line's
-// reach) to the plot's right edge: black, the grid's and the title row's dotted lines across
+// The pane's columns from the bar before the newest (less a line's reach: no candle
+// carries a trade mark) to the plot's right edge: black, the grid's and the title row's dotted lines across
 // them, and the segments of each line through the bars that reach into them.
 void Columns(QPainter& p, const RefPane& pane, const std::vector<float>& grid, double reach,
              const std::vector<const std::vector<double>*>& lines, int first) {
@@ -211,7 +211,7 @@ void BM_TickReference(benchmark::State& state) {
   const QColor rise(255, 0, 0), fall(0x52, 0xFF, 0xFF);
   for (auto _ : state) {
     QPainter p(&image);
-    Columns(p, main, mainGrid, 12, {&ma5, &ma10, &ma20, &ma60}, first);
+    Columns(p, main, mainGrid, 6, {&ma5, &ma10, &ma20, &ma60}, first);
     for (int i = kBars - 3; i < kBars; ++i) {
       vt::bench::DrawReferenceCandle(p, main, bars[static_cast<size_t>(i)], main.X(i - first));
     }

@@ -13,6 +13,7 @@
 #include "app/drawing/GdiText.h"
 #include "app/shell/MemDC.h"
 #include "dispatch/Relayhub.h"
+#include "formula/runtime/BarMarks.h"
 #include "guicommon/Panecommon.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/timeaxis/KFruZidido.h"
@@ -572,10 +573,14 @@ void CDataGrapherBase::DrawData(CDC* dc) {
   // the bar before it was drawn: by this pane's last paint, which drew every bar the page
   // moved, unless the result is shared with another pane, which places it where it draws
   // it; then that bar is placed again first, drawing nothing.
+  const float bar = priceAxis.BarWidth;
+  const auto barsReaching = [&](float reach, int& from, int& to) {
+    from = std::max(start, start + static_cast<int>(std::floor((clip.left - reach - priceAxis.Left) / bar)));
+    to = std::min(end, start + static_cast<int>(std::ceil((clip.right + reach - priceAxis.Left) / bar)) + 1);
+  };
   const auto drawColumns = [&](float reach, bool shared, const std::function<void(int, int)>& draw) {
-    const float bar = priceAxis.BarWidth;
-    const int from = std::max(start, start + static_cast<int>(std::floor((clip.left - reach - priceAxis.Left) / bar)));
-    const int to = std::min(end, start + static_cast<int>(std::ceil((clip.right + reach - priceAxis.Left) / bar)) + 1);
+    int from = start, to = end;
+    barsReaching(reach, from, to);
     if (from > start && shared) {
       const int saved = dc->SaveDC();
       dc->IntersectClipRect(0, 0, 0, 0);
@@ -586,7 +591,9 @@ void CDataGrapherBase::DrawData(CDC* dc) {
   };
   if (isMain) {
     // The candles are the cache's, which every main chart of the stock draws.
-    drawColumns(kCandleReach, true,
+    int from = start, to = end;
+    barsReaching(kCandleReach, from, to);
+    drawColumns(BarReach(from, to), true,
                 [&](int from, int to) { cache->DrawLast(dc, from, to, priceAxis, Mode(), style); });
   }
   if (series != nullptr) {
@@ -601,7 +608,15 @@ bool CDataGrapherBase::DrawsColumns(CDC* dc, int start, int end, CRect& clip) co
   return FormulaDrawsNearItsBars(start, end);
 }
 
-float CDataGrapherBase::BarReach() const { return isMain ? kCandleReach : kLineReach; }
+float CDataGrapherBase::BarReach(int from, int to) const {
+  // Only a candle with a trade mark reaches beyond the lines.
+  const auto* bars = isMain && cache != nullptr ? cache->GetKLBaseVector(Mode()) : nullptr;
+  if (bars == nullptr) return kLineReach;
+  for (int i = std::max(from, 0); i < std::min(to, static_cast<int>(bars->size())); ++i) {
+    if (GetBarTradeMark((*bars)[static_cast<size_t>(i)]) != 0) return kCandleReach;
+  }
+  return kLineReach;
+}
 
 bool CDataGrapherBase::FormulaDrawsNearItsBars(int from, int to) const {
   if (formulaResult == nullptr) return true;
@@ -788,8 +803,9 @@ bool CDataGrapherBase::KLineTickColumns(CRect& columns) {
     return true;
   }
   // From the middle of the bar before the newest, where its lines into the newest start.
-  const float left = PosToX(priceAxis, n - 2 - start) - BarReach();
-  const float right = PosToX(priceAxis, n - 1 - start) + priceAxis.BarWidth / 2 + BarReach();
+  const float reach = BarReach(n - 2, n);
+  const float left = PosToX(priceAxis, n - 2 - start) - reach;
+  const float right = PosToX(priceAxis, n - 1 - start) + priceAxis.BarWidth / 2 + reach;
   columns.SetRect(static_cast<int>(std::floor(std::max(plotRect.X, left))), static_cast<int>(plotRect.Y),
                   static_cast<int>(std::ceil(std::min(plotRect.GetRight(), right))),
                   static_cast<int>(std::ceil(plotRect.GetBottom())));

@@ -157,8 +157,9 @@ class CDataGrapherBase {
   int roundBars = -1;
 
  protected:
-  // How far a bar's drawing reaches beyond its column and its lines (pixels).
-  float BarReach() const;
+  // How far the drawing of bars [from, to) reaches beyond their columns and the lines
+  // joining them (pixels).
+  float BarReach(int from, int to) const;
   // Whether the indicator's drawing of bars [from, to) stays within the bars' own columns
   // and the lines joining them: plain values only, no free lines, texts or icons.
   bool FormulaDrawsNearItsBars(int from, int to) const;

@@ -846,9 +846,11 @@ TEST_F(ChartWndBaseTest, AKLineTickPaintsTheNewestColumnsToTheWholePaintsPicture
     float close;       // the newest bar's new close (its high and low follow it); the stock's
                        // bars stay from one case to the next
     bool columnsOnly;  // the main pane and the indicator pane paint the newest columns alone
+    bool tradeMarks = false;  // buy marks left under the newest bars
   };
   const Tick ticks[] = {{"within the scale", macd, 22.1f, true},
                         {"averages shared with the main chart", ma, 22.2f, true},
+                        {"trade marks under the newest bars", macd, 22.3f, true, true},
                         {"a new indicator extreme", macd, 30.0f, false},
                         {"earlier values set back", back, 45.0f, false}};
   for (const Tick& tick : ticks) {
@@ -859,10 +861,12 @@ TEST_F(ChartWndBaseTest, AKLineTickPaintsTheNewestColumnsToTheWholePaintsPicture
     Make(vice, 1, 45, CRect(0, 330, 640, 560));  // narrower: its bars lie elsewhere
     ASSERT_EQ(main.m_pGrapher->formulaId, ma);  // the main chart's averages by name
     vice.SendMessage(WM_COMMAND, static_cast<WPARAM>(tick.formula));
-    for (CChartbaseProbeWnd* wnd : {&main, &vice}) wnd->UpdateWindow();
     auto cache = main.m_pGrapher->cache;
     auto days = cache->GetDataContainer(KLINE_MODE_KLINE);
     ASSERT_NE(days, nullptr);
+    auto& bars = days->m_BaseVector;
+    for (size_t back = 1; back <= 4; ++back) bars[bars.size() - back].m_bReserved = tick.tradeMarks ? 1 : 0;
+    for (CChartbaseProbeWnd* wnd : {&main, &vice}) wnd->UpdateWindow();
     days->m_bNewBar = 0;
     days->m_bNeedRecalc = 0;
     // The newest bar trades on: the cache takes the tick, then the windows are told.
