@@ -13,6 +13,7 @@
 #include "app/charts/MainGraphicWnd.h"
 #include "app/shell/TemplatePageFrame.h"
 #include "bench/ChartBenchSupport.h"
+#include "bench/ChartPageBench.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/qt/Wnd.h"
 #include "store/template/StockTemplateMemoryDb.h"
@@ -55,13 +56,8 @@ Screen& TheScreen() {
     }
     s->cache->ReBuildAllGraphResult();
 
-    s->top.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, kWidth, kHeight), nullptr, 0);
     const int pageId = CStockTemplateMemoryDb::GetFstPageID(CStockTemplateMemoryDb::NewTemplate(u"分时"));
-    s->page.Create(&s->top, static_cast<UINT>(pageId));
-    s->page.m_nKLineMode = KLINE_MODE_FST;
-    s->page.m_bActivePage = true;
-    s->page.MoveWindow(0, 0, kWidth, kHeight, TRUE);
-    s->page.ShowWindow(SW_SHOW);
+    vt::bench::ShowChartPage(s->top, s->page, pageId, KLINE_MODE_FST, kWidth, kHeight);
     s->chart.Create(&s->page, pageId, 10001);
     s->chart.MoveWindow(0, 0, kWidth, kHeight, TRUE);
     s->chart.ShowWindow(SW_SHOW);

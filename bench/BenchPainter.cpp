@@ -82,15 +82,7 @@ void BM_PainterOurs(benchmark::State& state) {
   dc.SelectObject(old);
 }
 
-// A pane of the reference: the frame and value mapping of one painter, done by hand.
-struct RefPane {
-  double left, top, width, height, margin, high, low;
-  double X(int b) const { return left + b * width / kVisible + width / kVisible / 2; }
-  double Y(double v) const {
-    const double inner = height - 2 * margin;
-    return std::clamp(top + margin + inner * (1 - (v - low) / (high - low)), top + margin, top + margin + inner);
-  }
-};
+using vt::bench::RefPane;
 
 void Labels(QPainter& p, const RefPane& pane, const QFont& font, int spacing) {
   const int count = std::max(1, static_cast<int>(pane.height / spacing - 1));
@@ -130,22 +122,8 @@ void BM_PainterReference(benchmark::State& state) {
   const int first = kBars - kVisible;
   std::vector<double> closes, volumes;
   for (const auto& bar : bars) closes.push_back(bar.m_fClose), volumes.push_back(bar.m_fVolume);
-  const auto ma = [&](const std::vector<double>& v, int days) {
-    std::vector<double> out(v.size());
-    double sum = 0;
-    for (size_t i = 0; i < v.size(); ++i) {
-      sum += v[i];
-      if (i >= static_cast<size_t>(days)) sum -= v[i - days];
-      out[i] = sum / std::min<size_t>(i + 1, days);
-    }
-    return out;
-  };
-  const auto ema = [](const std::vector<double>& v, int days) {
-    std::vector<double> out(v.size());
-    out[0] = v[0];
-    for (size_t i = 1; i < v.size(); ++i) out[i] = (2 * v[i] + (days - 1) * out[i - 1]) / (days + 1);
-    return out;
-  };
+  const auto ma = vt::bench::MovingAverage;
+  const auto ema = vt::bench::ExponentialAverage;
   const auto ma5 = ma(closes, 5), ma10 = ma(closes, 10), ma20 = ma(closes, 20), vma = ma(volumes, 5);
   const auto e12 = ema(closes, 12), e26 = ema(closes, 26);
   std::vector<double> dif(closes.size()), macd(closes.size());
@@ -174,13 +152,8 @@ void BM_PainterReference(benchmark::State& state) {
     Labels(p, lower, font, 30);
     for (int i = first; i < kBars; ++i) {
       const auto& bar = bars[static_cast<size_t>(i)];
-      const bool up = bar.m_fClose > bar.m_fOpen;
       const double x = main.X(i - first), half = main.width / kVisible * 0.35;
-      p.setPen(up ? rise : fall);
-      p.setBrush(up ? QBrush(Qt::black) : QBrush(fall));
-      p.drawLine(QPointF(x, main.Y(bar.m_fHigh)), QPointF(x, main.Y(bar.m_fLow)));
-      p.drawRect(QRectF(QPointF(x - half, main.Y(std::max(bar.m_fOpen, bar.m_fClose))),
-                        QPointF(x + half, main.Y(std::min(bar.m_fOpen, bar.m_fClose)))));
+      vt::bench::DrawReferenceCandle(p, main, bar, x);
       p.drawRect(QRectF(QPointF(x - half, volume.Y(bar.m_fVolume)), QPointF(x + half, volume.Y(0))));
       p.setPen(macd[static_cast<size_t>(i)] > 0 ? rise : fall);
       p.drawLine(QPointF(x, lower.Y(macd[static_cast<size_t>(i)])), QPointF(x, lower.Y(0)));

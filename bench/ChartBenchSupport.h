@@ -6,11 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPainter>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "bench/RatioReporter.h"
 #include "common/StockId.h"
@@ -71,6 +73,52 @@ inline tag_KLINE_STRUCT::BaseVector WanderingDayBars(int count) {
     day = CAdvDateTime(day.GetTime() + 86400);
   }
   return bars;
+}
+
+// A pane as the hand-written references draw it: the value mapping of a painter over
+// `visible` bars.
+struct RefPane {
+  double left, top, width, height, margin, high, low;
+  int visible = 300;
+  double X(int b) const { return left + b * width / visible + width / visible / 2; }
+  double Y(double v) const {
+    const double inner = height - 2 * margin;
+    return std::clamp(top + margin + inner * (1 - (v - low) / (high - low)), top + margin, top + margin + inner);
+  }
+};
+
+// A candle of the hand-written references: the wick and the body of `bar` at x, hollow
+// when it rose.
+inline void DrawReferenceCandle(QPainter& p, const RefPane& pane, const tag_KLINE_STRUCT::KLBaseType& bar, double x) {
+  const QColor rise(255, 0, 0), fall(0x52, 0xFF, 0xFF);
+  const bool up = bar.m_fClose > bar.m_fOpen;
+  const double half = pane.width / pane.visible * 0.35;
+  p.setPen(up ? rise : fall);
+  p.setBrush(up ? QBrush(Qt::black) : QBrush(fall));
+  p.drawLine(QPointF(x, pane.Y(bar.m_fHigh)), QPointF(x, pane.Y(bar.m_fLow)));
+  p.drawRect(QRectF(QPointF(x - half, pane.Y(std::max(bar.m_fOpen, bar.m_fClose))),
+                    QPointF(x + half, pane.Y(std::min(bar.m_fOpen, bar.m_fClose)))));
+}
+
+// The `days`-bar moving average of `v` (fewer bars at the start), by hand.
+inline std::vector<double> MovingAverage(const std::vector<double>& v, int days) {
+  std::vector<double> out(v.size());
+  double sum = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    sum += v[i];
+    if (i >= static_cast<size_t>(days)) sum -= v[i - static_cast<size_t>(days)];
+    out[i] = sum / static_cast<double>(std::min<size_t>(i + 1, static_cast<size_t>(days)));
+  }
+  return out;
+}
+
+// The `days`-bar exponential average of `v`, by hand.
+inline std::vector<double> ExponentialAverage(const std::vector<double>& v, int days) {
+  std::vector<double> out(v.size());
+  if (v.empty()) return out;
+  out[0] = v[0];
+  for (size_t i = 1; i < v.size(); ++i) out[i] = (2 * v[i] + (days - 1) * out[i - 1]) / (days + 1);
+  return out;
 }
 
 // Runs the registered benchmarks offscreen with the ratio reporter; `release` lets go of what

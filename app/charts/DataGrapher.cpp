@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <utility>
 
 #include "app/drawing/GdiPath.h"
 #include "app/drawing/GdiText.h"
 #include "app/shell/MemDC.h"
 #include "dispatch/Relayhub.h"
+#include "formula/runtime/BarMarks.h"
 #include "guicommon/Panecommon.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/timeaxis/KFruZidido.h"
@@ -19,6 +23,11 @@ namespace {
 constexpr ARGB kRowLineArgb = 0xFF390000;
 constexpr ARGB kGridArgb = 0xFF370000;
 constexpr COLORREF kRowTextColor = 0xC0C0C0;
+// How far a K-line bar's drawing reaches beyond its column and the lines joining it to the
+// bar before: a candle's trade mark spans 10 pixels either side of its middle; an
+// indicator's widest line (9 pixels) half its width.
+constexpr float kCandleReach = 12;
+constexpr float kLineReach = 6;
 
 ARGB OpaqueArgb(COLORREF color) {
   return 0xFF000000u | (static_cast<ARGB>(GetRValue(color)) << 16) | (static_cast<ARGB>(GetGValue(color)) << 8) |
@@ -28,6 +37,41 @@ ARGB OpaqueArgb(COLORREF color) {
 CRect RowBufferRect(const RectF& row, int topInset) {
   return CRect(static_cast<int>(row.X) + 1, static_cast<int>(row.Y) + topInset, static_cast<int>(row.X + row.Width),
                static_cast<int>(row.Y + row.Height) - 2);
+}
+
+// Horizontal dotted lines (1 pixel on, 2 off) from x1 to x2 at each of `ys`, in one stroke,
+// drawn over the DC's clip box only: a paint of a few columns would otherwise lay out the
+// dots of the whole width. What lies left of the box is skipped by whole dot periods, so
+// each dot falls where the whole line puts it.
+void DrawDottedLines(CDC* dc, ARGB color, float x1, float x2, const float* ys, size_t count) {
+  CRect clip;
+  const bool clipped = dc->GetClipBox(&clip) != ERROR;
+  if (clipped) {
+    // The first dot inside the box: a line that starts left of the clip is laid out again
+    // from where the clip cuts it, a pixel off.
+    constexpr float kPeriod = 3;
+    if (clip.left > x1) x1 += std::ceil((clip.left - x1) / kPeriod) * kPeriod;
+    x2 = std::min(x2, static_cast<float>(clip.right));
+    if (x2 <= x1) return;
+  }
+  Gdiplus::GraphicsPath path;
+  for (size_t i = 0; i < count; ++i) {
+    if (clipped && (ys[i] < clip.top - 1 || ys[i] > clip.bottom + 1)) continue;
+    path.StartFigure();
+    path.AddLine(x1, ys[i], x2, ys[i]);
+  }
+  if (path.GetPointCount() == 0) return;
+  Gdiplus::Graphics graphics(dc->GetSafeHdc());
+  Gdiplus::Pen pen(Gdiplus::Color(color), 1);
+  const Gdiplus::REAL pattern[2] = {1, 2};
+  pen.SetDashPattern(pattern, 2);
+  graphics.DrawPath(&pen, &path);
+}
+
+// Whether `rect`, widened by `slack` pixels, reaches into `clip`.
+bool Reaches(const RectF& rect, float slack, const CRect& clip) {
+  return rect.Width > 0 && rect.Height > 0 && rect.X - slack < clip.right && rect.GetRight() + slack > clip.left &&
+         rect.Y - slack < clip.bottom && rect.GetBottom() + slack > clip.top;
 }
 
 // Positions top + i * step for the general label rule of a strip `height` pixels high.
@@ -46,17 +90,23 @@ void EvenLabels(std::vector<float>& ys, float top, float height, int spacing) {
 }  // namespace
 
 CXStringT& FormatNumberText(double value, CXStringT& text) {
-  CXStringT number;
-  if (value - std::trunc(value) != 0) {
-    CXStringT format;
-    format.Format(u"%%.%dlf", 2);
-    number.Format(format.c_str(), value);
-    while (!number.empty() && number.back() == u'0') number.pop_back();
-    if (!number.empty() && number.back() == u'.') number.pop_back();
-  } else {
-    number.Format(u"%.0f", value);
+  const bool fraction = value - std::trunc(value) != 0;
+  if (!std::isfinite(value)) {
+    CXStringT number;
+    number.Format(fraction ? u"%.2lf" : u"%.0f", value);
+    text += number;
+    return text;
   }
-  text += number;
+  // The digits printf's "%.2lf" and "%.0f" give, without the formatter: the title row
+  // formats every value of every tick.
+  char digits[400];
+  const auto written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, fraction ? 2 : 0);
+  const char* end = written.ptr;
+  if (fraction) {
+    while (end > digits && end[-1] == '0') --end;
+    if (end > digits && end[-1] == '.') --end;
+  }
+  for (const char* c = digits; c < end; ++c) text += static_cast<char16_t>(*c);
   return text;
 }
 
@@ -155,6 +205,7 @@ void CDataGrapherBase::SetDataCache(CachePtr newCache) {
   CachePtr previous = std::move(cache);
   cache = std::move(newCache);
   roundBars = -1;
+  tickBars = -1;
   if (cache == nullptr) return;
   RecalcBarWidths();
   const int old = formulaId;
@@ -294,19 +345,28 @@ void CDataGrapherBase::DrawVolumeScale(CDC* dc) {
 // ---- Rows.
 
 void CDataGrapherBase::DrawDottedRowLine(CDC* dc, float x1, float x2, float y) {
-  DrawDashLine(dc, kRowLineArgb, 1, 1, 2, x1, y, x2, y);
+  DrawDottedLines(dc, kRowLineArgb, x1, x2, &y, 1);
+}
+
+void CDataGrapherBase::DrawTitleLine(CDC* dc) {
+  DrawDottedRowLine(dc, titleRect.X + 1, titleRect.X + titleRect.Width + titleReserve, titleRect.GetBottom());
 }
 
 void CDataGrapherBase::DrawTitle(CDC* dc) {
   if (cache == nullptr) return;
-  DrawDottedRowLine(dc, titleRect.X + 1, titleRect.X + titleRect.Width + titleReserve, titleRect.GetBottom());
+  DrawTitleLine(dc);
+  DrawTitleItems(dc);
+}
+
+void CDataGrapherBase::DrawTitleItems(CDC* dc, bool changedOnly) {
+  if (cache == nullptr) return;
   const CRect area = RowBufferRect(titleRect, 1);
   if (area.IsRectEmpty()) return;
-  CMyMemDC buffer(dc, &area);
-  buffer.FillSolidRect(&area, RGB(0, 0, 0));
-  buffer.SetBkMode(TRANSPARENT);
-  buffer.SetTextColor(kRowTextColor);
-  CFont* oldFont = buffer.SelectObject(&SongTi_12_6_Font);
+  CFont* oldFont = dc->SelectObject(&SongTi_12_6_Font);
+  const auto width = [dc](const CXStringT& text) {
+    return dc->GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx;
+  };
+  std::vector<CRowText> texts;
   CXStringT text = *cache->GetStockName();
   if (formulaResult != nullptr) {
     text += u" ";
@@ -324,8 +384,8 @@ void CDataGrapherBase::DrawTitle(CDC* dc) {
     }
   }
   int x = area.left;
-  buffer.TextOut(x, area.top, text);
-  int previous = buffer.GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx;
+  int previous = width(text);
+  texts.push_back({x, x + previous, kRowTextColor, std::move(text)});
   const int periods = formulaResult != nullptr ? formulaResult->GetPeriodCount() : 0;
   if (periods > 0) {
     const int bar = CursorBar(periods);
@@ -338,31 +398,75 @@ void CDataGrapherBase::DrawTitle(CDC* dc) {
       item += u": ";
       FormatNumberText(runner->GetValue(), item);
       x += previous + 5;
-      buffer.SetTextColor(record.Color);
-      buffer.TextOut(x, area.top, item);
-      previous = buffer.GetTextExtent(item.c_str(), static_cast<int>(item.size())).cx;
+      previous = width(item);
+      texts.push_back({x, x + previous, static_cast<COLORREF>(record.Color), std::move(item)});
     }
   }
-  buffer.SelectObject(oldFont);
+  dc->SelectObject(oldFont);
+  DrawRowTexts(dc, area, texts, titleTexts, changedOnly);
+}
+
+void CDataGrapherBase::DrawRowTexts(CDC* dc, const CRect& area, std::vector<CRowText>& texts, CRowTexts& drawn,
+                                    bool changedOnly) {
+  // The texts before the first that changed and after the last that changed stay as they
+  // are (a text whose width changed moves those after it, which then changed too). The
+  // buffer takes a couple of pixels of the gap before the first, for a glyph that starts
+  // left of its place, and ends a couple of pixels before the next unchanged text (the
+  // gaps and the information row's trailing ", " hold no ink).
+  size_t first = 0, last = texts.size();
+  if (changedOnly && drawn.area == area) {
+    while (first < texts.size() && first < drawn.texts.size() && texts[first] == drawn.texts[first]) ++first;
+    if (first == texts.size() && first == drawn.texts.size()) return;
+    if (texts.size() == drawn.texts.size()) {
+      while (last > first + 1 && texts[last - 1] == drawn.texts[last - 1]) --last;
+    }
+  }
+  CRect part = area;
+  if (first > 0) part.left = std::max(area.left, (first < texts.size() ? texts[first].x : drawn.texts[first].x) - 2);
+  if (last < texts.size()) {
+    part.right = texts[last].x - 2;
+  } else if (changedOnly && drawn.area == area) {
+    // Up to where the texts that changed end, old or new, and a glyph's overhang.
+    int end = part.left;
+    for (size_t i = first; i < texts.size(); ++i) end = std::max(end, texts[i].right);
+    for (size_t i = first; i < drawn.texts.size(); ++i) end = std::max(end, drawn.texts[i].right);
+    part.right = std::min(area.right, end + 3);
+  }
+  if (!part.IsRectEmpty()) {
+    CMyMemDC buffer(dc, &part);
+    buffer.FillSolidRect(&part, RGB(0, 0, 0));
+    buffer.SetBkMode(TRANSPARENT);
+    CFont* oldFont = buffer.SelectObject(&SongTi_12_6_Font);
+    for (size_t i = first; i < last; ++i) {
+      buffer.SetTextColor(texts[i].color);
+      buffer.TextOut(texts[i].x, area.top, texts[i].text);
+    }
+    buffer.SelectObject(oldFont);
+  }
+  // Only a row drawn whole onto the window is known to be there for the next tick.
+  CRect clip;
+  const bool whole = dc->GetClipBox(&clip) != ERROR && clip.left <= area.left && clip.top <= area.top &&
+                     clip.right >= area.right && clip.bottom >= area.bottom;
+  drawn.area = whole || first > 0 ? area : CRect();
+  drawn.texts = std::move(texts);
+}
+
+COLORREF CDataGrapherBase::InfoItemText(const char16_t* caption, double value, double reference, bool isPercent,
+                                        CXStringT& text) {
+  if (!std::isfinite(value)) {
+    // A change against a previous close of 0 has no value.
+    text.Format(u"%s--, ", caption);
+    return EqualTextColor;
+  }
+  text.Format(isPercent ? u"%s%.2f%%, " : u"%s%.2f, ", caption, value);
+  if (isPercent) return value > 0 ? RaiseTextColor : (std::fabs(value) < 1e-6 ? EqualTextColor : FallTextColor);
+  return value > reference ? RaiseTextColor : (std::fabs(value - reference) < 1e-6 ? EqualTextColor : FallTextColor);
 }
 
 int CDataGrapherBase::DrawInfoItem(CDC* dc, int x, int y, const char16_t* caption, double value, double reference,
                                    bool isPercent, int right) {
   CXStringT text;
-  COLORREF color;
-  if (!std::isfinite(value)) {
-    // A change against a previous close of 0 has no value.
-    color = EqualTextColor;
-    text.Format(u"%s--, ", caption);
-  } else {
-    if (isPercent) {
-      color = value > 0 ? RaiseTextColor : (std::fabs(value) < 1e-6 ? EqualTextColor : FallTextColor);
-    } else {
-      color = value > reference ? RaiseTextColor
-                                : (std::fabs(value - reference) < 1e-6 ? EqualTextColor : FallTextColor);
-    }
-    text.Format(isPercent ? u"%s%.2f%%, " : u"%s%.2f, ", caption, value);
-  }
+  const COLORREF color = InfoItemText(caption, value, reference, isPercent, text);
   const int width = dc->GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx;
   if (x + width > right) return 0;
   dc->SetTextColor(color);
@@ -372,37 +476,40 @@ int CDataGrapherBase::DrawInfoItem(CDC* dc, int x, int y, const char16_t* captio
 
 void CDataGrapherBase::DrawInfoRow(CDC* dc) {
   if (cache == nullptr || infoRect.Width <= 0 || infoRect.Height <= 0) return;
+  DrawInfoRowLine(dc);
+  DrawInfoRowItems(dc);
+}
+
+void CDataGrapherBase::DrawInfoRowLine(CDC* dc) {
   if (IsFenshi()) {
     DrawSmoothLine(dc, OpaqueArgb(UITEMPLATE_PAGE_SPLITTER_COLOR), 1, infoRect.X + 1, infoRect.GetBottom() - 2,
                    infoRect.X + infoRect.Width, infoRect.GetBottom() - 2);
   } else {
     DrawDottedRowLine(dc, infoRect.X + 1, infoRect.X + infoRect.Width, infoRect.GetBottom());
   }
-  DrawInfoRowItems(dc);
 }
 
-void CDataGrapherBase::DrawInfoRowItems(CDC* dc) {
+void CDataGrapherBase::DrawInfoRowItems(CDC* dc, bool changedOnly) {
   if (cache == nullptr || infoRect.Width <= 0 || infoRect.Height <= 0) return;
   const CRect area = RowBufferRect(infoRect, 2);
   if (area.IsRectEmpty()) return;
-  CMyMemDC buffer(dc, &area);
-  buffer.FillSolidRect(&area, RGB(0, 0, 0));
-  buffer.SetBkMode(TRANSPARENT);
-  buffer.SetTextColor(kRowTextColor);
-  CFont* oldFont = buffer.SelectObject(&SongTi_12_6_Font);
+  std::vector<CRowText> texts;
   const auto* bars = cache->GetKLBaseVector(Mode());
   const int count = bars != nullptr ? static_cast<int>(bars->size()) : 0;
   if (count > 0) {
+    CFont* oldFont = dc->SelectObject(&SongTi_12_6_Font);
+    const auto width = [dc](const CXStringT& text) {
+      return dc->GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx;
+    };
     const int index = CursorBar(count);
     const auto& bar = (*bars)[static_cast<size_t>(index)];
-    const CXStringT date =
-        bar.m_Time.Format(cache->GetKType(Mode()) >= 3 ? u"%Y-%m-%d : " : u"%Y-%m-%d %H:%M:%S : ");
+    CXStringT date = bar.m_Time.Format(cache->GetKType(Mode()) >= 3 ? u"%Y-%m-%d : " : u"%Y-%m-%d %H:%M:%S : ");
     // Whole items only: the small minute windows cannot hold the row, and an item cut at
     // the percent strip would read as another number.
     int x = area.left;
-    const int dateWidth = buffer.GetTextExtent(date.c_str(), static_cast<int>(date.size())).cx;
+    const int dateWidth = width(date);
     if (x + dateWidth <= area.right) {
-      buffer.TextOut(x, area.top, date);
+      texts.push_back({x, x + dateWidth, kRowTextColor, std::move(date)});
       x += dateWidth;
       const double last = PreviousClose(*bars, index);
       struct Item {
@@ -418,14 +525,17 @@ void CDataGrapherBase::DrawInfoRowItems(CDC* dc) {
                             {u" 收: ", bar.m_fClose, last, false},
                             {u" 涨: ", ChangePercent(bar.m_fClose, last), 0, true}};
       for (const Item& item : items) {
-        const int width =
-            DrawInfoItem(&buffer, x, area.top, item.caption, item.value, item.reference, item.isPercent, area.right);
-        if (width == 0) break;
-        x += width;
+        CXStringT text;
+        const COLORREF color = InfoItemText(item.caption, item.value, item.reference, item.isPercent, text);
+        const int itemWidth = width(text);
+        if (x + itemWidth > area.right) break;
+        texts.push_back({x, x + itemWidth, color, std::move(text)});
+        x += itemWidth;
       }
     }
+    dc->SelectObject(oldFont);
   }
-  buffer.SelectObject(oldFont);
+  DrawRowTexts(dc, area, texts, infoTexts, changedOnly);
 }
 
 // ---- Plot.
@@ -435,7 +545,7 @@ void CDataGrapherBase::DrawGrid(CDC* dc) {
     DrawFenshiGrid(dc, priceAxis, plotRect, false);
     return;
   }
-  for (float y : priceLabelYs) DrawDashLine(dc, kGridArgb, 1, 1, 2, plotRect.X + 1, y, plotRect.X + plotRect.Width, y);
+  DrawDottedLines(dc, kGridArgb, plotRect.X + 1, plotRect.X + plotRect.Width, priceLabelYs.data(), priceLabelYs.size());
 }
 
 void CDataGrapherBase::DrawData(CDC* dc) {
@@ -443,17 +553,84 @@ void CDataGrapherBase::DrawData(CDC* dc) {
   DrawGrid(dc);
   if (hasVolumeArea) DrawVolumeGrid(dc);
   if (!AxisUsable(priceAxis)) return;
-  if (isMain) cache->DrawMain(dc, priceAxis, Mode(), formulaId == -1 ? 1 : 2);
-  if (formulaResult != nullptr) {
-    const auto series = cache->GetDataContainer(Mode());
+  const int start = cache->GetStartPos(Mode()), end = cache->GetEndPos(Mode());
+  const int style = formulaId == -1 ? 1 : 2;
+  const auto series = formulaResult != nullptr ? cache->GetDataContainer(Mode()) : nullptr;
+  CRect clip;
+  if (IsFenshi() || !DrawsColumns(dc, start, end, clip)) {
+    if (isMain) cache->DrawMain(dc, priceAxis, Mode(), style);
     if (series == nullptr) return;
-    const int start = cache->GetStartPos(Mode()), end = cache->GetEndPos(Mode());
     if (IsFenshi()) {
       formulaResult->DrawByFenshiMode(dc, *series, start, end, priceAxis);
     } else {
       formulaResult->DrawByKLineMode(dc, *series, start, start, end, priceAxis);
     }
+    return;
   }
+  // A paint of some columns (the newest bars' after a tick) draws the bars that reach into
+  // them: a bar draws over its column and back to the middle of the bar before, and its
+  // marks or the width of its lines beyond them. A line into the first of them starts where
+  // the bar before it was drawn: by this pane's last paint, which drew every bar the page
+  // moved, unless the result is shared with another pane, which places it where it draws
+  // it; then that bar is placed again first, drawing nothing.
+  const float bar = priceAxis.BarWidth;
+  const auto barsReaching = [&](float reach, int& from, int& to) {
+    from = std::max(start, start + static_cast<int>(std::floor((clip.left - reach - priceAxis.Left) / bar)));
+    to = std::min(end, start + static_cast<int>(std::ceil((clip.right + reach - priceAxis.Left) / bar)) + 1);
+  };
+  const auto drawColumns = [&](float reach, bool shared, const std::function<void(int, int)>& draw) {
+    int from = start, to = end;
+    barsReaching(reach, from, to);
+    if (from > start && shared) {
+      const int saved = dc->SaveDC();
+      dc->IntersectClipRect(0, 0, 0, 0);
+      draw(from - 1, from);
+      dc->RestoreDC(saved);
+    }
+    if (from < to) draw(from, to);
+  };
+  if (isMain) {
+    // The candles are the cache's, which every main chart of the stock draws.
+    int from = start, to = end;
+    barsReaching(kCandleReach, from, to);
+    drawColumns(BarReach(from, to), true,
+                [&](int from, int to) { cache->DrawLast(dc, from, to, priceAxis, Mode(), style); });
+  }
+  if (series != nullptr) {
+    drawColumns(kLineReach, formulaResult->GetBeUsedCount() > 1,
+                [&](int from, int to) { formulaResult->DrawByKLineMode(dc, *series, start, from, to, priceAxis); });
+  }
+}
+
+bool CDataGrapherBase::DrawsColumns(CDC* dc, int start, int end, CRect& clip) const {
+  if (priceAxis.BarWidth <= 0 || dc->GetClipBox(&clip) == ERROR) return false;
+  if (clip.left <= plotRect.X && clip.right >= plotRect.GetRight()) return false;
+  return FormulaDrawsNearItsBars(start, end);
+}
+
+float CDataGrapherBase::BarReach(int from, int to) const {
+  // Only a candle with a trade mark reaches beyond the lines.
+  const auto* bars = isMain && cache != nullptr ? cache->GetKLBaseVector(Mode()) : nullptr;
+  if (bars == nullptr) return kLineReach;
+  for (int i = std::max(from, 0); i < std::min(to, static_cast<int>(bars->size())); ++i) {
+    if (GetBarTradeMark((*bars)[static_cast<size_t>(i)]) != 0) return kCandleReach;
+  }
+  return kLineReach;
+}
+
+bool CDataGrapherBase::FormulaDrawsNearItsBars(int from, int to) const {
+  if (formulaResult == nullptr) return true;
+  CFormulaResult& result = *formulaResult;
+  if (result.GetHasError() || !result.GetDrawLineList().empty()) return false;
+  for (int line = 0; line < result.GetOutputLineCount(); ++line) {
+    const CRunnerSlots& places = result.GetLineResult(line).Runners;
+    const int last = std::min(to, static_cast<int>(places.size()));
+    for (int i = std::max(from, 0); i < last; ++i) {
+      double value = 0;
+      if (places.getValue(static_cast<size_t>(i), value) && !places.isPlain(static_cast<size_t>(i))) return false;
+    }
+  }
+  return true;
 }
 
 void CDataGrapherBase::DrawTimeAxis(CDC* dc, bool withCursorLabel) {
@@ -480,19 +657,50 @@ void CDataGrapherBase::Draw(CDC* dc) {
   UpdatePriceRange();
   CalcPriceLabelYs();
   if (hasVolumeArea) CalcVolumeLabelYs();
-  if (!noLeftScale) {
+  // A paint of part of the pane (the newest bars' columns after a tick) leaves out the
+  // strips and rows that cannot reach into it. The left strip's labels and tags stay inside
+  // it but for a frame's pixel, the time axis's line and tag inside it; a row's texts stay
+  // inside the row above its bottom edge, where its line lies (on the plot's top edge).
+  CRect clip;
+  const bool clipped = dc->GetClipBox(&clip) != ERROR;
+  const auto reaches = [&](const RectF& rect, float slack) { return !clipped || Reaches(rect, slack, clip); };
+  const auto rowReaches = [&](const RectF& row) {
+    return !clipped || Reaches(RectF(row.X, row.Y, row.Width, row.Height - 2), 0, clip);
+  };
+  const auto rowLineReaches = [&](const RectF& row) {
+    return !clipped || Reaches(RectF(row.X, row.GetBottom() - 3, row.Width, 4), 0, clip);
+  };
+  RectF titleRow = titleRect;
+  titleRow.Width += static_cast<float>(titleReserve);
+  if (!noLeftScale && reaches(leftScaleRect, 2)) {
     DrawFrame(dc, true);
     DrawVolumeScale(dc);
   }
-  DrawTitle(dc);
-  DrawInfoRow(dc);
+  if (rowReaches(titleRow)) {
+    DrawTitle(dc);
+  } else if (cache != nullptr && rowLineReaches(titleRow)) {
+    DrawTitleLine(dc);
+  }
+  if (rowReaches(infoRect)) {
+    DrawInfoRow(dc);
+  } else if (cache != nullptr && infoRect.Width > 0 && infoRect.Height > 0 && rowLineReaches(infoRect)) {
+    DrawInfoRowLine(dc);
+  }
   DrawData(dc);
   DrawRightScale(dc, true);
-  if (!noLeftScale && hasTimeAxis) DrawTimeAxis(dc, true);
+  if (!noLeftScale && hasTimeAxis && reaches(timeAxisRect, 0)) DrawTimeAxis(dc, true);
   if (hasVolumeArea) DrawVolumeBars(dc);
   RectF area = plotRect;
   if (hasVolumeArea) area.Height += volumeRect.Height;
   DrawCrossLine(dc, area);
+  // A whole paint shows the indicator as it is now: the next tick compares with that.
+  if (!IsFenshi() && cache != nullptr &&
+      (!clipped || (clip.left <= wholeRect.X && clip.top <= wholeRect.Y && clip.right >= wholeRect.GetRight() &&
+                    clip.bottom >= wholeRect.GetBottom()))) {
+    tickBars = cache->GetSizeOfData(Mode());
+    EarlierFormulaValuesUnchanged(cache->GetStartPos(Mode()), tickBars);
+    NewestUnchanged(tickBars);
+  }
 }
 
 void CDataGrapherBase::DrawLastBars(CDC* dc) {
@@ -563,6 +771,100 @@ bool CDataGrapherBase::IntradayRoundColumns(CRect& columns) {
                   static_cast<int>(std::ceil(std::min(plotRect.GetRight(), PosToX(priceAxis, right) + reach))),
                   static_cast<int>(std::ceil(bottom)));
   return !columns.IsRectEmpty();
+}
+
+bool CDataGrapherBase::KLineTickColumns(CRect& columns) {
+  if (IsFenshi() || cache == nullptr) return false;
+  const int n = cache->GetSizeOfData(Mode());
+  const int told = std::exchange(tickBars, n);
+  const int start = cache->GetStartPos(Mode()), end = cache->GetEndPos(Mode());
+  const bool rangeMoved = UpdatePriceRange();
+  // The values are kept whatever this tick does, so the next one compares with what this
+  // one leaves on the screen.
+  const bool earlierUnchanged = EarlierFormulaValuesUnchanged(start, n);
+  const bool newestUnchanged = NewestUnchanged(n);
+  if (rangeMoved || !earlierUnchanged || told != n || n < 2 || end != n || !AxisUsable(priceAxis) ||
+      priceAxis.BarWidth <= 0) {
+    return false;
+  }
+  // The cross line's tags follow the cursor bar's price; coloured K-lines and a trading
+  // system's marks may change earlier bars; other drawings than plain lines may reach
+  // anywhere.
+  if (CDataCacheEngine::GetIsCrossLineMode() || cache->GetCurPos(Mode()) >= 0) return false;
+  if (isMain && (cache->GetWckxFormulaID() != -1 || cache->GetTradeFormulaID() != -1)) return false;
+  if (!FormulaDrawsNearItsBars(start, n)) return false;
+  // The main chart's range follows the newest bar only when a new bar starts: a bar that
+  // left it is drawn beyond the plot.
+  const auto& newest = cache->GetKLBaseVector(Mode())->back();
+  if (isMain && (newest.m_fHigh > priceAxis.TopPrice || newest.m_fLow < priceAxis.BottomPrice)) return false;
+  // A broadcast that brought nothing for this stock leaves the pane as it is.
+  if (newestUnchanged) {
+    columns.SetRectEmpty();
+    return true;
+  }
+  // From the middle of the bar before the newest, where its lines into the newest start.
+  const float reach = BarReach(n - 2, n);
+  const float left = PosToX(priceAxis, n - 2 - start) - reach;
+  const float right = PosToX(priceAxis, n - 1 - start) + priceAxis.BarWidth / 2 + reach;
+  columns.SetRect(static_cast<int>(std::floor(std::max(plotRect.X, left))), static_cast<int>(plotRect.Y),
+                  static_cast<int>(std::ceil(std::min(plotRect.GetRight(), right))),
+                  static_cast<int>(std::ceil(plotRect.GetBottom())));
+  return !columns.IsRectEmpty();
+}
+
+bool CDataGrapherBase::NewestUnchanged(int bars) {
+  const auto* series = cache != nullptr ? cache->GetKLBaseVector(Mode()) : nullptr;
+  if (series == nullptr || bars < 1 || static_cast<int>(series->size()) < bars) {
+    tickNewestKnown = false;
+    return false;
+  }
+  const auto& bar = (*series)[static_cast<size_t>(bars - 1)];
+  bool same = tickNewestKnown && bar.m_Time == tickNewest.m_Time && bar.m_fOpen == tickNewest.m_fOpen &&
+              bar.m_fHigh == tickNewest.m_fHigh && bar.m_fLow == tickNewest.m_fLow &&
+              bar.m_fClose == tickNewest.m_fClose && bar.m_fVolume == tickNewest.m_fVolume &&
+              bar.m_fAmount == tickNewest.m_fAmount && bar.m_fLastClose == tickNewest.m_fLastClose;
+  tickNewest = bar;
+  tickNewestKnown = true;
+  const int lines = formulaResult != nullptr ? formulaResult->GetOutputLineCount() : 0;
+  same = same && static_cast<int>(tickNewestValues.size()) == lines;
+  tickNewestValues.resize(static_cast<size_t>(lines));
+  for (int line = 0; line < lines; ++line) {
+    double value = 0;
+    if (!formulaResult->GetLineResult(line).Runners.getValue(static_cast<size_t>(bars - 1), value)) value = NAN;
+    same = same && std::memcmp(&value, &tickNewestValues[static_cast<size_t>(line)], sizeof value) == 0;
+    tickNewestValues[static_cast<size_t>(line)] = value;
+  }
+  return same;
+}
+
+bool CDataGrapherBase::EarlierFormulaValuesUnchanged(int start, int bars) {
+  if (formulaResult == nullptr) {
+    tickResult.reset();
+    tickValues.clear();
+    tickPresent.clear();
+    return true;
+  }
+  const CFormulaResult& result = *formulaResult;
+  const size_t perLine = static_cast<size_t>(std::max(0, bars - 1 - start));
+  const size_t count = perLine * static_cast<size_t>(result.GetOutputLineCount());
+  bool same = tickResult.lock() == formulaResult && tickStart == start && tickValues.size() == count;
+  tickValues.resize(count);
+  tickPresent.resize(count);
+  size_t k = 0;
+  for (int line = 0; line < result.GetOutputLineCount(); ++line) {
+    const CRunnerSlots& places = result.GetLineResult(line).Runners;
+    for (size_t i = static_cast<size_t>(start); i < static_cast<size_t>(start) + perLine; ++i, ++k) {
+      double value = 0;
+      const uint8_t present = places.getValue(i, value) ? 1 : 0;
+      // Bit for bit, so that a value that is not a number equals itself.
+      same = same && present == tickPresent[k] && std::memcmp(&value, &tickValues[k], sizeof value) == 0;
+      tickValues[k] = value;
+      tickPresent[k] = present;
+    }
+  }
+  tickResult = formulaResult;
+  tickStart = start;
+  return same;
 }
 
 // ---- Range selection.

@@ -58,6 +58,12 @@ class CDataGrapherBase {
   // the round moved more than that (the price or volume range, the day, a formula's lines,
   // the cross line or its tags), and the pane is to be painted whole.
   bool IntradayRoundColumns(CRect& columns);
+  // After a real-time tick, the area of a K-line pane the tick changed besides its rows:
+  // the columns of the newest bar and of the bar before it (whose lines into the newest bar
+  // moved) over the plot, empty when the newest bar did not change. False when the tick
+  // moved more than that (a new bar, the scale, an indicator's earlier values, the cross
+  // line or its tags), and the pane is to be painted whole.
+  bool KLineTickColumns(CRect& columns);
   bool SnapRangeToBars(CRect& range, int& first, int& last);
   void ZoomToRange(const CRect& range);
 
@@ -65,8 +71,15 @@ class CDataGrapherBase {
   void CalcPriceLabelYs();
   void CalcVolumeLabelYs();
   void DrawVolumeScale(CDC* dc);
-  // The information row's text, replaced as a whole (the row's line is left as it is).
-  void DrawInfoRowItems(CDC* dc);
+  // The information and title rows' texts, each row replaced through one buffer (the row's
+  // line is left as it is). With `changedOnly` (a tick) the texts up to the first that
+  // differs from the row last drawn whole stay as they are, and a row that did not change
+  // is not drawn.
+  void DrawInfoRowItems(CDC* dc, bool changedOnly = false);
+  void DrawTitleItems(CDC* dc, bool changedOnly = false);
+  // The lines under the title and the information rows alone.
+  void DrawTitleLine(CDC* dc);
+  void DrawInfoRowLine(CDC* dc);
   void DrawGrid(CDC* dc);
   void DrawVolumeGrid(CDC* dc);
   void DrawVolumeBars(CDC* dc);
@@ -79,6 +92,9 @@ class CDataGrapherBase {
   // item that would not end by `right` is not drawn (0).
   int DrawInfoItem(CDC* dc, int x, int y, const char16_t* caption, double value, double reference, bool isPercent,
                    int right = INT_MAX);
+  // The text of such an item; its colour.
+  static COLORREF InfoItemText(const char16_t* caption, double value, double reference, bool isPercent,
+                               CXStringT& text);
 
   // ---- The cross line, its tags and the hit tests (DataGrapherCursor.cpp).
   // The mouse moved (client coordinates): the cross line follows it, and the rows and
@@ -141,6 +157,22 @@ class CDataGrapherBase {
   int roundBars = -1;
 
  protected:
+  // How far the drawing of bars [from, to) reaches beyond their columns and the lines
+  // joining them (pixels).
+  float BarReach(int from, int to) const;
+  // Whether the indicator's drawing of bars [from, to) stays within the bars' own columns
+  // and the lines joining them: plain values only, no free lines, texts or icons.
+  bool FormulaDrawsNearItsBars(int from, int to) const;
+  // Whether the indicator's values before the newest of `bars` bars, from `start` on, are
+  // those the last tick saw; the values are kept for the next tick.
+  bool EarlierFormulaValuesUnchanged(int start, int bars);
+  // Whether the newest of `bars` bars and the indicator's values there are those the last
+  // tick saw; they are kept for the next tick.
+  bool NewestUnchanged(int bars);
+  // Whether a paint draws only the bars that reach into its clip box (`clip`): a paint of
+  // some columns of a pane whose indicator draws near its bars.
+  bool DrawsColumns(CDC* dc, int start, int end, CRect& clip) const;
+
   KLINE_MODE Mode() const { return static_cast<KLINE_MODE>(klineMode); }
   bool IsFenshi() const { return klineMode == KLINE_MODE_FST; }
   // The bar index the title and information rows show: the cursor bar clamped into a
@@ -156,4 +188,33 @@ class CDataGrapherBase {
   void DrawCursorTimeLabel(CDC* dc);
   void DrawCursorPercentTag(CDC* dc);
   void DrawCrossLine(CDC* dc, const RectF& area);
+
+ private:
+  // One text of a row: where it starts and ends, its colour, its characters.
+  struct CRowText {
+    int x;
+    int right;
+    COLORREF color;
+    CXStringT text;
+    bool operator==(const CRowText&) const = default;
+  };
+  // A row's texts as last drawn over `area` (empty: not known to be on the window).
+  struct CRowTexts {
+    CRect area;
+    std::vector<CRowText> texts;
+  };
+  void DrawRowTexts(CDC* dc, const CRect& area, std::vector<CRowText>& texts, CRowTexts& drawn, bool changedOnly);
+  CRowTexts titleTexts;
+  CRowTexts infoTexts;
+
+  // What the last tick saw of a K-line pane: its bar count (-1: none yet, or another stock
+  // since) and its indicator's values from the page's first bar.
+  int tickBars = -1;
+  std::weak_ptr<CFormulaResult> tickResult;
+  int tickStart = -1;
+  std::vector<double> tickValues;
+  std::vector<uint8_t> tickPresent;
+  bool tickNewestKnown = false;
+  tag_KLINE_STRUCT::KLBaseType tickNewest;
+  std::vector<double> tickNewestValues;
 };

@@ -330,11 +330,18 @@ bool CKLineAndFormulaWndBase::OnRealTimeUpdate() {
     }
     return newBar;
   }
-  if (!m_pGrapher->UpdatePriceRange() && !newBar) {
-    if (m_hWnd != 0 && ::IsWindow(m_hWnd)) {
-      CClientDC dc(this);
-      m_pGrapher->DrawLastBars(&dc);
-    }
+  // A tick that changed only the newest bar changes the K-line pane's rows and the columns
+  // of its newest bars: the rows are replaced at once, the columns painted by the full
+  // paint, once for the ticks that came before the next paint. A tick that moves more (a
+  // new bar, the scale, an indicator's earlier values) has the pane painted whole.
+  CRect columns;
+  const bool columnsOnly = m_pGrapher->KLineTickColumns(columns) && !newBar;
+  if (columnsOnly && columns.IsRectEmpty()) return newBar;  // nothing of this stock changed
+  if (columnsOnly && m_hWnd != 0 && ::IsWindow(m_hWnd)) {
+    CClientDC dc(this);
+    m_pGrapher->DrawTitleItems(&dc, true);
+    if (m_pGrapher->isMain) m_pGrapher->DrawInfoRowItems(&dc, true);
+    InvalidateRect(&columns, FALSE);
   } else {
     InvalidateGrapher();
   }

@@ -4,7 +4,12 @@
 // commands.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QImage>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 #include <functional>
 #include <memory>
@@ -22,6 +27,7 @@
 #include "platform/qt/Menu.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
+#include "store/realtime/RealtimeRecord.h"
 #include "store/setting/SystemSetting.h"
 #include "store/template/StockTemplateMemoryDb.h"
 #include "store/watch/CustomChoiceMemoryDb.h"
@@ -55,6 +61,9 @@ class CChartbaseProbeWnd : public CKLineAndFormulaWndBase {
 
   void OnDraw(CDC* dc) override {
     ++draws;
+    CRect box;
+    dc->GetClipBox(&box);
+    paintBoxes.push_back(box);
     CKLineAndFormulaWndBase::OnDraw(dc);
   }
   void OnSize(UINT type, int cx, int cy) override {
@@ -73,6 +82,7 @@ class CChartbaseProbeWnd : public CKLineAndFormulaWndBase {
   using CKLineAndFormulaWndBase::RestoreFormulaID;
 
   int draws = 0;
+  std::vector<CRect> paintBoxes;  // what each paint covered
   bool realPicker = false;
   int pickerAnswer = -1;
   std::vector<std::pair<int, int>> pickerRuns;  // (mode, restriction)
@@ -793,13 +803,16 @@ TEST_F(ChartWndBaseTest, RealTimeQuotesRepaintWhatTheLastMergeChanged) {
   days->m_bNewBar = 0;
   days->m_bNeedRecalc = 0;
   bool newBar = true;
-  // Nothing new: only the last bars are drawn, straight into the window.
+  // Nothing new for this stock: nothing is painted (the next test shows what a tick paints).
   EXPECT_FALSE(kline.Repaints([&] { newBar = kline.OnRealTimeUpdate(); }));
   EXPECT_FALSE(newBar);
   // A bar appended to a K-line chart: a whole repaint, and the subclass hears of it.
   days->m_bNewBar = 1;
+  kline.paintBoxes.clear();
   EXPECT_TRUE(kline.Repaints([&] { newBar = kline.OnRealTimeUpdate(); }));
   EXPECT_TRUE(newBar);
+  ASSERT_EQ(kline.paintBoxes.size(), 1u);
+  EXPECT_EQ(kline.paintBoxes[0], kline.GetGrapherRect());
   // Back-filled minutes matter only to periods up to 60 minutes.
   days->m_bNewBar = 0;
   days->m_bNeedRecalc = 1;
@@ -814,6 +827,98 @@ TEST_F(ChartWndBaseTest, RealTimeQuotesRepaintWhatTheLastMergeChanged) {
   EXPECT_TRUE(kline.Repaints([&] { newBar = kline.OnRealTimeUpdate(); }));
   EXPECT_TRUE(newBar);
   minutes->m_bNeedRecalc = 0;
+}
+
+// A tick that trades the newest bar within the page's scale has each K-line pane paint the
+// columns of its newest bars alone, and the picture equals the whole pane painted after the
+// tick, pixel for pixel. A tick that moves an indicator's earlier values (a formula that sets
+// bars before the newest) or its scale has the pane painted whole (a new bar does too, as
+// the test before shows).
+TEST_F(ChartWndBaseTest, AKLineTickPaintsTheNewestColumnsToTheWholePaintsPicture) {
+  // MACD-like lines and sticks; a line set back over earlier bars when the close passes 40,
+  // held in a fixed scale by two constant lines; averages over the candles.
+  const int macd = AddFormula(u"MACD", u"DIF:EMA(CLOSE(),12)-EMA(CLOSE(),26);DEA:EMA(DIF,9);MACD:(DIF-DEA)*2,COLORSTICK;");
+  const int back = AddFormula(u"BACK", u"B:BACKSET(CLOSE()>40,3);TOP:2;BOTTOM:-1;");
+  const int ma = AddFormula(u"MA", u"MA5:MA(CLOSE(),5);MA10:MA(CLOSE(),10);");
+  struct Tick {
+    const char* what;
+    int formula;
+    float close;       // the newest bar's new close (its high and low follow it); the stock's
+                       // bars stay from one case to the next
+    bool columnsOnly;  // the main pane and the indicator pane paint the newest columns alone
+    bool tradeMarks = false;  // buy marks left under the newest bars
+  };
+  const Tick ticks[] = {{"within the scale", macd, 22.1f, true},
+                        {"averages shared with the main chart", ma, 22.2f, true},
+                        {"trade marks under the newest bars", macd, 22.3f, true, true},
+                        {"a new indicator extreme", macd, 30.0f, false},
+                        {"earlier values set back", back, 45.0f, false}};
+  for (const Tick& tick : ticks) {
+    SCOPED_TRACE(tick.what);
+    SelectStock(u"600000", 120);
+    CChartbaseProbeWnd main(Pane::KLineMain), vice(Pane::KLineVice);
+    Make(main, 1, 44, CRect(0, 0, 700, 330));
+    Make(vice, 1, 45, CRect(0, 330, 640, 560));  // narrower: its bars lie elsewhere
+    ASSERT_EQ(main.m_pGrapher->formulaId, ma);  // the main chart's averages by name
+    vice.SendMessage(WM_COMMAND, static_cast<WPARAM>(tick.formula));
+    auto cache = main.m_pGrapher->cache;
+    auto days = cache->GetDataContainer(KLINE_MODE_KLINE);
+    ASSERT_NE(days, nullptr);
+    auto& bars = days->m_BaseVector;
+    for (size_t back = 1; back <= 4; ++back) bars[bars.size() - back].m_bReserved = tick.tradeMarks ? 1 : 0;
+    for (CChartbaseProbeWnd* wnd : {&main, &vice}) wnd->UpdateWindow();
+    days->m_bNewBar = 0;
+    days->m_bNeedRecalc = 0;
+    // The newest bar trades on: the cache takes the tick, then the windows are told.
+    auto& newest = days->m_BaseVector.back();
+    newest.m_fClose = tick.close;
+    newest.m_fHigh = std::max(newest.m_fHigh, tick.close);
+    newest.m_fLow = std::min(newest.m_fLow, tick.close);
+    tag_REALTIME_STRUCT quote;
+    quote.m_StockID = cache->GetStockID();
+    cache->UpdateRealTime(quote, true);
+    for (CChartbaseProbeWnd* wnd : {&main, &vice}) {
+      wnd->paintBoxes.clear();
+      wnd->SendMessage(StockMessage(SMT_UpdateRealTime));
+      wnd->UpdateWindow();
+      const CDataGrapherBase& painter = *wnd->m_pGrapher;
+      ASSERT_EQ(wnd->paintBoxes.size(), 1u) << (wnd == &main ? "main" : "vice");
+      const CRect box = wnd->paintBoxes[0];
+      if (wnd == &main && tick.formula == back) {
+        // The main pane does not show the indicator; its newest bar left its scale.
+        EXPECT_EQ(box, wnd->GetGrapherRect());
+        continue;
+      }
+      if (!tick.columnsOnly) {
+        EXPECT_EQ(box, wnd->GetGrapherRect());
+        continue;
+      }
+      // Two bars' columns and a little, over the plot, at its right end.
+      EXPECT_LT(box.Width(), 4 * painter.priceAxis.BarWidth + 30);
+      EXPECT_EQ(box.top, static_cast<int>(painter.plotRect.Y));
+      EXPECT_EQ(box.bottom, static_cast<int>(std::ceil(painter.plotRect.GetBottom())));
+      EXPECT_GE(box.right, static_cast<int>(CDataGrapherBase::PosToX(painter.priceAxis,
+                                                                   cache->GetDisplaySizeOfPage(KLINE_MODE_KLINE) - 1)));
+      // The picture the tick left equals the whole pane painted now.
+      const QImage ticked = vt::test::BackingImage(*wnd);
+      wnd->InvalidateGrapher();
+      wnd->UpdateWindow();
+      const QImage whole = vt::test::BackingImage(*wnd);
+      ASSERT_TRUE(QDir().mkpath(QStringLiteral(VT_RENDER_DIR)));
+      const std::string name = wnd == &main ? "chart_kline_tick_main" : "chart_kline_tick_indicator";
+      ticked.save(QString::fromStdString(std::string(VT_RENDER_DIR) + "/" + name + ".png"));
+      whole.save(QString::fromStdString(std::string(VT_RENDER_DIR) + "/" + name + "_whole.png"));
+      int differing = 0;
+      for (int y = 0; y < whole.height(); ++y) {
+        for (int x = 0; x < whole.width(); ++x) differing += ticked.pixel(x, y) != whole.pixel(x, y);
+      }
+      EXPECT_EQ(differing, 0);
+      // Told again with nothing new (quotes of other stocks), the pane paints nothing.
+      EXPECT_FALSE(wnd->Repaints([&] { wnd->SendMessage(StockMessage(SMT_UpdateRealTime)); }));
+    }
+    main.DestroyWindow();
+    vice.DestroyWindow();
+  }
 }
 
 TEST_F(ChartWndBaseTest, KeysRedrawTheCursorAndDropTheSelectionWhenTheChartMoves) {
