@@ -234,4 +234,33 @@ TEST_F(QueueTest, TheIdleUpdateRunsOnceAfterMessagesAndNeverForTimerTicksAlone) 
   EXPECT_EQ(updates, 1);
 }
 
+// A message within the spacing of the last run costs no wake-up of its own: its run comes
+// with the next time the thread wakes anyway (here a timer's tick past the spacing).
+TEST_F(QueueTest, AMessageSoonAfterAnIdleUpdateLeavesItsRunToTheNextWakeUp) {
+  CTestWnd wnd;
+  ASSERT_TRUE(wnd.Make(nullptr, CRect(0, 0, 10, 10)));
+  int ticks = 0;
+  wnd.hook = [&](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_TIMER) ++ticks;
+    return std::nullopt;
+  };
+  std::vector<int> ticksAtRun;
+  const int key = 0;
+  CIdleUpdate::Add(&key, [&] { ticksAtRun.push_back(ticks); });
+  struct Removal {
+    const void* key;
+    ~Removal() { CIdleUpdate::Remove(key); }
+  } removal{&key};
+  PumpUntil([] { return false; }, std::chrono::milliseconds(2 * CIdleUpdate::kSpacingMs));
+  ticksAtRun.clear();
+
+  PostMessage(wnd.m_hWnd, kNumber, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return ticksAtRun.size() == 1; }));
+  PostMessage(wnd.m_hWnd, kNumber, 0, 0);
+  wnd.SetTimer(1, 2 * CIdleUpdate::kSpacingMs);
+  ASSERT_TRUE(PumpUntil([&] { return ticksAtRun.size() == 2; }, std::chrono::seconds(5)));
+  wnd.KillTimer(1);
+  EXPECT_EQ(ticksAtRun[1], 1);
+}
+
 }  // namespace
