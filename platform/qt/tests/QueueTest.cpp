@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/qt/IdleUpdate.h"
+#include "platform/qt/StallClock.h"
 #include "platform/qt/tests/TestWindow.h"
 
 namespace {
@@ -261,6 +262,30 @@ TEST_F(QueueTest, AMessageSoonAfterAnIdleUpdateLeavesItsRunToTheNextWakeUp) {
   ASSERT_TRUE(PumpUntil([&] { return ticksAtRun.size() == 2; }, std::chrono::seconds(5)));
   wnd.KillTimer(1);
   EXPECT_EQ(ticksAtRun[1], 1);
+}
+
+// The longest round of the UI thread's loop is measured (here one event that holds the
+// thread); a round left out, as a test's own query is, is not.
+TEST_F(QueueTest, TheStallClockMeasuresTheLongestRoundOfTheLoopButNotOneLeftOut) {
+  using std::chrono::milliseconds;
+  CStallClock::Start();
+  PumpUntil([] { return false; }, milliseconds(20));
+  CStallClock::TakeLongestUs();
+  const auto holdFor = [](bool leaveOut) {
+    bool done = false;
+    QTimer::singleShot(0, [&] {
+      if (leaveOut) CStallClock::LeaveOutThisRound();
+      std::this_thread::sleep_for(milliseconds(100));
+      done = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return done; }));
+    PumpUntil([] { return false; }, milliseconds(20));  // the round ends when the loop next waits
+    return CStallClock::TakeLongestUs();
+  };
+  EXPECT_GE(holdFor(false), 100000);
+  EXPECT_LT(CStallClock::TakeLongestCpuUs(), 100000);  // it slept: no work
+  EXPECT_LT(holdFor(true), 100000);
+  EXPECT_EQ(CStallClock::TakeLongestUs(), 0);
 }
 
 }  // namespace
