@@ -203,58 +203,44 @@ TEST_F(QueueTest, AQuoteRateStreamOfPostsLeavesRoomForInputAndPaint) {
   for (size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], i);
 }
 
+// A window that counts its timer ticks, and an idle update that the test watches, added
+// once what the window's making and earlier tests left has run.
+class IdleUpdateTest : public QueueTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(wnd.Make(nullptr, CRect(0, 0, 10, 10)));
+    wnd.hook = [this](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (message == WM_TIMER) ++ticks;
+      return std::nullopt;
+    };
+    CIdleUpdate::Add(this, [this] { ticksAtRun.push_back(ticks); });
+    PumpUntil([] { return false; }, std::chrono::milliseconds(2 * CIdleUpdate::kSpacingMs));
+    ticksAtRun.clear();
+  }
+  void TearDown() override { CIdleUpdate::Remove(this); }
+
+  CTestWnd wnd;
+  int ticks = 0;
+  std::vector<int> ticksAtRun;  // the ticks seen when each update ran
+};
+
 // The bars' command-UI update follows what the program does, never a clock: a timer's
 // ticks alone do not run it, a handled message runs it once, however many arrive.
-TEST_F(QueueTest, TheIdleUpdateRunsOnceAfterMessagesAndNeverForTimerTicksAlone) {
-  CTestWnd wnd;
-  ASSERT_TRUE(wnd.Make(nullptr, CRect(0, 0, 10, 10)));
-  int ticks = 0;
-  wnd.hook = [&](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
-    if (message == WM_TIMER) ++ticks;
-    return std::nullopt;
-  };
-  int updates = 0;
-  const int key = 0;
-  CIdleUpdate::Add(&key, [&] { ++updates; });
-  struct Removal {
-    const void* key;
-    ~Removal() { CIdleUpdate::Remove(key); }
-  } removal{&key};
-  // What the window's making and earlier tests left runs first.
-  PumpUntil([] { return false; }, std::chrono::milliseconds(2 * CIdleUpdate::kSpacingMs));
-  updates = 0;
-
+TEST_F(IdleUpdateTest, TheIdleUpdateRunsOnceAfterMessagesAndNeverForTimerTicksAlone) {
   wnd.SetTimer(1, 10);
   ASSERT_TRUE(PumpUntil([&] { return ticks >= 40; }));  // well past the update's spacing
   wnd.KillTimer(1);
-  EXPECT_EQ(updates, 0);
+  EXPECT_TRUE(ticksAtRun.empty());
 
   for (int i = 0; i < 20; ++i) PostMessage(wnd.m_hWnd, kNumber, 0, 0);
-  ASSERT_TRUE(PumpUntil([&] { return updates > 0; }));
-  PumpUntil([&] { return updates > 1; }, std::chrono::milliseconds(3 * CIdleUpdate::kSpacingMs));
-  EXPECT_EQ(updates, 1);
+  ASSERT_TRUE(PumpUntil([&] { return !ticksAtRun.empty(); }));
+  PumpUntil([&] { return ticksAtRun.size() > 1; }, std::chrono::milliseconds(3 * CIdleUpdate::kSpacingMs));
+  EXPECT_EQ(ticksAtRun.size(), 1u);
 }
 
 // A message within the spacing of the last run costs no wake-up of its own: its run comes
 // with the next time the thread wakes anyway (here a timer's tick past the spacing).
-TEST_F(QueueTest, AMessageSoonAfterAnIdleUpdateLeavesItsRunToTheNextWakeUp) {
-  CTestWnd wnd;
-  ASSERT_TRUE(wnd.Make(nullptr, CRect(0, 0, 10, 10)));
-  int ticks = 0;
-  wnd.hook = [&](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
-    if (message == WM_TIMER) ++ticks;
-    return std::nullopt;
-  };
-  std::vector<int> ticksAtRun;
-  const int key = 0;
-  CIdleUpdate::Add(&key, [&] { ticksAtRun.push_back(ticks); });
-  struct Removal {
-    const void* key;
-    ~Removal() { CIdleUpdate::Remove(key); }
-  } removal{&key};
-  PumpUntil([] { return false; }, std::chrono::milliseconds(2 * CIdleUpdate::kSpacingMs));
-  ticksAtRun.clear();
-
+TEST_F(IdleUpdateTest, AMessageSoonAfterAnIdleUpdateLeavesItsRunToTheNextWakeUp) {
   PostMessage(wnd.m_hWnd, kNumber, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return ticksAtRun.size() == 1; }));
   PostMessage(wnd.m_hWnd, kNumber, 0, 0);
