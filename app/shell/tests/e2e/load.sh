@@ -40,7 +40,9 @@ import json, os, signal, statistics, subprocess, sys, time
 
 program, shot, renders = sys.argv[1:4]
 probe_file = os.environ["VANTORA_PROBE"]
-quotes_per_second = 50 * 100
+stocks = int(os.environ["VANTORA_SIM_STOCKS"])
+securities = stocks + 4  # a round quotes every security, the indexes with the stocks
+quotes_per_second = securities * 100
 load_seconds = 60
 warm_up_seconds = 15
 key_every_seconds = 2.5  # an Escape and a digit each time
@@ -109,13 +111,21 @@ def probe(timeout=20):
     return None
 
 
-def wait_for(condition, what, timeout=60):
+def poll(condition, timeout):
+    """The first state that meets the condition within the timeout, else None."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         state = probe()
         if state is not None and condition(state):
             return state
         time.sleep(0.1)
+    return None
+
+
+def wait_for(condition, what, timeout=60):
+    state = poll(condition, timeout)
+    if state is not None:
+        return state
     fail(f"timed out waiting for {what}")
 
 
@@ -174,19 +184,29 @@ while not os.path.exists(shot):
 os.remove(shot)
 time.sleep(1)
 
+
 def percentile(values, fraction):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
 
 
-def wizard_choose(text, what):
-    """Types `text` into the keyboard wizard (its first key opens it) and takes the choice."""
-    key(text[0])
-    wait_for(lambda s: s.get("wizard"), f"the wizard for {what}")
-    if len(text) > 1:
-        subprocess.run(["xdotool", "type", "--delay", "100", text[1:]], check=True)
-    time.sleep(0.5)
-    key("Return")
+def wizard_choose(text, what, chosen):
+    """Types `text` into the keyboard wizard (its first key opens it) and takes the choice;
+    the state once `chosen` holds. A loaded machine may still be filling the wizard's list
+    when Enter comes: then the choice is made again."""
+    for _ in range(3):
+        key(text[0])
+        wait_for(lambda s: s.get("wizard"), f"the wizard for {what}")
+        if len(text) > 1:
+            subprocess.run(["xdotool", "type", "--delay", "100", text[1:]], check=True)
+        time.sleep(1)
+        key("Return")
+        state = poll(lambda s: not s.get("wizard") and chosen(s), 15)
+        if state is not None:
+            return state
+        if poll(lambda s: s.get("wizard"), 1) is not None:
+            key("Escape")
+    fail(f"timed out waiting for {what}")
 
 
 def indicators(state):
@@ -199,16 +219,17 @@ def kline_page(state):
     return state.get("view") == 2 and state.get("page", {}).get("kind") == 2
 
 
+def hu_shen_a_list(state):
+    return state["quote_list"].get("visible") and state["quote_list"].get("current") == 2 \
+        and state["quote_list"].get("rows", 0) >= stocks
+
+
 # The quote-list page first (wizard code 60 shows 沪深A股); it stays open behind the chart.
-wizard_choose("60", "code 60")
-wait_for(lambda s: not s.get("wizard") and s["quote_list"].get("visible")
-         and s["quote_list"].get("current") == 2 and s["quote_list"].get("rows", 0) >= 40,
-         "the 沪深A股 quote list")
+wizard_choose("60", "the 沪深A股 quote list", hu_shen_a_list)
 
 # The stock's K-line page, as a user opens it: the stock in the wizard, F5 for its K-line
 # page (the main chart and one indicator window), Alt+3 for a second indicator window.
-wizard_choose(code, code)
-wait_for(lambda s: not s.get("wizard") and s["stock"].get("code", "").startswith(code), f"stock {code} chosen")
+wizard_choose(code, f"stock {code} chosen", lambda s: s["stock"].get("code", "").startswith(code))
 key("F5")
 wait_for(lambda s: kline_page(s) and len(indicators(s)) >= 1, "the K-line page")
 key("alt+3")
@@ -265,10 +286,7 @@ if os.path.exists(shot):
 # process id) must stay under half a core.
 key("Escape")
 wait_for(lambda s: not s.get("wizard"), "the wizard to close")
-wizard_choose("60", "code 60")
-listed = wait_for(lambda s: not s.get("wizard") and s["quote_list"].get("visible")
-                  and s["quote_list"].get("current") == 2 and s["quote_list"].get("rows", 0) >= 40,
-                  "the 沪深A股 quote list")
+listed = wizard_choose("60", "the 沪深A股 quote list", hu_shen_a_list)
 print(f"quote list rows: {listed['quote_list']['rows']}, frame maximised: {listed.get('frame_zoomed')}")
 
 
@@ -311,7 +329,7 @@ for what, column in (("stall", 0), ("round of CPU work", 1)):
 in_flight = counters_b["realtime_quotes_received"] - counters_b["realtime_quotes_broadcast"]
 print(f"quotes received by the centre {counters_b['realtime_quotes_received']}, "
       f"told to the windows {counters_b['realtime_quotes_broadcast']}")
-if not 0 <= in_flight <= 50:
+if not 0 <= in_flight <= securities:
     failures.append(f"{in_flight} quotes received but not told to the windows")
 if rate < 0.9 * quotes_per_second:
     failures.append(f"the feed reached {rate:.0f} quotes a second, below 90% of {quotes_per_second}")
