@@ -26,6 +26,7 @@
 #include "app/widgets/HtmlHosting.h"
 #include "dispatch/Relayhub.h"
 #include "net/extended/Plusfeed.h"
+#include "platform/qt/StallClock.h"
 
 namespace {
 
@@ -80,6 +81,11 @@ class CProgramApp : public CVantoraApp {
       RegisterTestProbeCounter("realtime_broadcasts", [] { return CRelayhub::GetRealTimeBroadcasts(); });
       // Whether the extended-data client is logged in to its server.
       RegisterTestProbeCounter("plusfeed_logged_in", [] { return CPlusfeed::IsLoggedIn() ? 1 : 0; });
+      // The load test's longest stall of the UI thread since its last query, and the most
+      // CPU time the thread spent in one round of its loop.
+      CStallClock::Start();
+      RegisterTestProbeCounter("ui_longest_stall_us", [] { return CStallClock::TakeLongestUs(); });
+      RegisterTestProbeCounter("ui_longest_round_cpu_us", [] { return CStallClock::TakeLongestCpuUs(); });
     }
     // SIGUSR1 answers from before the start-up on, so a test can see the login dialog too.
     const char* path = std::getenv("VANTORA_SCREENSHOT");

@@ -60,6 +60,7 @@
 #include "formula/cache/DataCacheEngine.h"
 #include "net/account/Wirebridge.h"
 #include "platform/qt/Controls.h"
+#include "platform/qt/StallClock.h"
 #include "platform/qt/detail/WindowInternals.h"
 #include "platform/standins/account/AccountServer.h"
 #include "platform/standins/varnholt/VarnholtServer.h"
@@ -1318,6 +1319,7 @@ bool InstallTestProbe() {
   const QString file = QString::fromLocal8Bit(path);
   auto* notifier = new QSocketNotifier(g_probePipe[0], QSocketNotifier::Read, QCoreApplication::instance());
   QObject::connect(notifier, &QSocketNotifier::activated, notifier, [file] {
+    CStallClock::LeaveOutThisRound();  // writing the answer is slow by design
     char byte;
     while (read(g_probePipe[0], &byte, 1) > 0) {
     }

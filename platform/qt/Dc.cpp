@@ -53,7 +53,9 @@ const QRegion& DcState::Visible() const {
 }
 
 void DcState::Touched(const QRect& device) const {
-  if (surface) surface->Show(device & Bounds());
+  // Only what the clip let through changed: a paint DC's fill of the whole client area
+  // shows again no more than the update region.
+  if (surface) surface->Show(device & Visible().boundingRect());
 }
 
 namespace {
@@ -509,7 +511,10 @@ std::u16string StripPrefix(std::u16string_view text) {
 }  // namespace
 
 void qtlayer::WindowSurface::Show(const QRect& rect) const {
-  if (widget && !rect.isEmpty()) widget->update(rect.translated(clientOffset));
+  if (!widget || rect.isEmpty()) return;
+  // Asking again from inside the paint event would paint and flush the same pixels twice.
+  if (showing && showing->contains(rect)) return;
+  widget->update(rect.translated(clientOffset));
 }
 
 // ---------------------------------------------------------------- CDC

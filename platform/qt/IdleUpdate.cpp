@@ -42,6 +42,8 @@ struct IdleState {
   QTimer* timer = nullptr;
   QElapsedTimer lastRun;
   InputWatch* watch = nullptr;
+  // A message came within the spacing: the run waits for the thread's next wake-up.
+  bool deferred = false;
 };
 
 IdleState& State() {
@@ -51,6 +53,7 @@ IdleState& State() {
 
 void RunUpdates() {
   State().lastRun.start();
+  State().deferred = false;
   // An update may add or remove bars: run over a copy, skipping those removed meanwhile.
   const auto updates = State().updates;
   for (const auto& [key, update] : updates) {
@@ -83,9 +86,12 @@ void CIdleUpdate::Remove(const void* key) {
   }
 }
 
-void CIdleUpdate::Request() {
+namespace {
+
+// The timer of the next run, made on first use; null without an application.
+QTimer* Timer() {
   IdleState& s = State();
-  if (s.updates.empty() || QCoreApplication::instance() == nullptr) return;
+  if (s.updates.empty() || QCoreApplication::instance() == nullptr) return nullptr;
   if (s.timer == nullptr) {
     s.timer = new QTimer(QCoreApplication::instance());
     s.timer->setSingleShot(true);
@@ -93,15 +99,54 @@ void CIdleUpdate::Request() {
     QObject::connect(s.timer, &QTimer::timeout, [] { RunUpdates(); });
     QObject::connect(s.timer, &QObject::destroyed, [] { State().timer = nullptr; });
   }
-  if (s.timer->isActive()) return;
+  return s.timer;
+}
+
+qint64 SinceLastRun() {
+  const IdleState& s = State();
+  return s.lastRun.isValid() ? s.lastRun.elapsed() : CIdleUpdate::kSpacingMs;
+}
+
+// Runs the updates `delay` ms from now, unless a run is due sooner.
+void RunIn(QTimer* timer, qint64 delay) {
+  delay = std::max<qint64>(0, delay);
+  if (timer->isActive() && timer->remainingTime() <= delay) return;
+  timer->start(static_cast<int>(delay));
+}
+
+}  // namespace
+
+void CIdleUpdate::Request() {
+  QTimer* timer = Timer();
+  if (timer == nullptr) return;
   // At once when the last run is long enough ago: a zero timer runs once the events at
   // hand are handled, in the same wake-up. Otherwise when the spacing is up.
-  const qint64 since = s.lastRun.isValid() ? s.lastRun.elapsed() : kSpacingMs;
-  s.timer->start(static_cast<int>(std::max<qint64>(0, kSpacingMs - since)));
+  RunIn(timer, kSpacingMs - SinceLastRun());
+  State().deferred = false;
 }
 
 void CIdleUpdate::MessageHandled(unsigned message) {
-  if (message != WM_TIMER && message != WM_PAINT) Request();
+  if (message == WM_TIMER || message == WM_PAINT) return;
+  QTimer* timer = Timer();
+  if (timer == nullptr) return;
+  const qint64 since = SinceLastRun();
+  if (since >= kSpacingMs) {
+    Request();
+    return;
+  }
+  // Within the spacing a message's run waits for the next time the thread wakes anyway
+  // (a clock's tick, the next message), so that it costs no wake-up of its own; input
+  // still runs it when the spacing is up.
+  if (timer->isActive()) return;
+  State().deferred = true;
+  RunIn(timer, kLongestDeferMs - since);
+}
+
+void CIdleUpdate::Woken() {
+  IdleState& s = State();
+  if (!s.deferred || s.timer == nullptr || SinceLastRun() < kSpacingMs) return;
+  s.deferred = false;
+  s.timer->start(0);
 }
 
 bool CIdleUpdate::Pending() { return State().timer != nullptr && State().timer->isActive(); }

@@ -77,6 +77,10 @@ struct WindowSurface {
   QImage image;
   QPointer<QWidget> widget;
   QPoint clientOffset;  // the client area's place inside the widget (its non-client frame)
+  // While the widget's paint event has the window draw (WM_PAINT): the part of the image
+  // that the event shows once the window is done (client coordinates). Drawing inside it
+  // needs no further paint.
+  std::optional<QRegion> showing;
   // Asks Qt to show a part of the backing image (client coordinates).
   void Show(const QRect& rect) const;
 };

@@ -24,9 +24,9 @@ QueuePump::QueuePump(std::function<bool(MSG*)> preTranslate)
   // The handler keeps the shared part alive; it may run on any thread, also while the
   // pump goes away, so it posts only under the lock that the destructor takes.
   SetQueueWakeHandler([shared = m_shared] {
+    if (shared->posted.load()) return;
     std::lock_guard lock(shared->mutex);
-    if (shared->pump != nullptr && !shared->posted) {
-      shared->posted = true;
+    if (shared->pump != nullptr && !shared->posted.exchange(true)) {
       QCoreApplication::postEvent(shared->pump, new QEvent(kDrainEvent));
     }
   });
@@ -49,19 +49,13 @@ QueuePump::~QueuePump() {
 }
 
 void QueuePump::RequestDrain() {
-  std::lock_guard lock(m_shared->mutex);
-  if (!m_shared->posted) {
-    m_shared->posted = true;
-    QCoreApplication::postEvent(this, new QEvent(kDrainEvent));
-  }
+  // On the UI thread the pump is alive: no lock needed.
+  if (!m_shared->posted.exchange(true)) QCoreApplication::postEvent(this, new QEvent(kDrainEvent));
 }
 
 bool QueuePump::event(QEvent* event) {
   if (event->type() != kDrainEvent) return QObject::event(event);
-  {
-    std::lock_guard lock(m_shared->mutex);
-    m_shared->posted = false;
-  }
+  m_shared->posted.store(false);
   // A slice that ran out left the rest to m_continue; this wake-up comes through the posted
   // events, which Qt serves before input, so it waits for the timer too. Inside a handler
   // of a drained message (a nested loop) the queue must move now.
@@ -79,6 +73,7 @@ bool QueuePump::Drain() {
   } leave{m_depth};
   QElapsedTimer clock;
   clock.start();
+  CIdleUpdate::Woken();
   MSG msg;
   int taken = 0;
   bool more = false;

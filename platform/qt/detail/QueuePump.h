@@ -15,6 +15,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -46,9 +47,11 @@ class QueuePump : public QObject {
 
  private:
   struct Shared {
-    std::mutex mutex;
+    std::mutex mutex;           // held while posting, so that the pump stays
     QueuePump* pump = nullptr;  // null once the pump is gone
-    bool posted = false;
+    // A drain event is on its way. Atomic, so that the UI thread taking the event never
+    // waits for the poster's lock (it would sleep and wake once more for every arrival).
+    std::atomic<bool> posted{false};
   };
   void RequestDrain();
   void ArmTimer();

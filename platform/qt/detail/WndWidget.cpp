@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/qt/Wnd.h"
 #include "platform/qt/detail/KeyMap.h"
@@ -151,7 +152,11 @@ bool WndWidget::focusNextPrevChild(bool) { return false; }
 void WndWidget::paintEvent(QPaintEvent* event) {
   if (m_wnd != nullptr && m_wnd->m_hWnd != 0 && WndAccess::Of(*m_wnd).redraw &&
       !WndAccess::Of(*m_wnd).update.isEmpty()) {
+    // What the window draws inside this event's region shows below, in this paint.
+    const std::shared_ptr<WindowSurface> surface = WndAccess::Of(*m_wnd).surface;
+    std::optional<QRegion> outer = std::exchange(surface->showing, event->region().translated(-surface->clientOffset));
     ::SendMessage(m_wnd->m_hWnd, WM_PAINT, 0, 0);
+    surface->showing = std::move(outer);
   }
   QPainter painter(this);
   painter.setClipRegion(event->region());

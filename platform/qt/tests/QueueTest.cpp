@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/qt/IdleUpdate.h"
+#include "platform/qt/StallClock.h"
 #include "platform/qt/tests/TestWindow.h"
 
 namespace {
@@ -202,36 +203,75 @@ TEST_F(QueueTest, AQuoteRateStreamOfPostsLeavesRoomForInputAndPaint) {
   for (size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], i);
 }
 
+// A window that counts its timer ticks, and an idle update that the test watches, added
+// once what the window's making and earlier tests left has run.
+class IdleUpdateTest : public QueueTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(wnd.Make(nullptr, CRect(0, 0, 10, 10)));
+    wnd.hook = [this](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (message == WM_TIMER) ++ticks;
+      return std::nullopt;
+    };
+    CIdleUpdate::Add(this, [this] { ticksAtRun.push_back(ticks); });
+    PumpUntil([] { return false; }, std::chrono::milliseconds(2 * CIdleUpdate::kSpacingMs));
+    ticksAtRun.clear();
+  }
+  void TearDown() override { CIdleUpdate::Remove(this); }
+
+  CTestWnd wnd;
+  int ticks = 0;
+  std::vector<int> ticksAtRun;  // the ticks seen when each update ran
+};
+
 // The bars' command-UI update follows what the program does, never a clock: a timer's
 // ticks alone do not run it, a handled message runs it once, however many arrive.
-TEST_F(QueueTest, TheIdleUpdateRunsOnceAfterMessagesAndNeverForTimerTicksAlone) {
-  CTestWnd wnd;
-  ASSERT_TRUE(wnd.Make(nullptr, CRect(0, 0, 10, 10)));
-  int ticks = 0;
-  wnd.hook = [&](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
-    if (message == WM_TIMER) ++ticks;
-    return std::nullopt;
-  };
-  int updates = 0;
-  const int key = 0;
-  CIdleUpdate::Add(&key, [&] { ++updates; });
-  struct Removal {
-    const void* key;
-    ~Removal() { CIdleUpdate::Remove(key); }
-  } removal{&key};
-  // What the window's making and earlier tests left runs first.
-  PumpUntil([] { return false; }, std::chrono::milliseconds(2 * CIdleUpdate::kSpacingMs));
-  updates = 0;
-
+TEST_F(IdleUpdateTest, TheIdleUpdateRunsOnceAfterMessagesAndNeverForTimerTicksAlone) {
   wnd.SetTimer(1, 10);
   ASSERT_TRUE(PumpUntil([&] { return ticks >= 40; }));  // well past the update's spacing
   wnd.KillTimer(1);
-  EXPECT_EQ(updates, 0);
+  EXPECT_TRUE(ticksAtRun.empty());
 
   for (int i = 0; i < 20; ++i) PostMessage(wnd.m_hWnd, kNumber, 0, 0);
-  ASSERT_TRUE(PumpUntil([&] { return updates > 0; }));
-  PumpUntil([&] { return updates > 1; }, std::chrono::milliseconds(3 * CIdleUpdate::kSpacingMs));
-  EXPECT_EQ(updates, 1);
+  ASSERT_TRUE(PumpUntil([&] { return !ticksAtRun.empty(); }));
+  PumpUntil([&] { return ticksAtRun.size() > 1; }, std::chrono::milliseconds(3 * CIdleUpdate::kSpacingMs));
+  EXPECT_EQ(ticksAtRun.size(), 1u);
+}
+
+// A message within the spacing of the last run costs no wake-up of its own: its run comes
+// with the next time the thread wakes anyway (here a timer's tick past the spacing).
+TEST_F(IdleUpdateTest, AMessageSoonAfterAnIdleUpdateLeavesItsRunToTheNextWakeUp) {
+  PostMessage(wnd.m_hWnd, kNumber, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return ticksAtRun.size() == 1; }));
+  PostMessage(wnd.m_hWnd, kNumber, 0, 0);
+  wnd.SetTimer(1, 2 * CIdleUpdate::kSpacingMs);
+  ASSERT_TRUE(PumpUntil([&] { return ticksAtRun.size() == 2; }, std::chrono::seconds(5)));
+  wnd.KillTimer(1);
+  EXPECT_EQ(ticksAtRun[1], 1);
+}
+
+// The longest round of the UI thread's loop is measured (here one event that holds the
+// thread); a round left out, as a test's own query is, is not.
+TEST_F(QueueTest, TheStallClockMeasuresTheLongestRoundOfTheLoopButNotOneLeftOut) {
+  using std::chrono::milliseconds;
+  CStallClock::Start();
+  PumpUntil([] { return false; }, milliseconds(20));
+  CStallClock::TakeLongestUs();
+  const auto holdFor = [](bool leaveOut) {
+    bool done = false;
+    QTimer::singleShot(0, [&] {
+      if (leaveOut) CStallClock::LeaveOutThisRound();
+      std::this_thread::sleep_for(milliseconds(100));
+      done = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return done; }));
+    PumpUntil([] { return false; }, milliseconds(20));  // the round ends when the loop next waits
+    return CStallClock::TakeLongestUs();
+  };
+  EXPECT_GE(holdFor(false), 100000);
+  EXPECT_LT(CStallClock::TakeLongestCpuUs(), 100000);  // it slept: no work
+  EXPECT_LT(holdFor(true), 100000);
+  EXPECT_EQ(CStallClock::TakeLongestUs(), 0);
 }
 
 }  // namespace

@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
 # End to end, under load: the simulated market pushes 5,000 quotes a second (50 securities
-# at 100 rounds a second) into the running terminal while a stock's chart page (two charts
-# or more) and the keyboard wizard are open, for a minute. Through the test-only state query
-# (SIGUSR2) and /proc it checks that
-# - memory does not grow after warm-up (resident set, with a tolerance);
-# - the UI answers a key within 100 ms: Escape closes the wizard and a digit opens it again,
-#   timed from the key's delivery to the X server until the query sees the wizard's new state
-#   (nine keys in ten, none over a second: a loaded machine may hold the process back);
-# - no quote is lost between the driver and the charts: the quotes the driver handed to the
+# at 100 rounds a second) into the running terminal for a minute, with the main window
+# maximised on a stock's K-line page holding the main chart and two indicator windows, the
+# quote-list page (沪深A股) open behind it, and the keyboard wizard open. Through the
+# test-only state query (SIGUSR2) and /proc it measures and prints
+# - the UI thread's share of a core over the minute;
+# - how soon a key is answered: Escape closes the wizard and a digit opens it again, timed
+#   from the key's delivery to the X server until the query sees the wizard's new state
+#   (median, 99th percentile, worst);
+# - the UI thread's longest stall (a round of its event loop) between queries, the day
+#   rolls of the simulated session (every 2.41 s) included;
+# and checks that
+# - no quote is lost between the driver and the windows: the quotes the driver handed to the
 #   dispatch centre are the quotes it told the windows of (but for the one delivery that may
-#   be on its way), and every chart took every real-time broadcast made while it lived;
+#   be on its way), and every chart of the page took every real-time broadcast made while
+#   it lived;
 # - the feed kept its rate: the quotes that arrived over the minute;
-# - then, with the quote list maximised in its place, the UI thread takes under half a core.
+# - memory does not grow after warm-up (resident set, with a tolerance);
+# - the UI thread takes at most half a core, and keys are answered within 50 ms at the 99th
+#   percentile and none takes a second;
+# - then, with the quote list shown maximised in the K-line page's place, its prices move
+#   and the UI thread takes under half a core.
 # Usage: load.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -36,9 +45,14 @@ securities = stocks + 22  # a round quotes every security, the indexes with the 
 quotes_per_second = securities * 100
 load_seconds = 60
 warm_up_seconds = 15
-key_limit_ms = 100
+key_every_seconds = 2.5  # an Escape and a digit each time
 rss_tolerance_kb = 16 * 1024  # growth allowed after warm-up
 code = "600001"
+# The UI thread's share of a core on the K-line page, and the keys' 99th percentile and
+# worst (a shared machine may hold a process back now and then, but not for a second).
+ui_share_limit = 0.5
+key_p99_limit_ms = 50
+key_worst_limit_ms = 1000
 
 proc = subprocess.Popen([program])
 pid = proc.pid
@@ -71,6 +85,9 @@ def main_window_up():
 
 
 last_seq = 0
+# The UI thread's longest stall and the most CPU time it spent in one round of its loop
+# (microseconds), reported by each answer since `stalls` was last emptied.
+stalls = []
 
 
 def probe(timeout=20):
@@ -84,6 +101,8 @@ def probe(timeout=20):
                 state = json.load(f)
             if state["seq"] > last_seq:
                 last_seq = state["seq"]
+                counters = state["counters"]
+                stalls.append((counters.get("ui_longest_stall_us", 0), counters.get("ui_longest_round_cpu_us", 0)))
                 return state
         except (OSError, ValueError):
             pass
@@ -92,13 +111,21 @@ def probe(timeout=20):
     return None
 
 
-def wait_for(condition, what, timeout=60):
+def poll(condition, timeout):
+    """The first state that meets the condition within the timeout, else None."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         state = probe()
         if state is not None and condition(state):
             return state
         time.sleep(0.1)
+    return None
+
+
+def wait_for(condition, what, timeout=60):
+    state = poll(condition, timeout)
+    if state is not None:
+        return state
     fail(f"timed out waiting for {what}")
 
 
@@ -157,16 +184,62 @@ while not os.path.exists(shot):
 os.remove(shot)
 time.sleep(1)
 
-# The stock's chart page, chosen in the wizard as a user does.
-subprocess.run(["xdotool", "type", "--delay", "100", code[0]], check=True)
-wait_for(lambda s: s.get("wizard"), "the wizard")
-subprocess.run(["xdotool", "type", "--delay", "100", code[1:]], check=True)
-time.sleep(0.5)
-key("Return")
-page = wait_for(lambda s: not s.get("wizard") and s["stock"].get("code", "").startswith(code)
-                and sum(1 for c in charts(s).values() if c.get("filled", 0) > 0) >= 2,
-                "two charts of the stock with data")
-print(f"charts on the page: {len(charts(page))}")
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
+
+
+def wizard_choose(text, what, chosen):
+    """Types `text` into the keyboard wizard (its first key opens it) and takes the choice;
+    the state once `chosen` holds. A loaded machine may still be filling the wizard's list
+    when Enter comes: then the choice is made again."""
+    for _ in range(3):
+        key(text[0])
+        wait_for(lambda s: s.get("wizard"), f"the wizard for {what}")
+        if len(text) > 1:
+            subprocess.run(["xdotool", "type", "--delay", "100", text[1:]], check=True)
+        time.sleep(1)
+        key("Return")
+        state = poll(lambda s: not s.get("wizard") and chosen(s), 15)
+        if state is not None:
+            return state
+        if poll(lambda s: s.get("wizard"), 1) is not None:
+            key("Escape")
+    fail(f"timed out waiting for {what}")
+
+
+def indicators(state):
+    """The visible indicator windows of the page that draw a formula."""
+    return [c for c in charts(state).values() if not c.get("main") and c.get("visible")
+            and c.get("formula_lines", 0) > 0]
+
+
+def kline_page(state):
+    return state.get("view") == 2 and state.get("page", {}).get("kind") == 2
+
+
+def hu_shen_a_list(state):
+    return state["quote_list"].get("visible") and state["quote_list"].get("current") == 2 \
+        and state["quote_list"].get("rows", 0) >= stocks
+
+
+# The quote-list page first (wizard code 60 shows 沪深A股); it stays open behind the chart.
+wizard_choose("60", "the 沪深A股 quote list", hu_shen_a_list)
+
+# The stock's K-line page, as a user opens it: the stock in the wizard, F5 for its K-line
+# page (the main chart and one indicator window), Alt+3 for a second indicator window.
+wizard_choose(code, f"stock {code} chosen", lambda s: s["stock"].get("code", "").startswith(code))
+key("F5")
+wait_for(lambda s: kline_page(s) and len(indicators(s)) >= 1, "the K-line page")
+key("alt+3")
+page = wait_for(lambda s: kline_page(s) and len(indicators(s)) >= 2
+                and sum(1 for c in charts(s).values() if c.get("visible") and c.get("filled", 0) > 0) >= 3,
+                "the K-line page with two indicator windows")
+print(f"K-line page: {len(charts(page))} charts, indicators {sorted(c.get('formula_name') for c in indicators(page))}, "
+      f"frame maximised: {page.get('frame_zoomed')}, quote list open: {page['quote_list'].get('open')}")
+if not page.get("frame_zoomed"):
+    failures.append("the main window is not maximised")
 # The wizard stays open through the run.
 key(code[0])
 wait_for(lambda s: s.get("wizard"), "the wizard again")
@@ -174,24 +247,27 @@ wait_for(lambda s: s.get("wizard"), "the wizard again")
 # Warm-up: the caches, the stores and the charts reach their working size.
 time.sleep(warm_up_seconds)
 first = probe()
+stalls.clear()
 rss_start = rss_kb()
 charts_cpu_start = ui_thread_seconds()
 start = time.monotonic()
 latencies = []
 samples = [rss_start]
-next_key = start + 2
+next_key = start + 1
 while time.monotonic() - start < load_seconds:
     alive()
     if time.monotonic() >= next_key:
         latencies.append(timed_key("Escape", False))
         time.sleep(0.3)
         latencies.append(timed_key(code[0], True))
-        next_key += 5
+        next_key += key_every_seconds
     samples.append(rss_kb())
+    probe()
     time.sleep(0.5)
 elapsed = time.monotonic() - start
 charts_ui_share = (ui_thread_seconds() - charts_cpu_start) / elapsed
 last = probe()
+charts_stalls = list(stalls)
 rss_end = rss_kb()
 subprocess.run(["xdotool", "type", "--delay", "100", code[1:]], check=True)
 time.sleep(0.5)
@@ -201,22 +277,16 @@ for _ in range(150):
         break
     time.sleep(0.1)
 
-charts_shot = os.path.join(renders, "e2e_load_charts.png")
+charts_shot = os.path.join(renders, "e2e_load_kline.png")
 if os.path.exists(shot):
     os.replace(shot, charts_shot)
 
-# The quote list maximised under the same load: wizard code 60 shows 沪深A股, every stock of
-# the market ticking in view. The UI thread (the main thread, whose id is the process id)
-# must stay under half a core.
+# The quote list maximised under the same load: wizard code 60 shows 沪深A股 again, every
+# stock of the market ticking in view. The UI thread (the main thread, whose id is the
+# process id) must stay under half a core.
 key("Escape")
 wait_for(lambda s: not s.get("wizard"), "the wizard to close")
-subprocess.run(["xdotool", "type", "--delay", "100", "60"], check=True)
-wait_for(lambda s: s.get("wizard"), "the wizard for code 60")
-time.sleep(0.5)
-key("Return")
-listed = wait_for(lambda s: not s.get("wizard") and s["quote_list"].get("visible")
-                  and s["quote_list"].get("current") == 2 and s["quote_list"].get("rows", 0) >= stocks,
-                  "the 沪深A股 quote list")
+listed = wizard_choose("60", "the 沪深A股 quote list", hu_shen_a_list)
 print(f"quote list rows: {listed['quote_list']['rows']}, frame maximised: {listed.get('frame_zoomed')}")
 
 
@@ -246,7 +316,16 @@ received = counters_b["realtime_quotes_received"] - counters_a["realtime_quotes_
 broadcasts = counters_b["realtime_broadcasts"] - counters_a["realtime_broadcasts"]
 rate = received / elapsed
 print(f"quotes over {elapsed:.1f} s: {received} ({rate:.0f} a second) in {broadcasts} broadcasts")
-print(f"chart page: the UI thread took {charts_ui_share:.2f} of a core")
+print(f"K-line page: the UI thread took {charts_ui_share:.2f} of a core (limit {ui_share_limit})")
+if charts_ui_share > ui_share_limit:
+    failures.append(f"on the K-line page the UI thread took {charts_ui_share:.2f} of a core (limit {ui_share_limit})")
+# A stall counts the time other processes held the core too; the round's CPU time is the
+# UI thread's own work. The simulated session rolls a day every 2.41 s, about 25 times.
+for what, column in (("stall", 0), ("round of CPU work", 1)):
+    spans = [pair[column] for pair in charts_stalls]
+    print(f"K-line page: the UI thread's longest {what} {max(spans) / 1000:.1f} ms; of the {len(spans)} spans "
+          f"between queries, {sum(1 for x in spans if x > 16000)} held one over 16 ms, the median span's longest "
+          f"{statistics.median(spans) / 1000:.1f} ms")
 in_flight = counters_b["realtime_quotes_received"] - counters_b["realtime_quotes_broadcast"]
 print(f"quotes received by the centre {counters_b['realtime_quotes_received']}, "
       f"told to the windows {counters_b['realtime_quotes_broadcast']}")
@@ -262,18 +341,16 @@ for place, chart in after.items():
     print(f"chart {place} ({chart.get('code')}): {took} updates, last price {chart.get('last_close')}")
     if took != broadcasts:
         failures.append(f"chart {place} took {took} of {broadcasts} real-time broadcasts")
-if sum(1 for place in after if place in before) < 2:
-    failures.append("fewer than two charts lived through the run")
+if sum(1 for place in after if place in before) < 3:
+    failures.append("fewer than three charts lived through the run")
 
 print("key answers (ms), in order: " + " ".join(f"{x:.0f}" for x in latencies))
-latencies.sort()
-print(f"median {statistics.median(latencies):.0f} ms, worst {latencies[-1]:.0f} ms")
-# A shared machine may hold a process back now and then: one key in ten may miss the limit,
-# none may take a second.
-late = [x for x in latencies if x > key_limit_ms]
-if len(late) * 10 > len(latencies) or latencies[-1] > 1000:
-    failures.append(f"{len(late)} of {len(latencies)} keys took over {key_limit_ms} ms to be answered, "
-                    f"the slowest {latencies[-1]:.0f} ms")
+key_p99 = percentile(latencies, 0.99)
+print(f"{len(latencies)} keys: median {statistics.median(latencies):.0f} ms, 99th percentile {key_p99:.0f} ms "
+      f"(limit {key_p99_limit_ms}), worst {max(latencies):.0f} ms (limit {key_worst_limit_ms})")
+if key_p99 > key_p99_limit_ms or max(latencies) > key_worst_limit_ms:
+    failures.append(f"keys answered in {key_p99:.0f} ms at the 99th percentile, the slowest in "
+                    f"{max(latencies):.0f} ms")
 
 growth = rss_end - rss_start
 print(f"resident set after warm-up {rss_start // 1024} MB, at the end {rss_end // 1024} MB, "
