@@ -40,9 +40,10 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 }
 
 bool COncePerTest::operator()() {
-  const void* test = testing::UnitTest::GetInstance()->current_test_info();
-  if (test == m_test) return false;
-  m_test = test;
+  // Each start of a test has a program folder of its own; the test's info would be the same
+  // object again when --gtest_repeat runs it once more.
+  if (HomeDir() == m_test) return false;
+  m_test = HomeDir();
   return true;
 }
 

@@ -32,7 +32,7 @@ class COncePerTest {
   bool operator()();
 
  private:
-  const void* m_test = nullptr;
+  std::string m_test;  // the program folder of the test that made the set-up
 };
 
 }  // namespace vt::test

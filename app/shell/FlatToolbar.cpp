@@ -336,6 +336,9 @@ BOOL CDFCFStyleToolbar::OnCmdMsg(UINT id, int code, void* extra, bool probe) {
 void CDFCFStyleToolbar::UpdateButtonStates() {
   // Before the main window is known (while it is being made) the buttons keep their state.
   if (MainWindow() == nullptr) return;
+  // A button disabled now would cancel the drag or tracker holding the mouse (disabling
+  // sends WM_CANCELMODE, which takes the capture back); the update after the release sets them.
+  if (::GetCapture() != 0) return;
   for (CFlatToolbarHelper* helper : std::initializer_list<CFlatToolbarHelper*>{&m_top, &m_left, &m_rightTop,
                                                                               &m_rightBottom}) {
     if (!helper->m_spLeftButtons) continue;

@@ -6,11 +6,13 @@
 // the remote pick runs its steps on the UI thread the same way. The search-running flag
 // refuses a second search and the frame's closing while one runs.
 #include <QCoreApplication>
-#include <chrono>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -127,7 +129,9 @@ LRESULT CMainFrame::OnPolicySearch(WPARAM wParam) {
     // handles input (the stop request among it) and delivers the result.
     std::atomic<bool> stop{false};
     std::atomic<size_t> done{0};
-    std::atomic<bool> finished{false};
+    std::mutex finishLock;
+    std::condition_variable finishedChanged;
+    bool finished = false;
     std::vector<int> results;
     std::exception_ptr error;
     std::thread worker([&] {
@@ -136,14 +140,20 @@ LRESULT CMainFrame::OnPolicySearch(WPARAM wParam) {
       } catch (...) {
         error = std::current_exception();
       }
-      finished.store(true);
+      std::lock_guard<std::mutex> guard(finishLock);
+      finished = true;
+      finishedChanged.notify_all();
     });
+    // The wait between two showings ends as soon as the workers are through.
+    const auto waitFinished = [&](std::chrono::milliseconds longest) {
+      std::unique_lock<std::mutex> lock(finishLock);
+      return finishedChanged.wait_for(lock, longest, [&] { return finished; });
+    };
     do {
       if (m_wndProgress.m_hWnd != 0) m_wndProgress.SetPos(static_cast<int>(done.load()));
       PumpPendingMessages();
       if (!m_bSearchRunning) stop.store(true);
-      if (!finished.load()) std::this_thread::sleep_for(kSearchProgressWait);
-    } while (!finished.load());
+    } while (!waitFinished(kSearchProgressWait));
     worker.join();
     if (error) std::rethrow_exception(error);
     if (!results.empty()) {

@@ -15,6 +15,7 @@
 #include "store/realtime/RealtimeDetail.h"
 #include "store/recent/RecentDetail.h"
 #include "store/selection/SelectionDetail.h"
+#include "store/speedrank/SpeedrankDetail.h"
 #include "store/setting/SystemSetting.h"
 #include "store/template/TemplateDetail.h"
 #include "store/watch/WatchDetail.h"
@@ -25,6 +26,7 @@ void DatavaultResetForTests() {
   klstore_detail::ResetForTests();
   boardindex_detail::ResetForTests();
   classify_detail::ResetForTests();
+  speedrank_detail::ResetForTests();
   realtime_detail::ResetForTests();
   CMarketMemoryDb::Clear();
   CStockNameHistoryMemoryDb::Clear();

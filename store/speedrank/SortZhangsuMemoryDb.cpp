@@ -84,3 +84,13 @@ bool CSortZhangsuMemoryDb::IsNeedUpdateStrictly() {
   }
   return false;
 }
+
+namespace speedrank_detail {
+
+void ResetForTests() {
+  Rankings& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.arrays = {};
+}
+
+}  // namespace speedrank_detail

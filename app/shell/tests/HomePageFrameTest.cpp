@@ -275,6 +275,7 @@ TEST_F(HomePageLiveTest, TheWholePageOverTheSimulatedMarketFedByTheDefaultDriver
   simmarket::CSimMarket::Configure(options);
   simmarket::CSimMarket& market = simmarket::CSimMarket::Get();
   market.SetRate(0, -1);
+  market.SetRound(-1);  // the session starts again: an earlier run's feed moved the clock
   engine_test::MakeKLineFolders();
   ASSERT_TRUE(CreateDirectories(vt::test::HomeDir() + "/driver"));
   Install(TWINFEED_PATH, "Twinfeed.drv");

@@ -113,6 +113,7 @@ TEST_F(IndexStatusBarTest, TheDefaultDriverFillsTheFourIndexPanesAndABarWithoutT
   CSimMarket::Configure(options);
   CSimMarket& market = CSimMarket::Get();
   market.SetRate(0, -1);
+  market.SetRound(-1);  // the session starts again: an earlier run's feed moved the clock
   engine_test::MakeKLineFolders();
   ASSERT_TRUE(CreateDirectories(vt::test::HomeDir() + "/driver"));
   Install(TWINFEED_PATH, "Twinfeed.drv");

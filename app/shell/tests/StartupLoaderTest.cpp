@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/shell/AccountLogin.h"
@@ -242,7 +243,12 @@ TEST_F(StartupLoaderTest, TheProgramsServicesTakeTheInstalledSettingsAndFillTheS
   options.sessionDate = 20260302;
   options.historyDays = 600;
   options.roundsPerSecond = 0;
-  ASSERT_TRUE(simmarket::CSimMarket::Configure(options));
+  // The process's market is built once: a later run of this test finds it built from these options.
+  if (!simmarket::CSimMarket::Configure(options)) {
+    const simmarket::SimOptions& built = simmarket::CSimMarket::Get().Options();
+    ASSERT_EQ(std::tie(built.seed, built.stockCount, built.sessionDate, built.historyDays),
+              std::tie(options.seed, options.stockCount, options.sessionDate, options.historyDays));
+  }
   for (const char* file : {"/NewsSettings.txt", "/SettingsServer.txt"}) {
     ASSERT_TRUE(ReplaceFileAtomically(vt::test::HomeDir() + file,
                                       vt::test::ReadBytes(std::string(VANTORA_PROGRAM_DIR) + file)));

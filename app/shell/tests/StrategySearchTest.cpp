@@ -18,6 +18,7 @@
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"
 #include "drivers/twoway/tests/SimulatedStockList.h"
+#include "formula/engines/PolicyEngine.h"
 #include "formula/engines/tests/EngineTestSupport.h"
 #include "platform/core/MessageBox.h"
 #include "store/classify/StockClassify.h"
@@ -334,7 +335,10 @@ TEST_F(StrategySearchTest, AnEngineErrorEndsTheRunWithItsMessageDeliveringNothin
   EXPECT_EQ(boxes.Texts()[0],
             u"搜股过程发生错误:< 公式<已删除>可能已经被删除，无法进行搜股！请重新编辑策略。 >, 终止搜股!");
   EXPECT_EQ(boxes.Requests()[0].type & MB_ICONMASK, MB_ICONERROR);
-  EXPECT_LE(frame.positions.size(), 1u) << "the first stock raised";
+  // The first stocks raised: each worker tested at most the stock it was on when the error
+  // came, however many showings the wait for the workers took.
+  ASSERT_FALSE(frame.positions.empty());
+  EXPECT_LE(*std::max_element(frame.positions.begin(), frame.positions.end()), static_cast<int>(UsableCores()));
   EXPECT_TRUE(results.folders.empty());
   EXPECT_FALSE(ProgressShown());
   EXPECT_FALSE(frame.IsSearchRunning());

@@ -222,6 +222,7 @@ CGraphWndBase* MakeRefusing() {
 }
 
 TEST_F(TemplatePagesTest, APaneWhoseWindowIsRefusedIsTriedOncePerLayout) {
+  CRefusingProbeWnd::made = 0;  // counted from this test's first layout, in any run of the binary
   RegisterWndType(u"拒绝的窗口", u"拒,拒绝,拒绝窗口", MakeRefusing);
   const int templateId = CStockTemplateMemoryDb::NewTemplate(u"经典");
   const int klinePage = templateId + 2;
