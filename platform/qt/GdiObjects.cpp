@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/qt/Dc.h"
 #include "platform/qt/detail/FontMapping.h"
@@ -93,19 +94,26 @@ HGDIOBJ Register(const GdiPtr& data) {
   const HGDIOBJ handle = HandleOf(data.get());
   std::lock_guard lock(Reg().mutex);
   Reg().live[handle] = data;
+  data->registered = true;
   return handle;
 }
 
-bool Unregister(HGDIOBJ handle) {
+Released Release(HGDIOBJ handle, const CGdiObject* onlyOwner) {
+  if (handle == nullptr) return Released::Unknown;
   GdiPtr released;  // let go after the lock: the last reference may free a stand-in
   std::lock_guard lock(Reg().mutex);
   const auto it = Reg().live.find(handle);
-  if (it == Reg().live.end() || it->second->stock) return false;
+  if (it == Reg().live.end()) return Released::Unknown;
+  if (it->second->stock) return Released::Stock;
+  if (onlyOwner != nullptr && it->second->owner != onlyOwner) return Released::Unknown;
   released = std::move(it->second);
   Reg().live.erase(it);
   released->owner = nullptr;
-  return true;
+  released->registered = false;
+  return Released::Done;
 }
+
+bool Unregister(HGDIOBJ handle) { return Release(handle) == Released::Done; }
 
 GdiPtr Stock(int index) {
   std::lock_guard lock(Reg().mutex);
@@ -117,6 +125,7 @@ GdiPtr Stock(int index) {
       return nullptr;
     }
     slot->stock = true;
+    slot->registered = true;
     Reg().live[HandleOf(slot.get())] = slot;
   }
   return slot;
@@ -128,6 +137,7 @@ GdiPtr DefaultBitmap() {
     data->stock = true;
     data->image = QImage(1, 1, QImage::Format_RGB32);
     data->image.fill(Qt::black);
+    data->registered = true;
     std::lock_guard lock(Reg().mutex);
     Reg().live[HandleOf(data.get())] = data;
     return data;
@@ -154,6 +164,7 @@ std::unique_ptr<CGdiObject> MakeWrapper(GdiKind kind) {
 
 CGdiObject* qtlayer::ObjectFor(const GdiPtr& data) {
   if (!data) return nullptr;
+  if (CGdiObject* owner = data->owner) return owner;
   std::lock_guard lock(Reg().mutex);
   if (data->owner != nullptr) return data->owner;
   if (!data->wrapper) {
@@ -170,16 +181,13 @@ using qtlayer::GdiPtr;
 
 CGdiObject::~CGdiObject() {
   // A stand-in (owned by its data) holds the handle without owning it.
-  const GdiPtr data = qtlayer::Lookup(m_hObject);
-  if (data && data->owner == this) DeleteObject();
+  qtlayer::Release(m_hObject, this);
 }
 
 bool CGdiObject::DeleteObject() {
   if (m_hObject == nullptr) return false;
-  const HGDIOBJ handle = m_hObject;
-  m_hObject = nullptr;
-  if (const GdiPtr data = qtlayer::Lookup(handle); data && data->stock) return true;
-  return qtlayer::Unregister(handle);
+  const HGDIOBJ handle = std::exchange(m_hObject, nullptr);
+  return qtlayer::Release(handle) != qtlayer::Released::Unknown;
 }
 
 bool CGdiObject::Attach(HGDIOBJ handle) {
@@ -519,10 +527,7 @@ HFONT CreateFontIndirect(const LOGFONT* logFont) {
   return qtlayer::Register(data);
 }
 
-bool DeleteObject(HGDIOBJ handle) {
-  if (const GdiPtr data = qtlayer::Lookup(handle); data && data->stock) return true;
-  return qtlayer::Unregister(handle);
-}
+bool DeleteObject(HGDIOBJ handle) { return qtlayer::Release(handle) != qtlayer::Released::Unknown; }
 
 int GetObject(HGDIOBJ handle, int count, void* buffer) {
   const GdiPtr data = qtlayer::Lookup(handle);

@@ -455,6 +455,18 @@ TEST_F(DcTest, BlitsCopyBetweenDcsInTheirOwnCoordinates) {
   ASSERT_TRUE(huge.BitBlt(0, 0, 1000000, 1000000, &small, 0, 0, SRCCOPY));
   EXPECT_EQ(huge.GetPixel(3, 3), kRed);
   EXPECT_EQ(huge.GetPixel(4, 4), kWhite);
+
+  // A copy lands only inside the clip, a region of several rectangles too.
+  CRecordingDC clipped(10, 10);
+  clipped.IntersectClipRect(1, 1, 9, 9);
+  clipped.ExcludeClipRect(3, 3, 5, 5);
+  ASSERT_TRUE(clipped.BitBlt(0, 0, 4, 4, &small, 0, 0, SRCCOPY));
+  clipped.SelectClipRgn(nullptr);
+  EXPECT_EQ(clipped.GetPixel(0, 0), kWhite);
+  EXPECT_EQ(clipped.GetPixel(1, 1), kRed);
+  EXPECT_EQ(clipped.GetPixel(3, 1), kRed);
+  EXPECT_EQ(clipped.GetPixel(3, 3), kWhite);
+  EXPECT_EQ(clipped.GetPixel(4, 2), kWhite);
 }
 
 TEST_F(DcTest, RecordsCarryTheStateTheCallDrewWith) {
