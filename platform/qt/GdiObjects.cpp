@@ -71,7 +71,59 @@ GdiPtr MakeStock(int index) {
   }
 }
 
+// Off-screen buffers come and go with every paint (a chart's rows and newest columns are
+// each drawn through one), mostly at the sizes they had in the paint before. The pixels of
+// a compatible bitmap that goes are kept for the next one of the same size, with the
+// paint engine Qt made for them; a few, and only while nobody else shares them.
+class PixelPool {
+ public:
+  QImage Take(int width, int height) {
+    std::lock_guard lock(m_mutex);
+    for (auto it = m_images.begin(); it != m_images.end(); ++it) {
+      if (it->width() == width && it->height() == height) {
+        QImage image = std::move(*it);
+        m_images.erase(it);
+        m_bytes -= static_cast<size_t>(image.sizeInBytes());
+        return image;
+      }
+    }
+    return QImage();
+  }
+
+  void Give(QImage& image) {
+    if (image.isNull() || !image.isDetached() || image.paintingActive() || image.format() != QImage::Format_RGB32) {
+      return;
+    }
+    const auto bytes = static_cast<size_t>(image.sizeInBytes());
+    if (bytes > kMaxBytes) return;
+    std::lock_guard lock(m_mutex);
+    // The oldest make room.
+    while (!m_images.empty() && (m_images.size() >= kMaxImages || m_bytes + bytes > kMaxBytes)) {
+      m_bytes -= static_cast<size_t>(m_images.front().sizeInBytes());
+      m_images.erase(m_images.begin());
+    }
+    m_images.push_back(std::move(image));
+    m_bytes += bytes;
+  }
+
+ private:
+  static constexpr size_t kMaxImages = 8;
+  static constexpr size_t kMaxBytes = 24u << 20;
+  std::mutex m_mutex;
+  std::vector<QImage> m_images;
+  size_t m_bytes = 0;
+};
+
+PixelPool& Pool() {
+  static PixelPool* pool = new PixelPool;  // never destroyed: bitmaps may outlive statics
+  return *pool;
+}
+
 }  // namespace
+
+GdiObjectData::~GdiObjectData() {
+  if (pooled) Pool().Give(image);
+}
 
 QFont GdiObjectData::Font() {
   std::lock_guard lock(m_fontMutex);
@@ -339,9 +391,11 @@ CFont* CFont::FromHandle(HFONT handle) {
 bool CBitmap::CreateCompatibleBitmap(CDC*, int width, int height) {
   if (width <= 0 || height <= 0) return false;
   auto data = std::make_shared<GdiObjectData>(GdiKind::Bitmap);
-  data->image = QImage(width, height, QImage::Format_RGB32);
+  data->image = qtlayer::Pool().Take(width, height);
+  if (data->image.isNull()) data->image = QImage(width, height, QImage::Format_RGB32);
   if (data->image.isNull()) return false;  // too large to allocate
   data->image.fill(Qt::black);
+  data->pooled = true;
   return Adopt(data);
 }
 

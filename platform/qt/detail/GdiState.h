@@ -31,9 +31,12 @@ enum class GdiKind { Pen, Brush, Font, Bitmap, Region };
 
 struct GdiObjectData {
   explicit GdiObjectData(GdiKind k) : kind(k) {}
+  ~GdiObjectData();
 
   const GdiKind kind;
   bool stock = false;
+  // A compatible bitmap's pixels go back to the pool of off-screen pixels when it goes.
+  bool pooled = false;
   LOGPEN pen;
   LOGBRUSH brush;
   LOGFONT font;

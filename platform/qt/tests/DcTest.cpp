@@ -65,6 +65,21 @@ TEST_F(DcTest, ABitmapIsSelectedIntoOneMemoryDcAtATime) {
   EXPECT_EQ(info.bmHeight, 8);
 }
 
+TEST_F(DcTest, ACompatibleBitmapStartsBlackThoughItsPixelsMayBeAnEarlierOnes) {
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  for (int round = 0; round < 3; ++round) {
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, 7, 5));
+    CBitmap* original = dc.SelectObject(&bitmap);
+    EXPECT_EQ(dc.GetPixel(0, 0), kBlack) << round;
+    EXPECT_EQ(dc.GetPixel(6, 4), kBlack) << round;
+    dc.FillSolidRect(0, 0, 7, 5, kRed);
+    dc.TextOut(0, 0, u"x", 1);  // a painter on the pixels, ended when the bitmap is deselected
+    dc.SelectObject(original);
+  }
+}
+
 TEST_F(DcTest, MemoryDcsRecordIntoTheirRecordingDcOnlyWhenItAsks) {
   CRecordingDC dc(40, 20);
   const auto drawThroughBuffer = [&dc] {
