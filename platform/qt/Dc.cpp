@@ -556,10 +556,15 @@ void Record(const DcState& s, CDrawRecord&& record) {
   s.records->push_back(std::move(record));
 }
 
-CDrawRecord MakeRecord(const char* op) {
+// Records a call on a DC that records (`fill` adds what the call drew); a DC that does not
+// builds nothing.
+template <class Fill>
+void RecordCall(const DcState& s, const char* op, Fill&& fill) {
+  if (s.records == nullptr) return;
   CDrawRecord record;
   record.op = op;
-  return record;
+  fill(record);
+  Record(s, std::move(record));
 }
 
 }  // namespace
@@ -834,11 +839,9 @@ bool CDC::LineTo(int x, int y) {
   if (s == nullptr) return false;
   const QPoint from = s->position;
   s->position = QPoint(x, y);
-  if (s->records != nullptr) {
-    CDrawRecord record = MakeRecord("LineTo");
+  RecordCall(*s, "LineTo", [&](CDrawRecord& record) {
     record.points = {CPoint(from.x(), from.y()), CPoint(x, y)};
-    Record(*s, std::move(record));
-  }
+  });
   if (IsNullPen(s->pen)) return true;
   const QPoint ends[2] = {DevicePoint(*s, from.x(), from.y()), DevicePoint(*s, x, y)};
   const QPoint a = ends[0];
@@ -885,11 +888,9 @@ std::vector<CPoint> LogicalPoints(const POINT* points, int count) {
 bool CDC::Polyline(const POINT* points, int count) {
   DcState* s = StateOf(m_hDC);
   if (s == nullptr || points == nullptr || count < 2) return false;
-  if (s->records != nullptr) {
-    CDrawRecord record = MakeRecord("Polyline");
+  RecordCall(*s, "Polyline", [&](CDrawRecord& record) {
     record.points = LogicalPoints(points, count);
-    Record(*s, std::move(record));
-  }
+  });
   if (IsNullPen(s->pen)) return true;
   const std::vector<QPoint> device = DevicePoints(*s, points, count);
   if (IsCosmetic(s->pen)) {
@@ -909,11 +910,9 @@ bool CDC::Polyline(const POINT* points, int count) {
 bool CDC::Polygon(const POINT* points, int count) {
   DcState* s = StateOf(m_hDC);
   if (s == nullptr || points == nullptr || count < 2) return false;
-  if (s->records != nullptr) {
-    CDrawRecord record = MakeRecord("Polygon");
+  RecordCall(*s, "Polygon", [&](CDrawRecord& record) {
     record.points = LogicalPoints(points, count);
-    Record(*s, std::move(record));
-  }
+  });
   DcPainter painter(*s);
   if (!painter.Active()) return true;
   const std::vector<QPoint> device = DevicePoints(*s, points, count);
@@ -946,11 +945,9 @@ bool CDC::Rectangle(int left, int top, int right, int bottom) {
   if (s == nullptr) return false;
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
-  if (s->records != nullptr) {
-    CDrawRecord record = MakeRecord("Rectangle");
+  RecordCall(*s, "Rectangle", [&](CDrawRecord& record) {
     record.rect = CRect(left, top, right, bottom);
-    Record(*s, std::move(record));
-  }
+  });
   if (right - left < 1 || bottom - top < 1) return true;
   DcPainter painter(*s);
   if (!painter.Active()) return true;
@@ -1000,11 +997,9 @@ bool CDC::Ellipse(int left, int top, int right, int bottom) {
   if (s == nullptr) return false;
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
-  if (s->records != nullptr) {
-    CDrawRecord record = MakeRecord("Ellipse");
+  RecordCall(*s, "Ellipse", [&](CDrawRecord& record) {
     record.rect = CRect(left, top, right, bottom);
-    Record(*s, std::move(record));
-  }
+  });
   if (right - left < 2 || bottom - top < 2) return true;
   DcPainter painter(*s);
   if (!painter.Active()) return true;
@@ -1060,13 +1055,11 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) {
   DcState* s = StateOf(m_hDC);
   if (s == nullptr) return;
   s->bkColor = color;
-  if (s->records != nullptr) {
-    CDrawRecord record = MakeRecord("FillSolidRect");
+  RecordCall(*s, "FillSolidRect", [&](CDrawRecord& record) {
     record.rect = CRect(x, y, x + cx, y + cy);
     record.rect.NormalizeRect();
     record.color = color;
-    Record(*s, std::move(record));
-  }
+  });
   FillPlain(*s, NormalizedDeviceRect(*s, x, y, cx, cy), color);
 }
 
@@ -1079,12 +1072,10 @@ void CDC::FillRect(LPCRECT rect, CBrush* brush) {
   if (s == nullptr || rect == nullptr || brush == nullptr) return;
   const GdiPtr data = qtlayer::Lookup(brush->m_hObject);
   if (!data || data->kind != GdiKind::Brush) return;
-  if (s->records != nullptr) {
-    CDrawRecord record = MakeRecord("FillRect");
+  RecordCall(*s, "FillRect", [&](CDrawRecord& record) {
     record.rect = CRect(*rect);
     record.color = data->brush.lbColor;
-    Record(*s, std::move(record));
-  }
+  });
   if (data->brush.lbStyle == BS_NULL || rect->right <= rect->left || rect->bottom <= rect->top) return;
   const QRect device = DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom);
   FillAreaWithBrush(*s, *data, QRegion(device), R2_COPYPEN);
@@ -1096,12 +1087,10 @@ void CDC::FrameRect(LPCRECT rect, CBrush* brush) {
   if (s == nullptr || rect == nullptr || brush == nullptr) return;
   const GdiPtr data = qtlayer::Lookup(brush->m_hObject);
   if (!data || data->kind != GdiKind::Brush) return;
-  if (s->records != nullptr) {
-    CDrawRecord record = MakeRecord("FrameRect");
+  RecordCall(*s, "FrameRect", [&](CDrawRecord& record) {
     record.rect = CRect(*rect);
     record.color = data->brush.lbColor;
-    Record(*s, std::move(record));
-  }
+  });
   if (data->brush.lbStyle == BS_NULL || rect->right <= rect->left || rect->bottom <= rect->top) return;
   const QRect outer = DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom);
   QRegion frame(outer);
@@ -1113,13 +1102,11 @@ void CDC::FrameRect(LPCRECT rect, CBrush* brush) {
 void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight) {
   DcState* s = StateOf(m_hDC);
   if (s == nullptr) return;
-  if (s->records != nullptr) {
-    CDrawRecord record = MakeRecord("Draw3dRect");
+  RecordCall(*s, "Draw3dRect", [&](CDrawRecord& record) {
     record.rect = CRect(x, y, x + cx, y + cy);
     record.color = topLeft;
     record.color2 = bottomRight;
-    Record(*s, std::move(record));
-  }
+  });
   // The four sides as MFC draws them, each a FillSolidRect (so the background colour
   // ends as bottomRight): top and left without the far corner, right and bottom whole.
   FillPlain(*s, NormalizedDeviceRect(*s, x, y, cx - 1, 1), topLeft);
@@ -1138,12 +1125,10 @@ void CDC::Draw3dRect(LPCRECT rect, COLORREF topLeft, COLORREF bottomRight) {
 COLORREF CDC::SetPixel(int x, int y, COLORREF color) {
   DcState* s = StateOf(m_hDC);
   if (s == nullptr) return CLR_INVALID;
-  if (s->records != nullptr) {
-    CDrawRecord record = MakeRecord("SetPixel");
+  RecordCall(*s, "SetPixel", [&](CDrawRecord& record) {
     record.points = {CPoint(x, y)};
     record.color = color;
-    Record(*s, std::move(record));
-  }
+  });
   const QPoint p = DevicePoint(*s, x, y);
   if (!s->Visible().contains(p)) return CLR_INVALID;
   s->Target()->setPixel(p, 0xFF000000u | ToQColor(color).rgb());
@@ -1298,12 +1283,10 @@ bool CDC::TextOut(int x, int y, const char16_t* text, int count) {
   DcState* s = StateOf(m_hDC);
   if (s == nullptr || (text == nullptr && count != 0) || count < 0) return false;
   const std::u16string_view view(text == nullptr ? u"" : text, static_cast<size_t>(count));
-  if (s->records != nullptr) {
-    CDrawRecord record = MakeRecord("TextOut");
+  RecordCall(*s, "TextOut", [&](CDrawRecord& record) {
     record.points = {CPoint(x, y)};
     record.text = CXStringT(view);
-    Record(*s, std::move(record));
-  }
+  });
   TextAt(*s, x, y, view, nullptr, std::nullopt);
   return true;
 }
@@ -1312,14 +1295,12 @@ bool CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, const char16_t* t
   DcState* s = StateOf(m_hDC);
   if (s == nullptr || (text == nullptr && count != 0) || count < 0) return false;
   const std::u16string_view view(text == nullptr ? u"" : text, static_cast<size_t>(count));
-  if (s->records != nullptr) {
-    CDrawRecord record = MakeRecord("ExtTextOut");
+  RecordCall(*s, "ExtTextOut", [&](CDrawRecord& record) {
     record.points = {CPoint(x, y)};
     record.text = CXStringT(view);
     record.format = options;
     if (rect != nullptr) record.rect = CRect(*rect);
-    Record(*s, std::move(record));
-  }
+  });
   std::optional<QRect> clip;
   if (rect != nullptr && rect->right > rect->left && rect->bottom > rect->top) {
     const QRect device = DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom);
@@ -1546,13 +1527,11 @@ int CDC::DrawText(const char16_t* text, int count, LPRECT rect, UINT format) {
     return height;
   }
 
-  if (s->records != nullptr) {
-    CDrawRecord record = MakeRecord("DrawText");
+  RecordCall(*s, "DrawText", [&](CDrawRecord& record) {
     record.rect = CRect(*rect);
     record.text = CXStringT(given);
     record.format = format;
-    Record(*s, std::move(record));
-  }
+  });
 
   int top = rect->top;
   if (single && (flags & DT_VCENTER) != 0) {
@@ -1676,13 +1655,11 @@ bool Blit(CDC& dc, const char* name, int x, int y, int width, int height, CDC* s
   const DcState* src = source != nullptr ? reinterpret_cast<DcState*>(source->m_hDC) : nullptr;
   if (op->kind == BlitKind::Source && (src == nullptr || src->Target() == nullptr)) return false;
 
-  if (s->records != nullptr) {
-    CDrawRecord record = MakeRecord(name);
+  RecordCall(*s, name, [&](CDrawRecord& record) {
     record.rect = CRect(x, y, x + width, y + height);
     record.points = {CPoint(xs, ys), CPoint(xs + ws, ys + hs)};
     record.format = rop;
-    Record(*s, std::move(record));
-  }
+  });
 
   // Negative extents mirror, as in StretchBlt.
   const bool mirrorX = (width < 0) != (ws < 0);
@@ -1889,12 +1866,10 @@ bool ArcShape(CDC& dc, ArcKind kind, const char* op, int left, int top, int righ
   DcState* s = StateOf(dc.m_hDC);
   if (s == nullptr) return false;
   const std::optional<QRect> outer = ShapeBox(*s, left, top, right, bottom, 2);
-  if (s->records != nullptr) {
-    CDrawRecord record = MakeRecord(op);
+  RecordCall(*s, op, [&](CDrawRecord& record) {
     record.rect = CRect(left, top, right, bottom);
     record.points = {CPoint(xs, ys), CPoint(xe, ye)};
-    Record(*s, std::move(record));
-  }
+  });
   if (!outer) return true;
   // The pen runs along right - 1 and bottom - 1, as in Ellipse.
   const QRectF box(outer->left(), outer->top(), outer->width() - 1, outer->height() - 1);
@@ -1923,12 +1898,10 @@ bool CDC::RoundRect(int left, int top, int right, int bottom, int width, int hei
   DcState* s = StateOf(m_hDC);
   if (s == nullptr) return false;
   const std::optional<QRect> outer = ShapeBox(*s, left, top, right, bottom, 2);
-  if (s->records != nullptr) {
-    CDrawRecord record = MakeRecord("RoundRect");
+  RecordCall(*s, "RoundRect", [&](CDrawRecord& record) {
     record.rect = CRect(left, top, right, bottom);
     record.points = {CPoint(width, height)};
-    Record(*s, std::move(record));
-  }
+  });
   if (!outer) return true;
   const QRectF box(outer->left(), outer->top(), outer->width() - 1, outer->height() - 1);
   QPainterPath path;
@@ -1957,11 +1930,9 @@ bool CDC::PolyPolygon(const POINT* points, const int* counts, int polygons) {
     if (counts[p] < 2) return false;
     total += counts[p];
   }
-  if (s->records != nullptr) {
-    CDrawRecord record = MakeRecord("PolyPolygon");
+  RecordCall(*s, "PolyPolygon", [&](CDrawRecord& record) {
     record.points = LogicalPoints(points, total);
-    Record(*s, std::move(record));
-  }
+  });
   const std::vector<QPoint> device = DevicePoints(*s, points, total);
   const Mix mix = MixOf(s->rop2);
   if (!mix.draws) return true;
@@ -2008,11 +1979,9 @@ bool CDC::PolyPolygon(const POINT* points, const int* counts, int polygons) {
 void CDC::DrawFocusRect(LPCRECT rect) {
   DcState* s = StateOf(m_hDC);
   if (s == nullptr || rect == nullptr) return;
-  if (s->records != nullptr) {
-    CDrawRecord record = MakeRecord("DrawFocusRect");
+  RecordCall(*s, "DrawFocusRect", [&](CDrawRecord& record) {
     record.rect = CRect(*rect);
-    Record(*s, std::move(record));
-  }
+  });
   if (rect->right <= rect->left || rect->bottom <= rect->top) return;
   const QRect box = DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom);
   PixelWriter writer(*s);
@@ -2035,11 +2004,9 @@ void CDC::DrawFocusRect(LPCRECT rect) {
 void CDC::InvertRect(LPCRECT rect) {
   DcState* s = StateOf(m_hDC);
   if (s == nullptr || rect == nullptr) return;
-  if (s->records != nullptr) {
-    CDrawRecord record = MakeRecord("InvertRect");
+  RecordCall(*s, "InvertRect", [&](CDrawRecord& record) {
     record.rect = CRect(*rect);
-    Record(*s, std::move(record));
-  }
+  });
   if (rect->right <= rect->left || rect->bottom <= rect->top) return;
   const QRect box = DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom);
   PixelWriter writer(*s);
@@ -2075,12 +2042,10 @@ bool RegionCall(CDC& dc, const char* op, CRgn* region, const GdiPtr& brush, int 
   if (s == nullptr) return false;
   const std::optional<QRegion> device = DeviceRegion(*s, region);
   if (!device || (brush && brush->kind != GdiKind::Brush)) return false;
-  if (s->records != nullptr) {
-    CDrawRecord record = MakeRecord(op);
+  RecordCall(*s, op, [&](CDrawRecord& record) {
     record.rect = RegionBox(device->translated(-s->Offset()));
     if (brush) record.color = brush->brush.lbColor;
-    Record(*s, std::move(record));
-  }
+  });
   const QRegion area = shape ? shape(*device) : *device;
   if (brush) {
     FillAreaWithBrush(*s, *brush, area, rop2);
@@ -2203,13 +2168,11 @@ QPolygonF Arrow(const QRect& r, UINT direction) {
 bool CDC::DrawEdge(LPRECT rect, UINT edge, UINT flags) {
   DcState* s = StateOf(m_hDC);
   if (s == nullptr || rect == nullptr) return false;
-  if (s->records != nullptr) {
-    CDrawRecord record = MakeRecord("DrawEdge");
+  RecordCall(*s, "DrawEdge", [&](CDrawRecord& record) {
     record.rect = CRect(*rect);
     record.kind = edge;
     record.format = flags;
-    Record(*s, std::move(record));
-  }
+  });
   if (rect->right <= rect->left || rect->bottom <= rect->top) return true;
   QRect r = DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom);
   DrawEdgeDevice(*s, r, edge, flags);
@@ -2224,13 +2187,11 @@ bool CDC::DrawEdge(LPRECT rect, UINT edge, UINT flags) {
 bool CDC::DrawFrameControl(LPRECT rect, UINT type, UINT state) {
   DcState* s = StateOf(m_hDC);
   if (s == nullptr || rect == nullptr || type < DFC_CAPTION || type > DFC_BUTTON) return false;
-  if (s->records != nullptr) {
-    CDrawRecord record = MakeRecord("DrawFrameControl");
+  RecordCall(*s, "DrawFrameControl", [&](CDrawRecord& record) {
     record.rect = CRect(*rect);
     record.kind = type;
     record.format = state;
-    Record(*s, std::move(record));
-  }
+  });
   if (rect->right <= rect->left || rect->bottom <= rect->top) return true;
   QRect r = DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom);
   const bool pushed = (state & DFCS_PUSHED) != 0;
