@@ -59,7 +59,7 @@ inline tag_KLINE_STRUCT::BaseVector WanderingDayBars(int count) {
   for (int i = 0; i < count; ++i) {
     x = x * 1103515245u + 12345u;
     const double open = close;
-    close = std::max(1.0, close + ((x >> 16) % 200 - 100) / 500.0);
+    close = std::max(1.0, close + (static_cast<int>((x >> 16) % 200) - 100) / 500.0);
     tag_KLINE_STRUCT::KLBaseType bar;
     bar.m_Time = day;
     bar.m_fOpen = static_cast<float>(open);

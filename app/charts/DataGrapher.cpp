@@ -89,6 +89,24 @@ void EvenLabels(std::vector<float>& ys, float top, float height, int spacing) {
 
 }  // namespace
 
+namespace {
+
+// Appends the digits printf's "%.<decimals>f" gives for a finite value, without the
+// formatter: the rows format every value of every tick. Trailing zeros of the fraction
+// go when `trim` says so.
+void AppendFixed(double value, int decimals, bool trim, CXStringT& text) {
+  char digits[400];
+  const auto written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+  const char* end = written.ptr;
+  if (trim && decimals > 0) {
+    while (end > digits && end[-1] == '0') --end;
+    if (end > digits && end[-1] == '.') --end;
+  }
+  for (const char* c = digits; c < end; ++c) text += static_cast<char16_t>(*c);
+}
+
+}  // namespace
+
 CXStringT& FormatNumberText(double value, CXStringT& text) {
   const bool fraction = value - std::trunc(value) != 0;
   if (!std::isfinite(value)) {
@@ -97,16 +115,7 @@ CXStringT& FormatNumberText(double value, CXStringT& text) {
     text += number;
     return text;
   }
-  // The digits printf's "%.2lf" and "%.0f" give, without the formatter: the title row
-  // formats every value of every tick.
-  char digits[400];
-  const auto written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, fraction ? 2 : 0);
-  const char* end = written.ptr;
-  if (fraction) {
-    while (end > digits && end[-1] == '0') --end;
-    if (end > digits && end[-1] == '.') --end;
-  }
-  for (const char* c = digits; c < end; ++c) text += static_cast<char16_t>(*c);
+  AppendFixed(value, fraction ? 2 : 0, true, text);
   return text;
 }
 
@@ -458,7 +467,10 @@ COLORREF CDataGrapherBase::InfoItemText(const char16_t* caption, double value, d
     text.Format(u"%s--, ", caption);
     return EqualTextColor;
   }
-  text.Format(isPercent ? u"%s%.2f%%, " : u"%s%.2f, ", caption, value);
+  // As "%s%.2f, " (and "%s%.2f%%, " for a percentage) would write it.
+  text = caption;
+  AppendFixed(value, 2, false, text);
+  text += isPercent ? u"%, " : u", ";
   if (isPercent) return value > 0 ? RaiseTextColor : (std::fabs(value) < 1e-6 ? EqualTextColor : FallTextColor);
   return value > reference ? RaiseTextColor : (std::fabs(value - reference) < 1e-6 ? EqualTextColor : FallTextColor);
 }

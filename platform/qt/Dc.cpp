@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -560,10 +561,15 @@ void Record(const DcState& s, CDrawRecord&& record) {
   s.records->push_back(std::move(record));
 }
 
-CDrawRecord MakeRecord(const char* op) {
+// Records a call on a DC that records (`fill` adds what the call drew); a DC that does not
+// builds nothing.
+template <class Fill>
+void RecordCall(const DcState& s, const char* op, Fill&& fill) {
+  if (s.records == nullptr) return;
   CDrawRecord record;
   record.op = op;
-  return record;
+  fill(record);
+  Record(s, std::move(record));
 }
 
 }  // namespace
@@ -613,8 +619,11 @@ bool CDC::DeleteDC() {
   return true;
 }
 
-HGDIOBJ CDC::SelectObject(HGDIOBJ handle) {
-  DcState* s = StateOf(m_hDC);
+namespace {
+
+// Selects the object of `handle` into the DC; the object it replaces (null when none, or
+// when nothing was selected).
+GdiPtr SelectData(DcState* s, HGDIOBJ handle) {
   if (s == nullptr) return nullptr;
   GdiPtr data = qtlayer::Lookup(handle);
   if (!data) {
@@ -645,24 +654,26 @@ HGDIOBJ CDC::SelectObject(HGDIOBJ handle) {
   }
   if (!previous) return nullptr;
   // A deleted object stays with the DC, so what is returned can be selected back.
-  if (!qtlayer::Lookup(qtlayer::HandleOf(previous.get()))) s->keepAlive.push_back(previous);
-  return qtlayer::HandleOf(previous.get());
+  if (!previous->registered && std::find(s->keepAlive.begin(), s->keepAlive.end(), previous) == s->keepAlive.end()) {
+    s->keepAlive.push_back(previous);
+  }
+  return previous;
 }
 
-namespace {
+// The C++ object of what was selected before: its owner, or its stand-in (also for a
+// handle already deleted and kept alive by the DC).
 template <class T>
 T* SelectTyped(CDC& dc, CGdiObject* object) {
   if (object == nullptr || dc.m_hDC == nullptr) return nullptr;
-  const HGDIOBJ previous = dc.SelectObject(object->m_hObject);
-  if (previous == nullptr) return nullptr;
-  // The previous handle may already be deleted (kept alive by the DC): its stand-in.
-  DcState* s = reinterpret_cast<DcState*>(dc.m_hDC);
-  for (const GdiPtr& kept : s->keepAlive) {
-    if (qtlayer::HandleOf(kept.get()) == previous) return static_cast<T*>(qtlayer::ObjectFor(kept));
-  }
-  return static_cast<T*>(CGdiObject::FromHandle(previous));
+  return static_cast<T*>(qtlayer::ObjectFor(SelectData(StateOf(dc.m_hDC), object->m_hObject)));
 }
+
 }  // namespace
+
+HGDIOBJ CDC::SelectObject(HGDIOBJ handle) {
+  const GdiPtr previous = SelectData(StateOf(m_hDC), handle);
+  return previous ? qtlayer::HandleOf(previous.get()) : nullptr;
+}
 
 CPen* CDC::SelectObject(CPen* pen) { return SelectTyped<CPen>(*this, pen); }
 CBrush* CDC::SelectObject(CBrush* brush) { return SelectTyped<CBrush>(*this, brush); }
@@ -833,9 +844,9 @@ bool CDC::LineTo(int x, int y) {
   if (s == nullptr) return false;
   const QPoint from = s->position;
   s->position = QPoint(x, y);
-  CDrawRecord record = MakeRecord("LineTo");
-  record.points = {CPoint(from.x(), from.y()), CPoint(x, y)};
-  Record(*s, std::move(record));
+  RecordCall(*s, "LineTo", [&](CDrawRecord& record) {
+    record.points = {CPoint(from.x(), from.y()), CPoint(x, y)};
+  });
   if (IsNullPen(s->pen)) return true;
   const QPoint ends[2] = {DevicePoint(*s, from.x(), from.y()), DevicePoint(*s, x, y)};
   const QPoint a = ends[0];
@@ -882,9 +893,9 @@ std::vector<CPoint> LogicalPoints(const POINT* points, int count) {
 bool CDC::Polyline(const POINT* points, int count) {
   DcState* s = StateOf(m_hDC);
   if (s == nullptr || points == nullptr || count < 2) return false;
-  CDrawRecord record = MakeRecord("Polyline");
-  record.points = LogicalPoints(points, count);
-  Record(*s, std::move(record));
+  RecordCall(*s, "Polyline", [&](CDrawRecord& record) {
+    record.points = LogicalPoints(points, count);
+  });
   if (IsNullPen(s->pen)) return true;
   const std::vector<QPoint> device = DevicePoints(*s, points, count);
   if (IsCosmetic(s->pen)) {
@@ -904,9 +915,9 @@ bool CDC::Polyline(const POINT* points, int count) {
 bool CDC::Polygon(const POINT* points, int count) {
   DcState* s = StateOf(m_hDC);
   if (s == nullptr || points == nullptr || count < 2) return false;
-  CDrawRecord record = MakeRecord("Polygon");
-  record.points = LogicalPoints(points, count);
-  Record(*s, std::move(record));
+  RecordCall(*s, "Polygon", [&](CDrawRecord& record) {
+    record.points = LogicalPoints(points, count);
+  });
   DcPainter painter(*s);
   if (!painter.Active()) return true;
   const std::vector<QPoint> device = DevicePoints(*s, points, count);
@@ -939,9 +950,9 @@ bool CDC::Rectangle(int left, int top, int right, int bottom) {
   if (s == nullptr) return false;
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
-  CDrawRecord record = MakeRecord("Rectangle");
-  record.rect = CRect(left, top, right, bottom);
-  Record(*s, std::move(record));
+  RecordCall(*s, "Rectangle", [&](CDrawRecord& record) {
+    record.rect = CRect(left, top, right, bottom);
+  });
   if (right - left < 1 || bottom - top < 1) return true;
   DcPainter painter(*s);
   if (!painter.Active()) return true;
@@ -991,9 +1002,9 @@ bool CDC::Ellipse(int left, int top, int right, int bottom) {
   if (s == nullptr) return false;
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
-  CDrawRecord record = MakeRecord("Ellipse");
-  record.rect = CRect(left, top, right, bottom);
-  Record(*s, std::move(record));
+  RecordCall(*s, "Ellipse", [&](CDrawRecord& record) {
+    record.rect = CRect(left, top, right, bottom);
+  });
   if (right - left < 2 || bottom - top < 2) return true;
   DcPainter painter(*s);
   if (!painter.Active()) return true;
@@ -1049,11 +1060,11 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) {
   DcState* s = StateOf(m_hDC);
   if (s == nullptr) return;
   s->bkColor = color;
-  CDrawRecord record = MakeRecord("FillSolidRect");
-  record.rect = CRect(x, y, x + cx, y + cy);
-  record.rect.NormalizeRect();
-  record.color = color;
-  Record(*s, std::move(record));
+  RecordCall(*s, "FillSolidRect", [&](CDrawRecord& record) {
+    record.rect = CRect(x, y, x + cx, y + cy);
+    record.rect.NormalizeRect();
+    record.color = color;
+  });
   FillPlain(*s, NormalizedDeviceRect(*s, x, y, cx, cy), color);
 }
 
@@ -1066,10 +1077,10 @@ void CDC::FillRect(LPCRECT rect, CBrush* brush) {
   if (s == nullptr || rect == nullptr || brush == nullptr) return;
   const GdiPtr data = qtlayer::Lookup(brush->m_hObject);
   if (!data || data->kind != GdiKind::Brush) return;
-  CDrawRecord record = MakeRecord("FillRect");
-  record.rect = CRect(*rect);
-  record.color = data->brush.lbColor;
-  Record(*s, std::move(record));
+  RecordCall(*s, "FillRect", [&](CDrawRecord& record) {
+    record.rect = CRect(*rect);
+    record.color = data->brush.lbColor;
+  });
   if (data->brush.lbStyle == BS_NULL || rect->right <= rect->left || rect->bottom <= rect->top) return;
   const QRect device = DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom);
   FillAreaWithBrush(*s, *data, QRegion(device), R2_COPYPEN);
@@ -1081,10 +1092,10 @@ void CDC::FrameRect(LPCRECT rect, CBrush* brush) {
   if (s == nullptr || rect == nullptr || brush == nullptr) return;
   const GdiPtr data = qtlayer::Lookup(brush->m_hObject);
   if (!data || data->kind != GdiKind::Brush) return;
-  CDrawRecord record = MakeRecord("FrameRect");
-  record.rect = CRect(*rect);
-  record.color = data->brush.lbColor;
-  Record(*s, std::move(record));
+  RecordCall(*s, "FrameRect", [&](CDrawRecord& record) {
+    record.rect = CRect(*rect);
+    record.color = data->brush.lbColor;
+  });
   if (data->brush.lbStyle == BS_NULL || rect->right <= rect->left || rect->bottom <= rect->top) return;
   const QRect outer = DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom);
   QRegion frame(outer);
@@ -1096,11 +1107,11 @@ void CDC::FrameRect(LPCRECT rect, CBrush* brush) {
 void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight) {
   DcState* s = StateOf(m_hDC);
   if (s == nullptr) return;
-  CDrawRecord record = MakeRecord("Draw3dRect");
-  record.rect = CRect(x, y, x + cx, y + cy);
-  record.color = topLeft;
-  record.color2 = bottomRight;
-  Record(*s, std::move(record));
+  RecordCall(*s, "Draw3dRect", [&](CDrawRecord& record) {
+    record.rect = CRect(x, y, x + cx, y + cy);
+    record.color = topLeft;
+    record.color2 = bottomRight;
+  });
   // The four sides as MFC draws them, each a FillSolidRect (so the background colour
   // ends as bottomRight): top and left without the far corner, right and bottom whole.
   FillPlain(*s, NormalizedDeviceRect(*s, x, y, cx - 1, 1), topLeft);
@@ -1119,10 +1130,10 @@ void CDC::Draw3dRect(LPCRECT rect, COLORREF topLeft, COLORREF bottomRight) {
 COLORREF CDC::SetPixel(int x, int y, COLORREF color) {
   DcState* s = StateOf(m_hDC);
   if (s == nullptr) return CLR_INVALID;
-  CDrawRecord record = MakeRecord("SetPixel");
-  record.points = {CPoint(x, y)};
-  record.color = color;
-  Record(*s, std::move(record));
+  RecordCall(*s, "SetPixel", [&](CDrawRecord& record) {
+    record.points = {CPoint(x, y)};
+    record.color = color;
+  });
   const QPoint p = DevicePoint(*s, x, y);
   if (!s->Visible().contains(p)) return CLR_INVALID;
   s->Target()->setPixel(p, 0xFF000000u | ToQColor(color).rgb());
@@ -1277,10 +1288,10 @@ bool CDC::TextOut(int x, int y, const char16_t* text, int count) {
   DcState* s = StateOf(m_hDC);
   if (s == nullptr || (text == nullptr && count != 0) || count < 0) return false;
   const std::u16string_view view(text == nullptr ? u"" : text, static_cast<size_t>(count));
-  CDrawRecord record = MakeRecord("TextOut");
-  record.points = {CPoint(x, y)};
-  record.text = CXStringT(view);
-  Record(*s, std::move(record));
+  RecordCall(*s, "TextOut", [&](CDrawRecord& record) {
+    record.points = {CPoint(x, y)};
+    record.text = CXStringT(view);
+  });
   TextAt(*s, x, y, view, nullptr, std::nullopt);
   return true;
 }
@@ -1289,12 +1300,12 @@ bool CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, const char16_t* t
   DcState* s = StateOf(m_hDC);
   if (s == nullptr || (text == nullptr && count != 0) || count < 0) return false;
   const std::u16string_view view(text == nullptr ? u"" : text, static_cast<size_t>(count));
-  CDrawRecord record = MakeRecord("ExtTextOut");
-  record.points = {CPoint(x, y)};
-  record.text = CXStringT(view);
-  record.format = options;
-  if (rect != nullptr) record.rect = CRect(*rect);
-  Record(*s, std::move(record));
+  RecordCall(*s, "ExtTextOut", [&](CDrawRecord& record) {
+    record.points = {CPoint(x, y)};
+    record.text = CXStringT(view);
+    record.format = options;
+    if (rect != nullptr) record.rect = CRect(*rect);
+  });
   std::optional<QRect> clip;
   if (rect != nullptr && rect->right > rect->left && rect->bottom > rect->top) {
     const QRect device = DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom);
@@ -1521,11 +1532,11 @@ int CDC::DrawText(const char16_t* text, int count, LPRECT rect, UINT format) {
     return height;
   }
 
-  CDrawRecord record = MakeRecord("DrawText");
-  record.rect = CRect(*rect);
-  record.text = CXStringT(given);
-  record.format = format;
-  Record(*s, std::move(record));
+  RecordCall(*s, "DrawText", [&](CDrawRecord& record) {
+    record.rect = CRect(*rect);
+    record.text = CXStringT(given);
+    record.format = format;
+  });
 
   int top = rect->top;
   if (single && (flags & DT_VCENTER) != 0) {
@@ -1612,6 +1623,35 @@ std::optional<BlitOp> BlitOf(DWORD rop) {
   }
 }
 
+// A plain copy between two opaque pictures at the same scale (an off-screen buffer reaching
+// its window): rows copied straight, as drawing the picture would place them, without
+// opening a painter on the target. False when the blit is of another kind.
+bool CopyPixels(const DcState& s, const DcState& src, const QRect& dest, const QRect& from) {
+  const QImage* source = src.Target();
+  const QImage* target = s.Target();
+  if (source == target || dest.size() != from.size() || source->format() != QImage::Format_RGB32 ||
+      target == nullptr || target->format() != QImage::Format_RGB32) {
+    return false;
+  }
+  QImage* pixels = s.PixelTarget();
+  if (pixels == nullptr) return false;
+  const QPoint shift = dest.topLeft() - from.topLeft();
+  const QRect area = (from & src.Bounds()).translated(shift);
+  if (area.isEmpty()) return true;
+  for (const QRect& part : s.Visible()) {
+    const QRect r = part & area;
+    if (r.isEmpty()) continue;
+    const size_t bytes = static_cast<size_t>(r.width()) * sizeof(QRgb);
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      std::memcpy(pixels->scanLine(y) + static_cast<size_t>(r.left()) * sizeof(QRgb),
+                  source->constScanLine(y - shift.y()) + static_cast<size_t>(r.left() - shift.x()) * sizeof(QRgb),
+                  bytes);
+    }
+  }
+  s.Touched(area);
+  return true;
+}
+
 bool Blit(CDC& dc, const char* name, int x, int y, int width, int height, CDC* source, int xs, int ys, int ws,
           int hs, DWORD rop) {
   DcState* s = reinterpret_cast<DcState*>(dc.m_hDC);
@@ -1620,17 +1660,21 @@ bool Blit(CDC& dc, const char* name, int x, int y, int width, int height, CDC* s
   const DcState* src = source != nullptr ? reinterpret_cast<DcState*>(source->m_hDC) : nullptr;
   if (op->kind == BlitKind::Source && (src == nullptr || src->Target() == nullptr)) return false;
 
-  CDrawRecord record = MakeRecord(name);
-  record.rect = CRect(x, y, x + width, y + height);
-  record.points = {CPoint(xs, ys), CPoint(xs + ws, ys + hs)};
-  record.format = rop;
-  Record(*s, std::move(record));
+  RecordCall(*s, name, [&](CDrawRecord& record) {
+    record.rect = CRect(x, y, x + width, y + height);
+    record.points = {CPoint(xs, ys), CPoint(xs + ws, ys + hs)};
+    record.format = rop;
+  });
 
   // Negative extents mirror, as in StretchBlt.
   const bool mirrorX = (width < 0) != (ws < 0);
   const bool mirrorY = (height < 0) != (hs < 0);
   const QRect dest = NormalizedDeviceRect(*s, x, y, width, height);
   if (dest.isEmpty()) return true;
+  if (rop == SRCCOPY && width == ws && height == hs && width > 0 && height > 0 &&
+      CopyPixels(*s, *src, dest, NormalizedDeviceRect(*src, xs, ys, ws, hs))) {
+    return true;
+  }
   DcPainter painter(*s);
   if (!painter.Active()) return true;
   painter->setCompositionMode(op->mode);
@@ -1827,10 +1871,10 @@ bool ArcShape(CDC& dc, ArcKind kind, const char* op, int left, int top, int righ
   DcState* s = StateOf(dc.m_hDC);
   if (s == nullptr) return false;
   const std::optional<QRect> outer = ShapeBox(*s, left, top, right, bottom, 2);
-  CDrawRecord record = MakeRecord(op);
-  record.rect = CRect(left, top, right, bottom);
-  record.points = {CPoint(xs, ys), CPoint(xe, ye)};
-  Record(*s, std::move(record));
+  RecordCall(*s, op, [&](CDrawRecord& record) {
+    record.rect = CRect(left, top, right, bottom);
+    record.points = {CPoint(xs, ys), CPoint(xe, ye)};
+  });
   if (!outer) return true;
   // The pen runs along right - 1 and bottom - 1, as in Ellipse.
   const QRectF box(outer->left(), outer->top(), outer->width() - 1, outer->height() - 1);
@@ -1859,10 +1903,10 @@ bool CDC::RoundRect(int left, int top, int right, int bottom, int width, int hei
   DcState* s = StateOf(m_hDC);
   if (s == nullptr) return false;
   const std::optional<QRect> outer = ShapeBox(*s, left, top, right, bottom, 2);
-  CDrawRecord record = MakeRecord("RoundRect");
-  record.rect = CRect(left, top, right, bottom);
-  record.points = {CPoint(width, height)};
-  Record(*s, std::move(record));
+  RecordCall(*s, "RoundRect", [&](CDrawRecord& record) {
+    record.rect = CRect(left, top, right, bottom);
+    record.points = {CPoint(width, height)};
+  });
   if (!outer) return true;
   const QRectF box(outer->left(), outer->top(), outer->width() - 1, outer->height() - 1);
   QPainterPath path;
@@ -1891,9 +1935,9 @@ bool CDC::PolyPolygon(const POINT* points, const int* counts, int polygons) {
     if (counts[p] < 2) return false;
     total += counts[p];
   }
-  CDrawRecord record = MakeRecord("PolyPolygon");
-  record.points = LogicalPoints(points, total);
-  Record(*s, std::move(record));
+  RecordCall(*s, "PolyPolygon", [&](CDrawRecord& record) {
+    record.points = LogicalPoints(points, total);
+  });
   const std::vector<QPoint> device = DevicePoints(*s, points, total);
   const Mix mix = MixOf(s->rop2);
   if (!mix.draws) return true;
@@ -1940,9 +1984,9 @@ bool CDC::PolyPolygon(const POINT* points, const int* counts, int polygons) {
 void CDC::DrawFocusRect(LPCRECT rect) {
   DcState* s = StateOf(m_hDC);
   if (s == nullptr || rect == nullptr) return;
-  CDrawRecord record = MakeRecord("DrawFocusRect");
-  record.rect = CRect(*rect);
-  Record(*s, std::move(record));
+  RecordCall(*s, "DrawFocusRect", [&](CDrawRecord& record) {
+    record.rect = CRect(*rect);
+  });
   if (rect->right <= rect->left || rect->bottom <= rect->top) return;
   const QRect box = DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom);
   PixelWriter writer(*s);
@@ -1965,9 +2009,9 @@ void CDC::DrawFocusRect(LPCRECT rect) {
 void CDC::InvertRect(LPCRECT rect) {
   DcState* s = StateOf(m_hDC);
   if (s == nullptr || rect == nullptr) return;
-  CDrawRecord record = MakeRecord("InvertRect");
-  record.rect = CRect(*rect);
-  Record(*s, std::move(record));
+  RecordCall(*s, "InvertRect", [&](CDrawRecord& record) {
+    record.rect = CRect(*rect);
+  });
   if (rect->right <= rect->left || rect->bottom <= rect->top) return;
   const QRect box = DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom);
   PixelWriter writer(*s);
@@ -2003,10 +2047,10 @@ bool RegionCall(CDC& dc, const char* op, CRgn* region, const GdiPtr& brush, int 
   if (s == nullptr) return false;
   const std::optional<QRegion> device = DeviceRegion(*s, region);
   if (!device || (brush && brush->kind != GdiKind::Brush)) return false;
-  CDrawRecord record = MakeRecord(op);
-  record.rect = RegionBox(device->translated(-s->Offset()));
-  if (brush) record.color = brush->brush.lbColor;
-  Record(*s, std::move(record));
+  RecordCall(*s, op, [&](CDrawRecord& record) {
+    record.rect = RegionBox(device->translated(-s->Offset()));
+    if (brush) record.color = brush->brush.lbColor;
+  });
   const QRegion area = shape ? shape(*device) : *device;
   if (brush) {
     FillAreaWithBrush(*s, *brush, area, rop2);
@@ -2129,11 +2173,11 @@ QPolygonF Arrow(const QRect& r, UINT direction) {
 bool CDC::DrawEdge(LPRECT rect, UINT edge, UINT flags) {
   DcState* s = StateOf(m_hDC);
   if (s == nullptr || rect == nullptr) return false;
-  CDrawRecord record = MakeRecord("DrawEdge");
-  record.rect = CRect(*rect);
-  record.kind = edge;
-  record.format = flags;
-  Record(*s, std::move(record));
+  RecordCall(*s, "DrawEdge", [&](CDrawRecord& record) {
+    record.rect = CRect(*rect);
+    record.kind = edge;
+    record.format = flags;
+  });
   if (rect->right <= rect->left || rect->bottom <= rect->top) return true;
   QRect r = DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom);
   DrawEdgeDevice(*s, r, edge, flags);
@@ -2148,11 +2192,11 @@ bool CDC::DrawEdge(LPRECT rect, UINT edge, UINT flags) {
 bool CDC::DrawFrameControl(LPRECT rect, UINT type, UINT state) {
   DcState* s = StateOf(m_hDC);
   if (s == nullptr || rect == nullptr || type < DFC_CAPTION || type > DFC_BUTTON) return false;
-  CDrawRecord record = MakeRecord("DrawFrameControl");
-  record.rect = CRect(*rect);
-  record.kind = type;
-  record.format = state;
-  Record(*s, std::move(record));
+  RecordCall(*s, "DrawFrameControl", [&](CDrawRecord& record) {
+    record.rect = CRect(*rect);
+    record.kind = type;
+    record.format = state;
+  });
   if (rect->right <= rect->left || rect->bottom <= rect->top) return true;
   QRect r = DeviceRect(*s, rect->left, rect->top, rect->right, rect->bottom);
   const bool pushed = (state & DFCS_PUSHED) != 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/qt/Dc.h"
 #include "platform/qt/detail/FontMapping.h"
@@ -70,7 +71,59 @@ GdiPtr MakeStock(int index) {
   }
 }
 
+// Off-screen buffers come and go with every paint (a chart's rows and newest columns are
+// each drawn through one), mostly at the sizes they had in the paint before. The pixels of
+// a compatible bitmap that goes are kept for the next one of the same size, with the
+// paint engine Qt made for them; a few, and only while nobody else shares them.
+class PixelPool {
+ public:
+  QImage Take(int width, int height) {
+    std::lock_guard lock(m_mutex);
+    for (auto it = m_images.begin(); it != m_images.end(); ++it) {
+      if (it->width() == width && it->height() == height) {
+        QImage image = std::move(*it);
+        m_images.erase(it);
+        m_bytes -= static_cast<size_t>(image.sizeInBytes());
+        return image;
+      }
+    }
+    return QImage();
+  }
+
+  void Give(QImage& image) {
+    if (image.isNull() || !image.isDetached() || image.paintingActive() || image.format() != QImage::Format_RGB32) {
+      return;
+    }
+    const auto bytes = static_cast<size_t>(image.sizeInBytes());
+    if (bytes > kMaxBytes) return;
+    std::lock_guard lock(m_mutex);
+    // The oldest make room.
+    while (!m_images.empty() && (m_images.size() >= kMaxImages || m_bytes + bytes > kMaxBytes)) {
+      m_bytes -= static_cast<size_t>(m_images.front().sizeInBytes());
+      m_images.erase(m_images.begin());
+    }
+    m_images.push_back(std::move(image));
+    m_bytes += bytes;
+  }
+
+ private:
+  static constexpr size_t kMaxImages = 8;
+  static constexpr size_t kMaxBytes = 24u << 20;
+  std::mutex m_mutex;
+  std::vector<QImage> m_images;
+  size_t m_bytes = 0;
+};
+
+PixelPool& Pool() {
+  static PixelPool* pool = new PixelPool;  // never destroyed: bitmaps may outlive statics
+  return *pool;
+}
+
 }  // namespace
+
+GdiObjectData::~GdiObjectData() {
+  if (pooled) Pool().Give(image);
+}
 
 QFont GdiObjectData::Font() {
   std::lock_guard lock(m_fontMutex);
@@ -93,19 +146,26 @@ HGDIOBJ Register(const GdiPtr& data) {
   const HGDIOBJ handle = HandleOf(data.get());
   std::lock_guard lock(Reg().mutex);
   Reg().live[handle] = data;
+  data->registered = true;
   return handle;
 }
 
-bool Unregister(HGDIOBJ handle) {
+Released Release(HGDIOBJ handle, const CGdiObject* onlyOwner) {
+  if (handle == nullptr) return Released::Unknown;
   GdiPtr released;  // let go after the lock: the last reference may free a stand-in
   std::lock_guard lock(Reg().mutex);
   const auto it = Reg().live.find(handle);
-  if (it == Reg().live.end() || it->second->stock) return false;
+  if (it == Reg().live.end()) return Released::Unknown;
+  if (it->second->stock) return Released::Stock;
+  if (onlyOwner != nullptr && it->second->owner != onlyOwner) return Released::Unknown;
   released = std::move(it->second);
   Reg().live.erase(it);
   released->owner = nullptr;
-  return true;
+  released->registered = false;
+  return Released::Done;
 }
+
+bool Unregister(HGDIOBJ handle) { return Release(handle) == Released::Done; }
 
 GdiPtr Stock(int index) {
   std::lock_guard lock(Reg().mutex);
@@ -117,6 +177,7 @@ GdiPtr Stock(int index) {
       return nullptr;
     }
     slot->stock = true;
+    slot->registered = true;
     Reg().live[HandleOf(slot.get())] = slot;
   }
   return slot;
@@ -128,6 +189,7 @@ GdiPtr DefaultBitmap() {
     data->stock = true;
     data->image = QImage(1, 1, QImage::Format_RGB32);
     data->image.fill(Qt::black);
+    data->registered = true;
     std::lock_guard lock(Reg().mutex);
     Reg().live[HandleOf(data.get())] = data;
     return data;
@@ -154,6 +216,7 @@ std::unique_ptr<CGdiObject> MakeWrapper(GdiKind kind) {
 
 CGdiObject* qtlayer::ObjectFor(const GdiPtr& data) {
   if (!data) return nullptr;
+  if (CGdiObject* owner = data->owner) return owner;
   std::lock_guard lock(Reg().mutex);
   if (data->owner != nullptr) return data->owner;
   if (!data->wrapper) {
@@ -170,16 +233,13 @@ using qtlayer::GdiPtr;
 
 CGdiObject::~CGdiObject() {
   // A stand-in (owned by its data) holds the handle without owning it.
-  const GdiPtr data = qtlayer::Lookup(m_hObject);
-  if (data && data->owner == this) DeleteObject();
+  qtlayer::Release(m_hObject, this);
 }
 
 bool CGdiObject::DeleteObject() {
   if (m_hObject == nullptr) return false;
-  const HGDIOBJ handle = m_hObject;
-  m_hObject = nullptr;
-  if (const GdiPtr data = qtlayer::Lookup(handle); data && data->stock) return true;
-  return qtlayer::Unregister(handle);
+  const HGDIOBJ handle = std::exchange(m_hObject, nullptr);
+  return qtlayer::Release(handle) != qtlayer::Released::Unknown;
 }
 
 bool CGdiObject::Attach(HGDIOBJ handle) {
@@ -331,9 +391,11 @@ CFont* CFont::FromHandle(HFONT handle) {
 bool CBitmap::CreateCompatibleBitmap(CDC*, int width, int height) {
   if (width <= 0 || height <= 0) return false;
   auto data = std::make_shared<GdiObjectData>(GdiKind::Bitmap);
-  data->image = QImage(width, height, QImage::Format_RGB32);
+  data->image = qtlayer::Pool().Take(width, height);
+  if (data->image.isNull()) data->image = QImage(width, height, QImage::Format_RGB32);
   if (data->image.isNull()) return false;  // too large to allocate
   data->image.fill(Qt::black);
+  data->pooled = true;
   return Adopt(data);
 }
 
@@ -519,10 +581,7 @@ HFONT CreateFontIndirect(const LOGFONT* logFont) {
   return qtlayer::Register(data);
 }
 
-bool DeleteObject(HGDIOBJ handle) {
-  if (const GdiPtr data = qtlayer::Lookup(handle); data && data->stock) return true;
-  return qtlayer::Unregister(handle);
-}
+bool DeleteObject(HGDIOBJ handle) { return qtlayer::Release(handle) != qtlayer::Released::Unknown; }
 
 int GetObject(HGDIOBJ handle, int count, void* buffer) {
   const GdiPtr data = qtlayer::Lookup(handle);

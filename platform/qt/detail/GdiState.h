@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,9 +31,12 @@ enum class GdiKind { Pen, Brush, Font, Bitmap, Region };
 
 struct GdiObjectData {
   explicit GdiObjectData(GdiKind k) : kind(k) {}
+  ~GdiObjectData();
 
   const GdiKind kind;
   bool stock = false;
+  // A compatible bitmap's pixels go back to the pool of off-screen pixels when it goes.
+  bool pooled = false;
   LOGPEN pen;
   LOGBRUSH brush;
   LOGFONT font;
@@ -41,9 +45,12 @@ struct GdiObjectData {
   QRegion region;  // a region, in device units
   std::vector<qreal> dashes;  // a PS_USERSTYLE pen's on and off runs
 
-  // Guarded by the registry lock: the C++ object that holds the handle (null when none),
-  // and the stand-in handed out by FromHandle for a handle without one.
-  CGdiObject* owner = nullptr;
+  // Written under the registry lock: the C++ object that holds the handle (null when
+  // none), and the stand-in handed out by FromHandle for a handle without one. The owner
+  // and whether the handle is registered are read without the lock by whoever holds the
+  // data already (a DC's selected objects), which spares the drawing calls a table look-up.
+  std::atomic<CGdiObject*> owner{nullptr};
+  std::atomic<bool> registered{false};
   std::unique_ptr<CGdiObject> wrapper;
   // A bitmap can be selected into one memory DC at a time, as in GDI.
   DcState* selectedIn = nullptr;
@@ -65,6 +72,11 @@ GdiPtr Lookup(HGDIOBJ handle);
 HGDIOBJ Register(const GdiPtr& data);
 // Unregisters a handle: false when it was not registered or is a stock object.
 bool Unregister(HGDIOBJ handle);
+// What Release did with a handle.
+enum class Released { Unknown, Stock, Done };
+// Unregisters a handle in one look-up (a stock object stays); with `onlyOwner`, only when
+// that object owns it.
+Released Release(HGDIOBJ handle, const CGdiObject* onlyOwner = nullptr);
 // The stock object of an index (GetStockObject), null for an unknown index.
 GdiPtr Stock(int index);
 // The default bitmap of a fresh memory DC (one pixel).

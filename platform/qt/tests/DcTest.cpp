@@ -65,6 +65,21 @@ TEST_F(DcTest, ABitmapIsSelectedIntoOneMemoryDcAtATime) {
   EXPECT_EQ(info.bmHeight, 8);
 }
 
+TEST_F(DcTest, ACompatibleBitmapStartsBlackThoughItsPixelsMayBeAnEarlierOnes) {
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  for (int round = 0; round < 3; ++round) {
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, 7, 5));
+    CBitmap* original = dc.SelectObject(&bitmap);
+    EXPECT_EQ(dc.GetPixel(0, 0), kBlack) << round;
+    EXPECT_EQ(dc.GetPixel(6, 4), kBlack) << round;
+    dc.FillSolidRect(0, 0, 7, 5, kRed);
+    dc.TextOut(0, 0, u"x", 1);  // a painter on the pixels, ended when the bitmap is deselected
+    dc.SelectObject(original);
+  }
+}
+
 TEST_F(DcTest, MemoryDcsRecordIntoTheirRecordingDcOnlyWhenItAsks) {
   CRecordingDC dc(40, 20);
   const auto drawThroughBuffer = [&dc] {
@@ -455,6 +470,18 @@ TEST_F(DcTest, BlitsCopyBetweenDcsInTheirOwnCoordinates) {
   ASSERT_TRUE(huge.BitBlt(0, 0, 1000000, 1000000, &small, 0, 0, SRCCOPY));
   EXPECT_EQ(huge.GetPixel(3, 3), kRed);
   EXPECT_EQ(huge.GetPixel(4, 4), kWhite);
+
+  // A copy lands only inside the clip, a region of several rectangles too.
+  CRecordingDC clipped(10, 10);
+  clipped.IntersectClipRect(1, 1, 9, 9);
+  clipped.ExcludeClipRect(3, 3, 5, 5);
+  ASSERT_TRUE(clipped.BitBlt(0, 0, 4, 4, &small, 0, 0, SRCCOPY));
+  clipped.SelectClipRgn(nullptr);
+  EXPECT_EQ(clipped.GetPixel(0, 0), kWhite);
+  EXPECT_EQ(clipped.GetPixel(1, 1), kRed);
+  EXPECT_EQ(clipped.GetPixel(3, 1), kRed);
+  EXPECT_EQ(clipped.GetPixel(3, 3), kWhite);
+  EXPECT_EQ(clipped.GetPixel(4, 2), kWhite);
 }
 
 TEST_F(DcTest, RecordsCarryTheStateTheCallDrewWith) {
