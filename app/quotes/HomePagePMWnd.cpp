@@ -79,15 +79,20 @@ void CPagePMRow::OnDoubleClick(CSpecialListDataContainerBase*) {
   CRelayhub::SelectStock(main != nullptr ? main->m_hWnd : 0, m_nStockID, true, true);
 }
 
-void CPagePMContainer::SetRow(int index, const CPagePMRow& row) {
-  if (index < 0 || index >= kRows) return;
+bool CPagePMContainer::SetRow(int index, const CPagePMRow& row) {
+  if (index < 0 || index >= kRows) return false;
   CPagePMRow& slot = m_rows[static_cast<size_t>(index)];
+  if (slot.m_nStockID == row.m_nStockID && slot.m_strName == row.m_strName && slot.m_fNewPrice == row.m_fNewPrice &&
+      slot.m_fLastClose == row.m_fLastClose && slot.m_fValue == row.m_fValue && slot.m_nValueKind == row.m_nValueKind) {
+    return false;
+  }
   slot.m_nStockID = row.m_nStockID;
   slot.m_strName = row.m_strName;
   slot.m_fNewPrice = row.m_fNewPrice;
   slot.m_fLastClose = row.m_fLastClose;
   slot.m_fValue = row.m_fValue;
   slot.m_nValueKind = row.m_nValueKind;
+  return true;
 }
 
 CSpecialListRowBase* CPagePMContainer::GetRow(int index) {
@@ -167,6 +172,8 @@ void CPagePMSpecialList::OnDestroy() {
 LRESULT CPagePMSpecialList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == StockMessage(SMT_UpdateCustomChoiceLibChanged)) {
     Refresh();
+    // The rows may be the same, but a stock's colour follows the watch list.
+    if (m_hWnd != 0 && ::IsWindow(m_hWnd)) InvalidateRect(&m_rcRows, FALSE);
     return 1;
   }
   return CHomePageSpecialListBase::WindowProc(message, wParam, lParam);
@@ -176,6 +183,8 @@ void CPagePMSpecialList::Refresh() {
   auto* container = dynamic_cast<CPagePMContainer*>(m_spContainer.get());
   if (container == nullptr) return;
   const auto kind = static_cast<ZHPMPOSTYPE>(m_nKind);
+  // Outside trading hours the same answers come every few seconds: only a change repaints.
+  bool changed = false;
   // The rankings are copied first (each store takes its own lock), then the records'
   // fields are read under the real-time store's lock.
   if (IsSpeedKind(m_nKind)) {
@@ -185,18 +194,18 @@ void CPagePMSpecialList::Refresh() {
       const tag_DUV_SORT_DATA_STRUCT& entry = ranking[static_cast<size_t>(i)];
       const tag_REALTIME_STRUCT* quote = entry.m_pRealTime;
       if (quote != nullptr && quote->m_pMarket != nullptr) {
-        container->SetRow(i, CPagePMRow(quote->m_StockID, quote->m_pMarket->StockName, quote->m_fNewPrice,
-                                        quote->m_fLastClose, entry.m_fSortValue, 0));
+        changed |= container->SetRow(i, CPagePMRow(quote->m_StockID, quote->m_pMarket->StockName, quote->m_fNewPrice,
+                                                   quote->m_fLastClose, entry.m_fSortValue, 0));
       } else {
         // An emptied slot keeps its value kind.
         auto* slot = static_cast<CPagePMRow*>(container->GetRow(i));
-        container->SetRow(i, CPagePMRow(-1, CXStringT(), 0, 0, 0, slot->m_nValueKind));
+        changed |= container->SetRow(i, CPagePMRow(-1, CXStringT(), 0, 0, 0, slot->m_nValueKind));
       }
     }
   } else {
-    FillZHPMRanking(m_nKind, [container](int i, const CPagePMRow& row) { container->SetRow(i, row); });
+    FillZHPMRanking(m_nKind, [container, &changed](int i, const CPagePMRow& row) { changed |= container->SetRow(i, row); });
   }
-  if (m_hWnd != 0 && ::IsWindow(m_hWnd)) InvalidateRect(&m_rcRows, FALSE);
+  if (changed && m_hWnd != 0 && ::IsWindow(m_hWnd)) InvalidateRect(&m_rcRows, FALSE);
 }
 
 // ---------------------------------------------------------------- title bar

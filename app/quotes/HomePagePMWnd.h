@@ -79,8 +79,9 @@ class CPagePMContainer : public CSpecialListDataContainerBase {
   int GetTitleHeight() override { return 25; }
   int GetHeaderHeight() override { return 20; }
   int GetRowHeight() override { return 20; }
-  // Copies the row's fields into slot `index`; an index outside the ten is ignored.
-  void SetRow(int index, const CPagePMRow& row);
+  // Copies the row's fields into slot `index`; an index outside the ten is ignored. True
+  // when the slot showed something else before.
+  bool SetRow(int index, const CPagePMRow& row);
   int GetRowCount() override { return kRows; }
   CSpecialListRowBase* GetRow(int index) override;
 

@@ -104,6 +104,25 @@ TEST_F(HomePagePanesTest, RankingBoardsStartEmptyAndRefreshOnlyOnTheirOwnBroadca
   // The click cleared the other board's selected row.
   EXPECT_EQ(speed.m_nSelectedRow, -1);
 
+  // The same answers again repaint nothing; a new figure, or a stock joining the watch list
+  // (its name's colour), repaints the rows.
+  CPagePMSpecialList& change = *shanghai.GetBoard(3);
+  const auto pending = [&change] {
+    CRgn region;
+    region.CreateRectRgn(0, 0, 0, 0);
+    return change.GetUpdateRgn(&region) != NULLREGION;
+  };
+  vt::test::PumpPending();
+  ASSERT_FALSE(pending());
+  shanghai.SendMessage(StockMessage(SMT_UpdateRealTime), 0, 0);
+  EXPECT_FALSE(pending());
+  Merge({Quote(u"600000SH", At(10, 1), 10, 10.6f)});
+  shanghai.SendMessage(StockMessage(SMT_UpdateRealTime), 0, 0);
+  EXPECT_TRUE(pending());
+  vt::test::PumpPending();
+  change.SendMessage(StockMessage(SMT_UpdateCustomChoiceLibChanged), 0, 0);
+  EXPECT_TRUE(pending());
+
   vt::test::RenderToPng(host, "home_page_ranking_boards");
 }
 
