@@ -10,7 +10,7 @@
 #include <array>
 #include <memory>
 
-#include "app/quotes/SpecialListPanel.h"
+#include "app/quotes/RowListPanel.h"
 #include "app/shell/StockDockingPaneManager.h"
 #include "app/widgets/BlockListCtrl.h"
 #include "app/widgets/DialogBases.h"
@@ -37,10 +37,10 @@ class CSpecialListRQPMRow : public CSpecialListRowBase {
   void OnDoubleClick(CSpecialListDataContainerBase* container) override;
 };
 
-class CSpecialListRQPMContainer : public CSpecialListRowsContainer {
+class CSpecialListRQPMContainer : public CRowListContainer {
  public:
   explicit CSpecialListRQPMContainer(CStock_RQPM_Dialog* dialog)
-      : CSpecialListRowsContainer(25, 30, 27), m_pDialog(dialog) {}
+      : CRowListContainer(25, 30, 27), m_pDialog(dialog) {}
   CStock_RQPM_Dialog* m_pDialog;  // not owned
 };
 

@@ -90,9 +90,9 @@ void CSpecialListBelongBKRow::OnDoubleClick(CSpecialListDataContainerBase*) {
   main->SendMessage(WM_COMMAND, kCustomClassifyCommandBase + static_cast<UINT>(m_nBoardID), 0);
 }
 
-IMPLEMENT_DYNAMIC(CBelongBKWnd, CSpecialListPanelWnd)
+IMPLEMENT_DYNAMIC(CBelongBKWnd, CRowListPanelWnd)
 
-CBelongBKWnd::CBelongBKWnd() : CSpecialListPanelWnd(u"归属板块", {SMT_UpdateRealTime, SMT_SelectStock}) {}
+CBelongBKWnd::CBelongBKWnd() : CRowListPanelWnd(u"归属板块", {SMT_UpdateRealTime, SMT_SelectStock}) {}
 
 CGraphWndBase* CBelongBKWnd::CreateObject() { return new CBelongBKWnd; }
 

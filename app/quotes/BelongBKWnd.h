@@ -6,7 +6,7 @@
 // UI thread only; board figures are copied under the board store's lock.
 #pragma once
 
-#include "app/quotes/SpecialListPanel.h"
+#include "app/quotes/RowListPanel.h"
 
 class CSpecialListBelongBKRow : public CSpecialListRowBase {
  public:
@@ -32,13 +32,13 @@ class CSpecialListBelongBKRow : public CSpecialListRowBase {
   void OnDoubleClick(CSpecialListDataContainerBase* container) override;
 };
 
-class CSpecialListBelongBKContainer : public CSpecialListRowsContainer {
+class CSpecialListBelongBKContainer : public CRowListContainer {
  public:
-  CSpecialListBelongBKContainer() : CSpecialListRowsContainer(20, 20, 50) {}
+  CSpecialListBelongBKContainer() : CRowListContainer(20, 20, 50) {}
   CSpecialListBelongBKRow* GetBoardRow(int index) { return static_cast<CSpecialListBelongBKRow*>(GetRow(index)); }
 };
 
-class CBelongBKWnd : public CSpecialListPanelWnd {
+class CBelongBKWnd : public CRowListPanelWnd {
   DECLARE_DYNAMIC(CBelongBKWnd)
 
  public:

@@ -25,10 +25,10 @@ void CSpecialListExplainRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase*, 
                static_cast<float>(rect.right), static_cast<float>(rect.bottom - 1));
 }
 
-IMPLEMENT_DYNAMIC(CExplainWnd, CSpecialListPanelWnd)
+IMPLEMENT_DYNAMIC(CExplainWnd, CRowListPanelWnd)
 
 CExplainWnd::CExplainWnd()
-    : CSpecialListPanelWnd(u"风控解盘", {SMT_UpdateKLTypeChanged, SMT_UpdateKLDays, SMT_UpdateKLMins, SMT_UpdatePK,
+    : CRowListPanelWnd(u"风控解盘", {SMT_UpdateKLTypeChanged, SMT_UpdateKLDays, SMT_UpdateKLMins, SMT_UpdatePK,
                                          SMT_MouseMove, SMT_Key_Left, SMT_Key_Right, SMT_Key_Up, SMT_Key_Down,
                                          SMT_UpdateFormulaChanged, SMT_UpdateFormulaBeCalled, SMT_SelectStock}) {}
 
@@ -51,7 +51,7 @@ int CExplainWnd::ShownBar(int startPos, int endPos, int curPos, int bars) {
 }
 
 void CExplainWnd::AddBarRows(const std::vector<CCache_Jsfx::ResultPtr>& results, int bar,
-                             CSpecialListRowsContainer& rows) {
+                             CRowListContainer& rows) {
   std::vector<const CFormulaResult*> kept;
   for (const CCache_Jsfx::ResultPtr& result : results) {
     if (result == nullptr || result->GetExplainOutputCount() <= bar) continue;
@@ -73,7 +73,7 @@ void CExplainWnd::AddBarRows(const std::vector<CCache_Jsfx::ResultPtr>& results,
 }
 
 void CExplainWnd::FillRows() {
-  auto rows = std::static_pointer_cast<CSpecialListRowsContainer>(InstallEmptyContainer());
+  auto rows = std::static_pointer_cast<CRowListContainer>(InstallEmptyContainer());
   RepaintRows();
   CDataCacheEngine::CachePtr cache = CDataCacheEngine::GetSelectedCache();
   const int mode = GetPageKLineMode();

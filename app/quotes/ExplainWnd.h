@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/quotes/SpecialListPanel.h"
+#include "app/quotes/RowListPanel.h"
 #include "formula/cache/Cache_Jsfx.h"
 
 class CExplainRunnerBase;
@@ -26,13 +26,13 @@ class CSpecialListExplainRow : public CSpecialListRowBase {
                  bool selected) override;
 };
 
-class CSpecialListExplainContainer : public CSpecialListRowsContainer {
+class CSpecialListExplainContainer : public CRowListContainer {
  public:
-  CSpecialListExplainContainer() : CSpecialListRowsContainer(24, 20, 24) {}
+  CSpecialListExplainContainer() : CRowListContainer(24, 20, 24) {}
   CSpecialListExplainRow* GetExplainRow(int index) { return static_cast<CSpecialListExplainRow*>(GetRow(index)); }
 };
 
-class CExplainWnd : public CSpecialListPanelWnd {
+class CExplainWnd : public CRowListPanelWnd {
   DECLARE_DYNAMIC(CExplainWnd)
 
  public:
@@ -47,7 +47,7 @@ class CExplainWnd : public CSpecialListPanelWnd {
   void FillRows();
   // The rows of one bar: for each result with explanations there, a heading with the
   // formula's name when two or more results have some, then a copy of each explanation.
-  static void AddBarRows(const std::vector<CCache_Jsfx::ResultPtr>& results, int bar, CSpecialListRowsContainer& rows);
+  static void AddBarRows(const std::vector<CCache_Jsfx::ResultPtr>& results, int bar, CRowListContainer& rows);
   // The bar the panel shows: the cursor's when one is set, else the last one the chart
   // shows; within the bars.
   static int ShownBar(int startPos, int endPos, int curPos, int bars);

@@ -20,9 +20,9 @@ void CSpecialListFinanceRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase*, 
   dc->SetBkMode(oldMode);
 }
 
-IMPLEMENT_DYNAMIC(CFinanceWnd, CSpecialListPanelWnd)
+IMPLEMENT_DYNAMIC(CFinanceWnd, CRowListPanelWnd)
 
-CFinanceWnd::CFinanceWnd() : CSpecialListPanelWnd(u"财务明细", {SMT_SelectStock, SMT_UpdateFinance}) {}
+CFinanceWnd::CFinanceWnd() : CRowListPanelWnd(u"财务明细", {SMT_SelectStock, SMT_UpdateFinance}) {}
 
 CGraphWndBase* CFinanceWnd::CreateObject() { return new CFinanceWnd; }
 

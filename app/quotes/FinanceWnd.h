@@ -4,7 +4,7 @@
 // UI thread only; the figures are copied under the finance store's lock.
 #pragma once
 
-#include "app/quotes/SpecialListPanel.h"
+#include "app/quotes/RowListPanel.h"
 
 class CSpecialListFinanceRow : public CSpecialListRowBase {
  public:
@@ -16,13 +16,13 @@ class CSpecialListFinanceRow : public CSpecialListRowBase {
                  bool selected) override;
 };
 
-class CSpecialListFinanceContainer : public CSpecialListRowsContainer {
+class CSpecialListFinanceContainer : public CRowListContainer {
  public:
-  CSpecialListFinanceContainer() : CSpecialListRowsContainer(20, 20, 20) {}
+  CSpecialListFinanceContainer() : CRowListContainer(20, 20, 20) {}
   CSpecialListFinanceRow* GetFinanceRow(int index) { return static_cast<CSpecialListFinanceRow*>(GetRow(index)); }
 };
 
-class CFinanceWnd : public CSpecialListPanelWnd {
+class CFinanceWnd : public CRowListPanelWnd {
   DECLARE_DYNAMIC(CFinanceWnd)
 
  public:

@@ -74,9 +74,9 @@ void CSpecialListPowerRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase*, in
   dc->SetBkMode(oldMode);
 }
 
-IMPLEMENT_DYNAMIC(CPowerWnd, CSpecialListPanelWnd)
+IMPLEMENT_DYNAMIC(CPowerWnd, CRowListPanelWnd)
 
-CPowerWnd::CPowerWnd() : CSpecialListPanelWnd(u"权息资料", {SMT_SelectStock, SMT_UpdatePower}) {}
+CPowerWnd::CPowerWnd() : CRowListPanelWnd(u"权息资料", {SMT_SelectStock, SMT_UpdatePower}) {}
 
 CGraphWndBase* CPowerWnd::CreateObject() { return new CPowerWnd; }
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/quotes/SpecialListPanel.h"
+#include "app/quotes/RowListPanel.h"
 #include "store/power/PowerMemoryDb.h"
 
 class CSpecialListPowerRow : public CSpecialListRowBase {
@@ -22,13 +22,13 @@ class CSpecialListPowerRow : public CSpecialListRowBase {
                  bool selected) override;
 };
 
-class CSpecialListPowerContainer : public CSpecialListRowsContainer {
+class CSpecialListPowerContainer : public CRowListContainer {
  public:
-  CSpecialListPowerContainer() : CSpecialListRowsContainer(20, 20, 50) {}
+  CSpecialListPowerContainer() : CRowListContainer(20, 20, 50) {}
   CSpecialListPowerRow* GetPowerRow(int index) { return static_cast<CSpecialListPowerRow*>(GetRow(index)); }
 };
 
-class CPowerWnd : public CSpecialListPanelWnd {
+class CPowerWnd : public CRowListPanelWnd {
   DECLARE_DYNAMIC(CPowerWnd)
 
  public:

@@ -258,14 +258,14 @@ void CSpecialListByPriceColumn::OnDrawHeader(CDC* dc, CSpecialListDataContainerB
 
 // ---------------------------------------------------------------- windows
 
-IMPLEMENT_DYNAMIC(CRealTimeTickListWnd, CSpecialListPanelWnd)
+IMPLEMENT_DYNAMIC(CRealTimeTickListWnd, CRowListPanelWnd)
 
 CRealTimeTickListWnd::CRealTimeTickListWnd(const char16_t* title)
-    : CSpecialListPanelWnd(title, {SMT_UpdateRealTime, SMT_UpdatePK, SMT_SelectStock}) {}
+    : CRowListPanelWnd(title, {SMT_UpdateRealTime, SMT_UpdatePK, SMT_SelectStock}) {}
 
 bool CRealTimeTickListWnd::TakeTicks(const std::shared_ptr<tag_KLINE_STRUCT>& series, bool full) {
   const auto startAgain = [this] {
-    m_spRows = std::static_pointer_cast<CSpecialListRowsContainer>(NewContainer());
+    m_spRows = std::static_pointer_cast<CRowListContainer>(NewContainer());
   };
   if (series == nullptr) {
     startAgain();
@@ -318,7 +318,7 @@ void CRealTimeTickListWnd::FillRows(bool full) {
 }
 
 void CRealTimeTickListWnd::OnSize(UINT type, int cx, int cy) {
-  CSpecialListPanelWnd::OnSize(type, cx, cy);
+  CRowListPanelWnd::OnSize(type, cx, cy);
   if (m_wndList.m_hWnd != 0) m_wndList.ScrollToEnd();
 }
 
@@ -350,7 +350,7 @@ std::shared_ptr<CSpecialListColumnBase> CRealTimeListByPankouWnd::NewColumn() {
   return std::make_shared<CSpecialListPankouColumn>();
 }
 
-void CRealTimeListByPankouWnd::AddTick(CSpecialListRowsContainer& rows, const tag_KLINE_STRUCT::KLBaseType& bar,
+void CRealTimeListByPankouWnd::AddTick(CRowListContainer& rows, const tag_KLINE_STRUCT::KLBaseType& bar,
                                        const tag_KLINE_STRUCT::ExtKLType* ext) {
   if (!(bar.m_fVolume > 0) || !(bar.m_fClose > 0)) return;
   auto row = std::make_unique<CSpecialListPankouRow>();
@@ -376,7 +376,7 @@ std::shared_ptr<CSpecialListColumnBase> CRealTimeListByPriceWnd::NewColumn() {
   return std::make_shared<CSpecialListByPriceColumn>();
 }
 
-void CRealTimeListByPriceWnd::AddTick(CSpecialListRowsContainer& rows, const tag_KLINE_STRUCT::KLBaseType& bar,
+void CRealTimeListByPriceWnd::AddTick(CRowListContainer& rows, const tag_KLINE_STRUCT::KLBaseType& bar,
                                       const tag_KLINE_STRUCT::ExtKLType*) {
   // A tick without a price is the empty quote of a stock that has not traded yet.
   if (!(bar.m_fClose > 0)) return;

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/quotes/SpecialListPanel.h"
+#include "app/quotes/RowListPanel.h"
 #include "common/AdvDateTime.h"
 #include "store/kline/KLineRecord.h"
 
@@ -50,9 +50,9 @@ class CSpecialListByPriceRow : public CSpecialListTickRowBase {
 };
 
 // Rows in time order, oldest first.
-class CSpecialListPankouContainer : public CSpecialListRowsContainer {
+class CSpecialListPankouContainer : public CRowListContainer {
  public:
-  CSpecialListPankouContainer() : CSpecialListRowsContainer(20, 20, 20) {}
+  CSpecialListPankouContainer() : CRowListContainer(20, 20, 20) {}
   // Inserts after the rows of an earlier or equal time: true. Rows of the same time are
   // replaced by copies of the new one: false.
   bool Insert(std::unique_ptr<CSpecialListPankouRow> row);
@@ -61,9 +61,9 @@ class CSpecialListPankouContainer : public CSpecialListRowsContainer {
 };
 
 // Rows by price, highest first; a tick at a listed price adds its volume to that row.
-class CSpecialListByPriceContainer : public CSpecialListRowsContainer {
+class CSpecialListByPriceContainer : public CRowListContainer {
  public:
-  CSpecialListByPriceContainer() : CSpecialListRowsContainer(20, 20, 20) {}
+  CSpecialListByPriceContainer() : CRowListContainer(20, 20, 20) {}
   float m_fTotalVolume = 0;
   float m_fMaxVolume = 0;
 
@@ -90,7 +90,7 @@ struct TickColumns {
   static TickColumns Of(const CRect& rect);
 };
 
-class CRealTimeTickListWnd : public CSpecialListPanelWnd {
+class CRealTimeTickListWnd : public CRowListPanelWnd {
   DECLARE_DYNAMIC(CRealTimeTickListWnd)
 
  public:
@@ -101,12 +101,12 @@ class CRealTimeTickListWnd : public CSpecialListPanelWnd {
   // m_spRows. True when a new container was started.
   bool TakeTicks(const std::shared_ptr<tag_KLINE_STRUCT>& series, bool full);
 
-  std::shared_ptr<CSpecialListRowsContainer> m_spRows;
+  std::shared_ptr<CRowListContainer> m_spRows;
 
  protected:
   explicit CRealTimeTickListWnd(const char16_t* title);
   // Adds one tick to the container.
-  virtual void AddTick(CSpecialListRowsContainer& rows, const tag_KLINE_STRUCT::KLBaseType& bar,
+  virtual void AddTick(CRowListContainer& rows, const tag_KLINE_STRUCT::KLBaseType& bar,
                        const tag_KLINE_STRUCT::ExtKLType* ext) = 0;
 
   void FirstFill() override { FillRows(true); }
@@ -133,7 +133,7 @@ class CRealTimeListByPankouWnd : public CRealTimeTickListWnd {
  protected:
   std::shared_ptr<CSpecialListDataContainerBase> NewContainer() override;
   std::shared_ptr<CSpecialListColumnBase> NewColumn() override;
-  void AddTick(CSpecialListRowsContainer& rows, const tag_KLINE_STRUCT::KLBaseType& bar,
+  void AddTick(CRowListContainer& rows, const tag_KLINE_STRUCT::KLBaseType& bar,
                const tag_KLINE_STRUCT::ExtKLType* ext) override;
 };
 
@@ -150,6 +150,6 @@ class CRealTimeListByPriceWnd : public CRealTimeTickListWnd {
  protected:
   std::shared_ptr<CSpecialListDataContainerBase> NewContainer() override;
   std::shared_ptr<CSpecialListColumnBase> NewColumn() override;
-  void AddTick(CSpecialListRowsContainer& rows, const tag_KLINE_STRUCT::KLBaseType& bar,
+  void AddTick(CRowListContainer& rows, const tag_KLINE_STRUCT::KLBaseType& bar,
                const tag_KLINE_STRUCT::ExtKLType* ext) override;
 };

@@ -481,7 +481,7 @@ QJsonObject StockPanelJson(CGraphWndBase& wnd) {
     out["book_requests"] = static_cast<qint64>(quote->m_nBookRequests);
     return out;
   }
-  auto* list = dynamic_cast<CSpecialListPanelWnd*>(&wnd);
+  auto* list = dynamic_cast<CRowListPanelWnd*>(&wnd);
   if (list == nullptr) return out;
   const auto rows = list->m_wndList.GetDataContainer();
   out["rows"] = rows != nullptr ? rows->GetRowCount() : 0;
@@ -645,7 +645,7 @@ void AddWindowJson(QJsonObject& pane, CGraphWndBase* wnd) {
     pane["extend"] = ExtendJson(*extend);
   }
   pane["window_rect"] = WindowRect(wnd);
-  if (dynamic_cast<CRealTimeTextWnd*>(wnd) != nullptr || dynamic_cast<CSpecialListPanelWnd*>(wnd) != nullptr) {
+  if (dynamic_cast<CRealTimeTextWnd*>(wnd) != nullptr || dynamic_cast<CRowListPanelWnd*>(wnd) != nullptr) {
     pane["stock_panel"] = StockPanelJson(*wnd);
   }
   if (auto* chart = dynamic_cast<CKLineAndFormulaWndBase*>(wnd)) {

@@ -776,7 +776,7 @@ void CXTPReportControl::OnPaint() {
     OnDraw(&memory);
   } else if (!m_stale.empty()) {
     CShareSectionGuard lock(&GetQuoteListLock());
-    for (const CRect& rect : m_stale) DrawPart(&memory, rect);
+    for (const CRect& rect : m_stale) DrawArea(&memory, rect);
     m_stale.clear();
   }
   dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
@@ -823,14 +823,14 @@ void CXTPReportControl::DrawRows(CDC* dc) {
   dc->RestoreDC(saved);
 }
 
-void CXTPReportControl::DrawPart(CDC* dc, const CRect& rect) {
+void CXTPReportControl::DrawArea(CDC* dc, const CRect& rect) {
   const int height = m_pPaintManager->GetRowHeight();
   if (height <= 0) return;
   const int saved = dc->SaveDC();
   dc->IntersectClipRect(&m_rcReport);
   dc->IntersectClipRect(&rect);
   dc->SetBkMode(TRANSPARENT);
-  // The rows area under the part as OnDraw leaves it before the rows, then the rows over it.
+  // The rows area inside `rect` as OnDraw leaves it before the rows, then the rows over it.
   dc->FillSolidRect(&rect, m_pPaintManager->m_clrControlBack);
   DrawPageRows(dc, m_nTopRow + std::max(0, static_cast<int>(rect.top - m_rcReport.top)) / height, rect.bottom,
                rect.left, rect.right);

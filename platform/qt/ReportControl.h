@@ -245,12 +245,12 @@ class PLATFORM_QT_EXPORT CXTPReportControl : public CWnd {
   void DrawRows(CDC* dc);
   // Draws the columns of the row that reach into spanLeft .. spanRight (all by default).
   void DrawRow(CDC* dc, CXTPReportRow* row, const CRect& rcRow, int spanLeft = INT_MIN, int spanRight = INT_MAX);
-  // Draws again the part of the rows area inside `rect` (a partial redraw of the bitmap).
-  void DrawPart(CDC* dc, const CRect& rect);
+  // Draws again the rows area inside `rect` (a partial redraw of the bitmap).
+  void DrawArea(CDC* dc, const CRect& rect);
   // Draws the page's rows from display index `first` down to `bottom`, each with its columns
   // that reach into spanLeft .. spanRight.
   void DrawPageRows(CDC* dc, int first, int bottom, int spanLeft, int spanRight);
-  // The part of the cell at column position `position` of a row that shows (the frozen
+  // The shown rectangle of the cell at column position `position` of a row (the frozen
   // columns cover the scrolled ones); false when none does.
   bool ShownCellRect(int position, const CRect& rcRow, CRect* rect) const;
   // What a cell is drawn with: the item's caption and metrics, the record's, the selection.

@@ -302,7 +302,7 @@ TEST_F(StockPanelsTest, ASelectedStockIsReadByEveryPanel) {
   Show(finance, CRect(520, 0, 780, 200), 4);
   Show(boards, CRect(520, 200, 780, 300), 5);
   Show(power, CRect(520, 300, 780, 400), 6);
-  const auto rows = [](CSpecialListPanelWnd& panel) { return panel.m_wndList.GetDataContainer()->GetRowCount(); };
+  const auto rows = [](CRowListPanelWnd& panel) { return panel.m_wndList.GetDataContainer()->GetRowCount(); };
   EXPECT_EQ(rows(finance), 0);
   EXPECT_EQ(rows(boards), 0);
   EXPECT_EQ(rows(power), 0);

@@ -89,7 +89,7 @@ struct WindowSurface {
   QImage image;
   QPointer<QWidget> widget;
   QPoint clientOffset;  // the client area's place inside the widget (its non-client frame)
-  // While the widget's paint event has the window draw (WM_PAINT): the part of the image
+  // While the widget's paint event has the window draw (WM_PAINT): the region of the image
   // that the event shows once the window is done (client coordinates). Drawing inside it
   // needs no further paint.
   std::optional<QRegion> showing;

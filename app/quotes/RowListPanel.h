@@ -17,9 +17,9 @@
 
 // Rows appended in order; the list panels' containers derive from it, and those that keep
 // an order of their own override AddRow.
-class CSpecialListRowsContainer : public CSpecialListDataContainerBase {
+class CRowListContainer : public CSpecialListDataContainerBase {
  public:
-  CSpecialListRowsContainer(int titleHeight, int headerHeight, int rowHeight)
+  CRowListContainer(int titleHeight, int headerHeight, int rowHeight)
       : m_nTitleHeight(titleHeight), m_nHeaderHeight(headerHeight), m_nRowHeight(rowHeight) {}
 
   int GetTitleHeight() override { return m_nTitleHeight; }
@@ -40,8 +40,8 @@ class CSpecialListRowsContainer : public CSpecialListDataContainerBase {
   int m_nRowHeight;
 };
 
-class CSpecialListPanelWnd : public CGraphWndBase {
-  DECLARE_DYNAMIC(CSpecialListPanelWnd)
+class CRowListPanelWnd : public CGraphWndBase {
+  DECLARE_DYNAMIC(CRowListPanelWnd)
 
  public:
   static constexpr UINT kListId = 99;
@@ -56,7 +56,7 @@ class CSpecialListPanelWnd : public CGraphWndBase {
  protected:
   // `types`: the message types the panel hears besides the page activation, registered
   // after its first fill in this order.
-  CSpecialListPanelWnd(const char16_t* title, std::initializer_list<StockMessageType> types);
+  CRowListPanelWnd(const char16_t* title, std::initializer_list<StockMessageType> types);
 
   // An empty container of the panel's kind.
   virtual std::shared_ptr<CSpecialListDataContainerBase> NewContainer() = 0;
