@@ -66,6 +66,8 @@
 #include "platform/standins/varnholt/VarnholtServer.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
+#include "store/news/NEWSMemoryDb.h"
+#include "store/realtime/RealtimeRecord.h"
 #include "store/recent/RecallStockMemoryDb.h"
 #include "store/setting/SystemSetting.h"
 #include "store/template/StockTemplateMemoryDb.h"
@@ -583,6 +585,14 @@ QJsonObject PopularityJson(CStock_RQPM_Dialog& dialog) {
   return out;
 }
 
+// A quote row of a home-page list: the stock, its price and the day's volume.
+QJsonObject QuoteRowJson(const tag_REALTIME_STRUCT* quote) {
+  if (quote == nullptr) return QJsonObject{{"id", -1}};
+  return QJsonObject{{"id", quote->m_StockID},
+                     {"price", static_cast<double>(quote->m_fNewPrice)},
+                     {"volume", static_cast<double>(quote->m_fVolume)}};
+}
+
 // The home page's watch list: its rows, the empty list's 添加自选 button and the manager
 // button, with their places on the screen; empty while the home page is not open.
 QJsonObject HomeWatchListJson() {
@@ -594,7 +604,7 @@ QJsonObject HomeWatchListJson() {
   CHomePageCustomStockListWnd& pane = frame->m_watchList;
   out = SpecialListJson(pane.m_list, [](CSpecialListRowBase* row) {
     auto* r = static_cast<CHomePageBKJCResposibleStockListRow*>(row);
-    return QJsonObject{{"id", r->m_pRealTime != nullptr ? r->m_pRealTime->m_StockID : -1}};
+    return QuoteRowJson(r->m_pRealTime);
   });
   CDFCFStyleIconTextButton& add = pane.m_list.m_addButton;
   if (add.GetSafeHwnd() != 0 && add.IsWindowVisible()) out["add_button"] = WindowRect(&add);
@@ -628,6 +638,64 @@ QJsonObject AddStockDialogJson() {
                               {"items", items}});
   }
   out["groups"] = groups;
+  return out;
+}
+
+// The home page while it is open: each index chart, the four boards of each ranking pane,
+// the sector monitor's tabs, the sector's stock list and each news tab, with their rows.
+QJsonObject HomePageJson() {
+  QJsonObject out;
+  CAdvApp* app = CAdvApp::Current();
+  CView* view = app != nullptr ? app->FindView(RUNTIME_CLASS(CStockHomePageView)) : nullptr;
+  auto* frame = view != nullptr ? dynamic_cast<CStockHomePageFrame*>(view->GetParentFrame()) : nullptr;
+  if (frame == nullptr) return out;
+  QJsonArray charts;
+  for (CHomePageFstWnd& chart : frame->m_charts) {
+    QJsonObject info = chart.GetSafeHwnd() != 0 ? ChartJson(chart) : QJsonObject{};
+    info["index"] = chart.m_nStockID;
+    charts.append(info);
+  }
+  out["charts"] = charts;
+  QJsonArray rankings;
+  for (CHomePagePMWnd* pane : {&frame->m_shanghaiRanking, &frame->m_shenzhenRanking}) {
+    for (int paneId = 3; paneId <= 6; ++paneId) {
+      CPagePMSpecialList* board = pane->GetSafeHwnd() != 0 ? pane->GetBoard(paneId) : nullptr;
+      if (board == nullptr || board->GetSafeHwnd() == 0) continue;
+      QJsonObject list = SpecialListJson(*board, [](CSpecialListRowBase* row) {
+        auto* r = static_cast<CPagePMRow*>(row);
+        return QJsonObject{{"id", r->m_nStockID}, {"price", r->m_fNewPrice}, {"value", r->m_fValue}};
+      });
+      list["kind"] = board->m_nKind;
+      rankings.append(list);
+    }
+  }
+  out["rankings"] = rankings;
+  QJsonArray monitor;
+  for (const auto& list : frame->m_sectorMonitor.m_lists) {
+    if (list->GetSafeHwnd() == 0) continue;
+    monitor.append(SpecialListJson(*list, [](CSpecialListRowBase* row) {
+      auto* r = static_cast<CHomePageSpecialListSpyIndustryRow*>(row);
+      return QJsonObject{{"id", r->m_nBoardID}, {"name", Text(r->m_strName)},
+                         {"change", r->m_fAvgZhangDieFu}, {"volume", r->m_fVolume}};
+    }));
+  }
+  out["sector_monitor"] = monitor;
+  if (frame->m_sectorStocks.GetSafeHwnd() != 0) {
+    QJsonObject stocks = SpecialListJson(frame->m_sectorStocks, [](CSpecialListRowBase* row) {
+      return QuoteRowJson(static_cast<CHomePageBKJCResposibleStockListRow*>(row)->m_pRealTime);
+    });
+    stocks["board"] = frame->m_sectorStocks.m_nBoardID;
+    out["sector_stocks"] = stocks;
+  }
+  QJsonArray news;
+  for (const auto& list : frame->m_news.m_lists) {
+    if (list->GetSafeHwnd() == 0) continue;
+    news.append(SpecialListJson(*list, [](CSpecialListRowBase* row) {
+      const tag_DUV_NEWS_STRUCT* item = static_cast<CHomePageNEWSListRow*>(row)->m_pNews;
+      return QJsonObject{{"title", item != nullptr ? Text(item->m_Title) : QString()}};
+    }));
+  }
+  out["news"] = news;
   return out;
 }
 
@@ -1213,6 +1281,7 @@ QJsonObject Snapshot() {
     out["popularity"] = PopularityJson(frame->GetPopularityRankingDialog());
     out["home_watch_list"] = HomeWatchListJson();
     out["add_stock"] = AddStockDialogJson();
+    out["home_page"] = HomePageJson();
     out["sector_analysis"] = SectorAnalysisJson(frame->GetSectorAnalysisDialog());
     out["qx_search"] = QXSearchJson(frame->GetQXSearchDialog());
   }
