@@ -64,6 +64,7 @@
 #include "platform/qt/detail/WindowInternals.h"
 #include "platform/standins/account/AccountServer.h"
 #include "platform/standins/varnholt/VarnholtServer.h"
+#include "store/classify/StockClassify.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/news/NEWSMemoryDb.h"
@@ -930,6 +931,16 @@ QJsonObject QuoteListJson() {
   }
   out["tabs"] = tabList;
   out["current"] = tabs.GetCurSel();
+  // The stocks the board tree holds under the current tab's name; none for a tab that names
+  // no board.
+  QJsonArray members;
+  if (tabs.GetCurSel() >= 0) {
+    std::vector<CStockClassifyBase::RecordPtr> entries;
+    const int32_t board = CStockClassifyCustom::GetDirectoryIdByName(tabs.GetItemText(tabs.GetCurSel()));
+    if (board >= 0) CStockClassifyCustom::GetStockUnderDir(board, entries);
+    for (CStockClassifyBase::RecordPtr entry : entries) members.append(entry->_StockId);
+  }
+  out["board_members"] = members;
   out["strip_bar_enabled"] = tabs.GetStripScrollBar().GetSafeHwnd() != 0 &&
                              static_cast<bool>(tabs.GetStripScrollBar().IsWindowEnabled());
   CStockListCtrl* list = view->GetCurrentList();
