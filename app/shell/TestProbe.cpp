@@ -23,6 +23,7 @@
 #include "app/charts/KLineAndFormulaWndBase.h"
 #include "app/formula_ui/FormulaManagerDialog.h"
 #include "app/charts/MainAndFormulaGraphicWnd.h"
+#include "app/charts/MainGraphicWnd.h"
 #include "app/info/DDXRankingDialog.h"
 #include "app/info/PopularityRankingDialog.h"
 #include "app/info/QXSearchDialog.h"
@@ -118,6 +119,25 @@ QString PaneKind(const CXTPDockingPane& pane) {
   return Text(title.substr(0, title.find(u'\n')));
 }
 
+// A button bar's buttons, left ones first: id, caption, checked, shown and place on the screen.
+QJsonArray BarButtonsJson(CIntelligenceBarHelper& helper) {
+  QJsonArray buttons;
+  for (const CStockButtonSetPtr& set : {helper.m_spLeftButtons, helper.m_spRightButtons}) {
+    if (!set) continue;
+    for (CStockButtonBase* button : *set) {
+      if (button == nullptr || button->GetSafeHwnd() == 0) continue;
+      QJsonObject item;
+      item["id"] = static_cast<int>(button->GetDlgCtrlID());
+      item["caption"] = Text(button->m_strCaption);
+      item["checked"] = button->m_bChecked;
+      item["visible"] = static_cast<bool>(button->IsWindowVisible());
+      item["rect"] = WindowRect(button);
+      buttons.append(item);
+    }
+  }
+  return buttons;
+}
+
 // What a chart window shows: its stock, mode, period, formula and the series' bars; for an
 // intraday series, how many positions hold data and the last of them.
 QJsonObject ChartJson(CKLineAndFormulaWndBase& chart) {
@@ -138,6 +158,10 @@ QJsonObject ChartJson(CKLineAndFormulaWndBase& chart) {
     }
   }
   out["buttons"] = buttons;
+  // A main chart's command bar (常用个股 ... ＋加入自选 ... 刷新).
+  if (auto* main = dynamic_cast<CMainGraphicWndWithFormulaBar*>(&chart)) {
+    out["command_bar"] = BarButtonsJson(main->m_commandBar.m_helper);
+  }
   CDataGrapherBase* grapher = chart.m_pGrapher;
   if (grapher == nullptr) return out;
   out["formula"] = grapher->formulaId;
@@ -272,22 +296,7 @@ QJsonObject ExtendJson(CMain_And_Formula_GraphicWnd_Extend_Frame& frame) {
   out["bar_rect"] = WindowRect(&frame.m_commandBar);
   out["report_rect"] = WindowRect(&frame.m_reportWnd);
   out["panel_id"] = frame.m_reportWnd.m_nPanelId;
-  QJsonArray buttons;
-  for (const CStockButtonSetPtr& set :
-       {frame.m_commandBar.m_helper.m_spLeftButtons, frame.m_commandBar.m_helper.m_spRightButtons}) {
-    if (!set) continue;
-    for (CStockButtonBase* button : *set) {
-      if (button == nullptr || button->GetSafeHwnd() == 0) continue;
-      QJsonObject item;
-      item["id"] = static_cast<int>(button->GetDlgCtrlID());
-      item["caption"] = Text(button->m_strCaption);
-      item["checked"] = button->m_bChecked;
-      item["visible"] = static_cast<bool>(button->IsWindowVisible());
-      item["rect"] = WindowRect(button);
-      buttons.append(item);
-    }
-  }
-  out["buttons"] = buttons;
+  out["buttons"] = BarButtonsJson(frame.m_commandBar.m_helper);
   if (frame.m_reportWnd.m_spPanel) out["panel"] = ExtendPanelJson(*frame.m_reportWnd.m_spPanel);
   return out;
 }
@@ -837,6 +846,17 @@ QJsonArray ControlsJson(const CWnd& wnd) {
     item["rect"] = WindowRect(child);
     // A tree's shown items: text, selection and place on the screen.
     if (const auto* tree = dynamic_cast<const CTreeCtrl*>(child)) item["items"] = TreeItemsJson(*tree);
+    // A list box's items and the selected one (-1: none).
+    if (const auto* box = dynamic_cast<const CListBox*>(child)) {
+      QJsonArray texts;
+      for (int i = 0; i < box->GetCount(); ++i) {
+        CXStringT text;
+        box->GetText(i, text);
+        texts.append(Text(text));
+      }
+      item["items"] = texts;
+      item["selected"] = box->GetCurSel();
+    }
     out.append(item);
   }
   return out;
