@@ -6,7 +6,8 @@
 # clicks down to 行业 and 银行, shows that board's stocks in the quote list; a click on the
 # 代码 header sorts them, a double click on a row opens its chart and Page Down steps to the
 # next rows' stocks there. The toolbar's "综合排名" opens the nine rankings, filled, and
-# their figures move with the market.
+# their figures move with the market. The session's close command with a menu open ends
+# the program cleanly.
 # Usage: boards.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -107,5 +108,9 @@ shoot rankings
 before=$(probe_value "$figures")
 wait_probe "$figures != $before" 60 "the rankings to move with the market"
 shoot rankings_moved
+
+# 7. The close command of a session while a menu is open: the program saves and ends cleanly.
+click "[m['rect'] for m in d['menu'] if m['caption'].startswith('板块分类报价')][0]"
+wait_probe "len($(menu_entry 行业)) == 1" 30 "the 板块分类报价 menu again"
 stop_program
 echo "screenshots: $renders/e2e_boards_*.png"
