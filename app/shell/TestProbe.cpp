@@ -119,9 +119,9 @@ QString PaneKind(const CXTPDockingPane& pane) {
   return Text(title.substr(0, title.find(u'\n')));
 }
 
-// A button bar's buttons, left ones first: id, caption, checked, shown and place on the screen.
-QJsonArray BarButtonsJson(CIntelligenceBarHelper& helper) {
-  QJsonArray buttons;
+// A button bar's buttons, left ones first, appended to `buttons`: id, caption, checked,
+// shown, enabled and place on the screen.
+QJsonArray BarButtonsJson(CIntelligenceBarHelper& helper, QJsonArray buttons = {}) {
   for (const CStockButtonSetPtr& set : {helper.m_spLeftButtons, helper.m_spRightButtons}) {
     if (!set) continue;
     for (CStockButtonBase* button : *set) {
@@ -131,6 +131,7 @@ QJsonArray BarButtonsJson(CIntelligenceBarHelper& helper) {
       item["caption"] = Text(button->m_strCaption);
       item["checked"] = button->m_bChecked;
       item["visible"] = static_cast<bool>(button->IsWindowVisible());
+      item["enabled"] = static_cast<bool>(button->IsWindowEnabled());
       item["rect"] = WindowRect(button);
       buttons.append(item);
     }
@@ -790,19 +791,7 @@ QJsonArray ToolbarJson(CDFCFStyleToolbar& toolbar) {
   for (CFlatToolbarHelper* helper : std::initializer_list<CFlatToolbarHelper*>{
            &toolbar.GetTopHelper(), &toolbar.GetLeftHelper(), &toolbar.GetRightTopHelper(),
            &toolbar.GetRightBottomHelper()}) {
-    for (const CStockButtonSetPtr& set : {helper->m_spLeftButtons, helper->m_spRightButtons}) {
-      if (!set) continue;
-      for (CStockButtonBase* button : *set) {
-        if (button == nullptr || button->GetSafeHwnd() == 0) continue;
-        QJsonObject item;
-        item["id"] = static_cast<int>(button->GetDlgCtrlID());
-        item["caption"] = Text(button->m_strCaption);
-        item["visible"] = static_cast<bool>(button->IsWindowVisible());
-        item["enabled"] = static_cast<bool>(button->IsWindowEnabled());
-        item["rect"] = WindowRect(button);
-        out.append(item);
-      }
-    }
+    out = BarButtonsJson(*helper, out);
   }
   return out;
 }

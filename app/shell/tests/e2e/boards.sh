@@ -85,10 +85,7 @@ shoot board_sorted
 # 5. A double click on the second row opens that stock's chart; Page Down steps to the
 # stocks of the next rows, in the list's order.
 order=$(probe_value "[r['stock'] for r in $rows]")
-read -r x y <<<"$(centre "$rows[1]['rect']")"
-xdotool mousemove "$x" "$y"
-sleep 0.3
-xdotool click --repeat 2 --delay 80 1
+double_click "$rows[1]['rect']"
 wait_probe "d['view'] == 2 and d['stock']['id'] == $order[1]" 60 "the chart of the double-clicked stock"
 shoot board_chart
 xdotool key Next
