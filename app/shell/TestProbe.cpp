@@ -652,6 +652,18 @@ QJsonObject AddStockDialogJson() {
   return out;
 }
 
+// The tabs of a tabbed home-page pane: each pane's caption, whether it is the one shown,
+// and its tab's place on the screen.
+QJsonArray HomeTabsJson(CXTPDockingPaneManager& manager) {
+  QJsonArray tabs;
+  for (const CXTPDockingPane* pane : manager.GetPaneList()) {
+    QJsonObject tab = PaneJson(*pane, manager);
+    tab["caption"] = Text(pane->GetTitle());
+    tabs.append(tab);
+  }
+  return tabs;
+}
+
 // The home page while it is open: each index chart, the four boards of each ranking pane,
 // the sector monitor's tabs, the sector's stock list and each news tab, with their rows.
 QJsonObject HomePageJson() {
@@ -691,6 +703,7 @@ QJsonObject HomePageJson() {
     }));
   }
   out["sector_monitor"] = monitor;
+  out["sector_tabs"] = HomeTabsJson(frame->m_sectorMonitor.m_paneManager);
   if (frame->m_sectorStocks.GetSafeHwnd() != 0) {
     QJsonObject stocks = SpecialListJson(frame->m_sectorStocks, [](CSpecialListRowBase* row) {
       return QuoteRowJson(static_cast<CHomePageBKJCResposibleStockListRow*>(row)->m_pRealTime);
@@ -707,6 +720,7 @@ QJsonObject HomePageJson() {
     }));
   }
   out["news"] = news;
+  out["news_tabs"] = HomeTabsJson(frame->m_news.m_paneManager);
   return out;
 }
 

@@ -75,6 +75,17 @@ wait_probe "$filled and all(all(a != b for a, b in zip(now, then)) for now, then
   and all(now != then for now, then in zip($figures[2:], $before[2:]))" 30 "every pane of the home page to move"
 shoot home_page_moved
 
+# Clicks on the sector monitor's 概念板块 tab and the news pane's second tab show their lists
+# filled too.
+tab_of() { echo "[t for t in $page['$1'] if t['caption'] == '$2' and 'tab' in t]"; }
+click "$(tab_of sector_tabs 概念板块)[0]['tab']"
+click "$(tab_of news_tabs 公司公告)[0]['tab']"
+wait_probe "$(tab_of sector_tabs 概念板块)[0]['selected'] and len($page['sector_monitor']) == 2 \
+  and len($page['sector_monitor'][1]['rows']) > 0 and $(tab_of news_tabs 公司公告)[0]['selected'] \
+  and len($page['news']) == 2 and len($page['news'][1]['rows']) > 0 and all(r['title'] for r in $page['news'][1]['rows'])" \
+  30 "the concept boards and the second news tab filled"
+shoot home_page_tabs
+
 [ -s "$home/SimAccounts.txt" ] || fail "the simulated server keeps no accounts file"
 grep -q vantora "$home/SimAccounts.txt" && fail "the accounts file holds a password in the clear"
 close_and_confirm
