@@ -23,6 +23,7 @@
 #include "app/charts/KLineAndFormulaWndBase.h"
 #include "app/formula_ui/FormulaManagerDialog.h"
 #include "app/charts/MainAndFormulaGraphicWnd.h"
+#include "app/charts/MainGraphicWnd.h"
 #include "app/info/DDXRankingDialog.h"
 #include "app/info/PopularityRankingDialog.h"
 #include "app/info/QXSearchDialog.h"
@@ -64,8 +65,11 @@
 #include "platform/qt/detail/WindowInternals.h"
 #include "platform/standins/account/AccountServer.h"
 #include "platform/standins/varnholt/VarnholtServer.h"
+#include "store/classify/StockClassify.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
+#include "store/news/NEWSMemoryDb.h"
+#include "store/realtime/RealtimeRecord.h"
 #include "store/recent/RecallStockMemoryDb.h"
 #include "store/setting/SystemSetting.h"
 #include "store/template/StockTemplateMemoryDb.h"
@@ -115,6 +119,26 @@ QString PaneKind(const CXTPDockingPane& pane) {
   return Text(title.substr(0, title.find(u'\n')));
 }
 
+// A button bar's buttons, left ones first, appended to `buttons`: id, caption, checked,
+// shown, enabled and place on the screen.
+QJsonArray BarButtonsJson(CIntelligenceBarHelper& helper, QJsonArray buttons = {}) {
+  for (const CStockButtonSetPtr& set : {helper.m_spLeftButtons, helper.m_spRightButtons}) {
+    if (!set) continue;
+    for (CStockButtonBase* button : *set) {
+      if (button == nullptr || button->GetSafeHwnd() == 0) continue;
+      QJsonObject item;
+      item["id"] = static_cast<int>(button->GetDlgCtrlID());
+      item["caption"] = Text(button->m_strCaption);
+      item["checked"] = button->m_bChecked;
+      item["visible"] = static_cast<bool>(button->IsWindowVisible());
+      item["enabled"] = static_cast<bool>(button->IsWindowEnabled());
+      item["rect"] = WindowRect(button);
+      buttons.append(item);
+    }
+  }
+  return buttons;
+}
+
 // What a chart window shows: its stock, mode, period, formula and the series' bars; for an
 // intraday series, how many positions hold data and the last of them.
 QJsonObject ChartJson(CKLineAndFormulaWndBase& chart) {
@@ -135,6 +159,10 @@ QJsonObject ChartJson(CKLineAndFormulaWndBase& chart) {
     }
   }
   out["buttons"] = buttons;
+  // A main chart's command bar (常用个股 ... ＋加入自选 ... 刷新).
+  if (auto* main = dynamic_cast<CMainGraphicWndWithFormulaBar*>(&chart)) {
+    out["command_bar"] = BarButtonsJson(main->m_commandBar.m_helper);
+  }
   CDataGrapherBase* grapher = chart.m_pGrapher;
   if (grapher == nullptr) return out;
   out["formula"] = grapher->formulaId;
@@ -269,22 +297,7 @@ QJsonObject ExtendJson(CMain_And_Formula_GraphicWnd_Extend_Frame& frame) {
   out["bar_rect"] = WindowRect(&frame.m_commandBar);
   out["report_rect"] = WindowRect(&frame.m_reportWnd);
   out["panel_id"] = frame.m_reportWnd.m_nPanelId;
-  QJsonArray buttons;
-  for (const CStockButtonSetPtr& set :
-       {frame.m_commandBar.m_helper.m_spLeftButtons, frame.m_commandBar.m_helper.m_spRightButtons}) {
-    if (!set) continue;
-    for (CStockButtonBase* button : *set) {
-      if (button == nullptr || button->GetSafeHwnd() == 0) continue;
-      QJsonObject item;
-      item["id"] = static_cast<int>(button->GetDlgCtrlID());
-      item["caption"] = Text(button->m_strCaption);
-      item["checked"] = button->m_bChecked;
-      item["visible"] = static_cast<bool>(button->IsWindowVisible());
-      item["rect"] = WindowRect(button);
-      buttons.append(item);
-    }
-  }
-  out["buttons"] = buttons;
+  out["buttons"] = BarButtonsJson(frame.m_commandBar.m_helper);
   if (frame.m_reportWnd.m_spPanel) out["panel"] = ExtendPanelJson(*frame.m_reportWnd.m_spPanel);
   return out;
 }
@@ -583,6 +596,14 @@ QJsonObject PopularityJson(CStock_RQPM_Dialog& dialog) {
   return out;
 }
 
+// A quote row of a home-page list: the stock, its price and the day's volume.
+QJsonObject QuoteRowJson(const tag_REALTIME_STRUCT* quote) {
+  if (quote == nullptr) return QJsonObject{{"id", -1}};
+  return QJsonObject{{"id", quote->m_StockID},
+                     {"price", static_cast<double>(quote->m_fNewPrice)},
+                     {"volume", static_cast<double>(quote->m_fVolume)}};
+}
+
 // The home page's watch list: its rows, the empty list's 添加自选 button and the manager
 // button, with their places on the screen; empty while the home page is not open.
 QJsonObject HomeWatchListJson() {
@@ -594,7 +615,7 @@ QJsonObject HomeWatchListJson() {
   CHomePageCustomStockListWnd& pane = frame->m_watchList;
   out = SpecialListJson(pane.m_list, [](CSpecialListRowBase* row) {
     auto* r = static_cast<CHomePageBKJCResposibleStockListRow*>(row);
-    return QJsonObject{{"id", r->m_pRealTime != nullptr ? r->m_pRealTime->m_StockID : -1}};
+    return QuoteRowJson(r->m_pRealTime);
   });
   CDFCFStyleIconTextButton& add = pane.m_list.m_addButton;
   if (add.GetSafeHwnd() != 0 && add.IsWindowVisible()) out["add_button"] = WindowRect(&add);
@@ -628,6 +649,78 @@ QJsonObject AddStockDialogJson() {
                               {"items", items}});
   }
   out["groups"] = groups;
+  return out;
+}
+
+// The tabs of a tabbed home-page pane: each pane's caption, whether it is the one shown,
+// and its tab's place on the screen.
+QJsonArray HomeTabsJson(CXTPDockingPaneManager& manager) {
+  QJsonArray tabs;
+  for (const CXTPDockingPane* pane : manager.GetPaneList()) {
+    QJsonObject tab = PaneJson(*pane, manager);
+    tab["caption"] = Text(pane->GetTitle());
+    tabs.append(tab);
+  }
+  return tabs;
+}
+
+// The home page while it is open: each index chart, the four boards of each ranking pane,
+// the sector monitor's tabs, the sector's stock list and each news tab, with their rows.
+QJsonObject HomePageJson() {
+  QJsonObject out;
+  CAdvApp* app = CAdvApp::Current();
+  CView* view = app != nullptr ? app->FindView(RUNTIME_CLASS(CStockHomePageView)) : nullptr;
+  auto* frame = view != nullptr ? dynamic_cast<CStockHomePageFrame*>(view->GetParentFrame()) : nullptr;
+  if (frame == nullptr) return out;
+  QJsonArray charts;
+  for (CHomePageFstWnd& chart : frame->m_charts) {
+    QJsonObject info = chart.GetSafeHwnd() != 0 ? ChartJson(chart) : QJsonObject{};
+    info["index"] = chart.m_nStockID;
+    charts.append(info);
+  }
+  out["charts"] = charts;
+  QJsonArray rankings;
+  for (CHomePagePMWnd* pane : {&frame->m_shanghaiRanking, &frame->m_shenzhenRanking}) {
+    for (int paneId = 3; paneId <= 6; ++paneId) {
+      CPagePMSpecialList* board = pane->GetSafeHwnd() != 0 ? pane->GetBoard(paneId) : nullptr;
+      if (board == nullptr || board->GetSafeHwnd() == 0) continue;
+      QJsonObject list = SpecialListJson(*board, [](CSpecialListRowBase* row) {
+        auto* r = static_cast<CPagePMRow*>(row);
+        return QJsonObject{{"id", r->m_nStockID}, {"price", r->m_fNewPrice}, {"value", r->m_fValue}};
+      });
+      list["kind"] = board->m_nKind;
+      rankings.append(list);
+    }
+  }
+  out["rankings"] = rankings;
+  QJsonArray monitor;
+  for (const auto& list : frame->m_sectorMonitor.m_lists) {
+    if (list->GetSafeHwnd() == 0) continue;
+    monitor.append(SpecialListJson(*list, [](CSpecialListRowBase* row) {
+      auto* r = static_cast<CHomePageSpecialListSpyIndustryRow*>(row);
+      return QJsonObject{{"id", r->m_nBoardID}, {"name", Text(r->m_strName)},
+                         {"change", r->m_fAvgZhangDieFu}, {"volume", r->m_fVolume}};
+    }));
+  }
+  out["sector_monitor"] = monitor;
+  out["sector_tabs"] = HomeTabsJson(frame->m_sectorMonitor.m_paneManager);
+  if (frame->m_sectorStocks.GetSafeHwnd() != 0) {
+    QJsonObject stocks = SpecialListJson(frame->m_sectorStocks, [](CSpecialListRowBase* row) {
+      return QuoteRowJson(static_cast<CHomePageBKJCResposibleStockListRow*>(row)->m_pRealTime);
+    });
+    stocks["board"] = frame->m_sectorStocks.m_nBoardID;
+    out["sector_stocks"] = stocks;
+  }
+  QJsonArray news;
+  for (const auto& list : frame->m_news.m_lists) {
+    if (list->GetSafeHwnd() == 0) continue;
+    news.append(SpecialListJson(*list, [](CSpecialListRowBase* row) {
+      const tag_DUV_NEWS_STRUCT* item = static_cast<CHomePageNEWSListRow*>(row)->m_pNews;
+      return QJsonObject{{"title", item != nullptr ? Text(item->m_Title) : QString()}};
+    }));
+  }
+  out["news"] = news;
+  out["news_tabs"] = HomeTabsJson(frame->m_news.m_paneManager);
   return out;
 }
 
@@ -712,19 +805,7 @@ QJsonArray ToolbarJson(CDFCFStyleToolbar& toolbar) {
   for (CFlatToolbarHelper* helper : std::initializer_list<CFlatToolbarHelper*>{
            &toolbar.GetTopHelper(), &toolbar.GetLeftHelper(), &toolbar.GetRightTopHelper(),
            &toolbar.GetRightBottomHelper()}) {
-    for (const CStockButtonSetPtr& set : {helper->m_spLeftButtons, helper->m_spRightButtons}) {
-      if (!set) continue;
-      for (CStockButtonBase* button : *set) {
-        if (button == nullptr || button->GetSafeHwnd() == 0) continue;
-        QJsonObject item;
-        item["id"] = static_cast<int>(button->GetDlgCtrlID());
-        item["caption"] = Text(button->m_strCaption);
-        item["visible"] = static_cast<bool>(button->IsWindowVisible());
-        item["enabled"] = static_cast<bool>(button->IsWindowEnabled());
-        item["rect"] = WindowRect(button);
-        out.append(item);
-      }
-    }
+    out = BarButtonsJson(*helper, out);
   }
   return out;
 }
@@ -768,6 +849,17 @@ QJsonArray ControlsJson(const CWnd& wnd) {
     item["rect"] = WindowRect(child);
     // A tree's shown items: text, selection and place on the screen.
     if (const auto* tree = dynamic_cast<const CTreeCtrl*>(child)) item["items"] = TreeItemsJson(*tree);
+    // A list box's items and the selected one (-1: none).
+    if (const auto* box = dynamic_cast<const CListBox*>(child)) {
+      QJsonArray texts;
+      for (int i = 0; i < box->GetCount(); ++i) {
+        CXStringT text;
+        box->GetText(i, text);
+        texts.append(Text(text));
+      }
+      item["items"] = texts;
+      item["selected"] = box->GetCurSel();
+    }
     out.append(item);
   }
   return out;
@@ -862,6 +954,16 @@ QJsonObject QuoteListJson() {
   }
   out["tabs"] = tabList;
   out["current"] = tabs.GetCurSel();
+  // The stocks the board tree holds under the current tab's name; none for a tab that names
+  // no board.
+  QJsonArray members;
+  if (tabs.GetCurSel() >= 0) {
+    std::vector<CStockClassifyBase::RecordPtr> entries;
+    const int32_t board = CStockClassifyCustom::GetDirectoryIdByName(tabs.GetItemText(tabs.GetCurSel()));
+    if (board >= 0) CStockClassifyCustom::GetStockUnderDir(board, entries);
+    for (CStockClassifyBase::RecordPtr entry : entries) members.append(entry->_StockId);
+  }
+  out["board_members"] = members;
   out["strip_bar_enabled"] = tabs.GetStripScrollBar().GetSafeHwnd() != 0 &&
                              static_cast<bool>(tabs.GetStripScrollBar().IsWindowEnabled());
   CStockListCtrl* list = view->GetCurrentList();
@@ -1213,6 +1315,7 @@ QJsonObject Snapshot() {
     out["popularity"] = PopularityJson(frame->GetPopularityRankingDialog());
     out["home_watch_list"] = HomeWatchListJson();
     out["add_stock"] = AddStockDialogJson();
+    out["home_page"] = HomePageJson();
     out["sector_analysis"] = SectorAnalysisJson(frame->GetSectorAnalysisDialog());
     out["qx_search"] = QXSearchJson(frame->GetQXSearchDialog());
   }

@@ -620,6 +620,14 @@ void CXTPCommandBar::ShowControlMenu(CXTPControl* control) {
   if (!::IsWindow(self)) return;
   control->m_pressed = false;
   InvalidateRect(&control->m_rect);
+  // The pop-up had the pointer when it left the bar, so no leave came: the title under the
+  // pointer now, if any, is the one highlighted.
+  CPoint cursor;
+  ::GetCursorPos(&cursor);
+  ScreenToClient(&cursor);
+  CRect client;
+  GetClientRect(&client);
+  SetSelected(client.PtInRect(cursor) ? HitTest(cursor) : nullptr);
 }
 
 void CXTPCommandBar::ShowExpandMenu() {

@@ -540,6 +540,10 @@ class CHideWatcher : public QObject {
 
 UINT RunMenu(HMENU menu, UINT flags, int x, int y) {
   UINT chosen = 0;
+  // The loop outlives the pop-up: when the loop ends without the pop-up hiding (the
+  // application quits while it is open), the pop-up hides as it is deleted, and its watcher
+  // then still finds the loop.
+  QEventLoop loop;
   std::unique_ptr<QWidget> widget(CreateMenuWidget(menu, flags, [&chosen](UINT id) { chosen = id; }));
   widget->adjustSize();
   CPoint origin = PopupMenuOrigin(flags, x, y, CSize(widget->sizeHint().width(), widget->sizeHint().height()));
@@ -551,7 +555,6 @@ UINT RunMenu(HMENU menu, UINT flags, int x, int y) {
     topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
     topLeft.setY(std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
   }
-  QEventLoop loop;
   widget->installEventFilter(new CHideWatcher(loop, widget.get()));
   widget->move(topLeft);
   widget->show();

@@ -5,6 +5,7 @@
 #include "platform/qt/Mdi.h"
 #include "platform/qt/StatusBar.h"
 #include <QColor>
+#include <QCursor>
 
 #include "platform/qt/tests/TestWindow.h"
 
@@ -293,6 +294,32 @@ TEST_F(FrameTest, CommandsFromTheMenuBarToolbarsAndStatusBarReachTheirHandlers) 
   EXPECT_EQ(Trail(), (std::vector<std::string>{"frame 57600", "frame 410", "frame 442", "frame 1301", "frame 1263",
                                                "frame 1301", "frame 398"}));
   EXPECT_EQ(chooser.Tracks().size(), 3u);
+  QtApp().m_pMainWnd = nullptr;
+}
+
+// The pointer leaves the bar while the pop-up has it, so the bar sees no leave: once the
+// pop-up closes, the title stays highlighted only when the pointer is back on it.
+TEST_F(FrameTest, AMenuTitleIsHighlightedAfterItsPopUpClosesOnlyUnderThePointer) {
+  CMainTestFrame frame;
+  ASSERT_TRUE(frame.Make(900));
+  QtApp().m_pMainWnd = &frame;
+  CMenuChooserRecorder chooser;
+  CXTPMenuBar* menuBar = frame.GetCommandBars()->GetMenuBar();
+  CXTPControl* title = menuBar->GetControl(0);
+  CPoint onTitle = title->GetRect().CenterPoint();
+  menuBar->ClientToScreen(&onTitle);
+  for (const bool pointerBack : {false, true}) {
+    SCOPED_TRACE(pointerBack);
+    SendMouse(*menuBar, QEvent::MouseMove, title->GetRect().CenterPoint(), Qt::NoButton, Qt::NoButton);
+    ASSERT_TRUE(title->GetSelected());
+    QCursor::setPos(pointerBack ? onTitle.x : 5000, pointerBack ? onTitle.y : 5000);
+    chooser.QueueChoice(57600);
+    Click(*menuBar, title->GetRect().CenterPoint());
+    ASSERT_EQ(chooser.Tracks().size(), pointerBack ? 2u : 1u);
+    EXPECT_EQ(title->GetSelected(), pointerBack);
+    EXPECT_FALSE(title->GetPressed());
+    PumpPending();
+  }
   QtApp().m_pMainWnd = nullptr;
 }
 

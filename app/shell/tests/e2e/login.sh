@@ -53,6 +53,39 @@ wait_probe 'any("万拓模拟行情" in m for m in d["account"]["marquee"])' 30 
 wait_probe '"万拓模拟行情" in d["account"]["marquee_shown"]' 60 "the marquee text in the message bar"
 shoot marquee
 
+# The home page the login opened: the three index charts, the eight ranking boards, the
+# industry tab of the sector monitor, the first sector's stocks and the news titles all
+# hold data; a few rounds of the simulated market later every one of them but the news has
+# moved (the speed boards follow the quote server's ranking, asked for every few seconds).
+close_account_popups
+page="d['home_page']"
+filled="d['view'] == 3 and len($page['charts']) == 3 \
+  and all(c.get('stock') == c['index'] and c.get('filled', 0) > 0 for c in $page['charts']) \
+  and len($page['rankings']) == 8 and all(b['count'] == 10 and len(b['rows']) > 0 and b['rows'][0]['id'] > 0 for b in $page['rankings']) \
+  and len($page['sector_monitor'][0]['rows']) > 5 and len($page['sector_stocks']['rows']) > 0 \
+  and len($page['news']) > 0 and len($page['news'][0]['rows']) > 0 and all(r['title'] for r in $page['news'][0]['rows'])"
+wait_probe "$filled" 60 "the home page's panes filled"
+shoot home_page
+figures="[[[c['filled'], c['last_close']] for c in $page['charts']], \
+  [[[r['id'], r['price'], r['value']] for r in b['rows']] for b in $page['rankings']], \
+  [[r['name'], r['change'], r['volume']] for r in $page['sector_monitor'][0]['rows']], \
+  [[r['id'], r['price'], r['volume']] for r in $page['sector_stocks']['rows']]]"
+before=$(probe_value "$figures")
+wait_probe "$filled and all(all(a != b for a, b in zip(now, then)) for now, then in zip($figures[:2], $before[:2])) \
+  and all(now != then for now, then in zip($figures[2:], $before[2:]))" 30 "every pane of the home page to move"
+shoot home_page_moved
+
+# Clicks on the sector monitor's 概念板块 tab and the news pane's second tab show their lists
+# filled too.
+tab_of() { echo "[t for t in $page['$1'] if t['caption'] == '$2' and 'tab' in t]"; }
+click "$(tab_of sector_tabs 概念板块)[0]['tab']"
+click "$(tab_of news_tabs 公司公告)[0]['tab']"
+wait_probe "$(tab_of sector_tabs 概念板块)[0]['selected'] and len($page['sector_monitor']) == 2 \
+  and len($page['sector_monitor'][1]['rows']) > 0 and $(tab_of news_tabs 公司公告)[0]['selected'] \
+  and len($page['news']) == 2 and len($page['news'][1]['rows']) > 0 and all(r['title'] for r in $page['news'][1]['rows'])" \
+  30 "the concept boards and the second news tab filled"
+shoot home_page_tabs
+
 [ -s "$home/SimAccounts.txt" ] || fail "the simulated server keeps no accounts file"
 grep -q vantora "$home/SimAccounts.txt" && fail "the accounts file holds a password in the clear"
 close_and_confirm

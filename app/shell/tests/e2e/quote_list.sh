@@ -82,10 +82,7 @@ click "$ql['tabs'][2]['rect']"
 wait_probe "$ql['current'] == 2 and $ql['rows'] > 3" 30 "the 沪深A股 tab"
 second=$(probe_value "$rows[1]['stock']")
 third=$(probe_value "$rows[2]['stock']")
-read -r x y <<<"$(centre "$rows[1]['rect']")"
-xdotool mousemove "$x" "$y"
-sleep 0.3
-xdotool click --repeat 2 --delay 80 1
+double_click "$rows[1]['rect']"
 wait_probe "d['view'] == 2 and d['stock']['id'] == $second" 60 "the chart of the double-clicked stock"
 shoot chart
 xdotool key Next

@@ -148,6 +148,15 @@ click() {
   xdotool click 1
 }
 
+# A double click at the centre of a rectangle of the last answer, after the pointer rested.
+double_click() {
+  local x y
+  read -r x y <<<"$(centre "$1")"
+  xdotool mousemove "$x" "$y"
+  sleep 0.3
+  xdotool click --repeat 2 --delay 80 1
+}
+
 # The visible windows of the program.
 visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
 
