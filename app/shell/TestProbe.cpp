@@ -16,6 +16,7 @@
 #include <QWebEngineView>
 #include <QSocketNotifier>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -60,6 +61,7 @@
 #include "formula/cache/DataCacheEngine.h"
 #include "net/account/Wirebridge.h"
 #include "platform/qt/Controls.h"
+#include "platform/qt/ListCtrl.h"
 #include "platform/qt/StallClock.h"
 #include "platform/qt/detail/WindowInternals.h"
 #include "platform/standins/account/AccountServer.h"
@@ -754,7 +756,26 @@ QJsonArray TreeItemsJson(const CTreeCtrl& tree) {
   return out;
 }
 
-// A window's shown child windows: control id, text and place on the screen.
+// The rows of a list view that lie in its view, in order: index, column texts, whether
+// selected, place on the screen.
+QJsonArray ListRowsJson(const CListCtrl& list) {
+  QJsonArray out;
+  const int last = std::min(list.GetItemCount(), list.GetTopIndex() + list.GetCountPerPage());
+  for (int row = list.GetTopIndex(); row < last; ++row) {
+    QJsonArray texts;
+    for (int column = 0; column < list.GetColumnCount(); ++column) texts.append(Text(list.GetItemText(row, column)));
+    CRect rect;
+    list.GetItemRect(row, &rect, LVIR_BOUNDS);
+    out.append(QJsonObject{{"index", row},
+                           {"texts", texts},
+                           {"selected", (list.GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED) != 0},
+                           {"rect", ScreenRect(&list, rect)}});
+  }
+  return out;
+}
+
+// A window's shown child windows: control id, text, whether enabled and place on the
+// screen.
 QJsonArray ControlsJson(const CWnd& wnd) {
   QJsonArray out;
   for (const CWnd* child = wnd.GetWindow(GW_CHILD); child != nullptr; child = child->GetWindow(GW_HWNDNEXT)) {
@@ -768,6 +789,13 @@ QJsonArray ControlsJson(const CWnd& wnd) {
     item["rect"] = WindowRect(child);
     // A tree's shown items: text, selection and place on the screen.
     if (const auto* tree = dynamic_cast<const CTreeCtrl*>(child)) item["items"] = TreeItemsJson(*tree);
+    item["enabled"] = child->IsWindowEnabled() != FALSE;
+    // A list view's row count and the rows in view: texts, selection and place on the screen.
+    if (const auto* list = dynamic_cast<const CListCtrl*>(child)) {
+      item["count"] = list->GetItemCount();
+      item["selection_mark"] = list->GetSelectionMark();
+      item["rows"] = ListRowsJson(*list);
+    }
     out.append(item);
   }
   return out;
