@@ -58,6 +58,7 @@
 #include "app/shell/StockFrames.h"
 #include "app/shell/TemplateManagerFrame.h"
 #include "app/shell/TemplatePageFrame.h"
+#include "app/widgets/SimpleEditCtrl.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "net/account/Wirebridge.h"
 #include "platform/qt/Controls.h"
@@ -141,6 +142,9 @@ QJsonObject ChartJson(CKLineAndFormulaWndBase& chart) {
   if (grapher == nullptr) return out;
   out["formula"] = grapher->formulaId;
   out["formula_name"] = FormulaName(grapher->formulaId);
+  // The formula's directory in the library, where the formula manager shows it.
+  const FormulaRecordPtr formula = CFormulaLibraryMemoryDb::GetRecordByID(grapher->formulaId);
+  out["formula_directory"] = formula != nullptr ? formula->_ParentId : -1;
   out["formula_lines"] = grapher->formulaResult ? grapher->formulaResult->GetOutputLineCount() : 0;
   out["formula_periods"] = grapher->formulaResult ? grapher->formulaResult->GetPeriodCount() : 0;
   // The painter's value range and, on an intraday main chart, its volume scale's top.
@@ -790,6 +794,13 @@ QJsonArray ControlsJson(const CWnd& wnd) {
     // A tree's shown items: text, selection and place on the screen.
     if (const auto* tree = dynamic_cast<const CTreeCtrl*>(child)) item["items"] = TreeItemsJson(*tree);
     item["enabled"] = child->IsWindowEnabled() != FALSE;
+    // The program's own text editor (a formula's source) keeps its text outside the window's.
+    if (const auto* edit = dynamic_cast<const CSimpleEditCtrl*>(child)) {
+      const int last = edit->GetLineCount() - 1;
+      CXStringT source;
+      if (last >= 0) edit->GetTextRange(0, 0, last, edit->GetLineLength(last, false), source);
+      item["text"] = Text(source.substr(0, 2000));
+    }
     // A list view's row count and the rows in view: texts, selection and place on the screen.
     if (const auto* list = dynamic_cast<const CListCtrl*>(child)) {
       item["count"] = list->GetItemCount();
