@@ -75,7 +75,6 @@ wait_probe "d['view'] == 2 and d['page']['kind'] == 2 and any(c['pane'] == $char
 shoot restarted_kline
 # The formula manager (Ctrl+F) shows the formula in its directory, and 编辑公式 opens it with
 # the line written before.
-activate_frame
 xdotool key ctrl+f
 manager="d['formula_manager']"
 directory=$(probe_value "$chart['formula_directory']")

@@ -221,19 +221,12 @@ choose_from_menu() {
 # The day bars of the A-share classes, as a user fetches them before a search or a
 # statistic: 系统 → 历史数据下载, the classes ticked, 下载, and the centre closed once done.
 download_day_bars() {
-  local download="d['download']" type checked x y
+  local download="d['download']"
   choose_from_menu '系统(&X)' 历史数据下载
   wait_probe "$download['open']" 30 "the download centre"
   click "$download['buttons']['249']['rect']"
   wait_probe "$download['classes_visible']" 30 "the class chooser"
-  for type in 2 14 15; do
-    checked=$(probe_value "[c['checked'] for c in $download['classes'] if c['type'] == $type]")
-    [ "$checked" = "[False]" ] || continue
-    read -r x y <<<"$(python3 -c "r = $(probe_value "[c['rect'] for c in $download['classes'] if c['type'] == $type][0]"); \
-      print(r[0] + 10, (r[1] + r[3]) // 2)")"
-    xdotool mousemove "$x" "$y" click 1
-    wait_probe "[c['checked'] for c in $download['classes'] if c['type'] == $type] == [True]" 30 "class $type checked"
-  done
+  tick_a_share_classes
   click "$download['buttons']['351']['rect']"
   click "$download['buttons']['357']['rect']"
   wait_probe "len($download['stocks']) > 0 and not $download['running'] and $download['cells'][0]['text'] == '下载完毕'" \
@@ -265,4 +258,18 @@ activate_frame() {
   read -r x y <<<"$(python3 -c "r = $(probe_value "d['frame_rect']"); print((r[0] + r[2]) // 2, r[1] + 8)")"
   xdotool mousemove "$x" "$y" click 1
   wait_probe "d['active'] == 'frame'" 30 "the main window to be active"
+}
+
+# Ticks every A-share class in the download centre's folded-out class chooser; the check
+# box sits at the row's left end.
+tick_a_share_classes() {
+  local download="d['download']" type checked x y
+  for type in 2 14 15; do
+    checked=$(probe_value "[c['checked'] for c in $download['classes'] if c['type'] == $type]")
+    [ "$checked" = "[False]" ] || continue
+    read -r x y <<<"$(python3 -c "r = $(probe_value "[c['rect'] for c in $download['classes'] if c['type'] == $type][0]"); \
+      print(r[0] + 10, (r[1] + r[3]) // 2)")"
+    xdotool mousemove "$x" "$y" click 1
+    wait_probe "[c['checked'] for c in $download['classes'] if c['type'] == $type] == [True]" 30 "class $type checked"
+  done
 }
