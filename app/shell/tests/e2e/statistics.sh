@@ -2,8 +2,9 @@
 # End to end: after the day bars are downloaded, 公式 → 横向统计管理 opens the statistics
 # manager; 新建 opens the definition editor, where MA's first line averaged over the
 # A-share classes is named and stored with 确定; 计算单项 computes it over the market and
-# stamps its row; 数据浏览 lists one value per day, and the period list switches the browser
-# to the week values. After quitting, Hxtj.dat holds the statistic with its results.
+# stamps its row, which stays selected; 修改 shows the stored definition again; 数据浏览
+# lists one value per day, and the period list switches the browser to the week values,
+# each at its Sunday. After quitting, Hxtj.dat holds the statistic.
 # Usage: statistics.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -59,7 +60,17 @@ wait_probe "$list['rows'][0]['texts'][2] != '' and all(c['enabled'] for c in $(p
   "the statistic computed"
 shoot computed
 
-# 4. 数据浏览: one row per day with its time and value.
+# 4. 修改 opens the stored definition: its name, formula, line and method; 取消 keeps it.
+click "$(control $manager 280)['rect']"
+wait_probe "len($(popup $editor)) == 1 and $(control $editor 298)['text'] == '$statistic' \
+            and $(control $editor 332)['text'] == 'MA1' and $(control $editor 333)['text'] == '算数平均' \
+            and any(i['selected'] and i['text'].startswith('MA<') for i in $(items $editor 329))" 30 \
+  "the editor on the stored definition"
+shoot edit
+click "$(control $editor 2)['rect']"
+wait_probe "len($(popup $editor)) == 0 and $list['selection_mark'] == 0" 30 "the editor closed"
+
+# 5. 数据浏览: one row per day with its time and value.
 click "$(control $manager 337)['rect']"
 browser=横向统计结果一览
 wait_probe "len($(popup $browser)) == 1 and $(control $browser 318)['count'] > 0" 30 "the result browser"
@@ -78,7 +89,7 @@ sys.exit(0 if ok else 1)
 PY
 shoot browser_days
 
-# 5. The period list switched to 周线: fewer rows, each week at its Sunday.
+# 6. The period list switched to 周线: fewer rows, each week at its Sunday.
 read -r x y <<<"$(python3 -c "r = $(probe_value "$(control $browser 349)['rect']"); print(r[2] - 8, (r[1] + r[3]) // 2)")"
 xdotool mousemove "$x" "$y"
 sleep 0.3
@@ -94,7 +105,7 @@ sys.exit(0 if len(days) > 5 and all(day.weekday() == 6 for day in days) else 1)
 PY
 shoot browser_weeks
 
-# 6. 确定 and 关闭 close the browser and the manager; the statistic is in its table.
+# 7. 确定 and 关闭 close the browser and the manager; the statistic is in its table.
 click "$(control $browser 1)['rect']"
 wait_probe "len($(popup $browser)) == 0" 30 "the browser closed"
 click "$(control $manager 2)['rect']"
