@@ -460,6 +460,17 @@ void CHxtjDialog::Store(const tag_ZBHXTJ_LIBRARY_STRUCT& record, const CXStringT
   CHXTJMemoryDb::AddOrReplaceRecord(record);
   CStockDbHxtj::AddOrReplaceRecord(record);
   FillList();
+  SelectRow(record._Name);
+}
+
+void CHxtjDialog::SelectRow(const CXStringT& name) {
+  for (int row = 0; row < m_list.GetItemCount(); ++row) {
+    if (m_list.GetItemText(row, 0) != name) continue;
+    m_list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    m_list.SetSelectionMark(row);
+    m_list.EnsureVisible(row, FALSE);
+    return;
+  }
 }
 
 int CHxtjDialog::RunEditor(tag_ZBHXTJ_LIBRARY_STRUCT& record) {

@@ -138,8 +138,10 @@ class CHxtjDialog : public CDialog {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  private:
-  // Stores an edited definition; a renamed one no longer keeps its old name.
+  // Stores an edited definition; a renamed one no longer keeps its old name. Its row is
+  // selected in the refilled list, so that the next command works on it.
   void Store(const tag_ZBHXTJ_LIBRARY_STRUCT& record, const CXStringT& oldName);
+  void SelectRow(const CXStringT& name);
 
   bool m_bCalculating = false;
 };

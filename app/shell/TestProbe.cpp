@@ -16,6 +16,7 @@
 #include <QWebEngineView>
 #include <QSocketNotifier>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -58,9 +59,11 @@
 #include "app/shell/StockFrames.h"
 #include "app/shell/TemplateManagerFrame.h"
 #include "app/shell/TemplatePageFrame.h"
+#include "app/widgets/SimpleEditCtrl.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "net/account/Wirebridge.h"
 #include "platform/qt/Controls.h"
+#include "platform/qt/ListCtrl.h"
 #include "platform/qt/StallClock.h"
 #include "platform/qt/detail/WindowInternals.h"
 #include "platform/standins/account/AccountServer.h"
@@ -167,6 +170,9 @@ QJsonObject ChartJson(CKLineAndFormulaWndBase& chart) {
   if (grapher == nullptr) return out;
   out["formula"] = grapher->formulaId;
   out["formula_name"] = FormulaName(grapher->formulaId);
+  // The formula's directory in the library, where the formula manager shows it.
+  const FormulaRecordPtr formula = CFormulaLibraryMemoryDb::GetRecordByID(grapher->formulaId);
+  out["formula_directory"] = formula != nullptr ? formula->_ParentId : -1;
   out["formula_lines"] = grapher->formulaResult ? grapher->formulaResult->GetOutputLineCount() : 0;
   out["formula_periods"] = grapher->formulaResult ? grapher->formulaResult->GetPeriodCount() : 0;
   // The painter's value range and, on an intraday main chart, its volume scale's top.
@@ -835,7 +841,26 @@ QJsonArray TreeItemsJson(const CTreeCtrl& tree) {
   return out;
 }
 
-// A window's shown child windows: control id, text and place on the screen.
+// The rows of a list view that lie in its view, in order: index, column texts, whether
+// selected, place on the screen.
+QJsonArray ListRowsJson(const CListCtrl& list) {
+  QJsonArray out;
+  const int last = std::min(list.GetItemCount(), list.GetTopIndex() + list.GetCountPerPage());
+  for (int row = list.GetTopIndex(); row < last; ++row) {
+    QJsonArray texts;
+    for (int column = 0; column < list.GetColumnCount(); ++column) texts.append(Text(list.GetItemText(row, column)));
+    CRect rect;
+    list.GetItemRect(row, &rect, LVIR_BOUNDS);
+    out.append(QJsonObject{{"index", row},
+                           {"texts", texts},
+                           {"selected", (list.GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED) != 0},
+                           {"rect", ScreenRect(&list, rect)}});
+  }
+  return out;
+}
+
+// A window's shown child windows: control id, text, whether enabled and place on the
+// screen.
 QJsonArray ControlsJson(const CWnd& wnd) {
   QJsonArray out;
   for (const CWnd* child = wnd.GetWindow(GW_CHILD); child != nullptr; child = child->GetWindow(GW_HWNDNEXT)) {
@@ -859,6 +884,20 @@ QJsonArray ControlsJson(const CWnd& wnd) {
       }
       item["items"] = texts;
       item["selected"] = box->GetCurSel();
+    }
+    item["enabled"] = child->IsWindowEnabled() != FALSE;
+    // The program's own text editor (a formula's source) keeps its text outside the window's.
+    if (const auto* edit = dynamic_cast<const CSimpleEditCtrl*>(child)) {
+      const int last = edit->GetLineCount() - 1;
+      CXStringT source;
+      if (last >= 0) edit->GetTextRange(0, 0, last, edit->GetLineLength(last, false), source);
+      item["text"] = Text(source.substr(0, 2000));
+    }
+    // A list view's row count and the rows in view: texts, selection and place on the screen.
+    if (const auto* list = dynamic_cast<const CListCtrl*>(child)) {
+      item["count"] = list->GetItemCount();
+      item["selection_mark"] = list->GetSelectionMark();
+      item["rows"] = ListRowsJson(*list);
     }
     out.append(item);
   }

@@ -176,6 +176,11 @@ class ScriptedManager : public CHxtjDialog {
     edit(record);
     return IDOK;
   }
+  HxtjRecordPtr browsed;
+  int RunBrowser(HxtjRecordPtr record) override {
+    browsed = std::move(record);
+    return IDOK;
+  }
 };
 
 TEST_F(HxtjDialogs, TheManagerComputesAStatisticPerPeriodAndStoresIt) {
@@ -210,6 +215,13 @@ TEST_F(HxtjDialogs, TheManagerComputesAStatisticPerPeriodAndStoresIt) {
                                                  Value(CAdvDateTime(2024, 3, 6), 66)}));
     ASSERT_EQ(computed->_Results[8].size(), 1u);
     EXPECT_EQ(computed->_Results[8][0]._Value, 66);
+    // The computed row stays selected: 数据浏览 shows it at once.
+    EXPECT_EQ(dialog.m_list.GetSelectionMark(), 0);
+    EXPECT_NE(dialog.m_list.GetItemState(0, LVIS_SELECTED), 0u);
+    Press(dialog, CHxtjDialog::IDC_BROWSE);
+    ASSERT_NE(dialog.browsed, nullptr);
+    EXPECT_EQ(dialog.browsed->_Name, CXStringT(first));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"请选择一条记录!"});
     dialog.m_list.SetProgress(1, 1, 40);
     vt::test::RenderToPng(dialog, "hxtj_manager_progress");
     dialog.m_list.ClearProgress(1, 1);
@@ -221,6 +233,7 @@ TEST_F(HxtjDialogs, TheManagerComputesAStatisticPerPeriodAndStoresIt) {
     EXPECT_EQ(CHXTJMemoryDb::GetRecord(CXStringT(first)), nullptr);
     EXPECT_NE(CHXTJMemoryDb::GetRecord(u"丙"), nullptr);
     EXPECT_EQ(dialog.m_list.GetItemCount(), 2);
+    EXPECT_EQ(dialog.m_list.GetItemText(dialog.m_list.GetSelectionMark(), 0), u"丙");
 
     boxes.Clear();
     dialog.m_list.SetSelectionMark(1);

@@ -19,7 +19,6 @@ id=$(stock_id_of ${code}SH)
 f10="[p['f10'] for p in d['panes'] if 'f10' in p][0]"
 web="[p for p in d['panes'] if p['kind'] == '个股基本信息(网页版)'][0]"
 download="d['download']"
-menu_items="[e for p in d['popups'] if 'menu' in p for e in p['menu']]"
 
 # Clicks the middle of a screen rectangle [left, top, right, bottom] given as Python text.
 click_rect() {
@@ -66,15 +65,7 @@ shoot dialog
 click_rect "$(probe_value "$download['buttons']['249']['rect']")"
 wait_probe "$download['classes_visible'] and $download['buttons']['249']['caption'] == '股票范围设定<<'" 30 \
   "the class chooser"
-for type in 2 14 15; do
-  checked=$(probe_value "[c['checked'] for c in $download['classes'] if c['type'] == $type]")
-  [ "$checked" = "[False]" ] || continue
-  # The check box sits at the row's left end.
-  read -r x y <<<"$(python3 -c "r = $(probe_value "[c['rect'] for c in $download['classes'] if c['type'] == $type][0]"); \
-    print(r[0] + 10, (r[1] + r[3]) // 2)")"
-  xdotool mousemove "$x" "$y" click 1
-  wait_probe "[c['checked'] for c in $download['classes'] if c['type'] == $type] == [True]" 30 "class $type checked"
-done
+tick_a_share_classes
 click_rect "$(probe_value "$download['buttons']['351']['rect']")"
 click_rect "$(probe_value "$download['buttons']['357']['rect']")"
 wait_probe "len($download['stocks']) == 10 and not $download['running'] and $download['cells'][0]['text'] == '下载完毕' \

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # End to end: on a stock's K-line page, a right click on an indicator window and 编辑指标公式
 # open the formula editor on the indicator it runs; a line typed at the end of its source
-# and 确认 store the formula, and the window draws the new output line. After quitting, the
-# formula table FormulaLib.dat holds the new line.
+# and 确认 store the formula, and the window draws the new output line. After quitting with
+# the frame's close button and Yes, the formula table FormulaLib.dat holds the new line;
+# started again, the stock's K-line page draws the new line in the same window, and the
+# formula manager shows the formula in its directory, whose 编辑公式 opens it with the line.
 # Usage: formula_editor.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -18,9 +20,6 @@ indicator="[c for p in d['panes'] for c in p.get('charts', []) if not c['main'] 
             and c.get('stock') == $id and c.get('formula_lines', 0) > 0 and c.get('formula_periods', 0) > 100]"
 editor="[p for p in d['popups'] if p['title'] == '公式编辑器']"
 menu="[p for p in d['popups'] if 'menu' in p]"
-
-# The centre of a screen rectangle [left, top, right, bottom], as "x y".
-centre() { python3 -c "r = $1; print((r[0] + r[2]) // 2, (r[1] + r[3]) // 2)"; }
 
 start_display
 start_program
@@ -57,7 +56,7 @@ xdotool mousemove "$x" "$y" click 1
 wait_probe "len($editor) == 0 and not d['modal'] and any(c['pane'] == $chart['pane'] and c['formula_name'] == '$name' \
             and c['formula_lines'] == $lines + 1 for c in $indicator)" 30 "$name with $((lines + 1)) output lines"
 shoot stored
-stop_program
+close_and_confirm
 
 # The formula table holds the new line (records keep their texts in UTF-16LE).
 python3 - "$home/Data/FormulaLib.dat" "$added_line" <<'PY' || fail "FormulaLib.dat lacks the new line"
@@ -65,4 +64,34 @@ import sys
 data = open(sys.argv[1], 'rb').read()
 sys.exit(0 if sys.argv[2].encode('utf-16-le') in data else 1)
 PY
+
+# Started again: the K-line page draws the indicator with the new line in the same window.
+start_program
+choose_stock "$code" "$id"
+xdotool key F5
+wait_probe "d['view'] == 2 and d['page']['kind'] == 2 and any(c['pane'] == $chart['pane'] \
+            and c['formula_name'] == '$name' and c['formula_lines'] == $lines + 1 for c in $indicator)" 60 \
+  "$name with $((lines + 1)) output lines after the restart"
+shoot restarted_kline
+# The formula manager (Ctrl+F) shows the formula in its directory, and 编辑公式 opens it with
+# the line written before.
+xdotool key ctrl+f
+manager="d['formula_manager']"
+directory=$(probe_value "$chart['formula_directory']")
+formula=$(probe_value "$chart['formula']")
+wait_probe "$manager['open'] and any(i['id'] == $directory for i in $manager['items'])" 30 "the formula manager"
+click "[i['rect'] for i in $manager['items'] if i['id'] == $directory][0]"
+wait_probe "any(i['selected'] for i in $manager['items'] if i['id'] == $directory)" 30 "the formula's directory selected"
+xdotool key Right
+wait_probe "any(i['id'] == $formula for i in $manager['items'])" 30 "$name in the manager"
+click "[i['rect'] for i in $manager['items'] if i['id'] == $formula][0]"
+wait_probe "any(i['selected'] for i in $manager['items'] if i['id'] == $formula) \
+            and any(b['enabled'] for b in $manager['buttons'] if b['text'] == '编辑公式')" 30 "$name selected"
+shoot restarted_manager
+click "[b['rect'] for b in $manager['buttons'] if b['text'] == '编辑公式'][0]"
+wait_probe "len($editor) == 1 and [c['text'] for c in $editor[0]['controls'] if c['id'] == 259] == ['$name'] \
+            and any('$added_line' in c['text'] for c in $editor[0]['controls'] if c['id'] == 99)" 30 \
+  "the editor on $name with the new line"
+shoot restarted_editor
+stop_program
 echo "screenshots: $renders/e2e_formula_editor_*.png"

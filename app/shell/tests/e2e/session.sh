@@ -19,8 +19,9 @@ finish() {
 }
 trap finish EXIT
 
+# The message goes to standard error, so that a failure inside $(...) is seen too.
 fail() {
-  echo "FAILED: $*"
+  echo "FAILED: $*" >&2
   [ -s "$probe_file" ] && cp "$probe_file" "$renders/e2e_${scenario}_last_probe.json"
   exit 1
 }
@@ -214,4 +215,70 @@ stock_id = 0
 for place, ch in enumerate(sys.argv[1]):
     stock_id = (stock_id + ord(ch) * 10 ** place) & 0xFFFFFFFF
 print(stock_id)' "$1"
+}
+
+# The entries of the open pop-up menus.
+menu_items="[e for p in d['popups'] if 'menu' in p for e in p['menu']]"
+
+# Chooses the entry $2 of the menu bar's menu $1 with two clicks.
+choose_from_menu() {
+  click "[m['rect'] for m in d['menu'] if m['caption'] == '$1'][0]"
+  wait_probe "any(i['text'] == '$2' for i in $menu_items)" 30 "the menu $1"
+  click "[i['rect'] for i in $menu_items if i['text'] == '$2'][0]"
+}
+
+# The day bars of the A-share classes, as a user fetches them before a search or a
+# statistic: 系统 → 历史数据下载, the classes ticked, 下载, and the centre closed once done.
+download_day_bars() {
+  local download="d['download']"
+  choose_from_menu '系统(&X)' 历史数据下载
+  wait_probe "$download['open']" 30 "the download centre"
+  click "$download['buttons']['249']['rect']"
+  wait_probe "$download['classes_visible']" 30 "the class chooser"
+  tick_a_share_classes
+  click "$download['buttons']['351']['rect']"
+  click "$download['buttons']['357']['rect']"
+  wait_probe "len($download['stocks']) > 0 and not $download['running'] and $download['cells'][0]['text'] == '下载完毕'" \
+    120 "the day bars downloaded"
+  click "$download['buttons']['359']['rect']"
+  wait_probe "not $download['open']" 30 "the download centre closed"
+}
+
+# The program's own pop-up window titled $1, one of its controls by id, and a tree
+# control's shown items.
+popup() { echo "[p for p in d['popups'] if p['title'] == '$1']"; }
+control() { echo "[c for c in $(popup "$1")[0]['controls'] if c['id'] == $2][0]"; }
+items() { echo "$(control "$1" "$2")['items']"; }
+# The item of the tree $2 of the window $1 whose text starts with $3, once it shows.
+item_rect() {
+  wait_probe "len($(popup "$1")) == 1 and any(i['text'].startswith('$3') for i in $(items "$1" "$2"))" 30 "the item $3"
+  echo "[i['rect'] for i in $(items "$1" "$2") if i['text'].startswith('$3')][0]"
+}
+# Clicks into the field $2 of the window $1, selects what it holds and types $3.
+type_into() {
+  click "$(control "$1" "$2")['rect']"
+  xdotool key ctrl+a
+  xdotool type --delay 60 "$3"
+}
+
+# A click on the frame's title bar, so that keys go to the main window.
+activate_frame() {
+  local x y
+  read -r x y <<<"$(python3 -c "r = $(probe_value "d['frame_rect']"); print((r[0] + r[2]) // 2, r[1] + 8)")"
+  xdotool mousemove "$x" "$y" click 1
+  wait_probe "d['active'] == 'frame'" 30 "the main window to be active"
+}
+
+# Ticks every A-share class in the download centre's folded-out class chooser; the check
+# box sits at the row's left end.
+tick_a_share_classes() {
+  local download="d['download']" type checked x y
+  for type in 2 14 15; do
+    checked=$(probe_value "[c['checked'] for c in $download['classes'] if c['type'] == $type]")
+    [ "$checked" = "[False]" ] || continue
+    read -r x y <<<"$(python3 -c "r = $(probe_value "[c['rect'] for c in $download['classes'] if c['type'] == $type][0]"); \
+      print(r[0] + 10, (r[1] + r[3]) // 2)")"
+    xdotool mousemove "$x" "$y" click 1
+    wait_probe "[c['checked'] for c in $download['classes'] if c['type'] == $type] == [True]" 30 "class $type checked"
+  done
 }

@@ -4,8 +4,10 @@
 # editor, whose 新增条件 picks MA in the condition dialog with MA1 上穿 MA2 over the last 20
 # periods; the editor's OK stores the strategy and 常用 marks it. The strategy's button on
 # the strategy bar of 选股结果 opens the run dialog, 开始搜股 runs the search, and the set
-# "<name> <time>" shows in the list. After quitting, PolicyLib.dat holds the strategy and
-# SearchResultLib.Dat the set.
+# "<name> <time>" shows in the list. After quitting with the frame's close button and Yes,
+# PolicyLib.dat holds the strategy and SearchResultLib.Dat the set; started again, the
+# strategy centre lists the strategy, its button is on the strategy bar and 选股结果 shows
+# the set with the same stocks.
 # Usage: strategy.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -15,17 +17,7 @@ renders=$2
 export VANTORA_SIM_STOCKS=10
 directory=E2EDIR
 strategy=E2EMA
-download="d['download']"
-menu_items="[e for p in d['popups'] if 'menu' in p for e in p['menu']]"
 
-popup() { echo "[p for p in d['popups'] if p['title'] == '$1']"; }
-control() { echo "[c for c in $(popup "$1")[0]['controls'] if c['id'] == $2][0]"; }
-items() { echo "$(control "$1" "$2")['items']"; }
-# The item of the tree $2 of the window $1 whose text starts with $3, once it shows.
-item_rect() {
-  wait_probe "len($(popup "$1")) == 1 and any(i['text'].startswith('$3') for i in $(items "$1" "$2"))" 30 "the item $3"
-  echo "[i['rect'] for i in $(items "$1" "$2") if i['text'].startswith('$3')][0]"
-}
 # Right-clicks the item and picks the menu entry $4.
 menu_on_item() {
   local rect x y
@@ -37,40 +29,13 @@ menu_on_item() {
   wait_probe "any('menu' in p and any(e['text'] == '$4' for e in p['menu']) for p in d['popups'])" 30 "the menu on $3"
   click "[e['rect'] for p in d['popups'] if 'menu' in p for e in p['menu'] if e['text'] == '$4'][0]"
 }
-# Clicks into the field $2 of the window $1, selects what it holds and types $3.
-type_into() {
-  click "$(control "$1" "$2")['rect']"
-  xdotool key ctrl+a
-  xdotool type --delay 60 "$3"
-}
 
 start_display
 start_program
-read -r x y <<<"$(python3 -c "r = $(probe_value "d['frame_rect']"); print((r[0] + r[2]) // 2, r[1] + 8)")"
-xdotool mousemove "$x" "$y" click 1
-wait_probe "d['active'] == 'frame'" 30 "the main window to be active"
+activate_frame
 
-# 0. The day bars the search reads: 系统 → 历史数据下载 for the A-share classes.
-click "[m['rect'] for m in d['menu'] if m['caption'] == '系统(&X)'][0]"
-wait_probe "any(i['text'] == '历史数据下载' for i in $menu_items)" 30 "the 系统 menu"
-click "[i['rect'] for i in $menu_items if i['text'] == '历史数据下载'][0]"
-wait_probe "$download['open']" 30 "the download centre"
-click "$download['buttons']['249']['rect']"
-wait_probe "$download['classes_visible']" 30 "the class chooser"
-for type in 2 14 15; do
-  checked=$(probe_value "[c['checked'] for c in $download['classes'] if c['type'] == $type]")
-  [ "$checked" = "[False]" ] || continue
-  read -r x y <<<"$(python3 -c "r = $(probe_value "[c['rect'] for c in $download['classes'] if c['type'] == $type][0]"); \
-    print(r[0] + 10, (r[1] + r[3]) // 2)")"
-  xdotool mousemove "$x" "$y" click 1
-  wait_probe "[c['checked'] for c in $download['classes'] if c['type'] == $type] == [True]" 30 "class $type checked"
-done
-click "$download['buttons']['351']['rect']"
-click "$download['buttons']['357']['rect']"
-wait_probe "len($download['stocks']) > 0 and not $download['running'] and $download['cells'][0]['text'] == '下载完毕'" \
-  120 "the day bars downloaded"
-click "$download['buttons']['359']['rect']"
-wait_probe "not $download['open']" 30 "the download centre closed"
+# 0. The day bars the search reads.
+download_day_bars
 
 # 1. Ctrl+P: the strategy centre with its root.
 xdotool key ctrl+p
@@ -145,8 +110,10 @@ wait_probe "len($(popup $run)) == 0 and any('$strategy <' in r.get('group', '') 
   "the result set in the list"
 shoot result
 set_name=$(probe_value "[r['group'] for r in $ql['first_rows'] if '$strategy <' in r.get('group', '')][0]")
-echo "the result set: $set_name"
-stop_program
+codes=$(probe_value "[r['code'] for r in $ql['first_rows'] if 'code' in r]")
+echo "the result set: $set_name $codes"
+[ "$codes" != "[]" ] || fail "the result set holds no stock"
+close_and_confirm
 
 # The strategy in its table and the set in the result file (names in UTF-16LE or GBK).
 python3 - "$home/Data/PolicyLib.dat" "$home/Data/SearchResultLib.Dat" "$strategy" <<'PY' || fail "the files lack them"
@@ -158,4 +125,28 @@ def holds(data, text):
     return text.encode('utf-16-le') in data or text.encode('gbk') in data
 sys.exit(0 if holds(policy, name) and holds(results, name + ' <') else 1)
 PY
+
+# 6. Started again: the strategy centre shows the strategy in its directory, still 常用, and
+# 选股结果 the set with its stocks.
+start_program
+activate_frame
+xdotool key ctrl+p
+wait_probe "len($(popup $manager)) == 1" 30 "the strategy centre after the restart"
+# The library opens folded: the root and the directory unfold from the keyboard.
+click "$(item_rect $manager 275 搜股策略库)"
+xdotool key Right
+click "$(item_rect $manager 275 "$directory")"
+xdotool key Right
+item_rect $manager 275 "$strategy    (常用)" >/dev/null
+shoot restarted_manager
+xdotool key Escape
+wait_probe "len($(popup $manager)) == 0 and not d['modal']" 30 "the strategy centre closed"
+xdotool key F12
+wait_probe "$ql['open'] and $ql['visible']" 60 "the quote list"
+click "$ql['tabs'][7]['rect']"
+wait_probe "$ql['current'] == 7 and any(b['caption'].strip() == '$strategy' for b in d['policy_bar']) \
+  and [r.get('group') for r in $ql['first_rows'] if 'group' in r] == ['$set_name'] \
+  and [r['code'] for r in $ql['first_rows'] if 'code' in r] == $codes" 30 "the result set with its stocks"
+shoot restarted_result
+stop_program
 echo "screenshots: $renders/e2e_strategy_*.png"
