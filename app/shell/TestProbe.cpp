@@ -15,6 +15,9 @@
 #include <QMessageBox>
 #include <QWebEngineView>
 #include <QSocketNotifier>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -39,6 +42,7 @@
 #include "app/info/StockHtmlWnd.h"
 #include "app/info/ZlkpdGraphWnd.h"
 #include "app/shell/AccountLogin.h"
+#include "platform/core/Files.h"
 #include "app/quotes/AddCustomStockDialog.h"
 #include "app/quotes/BoardWnds.h"
 #include "app/quotes/HomePagePanes.h"
@@ -1330,5 +1334,60 @@ bool InstallTestProbe() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   sigaction(SIGUSR2, &action, nullptr);
+  return true;
+}
+
+namespace {
+
+struct SavePause {
+  std::string ending;
+  long long nth = 1;
+  std::atomic<long long> seen{0};
+  std::function<void()> atPause;
+  QString probeFile;
+};
+
+SavePause& TheSavePause() {
+  static SavePause pause;
+  return pause;
+}
+
+void PauseBeforeReplace(const std::string& path) {
+  SavePause& pause = TheSavePause();
+  if (path.size() < pause.ending.size() || path.compare(path.size() - pause.ending.size(), std::string::npos, pause.ending) != 0) {
+    return;
+  }
+  if (++pause.seen != pause.nth) return;
+  if (QCoreApplication::instance() != nullptr && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    WriteProbe(pause.probeFile);
+    if (pause.atPause) pause.atPause();
+  }
+  // The marker last: once a test sees it, the probe's answer and the screenshot are there.
+  const QString marker = pause.probeFile + ".paused";
+  QFile out(marker + ".part");
+  if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    out.write(QByteArray::fromStdString(path));
+    out.close();
+    QFile::rename(marker + ".part", marker);
+  }
+  for (;;) ::pause();
+}
+
+}  // namespace
+
+bool InstallTestSavePause(std::function<void()> atPause) {
+  const char* probe = std::getenv("VANTORA_PROBE");
+  const char* asked = std::getenv("VANTORA_SAVE_PAUSE");
+  if (probe == nullptr || *probe == '\0' || asked == nullptr || *asked == '\0') return false;
+  SavePause& pause = TheSavePause();
+  std::string text = asked;
+  if (const size_t hash = text.rfind('#'); hash != std::string::npos) {
+    pause.nth = std::max(1LL, std::atoll(text.c_str() + hash + 1));
+    text.resize(hash);
+  }
+  pause.ending = text;
+  pause.atPause = std::move(atPause);
+  pause.probeFile = QString::fromLocal8Bit(probe);
+  SetBeforeReplaceHookForTests(&PauseBeforeReplace);
   return true;
 }

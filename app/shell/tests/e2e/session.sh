@@ -156,7 +156,21 @@ visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -
 # screenshot <name> of the question when a name is given; fails unless the program ends
 # cleanly.
 close_and_confirm() {
-  local frame x y windows _ status=0
+  answer_close_with_yes "${1:-}"
+  local _ status=0
+  for _ in $(seq 1 300); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the program is still running after the close"
+  wait "$pid" || status=$?
+  pid=""
+  [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
+
+# The close button and Yes on the question, as above, without waiting for the end.
+answer_close_with_yes() {
+  local frame x y windows _
   frame=$(probe_value "d['frame_rect']")
   x=$(python3 -c "r = $frame; print(r[2] - 8)")
   y=$(python3 -c "r = $frame; print(r[1] + 8)")
@@ -173,14 +187,6 @@ close_and_confirm() {
   sleep 0.5
   [ -n "${1:-}" ] && shoot "$1"
   xdotool key Return
-  for _ in $(seq 1 300); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && fail "the program is still running after the close"
-  wait "$pid" || status=$?
-  pid=""
-  [ "$status" -eq 0 ] || fail "the program ended with status $status"
 }
 
 # Types a stock code into the running terminal: the first key opens the keyboard wizard,
