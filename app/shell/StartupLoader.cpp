@@ -14,7 +14,6 @@
 #include "net/account/Wirebridge.h"
 #include "platform/standins/quotewire/TDXSocket.h"
 #include "store/classify/StockDbClassify.h"
-#include "store/f10/StockDbF10.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/formulalib/StockDbFormula.h"
 #include "store/links/OutsideLinkManagerMemoryDb.h"
@@ -128,8 +127,9 @@ void LoadLibraries() {
       for (const tag_STOCKCLASSIFY_STRUCT& record : types) CStockClassifySystem::AddRecordFromDb(record);
       CStockDbClassifySystem::Save();
     }
-    // And, on a worker, the company information of every listed stock.
-    if (StartupServices().InstalledF10 && !CStockDbF10::HasRecords()) {
+    // And, on a worker, the company information of every listed stock that has none: a
+    // first start killed or closed before its worker was done left the rest without.
+    if (StartupServices().InstalledF10) {
       StartInstalledF10Writer(StartupServices().InstalledF10);
     }
   });

@@ -228,6 +228,11 @@ bool GetValue(Db* table, const CByteArchive& key, CByteArchive& value) {
   return true;
 }
 
+bool HasValue(Db* table, const CByteArchive& key) {
+  Dbt keyDbt = ViewOf(key);
+  return table->exists(t_currentTxn, &keyDbt, 0) != DB_NOTFOUND;
+}
+
 void PutValue(Db* table, const CByteArchive& key, const CByteArchive& value) {
   Dbt keyDbt = ViewOf(key);
   Dbt valueDbt = ViewOf(value);

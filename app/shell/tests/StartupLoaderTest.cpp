@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -32,6 +34,7 @@
 #include "store/f10/StockDbF10.h"
 #include "store/finance/TdxFinanceMemoryDb.h"
 #include "store/frame/MemoryDb.h"
+#include "store/market/MarketMemoryDb.h"
 #include "store/namehistory/StockNameHistoryMemoryDb.h"
 #include "store/news/NEWSMemoryDb.h"
 #include "store/power/PowerMemoryDb.h"
@@ -234,6 +237,52 @@ TEST_F(StartupLoaderTest, DirectConnectTypesShowNoStepsAndOnlyTheirDriverIsTried
     EXPECT_EQ(boxes.Texts().size(), c.connectMessages);
     EXPECT_FALSE(CKFruZidido::GetIsUseJhjj());
   }
+}
+
+// A first start killed (or closed) before its worker had written the installed company
+// information of every stock: the next start writes the stocks still without a record, and
+// leaves those that have one as they are.
+TEST_F(StartupLoaderTest, TheNextStartWritesTheCompanyInformationThatAKilledStartDidNotReach) {
+  store_test::AddMarketList();
+  std::vector<int32_t> stocks;
+  {
+    std::vector<tag_STOCK_MARKET_STRUCT> records;
+    CMarketMemoryDb::GetAll(records);
+    for (const tag_STOCK_MARKET_STRUCT& record : records) stocks.push_back(record.StockID);
+  }
+  const int32_t index = Id(u"1A0001SH");
+  // What the killed run wrote: its first two stocks, one record since updated by the server.
+  for (const auto& [stock, stamp] : {std::pair{Id(u"600000SH"), 9u}, std::pair{Id(u"600036SH"), 7u}}) {
+    TAG_F10_STRUCT record;
+    record.StockID = stock;
+    record.UpdateStamp = stamp;
+    ASSERT_TRUE(CStockDbF10::AddF10(&record));
+  }
+  std::mutex mutex;
+  std::vector<int32_t> asked;
+  StartupServices().InstalledF10 = [&](int stock, TAG_F10_STRUCT& record) {
+    std::lock_guard lock(mutex);
+    asked.push_back(stock);
+    record.StockID = stock;
+    record.UpdateStamp = 7;
+    return stock != index;  // an index has none
+  };
+
+  LoadLibraries();
+  ASSERT_TRUE(WaitInstalledF10Writer());
+  EXPECT_EQ(CStockDbF10::StocksWithoutRecord(stocks), std::vector<int32_t>{index});
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(asked.size(), stocks.size() - 2) << "the stocks that had a record are not asked for";
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), Id(u"600000SH")), 0);
+    asked.clear();
+  }
+
+  // A complete table: the next start asks only for what it cannot have.
+  LoadLibraries();
+  ASSERT_TRUE(WaitInstalledF10Writer());
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(asked, std::vector<int32_t>{index});
 }
 
 TEST_F(StartupLoaderTest, TheProgramsServicesTakeTheInstalledSettingsAndFillTheStoresFromTheMarket) {
