@@ -62,7 +62,10 @@ void StartInstalledF10Writer(InstalledF10Source source) {
   CMarketMemoryDb::GetAll(records);
   std::vector<int32_t> stocks;
   stocks.reserve(records.size());
-  for (const tag_STOCK_MARKET_STRUCT& record : records) stocks.push_back(record.StockID);
+  // An index has no company information: a later start need not ask for it again.
+  for (const tag_STOCK_MARKET_STRUCT& record : records) {
+    if (!CMarketMemoryDb::IsBelongZS(record.StockID)) stocks.push_back(record.StockID);
+  }
   if (stocks.empty()) return;
   Writer& writer = TheWriter();
   writer.stop = false;

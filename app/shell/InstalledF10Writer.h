@@ -16,8 +16,8 @@
 // The record of one stock; false when the stock has none.
 using InstalledF10Source = std::function<bool(int, TAG_F10_STRUCT&)>;
 
-// Starts the worker over the stocks of the market store that have no record in the F10
-// table (a writer still running is stopped first); nothing without stocks.
+// Starts the worker over the stocks of the market store, indexes aside, that have no record
+// in the F10 table (a writer still running is stopped first); nothing without stocks.
 void StartInstalledF10Writer(InstalledF10Source source);
 // Stops the worker after its current stock and waits for it. The worker's notifications are
 // sent to windows of the UI thread, so both calls below are made while no

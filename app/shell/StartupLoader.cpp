@@ -106,10 +106,12 @@ bool LoadStartupData(int connectType) {
 
 void LoadLibraries() {
   CStockDbFile::LoadLibraryFiles([] {
-    // A library without indicators (a fresh install) gets the classic ones, written to its
-    // table like any formula stored by the user.
-    for (int id : CFormulaLibraryMemoryDb::AddBuiltInIndicators(&CReckoner::StartCompile)) {
-      CStockDbFormula::AddRecord(CFormulaLibraryMemoryDb::GetRecordByID(id));
+    // A library without indicators (a fresh install) gets the classic ones. The table is
+    // replaced whole, so that a start killed meanwhile leaves it as it was and the next start
+    // installs them all: written one by one, the first ones would have kept the next start
+    // from adding the rest.
+    if (!CFormulaLibraryMemoryDb::AddBuiltInIndicators(&CReckoner::StartCompile).empty()) {
+      CStockDbFormula::Save();
     }
     CFormulaChangeNameByCustomMemoryDb::ChangeFormulaName(CVersionControler::GetOemMark());
     // A program folder without a board tree (a fresh install) gets the installed one and

@@ -73,6 +73,8 @@ bool SyncFile(const std::string& path) {
 
 void SetBeforeReplaceHookForTests(BeforeReplaceHook hook) { g_beforeReplace.store(hook); }
 
+void CallBeforeReplaceHook(const std::string& path) { BeforeReplace(path); }
+
 bool SyncFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;

@@ -78,6 +78,8 @@ PLATFORM_CORE_EXPORT bool ReplaceFileAtomicallyWith(const std::string& path,
 // process at that point of a save. Null (the default) calls nothing.
 using BeforeReplaceHook = void (*)(const std::string& path);
 PLATFORM_CORE_EXPORT void SetBeforeReplaceHookForTests(BeforeReplaceHook hook);
+// Calls the stop for a replace made outside these helpers (a rewritten Berkeley DB table).
+PLATFORM_CORE_EXPORT void CallBeforeReplaceHook(const std::string& path);
 
 // Removes from `folder` (not its subfolders) the temporary files that a save killed
 // before its rename left behind: regular files named as the two above name theirs,

@@ -295,6 +295,7 @@ void RewriteTable(const std::string& home, const std::string& name, const std::f
     fs::remove(newPath, ignored);
     throw;
   }
+  CallBeforeReplaceHook((fs::path(home) / name).string());
   std::error_code error;
   fs::rename(newPath, fs::path(home) / name, error);
   if (error) {

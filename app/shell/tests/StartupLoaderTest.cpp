@@ -2,6 +2,9 @@
 // quote-server set-up and downloads), the step list it moves, the re-download rules, and
 // the direct connect types.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QTimer>
@@ -33,6 +36,8 @@
 #include "store/boardindex/HotBKMemoryDb.h"
 #include "store/f10/StockDbF10.h"
 #include "store/finance/TdxFinanceMemoryDb.h"
+#include "store/formulalib/FormulaLibraryMemoryDb.h"
+#include "store/formulalib/StockDbFormula.h"
 #include "store/frame/MemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/namehistory/StockNameHistoryMemoryDb.h"
@@ -265,7 +270,7 @@ TEST_F(StartupLoaderTest, TheNextStartWritesTheCompanyInformationThatAKilledStar
     asked.push_back(stock);
     record.StockID = stock;
     record.UpdateStamp = 7;
-    return stock != index;  // an index has none
+    return true;
   };
 
   LoadLibraries();
@@ -273,16 +278,64 @@ TEST_F(StartupLoaderTest, TheNextStartWritesTheCompanyInformationThatAKilledStar
   EXPECT_EQ(CStockDbF10::StocksWithoutRecord(stocks), std::vector<int32_t>{index});
   {
     std::lock_guard lock(mutex);
-    EXPECT_EQ(asked.size(), stocks.size() - 2) << "the stocks that had a record are not asked for";
+    EXPECT_EQ(asked.size(), stocks.size() - 3) << "neither the stocks that had a record nor the index are asked for";
     EXPECT_EQ(std::count(asked.begin(), asked.end(), Id(u"600000SH")), 0);
     asked.clear();
   }
 
-  // A complete table: the next start asks only for what it cannot have.
+  // A complete table: the next start asks for nothing.
   LoadLibraries();
   ASSERT_TRUE(WaitInstalledF10Writer());
   std::lock_guard lock(mutex);
-  EXPECT_EQ(asked, std::vector<int32_t>{index});
+  EXPECT_TRUE(asked.empty());
+}
+
+// Where the start-up below stops: the new formula table written, not yet renamed over the old.
+int g_formulaTableStop = -1;
+void StopBeforeTheFormulaTable(const std::string& path) {
+  if (!path.ends_with("/FormulaLib.dat")) return;
+  const char report = 'r';
+  if (::write(g_formulaTableStop, &report, 1) != 1) _exit(3);
+  for (;;) pause();
+}
+
+// A first start killed while it installs the built-in indicators: the formula table is
+// replaced whole, so the kill leaves it as it was (empty) and the next start installs every
+// one of them. Written one by one, the first ones kept the next start from adding the rest.
+TEST_F(StartupLoaderTest, AStartKilledWhileInstallingTheBuiltInIndicatorsLeavesThemAllToTheNextStart) {
+  DatavaultStop();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    g_formulaTableStop = ready[1];
+    SetBeforeReplaceHookForTests(&StopBeforeTheFormulaTable);
+    DatavaultStart();
+    LoadLibraries();
+    _exit(2);
+  }
+  close(ready[1]);
+  char report = 0;
+  const ssize_t got = ::read(ready[0], &report, 1);
+  close(ready[0]);
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(got, 1) << "the start never replaced the formula table";
+
+  DatavaultStart();
+  CStockDbFormula::Load();
+  EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), 0) << "the killed install left the table as it was";
+  LoadLibraries();
+  FormulaPtrVector installed;
+  const unsigned count = CFormulaLibraryMemoryDb::Get_AllFormula_ByType(FORMULA_TYPE_INDICATOR, installed);
+  ASSERT_GT(count, 4u);
+  CFormulaLibraryMemoryDb::Clear();
+  CStockDbFormula::Load();
+  EXPECT_EQ(CFormulaLibraryMemoryDb::Get_AllFormula_ByType(FORMULA_TYPE_INDICATOR, installed), count);
+  EXPECT_TRUE(CFormulaLibraryMemoryDb::IsExistName(u"MACD"));
 }
 
 TEST_F(StartupLoaderTest, TheProgramsServicesTakeTheInstalledSettingsAndFillTheStoresFromTheMarket) {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # End to end: the terminal killed inside a save, at the exit and during a download, loses
 # nothing it had saved before.
+# 0. The first start is killed while it installs the built-in indicators into the formula
+#    table: the next start installs them all.
 # 1. A stock is added to the watch list from the home page, two stocks are chosen in the
 #    keyboard wizard (the recent stocks) and the second one's K-line page is laid out anew
 #    with Alt+4; the close button and Yes save it all (the saved state).
@@ -143,7 +145,16 @@ saved_state_there() {
 
 start_display
 
-# 1. The saved state.
+# 0. The first start killed while it installs the built-in indicators into the formula table.
+export VANTORA_SAVE_PAUSE=/FormulaLib.dat
+rm -f "$probe_file"
+"$program" >>"$home/program.log" 2>&1 &
+pid=$!
+"$VANTORA_E2E_LOGIN" "$pid" || fail "no login"
+kill_in_save killed_in_library_install
+unset VANTORA_SAVE_PAUSE
+
+# 1. The saved state, the indicators installed whole by the next start.
 start_program
 add_to_watch_list "$watched" "$watched_id"
 watch_list=$(probe_value "[r['id'] for r in $watch['rows']]")
@@ -158,6 +169,7 @@ shown=$(probe_value "$indicators")
 saved_libraries=$(probe_value "$libraries")
 [ "$recent" = "[$second_id, $first_id]" ] || fail "the recent stocks are $recent"
 [ "$(probe_value "d['counters']['formula_library_records'] > 0")" = True ] || fail "an empty formula library"
+stores_loaded
 shoot saved
 close_and_confirm
 saved_watch_file=$(sha1sum <"$home/Data/CustomChoiceLib.Dat")
