@@ -42,7 +42,6 @@ watch="d['home_watch_list']"
 dialog="d['add_stock']"
 message="d['active_window'].get('message_box', {}).get('text', '')"
 download="d['download']"
-menu_items="[e for p in d['popups'] if 'menu' in p for e in p['menu']]"
 indicators="sorted([c['pane'], c['formula_name']] for p in d['panes'] for c in p.get('charts', []) \
              if not c['main'] and c.get('visible') and c.get('stock') == $second_id and c.get('formula_lines', 0) > 0)"
 column="[p.get('column_layout') for p in d['panes'] if 'column_layout' in p]"
@@ -189,21 +188,7 @@ export VANTORA_SAVE_PAUSE="/$paused_stock_id.day"
 start_program
 stores_loaded
 saved_state_there after_exit_kill
-click "[m['rect'] for m in d['menu'] if m['caption'] == '系统(&X)'][0]"
-wait_probe "any(i['text'] == '历史数据下载' for i in $menu_items)" 30 "the 系统 menu"
-click "[i['rect'] for i in $menu_items if i['text'] == '历史数据下载'][0]"
-wait_probe "$download['open']" 30 "the download centre"
-click "$download['buttons']['249']['rect']"
-wait_probe "$download['classes_visible']" 30 "the class chooser"
-for type in 2 14 15; do
-  [ "$(probe_value "[c['checked'] for c in $download['classes'] if c['type'] == $type]")" = "[False]" ] || continue
-  read -r x y <<<"$(python3 -c "r = $(probe_value "[c['rect'] for c in $download['classes'] if c['type'] == $type][0]"); \
-    print(r[0] + 10, (r[1] + r[3]) // 2)")"
-  xdotool mousemove "$x" "$y" click 1
-  wait_probe "[c['checked'] for c in $download['classes'] if c['type'] == $type] == [True]" 30 "class $type checked"
-done
-click "$download['buttons']['351']['rect']"
-click "$download['buttons']['357']['rect']"
+start_day_bar_download
 kill_in_save killed_in_download
 # The state query answered at the stop: the run between its start and its end.
 [ "$(probe_value "$download['running'] and 0 < $download['cells'][0]['pos'] < $download['cells'][0]['upper']")" = True ] ||

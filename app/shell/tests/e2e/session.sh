@@ -212,3 +212,25 @@ for place, ch in enumerate(sys.argv[1]):
     stock_id = (stock_id + ord(ch) * 10 ** place) & 0xFFFFFFFF
 print(stock_id)' "$1"
 }
+
+# 系统 → 历史数据下载 as a user chooses it: the download centre, its class chooser folded out,
+# every A-share class checked, "补充全部" and "下载": the day bars of every stock are on their way.
+start_day_bar_download() {
+  local download="d['download']" items="[e for p in d['popups'] if 'menu' in p for e in p['menu']]" type x y
+  click "[m['rect'] for m in d['menu'] if m['caption'] == '系统(&X)'][0]"
+  wait_probe "any(i['text'] == '历史数据下载' for i in $items)" 30 "the 系统 menu"
+  click "[i['rect'] for i in $items if i['text'] == '历史数据下载'][0]"
+  wait_probe "$download['open']" 30 "the download centre"
+  click "$download['buttons']['249']['rect']"
+  wait_probe "$download['classes_visible']" 30 "the class chooser"
+  for type in 2 14 15; do
+    [ "$(probe_value "[c['checked'] for c in $download['classes'] if c['type'] == $type]")" = "[False]" ] || continue
+    # The check box sits at the row's left end.
+    read -r x y <<<"$(python3 -c "r = $(probe_value "[c['rect'] for c in $download['classes'] if c['type'] == $type][0]"); \
+      print(r[0] + 10, (r[1] + r[3]) // 2)")"
+    xdotool mousemove "$x" "$y" click 1
+    wait_probe "[c['checked'] for c in $download['classes'] if c['type'] == $type] == [True]" 30 "class $type checked"
+  done
+  click "$download['buttons']['351']['rect']"
+  click "$download['buttons']['357']['rect']"
+}

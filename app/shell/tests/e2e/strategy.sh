@@ -16,7 +16,6 @@ export VANTORA_SIM_STOCKS=10
 directory=E2EDIR
 strategy=E2EMA
 download="d['download']"
-menu_items="[e for p in d['popups'] if 'menu' in p for e in p['menu']]"
 
 popup() { echo "[p for p in d['popups'] if p['title'] == '$1']"; }
 control() { echo "[c for c in $(popup "$1")[0]['controls'] if c['id'] == $2][0]"; }
@@ -51,22 +50,7 @@ xdotool mousemove "$x" "$y" click 1
 wait_probe "d['active'] == 'frame'" 30 "the main window to be active"
 
 # 0. The day bars the search reads: 系统 → 历史数据下载 for the A-share classes.
-click "[m['rect'] for m in d['menu'] if m['caption'] == '系统(&X)'][0]"
-wait_probe "any(i['text'] == '历史数据下载' for i in $menu_items)" 30 "the 系统 menu"
-click "[i['rect'] for i in $menu_items if i['text'] == '历史数据下载'][0]"
-wait_probe "$download['open']" 30 "the download centre"
-click "$download['buttons']['249']['rect']"
-wait_probe "$download['classes_visible']" 30 "the class chooser"
-for type in 2 14 15; do
-  checked=$(probe_value "[c['checked'] for c in $download['classes'] if c['type'] == $type]")
-  [ "$checked" = "[False]" ] || continue
-  read -r x y <<<"$(python3 -c "r = $(probe_value "[c['rect'] for c in $download['classes'] if c['type'] == $type][0]"); \
-    print(r[0] + 10, (r[1] + r[3]) // 2)")"
-  xdotool mousemove "$x" "$y" click 1
-  wait_probe "[c['checked'] for c in $download['classes'] if c['type'] == $type] == [True]" 30 "class $type checked"
-done
-click "$download['buttons']['351']['rect']"
-click "$download['buttons']['357']['rect']"
+start_day_bar_download
 wait_probe "len($download['stocks']) > 0 and not $download['running'] and $download['cells'][0]['text'] == '下载完毕'" \
   120 "the day bars downloaded"
 click "$download['buttons']['359']['rect']"
