@@ -2,14 +2,12 @@
 // quote-server set-up and downloads), the step list it moves, the re-download rules, and
 // the direct connect types.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -47,6 +45,7 @@
 #include "store/setting/SystemSetting.h"
 #include "store/tests/QuoteTestData.h"
 #include "store/timeaxis/KFruZidido.h"
+#include "testsupport/TestSupport.h"
 
 namespace {
 
@@ -290,13 +289,11 @@ TEST_F(StartupLoaderTest, TheNextStartWritesTheCompanyInformationThatAKilledStar
   EXPECT_TRUE(asked.empty());
 }
 
-// Where the start-up below stops: the new formula table written, not yet renamed over the old.
-int g_formulaTableStop = -1;
-void StopBeforeTheFormulaTable(const std::string& path) {
-  if (!path.ends_with("/FormulaLib.dat")) return;
-  const char report = 'r';
-  if (::write(g_formulaTableStop, &report, 1) != 1) _exit(3);
-  for (;;) pause();
+// Where the start-up below is killed: the new formula table written, not yet renamed over
+// the old one.
+std::function<void()> g_formulaTableMark;
+void MarkBeforeTheFormulaTable(const std::string& path) {
+  if (path.ends_with("/FormulaLib.dat")) g_formulaTableMark();
 }
 
 // A first start killed while it installs the built-in indicators: the formula table is
@@ -304,26 +301,12 @@ void StopBeforeTheFormulaTable(const std::string& path) {
 // one of them. Written one by one, the first ones kept the next start from adding the rest.
 TEST_F(StartupLoaderTest, AStartKilledWhileInstallingTheBuiltInIndicatorsLeavesThemAllToTheNextStart) {
   DatavaultStop();
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(ready[0]);
-    g_formulaTableStop = ready[1];
-    SetBeforeReplaceHookForTests(&StopBeforeTheFormulaTable);
+  ASSERT_TRUE(vt::test::KillForkedChildAtItsMark([](const std::function<void()>& mark) {
+    g_formulaTableMark = mark;
+    SetBeforeReplaceHookForTests(&MarkBeforeTheFormulaTable);
     DatavaultStart();
     LoadLibraries();
-    _exit(2);
-  }
-  close(ready[1]);
-  char report = 0;
-  const ssize_t got = ::read(ready[0], &report, 1);
-  close(ready[0]);
-  kill(child, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_EQ(got, 1) << "the start never replaced the formula table";
+  })) << "the start never replaced the formula table";
 
   DatavaultStart();
   CStockDbFormula::Load();
