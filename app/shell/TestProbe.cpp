@@ -42,7 +42,6 @@
 #include "app/info/StockHtmlWnd.h"
 #include "app/info/ZlkpdGraphWnd.h"
 #include "app/shell/AccountLogin.h"
-#include "platform/core/Files.h"
 #include "app/quotes/AddCustomStockDialog.h"
 #include "app/quotes/BoardWnds.h"
 #include "app/quotes/HomePagePanes.h"
@@ -63,6 +62,7 @@
 #include "app/shell/TemplatePageFrame.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "net/account/Wirebridge.h"
+#include "platform/core/Files.h"
 #include "platform/qt/Controls.h"
 #include "platform/qt/StallClock.h"
 #include "platform/qt/detail/WindowInternals.h"
@@ -1339,6 +1339,7 @@ bool InstallTestProbe() {
 
 namespace {
 
+// The stop inside a save that VANTORA_SAVE_PAUSE asks for (InstallTestSavePause).
 struct SavePause {
   std::string ending;
   long long nth = 1;
@@ -1354,11 +1355,10 @@ SavePause& TheSavePause() {
 
 void PauseBeforeReplace(const std::string& path) {
   SavePause& pause = TheSavePause();
-  if (path.size() < pause.ending.size() || path.compare(path.size() - pause.ending.size(), std::string::npos, pause.ending) != 0) {
-    return;
-  }
-  if (++pause.seen != pause.nth) return;
-  if (QCoreApplication::instance() != nullptr && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+  if (!path.ends_with(pause.ending) || ++pause.seen != pause.nth) return;
+  // The state query and the screenshot are made on the UI thread only.
+  const QCoreApplication* app = QCoreApplication::instance();
+  if (app != nullptr && QThread::currentThread() == app->thread()) {
     WriteProbe(pause.probeFile);
     if (pause.atPause) pause.atPause();
   }
