@@ -3,9 +3,10 @@
 # nothing it had saved before.
 # 0. The first start is killed while it installs the built-in indicators into the formula
 #    table: the next start installs them all.
-# 1. A stock is added to the watch list from the home page, two stocks are chosen in the
-#    keyboard wizard (the recent stocks) and the second one's K-line page is laid out anew
-#    with Alt+4; the close button and Yes save it all (the saved state).
+# 1. A directory is made in the strategy centre, a stock is added to the watch list from the
+#    home page, two stocks are chosen in the keyboard wizard (the recent stocks) and the
+#    second one's K-line page is laid out anew with Alt+4; the close button and Yes save it
+#    all (the saved state).
 # 2. Another stock is chosen and another added to the watch list; the close button and Yes
 #    start the exit saves, and the program is killed (SIGKILL) inside the watch list's save,
 #    its new bytes written under the temporary name, the rename not yet done.
@@ -153,8 +154,24 @@ pid=$!
 kill_in_save killed_in_library_install
 unset VANTORA_SAVE_PAUSE
 
-# 1. The saved state, the indicators installed whole by the next start.
+# 1. The saved state, the indicators installed whole by the next start. A directory made in
+#    the strategy centre (Ctrl+P) is written to the strategy table at once.
 start_program
+read -r x y <<<"$(python3 -c "r = $(probe_value "d['frame_rect']"); print((r[0] + r[2]) // 2, r[1] + 8)")"
+xdotool mousemove "$x" "$y" click 1
+wait_probe "d['active'] == 'frame'" 30 "the main window to be active"
+xdotool key ctrl+p
+manager=策略管理器
+wait_probe "len($(popup $manager)) == 1" 30 "the strategy centre"
+menu_on_item $manager 275 搜股策略库 创建目录
+wait_probe "len($(popup 请输入新的目录名称)) == 1" 30 "the directory name box"
+sleep 0.5
+xdotool type --delay 60 E2EKEEP
+xdotool key Return
+item_rect $manager 275 E2EKEEP >/dev/null
+xdotool key Escape
+wait_probe "len($(popup $manager)) == 0 and not d['modal'] and d['counters']['strategy_library_records'] > 0" 30 \
+  "the strategy centre closed"
 add_to_watch_list "$watched" "$watched_id"
 watch_list=$(probe_value "[r['id'] for r in $watch['rows']]")
 choose_stock "$first" "$first_id"

@@ -17,25 +17,6 @@ directory=E2EDIR
 strategy=E2EMA
 download="d['download']"
 
-popup() { echo "[p for p in d['popups'] if p['title'] == '$1']"; }
-control() { echo "[c for c in $(popup "$1")[0]['controls'] if c['id'] == $2][0]"; }
-items() { echo "$(control "$1" "$2")['items']"; }
-# The item of the tree $2 of the window $1 whose text starts with $3, once it shows.
-item_rect() {
-  wait_probe "len($(popup "$1")) == 1 and any(i['text'].startswith('$3') for i in $(items "$1" "$2"))" 30 "the item $3"
-  echo "[i['rect'] for i in $(items "$1" "$2") if i['text'].startswith('$3')][0]"
-}
-# Right-clicks the item and picks the menu entry $4.
-menu_on_item() {
-  local rect x y
-  rect=$(item_rect "$1" "$2" "$3")
-  read -r x y <<<"$(centre "$rect")"
-  xdotool mousemove "$x" "$y"
-  sleep 0.3
-  xdotool click 3
-  wait_probe "any('menu' in p and any(e['text'] == '$4' for e in p['menu']) for p in d['popups'])" 30 "the menu on $3"
-  click "[e['rect'] for p in d['popups'] if 'menu' in p for e in p['menu'] if e['text'] == '$4'][0]"
-}
 # Clicks into the field $2 of the window $1, selects what it holds and types $3.
 type_into() {
   click "$(control "$1" "$2")['rect']"
