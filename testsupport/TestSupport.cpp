@@ -1,6 +1,9 @@
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -45,6 +48,34 @@ bool COncePerTest::operator()() {
   if (HomeDir() == m_test) return false;
   m_test = HomeDir();
   return true;
+}
+
+bool KillForkedChildAtItsMark(const std::function<void(const std::function<void()>& mark)>& work) {
+  int ready[2];
+  if (pipe(ready) != 0) return false;
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    close(ready[0]);
+    const int report = ready[1];
+    try {
+      work([report] {
+        const char byte = 'm';
+        if (::write(report, &byte, 1) != 1) _exit(3);
+        for (;;) pause();
+      });
+    } catch (...) {
+    }
+    _exit(2);
+  }
+  close(ready[1]);
+  char byte = 0;
+  const ssize_t got = ::read(ready[0], &byte, 1);
+  close(ready[0]);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return got == 1;
 }
 
 }  // namespace vt::test

@@ -25,6 +25,12 @@ std::u16string ReadUtf16(const std::string& path);
 bool WaitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// A process killed at a point of its work: `work` runs in a forked child and calls the
+// function it is given once it stands where it is to be killed; the child then waits there
+// and the parent kills it with SIGKILL and reaps it. True when the child got there (it is
+// reaped either way; a child whose work returns ends with status 2).
+bool KillForkedChildAtItsMark(const std::function<void(const std::function<void()>& mark)>& work);
+
 // True at the first call during each test, false at the others: for set-up that every
 // test needs once and that the helpers reach from many places.
 class COncePerTest {

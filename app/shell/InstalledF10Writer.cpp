@@ -1,11 +1,13 @@
 #include "app/shell/InstalledF10Writer.h"
 
 #include <atomic>
+#include <exception>
 #include <thread>
 #include <vector>
 
 #include "common/AppLog.h"
 #include "dispatch/Relayhub.h"
+#include "store/f10/StockDbF10.h"
 #include "store/market/MarketMemoryDb.h"
 
 namespace {
@@ -29,15 +31,27 @@ Writer& TheWriter() {
 void Write(InstalledF10Source source, std::vector<int32_t> stocks) {
   Writer& writer = TheWriter();
   int written = 0;
-  for (const int32_t stockId : stocks) {
-    if (writer.stop) break;
-    TAG_F10_STRUCT record;
-    if (!source(stockId, record)) continue;
-    CRelayhub::UpdateF10(record);
-    ++written;
+  bool stopped = false;
+  try {
+    // Stocks that have a record keep it (it may be newer than the installed one); the others
+    // are those of a fresh installation, or those a run killed or stopped part-way never
+    // reached.
+    for (const int32_t stockId : CStockDbF10::StocksWithoutRecord(stocks)) {
+      if (writer.stop) {
+        stopped = true;
+        break;
+      }
+      TAG_F10_STRUCT record;
+      if (!source(stockId, record)) continue;
+      CRelayhub::UpdateF10(record);
+      ++written;
+    }
+  } catch (const std::exception& error) {
+    GetAppLog().Printf(u"写入安装的公司资料失败：%s\r\n", FromUtf8(error.what()).c_str());
+    return;
   }
-  GetAppLog().Printf(u"已写入安装的公司资料 %d 条\r\n", written);
-  writer.finished = true;
+  if (written > 0) GetAppLog().Printf(u"已写入安装的公司资料 %d 条\r\n", written);
+  writer.finished = !stopped;
 }
 
 }  // namespace
@@ -48,7 +62,10 @@ void StartInstalledF10Writer(InstalledF10Source source) {
   CMarketMemoryDb::GetAll(records);
   std::vector<int32_t> stocks;
   stocks.reserve(records.size());
-  for (const tag_STOCK_MARKET_STRUCT& record : records) stocks.push_back(record.StockID);
+  // An index has no company information: a later start need not ask for it again.
+  for (const tag_STOCK_MARKET_STRUCT& record : records) {
+    if (!CMarketMemoryDb::IsBelongZS(record.StockID)) stocks.push_back(record.StockID);
+  }
   if (stocks.empty()) return;
   Writer& writer = TheWriter();
   writer.stop = false;

@@ -27,6 +27,8 @@
 #include "dispatch/Relayhub.h"
 #include "net/extended/Plusfeed.h"
 #include "platform/qt/StallClock.h"
+#include "store/formulalib/FormulaLibraryMemoryDb.h"
+#include "store/policy/PolicyLibraryMemoryDb.h"
 
 namespace {
 
@@ -86,11 +88,18 @@ class CProgramApp : public CVantoraApp {
       CStallClock::Start();
       RegisterTestProbeCounter("ui_longest_stall_us", [] { return CStallClock::TakeLongestUs(); });
       RegisterTestProbeCounter("ui_longest_round_cpu_us", [] { return CStallClock::TakeLongestCpuUs(); });
+      // The records the formula and strategy libraries hold, which a restart must find again.
+      RegisterTestProbeCounter("formula_library_records", [] { return CFormulaLibraryMemoryDb::Size(); });
+      RegisterTestProbeCounter("strategy_library_records", [] { return CPolicyLibraryMemoryDb::Size(); });
     }
     // SIGUSR1 answers from before the start-up on, so a test can see the login dialog too.
     const char* path = std::getenv("VANTORA_SCREENSHOT");
     const QString file = path != nullptr ? QString::fromLocal8Bit(path) : QString();
     if (!file.isEmpty()) ScreenshotOnSignal(file);
+    // A test that kills the program inside a save sees the screen as it was then.
+    InstallTestSavePause([file] {
+      if (!file.isEmpty()) SaveScreenshot(file);
+    });
     if (!CVantoraApp::InitInstance()) return FALSE;
     if (!file.isEmpty()) {
       int delay = 1500;

@@ -14,7 +14,6 @@
 #include "net/account/Wirebridge.h"
 #include "platform/standins/quotewire/TDXSocket.h"
 #include "store/classify/StockDbClassify.h"
-#include "store/f10/StockDbF10.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/formulalib/StockDbFormula.h"
 #include "store/links/OutsideLinkManagerMemoryDb.h"
@@ -107,10 +106,12 @@ bool LoadStartupData(int connectType) {
 
 void LoadLibraries() {
   CStockDbFile::LoadLibraryFiles([] {
-    // A library without indicators (a fresh install) gets the classic ones, written to its
-    // table like any formula stored by the user.
-    for (int id : CFormulaLibraryMemoryDb::AddBuiltInIndicators(&CReckoner::StartCompile)) {
-      CStockDbFormula::AddRecord(CFormulaLibraryMemoryDb::GetRecordByID(id));
+    // A library without indicators (a fresh install) gets the classic ones. The table is
+    // replaced whole, so that a start killed meanwhile leaves it as it was and the next start
+    // installs them all: written one by one, the first ones would have kept the next start
+    // from adding the rest.
+    if (!CFormulaLibraryMemoryDb::AddBuiltInIndicators(&CReckoner::StartCompile).empty()) {
+      CStockDbFormula::Save();
     }
     CFormulaChangeNameByCustomMemoryDb::ChangeFormulaName(CVersionControler::GetOemMark());
     // A program folder without a board tree (a fresh install) gets the installed one and
@@ -128,8 +129,9 @@ void LoadLibraries() {
       for (const tag_STOCKCLASSIFY_STRUCT& record : types) CStockClassifySystem::AddRecordFromDb(record);
       CStockDbClassifySystem::Save();
     }
-    // And, on a worker, the company information of every listed stock.
-    if (StartupServices().InstalledF10 && !CStockDbF10::HasRecords()) {
+    // And, on a worker, the company information of every listed stock that has none: a
+    // first start killed or closed before its worker was done left the rest without.
+    if (StartupServices().InstalledF10) {
       StartInstalledF10Writer(StartupServices().InstalledF10);
     }
   });

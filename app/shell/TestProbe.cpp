@@ -15,6 +15,9 @@
 #include <QMessageBox>
 #include <QWebEngineView>
 #include <QSocketNotifier>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
@@ -62,6 +65,7 @@
 #include "app/widgets/SimpleEditCtrl.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "net/account/Wirebridge.h"
+#include "platform/core/Files.h"
 #include "platform/qt/Controls.h"
 #include "platform/qt/ListCtrl.h"
 #include "platform/qt/StallClock.h"
@@ -1472,5 +1476,60 @@ bool InstallTestProbe() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   sigaction(SIGUSR2, &action, nullptr);
+  return true;
+}
+
+namespace {
+
+// The stop inside a save that VANTORA_SAVE_PAUSE asks for (InstallTestSavePause).
+struct SavePause {
+  std::string ending;
+  long long nth = 1;
+  std::atomic<long long> seen{0};
+  std::function<void()> atPause;
+  QString probeFile;
+};
+
+SavePause& TheSavePause() {
+  static SavePause pause;
+  return pause;
+}
+
+void PauseBeforeReplace(const std::string& path) {
+  SavePause& pause = TheSavePause();
+  if (!path.ends_with(pause.ending) || ++pause.seen != pause.nth) return;
+  // The state query and the screenshot are made on the UI thread only.
+  const QCoreApplication* app = QCoreApplication::instance();
+  if (app != nullptr && QThread::currentThread() == app->thread()) {
+    WriteProbe(pause.probeFile);
+    if (pause.atPause) pause.atPause();
+  }
+  // The marker last: once a test sees it, the probe's answer and the screenshot are there.
+  const QString marker = pause.probeFile + ".paused";
+  QFile out(marker + ".part");
+  if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    out.write(QByteArray::fromStdString(path));
+    out.close();
+    QFile::rename(marker + ".part", marker);
+  }
+  for (;;) ::pause();
+}
+
+}  // namespace
+
+bool InstallTestSavePause(std::function<void()> atPause) {
+  const char* probe = std::getenv("VANTORA_PROBE");
+  const char* asked = std::getenv("VANTORA_SAVE_PAUSE");
+  if (probe == nullptr || *probe == '\0' || asked == nullptr || *asked == '\0') return false;
+  SavePause& pause = TheSavePause();
+  std::string text = asked;
+  if (const size_t hash = text.rfind('#'); hash != std::string::npos) {
+    pause.nth = std::max(1LL, std::atoll(text.c_str() + hash + 1));
+    text.resize(hash);
+  }
+  pause.ending = text;
+  pause.atPause = std::move(atPause);
+  pause.probeFile = QString::fromLocal8Bit(probe);
+  SetBeforeReplaceHookForTests(&PauseBeforeReplace);
   return true;
 }

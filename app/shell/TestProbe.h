@@ -37,3 +37,12 @@ void RegisterTestProbeCounter(const std::string& name, std::function<long long()
 
 // The probe's JSON text of the current state (what SIGUSR2 writes).
 std::string TestProbeSnapshot();
+
+// A test-only stop inside a save, for the tests that kill the program during one: when the
+// environment variable VANTORA_SAVE_PAUSE says "<end of a path>[#<n>]" (and VANTORA_PROBE is
+// set), the nth atomic replace (the first without "#n") of a file whose path ends so stops
+// once the new bytes lie under the temporary name, before the rename. On the UI thread it
+// first writes the probe's answer and calls `atPause` (a screenshot); then it writes the
+// path into "<probe file>.paused" and the thread sleeps until the process is killed.
+// Without the variables nothing is installed; false then.
+bool InstallTestSavePause(std::function<void()> atPause);

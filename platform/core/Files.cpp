@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -54,6 +55,12 @@ bool IsOurTempName(const std::string& name) {
   return true;
 }
 
+std::atomic<BeforeReplaceHook> g_beforeReplace{nullptr};
+
+void BeforeReplace(const std::string& path) {
+  if (const BeforeReplaceHook hook = g_beforeReplace.load()) hook(path);
+}
+
 // Flushes a finished file to disk.
 bool SyncFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -63,6 +70,10 @@ bool SyncFile(const std::string& path) {
 }
 
 }  // namespace
+
+void SetBeforeReplaceHookForTests(BeforeReplaceHook hook) { g_beforeReplace.store(hook); }
+
+void CallBeforeReplaceHook(const std::string& path) { BeforeReplace(path); }
 
 bool SyncFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -150,6 +161,7 @@ bool CAtomicFileWriter::Commit() {
   const bool synced = ::fsync(m_fd) == 0;
   const bool closed = ::close(m_fd) == 0;
   m_fd = -1;
+  if (synced && closed) BeforeReplace(m_path);
   if (!synced || !closed || ::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
     Abandon();
     return false;
@@ -187,7 +199,9 @@ bool ReplaceFileAtomicallyWith(const std::string& path, const std::function<bool
       if (path != nullptr) ::unlink(path->c_str());
     }
   } guard{&tempPath};
-  if (!create(tempPath) || !SyncFile(tempPath) || ::rename(tempPath.c_str(), path.c_str()) != 0) return false;
+  if (!create(tempPath) || !SyncFile(tempPath)) return false;
+  BeforeReplace(path);
+  if (::rename(tempPath.c_str(), path.c_str()) != 0) return false;
   guard.path = nullptr;
   return SyncFolder(FolderOf(path));
 }

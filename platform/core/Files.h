@@ -72,6 +72,15 @@ class PLATFORM_CORE_EXPORT CAtomicFileWriter {
 PLATFORM_CORE_EXPORT bool ReplaceFileAtomicallyWith(const std::string& path,
                                                     const std::function<bool(const std::string& tempPath)>& create);
 
+// A test-only stop inside every atomic replace: when set (the program sets it only under a
+// test's environment variable), it is called with the target path once the new bytes are
+// on disk under the temporary name and before the rename, so that a test can kill the
+// process at that point of a save. Null (the default) calls nothing.
+using BeforeReplaceHook = void (*)(const std::string& path);
+PLATFORM_CORE_EXPORT void SetBeforeReplaceHookForTests(BeforeReplaceHook hook);
+// Calls the stop for a replace made outside these helpers (a rewritten Berkeley DB table).
+PLATFORM_CORE_EXPORT void CallBeforeReplaceHook(const std::string& path);
+
 // Removes from `folder` (not its subfolders) the temporary files that a save killed
 // before its rename left behind: regular files named as the two above name theirs,
 // "." + name + ".tmp-" + six letters or digits, and nothing else. Only for start-up,

@@ -228,6 +228,11 @@ bool GetValue(Db* table, const CByteArchive& key, CByteArchive& value) {
   return true;
 }
 
+bool HasValue(Db* table, const CByteArchive& key) {
+  Dbt keyDbt = ViewOf(key);
+  return table->exists(t_currentTxn, &keyDbt, 0) != DB_NOTFOUND;
+}
+
 void PutValue(Db* table, const CByteArchive& key, const CByteArchive& value) {
   Dbt keyDbt = ViewOf(key);
   Dbt valueDbt = ViewOf(value);
@@ -290,6 +295,7 @@ void RewriteTable(const std::string& home, const std::string& name, const std::f
     fs::remove(newPath, ignored);
     throw;
   }
+  CallBeforeReplaceHook((fs::path(home) / name).string());
   std::error_code error;
   fs::rename(newPath, fs::path(home) / name, error);
   if (error) {

@@ -96,6 +96,8 @@ CByteArchive StringKey(const CXStringT& text);
 
 // The value stored under `key` into `value` (set to reading); false when absent.
 bool GetValue(Db* table, const CByteArchive& key, CByteArchive& value);
+// Whether a value is stored under `key` (the value itself is not read).
+bool HasValue(Db* table, const CByteArchive& key);
 // Stores under `key`, replacing any value there.
 void PutValue(Db* table, const CByteArchive& key, const CByteArchive& value);
 // Stores under `key` only when the key is absent; false (and nothing changed) otherwise.

@@ -54,3 +54,13 @@ bool CStockDbF10::HasRecords() {
   WithTableMap(kTableName, [&](Db* table) { any = bdb_detail::HasAnyValue(table); });
   return any;
 }
+
+std::vector<int32_t> CStockDbF10::StocksWithoutRecord(const std::vector<int32_t>& stocks) {
+  std::vector<int32_t> missing;
+  WithTableMap(kTableName, [&](Db* table) {
+    for (const int32_t stockId : stocks) {
+      if (!bdb_detail::HasValue(table, bdb_detail::IntKey(stockId))) missing.push_back(stockId);
+    }
+  });
+  return missing;
+}

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "datavault_export.h"
 #include "store/bdb/StockDbBase.h"
@@ -30,4 +31,6 @@ class DATAVAULT_EXPORT CStockDbF10 : public CStockDbBase {
   static bool GetF10DetailRecord(int stockId, unsigned long& stamp, tag_F10_DETAIL_STRUCT& detail);
   // Whether the table holds any record (false also without a table).
   static bool HasRecords();
+  // The stocks of `stocks` that have no record, in the order given; none without a table.
+  static std::vector<int32_t> StocksWithoutRecord(const std::vector<int32_t>& stocks);
 };

@@ -4,9 +4,6 @@
 #include <db_cxx.h>
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -17,6 +14,7 @@
 #include "store/f10/StockDbF10.h"
 #include "store/formulalib/StockDbFormula.h"
 #include "store/tests/BdbTestSupport.h"
+#include "testsupport/TestSupport.h"
 
 namespace {
 
@@ -128,33 +126,12 @@ TEST_F(Environment, AWriterKilledInTheMiddleOfAnUpdateLeavesTheLastCompleteTable
   WriteGeneration(1, kRecords);
   CStockDbBase::CloseDb();
 
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(ready[0]);
-    try {
-      CStockDbBase::OpenDb();
-      WriteGeneration(2, kRecords, [&](int written) {
-        if (written != kKilledAfter) return;
-        const char report = 'm';
-        if (::write(ready[1], &report, 1) != 1) _exit(3);
-        for (;;) pause();
-      });
-    } catch (...) {
-    }
-    _exit(2);
-  }
-  close(ready[1]);
-  char report = 0;
-  const ssize_t got = ::read(ready[0], &report, 1);
-  close(ready[0]);
-  kill(child, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_EQ(got, 1) << "the writer did not get past the cache";
-  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_TRUE(vt::test::KillForkedChildAtItsMark([](const std::function<void()>& mark) {
+    CStockDbBase::OpenDb();
+    WriteGeneration(2, kRecords, [&](int written) {
+      if (written == kKilledAfter) mark();
+    });
+  })) << "the writer did not get past the cache";
 
   CStockDbBase::OpenDb();
   std::vector<bdb_test::StoredRecord> stored;

@@ -55,8 +55,10 @@ using F10Table = BdbTest;
 TEST_F(F10Table, StoresARecordAndUnpacksItsSixteenTexts) {
   const TAG_F10_STRUCT record = Packed(kStock, 20240614, Body(kStock, u"v1"));
   EXPECT_FALSE(CStockDbF10::HasRecords());
+  EXPECT_EQ(CStockDbF10::StocksWithoutRecord({kStock, 5}), (std::vector<int32_t>{kStock, 5}));
   ASSERT_TRUE(CStockDbF10::AddF10(&record));
   EXPECT_TRUE(CStockDbF10::HasRecords());
+  EXPECT_EQ(CStockDbF10::StocksWithoutRecord({5, kStock, 6}), (std::vector<int32_t>{5, 6}));
 
   const auto stored = bdb_test::TableContents("F10.dat");
   ASSERT_EQ(stored.size(), 1u);

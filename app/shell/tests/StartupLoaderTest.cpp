@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -31,7 +34,10 @@
 #include "store/boardindex/HotBKMemoryDb.h"
 #include "store/f10/StockDbF10.h"
 #include "store/finance/TdxFinanceMemoryDb.h"
+#include "store/formulalib/FormulaLibraryMemoryDb.h"
+#include "store/formulalib/StockDbFormula.h"
 #include "store/frame/MemoryDb.h"
+#include "store/market/MarketMemoryDb.h"
 #include "store/namehistory/StockNameHistoryMemoryDb.h"
 #include "store/news/NEWSMemoryDb.h"
 #include "store/power/PowerMemoryDb.h"
@@ -39,6 +45,7 @@
 #include "store/setting/SystemSetting.h"
 #include "store/tests/QuoteTestData.h"
 #include "store/timeaxis/KFruZidido.h"
+#include "testsupport/TestSupport.h"
 
 namespace {
 
@@ -234,6 +241,84 @@ TEST_F(StartupLoaderTest, DirectConnectTypesShowNoStepsAndOnlyTheirDriverIsTried
     EXPECT_EQ(boxes.Texts().size(), c.connectMessages);
     EXPECT_FALSE(CKFruZidido::GetIsUseJhjj());
   }
+}
+
+// A first start killed (or closed) before its worker had written the installed company
+// information of every stock: the next start writes the stocks still without a record, and
+// leaves those that have one as they are.
+TEST_F(StartupLoaderTest, TheNextStartWritesTheCompanyInformationThatAKilledStartDidNotReach) {
+  store_test::AddMarketList();
+  std::vector<int32_t> stocks;
+  {
+    std::vector<tag_STOCK_MARKET_STRUCT> records;
+    CMarketMemoryDb::GetAll(records);
+    for (const tag_STOCK_MARKET_STRUCT& record : records) stocks.push_back(record.StockID);
+  }
+  const int32_t index = Id(u"1A0001SH");
+  // What the killed run wrote: its first two stocks, one record since updated by the server.
+  for (const auto& [stock, stamp] : {std::pair{Id(u"600000SH"), 9u}, std::pair{Id(u"600036SH"), 7u}}) {
+    TAG_F10_STRUCT record;
+    record.StockID = stock;
+    record.UpdateStamp = stamp;
+    ASSERT_TRUE(CStockDbF10::AddF10(&record));
+  }
+  std::mutex mutex;
+  std::vector<int32_t> asked;
+  StartupServices().InstalledF10 = [&](int stock, TAG_F10_STRUCT& record) {
+    std::lock_guard lock(mutex);
+    asked.push_back(stock);
+    record.StockID = stock;
+    record.UpdateStamp = 7;
+    return true;
+  };
+
+  LoadLibraries();
+  ASSERT_TRUE(WaitInstalledF10Writer());
+  EXPECT_EQ(CStockDbF10::StocksWithoutRecord(stocks), std::vector<int32_t>{index});
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(asked.size(), stocks.size() - 3) << "neither the stocks that had a record nor the index are asked for";
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), Id(u"600000SH")), 0);
+    asked.clear();
+  }
+
+  // A complete table: the next start asks for nothing.
+  LoadLibraries();
+  ASSERT_TRUE(WaitInstalledF10Writer());
+  std::lock_guard lock(mutex);
+  EXPECT_TRUE(asked.empty());
+}
+
+// Where the start-up below is killed: the new formula table written, not yet renamed over
+// the old one.
+std::function<void()> g_formulaTableMark;
+void MarkBeforeTheFormulaTable(const std::string& path) {
+  if (path.ends_with("/FormulaLib.dat")) g_formulaTableMark();
+}
+
+// A first start killed while it installs the built-in indicators: the formula table is
+// replaced whole, so the kill leaves it as it was (empty) and the next start installs every
+// one of them. Written one by one, the first ones kept the next start from adding the rest.
+TEST_F(StartupLoaderTest, AStartKilledWhileInstallingTheBuiltInIndicatorsLeavesThemAllToTheNextStart) {
+  DatavaultStop();
+  ASSERT_TRUE(vt::test::KillForkedChildAtItsMark([](const std::function<void()>& mark) {
+    g_formulaTableMark = mark;
+    SetBeforeReplaceHookForTests(&MarkBeforeTheFormulaTable);
+    DatavaultStart();
+    LoadLibraries();
+  })) << "the start never replaced the formula table";
+
+  DatavaultStart();
+  CStockDbFormula::Load();
+  EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), 0) << "the killed install left the table as it was";
+  LoadLibraries();
+  FormulaPtrVector installed;
+  const unsigned count = CFormulaLibraryMemoryDb::Get_AllFormula_ByType(FORMULA_TYPE_INDICATOR, installed);
+  ASSERT_GT(count, 4u);
+  CFormulaLibraryMemoryDb::Clear();
+  CStockDbFormula::Load();
+  EXPECT_EQ(CFormulaLibraryMemoryDb::Get_AllFormula_ByType(FORMULA_TYPE_INDICATOR, installed), count);
+  EXPECT_TRUE(CFormulaLibraryMemoryDb::IsExistName(u"MACD"));
 }
 
 TEST_F(StartupLoaderTest, TheProgramsServicesTakeTheInstalledSettingsAndFillTheStoresFromTheMarket) {

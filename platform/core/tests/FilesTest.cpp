@@ -103,6 +103,55 @@ TEST(Files, WriterKilledBetweenWriteAndRenameLeavesTheOldFileIntact) {
   EXPECT_EQ(vt::test::ReadBytes(path), Bytes("new"));
 }
 
+// What the test-only stop before a rename saw: the target and the temporary files beside it.
+struct SeenAtReplace {
+  std::string path;
+  std::vector<uint8_t> target;
+  std::vector<std::vector<uint8_t>> temporaries;
+};
+SeenAtReplace g_seenAtReplace;
+
+void RecordReplace(const std::string& path) {
+  g_seenAtReplace.path = path;
+  g_seenAtReplace.target = vt::test::ReadBytes(path);
+  g_seenAtReplace.temporaries.clear();
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+    if (entry.path().filename().string().rfind(".Today.Dat.tmp-", 0) == 0) {
+      g_seenAtReplace.temporaries.push_back(vt::test::ReadBytes(entry.path().string()));
+    }
+  }
+}
+
+// The stop a test kills the program at: both writers call it with the new bytes whole under
+// the temporary name and the target still the old file; cleared, it is no longer called.
+TEST(Files, TheStopBeforeTheRenameSeesTheNewBytesBesideTheOldFile) {
+  const std::string path = vt::test::HomeDir() + "/Today.Dat";
+  ASSERT_TRUE(ReplaceFileAtomically(path, Bytes("old")));
+  SetBeforeReplaceHookForTests(&RecordReplace);
+  struct Clear {
+    ~Clear() { SetBeforeReplaceHookForTests(nullptr); }
+  } clear;
+
+  g_seenAtReplace = {};
+  ASSERT_TRUE(ReplaceFileAtomically(path, Bytes("new")));
+  EXPECT_EQ(g_seenAtReplace.path, path);
+  EXPECT_EQ(g_seenAtReplace.target, Bytes("old"));
+  EXPECT_EQ(g_seenAtReplace.temporaries, std::vector<std::vector<uint8_t>>{Bytes("new")});
+
+  g_seenAtReplace = {};
+  ASSERT_TRUE(ReplaceFileAtomicallyWith(path, [](const std::string& temp) {
+    return ReplaceFileAtomically(temp, Bytes("made"));
+  }));
+  EXPECT_EQ(g_seenAtReplace.path, path);
+  EXPECT_EQ(g_seenAtReplace.target, Bytes("new"));
+  EXPECT_EQ(g_seenAtReplace.temporaries, std::vector<std::vector<uint8_t>>{Bytes("made")});
+
+  SetBeforeReplaceHookForTests(nullptr);
+  g_seenAtReplace = {};
+  ASSERT_TRUE(ReplaceFileAtomically(path, Bytes("last")));
+  EXPECT_TRUE(g_seenAtReplace.path.empty());
+}
+
 unsigned ModeOf(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;

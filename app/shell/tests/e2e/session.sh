@@ -166,7 +166,21 @@ visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -
 # screenshot <name> of the question when a name is given; fails unless the program ends
 # cleanly.
 close_and_confirm() {
-  local frame x y windows _ status=0
+  answer_close_with_yes "${1:-}"
+  local _ status=0
+  for _ in $(seq 1 300); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the program is still running after the close"
+  wait "$pid" || status=$?
+  pid=""
+  [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
+
+# The close button and Yes on the question, as above, without waiting for the end.
+answer_close_with_yes() {
+  local frame x y windows _
   frame=$(probe_value "d['frame_rect']")
   x=$(python3 -c "r = $frame; print(r[2] - 8)")
   y=$(python3 -c "r = $frame; print(r[1] + 8)")
@@ -183,14 +197,6 @@ close_and_confirm() {
   sleep 0.5
   [ -n "${1:-}" ] && shoot "$1"
   xdotool key Return
-  for _ in $(seq 1 300); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && fail "the program is still running after the close"
-  wait "$pid" || status=$?
-  pid=""
-  [ "$status" -eq 0 ] || fail "the program ended with status $status"
 }
 
 # Types a stock code into the running terminal: the first key opens the keyboard wizard,
@@ -227,9 +233,9 @@ choose_from_menu() {
   click "[i['rect'] for i in $menu_items if i['text'] == '$2'][0]"
 }
 
-# The day bars of the A-share classes, as a user fetches them before a search or a
-# statistic: 系统 → 历史数据下载, the classes ticked, 下载, and the centre closed once done.
-download_day_bars() {
+# 系统 → 历史数据下载 as a user chooses it: the download centre, its class chooser folded out,
+# every A-share class checked, "补充全部" and "下载": the day bars of every stock are on their way.
+start_day_bar_download() {
   local download="d['download']"
   choose_from_menu '系统(&X)' 历史数据下载
   wait_probe "$download['open']" 30 "the download centre"
@@ -238,6 +244,13 @@ download_day_bars() {
   tick_a_share_classes
   click "$download['buttons']['351']['rect']"
   click "$download['buttons']['357']['rect']"
+}
+
+# The day bars of the A-share classes, as a user fetches them before a search or a
+# statistic: the download started, and the centre closed once done.
+download_day_bars() {
+  local download="d['download']"
+  start_day_bar_download
   wait_probe "len($download['stocks']) > 0 and not $download['running'] and $download['cells'][0]['text'] == '下载完毕'" \
     120 "the day bars downloaded"
   click "$download['buttons']['359']['rect']"
@@ -281,4 +294,16 @@ tick_a_share_classes() {
     xdotool mousemove "$x" "$y" click 1
     wait_probe "[c['checked'] for c in $download['classes'] if c['type'] == $type] == [True]" 30 "class $type checked"
   done
+}
+
+# Right-clicks the item and picks the menu entry $4.
+menu_on_item() {
+  local rect x y
+  rect=$(item_rect "$1" "$2" "$3")
+  read -r x y <<<"$(centre "$rect")"
+  xdotool mousemove "$x" "$y"
+  sleep 0.3
+  xdotool click 3
+  wait_probe "any('menu' in p and any(e['text'] == '$4' for e in p['menu']) for p in d['popups'])" 30 "the menu on $3"
+  click "[e['rect'] for p in d['popups'] if 'menu' in p for e in p['menu'] if e['text'] == '$4'][0]"
 }

@@ -18,18 +18,6 @@ export VANTORA_SIM_STOCKS=10
 directory=E2EDIR
 strategy=E2EMA
 
-# Right-clicks the item and picks the menu entry $4.
-menu_on_item() {
-  local rect x y
-  rect=$(item_rect "$1" "$2" "$3")
-  read -r x y <<<"$(centre "$rect")"
-  xdotool mousemove "$x" "$y"
-  sleep 0.3
-  xdotool click 3
-  wait_probe "any('menu' in p and any(e['text'] == '$4' for e in p['menu']) for p in d['popups'])" 30 "the menu on $3"
-  click "[e['rect'] for p in d['popups'] if 'menu' in p for e in p['menu'] if e['text'] == '$4'][0]"
-}
-
 start_display
 start_program
 activate_frame
