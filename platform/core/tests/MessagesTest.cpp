@@ -111,11 +111,19 @@ class MessagesTest : public testing::Test {
     return hwnd;
   }
 
+  // Tests of other suites share this thread's queue: a socket closed at the end of one can
+  // leave its last notification queued for its destroyed window.
+  void SetUp() override { DrainQueue(); }
+
   void TearDown() override {
     // The test's procedures may refer to its locals, which are gone by now.
     for (HWND hwnd : m_windows) SetWindowProc(hwnd, Ignore);
     for (HWND hwnd : m_windows) DestroyWindow(hwnd);
     SetQueueWakeHandler(nullptr);
+    DrainQueue();
+  }
+
+  static void DrainQueue() {
     MSG msg;
     while (PeekMessage(&msg)) {
     }
