@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QWebEngineView>
+#include <QWindow>
 #include <QSocketNotifier>
 #include <cstdlib>
 #include <cstring>
@@ -803,10 +805,14 @@ QJsonArray PopupsJson() {
         QJsonObject entry;
         entry["text"] = action->text();
         entry["enabled"] = action->isEnabled();
+        entry["submenu"] = action->menu() != nullptr;
+        if (action->isCheckable()) entry["checked"] = action->isChecked();
         entry["rect"] = QJsonArray{place.left(), place.top(), place.left() + place.width(), place.top() + place.height()};
         entries.append(entry);
       }
       item["menu"] = entries;
+      // A sub-menu's title is the text of the entry that opened it.
+      item["menu_title"] = menu->title();
     }
     out.append(item);
   }
@@ -1084,9 +1090,26 @@ QJsonObject ActiveWindowJson() {
     QJsonObject message;
     message["title"] = box->windowTitle();
     message["text"] = box->text();
+    // Its buttons, left to right on the screen, with their texts and places.
+    QJsonArray buttons;
+    for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
+      if (!button->isVisible()) continue;
+      const QRect place(button->mapToGlobal(QPoint(0, 0)), button->size());
+      QJsonObject entry;
+      entry["text"] = button->text();
+      entry["rect"] = QJsonArray{place.left(), place.top(), place.left() + place.width(), place.top() + place.height()};
+      buttons.append(entry);
+    }
+    message["buttons"] = buttons;
     out["message_box"] = message;
   }
   out["file_dialog"] = qobject_cast<const QFileDialog*>(QApplication::activeModalWidget()) != nullptr;
+  // Where the keys go as the toolkit sees it: the focused window's title and the focused
+  // widget's class, empty when none.
+  const QWindow* keys = QGuiApplication::focusWindow();
+  out["key_window"] = keys != nullptr ? keys->title() : QString();
+  const QWidget* keyWidget = QApplication::focusWidget();
+  out["key_widget"] = keyWidget != nullptr ? QString::fromLatin1(keyWidget->metaObject()->className()) : QString();
   CWnd* active = CWnd::FromHandle(GetActiveWindow());
   if (active == nullptr) return out;
   CXStringT caption;
