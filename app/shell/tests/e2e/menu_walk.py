@@ -194,6 +194,7 @@ def state(d):
         "chart": main_chart(d),
         "wizard": d.get("wizard"),
         "menus": len(menus(d)),
+        "template": d.get("template"),
     }
 
 
@@ -208,7 +209,11 @@ def describe(before, after, d):
     if after["file"] and not before["file"]:
         words.append("file dlg")
     if after["view"] != before["view"] or after["page"] != before["page"]:
-        words.append(f"page {VIEW_NAMES.get(after['view'], after['view'])}/{d['page'].get('name', '')}")
+        # The stock pages are named by their page; the quote list and the home page by their view.
+        page = f"/{d['page'].get('name', '').strip()}" if after["view"] == 2 else ""
+        words.append(f"page {VIEW_NAMES.get(after['view'], after['view'])}{page}")
+    if after["template"] != before["template"]:
+        words.append(f"tpl {d['template_name']}")
     if after["list"] != before["list"] and after["list"]:
         words.append(f"list {after['list'][0]}")
     if after["stock"] != before["stock"]:
