@@ -292,7 +292,7 @@ def close_what_opened(before, label):
     raise Failed(f"what {label} opened does not close")
 
 
-def choose(label, do_click, shot_name, allow_menu=False):
+def choose(label, do_click, shot_name, allow_menu=False, list_item=None):
     """Runs the click that chooses an item and waits for its effect; returns its description."""
     started = time.monotonic()
     before_d = query()
@@ -301,6 +301,7 @@ def choose(label, do_click, shot_name, allow_menu=False):
     if not allow_menu:
         before["menus"] = 0
     do_click()
+    retried = False
     try:
         try:
             d = wait(settled(before, allow_menu), RETRY_SECONDS, f"{label} to show something")
@@ -314,13 +315,18 @@ def choose(label, do_click, shot_name, allow_menu=False):
                 before["menus"] = 0
             do_click()
             d = wait(settled(before, allow_menu), EFFECT_SECONDS, f"{label} to show something")
+            retried = True
     except Failed:
         faults.append(label)
         print(f"  {label}: FAULT, nothing changed from {before}", flush=True)
         close_menus()
         return "FAULT: live, shows nothing"
     after = state(d)
-    text = describe(before, after, d)
+    text = describe(before, after, d) + (" (from home)" if retried else "")
+    # A quote menu's item shows its own list: its name is the list tab's caption.
+    if list_item and (not after["list"] or after["list"][0] != list_item):
+        faults.append(label)
+        text = f"FAULT: {text}, not the list {list_item}"
     print(f"  {label}: {text} ({time.monotonic() - started:.1f}s)", flush=True)
     if after["windows"] != before["windows"] or after["message"] or after["file"]:
         shoot(shot_name)
@@ -369,6 +375,8 @@ def short(text):
 
 
 def walk_menu(caption):
+    # The market and board menus: each item shows its own list in the quote list.
+    lists = caption.startswith(("上证报价", "深证报价", "板块分类报价"))
     close_menus()
     entries = open_top(caption)
     close_menus()
@@ -398,7 +406,7 @@ def walk_menu(caption):
                 def do_click(k=k):
                     items = open_sub(caption, entry["text"])
                     click(items[k]["rect"])
-                parts.append(f"{sub_name}({choose(f'{caption}/{name}/{sub_name}', do_click, f'{caption}_{name}_{k}')})")
+                parts.append(f"{sub_name}({choose(f'{caption}/{name}/{sub_name}', do_click, f'{caption}_{name}_{k}', list_item=sub_name if lists else None)})")
             head = f"{name}▸{len(sub)} entries, 1st " if generated else f"{name}▸"
             results.append(head + " · ".join(parts))
             continue
@@ -406,7 +414,7 @@ def walk_menu(caption):
         def do_click(index=index):
             items = open_top(caption)
             click(items[index]["rect"])
-        results.append(f"{name}({choose(f'{caption}/{name}', do_click, f'{caption}_{index}')})")
+        results.append(f"{name}({choose(f'{caption}/{name}', do_click, f'{caption}_{index}', list_item=name if lists else None)})")
     line = f"{short(caption)}: " + " · ".join(results)
     return line
 
