@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QWebEngineView>
+#include <QWebEnginePage>
 #include <QWindow>
 #include <QSocketNotifier>
 #include <cstdlib>
@@ -775,6 +776,22 @@ QJsonArray ControlsJson(const CWnd& wnd) {
   return out;
 }
 
+// The rows of the shown lists in a window and its children, owner-drawn and report lists
+// alike: [list count, row count]; a window whose lists are still empty has nothing to show yet.
+void CountListRows(const CWnd& wnd, int& lists, int& rows) {
+  for (const CWnd* child = wnd.GetWindow(GW_CHILD); child != nullptr; child = child->GetWindow(GW_HWNDNEXT)) {
+    if (!child->IsWindowVisible()) continue;
+    if (const auto* special = dynamic_cast<const CSpecialListCtrl*>(child)) {
+      ++lists;
+      if (const auto container = const_cast<CSpecialListCtrl*>(special)->GetDataContainer()) rows += container->GetRowCount();
+    } else if (const auto* report = dynamic_cast<const CXTPReportControl*>(child)) {
+      ++lists;
+      rows += const_cast<CXTPReportControl*>(report)->GetRows()->GetCount();
+    }
+    CountListRows(*child, lists, rows);
+  }
+}
+
 QJsonArray PopupsJson() {
   QJsonArray out;
   const CWnd* main = AfxGetMainWnd();
@@ -794,6 +811,17 @@ QJsonArray PopupsJson() {
       wnd->GetClientRect(&client);
       item["client"] = ScreenRect(wnd, client);
       item["controls"] = ControlsJson(*wnd);
+      int lists = 0;
+      int rows = 0;
+      CountListRows(*wnd, lists, rows);
+      item["list_rows"] = QJsonArray{lists, rows};
+    }
+    // A web page in the window: whether it is still loading and what it shows.
+    if (const auto* web = widget->findChild<QWebEngineView*>(); web != nullptr && web->page() != nullptr) {
+      QJsonObject page;
+      page["loading"] = web->page()->isLoading();
+      page["url"] = web->url().toString();
+      item["web"] = page;
     }
     // An open pop-up menu: its entries with their places.
     if (const auto* menu = qobject_cast<const QMenu*>(widget)) {

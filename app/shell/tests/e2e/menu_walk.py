@@ -28,8 +28,8 @@ ENDS_PROGRAM = ("退出",)
 LABEL_IDS = (99,)
 # How long a chosen item may take to show its effect on a loaded two-core machine.
 EFFECT_SECONDS = 25
-# Most effects show within a second; an item with none by then is tried once more from the
-# home page, where every page item and index has something to change.
+# Most effects show within a second; an item with none by then is tried once more from another
+# page, where every page item and index has something to change.
 RETRY_SECONDS = 8
 VIEW_NAMES = {1: "报价", 2: "个股", 3: "首页"}
 
@@ -226,6 +226,8 @@ def describe(before, after, d):
         words.append("zoomed" if after["zoomed"] else "restored")
     if after["panel"] != before["panel"]:
         words.append(f"panel {after['panel'][0]}")
+    if after["menus"] > before["menus"]:
+        words.append("menu")
     if after["wizard"] != before["wizard"]:
         words.append("wizard")
     return " ".join(words) if words else "?"
@@ -292,6 +294,26 @@ def close_what_opened(before, label):
     raise Failed(f"what {label} opened does not close")
 
 
+def filled(before):
+    """Whether the windows the item opened show their content: each list in them has rows and a
+    web page has finished loading."""
+    def check(d):
+        for p in d["popups"]:
+            if "menu" in p or p["pop_message"] or not p["title"] or p["title"].strip() in before["windows"]:
+                continue
+            lists, rows = p.get("list_rows", [0, 0])
+            if lists and not rows:
+                return False
+            web = p.get("web")
+            if web and (web["loading"] or not web["url"]):
+                return False
+        return True
+    return check
+
+
+empties = []
+
+
 def choose(label, do_click, shot_name, allow_menu=False, list_item=None):
     """Runs the click that chooses an item and waits for its effect; returns its description."""
     started = time.monotonic()
@@ -306,10 +328,10 @@ def choose(label, do_click, shot_name, allow_menu=False, list_item=None):
         try:
             d = wait(settled(before, allow_menu), RETRY_SECONDS, f"{label} to show something")
         except Failed:
-            # An item that shows what is already shown (深证综指 after 深证成份, both one index)
-            # is chosen again from the home page.
+            # An item that shows what is already shown (深证综指 after 深证成份, both one index;
+            # 首页 on the home page) is chosen again from another page.
             close_menus()
-            go_home()
+            go_elsewhere()
             before = state(query())
             if not allow_menu:
                 before["menus"] = 0
@@ -322,22 +344,31 @@ def choose(label, do_click, shot_name, allow_menu=False, list_item=None):
         close_menus()
         return "FAULT: live, shows nothing"
     after = state(d)
-    text = describe(before, after, d) + (" (from home)" if retried else "")
+    text = describe(before, after, d) + (" (from another page)" if retried else "")
     # A quote menu's item shows its own list: its name is the list tab's caption.
     if list_item and (not after["list"] or after["list"][0] != list_item):
         faults.append(label)
         text = f"FAULT: {text}, not the list {list_item}"
     print(f"  {label}: {text} ({time.monotonic() - started:.1f}s)", flush=True)
     if after["windows"] != before["windows"] or after["message"] or after["file"]:
+        if not filled(before)(d):
+            try:
+                wait(filled(before), 20, f"the window of {label} to fill")
+            except Failed:
+                text += " EMPTY"
+                empties.append(label)
         shoot(shot_name)
         close_what_opened(before, label)
     return text
 
 
-def go_home():
-    """The home page, with the toolbar's 首页 button."""
+def go_elsewhere():
+    """Another page than the one shown: the home page with the toolbar's 首页 button, or from the
+    home page the quote list with F12."""
     d = query()
     if d.get("view") == 3:
+        key("F12")
+        wait(lambda d: d.get("view") == 1, 30, "the quote list")
         return
     click([b for b in d["toolbar"] if b["id"] == 1243][0]["rect"])
     wait(lambda d: d.get("view") == 3, 30, "the home page")
@@ -471,6 +502,8 @@ def main():
         return 1
     with open(table_file, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
+    if empties:
+        print("windows still empty when shot: " + ", ".join(empties))
     if faults:
         print("FAILED: live items that show nothing: " + ", ".join(faults))
         return 1
