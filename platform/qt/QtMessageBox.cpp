@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <algorithm>
 #include <vector>
@@ -110,12 +112,16 @@ MessageBoxPresenter MakeQtMessageBoxPresenter(DWORD uiThreadId) {
     }
     QWidget* owner = GetWindowThreadId(request.owner) == uiThreadId ? qtlayer::WidgetOf(request.owner) : nullptr;
     std::vector<std::pair<QAbstractButton*, int>> answers;
-    std::unique_ptr<Box> box(MakeBox(request, owner != nullptr ? owner->window() : nullptr, answers));
+    // The owner may go while the box is up (the session ends under it) and take the box, its
+    // child, with it: the box is deleted here only while it still lives.
+    QPointer<Box> box(MakeBox(request, owner != nullptr ? owner->window() : nullptr, answers));
+    const auto release = qScopeGuard([&box] { delete box.data(); });
     box->setWindowModality(Qt::ApplicationModal);
     // A modal run: the owner disabled meanwhile (which also takes the capture back).
     qtlayer::ModalOwnerScope disabled(owner != nullptr ? request.owner : 0);
     ::ReleaseCapture();
     box->exec();  // a nested loop: the queue keeps draining meanwhile
+    if (box.isNull()) return DefaultMessageBoxAnswer(request.type);
     QAbstractButton* clicked = box->clickedButton();
     for (const auto& [button, answer] : answers) {
       if (button == clicked) return answer;
