@@ -3,7 +3,8 @@
 terminal with real clicks (xdotool), and checks each one shows something: a window or dialog, a
 message box, a page or list change, a chart's period or formula, the shortcut panel, a pop-up
 menu of its own -- or is shown disabled. A live item that shows nothing fails the walk. What
-opened is closed again (Escape) before the next item; a screenshot is taken of each window.
+opened is closed again (Escape, or the window's close) before the next item; a screenshot is
+taken of each window once it shows its content.
 
 Prints one line per menu and one for the toolbar (the table) and writes them to <table>.
 
@@ -457,7 +458,11 @@ def walk_toolbar(first, last):
     for button in buttons:
         name = button["caption"].strip()
         if button["id"] in LABEL_IDS:
-            results.append(f"{name}(label)")
+            # Clicked as well: a label changes nothing, and the next answers show it.
+            before = state(query())
+            click(button["rect"])
+            changed = [describe(before, state(d), d) for d in (query(), query(), query()) if state(d) != before]
+            results.append(f"{name}(label{', ' + changed[-1] if changed else ''})")
             continue
         if not button["enabled"]:
             results.append(f"{name}(dis)")
@@ -466,7 +471,6 @@ def walk_toolbar(first, last):
         def do_click(button=button):
             now = [b for b in query()["toolbar"] if b["id"] == button["id"] or b["caption"] == button["caption"]]
             click(now[0]["rect"])
-        before = state(query())
         text = choose(f"toolbar/{name}", do_click, f"tb_{button['id']}", allow_menu=True)
         # A button whose whole face opens a menu: its first entry is chosen too.
         d = query()
@@ -477,9 +481,6 @@ def walk_toolbar(first, last):
             text = f"menu {count}, 1st {short(first_item['text'])}: " + choose(
                 f"toolbar/{name}/{short(first_item['text'])}", lambda: click(first_item["rect"]), f"tb_{button['id']}_1")
         results.append(f"{name}({text})")
-        # A page-less state for the next button's effect to show is not needed: each button
-        # differs from the one before; the walk goes on from where it is.
-        del before
     return "工具栏: " + " · ".join(results)
 
 
