@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScopeGuard>
@@ -49,6 +50,12 @@ class Box : public QMessageBox {
   explicit Box(bool escapable, QWidget* parent) : QMessageBox(parent), m_escapable(escapable) {}
 
  protected:
+  // The keyboard starts on the default button, so that Enter answers it (a box whose default
+  // is its second button would otherwise answer the first).
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    if (QPushButton* button = defaultButton()) button->setFocus(Qt::ActiveWindowFocusReason);
+  }
   void keyPressEvent(QKeyEvent* event) override {
     if (event->key() == Qt::Key_Escape && !m_escapable) {
       event->accept();
