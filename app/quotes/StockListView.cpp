@@ -143,9 +143,11 @@ void CStockListView::ShowGemBoard() {
 }
 
 void CStockListView::ShowStockType(int stockType) {
+  // Every type of a market's quote menu has its market's tab: "上证其它" (12) with Shanghai's,
+  // "深证其它", the third-board types and "创业板" (25-28) with Shenzhen's.
   int tab = -1;
-  if (stockType >= 1 && stockType <= 11) tab = kShanghaiTab;
-  if (stockType >= 13 && stockType <= 24) tab = kShenzhenTab;
+  if (stockType >= 1 && stockType <= 12) tab = kShanghaiTab;
+  if (stockType >= 13 && stockType <= 28) tab = kShenzhenTab;
   CStockListCtrl* list = tab >= 0 ? GetTabList(tab) : nullptr;
   if (list == nullptr) return;
   list->ShowStockType(stockType);

@@ -463,6 +463,14 @@ LRESULT CMainFrame::OnKeyInput(WPARAM wParam) {
 
 LRESULT CMainFrame::OnShortcut(WPARAM wParam) {
   auto command = [this](UINT id) { SendMessage(WM_COMMAND, id, 0); };
+  // The periods (the menu's 分析周期 and the wizard's period codes): the K-line page's period
+  // changes as from its own period menu; 1076 is ticks, 1077 .. 1087 the K types from one minute.
+  if (wParam >= 1076 && wParam <= 1087) {
+    const KLINE_TYPE type =
+        wParam == 1076 ? KLINE_TYPE_PK : static_cast<KLINE_TYPE>(KLINE_TYPE_MIN1 + static_cast<int>(wParam - 1077));
+    CRelayhub::UpdateKLTypeChanged(KLINE_MODE_KLINE, type);
+    return 1;
+  }
   switch (static_cast<int>(wParam)) {
     case 1107: command(440); break;
     case 1108: command(441); break;

@@ -33,6 +33,7 @@
 #include "dispatch/Relayhub.h"
 #include "drivers/loader/StockDriverInterFace.h"
 #include "formula/cache/DataCacheEngine.h"
+#include "net/account/Wirebridge.h"
 #include "platform/standins/quotewire/TDXSocket.h"
 #include "store/classify/StockClassify.h"
 #include "store/classify/StockDbClassify.h"
@@ -179,6 +180,7 @@ bool CMainFrame::RunFrameCommand(UINT id, bool probe) {
        }},
       {402, 402, [](CMainFrame& f, UINT) { f.WithStockList([](CStockListView& view) { view.SelectTab(7); }); }},
       {23026, 23126, [](CMainFrame& f, UINT id) { f.OnOutsideLinkCommand(id); }},
+      {403, 403, [](CMainFrame&, UINT) { CWirebridge::OpenKWLChangePwdDialog(); }},
       {404, 404,
        [](CMainFrame&, UINT) {
          if (CStockDriverInterFace::IsSupportDownload()) {

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
@@ -14,6 +15,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QWebEngineView>
+#include <QWebEnginePage>
+#include <QWindow>
 #include <QSocketNotifier>
 #include <QThread>
 #include <algorithm>
@@ -908,6 +911,22 @@ QJsonArray ControlsJson(const CWnd& wnd) {
   return out;
 }
 
+// The rows of the shown lists in a window and its children, owner-drawn and report lists
+// alike: [list count, row count]; a window whose lists are still empty has nothing to show yet.
+void CountListRows(const CWnd& wnd, int& lists, int& rows) {
+  for (const CWnd* child = wnd.GetWindow(GW_CHILD); child != nullptr; child = child->GetWindow(GW_HWNDNEXT)) {
+    if (!child->IsWindowVisible()) continue;
+    if (const auto* special = dynamic_cast<const CSpecialListCtrl*>(child)) {
+      ++lists;
+      if (const auto container = const_cast<CSpecialListCtrl*>(special)->GetDataContainer()) rows += container->GetRowCount();
+    } else if (const auto* report = dynamic_cast<const CXTPReportControl*>(child)) {
+      ++lists;
+      rows += const_cast<CXTPReportControl*>(report)->GetRows()->GetCount();
+    }
+    CountListRows(*child, lists, rows);
+  }
+}
+
 QJsonArray PopupsJson() {
   QJsonArray out;
   const CWnd* main = AfxGetMainWnd();
@@ -927,6 +946,17 @@ QJsonArray PopupsJson() {
       wnd->GetClientRect(&client);
       item["client"] = ScreenRect(wnd, client);
       item["controls"] = ControlsJson(*wnd);
+      int lists = 0;
+      int rows = 0;
+      CountListRows(*wnd, lists, rows);
+      item["list_rows"] = QJsonArray{lists, rows};
+    }
+    // A web page in the window: whether it is still loading and what it shows.
+    if (const auto* web = widget->findChild<QWebEngineView*>(); web != nullptr && web->page() != nullptr) {
+      QJsonObject page;
+      page["loading"] = web->page()->isLoading();
+      page["url"] = web->url().toString();
+      item["web"] = page;
     }
     // An open pop-up menu: its entries with their places.
     if (const auto* menu = qobject_cast<const QMenu*>(widget)) {
@@ -938,10 +968,14 @@ QJsonArray PopupsJson() {
         QJsonObject entry;
         entry["text"] = action->text();
         entry["enabled"] = action->isEnabled();
+        entry["submenu"] = action->menu() != nullptr;
+        if (action->isCheckable()) entry["checked"] = action->isChecked();
         entry["rect"] = QJsonArray{place.left(), place.top(), place.left() + place.width(), place.top() + place.height()};
         entries.append(entry);
       }
       item["menu"] = entries;
+      // A sub-menu's title is the text of the entry that opened it.
+      item["menu_title"] = menu->title();
     }
     out.append(item);
   }
@@ -1229,9 +1263,26 @@ QJsonObject ActiveWindowJson() {
     QJsonObject message;
     message["title"] = box->windowTitle();
     message["text"] = box->text();
+    // Its buttons, left to right on the screen, with their texts and places.
+    QJsonArray buttons;
+    for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
+      if (!button->isVisible()) continue;
+      const QRect place(button->mapToGlobal(QPoint(0, 0)), button->size());
+      QJsonObject entry;
+      entry["text"] = button->text();
+      entry["rect"] = QJsonArray{place.left(), place.top(), place.left() + place.width(), place.top() + place.height()};
+      buttons.append(entry);
+    }
+    message["buttons"] = buttons;
     out["message_box"] = message;
   }
   out["file_dialog"] = qobject_cast<const QFileDialog*>(QApplication::activeModalWidget()) != nullptr;
+  // Where the keys go as the toolkit sees it: the focused window's title and the focused
+  // widget's class, empty when none.
+  const QWindow* keys = QGuiApplication::focusWindow();
+  out["key_window"] = keys != nullptr ? keys->title() : QString();
+  const QWidget* keyWidget = QApplication::focusWidget();
+  out["key_widget"] = keyWidget != nullptr ? QString::fromLatin1(keyWidget->metaObject()->className()) : QString();
   CWnd* active = CWnd::FromHandle(GetActiveWindow());
   if (active == nullptr) return out;
   CXStringT caption;

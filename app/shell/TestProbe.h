@@ -6,7 +6,8 @@
 // is in the page's view and whether a modal dialog holds the frame, the other visible
 // windows with their titles and places (and the shown controls of the program's own with a
 // tree's items, a list view's rows in view and a source editor's text, or the entries of an
-// open pop-up menu), the current page's panes with their window kinds
+// open pop-up menu, the rows of its lists and its web page's loading), the current page's
+// panes with their window kinds
 // and screen rectangles, each chart's stock, mode, period, formula, bars and value range,
 // an extension frame's collapse, buttons and what its panel shows, whether the frame is
 // maximised, the shortcut panel's state and place, the toolbar buttons' places and states,

@@ -545,7 +545,9 @@ UINT RunMenu(HMENU menu, UINT flags, int x, int y) {
   // then still finds the loop.
   QEventLoop loop;
   std::unique_ptr<QWidget> widget(CreateMenuWidget(menu, flags, [&chosen](UINT id) { chosen = id; }));
-  widget->adjustSize();
+  // Its own size: adjustSize() would keep a window within two thirds of the screen, cutting
+  // a long menu's last items off.
+  widget->resize(widget->sizeHint());
   CPoint origin = PopupMenuOrigin(flags, x, y, CSize(widget->sizeHint().width(), widget->sizeHint().height()));
   QPoint topLeft(origin.x, origin.y);
   // Kept on the screen that holds the point, as Win32 does.

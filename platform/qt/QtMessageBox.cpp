@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <algorithm>
 #include <vector>
@@ -47,6 +50,12 @@ class Box : public QMessageBox {
   explicit Box(bool escapable, QWidget* parent) : QMessageBox(parent), m_escapable(escapable) {}
 
  protected:
+  // The keyboard starts on the default button, so that Enter answers it (a box whose default
+  // is its second button would otherwise answer the first).
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    if (QPushButton* button = defaultButton()) button->setFocus(Qt::ActiveWindowFocusReason);
+  }
   void keyPressEvent(QKeyEvent* event) override {
     if (event->key() == Qt::Key_Escape && !m_escapable) {
       event->accept();
@@ -110,12 +119,16 @@ MessageBoxPresenter MakeQtMessageBoxPresenter(DWORD uiThreadId) {
     }
     QWidget* owner = GetWindowThreadId(request.owner) == uiThreadId ? qtlayer::WidgetOf(request.owner) : nullptr;
     std::vector<std::pair<QAbstractButton*, int>> answers;
-    std::unique_ptr<Box> box(MakeBox(request, owner != nullptr ? owner->window() : nullptr, answers));
+    // The owner may go while the box is up (the session ends under it) and take the box, its
+    // child, with it: the box is deleted here only while it still lives.
+    QPointer<Box> box(MakeBox(request, owner != nullptr ? owner->window() : nullptr, answers));
+    const auto release = qScopeGuard([&box] { delete box.data(); });
     box->setWindowModality(Qt::ApplicationModal);
     // A modal run: the owner disabled meanwhile (which also takes the capture back).
     qtlayer::ModalOwnerScope disabled(owner != nullptr ? request.owner : 0);
     ::ReleaseCapture();
     box->exec();  // a nested loop: the queue keeps draining meanwhile
+    if (box.isNull()) return DefaultMessageBoxAnswer(request.type);
     QAbstractButton* clicked = box->clickedButton();
     for (const auto& [button, answer] : answers) {
       if (button == clicked) return answer;

@@ -1138,6 +1138,9 @@ qtlayer::ModalOwnerScope::ModalOwnerScope(HWND owner) {
   if (wnd != nullptr) wnd = wnd->GetTopLevelParent();
   if (wnd == nullptr || !wnd->IsWindowEnabled()) return;
   m_disabled = wnd->m_hWnd;
+  // The control that has the keyboard; disabling the window takes it away.
+  CWnd* focus = CWnd::FromHandle(::GetFocus());
+  if (focus != nullptr && (focus == wnd || focus->GetTopLevelParent() == wnd)) m_focus = focus->m_hWnd;
   wnd->EnableWindow(FALSE);
 }
 
@@ -1147,6 +1150,17 @@ qtlayer::ModalOwnerScope::~ModalOwnerScope() {
   wnd->EnableWindow(TRUE);
   // The box has gone: its owner is the active window again, as in Win32.
   if (g_active == 0 && wnd->IsWindowVisible()) ::SetActiveWindow(m_disabled);
+  // A box whose window had the keyboard leaves it nowhere when it goes (with no window manager
+  // to hand it on): the owner still counted as active takes it back.
+  if (g_active == m_disabled && wnd->IsWindowVisible() && QApplication::activeWindow() == nullptr) {
+    if (QWidget* widget = qtlayer::WidgetOf(m_disabled)) widget->activateWindow();
+  }
+  // ... and the control that had the keyboard has it again, as a dialog's activation gives it
+  // back in Win32: typing goes on where it was.
+  CWnd* focus = CWnd::FromHandle(m_focus);
+  if (focus != nullptr && focus->IsWindowVisible() && focus->IsWindowEnabled() && ::GetActiveWindow() == m_disabled) {
+    focus->SetFocus();
+  }
 }
 
 // ---------------------------------------------------------------- painting

@@ -163,10 +163,17 @@ TEST_F(StockListViewTest, TheMainFramesOperationsShowTheirSectionsInTheirTabs) {
   EXPECT_EQ(tabs.GetCurSel(), 2);
   EXPECT_EQ(RowStocks(*v.GetTabList(2)).front(), Id(u"000001SZ"));
 
-  // Types outside 1-11 and 13-24 change nothing; 7 goes to the first tab under its name.
-  v.ShowStockType(12);
-  v.ShowStockType(25);
+  // Unknown types change nothing; "上证其它" goes to Shanghai's tab, "创业板" to Shenzhen's, each
+  // under its name; 7 goes to the first tab under its name.
+  v.ShowStockType(0);
+  v.ShowStockType(29);
   EXPECT_EQ(tabs.GetCurSel(), 2);
+  v.ShowStockType(28);
+  EXPECT_EQ(tabs.GetCurSel(), 1);
+  EXPECT_EQ(tabs.GetItemText(1), CXStringT(u"创业板"));
+  v.ShowStockType(12);
+  EXPECT_EQ(tabs.GetCurSel(), 0);
+  EXPECT_EQ(tabs.GetItemText(0), CXStringT(u"上证其它"));
   v.ShowStockType(7);
   EXPECT_EQ(tabs.GetCurSel(), 0);
   EXPECT_EQ(tabs.GetItemText(0), CXStringT(StockTypeName[7]));

@@ -303,9 +303,11 @@ TEST_F(MainFrameCommandsTest, IndexPeriodAndCombinationItemsSelectAndSwitchThrou
   Command(417);
   EXPECT_TRUE(Heard().empty());
 
-  // Periods: the K-line page, then the period's shortcut.
+  // Periods: the K-line page, then the period's shortcut, which the K-line charts' period follows.
   Command(428);
+  EXPECT_EQ(CDataCacheEngine::GetKType(KLINE_MODE_KLINE), KLINE_TYPE_PK);
   Command(439);
+  EXPECT_EQ(CDataCacheEngine::GetKType(KLINE_MODE_KLINE), KLINE_TYPE_YEAR);
   EXPECT_EQ(frame.GetActiveViewKind(), 2);
   // (The shortcuts are sent, the page switches posted.)
   EXPECT_EQ(Heard(), (std::vector<std::pair<int, WPARAM>>{{SMT_ShortCut, 1076},
@@ -418,11 +420,12 @@ TEST_F(MainFrameCommandsTest, DialogAndSystemItemsRunWhatTheyNameAndTheTableTake
 
   // Which ids the frame's table takes: the dialogs this program does not have are not in it.
   std::map<UINT, bool> handled;
-  for (UINT id : {394u, 350u, 401u, 402u, 397u, 340u, 399u, 381u, 400u, 357u, 23126u, 23127u, 13024u, 32100u, 32101u}) {
+  for (UINT id : {394u, 350u, 401u, 402u, 397u, 340u, 399u, 381u, 400u, 357u, 403u, 23126u, 23127u, 13024u, 32100u,
+                  32101u}) {
     handled[id] = frame.OnCmdMsg(id, CN_COMMAND, nullptr, true) != FALSE;
   }
   EXPECT_EQ(handled, (std::map<UINT, bool>{{394, true}, {350, true}, {401, true}, {402, true}, {397, true},
-                                           {340, true}, {399, true}, {381, false}, {400, false}, {357, true},
+                                           {340, true}, {399, true}, {381, false}, {400, false}, {357, true}, {403, true},
                                            {23126, true}, {23127, true}, {13024, true}, {32100, true},
                                            {32101, false}}));
 }

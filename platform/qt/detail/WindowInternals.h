@@ -42,6 +42,7 @@ class ModalOwnerScope {
 
  private:
   HWND m_disabled = 0;
+  HWND m_focus = 0;
 };
 
 }  // namespace qtlayer

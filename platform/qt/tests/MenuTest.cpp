@@ -1,6 +1,8 @@
 // Menus: the item model, tracking through the chooser and with the real pop-ups, command
 // updates before showing, and the column pop-up.
 #include <QApplication>
+#include <QFontMetrics>
+#include <QScreen>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -264,6 +266,29 @@ TEST_F(MenuTest, TheRealPopupIsAQMenuAndAClickAnswersTheItem) {
   // At the point, give or take the style's frame.
   EXPECT_NEAR(shownAt.x(), 120, 4);
   EXPECT_NEAR(shownAt.y(), 90, 4);
+}
+
+// A long menu is as tall as its items, also beyond two thirds of the screen: its last item
+// lies inside the window.
+TEST_F(MenuTest, ALongMenuShowsItsLastItemWhole) {
+  CMenu menu;
+  menu.CreatePopupMenu();
+  bool checked = false;
+  QTimer::singleShot(0, [&] {
+    QMenu* shown = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (shown = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+    const QRect last = shown->actionGeometry(shown->actions().back());
+    ASSERT_GT(shown->height(), shown->screen()->availableGeometry().height() * 2 / 3);
+    EXPECT_LE(last.bottom(), shown->rect().bottom());
+    checked = true;
+    shown->close();
+  });
+  // Enough rows for more than two thirds of the screen, fewer than fill it.
+  const int rowHeight = QFontMetrics(QApplication::font()).height();
+  const int rows = QGuiApplication::primaryScreen()->availableGeometry().height() * 4 / 5 / (rowHeight + 8);
+  for (int i = 0; i < rows; ++i) menu.AppendMenu(MF_STRING, 100 + i, u"机构持股一览表");
+  menu.TrackPopupMenu(TPM_RETURNCMD, 10, 0, &owner);
+  EXPECT_TRUE(checked);
 }
 
 // A menu with a column break every 5 items shows its columns side by side.

@@ -73,6 +73,33 @@ TEST_F(MessageBoxTest, TheOwnerIsDisabledWhileTheBoxRunsAndTheBoxTakesInput) {
   EXPECT_TRUE(owner.IsWindowEnabled());
 }
 
+// An owner destroyed while its box is up (the session ended under it) takes the box along:
+// the call comes back with the default answer instead of deleting the box a second time.
+TEST_F(MessageBoxTest, AnOwnerDestroyedWhileItsBoxIsUpEndsTheBoxWithTheDefaultAnswer) {
+  CTestWnd owner;
+  ASSERT_TRUE(owner.Make(nullptr, CRect(0, 0, 300, 200)));
+  WhenShown([&](QMessageBox&) { owner.DestroyWindow(); });
+  EXPECT_EQ(MessageBox(owner.m_hWnd, u"退出程序？", u"Vantora", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// Enter answers the default button, as in Win32, also inside a modal dialog: the keyboard
+// starts on it, not on the first button.
+TEST_F(MessageBoxTest, TheKeyboardStartsOnTheDefaultButton) {
+  CTestWnd owner;
+  ASSERT_TRUE(owner.Make(nullptr, CRect(0, 0, 300, 200)));
+  QString focused;
+  WhenShown([&](QMessageBox& box) {
+    ASSERT_TRUE(PumpUntil([&] { return box.focusWidget() != nullptr; }));
+    focused = qobject_cast<QAbstractButton*>(box.focusWidget()) != nullptr
+                  ? qobject_cast<QAbstractButton*>(box.focusWidget())->text()
+                  : QString();
+    box.reject();
+  });
+  MessageBox(owner.m_hWnd, u"退出程序？", u"Vantora", MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+  EXPECT_EQ(focused, QString::fromUtf8("取消"));
+}
+
 TEST_F(MessageBoxTest, EscapeAnswersCancelAndDoesNothingOnABoxWithoutOne) {
   WhenShown([](QMessageBox& box) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

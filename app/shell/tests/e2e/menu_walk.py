@@ -1,0 +1,515 @@
+#!/usr/bin/env python3
+"""Chooses every item of the main menu's pop-ups and clicks every toolbar button of the running
+terminal with real clicks (xdotool), and checks each one shows something: a window or dialog, a
+message box, a page or list change, a chart's period or formula, the shortcut panel, a pop-up
+menu of its own -- or is shown disabled. A live item that shows nothing fails the walk. What
+opened is closed again (Escape, or the window's close) before the next item; a screenshot is
+taken of each window once it shows its content.
+
+Prints one line per menu and one for the toolbar (the table) and writes them to <table>.
+
+Usage: menu_walk.py <pid> <probe file> <screenshot file> <renders> <scenario> <table> <job>...
+A job is "menu:<caption start>" (one top-level menu) or "toolbar[:<first>-<last>]" (the toolbar's
+buttons in the probe's order, all or the range given)."""
+import ctypes
+import json
+import os
+import signal
+import subprocess
+import sys
+import time
+
+pid = int(sys.argv[1])
+probe_file, shot_file, renders, scenario, table_file = sys.argv[2:7]
+jobs = sys.argv[7:]
+
+# Items that end the program are left to the quitting scenario.
+ENDS_PROGRAM = ("退出",)
+# The toolbar's first button is the application's name, a label without a command.
+LABEL_IDS = (99,)
+# How long a chosen item may take to show its effect on a loaded two-core machine.
+EFFECT_SECONDS = 25
+# Most effects show within a second; an item with none by then is tried once more from another
+# page, where every page item and index has something to change.
+RETRY_SECONDS = 8
+VIEW_NAMES = {1: "报价", 2: "个股", 3: "首页"}
+
+
+class Failed(Exception):
+    pass
+
+
+def alive():
+    try:
+        os.kill(pid, 0)
+    except OSError:
+        raise Failed("the program ended early")
+
+
+def query():
+    try:
+        os.remove(probe_file)
+    except FileNotFoundError:
+        pass
+    alive()
+    os.kill(pid, signal.SIGUSR2)
+    for _ in range(300):
+        if os.path.exists(probe_file) and os.path.getsize(probe_file) > 0:
+            with open(probe_file, encoding="utf-8") as f:
+                return json.load(f)
+        alive()
+        time.sleep(0.05)
+    raise Failed("no answer from the state query")
+
+
+def wait(condition, seconds, what):
+    deadline = time.monotonic() + seconds
+    while True:
+        d = query()
+        if condition(d):
+            return d
+        if time.monotonic() > deadline:
+            raise Failed(f"waited {seconds}s for {what}")
+        time.sleep(0.2)
+
+
+shots = set()
+
+
+def shoot(name):
+    try:
+        os.remove(shot_file)
+    except FileNotFoundError:
+        pass
+    os.kill(pid, signal.SIGUSR1)
+    for _ in range(300):
+        if os.path.exists(shot_file) and os.path.getsize(shot_file) > 0:
+            break
+        alive()
+        time.sleep(0.1)
+    else:
+        raise Failed(f"no screenshot for {name}")
+    safe = "".join(c if c.isalnum() else "_" for c in name)
+    os.replace(shot_file, os.path.join(renders, f"e2e_{scenario}_{safe}.png"))
+    shots.add(safe)
+
+
+def centre(rect):
+    return (rect[0] + rect[2]) // 2, (rect[1] + rect[3]) // 2
+
+
+def click(rect):
+    """A user's click: the pointer comes onto the place, rests a moment so that the control sees
+    it come in, and the button goes down and up."""
+    x, y = centre(rect)
+    subprocess.run(["xdotool", "mousemove", str(x - 2), str(y)], check=True)
+    time.sleep(0.15)
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+
+
+def key(name):
+    subprocess.run(["xdotool", "key", name], check=True)
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("message", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def close_window(title):
+    """The window's close, as a window manager's close button gives it: WM_DELETE_WINDOW to
+    each of the program's shown windows with that title (the test display has no manager)."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                           capture_output=True, text=True).stdout.split()
+    targets = [int(w) for w in found if subprocess.run(["xdotool", "getwindowname", w], capture_output=True,
+                                                       text=True).stdout.strip() == title.strip()]
+    if not targets:
+        return False
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        raise Failed("no display for the window's close")
+    protocols = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    delete = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    for window in targets:
+        event = _Event()
+        event.message.type = 33  # ClientMessage
+        event.message.window = window
+        event.message.message_type = protocols
+        event.message.format = 32
+        event.message.data[0] = delete
+        x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+    return True
+
+
+def menus(d):
+    return [p for p in d["popups"] if "menu" in p]
+
+
+def windows(d):
+    """The titles of the program's shown windows other than the main window, its menus and the
+    account server's rising message."""
+    return sorted(p["title"].strip() for p in d["popups"]
+                  if "menu" not in p and not p["pop_message"] and p["title"])
+
+
+def main_chart(d):
+    for pane in d["panes"]:
+        for chart in pane.get("charts", []):
+            if chart.get("main") and chart.get("visible"):
+                return (chart.get("mode"), chart.get("period"), chart.get("formula_name"))
+    return None
+
+
+def state(d):
+    """What a chosen item may change, as a comparable dict."""
+    ql = d["quote_list"]
+    tab = None
+    if ql.get("visible") and 0 <= ql.get("current", -1) < len(ql.get("tabs", [])):
+        tab = (ql["tabs"][ql["current"]]["caption"], ql.get("rows"))
+    box = d["active_window"].get("message_box")
+    return {
+        "windows": windows(d),
+        "message": (box["title"], box["text"]) if box else None,
+        "file": d["active_window"].get("file_dialog", False),
+        "modal": d.get("modal"),
+        "view": d.get("view"),
+        "page": (d["page"].get("id"), d["page"].get("kind")),
+        "stock": d["stock"]["id"],
+        "list": tab,
+        "zoomed": d.get("frame_zoomed"),
+        "panel": (d["panel"]["state"], d["panel"].get("page"), d["panel"].get("main_force_page")),
+        "chart": main_chart(d),
+        "wizard": d.get("wizard"),
+        "menus": len(menus(d)),
+        "template": d.get("template"),
+    }
+
+
+def describe(before, after, d):
+    """The change from one state to the other in a few words."""
+    words = []
+    for title in after["windows"]:
+        if title not in before["windows"]:
+            words.append(f"dlg {title}")
+    if after["message"] and after["message"] != before["message"]:
+        words.append(f"msg {after['message'][1][:18]}")
+    if after["file"] and not before["file"]:
+        words.append("file dlg")
+    if after["view"] != before["view"] or after["page"] != before["page"]:
+        # The stock pages are named by their page; the quote list and the home page by their view.
+        page = f"/{d['page'].get('name', '').strip()}" if after["view"] == 2 else ""
+        words.append(f"page {VIEW_NAMES.get(after['view'], after['view'])}{page}")
+    if after["template"] != before["template"]:
+        words.append(f"tpl {d['template_name']}")
+    if after["list"] != before["list"] and after["list"]:
+        words.append(f"list {after['list'][0]}")
+    if after["stock"] != before["stock"]:
+        words.append(d["stock"].get("code", str(after["stock"])))
+    if after["chart"] != before["chart"] and after["chart"] and before["chart"] and \
+            after["view"] == before["view"]:
+        mode, period, formula = after["chart"]
+        words.append(f"chart {formula} p{period}")
+    if after["zoomed"] != before["zoomed"]:
+        words.append("zoomed" if after["zoomed"] else "restored")
+    if after["panel"] != before["panel"]:
+        words.append(f"panel {after['panel'][0]}")
+    if after["menus"] > before["menus"]:
+        words.append("menu")
+    if after["wizard"] != before["wizard"]:
+        words.append("wizard")
+    return " ".join(words) if words else "?"
+
+
+def settled(before, allow_menu):
+    """The state changed and the change holds still (a page switch passes through states); the
+    menu the item was chosen from has closed, unless the change looked for is a menu."""
+    last = [None]
+
+    def check(d):
+        now = state(d)
+        if now == before or (not allow_menu and (d.get("popup") or menus(d))):
+            last[0] = None
+            return False
+        ok = now == last[0]
+        last[0] = now
+        return ok
+    return check
+
+
+faults = []
+
+
+def back(before):
+    """Whether the windows, message boxes and modal state are as before the item."""
+    def check(d):
+        now = state(d)
+        return now["windows"] == before["windows"] and now["message"] == before["message"] \
+            and now["modal"] == before["modal"] and now["file"] == before["file"] and not now["wizard"]
+    return check
+
+
+def close_what_opened(before, label):
+    """Closes the window, dialog or message box the item opened; pages stay. A modal dialog or a
+    message box closes on Escape; a dialog that asks before it goes (the login dialog asks whether
+    to leave) gets its question answered with a click on the question's first button (确定). A
+    modeless window gets the window's close, as from its caption's close button."""
+    for _ in range(3):
+        d = query()
+        if back(before)(d):
+            return d
+        now = state(d)
+        if not now["modal"] and not now["message"] and not now["file"] and not now["wizard"]:
+            for title in now["windows"]:
+                if title not in before["windows"]:
+                    close_window(next(p["title"] for p in d["popups"] if p["title"].strip() == title))
+            try:
+                return wait(back(before), 15, f"what {label} opened to close")
+            except Failed:
+                continue
+        asked = now["message"]
+        key("Escape")
+        d = wait(lambda d: back(before)(d) or (state(d)["message"] and state(d)["message"] != asked),
+                 15, f"what {label} opened to close on Escape")
+        if back(before)(d):
+            return d
+        buttons = sorted(d["active_window"]["message_box"]["buttons"], key=lambda b: b["rect"][0])
+        click(buttons[0]["rect"])
+        try:
+            return wait(back(before), 15, f"what {label} opened to close after its question")
+        except Failed:
+            pass
+    raise Failed(f"what {label} opened does not close")
+
+
+def filled(before):
+    """Whether the windows the item opened show their content: each list in them has rows and a
+    web page has finished loading."""
+    def check(d):
+        for p in d["popups"]:
+            if "menu" in p or p["pop_message"] or not p["title"] or p["title"].strip() in before["windows"]:
+                continue
+            lists, rows = p.get("list_rows", [0, 0])
+            if lists and not rows:
+                return False
+            web = p.get("web")
+            if web and (web["loading"] or not web["url"]):
+                return False
+        return True
+    return check
+
+
+empties = []
+
+
+def choose(label, do_click, shot_name, allow_menu=False, list_item=None):
+    """Runs the click that chooses an item and waits for its effect; returns its description."""
+    started = time.monotonic()
+    before_d = query()
+    before = state(before_d)
+    # An item chosen from an open menu is judged against the state without that menu.
+    if not allow_menu:
+        before["menus"] = 0
+    do_click()
+    retried = False
+    try:
+        try:
+            d = wait(settled(before, allow_menu), RETRY_SECONDS, f"{label} to show something")
+        except Failed:
+            # An item that shows what is already shown (深证综指 after 深证成份, both one index;
+            # 首页 on the home page) is chosen again from another page.
+            close_menus()
+            go_elsewhere()
+            before = state(query())
+            if not allow_menu:
+                before["menus"] = 0
+            do_click()
+            d = wait(settled(before, allow_menu), EFFECT_SECONDS, f"{label} to show something")
+            retried = True
+    except Failed:
+        faults.append(label)
+        print(f"  {label}: FAULT, nothing changed from {before}", flush=True)
+        close_menus()
+        return "FAULT: live, shows nothing"
+    after = state(d)
+    text = describe(before, after, d) + (" (from another page)" if retried else "")
+    # A quote menu's item shows its own list: its name is the list tab's caption.
+    if list_item and (not after["list"] or after["list"][0] != list_item):
+        faults.append(label)
+        text = f"FAULT: {text}, not the list {list_item}"
+    print(f"  {label}: {text} ({time.monotonic() - started:.1f}s)", flush=True)
+    if after["windows"] != before["windows"] or after["message"] or after["file"]:
+        if not filled(before)(d):
+            try:
+                wait(filled(before), 20, f"the window of {label} to fill")
+            except Failed:
+                text += " EMPTY"
+                empties.append(label)
+        shoot(shot_name)
+        close_what_opened(before, label)
+    return text
+
+
+def go_elsewhere():
+    """Another page than the one shown: the home page with the toolbar's 首页 button, or from the
+    home page the quote list with F12."""
+    d = query()
+    if d.get("view") == 3:
+        key("F12")
+        wait(lambda d: d.get("view") == 1, 30, "the quote list")
+        return
+    click([b for b in d["toolbar"] if b["id"] == 1243][0]["rect"])
+    wait(lambda d: d.get("view") == 3, 30, "the home page")
+
+
+def close_menus():
+    for _ in range(5):
+        if not menus(query()) and not query().get("popup"):
+            return
+        key("Escape")
+        time.sleep(0.2)
+
+
+def open_top(caption):
+    d = query()
+    entry = [m for m in d["menu"] if m["caption"].startswith(caption)]
+    if not entry:
+        raise Failed(f"no top-level menu {caption}")
+    click(entry[0]["rect"])
+    d = wait(lambda d: any(not m.get("menu_title") or m["menu_title"] == entry[0]["caption"] for m in menus(d))
+             and menus(d), 15, f"the {caption} menu")
+    return menus(d)[0]["menu"]
+
+
+def open_sub(caption, text):
+    entries = open_top(caption)
+    item = [e for e in entries if e["text"] == text][0]
+    click(item["rect"])
+    d = wait(lambda d: any(m.get("menu_title") == text for m in menus(d)), 15, f"the {text} sub-menu")
+    return [m for m in menus(d) if m.get("menu_title") == text][0]["menu"]
+
+
+def short(text):
+    return text.split("\t")[0].replace("(&", "(").replace("&", "")
+
+
+def walk_menu(caption):
+    # The market and board menus: each item shows its own list in the quote list.
+    lists = caption.startswith(("上证报价", "深证报价", "板块分类报价"))
+    close_menus()
+    entries = open_top(caption)
+    close_menus()
+    results = []
+    for index, entry in enumerate(entries):
+        name = short(entry["text"])
+        if any(word in name for word in ENDS_PROGRAM):
+            results.append(f"{name}(not chosen: ends the program)")
+            continue
+        if not entry["enabled"]:
+            results.append(f"{name}(dis)")
+            continue
+        if entry["submenu"]:
+            sub = open_sub(caption, entry["text"])
+            close_menus()
+            # A long generated list: its first entry stands for the others; a fixed sub-menu has
+            # every entry chosen.
+            generated = len(sub) > 15 or caption.startswith("板块")
+            picks = [0] if generated else range(len(sub))
+            parts = []
+            for k in picks:
+                sub_name = short(sub[k]["text"])
+                if not sub[k]["enabled"]:
+                    parts.append(f"{sub_name}(dis)")
+                    continue
+
+                def do_click(k=k):
+                    items = open_sub(caption, entry["text"])
+                    click(items[k]["rect"])
+                parts.append(f"{sub_name}({choose(f'{caption}/{name}/{sub_name}', do_click, f'{caption}_{name}_{k}', list_item=sub_name if lists else None)})")
+            head = f"{name}▸{len(sub)} entries, 1st " if generated else f"{name}▸"
+            results.append(head + " · ".join(parts))
+            continue
+
+        def do_click(index=index):
+            items = open_top(caption)
+            click(items[index]["rect"])
+        results.append(f"{name}({choose(f'{caption}/{name}', do_click, f'{caption}_{index}', list_item=name if lists else None)})")
+    line = f"{short(caption)}: " + " · ".join(results)
+    return line
+
+
+def walk_toolbar(first, last):
+    d = query()
+    buttons = [b for b in d["toolbar"] if b["visible"]][first:last + 1]
+    results = []
+    for button in buttons:
+        name = button["caption"].strip()
+        if button["id"] in LABEL_IDS:
+            # Clicked as well: a label changes nothing, and the next answers show it.
+            before = state(query())
+            click(button["rect"])
+            changed = [describe(before, state(d), d) for d in (query(), query(), query()) if state(d) != before]
+            results.append(f"{name}(label{', ' + changed[-1] if changed else ''})")
+            continue
+        if not button["enabled"]:
+            results.append(f"{name}(dis)")
+            continue
+
+        def do_click(button=button):
+            now = [b for b in query()["toolbar"] if b["id"] == button["id"] or b["caption"] == button["caption"]]
+            click(now[0]["rect"])
+        text = choose(f"toolbar/{name}", do_click, f"tb_{button['id']}", allow_menu=True)
+        # A button whose whole face opens a menu: its first entry is chosen too.
+        d = query()
+        if menus(d):
+            items = menus(d)[0]["menu"]
+            count = len(items)
+            first_item = items[0]
+            text = f"menu {count}, 1st {short(first_item['text'])}: " + choose(
+                f"toolbar/{name}/{short(first_item['text'])}", lambda: click(first_item["rect"]), f"tb_{button['id']}_1")
+        results.append(f"{name}({text})")
+    return "工具栏: " + " · ".join(results)
+
+
+def main():
+    lines = []
+    try:
+        for job in jobs:
+            if job.startswith("menu:"):
+                lines.append(walk_menu(job[5:]))
+            elif job.startswith("toolbar"):
+                first, last = 0, 10 ** 6
+                if ":" in job:
+                    first, last = (int(x) for x in job.split(":")[1].split("-"))
+                lines.append(walk_toolbar(first, last))
+            print(lines[-1], flush=True)
+    except Failed as error:
+        for line in lines:
+            print(line)
+        print(f"FAILED: {error}")
+        return 1
+    with open(table_file, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+    if empties:
+        print("windows still empty when shot: " + ", ".join(empties))
+    if faults:
+        print("FAILED: live items that show nothing: " + ", ".join(faults))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
