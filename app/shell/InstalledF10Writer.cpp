@@ -34,7 +34,7 @@ void Write(InstalledF10Source source, std::vector<int32_t> stocks) {
   bool stopped = false;
   try {
     // Stocks that have a record keep it (it may be newer than the installed one); the others
-    // are those of a fresh installation, or those a run killed or stopped part-way never
+    // are those of a fresh installation, or those a run killed or stopped midway never
     // reached.
     for (const int32_t stockId : CStockDbF10::StocksWithoutRecord(stocks)) {
       if (writer.stop) {

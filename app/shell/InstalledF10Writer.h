@@ -1,7 +1,7 @@
 // The company information an installation comes with: at every start the start-up has the
 // quote-server library's record of each listed stock that the F10 table lacks written on a
 // worker (every stock in a fresh installation; after a start whose run was killed or closed
-// part-way, the rest), one stock at a time, through the dispatch centre as any record from the
+// midway, the rest), one stock at a time, through the dispatch centre as any record from the
 // quote server goes (the table keeps it and an open company-information window showing
 // that stock hears of it). Packing the records takes seconds for a whole market, which the
 // start-up does not wait for.

@@ -18,8 +18,8 @@
 // buttons, classes and progress, the ranking requests the simulated extended-data server
 // has read, the active window's caption and focused control with a message box that is up,
 // the account server's connection with the marquee and pop-up messages kept, and the
-// counters that parts of the program registered, and the home page's panes with their rows. The file is written beside and renamed, so
-// a reader never sees half of it.
+// counters that the program's modules registered, and the home page's panes with their
+// rows. The file is written beside and renamed, so a reader never sees half of it.
 //
 // Without the variable nothing is installed. The probe only reads program state.
 // UI thread only (counters are read on the UI thread, when the file is written).

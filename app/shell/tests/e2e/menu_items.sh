@@ -4,29 +4,29 @@
 # window or dialog (a screenshot of each, then closed again), a message box, a page, a list, a
 # chart's period, the shortcut panel, a menu of its own -- or is shown disabled; a live item
 # that shows nothing fails the scenario. Items that end the program are left to quit_restart.sh.
-# The system part ends with the login dialog's question on leaving: Enter answers its default.
-# The walk is split in three parts that ctest runs side by side, each on a display and in a
-# program folder of its own; each part prints its lines of the table of items and results.
+# The system group ends with the login dialog's question on leaving: Enter answers its default.
+# The walk is split in three groups that ctest runs side by side, each on a display and in a
+# program folder of its own; each group prints its lines of the table of items and results.
 # Usage: menu_items.sh <program> <renders folder> system|links|quotes
 set -euo pipefail
 program=$1
 renders=$2
-part=$3
-case "$part" in
+group=$3
+case "$group" in
   system) jobs=("menu:系统" "menu:功能" "menu:公式" "menu:帮助") ;;
   links) jobs=("menu:专业数据" "menu:万拓资讯") ;;
   quotes) jobs=("menu:上证报价" "menu:深证报价" "menu:板块分类报价" "toolbar") ;;
-  *) echo "unknown part $part"; exit 2 ;;
+  *) echo "unknown group $group"; exit 2 ;;
 esac
-. "$(dirname "$0")/program_folder.sh" "menu_items_$part"
-. "$(dirname "$0")/session.sh" "menu_items_$part"
+. "$(dirname "$0")/program_folder.sh" "menu_items_$group"
+. "$(dirname "$0")/session.sh" "menu_items_$group"
 
 start_display
 start_program
-table="$renders/e2e_menu_items_${part}_table.md"
-python3 "$(dirname "$0")/menu_walk.py" "$pid" "$probe_file" "$shot" "$renders" "menu_items_$part" "$table" \
+table="$renders/e2e_menu_items_${group}_table.md"
+python3 "$(dirname "$0")/menu_walk.py" "$pid" "$probe_file" "$shot" "$renders" "menu_items_$group" "$table" \
   "${jobs[@]}" || fail "the walk over ${jobs[*]}"
-if [ "$part" = system ]; then
+if [ "$group" = system ]; then
   # The login dialog asks before it goes; Enter answers the question's default, 取消, and
   # the account box has the keyboard again: typing goes on there.
   login="[p for p in d['popups'] if p['title'] == '登录服务器']"
@@ -52,4 +52,4 @@ fi
 echo "--- table ---"
 cat "$table"
 stop_program
-echo "screenshots: $renders/e2e_menu_items_${part}_*.png"
+echo "screenshots: $renders/e2e_menu_items_${group}_*.png"

@@ -428,19 +428,19 @@ def walk_menu(caption):
             # every entry chosen.
             generated = len(sub) > 15 or caption.startswith("板块")
             picks = [0] if generated else range(len(sub))
-            parts = []
+            choices = []
             for k in picks:
                 sub_name = short(sub[k]["text"])
                 if not sub[k]["enabled"]:
-                    parts.append(f"{sub_name}(dis)")
+                    choices.append(f"{sub_name}(dis)")
                     continue
 
                 def do_click(k=k):
                     items = open_sub(caption, entry["text"])
                     click(items[k]["rect"])
-                parts.append(f"{sub_name}({choose(f'{caption}/{name}/{sub_name}', do_click, f'{caption}_{name}_{k}', list_item=sub_name if lists else None)})")
+                choices.append(f"{sub_name}({choose(f'{caption}/{name}/{sub_name}', do_click, f'{caption}_{name}_{k}', list_item=sub_name if lists else None)})")
             head = f"{name}▸{len(sub)} entries, 1st " if generated else f"{name}▸"
-            results.append(head + " · ".join(parts))
+            results.append(head + " · ".join(choices))
             continue
 
         def do_click(index=index):
