@@ -41,7 +41,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using simmarket::CSimMarket;
 
-constexpr int kStocks = 50;              // securities: the 22 indexes and 28 stocks
+constexpr int kStocks = 50;              // securities: the 26 indexes and 24 stocks
 constexpr double kRoundsPerSecond = 100;  // 5,000 quotes a second
 constexpr int kChartStock = 2;            // the first stock after the first two indexes
 constexpr double kFrameMs = 16;

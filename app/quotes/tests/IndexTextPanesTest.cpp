@@ -5,12 +5,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/quotes/RealTimeIndexTextWnd.h"
+#include "app/quotes/RealTimeTextWnd.h"
 #include "app/quotes/StockPanelWndTypes.h"
 #include "app/quotes/tests/StockPanelsTestSupport.h"
 #include "app/shell/WndTypeCatalogue.h"
 #include "drivers/twoway/tests/SimulatedStockList.h"
+#include "platform/core/Encoding.h"
+#include "platform/qt/testing/RecordingDC.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/tests/MarketTestData.h"
 
@@ -150,11 +156,22 @@ TEST_F(IndexTextPanesTest, OverTheSimulatedMarketEveryLineOfBothExchangesIsFille
   CXStringT name;
   ASSERT_TRUE(CMarketMemoryDb::GetStockName(Id(u"000009SZ"), name));
   EXPECT_NE(Text(name), u"上证380");
+  ASSERT_TRUE(CMarketMemoryDb::GetStockName(Id(u"000001SZ"), name));
+  EXPECT_NE(Text(name), u"上证指数");
 
   CRealTimeIndexTextWnd text;
   CRealTimeIndexTextWnd2 list;
+  CRealTimeTextWnd panel;
   Show(text, CRect(0, 0, 260, 420), 5);
   Show(list, CRect(260, 0, 520, 420), 6);
+  Show(panel, CRect(520, 0, 780, 600), 7);
+  // The quote panel's two tables of an index's page: Shanghai's ten, then Shenzhen's.
+  const std::pair<const char16_t*, std::u16string> kIndexTables[] = {
+      {u"1B0007SH", u"上证180"},  {u"1B0016SH", u"上证50"},   {u"000009SH", u"上证380"}, {u"000001SH", u"上证指数"},
+      {u"1A0002SH", u"A股指数"},  {u"1A0003SH", u"B股指数"},  {u"1B0009SH", u"国债指数"}, {u"1B0008SH", u"基金指数"},
+      {u"1B0010SH", u"企债指数"}, {u"000018SH", u"180金融"},  {u"399300SZ", u"沪深100"},  {u"399001SZ", u"深圳成指"},
+      {u"399107SZ", u"深证A指"},  {u"399108SZ", u"深证B指"},  {u"399002SZ", u"成分A指"},  {u"399003SZ", u"成分B指"},
+      {u"399106SZ", u"深证综指"}, {u"399004SZ", u"深证100R"}, {u"399005SZ", u"中小板指"}, {u"399006SZ", u"创业板指"}};
   struct Exchange {
     const char16_t* index;
     const char16_t* a;
@@ -186,6 +203,27 @@ TEST_F(IndexTextPanesTest, OverTheSimulatedMarketEveryLineOfBothExchangesIsFille
       EXPECT_EQ(Caption(list.m_lines, i), exchange.names[i]);
       EXPECT_GT(list.m_lines[i].dValue, 0) << i;
     }
+    // The quote panel of the index: both tables, each row its index's price, none "--".
+    CRecordingDC dc(260, 600);
+    panel.OnDraw(&dc);
+    const std::vector<CDrawRecord> drawn = dc.Find("DrawText");
+    for (const auto& [code, caption] : kIndexTables) {
+      std::vector<std::u16string> cell;
+      for (const CDrawRecord& c : drawn) {
+        if (std::u16string(c.text.begin(), c.text.end()) != caption) continue;
+        for (const CDrawRecord& r : drawn) {
+          if (r.rect == c.rect && r.text != c.text) cell.emplace_back(r.text.begin(), r.text.end());
+        }
+      }
+      ASSERT_EQ(cell.size(), 2u) << Utf16ToUtf8(caption);  // the price and the change
+      ASSERT_NE(cell[0], u"--") << Utf16ToUtf8(code);
+      EXPECT_NEAR(std::stod(Utf16ToUtf8(cell[0])), quoteOf(code).m_fNewPrice, 5e-3) << Utf16ToUtf8(code);
+      EXPECT_NE(cell[1], u"--") << Utf16ToUtf8(code);
+    }
+    panel.InvalidateWindow();
+    vt::test::PumpPending();
+    vt::test::RenderToPng(panel, shanghai ? "quote_panel_index_simulated_shanghai"
+                                          : "quote_panel_index_simulated_shenzhen");
     // A stock of the exchange whose order book came, stored as the quote driver stores it.
     const CRealtimeMemoryDb::RecordPtr stored = CRealtimeMemoryDb::GetRealTime(Id(exchange.stock));
     tag_REALTIME_STRUCT book;

@@ -96,8 +96,10 @@ std::u16string MakeName(uint64_t seed, int stock, int variant) {
 // than the exchange's composite; bond and B-share indexes least. A later index follows its
 // exchange's main index (position 0 or 1) by the share `tracking` of its daily and minute
 // moves, so an exchange's indexes keep near one another over the years; `swing` scales
-// the size of its moves (the bond indexes barely move). The A- and B-share indexes split
-// the composite's hands between them (SimStock::volumeShare).
+// the size of its moves (the bond indexes barely move). Shanghai's A- and B-share indexes
+// split the composite's hands between them (SimStock::volumeShare); the Shenzhen composite
+// sums its A- and B-share indexes' hands (SimStock::volumeParts). Either way no hand is
+// counted twice in a composite the quote decoder sums from its two parts.
 struct IndexListing {
   char letter;  // second market letter: 'H' Shanghai, 'Z' Shenzhen
   const char* code;
@@ -109,6 +111,7 @@ struct IndexListing {
   float swing = 1;
   float volumeShare = 0;
   bool volumeRest = false;
+  std::array<int, 2> volumeParts = {-1, -1};  // into kIndexes
 };
 constexpr IndexListing kIndexes[] = {
     {'H', "1A0001", u"上证指数", 3000, 2000000},
@@ -133,6 +136,12 @@ constexpr IndexListing kIndexes[] = {
     {'Z', "399004", u"深证100R", 5500, 900000, 1, 0.95f},
     {'Z', "399007", u"深证300", 4000, 1500000, 1, 0.95f},
     {'Z', "399008", u"中小300", 1300, 500000, 1, 0.85f, 1.2f},
+    // The composite under its six-digit code: the same moves and the same hands as 1A0001.
+    {'H', "000001", u"上证指数", 3000, 2000000, 0, 1, 1, 1},
+    {'H', "000018", u"180金融", 5200, 150000, 0, 0.8f, 1.2f},
+    {'Z', "399300", u"沪深100", 3600, 1000000, 1, 0.9f},
+    // The Shenzhen composite trades what its A- and B-share indexes (399107, 399108) do together.
+    {'Z', "399106", u"深证综指", 1950, 2458000, 1, 0.99f, 1, 0, false, {7, 8}},
 };
 static_assert(std::size(kIndexes) == CSimMarket::kIndexCount);
 
@@ -231,7 +240,11 @@ CSimMarket::CSimMarket(const SimOptions& options) : m_options(options) {
   SetRate(m_options.roundsPerSecond, m_options.maxRounds);
   const uint64_t seed = m_options.seed;
 
-  const auto addIndex = [this](const IndexListing& listing) {
+  // The position of the index listed at `listing`: the first two before the stocks.
+  const auto positionOf = [this](int listing) {
+    return listing < 2 ? listing : 2 + m_options.stockCount + (listing - 2);
+  };
+  const auto addIndex = [this, &positionOf](const IndexListing& listing) {
     SimStock index;
     index.market[1] = listing.letter;
     index.code = listing.code;
@@ -243,6 +256,9 @@ CSimMarket::CSimMarket(const SimOptions& options) : m_options(options) {
     index.swing = listing.swing;
     index.volumeShare = listing.volumeShare;
     index.volumeRest = listing.volumeRest;
+    for (size_t i = 0; i < index.volumeParts.size(); ++i) {
+      if (listing.volumeParts[i] >= 0) index.volumeParts[i] = positionOf(listing.volumeParts[i]);
+    }
     m_stocks.push_back(index);
   };
   addIndex(kIndexes[0]);
@@ -406,6 +422,9 @@ double CSimMarket::MoveNoise(int stock, int day, uint64_t draw) const {
 
 float CSimMarket::MinuteVolume(int stock, int day, int minute) const {
   const SimStock& s = m_stocks[static_cast<size_t>(stock)];
+  if (s.volumeParts[0] >= 0) {
+    return MinuteVolume(s.volumeParts[0], day, minute) + MinuteVolume(s.volumeParts[1], day, minute);
+  }
   if (s.volumeShare > 0 && s.leader >= 0) {
     const float whole = MinuteVolume(s.leader, day, minute);
     const float part = static_cast<float>(std::round(whole * static_cast<double>(s.volumeShare)));

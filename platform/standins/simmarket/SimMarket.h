@@ -1,5 +1,5 @@
 // The simulated market that both stand-ins for the makers' libraries serve: about 5,000
-// stocks of Shanghai and Shenzhen with 22 well-known indexes, ten years of day bars, the
+// stocks of Shanghai and Shenzhen with 26 well-known indexes, ten years of day bars, the
 // recent 5-minute bars, the minutes of the running session, order books, former names,
 // industries, concepts, ex-rights events and finance records.
 //
@@ -58,6 +58,9 @@ struct SimStock {
   // A- and B-share indexes trade exactly what the composite does. 0: its own volume.
   float volumeShare = 0;
   bool volumeRest = false;
+  // A composite of two other indexes (its A- and B-share indexes), -1: none: its minute
+  // volume is the sum of theirs, so it trades what its parts do.
+  std::array<int, 2> volumeParts = {-1, -1};
 };
 
 // One bar or minute: prices in yuan, volume in hands, amount in yuan.
@@ -100,7 +103,7 @@ class SIMMARKET_EXPORT CSimMarket {
   static constexpr int kMinutesPerDay = 241;
   static constexpr int kMaxStocks = 6000;
   // The indexes: two before the stocks (positions 0 and 1), the rest after them.
-  static constexpr int kIndexCount = 22;
+  static constexpr int kIndexCount = 26;
   // Faster than this the feed would only queue rounds the receiver cannot take.
   static constexpr double kMaxRoundsPerSecond = 1000;
 

@@ -157,7 +157,7 @@ TEST(SimMarketTest, TheWellKnownIndexesFollowTheStocksAndTheirExchangesMainIndex
   SimOptions options = Small(9);
   options.stockCount = 700;  // Shenzhen stocks up to 000350
   const CSimMarket market(options);
-  ASSERT_EQ(market.Stocks().size(), 722u);
+  ASSERT_EQ(market.Stocks().size(), 726u);
   struct Case {
     const char* full;
     const char16_t* name;
@@ -167,7 +167,8 @@ TEST(SimMarketTest, TheWellKnownIndexesFollowTheStocksAndTheirExchangesMainIndex
       {"399108SZ", u"深证B指"}, {"1B0007SH", u"上证180"}, {"1B0016SH", u"上证50"},   {"000009SH", u"上证380"},
       {"000132SH", u"上证100"}, {"000133SH", u"上证150"}, {"1B0009SH", u"国债指数"}, {"1B0008SH", u"基金指数"},
       {"1B0010SH", u"企债指数"}, {"399002SZ", u"成分A指"}, {"399003SZ", u"成分B指"},  {"399004SZ", u"深证100R"},
-      {"399007SZ", u"深证300"}, {"399008SZ", u"中小300"},
+      {"399007SZ", u"深证300"}, {"399008SZ", u"中小300"}, {"000001SH", u"上证指数"}, {"000018SH", u"180金融"},
+      {"399300SZ", u"沪深100"}, {"399106SZ", u"深证综指"},
   };
   int position = 704;
   for (const Case& c : cases) {
@@ -186,7 +187,7 @@ TEST(SimMarketTest, TheWellKnownIndexesFollowTheStocksAndTheirExchangesMainIndex
     ++position;
   }
   // An A-share index keeps near its exchange's main index over the whole history.
-  for (const auto& [follower, leader] : {std::pair{705, 0}, {707, 1}}) {
+  for (const auto& [follower, leader] : {std::pair{705, 0}, {707, 1}, {725, 1}}) {
     const double start = market.LastClose(follower, 0) / market.LastClose(leader, 0);
     const double end = market.DayBar(follower, 300).close / market.DayBar(leader, 300).close;
     EXPECT_NEAR(end / start, 1.0, 0.1) << follower;
@@ -198,15 +199,29 @@ TEST(SimMarketTest, TheWellKnownIndexesFollowTheStocksAndTheirExchangesMainIndex
   EXPECT_FLOAT_EQ(shareA.volume + shareB.volume, composite.volume);
   EXPECT_FLOAT_EQ(shareA.amount + shareB.amount, composite.amount);
   EXPECT_LT(shareB.volume, composite.volume / 100);
-  // Six digits shared: the stock 000009SZ and the index 000009SH.
-  const int stock = market.FindStock("SZ", "000009");
-  const int index = market.FindStock("SH", "000009");
-  ASSERT_GE(stock, 2);
-  EXPECT_FALSE(market.Stocks()[stock].index);
-  EXPECT_NE(market.StockId(stock), market.StockId(index));
-  EXPECT_EQ(market.FindStock(market.StockId(index)), index);
-  EXPECT_EQ(market.FindBareCode("000009", false), stock);
-  EXPECT_EQ(market.FindBareCode("000009", true), stock);
+  // 000001SH is the composite under its six-digit code: the same minute, price and hands.
+  const simmarket::SimQuote same = market.Quote(722, 300, 150);
+  EXPECT_EQ(same.price, composite.price);
+  EXPECT_EQ(same.volume, composite.volume);
+  EXPECT_EQ(same.amount, composite.amount);
+  EXPECT_EQ(market.DayBar(722, 120).close, market.DayBar(0, 120).close);
+  // The Shenzhen composite trades what its A- and B-share indexes do together.
+  const simmarket::SimQuote shenzhen = market.Quote(725, 300, 150);
+  EXPECT_FLOAT_EQ(market.Quote(707, 300, 150).volume + market.Quote(708, 300, 150).volume, shenzhen.volume);
+  EXPECT_FLOAT_EQ(market.DayBar(707, 300).volume + market.DayBar(708, 300).volume, market.DayBar(725, 300).volume);
+  // Six digits shared: the stocks 000009SZ, 000001SZ and 000018SZ and the Shanghai indexes
+  // of the same digits; a bare code is the stock's.
+  for (const char* code : {"000009", "000001", "000018"}) {
+    const int stock = market.FindStock("SZ", code);
+    const int index = market.FindStock("SH", code);
+    ASSERT_GE(stock, 2) << code;
+    EXPECT_FALSE(market.Stocks()[stock].index);
+    EXPECT_TRUE(market.Stocks()[index].index);
+    EXPECT_NE(market.StockId(stock), market.StockId(index));
+    EXPECT_EQ(market.FindStock(market.StockId(index)), index);
+    EXPECT_EQ(market.FindBareCode(code, false), stock) << code;
+    EXPECT_EQ(market.FindBareCode(code, true), stock) << code;
+  }
   EXPECT_EQ(market.FindBareCode("600000", true), market.FindStock("SH", "600000"));
   EXPECT_EQ(market.FindBareCode("1A0002", false), 705);
   EXPECT_EQ(market.FindBareCode("1A0002", true), -1);

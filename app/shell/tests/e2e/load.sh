@@ -30,8 +30,8 @@ renders=$2
 # thread for a good part of a second, so it must not fall into the measured minute); the
 # test takes its own at the end.
 export VANTORA_SCREENSHOT_DELAY=1
-# 28 stocks and the 22 indexes, at 100 rounds a second; a fixed first session day.
-export VANTORA_SIM_STOCKS=28 VANTORA_SIM_RATE=100 VANTORA_SIM_DATE=20260302
+# 24 stocks and the 26 indexes, at 100 rounds a second; a fixed first session day.
+export VANTORA_SIM_STOCKS=24 VANTORA_SIM_RATE=100 VANTORA_SIM_DATE=20260302
 export VANTORA_PROBE="$home/probe.json"
 
 status=0
@@ -41,7 +41,7 @@ import json, os, signal, statistics, subprocess, sys, time
 program, shot, renders = sys.argv[1:4]
 probe_file = os.environ["VANTORA_PROBE"]
 stocks = int(os.environ["VANTORA_SIM_STOCKS"])
-securities = stocks + 22  # a round quotes every security, the indexes with the stocks
+securities = stocks + 26  # a round quotes every security, the indexes with the stocks
 quotes_per_second = securities * 100
 load_seconds = 60
 warm_up_seconds = 15
