@@ -1557,11 +1557,11 @@ void PauseBeforeReplace(const std::string& path) {
   }
   // The marker last: once a test sees it, the probe's answer and the screenshot are there.
   const QString marker = pause.probeFile + ".paused";
-  QFile out(marker + ".part");
+  QFile out(marker + ".new");
   if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     out.write(QByteArray::fromStdString(path));
     out.close();
-    QFile::rename(marker + ".part", marker);
+    QFile::rename(marker + ".new", marker);
   }
   for (;;) ::pause();
 }

@@ -99,7 +99,7 @@ std::u16string MakeName(uint64_t seed, int stock, int variant) {
 // the size of its moves (the bond indexes barely move). Shanghai's A- and B-share indexes
 // split the composite's hands between them (SimStock::volumeShare); the Shenzhen composite
 // sums its A- and B-share indexes' hands (SimStock::volumeParts). Either way no hand is
-// counted twice in a composite the quote decoder sums from its two parts.
+// counted twice in a composite the quote decoder sums from its two halves.
 struct IndexListing {
   char letter;  // second market letter: 'H' Shanghai, 'Z' Shenzhen
   const char* code;

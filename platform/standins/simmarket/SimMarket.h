@@ -59,7 +59,7 @@ struct SimStock {
   float volumeShare = 0;
   bool volumeRest = false;
   // A composite of two other indexes (its A- and B-share indexes), -1: none: its minute
-  // volume is the sum of theirs, so it trades what its parts do.
+  // volume is the sum of theirs, so it trades what its members do.
   std::array<int, 2> volumeParts = {-1, -1};
 };
 
