@@ -4,6 +4,8 @@
 // rendered to a PNG.
 #include "app/shell/KeyInputWnd.h"
 
+#include <algorithm>
+
 #include "app/shell/AboutDlg.h"
 #include "app/charts/MainAndFormulaGraphicWnd.h"
 #include "app/shell/MainFrame.h"
@@ -190,8 +192,13 @@ TEST_F(KeyInputWndTest, PinyinInitialsFindAStockByItsChineseName) {
   for (const tag_KEYINPUT_ITEM_STRUCT& item : Items()) names.push_back(item.name);
   ASSERT_FALSE(names.empty());
   EXPECT_EQ(Items().front().kind, 0);
-  EXPECT_EQ(Items().front().id, StockIdOf(u"1A0001SH"));
   EXPECT_EQ(names.front(), u"上证指数");
+  // The composite is listed under both its codes (1A0001SH and 000001SH).
+  const auto composite = std::find_if(Items().begin(), Items().end(), [](const tag_KEYINPUT_ITEM_STRUCT& item) {
+    return item.id == StockIdOf(u"1A0001SH");
+  });
+  ASSERT_NE(composite, Items().end());
+  EXPECT_EQ(composite->name, u"上证指数");
 }
 
 TEST_F(KeyInputWndTest, FormulasAreListedBetweenShortcutsAndStocksOnlyOnAKLinePage) {
