@@ -86,6 +86,12 @@ void ApplyLook(CStockButtonBase& button, bool checked) { button.SetCheck(checked
 
 }  // namespace
 
+bool CMainCommandBar::KLineTypeOfPeriodCommand(UINT id, KLINE_TYPE& type) {
+  if (id < kTicksItem || id > kYearItem) return false;
+  type = id == kTicksItem ? KLINE_TYPE_PK : static_cast<KLINE_TYPE>(id - (kTicksItem + 1) + KLINE_TYPE_MIN1);
+  return true;
+}
+
 CMainCommandBar::CMainCommandBar() = default;
 
 CMainCommandBar::~CMainCommandBar() = default;
@@ -366,8 +372,7 @@ void CMainCommandBar::OnButtonCommand(WPARAM wParam) {
       RefreshButton(m_helper.FindButton(kAuctionButton), nullptr);
       break;
     default:
-      if (id >= kTicksItem && id <= kYearItem) {
-        const KLINE_TYPE type = id == kTicksItem ? KLINE_TYPE_PK : static_cast<KLINE_TYPE>(id - 1077 + KLINE_TYPE_MIN1);
+      if (KLINE_TYPE type; KLineTypeOfPeriodCommand(id, type)) {
         CRelayhub::UpdateKLTypeChanged(KLINE_MODE_KLINE, type);
         CRelayhub::SwitchToKLinePage();
         RefreshButton(m_helper.FindButton(kPeriodButton), &CMainCommandBar::BuildPeriodMenu);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "app/widgets/IntelligenceBar.h"
+#include "store/kline/KLineRecord.h"
 
 class CMainCommandBar : public CIntelligenceBar {
  public:
@@ -19,6 +20,11 @@ class CMainCommandBar : public CIntelligenceBar {
   // indicator selections.
   static constexpr UINT kFavouriteStockFirstId = 13100;
   static constexpr int kFavouriteStockMaxCount = 100;
+
+  // The K type of a period command (1076 ticks, 1077 .. 1087 the K types from one minute to
+  // a year), as the period menu and the program's period shortcuts name them; false for any
+  // other id.
+  static bool KLineTypeOfPeriodCommand(UINT id, KLINE_TYPE& type);
 
   CMainCommandBar();
   ~CMainCommandBar() override;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "app/charts/MainCommandBar.h"
 #include "app/info/AttentionRankingDialog.h"
 #include "app/info/DDXRankingDialog.h"
 #include "app/info/DiagnosisRankingDialog.h"
@@ -464,10 +465,8 @@ LRESULT CMainFrame::OnKeyInput(WPARAM wParam) {
 LRESULT CMainFrame::OnShortcut(WPARAM wParam) {
   auto command = [this](UINT id) { SendMessage(WM_COMMAND, id, 0); };
   // The periods (the menu's 分析周期 and the wizard's period codes): the K-line page's period
-  // changes as from its own period menu; 1076 is ticks, 1077 .. 1087 the K types from one minute.
-  if (wParam >= 1076 && wParam <= 1087) {
-    const KLINE_TYPE type =
-        wParam == 1076 ? KLINE_TYPE_PK : static_cast<KLINE_TYPE>(KLINE_TYPE_MIN1 + static_cast<int>(wParam - 1077));
+  // changes as from its own period menu.
+  if (KLINE_TYPE type; CMainCommandBar::KLineTypeOfPeriodCommand(static_cast<UINT>(wParam), type)) {
     CRelayhub::UpdateKLTypeChanged(KLINE_MODE_KLINE, type);
     return 1;
   }
