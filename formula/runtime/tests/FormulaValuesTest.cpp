@@ -378,15 +378,17 @@ struct Prepared {
 };
 
 std::vector<Prepared> PrepareFormulas() {
-  AddFormula(u"GOLDENCALLEE", u"INPUT: N(5,100,1); M: MA(CLOSE(),N); E: EMA(CLOSE(),N);");
   std::vector<Prepared> all;
-  // The built-in indicators of a fresh library, as it installs them.
+  // The built-in indicators of a fresh library, as it installs them (into a library without
+  // indicators).
   CFormulaLibraryMemoryDb::AddBuiltInIndicators(&CReckoner::StartCompile);
   FormulaPtrVector indicators;
   CFormulaLibraryMemoryDb::Get_AllFormula_ByType(FORMULA_TYPE_INDICATOR, indicators);
   for (FormulaRecordPtr record : indicators) {
     if (record->_IsSystem) all.push_back({"builtin_" + ToUtf8(record->_Name), record->_Id, {}});
   }
+  EXPECT_EQ(all.size(), 6u) << "the built-in indicators";
+  AddFormula(u"GOLDENCALLEE", u"INPUT: N(5,100,1); M: MA(CLOSE(),N); E: EMA(CLOSE(),N);");
   for (const Case& c : Cases()) all.push_back({c.name, AddFormula(NextName(), c.source, c.type), c.parameters});
   return all;
 }
