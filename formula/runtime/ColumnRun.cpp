@@ -122,6 +122,7 @@ void Binary(double* __restrict left, uint8_t* __restrict leftValid, const double
 namespace formula_detail {
 
 void SetColumnRuns(bool on) { g_columnRuns = on; }
+bool ColumnRuns() { return g_columnRuns; }
 
 }  // namespace formula_detail
 
@@ -250,7 +251,7 @@ bool FormulaRunner::RunColumns(int endBar) {
       }
       case OP_OUTPUTLINE: {
         const CXStringT* name = names[depth - 1];
-        result.MakeOutputColumn(in.A, endBar, in.Code->Style, top, topValid, name);
+        result.MakeOutputColumn(in.A, 0, endBar, in.Code->Style, top, topValid, name);
         --depth;
         break;
       }

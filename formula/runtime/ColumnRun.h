@@ -6,8 +6,10 @@
 
 namespace formula_detail {
 
-// On (the default), full runs of programs that allow it go by columns; off, every run goes
-// bar by bar through the machine's loop, so that tests can compare the two.
+// On (the default), full runs of programs that allow it go by blocks or by columns; off,
+// every run goes bar by bar through the machine's loop, so that tests can compare them.
 RECKONER_EXPORT void SetColumnRuns(bool on);
+// Whether they are on; runs by blocks (BlockRun.cpp) follow the same switch.
+bool ColumnRuns();
 
 }  // namespace formula_detail

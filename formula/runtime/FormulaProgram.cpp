@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "formula/compiler/AsmOpType.h"
+#include "formula/runtime/BlockRun.h"
 #include "formula/runtime/MachineException.h"
 
 namespace {
@@ -33,6 +34,7 @@ std::shared_ptr<const CFormulaProgram> CFormulaProgram::Decode(const MACHINE_TYP
   program->DecodeVariables();
   program->DecodeCode();
   program->CheckStack();
+  program->m_blocks = blockrun::MakePlan(*program);
   return program;
 }
 

@@ -21,6 +21,9 @@
 
 struct tag_MACHINE_RUN;
 struct tag_DECODED_INSTRUCTION;
+namespace blockrun {
+struct Plan;
+}
 using BuiltinHandler = void (*)(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& instruction);
 
 // The loop's own operations. The machine's opcodes 1 to 39 keep their numbers.
@@ -129,6 +132,8 @@ class RECKONER_EXPORT CFormulaProgram {
   // The reference sites whose records are price levels carried from bar to bar: a last-bar
   // run starts them from their state before the last bar, and clearing a bar leaves them.
   const std::vector<int>& LevelSites() const { return m_levelSites; }
+  // The plan of a full run by blocks (BlockRun.cpp), or null when the program has none.
+  const blockrun::Plan* Blocks() const { return m_blocks.get(); }
 
  private:
   CFormulaProgram() = default;
@@ -149,6 +154,7 @@ class RECKONER_EXPORT CFormulaProgram {
   bool m_needsFullRun = false;
   bool m_usesTrade = false;
   std::vector<int> m_levelSites;
+  std::shared_ptr<const blockrun::Plan> m_blocks;
 };
 
 // ---- What the decoder knows of each built-in (BuiltinTable.cpp).

@@ -74,6 +74,7 @@ CFormulaResult& CFormulaResult::operator=(const CFormulaResult& other) {
   m_signalsBeforeLast = other.m_signalsBeforeLast;
   m_levelsBeforeLast = other.m_levelsBeforeLast;
   m_levelInputs = other.m_levelInputs;
+  m_recordsKept = other.m_recordsKept;
   return *this;
 }
 

@@ -225,12 +225,13 @@ class RECKONER_EXPORT CFormulaResult {
     if (record.Name.empty()) NameLine(record, style, cellName);
   }
 
-  // The output step at periods [0, count) at once: MakeOutputRunner at each period whose
-  // `valid` is set.
-  void MakeOutputColumn(int line, int count, const int32_t style[6], const double* values, const uint8_t* valid,
-                        const CXStringT* cellName) {
+  // The output step at periods [first, first + count) at once: MakeOutputRunner at each
+  // period whose `valid` is set (values and flags from index 0 for period `first`).
+  void MakeOutputColumn(int line, int first, int count, const int32_t style[6], const double* values,
+                        const uint8_t* valid, const CXStringT* cellName) {
     ResultRecordType& record = m_lines[static_cast<size_t>(line)];
-    const bool any = record.Runners.setValues(values, valid, static_cast<size_t>(count), style);
+    const bool any =
+        record.Runners.setValues(static_cast<size_t>(first), values, valid, static_cast<size_t>(count), style);
     if (any && record.Name.empty()) NameLine(record, style, cellName);
   }
 
@@ -312,4 +313,7 @@ class RECKONER_EXPORT CFormulaResult {
   // were computed from: the series' chip fields and the decay setting.
   std::vector<REFERENCE_RECORDS> m_levelsBeforeLast;
   std::array<double, 6> m_levelInputs{};
+  // The call sites' records hold the run of bars [0, m_runEnd); a full run by blocks keeps
+  // none, and a last-bar run after it runs in full first.
+  bool m_recordsKept = true;
 };

@@ -291,6 +291,8 @@ void FormulaRunner::Run(KLINE_TYPE type, const std::shared_ptr<const CFormulaPro
   }
   // Called formulas go on only while the library still holds what they were loaded from.
   if (!fresh && !CalledFormulasCurrent(r.m_calls)) fresh = true;
+  // A run by blocks left no records to go on from.
+  if (!r.m_recordsKept) fresh = true;
   // A called formula repeats its last bar only when that bar depends on nothing after it.
   if (mode == 2 && repeatLast && program->NeedsFullRunForLastBar()) fresh = true;
   if (fresh) firstBar = 0;
@@ -317,7 +319,18 @@ void FormulaRunner::Run(KLINE_TYPE type, const std::shared_ptr<const CFormulaPro
   // The trade marks of the bars run belong to this run.
   const bool marks = program->UsesTrade() && mode != 2;
 
-  if (fresh) {
+  // A full run that may leave the records out goes by blocks where the program allows; a
+  // run the blocks gave up is run again from the start, to its error.
+  bool byBlocks = false;
+  if (fresh && mode == 0 && m_recordsOptional && program->Blocks() != nullptr) {
+    r.ResetRunState();
+    r.InitializeForAllPeriod(type, barCount, m.OutputLineCount, m.ValuelessOutputCount, endBar, 0, m.DrawLineCallCount,
+                             m.FormulaCallCount, m.RefLines, m.Strings);
+    byBlocks = RunBlocks(endBar);
+  }
+  if (byBlocks) {
+    // Lines only.
+  } else if (fresh) {
     r.ResetRunState();
     initialize();
     if (marks) ClearTradeMarks(series, 0, endBar);
@@ -385,6 +398,7 @@ void FormulaRunner::Run(KLINE_TYPE type, const std::shared_ptr<const CFormulaPro
   r.m_runEnd = endBar;
   r.m_program = program;
   r.m_levelInputs = levelInputs;
+  r.m_recordsKept = !byBlocks;
 }
 
 // ---- Called formulas
@@ -477,6 +491,7 @@ std::shared_ptr<CFormulaResult> RunFormula(int formulaId, KLINE_TYPE type, tag_K
       result->EmptyResult();
     } else {
       FormulaRunner runner;
+      runner.SetRecordsOptional(true);
       const CXStringT key = CallKey(record->_Name);
       ChainGuard guard(key);
       runner.Run(type, program, record->_PeriodEnabled, series, 0, static_cast<int>(series.m_BaseVector.size()), result,

@@ -62,6 +62,11 @@ class RECKONER_EXPORT FormulaRunner {
            const bool periodEnabled[kKLineTypeCount], tag_KLINE_STRUCT& series, int firstBar, int endBar,
            const std::shared_ptr<CFormulaResult>& result, int mode, const std::vector<double>* parameters);
 
+  // A full run may leave the call sites' records out (RunFormula's runs: screening and the
+  // first run of a chart read only the lines). A last-bar run continuing such a result runs
+  // in full, with the records, first.
+  void SetRecordsOptional(bool optional) { m_recordsOptional = optional; }
+
  private:
   void CheckPeriod(KLINE_TYPE type, const bool periodEnabled[kKLineTypeCount]) const;
   void PrepareVariables(const CFormulaProgram& program, const std::vector<double>* parameters);
@@ -69,6 +74,9 @@ class RECKONER_EXPORT FormulaRunner {
   // A full run of bars [0, endBar) by columns (ColumnRun.cpp); false, having done nothing,
   // when the program needs the loop.
   bool RunColumns(int endBar);
+  // A full run of bars [0, endBar) by blocks, keeping no records (BlockRun.cpp); false when
+  // the program needs another way (the result then holds whatever the blocks wrote).
+  bool RunBlocks(int endBar);
   bool BackWritesSettled(int endBar);
   // The price levels of COST and WINNER as the last bar starts, and back.
   static void SaveLevels(const CFormulaProgram& program, const tag_KLINE_STRUCT& series, CFormulaResult& result);
@@ -83,6 +91,7 @@ class RECKONER_EXPORT FormulaRunner {
   std::vector<uint8_t> m_textValid;
   std::vector<tag_BACKWRITE_SITE> m_backWrites;
   std::vector<double> m_callArguments;
+  bool m_recordsOptional = false;
 
   friend void CallFormulaBuiltin(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& instruction);
 };

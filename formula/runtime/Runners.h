@@ -578,20 +578,23 @@ class RECKONER_EXPORT CRunnerSlots {
     }
     SetValueSlow(i, value, style);
   }
-  // setValue at each place i < n whose `valid` is set, in order; true when there was one.
-  bool setValues(const double* values, const uint8_t* valid, size_t n, const int32_t style[6]) {
+  // setValue at each place first + i, i < n, whose valid[i] is set, in order; true when
+  // there was one.
+  bool setValues(size_t first, const double* values, const uint8_t* valid, size_t n, const int32_t style[6]) {
     size_t i = 0;
     bool any = false;
     // Until the line has its style (and whenever the plain case does not hold) place by place.
     for (; i < n && !(m_chunks.empty() && m_hasStyle && std::equal(style, style + 6, m_style)); ++i) {
       if (valid[i] == 0) continue;
-      setValue(i, values[i], style);
+      setValue(first + i, values[i], style);
       any = true;
     }
+    double* const to = m_values.get() + first;
+    uint8_t* const states = m_states.data() + first;
     for (; i < n; ++i) {
       if (valid[i] == 0) continue;
-      m_values[i] = values[i];
-      m_states[i] = kPlain;
+      to[i] = values[i];
+      states[i] = kPlain;
       any = true;
     }
     return any;

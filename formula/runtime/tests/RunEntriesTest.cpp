@@ -349,57 +349,81 @@ TEST(RunEntries, CalledFormulaLibraryNames) {
   EXPECT_TRUE(SameValues(NamedValues(*RunSource(u"X: mixedcase.r;", series), u"X"), {4, 5}));
 }
 
-// ---- Column runs
+// ---- Block and column runs
 
-// Straight-line programs run by columns: each gives, bit for bit, the output lines and the
-// call sites' records of a run bar by bar (which later last-bar runs continue from). Bars
-// with NaN fields and invalid starts of averages test the validity rules; programs the
-// loop must run (jumps, texts) fall back to it.
+// The output lines of two results, bit for bit.
+void ExpectSameLines(const CFormulaResult& expected, const CFormulaResult& actual, const std::string& what) {
+  ASSERT_EQ(actual.GetOutputLineCount(), expected.GetOutputLineCount()) << what;
+  for (int line = 0; line < expected.GetOutputLineCount(); ++line) {
+    const ResultRecordType& a = expected.GetLineResult(line);
+    const ResultRecordType& b = actual.GetLineResult(line);
+    EXPECT_EQ(b.Name, a.Name) << what;
+    EXPECT_EQ(b.Style, a.Style) << what;
+    ASSERT_EQ(b.Runners.size(), a.Runners.size()) << what;
+    for (size_t p = 0; p < a.Runners.size(); ++p) {
+      const CRunnerBase* x = a.Runners.get(p);
+      const CRunnerBase* y = b.Runners.get(p);
+      ASSERT_EQ(x == nullptr, y == nullptr) << what << " line " << line << " bar " << p;
+      if (x == nullptr) continue;
+      EXPECT_EQ(typeid(*y), typeid(*x)) << what << " line " << line << " bar " << p;
+      const double u = x->GetValue(), v = y->GetValue();
+      EXPECT_EQ(std::memcmp(&u, &v, sizeof(u)), 0) << what << " line " << line << " bar " << p << ": " << u << " " << v;
+    }
+  }
+}
+
+// Straight-line programs: a full run by RunFormula goes by blocks and keeps no call-site
+// records; a last-bar run after it runs in full by columns, with the records. Each gives,
+// bit for bit, the output lines of a run bar by bar, and the columns its records (which
+// later last-bar runs continue from). Bars with NaN fields and invalid starts of averages
+// test the validity rules; programs the loop must run (jumps, texts) fall back to it, and
+// periods that change by bar to the columns.
 TEST(ColumnRuns, GiveWhatTheLoopGives) {
-  const std::u16string sources[] = {
-      u"X: CROSS(MA(CLOSE(),5),MA(CLOSE(),10)) AND VOL()>MA(VOL(),5)*1.5;",
-      u"INPUT: SHORT(12,200,2), LONG(26,200,2), MID(9,200,2);\r\n"
-      u"DIF: EMA(CLOSE(),SHORT)-EMA(CLOSE(),LONG); DEA: EMA(DIF,MID); MACD: (DIF-DEA)*2, COLORSTICK;",
-      u"RSV:=(CLOSE()-LLV(LOW(),9))/(HHV(HIGH(),9)-LLV(LOW(),9))*100; K: SMA(RSV,3,1); D: SMA(K,3,1); J: 3*K-2*D;",
-      u"A: MA(CLOSE(),0) / (HIGH()-HIGH()); B: NOT(A>10) OR MA(CLOSE(),30)>CLOSE(); C: SUM(VOL(),3) >= 4000 AND B;",
-      u"M: MAX(ABS(OPEN()-CLOSE()),MIN(HIGH()-LOW(),0.1)); N: M <= 0.2; E: M = 0.1; F: M != 0.1; G: M < MA(M,4);",
-      u"X:=CLOSE()*2; Y: X-1; X:=X+OPEN(); Z: X+Y, NODRAW;",
-      u"G: CLOSE()>CLOSE(); H: CLOSE()>=CLOSE(); L: CLOSE()<CLOSE(); K: CLOSE()<=CLOSE(); P: 0.5 AND 1;",
-      u"X: IF(CLOSE()>OPEN(),CLOSE(),OPEN());",
+  const struct {
+    std::u16string source;
+    bool byBlocks;
+  } cases[] = {
+      {u"X: CROSS(MA(CLOSE(),5),MA(CLOSE(),10)) AND VOL()>MA(VOL(),5)*1.5;", true},
+      {u"INPUT: SHORT(12,200,2), LONG(26,200,2), MID(9,200,2);\r\n"
+       u"DIF: EMA(CLOSE(),SHORT)-EMA(CLOSE(),LONG); DEA: EMA(DIF,MID); MACD: (DIF-DEA)*2, COLORSTICK;",
+       true},
+      {u"RSV:=(CLOSE()-LLV(LOW(),9))/(HHV(HIGH(),9)-LLV(LOW(),9))*100; K: SMA(RSV,3,1); D: SMA(K,3,1); J: 3*K-2*D;",
+       true},
+      {u"A: MA(CLOSE(),0) / (HIGH()-HIGH()); B: NOT(A>10) OR MA(CLOSE(),30)>CLOSE(); C: SUM(VOL(),3) >= 4000 AND B;",
+       true},
+      {u"M: MAX(ABS(OPEN()-CLOSE()),MIN(HIGH()-LOW(),0.1)); N: M <= 0.2; E: M = 0.1; F: M != 0.1; G: M < MA(M,4);",
+       true},
+      {u"X:=CLOSE()*2; Y: X-1; X:=X+OPEN(); Z: X+Y, NODRAW;", true},
+      {u"G: CLOSE()>CLOSE(); H: CLOSE()>=CLOSE(); L: CLOSE()<CLOSE(); K: CLOSE()<=CLOSE(); P: 0.5 AND 1;", true},
+      {u"X: IF(CLOSE()>OPEN(),CLOSE(),OPEN());", false},
       // Periods beyond the series, negative, fractional (kept as given), and one by bar.
-      u"A: MA(CLOSE(),100); B: MA(CLOSE(),-3); C: MA(VOL(),2.5); D: MA(CLOSE(),ABS(OPEN()-CLOSE())*10+1);",
+      {u"A: MA(CLOSE(),100); B: MA(CLOSE(),-3); C: MA(VOL(),2.5); D: MA(CLOSE(),ABS(OPEN()-CLOSE())*10+1);", false},
       // Several averages in one expression, and one over another.
-      u"A: MA(CLOSE(),2)+MA(OPEN(),3)*MA(HIGH(),4); B: MA(MA(CLOSE(),5),3) > MA(LOW(),7);",
+      {u"A: MA(CLOSE(),2)+MA(OPEN(),3)*MA(HIGH(),4); B: MA(MA(CLOSE(),5),3) > MA(LOW(),7);", true},
+      // Averages over averages several levels deep, and references back by a value.
+      {u"A: EMA(EMA(EMA(CLOSE(),3),4),5); B: SMA(A,3,1)+MEMA(A,4)+DMA(CLOSE(),0.2); C: REF(A,BARSLAST(CROSS(A,B)));",
+       true},
   };
-  std::vector<BarData> rows = Bars(60, 17);
+  std::vector<BarData> rows = Bars(300, 17);
   rows[3].close = std::nan("");
   rows[20].volume = std::nan("");
-  for (const std::u16string& source : sources) {
-    const int id = AddFormula(NextName(), source);
+  rows[140].close = std::nan("");
+  for (const auto& c : cases) {
+    const int id = AddFormula(NextName(), c.source);
     tag_KLINE_STRUCT series = MakeSeries(rows);
     formula_detail::SetColumnRuns(false);
     auto loop = RunFormula(id, KLINE_TYPE_DAY, series);
     formula_detail::SetColumnRuns(true);
+    auto blocks = RunFormula(id, KLINE_TYPE_DAY, series);
     auto columns = RunFormula(id, KLINE_TYPE_DAY, series);
-    const std::string what = ToUtf8(CXStringT(source));
+    RunFormulaLastBar(KLINE_TYPE_DAY, series, columns, id);
+    const std::string what = ToUtf8(CXStringT(c.source));
     ASSERT_FALSE(loop->GetHasError()) << what << ": " << ErrorOf(*loop);
-    ASSERT_EQ(columns->GetOutputLineCount(), loop->GetOutputLineCount()) << what;
-    for (int line = 0; line < loop->GetOutputLineCount(); ++line) {
-      const ResultRecordType& a = loop->GetLineResult(line);
-      const ResultRecordType& b = columns->GetLineResult(line);
-      EXPECT_EQ(b.Name, a.Name) << what;
-      EXPECT_EQ(b.Style, a.Style) << what;
-      ASSERT_EQ(b.Runners.size(), a.Runners.size()) << what;
-      for (size_t p = 0; p < a.Runners.size(); ++p) {
-        const CRunnerBase* x = a.Runners.get(p);
-        const CRunnerBase* y = b.Runners.get(p);
-        ASSERT_EQ(x == nullptr, y == nullptr) << what << " line " << line << " bar " << p;
-        if (x == nullptr) continue;
-        EXPECT_EQ(typeid(*y), typeid(*x)) << what << " line " << line << " bar " << p;
-        const double u = x->GetValue(), v = y->GetValue();
-        EXPECT_EQ(std::memcmp(&u, &v, sizeof(u)), 0) << what << " line " << line << " bar " << p << ": " << u << " " << v;
-      }
-    }
+    // A run by blocks keeps none of the records the loop keeps.
+    const size_t sites = loop->GetReferenceVarContainer().SiteCount();
+    EXPECT_EQ(blocks->GetReferenceVarContainer().SiteCount(), c.byBlocks ? 0 : sites) << what;
+    ExpectSameLines(*loop, *blocks, what + " (blocks)");
+    ExpectSameLines(*loop, *columns, what + " (columns)");
     const CReferenceVarContainer& a = loop->GetReferenceVarContainer();
     const CReferenceVarContainer& b = columns->GetReferenceVarContainer();
     ASSERT_EQ(b.SiteCount(), a.SiteCount()) << what;
