@@ -1,11 +1,15 @@
 // The formula runtime, each figure against a hand-written loop measured in the same run:
 //
 // - MacdFull5000: a full run of MACD (12, 26, 9) over 5,000 day bars; the reference computes
-//   the same three series in a plain loop. Target: at most 10 times the reference
-//   (counter "target_ratio").
+//   the same three series in a plain loop. Target: at most 3 times the reference (counter
+//   "target_ratio").
 // - MacdFresh5000: the same in a new process, timed there (a forked child per run): a
 //   formula that process has not run yet, so its program is decoded and every block of its
-//   result is new memory; the reference's three series are new memory too. Same target.
+//   result is new memory; the reference's three series are new memory too. Same target;
+//   "page_faults" counts the faults each child took.
+// - RsiFull5000, KdjFull5000, BarsLastRefFull5000: the built-in RSI (6, 12, 24) and KDJ
+//   (9, 3, 3) and a formula of BARSLAST and REF, each against the same series computed in a
+//   plain loop. Target: at most 3 times the reference each.
 // - LastBar: the newest bar of ten common indicators, and of formulas with COST, WINNER,
 //   CLOSE_P, DATE and a called formula, recomputed after a tick (RunFormulaLastBar each);
 //   the reference updates the same by hand. Target: under 50 us for the ten common ones
@@ -14,6 +18,7 @@
 //   each, data in memory (250 distinct series, each run 20 times); the reference tests the
 //   same conditions in a plain loop. Target: under 2 s on one core (counters "s_per_screen"
 //   and "target_s").
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,7 +86,7 @@ void MacdOurs(benchmark::State& state) {
     auto result = RunFormula(id, KLINE_TYPE_DAY, series);
     benchmark::DoNotOptimize(result.get());
   }
-  state.counters["target_ratio"] = 10;
+  state.counters["target_ratio"] = 3;
 }
 
 // MACD(12, 26, 9) by hand: the plain loop every MACD benchmark is measured against.
@@ -110,60 +115,178 @@ void MacdReference(benchmark::State& state) {
   }
 }
 
-// Seconds that `body` takes in a forked child: a process that has run nothing before it.
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Seconds that `body` takes in a forked child: a process that has run nothing before it;
+// `faults` receives the page faults the child took meanwhile.
 template <class Body>
-double SecondsInNewProcess(Body body) {
+double SecondsInNewProcess(Body body, double* faults = nullptr) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
+    const long faultsBefore = MinorFaults();
     const auto start = std::chrono::steady_clock::now();
     body();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    _exit(write(fds[1], &seconds, sizeof(seconds)) == sizeof(seconds) ? 0 : 1);
+    const double measured[2] = {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                                static_cast<double>(MinorFaults() - faultsBefore)};
+    _exit(write(fds[1], measured, sizeof(measured)) == sizeof(measured) ? 0 : 1);
   }
   close(fds[1]);
-  double seconds = -1;
-  if (pid < 0 || read(fds[0], &seconds, sizeof(seconds)) != sizeof(seconds)) seconds = -1;
+  double measured[2] = {-1, 0};
+  if (pid < 0 || read(fds[0], measured, sizeof(measured)) != sizeof(measured)) measured[0] = -1;
   close(fds[0]);
   if (pid > 0) waitpid(pid, nullptr, 0);
-  return seconds;
+  if (faults != nullptr) *faults = measured[1];
+  return measured[0];
 }
 
 void MacdFreshOurs(benchmark::State& state) {
   tag_KLINE_STRUCT series = MakeSeries(5000, 1);
+  double faults = 0;
   for (auto _ : state) {
     const int id = AddFormula(u"BENCHMACDFRESH", kMacd);  // compiled here, run first in the child
-    const double seconds = SecondsInNewProcess([&] {
-      auto result = RunFormula(id, KLINE_TYPE_DAY, series);
-      benchmark::DoNotOptimize(result.get());
-    });
+    const double seconds = SecondsInNewProcess(
+        [&] {
+          auto result = RunFormula(id, KLINE_TYPE_DAY, series);
+          benchmark::DoNotOptimize(result.get());
+        },
+        &faults);
     if (seconds < 0) {
       state.SkipWithError("the child process failed");
       return;
     }
     state.SetIterationTime(seconds);
   }
-  state.counters["target_ratio"] = 10;
+  state.counters["page_faults"] = faults;
+  state.counters["target_ratio"] = 3;
 }
 
 void MacdFreshReference(benchmark::State& state) {
   tag_KLINE_STRUCT series = MakeSeries(5000, 1);
   const size_t n = series.m_BaseVector.size();
+  double faults = 0;
   for (auto _ : state) {
-    const double seconds = SecondsInNewProcess([&] {
-      std::vector<double> dif(n), dea(n), macd(n);
-      HandMacd(series, dif, dea, macd);
-      benchmark::DoNotOptimize(macd.data());
-      benchmark::ClobberMemory();
-    });
+    const double seconds = SecondsInNewProcess(
+        [&] {
+          std::vector<double> dif(n), dea(n), macd(n);
+          HandMacd(series, dif, dea, macd);
+          benchmark::DoNotOptimize(macd.data());
+          benchmark::ClobberMemory();
+        },
+        &faults);
     if (seconds < 0) {
       state.SkipWithError("the child process failed");
       return;
     }
     state.SetIterationTime(seconds);
   }
+  state.counters["page_faults"] = faults;
+}
+
+// ---- RSI, KDJ and a formula of BARSLAST and REF over 5,000 bars
+
+constexpr char16_t kRsi[] =
+    u"INPUT: N1(6,120,2), N2(12,250,2), N3(24,500,2);\r\nLC:=REF(CLOSE(),1);\r\n"
+    u"RSI1: SMA(MAX(CLOSE()-LC,0),N1,1)/SMA(ABS(CLOSE()-LC),N1,1)*100;\r\n"
+    u"RSI2: SMA(MAX(CLOSE()-LC,0),N2,1)/SMA(ABS(CLOSE()-LC),N2,1)*100;\r\n"
+    u"RSI3: SMA(MAX(CLOSE()-LC,0),N3,1)/SMA(ABS(CLOSE()-LC),N3,1)*100;";
+constexpr char16_t kKdj[] =
+    u"INPUT: N(9,100,1), M1(3,100,1), M2(3,100,1);\r\n"
+    u"RSV:=(CLOSE()-LLV(LOW(),N))/(HHV(HIGH(),N)-LLV(LOW(),N))*100;\r\n"
+    u"K: SMA(RSV,M1,1);\r\nD: SMA(K,M2,1);\r\nJ: 3*K-2*D;";
+constexpr char16_t kBarsLastRef[] =
+    u"LC:=REF(CLOSE(),1);\r\nUP:=BARSLAST(CLOSE()>LC);\r\nDN:=BARSLAST(CLOSE()<LC);\r\n"
+    u"X: REF(CLOSE(),UP)-REF(CLOSE(),DN);\r\nY: (CLOSE()-REF(CLOSE(),10))/REF(CLOSE(),10)*100;\r\n"
+    u"Z: BARSLAST(CROSS(MA(CLOSE(),5),MA(CLOSE(),10)));";
+
+void FullRunOurs(benchmark::State& state, const char16_t* name, const char16_t* source) {
+  const int id = AddFormula(name, source);
+  tag_KLINE_STRUCT series = MakeSeries(5000, 1);
+  for (auto _ : state) {
+    auto result = RunFormula(id, KLINE_TYPE_DAY, series);
+    benchmark::DoNotOptimize(result.get());
+  }
+  state.counters["target_ratio"] = 3;
+}
+
+void RsiOurs(benchmark::State& state) { FullRunOurs(state, u"BENCHRSI", kRsi); }
+void KdjOurs(benchmark::State& state) { FullRunOurs(state, u"BENCHKDJ", kKdj); }
+void BarsLastRefOurs(benchmark::State& state) { FullRunOurs(state, u"BENCHBARSLASTREF", kBarsLastRef); }
+
+// Series by hand in new vectors of their own, as a plain loop over the bars makes them.
+template <class Loop>
+void HandLoop(benchmark::State& state, int lines, Loop loop) {
+  tag_KLINE_STRUCT series = MakeSeries(5000, 1);
+  const tag_KLINE_STRUCT::BaseVector& bars = series.m_BaseVector;
+  for (auto _ : state) {
+    std::vector<std::vector<double>> out(static_cast<size_t>(lines), std::vector<double>(bars.size()));
+    loop(bars, out);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void RsiReference(benchmark::State& state) {
+  HandLoop(state, 3, [](const auto& bars, std::vector<std::vector<double>>& out) {
+    const double periods[3] = {6, 12, 24};
+    double up[3] = {0, 0, 0}, all[3] = {0, 0, 0};
+    for (size_t i = 1; i < bars.size(); ++i) {
+      const double change = double(bars[i].m_fClose) - bars[i - 1].m_fClose;
+      const double rise = std::max(change, 0.0), size = std::fabs(change);
+      for (int k = 0; k < 3; ++k) {
+        up[k] = (rise + (periods[k] - 1) * up[k]) / periods[k];
+        all[k] = (size + (periods[k] - 1) * all[k]) / periods[k];
+        out[static_cast<size_t>(k)][i] = all[k] != 0 ? up[k] / all[k] * 100 : 0;
+      }
+    }
+  });
+}
+
+void KdjReference(benchmark::State& state) {
+  HandLoop(state, 3, [](const auto& bars, std::vector<std::vector<double>>& out) {
+    double k = 50, d = 50;
+    for (size_t i = 0; i < bars.size(); ++i) {
+      double highest = bars[i].m_fHigh, lowest = bars[i].m_fLow;
+      for (size_t j = i >= 8 ? i - 8 : 0; j < i; ++j) {
+        highest = std::max(highest, double(bars[j].m_fHigh));
+        lowest = std::min(lowest, double(bars[j].m_fLow));
+      }
+      const double rsv = highest > lowest ? (bars[i].m_fClose - lowest) / (highest - lowest) * 100 : 0;
+      k = (2 * k + rsv) / 3;
+      d = (2 * d + k) / 3;
+      out[0][i] = k;
+      out[1][i] = d;
+      out[2][i] = 3 * k - 2 * d;
+    }
+  });
+}
+
+void BarsLastRefReference(benchmark::State& state) {
+  HandLoop(state, 3, [](const auto& bars, std::vector<std::vector<double>>& out) {
+    size_t up = 0, down = 0, crossed = 0;
+    double sum5 = 0, sum10 = 0, previous5 = 0, previous10 = 0;
+    for (size_t i = 0; i < bars.size(); ++i) {
+      const double c = bars[i].m_fClose;
+      if (i > 0 && c > bars[i - 1].m_fClose) up = i;
+      if (i > 0 && c < bars[i - 1].m_fClose) down = i;
+      out[0][i] = double(bars[up].m_fClose) - bars[down].m_fClose;
+      const double back = i >= 10 ? bars[i - 10].m_fClose : c;
+      out[1][i] = (c - back) / back * 100;
+      sum5 += c - (i >= 5 ? double(bars[i - 5].m_fClose) : 0.0);
+      sum10 += c - (i >= 10 ? double(bars[i - 10].m_fClose) : 0.0);
+      const double ma5 = sum5 / 5, ma10 = sum10 / 10;
+      if (i >= 10 && previous5 < previous10 && ma5 >= ma10) crossed = i;
+      out[2][i] = static_cast<double>(i - crossed);
+      previous5 = ma5;
+      previous10 = ma10;
+    }
+  });
 }
 
 // ---- The newest bar of ten indicators
@@ -408,6 +531,12 @@ BENCHMARK(MacdFreshOurs)->Name("MacdFresh5000/ours")->UseManualTime()->Unit(benc
 BENCHMARK(MacdFreshReference)->Name("MacdFresh5000/reference")->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(MacdOurs)->Name("MacdFull5000/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(MacdReference)->Name("MacdFull5000/reference")->Unit(benchmark::kMicrosecond);
+BENCHMARK(RsiOurs)->Name("RsiFull5000/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(RsiReference)->Name("RsiFull5000/reference")->Unit(benchmark::kMicrosecond);
+BENCHMARK(KdjOurs)->Name("KdjFull5000/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(KdjReference)->Name("KdjFull5000/reference")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BarsLastRefOurs)->Name("BarsLastRefFull5000/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BarsLastRefReference)->Name("BarsLastRefFull5000/reference")->Unit(benchmark::kMicrosecond);
 BENCHMARK(LastBarOurs)->Name("LastBar/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(LastBarReference)->Name("LastBar/reference")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ScreenOurs)->Name("Screen5000x1500/ours")->Unit(benchmark::kMillisecond);

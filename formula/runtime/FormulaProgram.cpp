@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "formula/compiler/AsmOpType.h"
-#include "formula/runtime/BlockRun.h"
+#include "formula/runtime/BlockPlan.h"
 #include "formula/runtime/MachineException.h"
 
 namespace {

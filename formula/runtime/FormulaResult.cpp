@@ -60,6 +60,7 @@ CFormulaResult& CFormulaResult::operator=(const CFormulaResult& other) {
   m_flatValue = other.m_flatValue;
   m_explain = other.m_explain;
   m_explains = other.m_explains;  // shared containers
+  m_explainPeriods = other.m_explainPeriods;
   m_hasFlagText = other.m_hasFlagText;
   m_flagTexts = other.m_flagTexts;
   m_flagPeriods = other.m_flagPeriods;
@@ -123,12 +124,14 @@ void CFormulaResult::InitializeForAllPeriod(KLINE_TYPE type, int barCount, int o
     line.Runners.reserve(bars + 1);
     line.Runners.resize(periods);
   }
-  m_explains.reserve(bars);
-  m_explains.resize(periods);
+  m_explainPeriods = static_cast<int>(periods);
+  if (m_explains.size() > periods) m_explains.resize(periods);
   m_axisLines = axisLines;
   m_hxtjEngines.resize(texts.size());
   for (size_t i = 0; i < texts.size(); ++i) m_hxtjEngines[i].Initialize(texts[i]);
-  if (periods > 0 && m_explains[periods - 1] != nullptr) m_explains[periods - 1] = std::make_shared<ExplainContainer>();
+  if (periods > 0 && periods <= m_explains.size() && m_explains[periods - 1] != nullptr) {
+    m_explains[periods - 1] = std::make_shared<ExplainContainer>();
+  }
   m_calls.KType = type;
   m_calls.ResizeSlots(formulaCallCount);
   m_flagTexts.erase(m_flagTexts.lower_bound(static_cast<int>(periods)), m_flagTexts.end());
@@ -174,6 +177,7 @@ void CFormulaResult::ResetRunState() {
   m_signals.clear();
   // Released, not emptied: a copy of the result keeps the texts it was made with.
   m_explains.clear();
+  m_explainPeriods = 0;
   m_explain = tag_EXPLAIN_SETTINGS{};
   m_hasFlagText = false;
   m_flagTexts.clear();
@@ -250,6 +254,7 @@ void CFormulaResult::Add_FillRgn_Action(int line, int period, float previous1, f
 void CFormulaResult::Add_ExplainText_Action(int period, CXStringT& text, const CXStringT& fontName,
                                             const CSize& fontSize, bool bold, bool underline, COLORREF textColor,
                                             COLORREF backColor) {
+  if (m_explains.size() <= static_cast<size_t>(period)) m_explains.resize(static_cast<size_t>(period) + 1);
   ExplainSlot& slot = m_explains[static_cast<size_t>(period)];
   if (slot == nullptr) slot = std::make_shared<ExplainContainer>();
   slot->push_back(new CExplainTextRunner(text, fontName, fontSize, bold, underline, textColor, backColor));

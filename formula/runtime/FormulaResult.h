@@ -148,8 +148,11 @@ class RECKONER_EXPORT CFormulaResult {
   // Whether the period counts as rising for the line's style: COLORSTICK by its value,
   // VOLSTICK, COLOR3D and STICK3D by the bar's close above its open.
   bool GetIsUp(int line, int period, const tag_KLINE_STRUCT& series) const;
-  int GetExplainOutputCount() const { return static_cast<int>(m_explains.size()); }
-  ExplainSlot GetPeriodExplainContainer(int period) const { return m_explains[static_cast<size_t>(period)]; }
+  int GetExplainOutputCount() const { return m_explainPeriods; }
+  // The period's explain texts; null where it has none.
+  ExplainSlot GetPeriodExplainContainer(int period) const {
+    return static_cast<size_t>(period) < m_explains.size() ? m_explains[static_cast<size_t>(period)] : nullptr;
+  }
   // The period's flag html text (empty when it has none).
   CXStringT& GetDrawFlagHtmlText(int period) { return m_flagTexts[period]; }
   int GetDrawFlagHtmlTextSize(int period) const;
@@ -292,6 +295,9 @@ class RECKONER_EXPORT CFormulaResult {
   double m_flatValue = 0;
   tag_EXPLAIN_SETTINGS m_explain;
   std::vector<ExplainSlot> m_explains;
+  // The periods the explain texts cover; the slots are made only up to the last period
+  // that has texts, so a formula without explain texts keeps none.
+  int m_explainPeriods = 0;
   bool m_hasFlagText = false;
   // Flag html texts by period, for periods [0, m_flagPeriods); most periods have none, so
   // only those with a text take room.

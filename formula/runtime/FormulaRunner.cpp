@@ -379,7 +379,7 @@ void FormulaRunner::Run(KLINE_TYPE type, const std::shared_ptr<const CFormulaPro
       for (ResultRecordType& line : r.m_lines) {
         if (line.Runners.size() < static_cast<size_t>(endBar)) line.Runners.resize(static_cast<size_t>(endBar));
       }
-      if (r.m_explains.size() < static_cast<size_t>(endBar)) r.m_explains.resize(static_cast<size_t>(endBar));
+      r.m_explainPeriods = std::max(r.m_explainPeriods, endBar);
       r.m_flagPeriods = std::max(r.m_flagPeriods, endBar);
       if (repeatLast) r.ClearPeriod(firstBar);
     } else {

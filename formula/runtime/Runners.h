@@ -17,6 +17,7 @@
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -589,16 +590,34 @@ class RECKONER_EXPORT CRunnerSlots {
       setValue(first + i, values[i], style);
       any = true;
     }
-    double* const to = m_values.get() + first;
-    uint8_t* const states = m_states.data() + first;
-    for (; i < n; ++i) {
-      if (valid[i] == 0) continue;
-      to[i] = values[i];
-      states[i] = kPlain;
-      any = true;
+    // The rest without branches: a value where the place stays empty means nothing.
+    if (i < n) {
+      std::memcpy(m_values.get() + first + i, values + i, (n - i) * sizeof(double));
+      any = MarkPlain(m_states.data() + first + i, valid + i, n - i) || any;
     }
     return any;
   }
+  // States of a line without runners (empty or plain, 0 or 1): plain where `valid` (0 or 1)
+  // is set, as they were elsewhere; eight at a time. True when one was set.
+  static bool MarkPlain(uint8_t* __restrict states, const uint8_t* __restrict valid, size_t n) {
+    static_assert(kEmpty == 0 && kPlain == 1);
+    uint64_t seen = 0;
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+      uint64_t state, flags;
+      std::memcpy(&state, states + k, 8);
+      std::memcpy(&flags, valid + k, 8);
+      state |= flags;
+      seen |= flags;
+      std::memcpy(states + k, &state, 8);
+    }
+    for (; k < n; ++k) {
+      states[k] |= valid[k];
+      seen |= valid[k];
+    }
+    return seen != 0;
+  }
+
   // Builds a T in place i, replacing (and destroying) what it held.
   template <class T, class... Args>
   T* emplace(size_t i, Args&&... args) {

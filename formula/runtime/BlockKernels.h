@@ -1,0 +1,629 @@
+// Block runs: the operations on one block of bars (BlockRun.cpp runs them in the order of
+// the plan). Each applies the rules of the machine's loop and of the built-in's handler to
+// every bar, the numbers that invalid values carry on included, so that a run by blocks
+// gives the loop's lines bit for bit. Internal to the runtime.
+#pragma once
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "formula/runtime/BlockPlan.h"
+#include "formula/runtime/MachineState.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace blockrun {
+
+constexpr int kBlock = 128;
+
+using machine::Finite;
+using machine::IsTrue;
+using machine::ToInt;
+
+// A value's block: its numbers and validity flags.
+struct Block {
+  double* x;
+  uint8_t* v;
+};
+
+// What an operation carries from bar to bar, and its periods taken apart once.
+struct OpState {
+  double prev = 0;  // smoothers: the previous result; windows: the previous sum or extreme
+  bool prevValid = false;
+  double prevB = 0;  // CROSS: the previous second argument
+  int last = -1;     // BARSLAST: the bar found
+  bool periodValid = false;
+  int n = 0;
+  double period = 0;
+  double third = 0;  // SMA's M
+  bool thirdValid = false;
+};
+
+// ---- A value's earlier bars, as the windows read them: only where valid.
+
+// Get(k, value): bar k's value, true where it has one.
+struct ArrayHistory {
+  double* x;
+  uint8_t* v;
+  bool Get(int k, double& value) const {
+    value = x[k];
+    return v[k] != 0;
+  }
+};
+
+// A bar field's history is the bars.
+struct FieldHistory {
+  const unsigned char* field;  // the first bar's field
+  bool Get(int k, double& value) const {
+    float f;
+    std::memcpy(&f, field + static_cast<size_t>(k) * sizeof(tag_KLINE_STRUCT::KLBaseType), sizeof(f));
+    value = f;
+    return Finite(f);
+  }
+};
+
+// Keeps a block of a value as its history: a window reads only the valid bars.
+inline void KeepHistory(const Block& x, const ArrayHistory& history, int i0, int m) {
+  std::memcpy(history.x + i0, x.x, static_cast<size_t>(m) * sizeof(double));
+  std::memcpy(history.v + i0, x.v, static_cast<size_t>(m));
+}
+
+// ---- Each bar from its own arguments. These run over the whole block, whatever its length:
+// numbers past the series' end are never read, and loops of a fixed count over arguments
+// declared not to overlap (restrict on parameters: the compiler keeps that through
+// inlining, not on locals) are what the compiler turns into vector instructions.
+
+// The flags of an arithmetic result: both arguments valid and the value finite. The
+// compiler does not turn a loop from doubles to bytes into vector instructions, so the
+// SSE2 that every x86-64 has is asked for by name: sixteen values a round.
+inline void FlagsOfResult(const double* __restrict z, const uint8_t* __restrict xv, const uint8_t* __restrict yv,
+                          uint8_t* __restrict zv) {
+#if defined(__SSE2__)
+  static_assert(kBlock % 16 == 0);
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  const __m128d largest = _mm_set1_pd(DBL_MAX);
+  const __m128i one = _mm_set1_epi8(1);
+  for (int j = 0; j < kBlock; j += 16) {
+    __m128i quarters[4];
+    for (int q = 0; q < 4; ++q) {
+      // All ones in a lane where the value is finite (NaN compares false).
+      const __m128d low = _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(z + j + 4 * q), magnitude), largest);
+      const __m128d high = _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(z + j + 4 * q + 2), magnitude), largest);
+      quarters[q] = _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps(low), _mm_castpd_ps(high), _MM_SHUFFLE(2, 0, 2, 0)));
+    }
+    const __m128i finite = _mm_packs_epi16(_mm_packs_epi32(quarters[0], quarters[1]),
+                                           _mm_packs_epi32(quarters[2], quarters[3]));
+    const __m128i both = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(xv + j)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(yv + j)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(zv + j), _mm_and_si128(_mm_and_si128(finite, one), both));
+  }
+#else
+  for (int j = 0; j < kBlock; ++j) zv[j] = static_cast<uint8_t>(xv[j] & yv[j] & static_cast<uint8_t>(Finite(z[j])));
+#endif
+}
+
+inline void BothFlags(const uint8_t* __restrict xv, const uint8_t* __restrict yv, uint8_t* __restrict zv) {
+  for (int j = 0; j < kBlock; ++j) zv[j] = static_cast<uint8_t>(xv[j] & yv[j]);
+}
+
+template <class F>
+void ValuesOf(const double* __restrict x, const double* __restrict y, double* __restrict z, F f) {
+  for (int j = 0; j < kBlock; ++j) z[j] = f(x[j], y[j]);
+}
+
+template <class F>
+void Arithmetic(const Block& a, const Block& b, const Block& out, F f) {
+  ValuesOf(a.x, b.x, out.x, f);
+  FlagsOfResult(out.x, a.v, b.v, out.v);
+}
+
+template <class F>
+void Comparison(const Block& a, const Block& b, const Block& out, F f) {
+  ValuesOf(a.x, b.x, out.x, [f](double p, double q) { return f(p, q) ? 1.0 : 0.0; });
+  BothFlags(a.v, b.v, out.v);
+}
+
+// OR: valid when either side is; true when a valid side is above 0.
+inline void Or(const double* __restrict x, const uint8_t* __restrict xv, const double* __restrict y,
+               const uint8_t* __restrict yv, double* __restrict z, uint8_t* __restrict zv) {
+  for (int j = 0; j < kBlock; ++j) {
+    z[j] = static_cast<double>((yv[j] & (y[j] > 0)) | (xv[j] & (x[j] > 0)));
+    zv[j] = static_cast<uint8_t>(xv[j] | yv[j]);
+  }
+}
+
+// NOT: an invalid value stays as it is.
+inline void Not(const double* __restrict x, const uint8_t* __restrict xv, double* __restrict z,
+                uint8_t* __restrict zv) {
+  for (int j = 0; j < kBlock; ++j) {
+    const double flipped = IsTrue(x[j]) ? 0.0 : 1.0;
+    z[j] = xv[j] != 0 ? flipped : x[j];
+    zv[j] = xv[j];
+  }
+}
+
+inline void AbsValues(const double* __restrict x, const uint8_t* __restrict xv, double* __restrict z) {
+  for (int j = 0; j < kBlock; ++j) z[j] = xv[j] != 0 ? std::fabs(x[j]) : x[j];
+}
+
+inline void Abs(const Block& a, const Block& out) {
+  AbsValues(a.x, a.v, out.x);
+  FlagsOfResult(out.x, a.v, a.v, out.v);
+}
+
+// One argument of MAX or MIN into the extreme so far: valid arguments only.
+inline void Extremum(const double* __restrict x, const uint8_t* __restrict xv, double* __restrict best, bool highest) {
+  for (int j = 0; j < kBlock; ++j) {
+    const bool beyond = highest ? x[j] > best[j] : x[j] < best[j];
+    best[j] = (xv[j] != 0) & beyond ? x[j] : best[j];
+  }
+}
+
+// A bar field: a float of every bar, valid where finite. Reads bars [i0, i0 + m) only.
+inline void Field(const unsigned char* field, const Block& out, int m) {
+  for (int j = 0; j < m; ++j) {
+    float value;
+    std::memcpy(&value, field + static_cast<size_t>(j) * sizeof(tag_KLINE_STRUCT::KLBaseType), sizeof(value));
+    out.x[j] = value;
+    out.v[j] = Finite(value);
+  }
+}
+
+// ---- State from bar to bar, bars [i0, i0 + m). The state is kept in locals: a store to
+// `out` might otherwise be the state's for all the compiler knows.
+
+// MA and SUM: the window sum at bar i, carried from the previous bar when that bar summed
+// a whole window with the same period.
+template <class History>
+void Window(OpState& s, const History& h, const Block& x, const Block& out, int i0, int m, bool mean) {
+  const int n = s.n;
+  const bool periodValid = s.periodValid;
+  double prev = s.prev;
+  bool prevValid = s.prevValid;
+  for (int j = 0; j < m; ++j) {
+    // The common bar first: a whole window carried on, the bar leaving it subtracted
+    // where it had a value (subtracting 0 leaves every sum as it is).
+    const int i = i0 + j;
+    if (periodValid && n > 0 && i - n >= 0 && prevValid && x.v[j] != 0) {
+      double leaving;
+      const double sum = (prev + x.x[j]) - (h.Get(i - n, leaving) ? leaving : 0.0);
+      prev = sum;
+      if (mean) {
+        const double average = sum / n;
+        out.x[j] = average;
+        out.v[j] = Finite(average);
+      } else {
+        out.x[j] = sum;
+        out.v[j] = Finite(sum);
+      }
+      continue;
+    }
+    const double value = x.x[j];
+    if (x.v[j] == 0 || !periodValid || i - n + 1 < 0) {
+      prevValid = false;
+      out.x[j] = value;
+      out.v[j] = 0;
+      continue;
+    }
+    double sum;
+    bool summed = true;
+    if (n >= 0 && i > 0 && prevValid) {
+      sum = prev + value;
+      double leaving;
+      if (n > 0 && i - n >= 0 && h.Get(i - n, leaving)) sum -= leaving;
+    } else {
+      const int start = n == 0 ? 0 : i - n + 1;
+      sum = value;
+      for (int k = std::max(start, 0); k < i; ++k) {
+        double earlier;
+        if (!h.Get(k, earlier)) {
+          summed = false;
+          break;
+        }
+        sum += earlier;
+      }
+    }
+    prev = sum;
+    prevValid = summed;
+    if (mean) {
+      const double average = sum / n;
+      const bool has = summed && n > 0;
+      out.x[j] = has ? average : sum;
+      out.v[j] = has && Finite(average);
+    } else {
+      out.x[j] = sum;
+      out.v[j] = summed && Finite(sum);
+    }
+  }
+  s.prev = prev;
+  s.prevValid = prevValid;
+}
+
+// HHV and LLV: the extreme of the window, rescanned only when the previous extreme may have
+// left it.
+template <bool kLowest, class History>
+void Extreme(OpState& s, const History& h, const Block& x, const Block& out, int i0, int m) {
+  auto better = [](double a, double b) { return kLowest ? std::min(a, b) : std::max(a, b); };
+  const int n = s.n;
+  const bool periodValid = s.periodValid;
+  double prev = s.prev;
+  bool prevValid = s.prevValid;
+  for (int j = 0; j < m; ++j) {
+    const int i = i0 + j;
+    const double value = x.x[j];
+    if (x.v[j] == 0 || !periodValid) {
+      prev = value;
+      prevValid = false;
+      out.x[j] = value;
+      out.v[j] = 0;
+      continue;
+    }
+    double result;
+    if (n >= 0 && i - n >= 0 && i > 0 && prevValid) {
+      if (n == 0) {
+        result = better(prev, value);
+      } else {
+        double left;
+        if (!h.Get(i - n, left)) left = prev;
+        double best = prev;
+        if (std::fabs(prev - left) < 1e-6) {
+          best = kLowest ? DBL_MAX : -DBL_MAX;
+          for (int k = i - n + 1; k < i; ++k) {
+            double earlier;
+            const bool has = h.Get(k, earlier);
+            best = has ? better(best, earlier) : best;
+          }
+        }
+        result = better(best, value);
+      }
+    } else {
+      const int start = n == 0 ? 0 : std::max(0, i - n + 1);
+      result = value;
+      for (int k = start; k < i; ++k) {
+        double earlier;
+        const bool has = h.Get(k, earlier);
+        result = has ? better(result, earlier) : result;
+      }
+    }
+    prev = result;
+    prevValid = true;
+    out.x[j] = result;
+    out.v[j] = Finite(result);
+  }
+  s.prev = prev;
+  s.prevValid = prevValid;
+}
+
+// REF with its period by bar (`period`), the earlier bars read from `h`; a REF of its own
+// history (`own`) records it here. False at a bar whose valid period is negative: the loop
+// refuses it there.
+template <class History>
+bool Reference(const History& h, double* ownX, uint8_t* ownV, const Block& x, const Block& period, const Block& out,
+               int i0, int m) {
+  if (ownX == nullptr && i0 > 0 && period.v[0] != 0 && ToInt(period.x[0]) >= 1 && ToInt(period.x[0]) <= i0 &&
+      std::equal(period.x + 1, period.x + m, period.x) && std::equal(period.v + 1, period.v + m, period.v)) {
+    // One period N >= 1 over the whole block, past the first N bars: each bar's value is the
+    // one N bars before, where it had one (else 0), and only where the bar has its own.
+    const int n = ToInt(period.x[0]);
+    for (int j = 0; j < m; ++j) {
+      double earlier;
+      const bool had = h.Get(i0 + j - n, earlier);
+      const double back = had ? earlier : 0.0;
+      const bool has = x.v[j] != 0;
+      out.x[j] = has ? back : 0.0;
+      out.v[j] = has & had & Finite(back);
+    }
+    return true;
+  }
+  for (int j = 0; j < m; ++j) {
+    const int i = i0 + j;
+    const bool periodValid = period.v[j] != 0;
+    const int n = ToInt(period.x[j]);
+    if (periodValid && n < 0) return false;
+    const double value = x.x[j];
+    const bool has = x.v[j] != 0 && periodValid;
+    if (ownX != nullptr) {
+      ownX[i] = has ? value : 0.0;
+      ownV[i] = has;
+    }
+    if (!has) {
+      out.x[j] = 0;
+      out.v[j] = 0;
+    } else if (i == 0 || i - n < 0) {
+      out.x[j] = value;
+      out.v[j] = 0;
+    } else if (n == 0) {  // this bar's own
+      out.x[j] = value;
+      out.v[j] = Finite(value);
+    } else {
+      // A bar without a value was recorded as 0.
+      double earlier;
+      const bool valid = h.Get(i - n, earlier);
+      const double back = valid ? earlier : 0.0;
+      out.x[j] = back;
+      out.v[j] = valid && Finite(back);
+    }
+  }
+  return true;
+}
+
+inline void Cross(OpState& s, const Block& a, const Block& b, const Block& out, int i0, int m) {
+  double prevA = s.prev, prevB = s.prevB;
+  bool prevValid = s.prevValid;  // both arguments
+  for (int j = 0; j < m; ++j) {
+    const double av = a.x[j], bv = b.x[j];
+    const bool has = (a.v[j] != 0) & (b.v[j] != 0);
+    // Without branches: whether a line is above the other changes at random bars.
+    const bool nowAbove = (av > bv) | (std::fabs(av - bv) < 1e-6);
+    const bool wasBelow = (prevA < prevB) & (std::fabs(prevA - prevB) >= 1e-6);
+    const bool valid = has & (i0 + j != 0);
+    out.x[j] = valid ? static_cast<double>(prevValid & nowAbove & wasBelow) : av;
+    out.v[j] = valid;
+    prevA = av;
+    prevB = bv;
+    prevValid = has;
+  }
+  s.prev = prevA;
+  s.prevB = prevB;
+  s.prevValid = prevValid;
+}
+
+inline void BarsLast(OpState& s, const Block& x, const Block& out, int i0, int m) {
+  int last = s.last;
+  for (int j = 0; j < m; ++j) {
+    const int i = i0 + j;
+    if (x.v[j] != 0 && x.x[j] > 0) last = i;
+    out.x[j] = i == 0 || last < 0 ? 0.0 : static_cast<double>(i - last);
+    out.v[j] = 1;
+  }
+  s.last = last;
+}
+
+// ---- Averages of their own previous value
+
+// A smoother's constants, worked out once as its handler works them out at every bar (the
+// same operations on the same numbers, so the same bits).
+struct SmootherParams {
+  bool valid = false;  // every period valid
+  bool nZero = false;  // SMA: N truncated is 0; MEMA: N is 0
+  bool grows = false;  // EMA: N - 1 >= 0
+  double a = 0;        // EMA: N - 1; SMA: N - M; MEMA: N - 1; DMA: 1 - A
+  double b = 0;        // EMA: N + 1; SMA: M; MEMA: N; DMA: A
+  double c = 0;        // SMA: N
+};
+
+inline SmootherParams ParamsOf(Kind kind, const OpState& s) {
+  SmootherParams p;
+  p.valid = s.periodValid && (kind != Kind::Sma || s.thirdValid);
+  switch (kind) {
+    case Kind::Ema:
+      p.grows = s.n - 1 >= 0;
+      p.a = static_cast<double>(s.n - 1);
+      p.b = s.n + 1.0;
+      break;
+    case Kind::Sma:
+      p.nZero = s.n == 0;
+      p.a = s.n - s.third;
+      p.b = s.third;
+      p.c = s.n;
+      break;
+    case Kind::Mema:
+      p.nZero = s.period == 0;
+      p.a = s.period - 1;
+      p.b = s.period;
+      break;
+    default:
+      p.a = 1 - std::min(s.period, 1.0);
+      p.b = std::min(s.period, 1.0);
+      break;
+  }
+  return p;
+}
+
+// One bar of each kind: the previous value and its validity go in and out; `atZero` is bar
+// 0 of the series; `ok` receives the value's validity. An invalid argument leaves its number.
+struct EmaStep {
+  static double Step(const SmootherParams& p, double& prev, bool& prevValid, double x, bool xv, bool, bool& ok) {
+    double y = x;
+    if (xv && p.valid && prevValid && p.grows) y = (p.a * prev + 2 * x) / p.b;
+    ok = xv && p.valid && Finite(y);
+    prev = y;
+    prevValid = ok;
+    return y;
+  }
+  // Step where the periods are valid and N >= 1, without branches: the division is done
+  // whether its value is taken or not, as a plain loop does it.
+  static bool Fast(const SmootherParams& p) { return p.valid && p.grows; }
+  static double FastStep(const SmootherParams& p, double& prev, bool& prevValid, double x, bool xv, bool& ok) {
+    const double next = (p.a * prev + 2 * x) / p.b;
+    const double y = xv & prevValid ? next : x;
+    ok = xv & Finite(y);
+    prev = y;
+    prevValid = ok;
+    return y;
+  }
+};
+
+struct SmaStep {
+  static double Step(const SmootherParams& p, double& prev, bool& prevValid, double x, bool xv, bool atZero,
+                     bool& ok) {
+    if (!xv || !p.valid) {
+      prev = x;
+      prevValid = false;
+      ok = false;
+      return x;
+    }
+    if (atZero) {  // seeds with X but answers 0
+      prev = x;
+      prevValid = true;
+      ok = true;
+      return 0.0;
+    }
+    double y;
+    bool valid = true;
+    if (p.nZero) {
+      y = prev;
+      valid = prevValid;
+    } else if (!prevValid) {
+      y = 0;
+    } else {
+      y = (p.a * prev + x * p.b) / p.c;
+    }
+    ok = valid && Finite(y);
+    prev = y;
+    prevValid = ok;
+    return y;
+  }
+  // Step past bar 0 where the periods are valid and N is not 0, without branches.
+  static bool Fast(const SmootherParams& p) { return p.valid && !p.nZero; }
+  static double FastStep(const SmootherParams& p, double& prev, bool& prevValid, double x, bool xv, bool& ok) {
+    const double next = (p.a * prev + x * p.b) / p.c;
+    const double y = xv ? (prevValid ? next : 0.0) : x;
+    ok = xv & Finite(y);
+    prev = y;
+    prevValid = ok;
+    return y;
+  }
+};
+
+struct MemaStep {
+  static double Step(const SmootherParams& p, double& prev, bool& prevValid, double x, bool xv, bool atZero,
+                     bool& ok) {
+    if (!xv || !p.valid) {
+      prev = x;
+      prevValid = false;
+      ok = false;
+      return x;
+    }
+    double y = x;
+    bool valid = true;
+    if (!atZero) {
+      if (p.nZero) {
+        y = prev;
+        valid = prevValid;
+      } else if (!prevValid) {
+        y = 0;
+      } else {
+        y = (p.a * prev + x) / p.b;
+      }
+    }
+    ok = valid && Finite(y);
+    prev = y;
+    prevValid = ok;
+    return y;
+  }
+  static bool Fast(const SmootherParams&) { return false; }
+  static double FastStep(const SmootherParams&, double&, bool&, double, bool, bool&) { return 0; }
+};
+
+struct DmaStep {
+  static double Step(const SmootherParams& p, double& prev, bool& prevValid, double x, bool xv, bool atZero,
+                     bool& ok) {
+    if (!xv || !p.valid) {
+      prev = x;
+      prevValid = false;
+      ok = false;
+      return x;
+    }
+    double y = x;
+    if (!atZero) y = prevValid ? p.a * prev + p.b * x : 0.0;
+    ok = Finite(y);
+    prev = y;
+    prevValid = ok;
+    return y;
+  }
+  static bool Fast(const SmootherParams&) { return false; }
+  static double FastStep(const SmootherParams&, double&, bool&, double, bool, bool&) { return 0; }
+};
+
+// One smoother site in one step: its state, its blocks, and the bars of its block.
+struct SmootherRun {
+  OpState* state;
+  const SmootherParams* params;
+  Block in;
+  Block out;
+  bool atZero;  // the block is the series' first
+  int length;
+};
+
+// K sites of one kind in one loop: their chains of divisions overlap. Everything the loop
+// carries is in locals, so that the compiler keeps it in registers.
+template <class Step, int K>
+void RunSmoothers(const SmootherRun* runs, int m) {
+  double prev[K];
+  bool prevValid[K];
+  SmootherParams params[K];
+  const double* x[K];
+  const uint8_t* xv[K];
+  double* y[K];
+  uint8_t* yv[K];
+  bool zero[K];
+  for (int s = 0; s < K; ++s) {
+    prev[s] = runs[s].state->prev;
+    prevValid[s] = runs[s].state->prevValid;
+    params[s] = *runs[s].params;
+    x[s] = runs[s].in.x;
+    xv[s] = runs[s].in.v;
+    y[s] = runs[s].out.x;
+    yv[s] = runs[s].out.v;
+    zero[s] = runs[s].atZero;
+  }
+  bool fast = true;
+  bool anyZero = false;
+  for (int s = 0; s < K; ++s) {
+    fast = fast && Step::Fast(params[s]);
+    anyZero = anyZero || zero[s];
+  }
+  auto step = [&](int s, int j) {
+    bool ok;
+    y[s][j] = Step::Step(params[s], prev[s], prevValid[s], x[s][j], xv[s][j] != 0, zero[s] && j == 0, ok);
+    yv[s][j] = ok;
+  };
+  int j = 0;
+  if (fast) {
+    // Bar 0 of the series, where some kinds differ, by the full step.
+    if (anyZero && m > 0) {
+      for (int s = 0; s < K; ++s) step(s, 0);
+      j = 1;
+    }
+    for (; j < m; ++j) {
+#pragma GCC unroll 4
+      for (int s = 0; s < K; ++s) {
+        bool ok;
+        y[s][j] = Step::FastStep(params[s], prev[s], prevValid[s], x[s][j], xv[s][j] != 0, ok);
+        yv[s][j] = ok;
+      }
+    }
+  }
+  for (; j < m; ++j) {
+#pragma GCC unroll 4
+    for (int s = 0; s < K; ++s) step(s, j);
+  }
+  for (int s = 0; s < K; ++s) {
+    runs[s].state->prev = prev[s];
+    runs[s].state->prevValid = prevValid[s];
+  }
+}
+
+// `count` sites of one kind over m bars, four to a loop.
+template <class Step>
+void RunSmootherGroup(const SmootherRun* runs, int count, int m) {
+  while (count > 0) {
+    const int now = std::min(count, 4);
+    switch (now) {
+      case 4: RunSmoothers<Step, 4>(runs, m); break;
+      case 3: RunSmoothers<Step, 3>(runs, m); break;
+      case 2: RunSmoothers<Step, 2>(runs, m); break;
+      default: RunSmoothers<Step, 1>(runs, m); break;
+    }
+    runs += now;
+    count -= now;
+  }
+}
+
+}  // namespace blockrun
