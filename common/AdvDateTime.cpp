@@ -103,12 +103,15 @@ void CivilFromDays(int64_t days, int& year, int& month, int& day) {
 class COffsetCache {
  public:
   // The offset in seconds east of UTC at t; false when local time cannot represent t.
-  bool At(int64_t t, long& offset) {
+  // `start` and `end`, when given, receive a span around t over which the offset is the same.
+  bool At(int64_t t, long& offset, int64_t* start = nullptr, int64_t* end = nullptr) {
     CheckZone();
     for (size_t i = 0; i < m_count; ++i) {
       const Span& span = m_spans[i];
       if (t >= span.start && t < span.end) {
         offset = span.offset;
+        if (start != nullptr) *start = span.start;
+        if (end != nullptr) *end = span.end;
         return true;
       }
     }
@@ -129,6 +132,8 @@ class COffsetCache {
     }
     if (m_count >= kMaxSpans) Erase(0);
     m_spans[m_count++] = span;
+    if (start != nullptr) *start = span.start;
+    if (end != nullptr) *end = span.end;
     return true;
   }
 
@@ -261,9 +266,15 @@ CAdvDateTime CAdvDateTime::GetDate() const {
   // that midnight up to the value (no change of offset can make midnight missing or
   // doubled) and the year needs no raising.
   long offset = 0;
-  if (m_time > INT64_MIN / 2 && m_time < INT64_MAX / 2 && Offsets().At(m_time, offset)) {
+  int64_t start = 0;
+  int64_t end = 0;
+  if (m_time > INT64_MIN / 2 && m_time < INT64_MAX / 2 && Offsets().At(m_time, offset, &start, &end)) {
     const int64_t days = FloorDiv(m_time + offset, kDay);
     const int64_t midnight = days * kDay - offset;
+    // Screening turns millions of bar times into days: when the span the value lies in
+    // reaches back three hours before its midnight, both other offsets are the value's,
+    // and a day from 1971-01-01 on (the 365th after 1970-01-01) needs no raising.
+    if (days >= 365 && midnight - 3 * 3600 >= start && midnight < end) return CAdvDateTime(midnight);
     int year, month, day;
     CivilFromDays(days, year, month, day);
     long before = 0;
