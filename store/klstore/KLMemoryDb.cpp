@@ -14,6 +14,7 @@
 #include "store/klfile/StockDbKL.h"
 #include "store/klfold/KLFold.h"
 #include "store/klperiod/KLPeriod.h"
+#include "store/klperiod/KLTimeRules.h"
 #include "store/klstore/KLMerge.h"
 #include "store/klstore/KLStoreDetail.h"
 #include "store/market/MarketMemoryDb.h"
@@ -719,7 +720,8 @@ CKLMemoryDb::SeriesPtr CKLMemoryDb::GetKLDataForSearch(int32_t stockId, int32_t 
     SeriesPtr adjusted;
     if (needDays) {
       CStockDbKL::LoadDayForSearch(stockId, bars);
-      for (tag_KLINE_STRUCT::KLBaseType& bar : bars) bar.m_Time = bar.m_Time.GetDate();
+      // The day of each bar from the shared cache of days: a screen does this for every bar.
+      for (tag_KLINE_STRUCT::KLBaseType& bar : bars) bar.m_Time = klperiod::DayStart(bar.m_Time);
       tag_POWERSTRUCT power;
       if (usePower) {
         events = std::make_shared<tag_ALL_PERIOD_KLSTRUCT::PowerVector>();
