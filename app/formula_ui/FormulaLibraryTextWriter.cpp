@@ -1,3 +1,4 @@
+#include <string_view>
 #include <vector>
 
 #include "app/formula_ui/FormulaLibraryText.h"
@@ -13,10 +14,11 @@ constexpr int kCipherKeyLength = 32;
 constexpr int kCipherBlockSize = 32;
 constexpr int kCipherMode = 2;
 
-CXStringT Trimmed(const CXStringT& text) {
-  CXStringT copy = text;
-  copy.Trim();
-  return copy;
+// A text without U+0020 spaces at both ends (as CXStringT::Trim), as a view into it.
+std::u16string_view Trimmed(const CXStringT& text) {
+  const size_t first = text.find_first_not_of(u' ');
+  if (first == CXStringT::npos) return {};
+  return std::u16string_view(text).substr(first, text.find_last_not_of(u' ') + 1 - first);
 }
 
 const char16_t* TypeWord(FORMULA_TYPE type) {
@@ -24,23 +26,63 @@ const char16_t* TypeWord(FORMULA_TYPE type) {
   return index >= 0 && index <= 4 ? kFormulaTextTypeWords[index] : u"";
 }
 
-void AppendLines(CXStringT& out, const CXStringT& text) {
-  std::vector<CXStringT> lines;
-  SplitTextLines(text, lines);
-  for (const CXStringT& line : lines) {
+// Each line (as SplitTextLines splits them) behind a tab and "->", ended by CR LF.
+void AppendLines(CXStringT& out, std::u16string_view text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t at = text.find(u'\n', start);
+    std::u16string_view line = text.substr(start, at == std::u16string_view::npos ? text.size() - start : at - start);
     // The CR of a CR LF break is written once: a second one would be a stray character to
     // the reader.
-    const size_t length = !line.empty() && line.back() == u'\r' ? line.size() - 1 : line.size();
+    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
     out += u"\t->";
-    out.append(line, 0, length);
+    out += line;
     out += u"\r\n";
+    if (at == std::u16string_view::npos) break;
+    start = at + 1;
   }
 }
 
-void AppendBlock(CXStringT& out, const char16_t* begin, const char16_t* end, const CXStringT& text) {
+void AppendBlock(CXStringT& out, const char16_t* begin, const char16_t* end, std::u16string_view text) {
   out += begin;
   AppendLines(out, text);
   out += end;
+}
+
+// The text of one formula, appended to `out` (ExportFormulaAsText's text).
+void AppendFormulaAsText(CXStringT& out, const tag_STOCK_FORMULALIBRARY_STRUCT& record, const CXStringT& directory,
+                         const CXStringT& password, const CXStringT& plainSource) {
+  out += u"\r\n[";
+  out += directory;
+  out += u"] $Create_Formula <";
+  out += record._Name;
+  out += u">\r\n{\r\n";
+  if (!record._IsVice) out += u"$IsMainMode : $true\r\n";
+  if (record._IsUserful) out += u"$IsUseFul : $true\r\n";
+  if (record._IsEncrypted) {
+    out += u"$IsEncrypt : $true\r\n";
+    out += u"$Password : @";
+    out += password;
+    out += u"\r\n";
+  }
+  if (const std::u16string_view description = Trimmed(record._Description); !description.empty()) {
+    out += u"$Describe : @";
+    out += description;
+    out += u"\r\n";
+  }
+  for (int i = 0; i < kFormulaTextPeriodCount; ++i) {
+    if (record._PeriodEnabled[i]) continue;
+    out += kFormulaTextPeriodWords[i];
+    out += u" : $false\r\n";
+  }
+  AppendBlock(out, u"$ScriptBegin:\r\n", u"$ScriptEnd\r\n", plainSource);
+  if (const std::u16string_view parameters = Trimmed(record._Parameters); !parameters.empty()) {
+    AppendBlock(out, u"$ParameterBegin:\r\n", u"$ParameterEnd\r\n", parameters);
+  }
+  if (const std::u16string_view usage = Trimmed(record._UsageNotes); !usage.empty()) {
+    AppendBlock(out, u"$UsageBegin:\r\n", u"$UsageEnd\r\n", usage);
+  }
+  out += u"}\r\n\r\n";
 }
 
 // The password and plain source of a protected formula, asked until they match; false when
@@ -69,14 +111,14 @@ bool ExportDirectoryFormulas(int directoryId, const CXStringT& directoryName, bo
   CFormulaLibraryMemoryDb::GetAllFormula(directoryId, formulas);
   for (FormulaRecordPtr formula : formulas) {
     if (!formula->_IsEncrypted) {
-      out += ExportFormulaAsText(*formula, directoryName, CXStringT(), formula->_Source);
+      AppendFormulaAsText(out, *formula, directoryName, CXStringT(), formula->_Source);
       continue;
     }
     if (!includeProtected) continue;
     CXStringT password;
     CXStringT plain;
     if (!AskPassword(*formula, ask, password, plain)) return false;
-    out += ExportFormulaAsText(*formula, directoryName, password, plain);
+    AppendFormulaAsText(out, *formula, directoryName, password, plain);
   }
   return true;
 }
@@ -122,27 +164,7 @@ void SplitTextLines(const CXStringT& text, std::vector<CXStringT>& lines) {
 CXStringT ExportFormulaAsText(const tag_STOCK_FORMULALIBRARY_STRUCT& record, const CXStringT& directory,
                               const CXStringT& password, const CXStringT& plainSource) {
   CXStringT out;
-  out += u"\r\n[" + directory + u"] $Create_Formula <" + record._Name + u">\r\n{\r\n";
-  if (!record._IsVice) out += u"$IsMainMode : $true\r\n";
-  if (record._IsUserful) out += u"$IsUseFul : $true\r\n";
-  if (record._IsEncrypted) {
-    out += u"$IsEncrypt : $true\r\n";
-    out += u"$Password : @" + password + u"\r\n";
-  }
-  if (const CXStringT description = Trimmed(record._Description); !description.empty()) {
-    out += u"$Describe : @" + description + u"\r\n";
-  }
-  for (int i = 0; i < kFormulaTextPeriodCount; ++i) {
-    if (!record._PeriodEnabled[i]) out += CXStringT(kFormulaTextPeriodWords[i]) + u" : $false\r\n";
-  }
-  AppendBlock(out, u"$ScriptBegin:\r\n", u"$ScriptEnd\r\n", plainSource);
-  if (const CXStringT parameters = Trimmed(record._Parameters); !parameters.empty()) {
-    AppendBlock(out, u"$ParameterBegin:\r\n", u"$ParameterEnd\r\n", parameters);
-  }
-  if (const CXStringT usage = Trimmed(record._UsageNotes); !usage.empty()) {
-    AppendBlock(out, u"$UsageBegin:\r\n", u"$UsageEnd\r\n", usage);
-  }
-  out += u"}\r\n\r\n";
+  AppendFormulaAsText(out, record, directory, password, plainSource);
   return out;
 }
 
@@ -163,7 +185,18 @@ CXStringT ExportSubDirectoriesAsText(int directoryId, const CXStringT& directory
 }
 
 bool ExportFormulaLibraryAsText(CXStringT& out, bool includeProtected, const FormulaPasswordAsker& ask) {
+  // Room for the whole text at once: a library of many formulas would otherwise move its
+  // text to a new block of twice the size again and again, each new block fresh memory
+  // from the system.
+  FormulaPtrVector all;
+  CFormulaLibraryMemoryDb::GetAll(all);
+  size_t estimate = 0;
+  for (FormulaRecordPtr record : all) {
+    estimate += 256 + record->_Name.size() + record->_Source.size() * 5 / 4 + record->_Description.size() +
+                record->_Parameters.size() * 5 / 4 + record->_UsageNotes.size() * 5 / 4;
+  }
   CXStringT text;
+  text.reserve(estimate);
   FormulaPtrVector top;
   const int root = CFormulaLibraryMemoryDb::GetRootID();
   CFormulaLibraryMemoryDb::GetAllDirectory(root, top);
