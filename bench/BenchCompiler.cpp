@@ -1,8 +1,9 @@
 // The formula compiler over a library of 500 formulas of typical size, as the terminal
 // compiles them when it builds its formula library from a formula text. The reference is
 // the lexer alone over the same sources (the share of a compile no implementation avoids).
-// Target: under 0.2 ms per formula, median over the library: the counters "median_us" (each
-// formula compiled and timed once more after the run) and "target_us" state both, in microseconds.
+// Targets: at most 3 times the reference ("target_ratio"), and under 0.2 ms per formula,
+// median over the library: the counters "median_us" (each formula compiled and timed once
+// more after the run) and "target_us" state both, in microseconds.
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -92,6 +93,7 @@ void CompileLibraryOurs(benchmark::State& state) {
   }
   state.counters["median_us"] = MedianCompileUs(sources);
   state.counters["target_us"] = 200;
+  state.counters["target_ratio"] = 3;
 }
 
 void CompileLibraryReference(benchmark::State& state) {

@@ -2,11 +2,6 @@
 
 #include <stdexcept>
 
-CCompileState& CCompileState::Get() {
-  static CCompileState state;
-  return state;
-}
-
 void CCompileState::Reset() {
   // The tree of the last compile goes first: its nodes point into nothing else.
   Root = nullptr;
@@ -36,11 +31,31 @@ int CCompileState::FindJumpLabel(const CXStringT& label) const {
 }
 
 const CXStringT& CCompileState::NewJumpLabel() {
-  JumpLabelText.Format(u"L%d:", JumpLabelCounter++);
+  // "L%d:" with the counter, built directly: a generic format costs more than the label.
+  char16_t digits[12];
+  int length = 0;
+  unsigned value = static_cast<unsigned>(JumpLabelCounter++);
+  do {
+    digits[length++] = static_cast<char16_t>(u'0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  JumpLabelText.assign(1, u'L');
+  while (length > 0) JumpLabelText.push_back(digits[--length]);
+  JumpLabelText.push_back(u':');
   return JumpLabelText;
 }
 
-void CCompileState::ResetCompiledForm() { Machine = MACHINE_TYPE{}; }
+void CCompileState::ResetCompiledForm() {
+  // Emptied, not replaced: the instructions keep their room for the next compile, which
+  // then grows nothing (a library of formulas compiles one after another).
+  Machine.OutputLineCount = Machine.ValuelessOutputCount = Machine.SlotCount = Machine.InputCount = 0;
+  Machine.ReferenceCallCount = Machine.DrawLineCallCount = Machine.FormulaCallCount = Machine.ExplainOutputCount = 0;
+  Machine.Variables.clear();
+  Machine.Code.clear();
+  Machine.RefLines.clear();
+  Machine.Strings.clear();
+  Machine.Stamp.Renew();
+}
 
 MACHINE_TYPE& CCompileState::CopyCompiledForm(MACHINE_TYPE& destination) const {
   if (&destination != &Machine) destination = Machine;

@@ -21,7 +21,11 @@
 
 class CCompileState {
  public:
-  static CCompileState& Get();
+  // Inline: the grammar's actions reach the state at every reduction.
+  static CCompileState& Get() {
+    static CCompileState state;
+    return state;
+  }
 
   CCompileState() = default;
   CCompileState(const CCompileState&) = delete;

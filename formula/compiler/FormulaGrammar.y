@@ -1,6 +1,7 @@
-/* The grammar of the formula language. Bison makes the LALR(1) push parser that
-   CFormulaParser drives; the actions build the syntax tree through the front end, which
-   checks each construct as it is reduced. Terminal numbers are the lexer's token codes.
+/* The grammar of the formula language. Bison makes the LALR(1) parser that CFormulaParser
+   runs; it takes its tokens from the lexer one at a time, and the actions build the syntax
+   tree through the front end, which checks each construct as it is reduced. Terminal
+   numbers are the lexer's token codes.
 
    Every reduction waits for the token after the construct (lr.default-reduction
    accepting), so a check that fails reports the line of that token, and the first token
@@ -27,10 +28,18 @@ CFormulaFrontEnd& Front() { return CCompileState::Get().FrontEnd; }
 
 /* Errors are reported by CFormulaParser from the parser's result. */
 static void formula_error(const char*) {}
+
+/* The next token of the source being compiled, with its text or value. */
+static int formula_lex(FORMULA_STYPE* value) {
+  CCompileState& state = CCompileState::Get();
+  const int token = state.Lexer.NextToken(state.Parser.Source());
+  *value = FORMULA_VALUE{token != TOKEN_END ? state.Lexer.TokenText() : nullptr, state.Lexer.TokenValue(), nullptr};
+  return token;
+}
 }
 
 %define api.pure full
-%define api.push-pull push
+%define api.push-pull pull
 %define api.prefix {formula_}
 %define api.token.prefix {TOK_}
 %define api.value.type {struct FORMULA_VALUE}

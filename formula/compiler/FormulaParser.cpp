@@ -1,7 +1,5 @@
 #include "formula/compiler/FormulaParser.h"
 
-#include <new>
-
 #include "formula/compiler/CompileState.h"
 #include "formula/compiler/CompilerException.h"
 #include "formula/compiler/FormulaGrammar.hpp"
@@ -17,25 +15,15 @@ static_assert(SameCode(TOK_COLORYELLOW, TOKEN_COLORYELLOW) && SameCode(TOK_COLOR
 static_assert(SameCode(TOK_NODRAW, TOKEN_NODRAW) && SameCode(TOK_STICK3D, TOKEN_STICK3D));
 static_assert(SameCode(TOK_PRECISION, TOKEN_PRECISION) && SameCode(TOK_LABEL, TOKEN_LABEL));
 
-CFormulaParser::~CFormulaParser() {
-  if (m_state != nullptr) formula_pstate_delete(m_state);
-}
-
 void CFormulaParser::Reset() {
-  // A parse that a check interrupted leaves the old state mid-rule: start a new one.
-  if (m_state != nullptr) formula_pstate_delete(m_state);
-  m_state = formula_pstate_new();
-  if (m_state == nullptr) throw std::bad_alloc();
   m_accepted = false;
+  m_source = u"";
 }
 
-void CFormulaParser::Parse(int token, const char16_t* text, int value) {
-  if (m_state == nullptr || m_accepted) Reset();
-  FORMULA_STYPE lookahead{text, value, nullptr};
-  const int status = formula_push_parse(m_state, token, &lookahead);
-  switch (status) {
-    case YYPUSH_MORE:
-      return;
+void CFormulaParser::Parse(const char16_t* source) {
+  m_accepted = false;
+  m_source = source != nullptr ? source : u"";
+  switch (formula_parse()) {
     case 0:
       m_accepted = true;
       return;

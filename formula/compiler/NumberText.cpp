@@ -22,6 +22,21 @@ double TextToDouble(std::u16string_view text) {
   // Numbers are ASCII: the conversion reads the ASCII stretch at the start.
   size_t i = 0;
   while (i < text.size() && IsBlank(text[i])) ++i;
+  // Most numbers of a formula are whole numbers of a few digits, some written with zero
+  // decimals (as folded constants are): up to 15 digits they are exact doubles, which the
+  // conversion below would give too.
+  {
+    size_t k = i;
+    int64_t whole = 0;
+    while (k < text.size() && k - i < 15 && text[k] >= u'0' && text[k] <= u'9') whole = whole * 10 + (text[k++] - u'0');
+    const size_t digits = k - i;
+    if (digits > 0 && k < text.size() && text[k] == u'.') {
+      ++k;
+      while (k < text.size() && text[k] == u'0') ++k;
+    }
+    const bool ends = k == text.size() || text[k] == u'\0' || IsBlank(text[k]);
+    if (digits > 0 && digits < 15 && ends) return static_cast<double>(whole);
+  }
   std::string ascii;
   for (; i < text.size() && text[i] != u'\0' && text[i] < 0x80 && !IsBlank(text[i]); ++i) {
     ascii += static_cast<char>(text[i]);

@@ -21,12 +21,9 @@ bool CReckoner::StartCompile(FORMULA_TYPE type, const char16_t* name, const char
     if (state.FormulaName.empty()) throw CCompilerException::FromText(u"公式名称不能为空!");
     state.FormulaType = type;
 
-    // The parser's actions build the tree and check it as the tokens arrive.
-    const char16_t* text = source != nullptr ? source : u"";
-    for (int token = state.Lexer.NextToken(text); token != TOKEN_END; token = state.Lexer.NextToken(text)) {
-      state.Parser.Parse(token, state.Lexer.TokenText(), state.Lexer.TokenValue());
-    }
-    state.Parser.Parse(TOKEN_END, nullptr, 0);
+    // The parser takes the tokens from the lexer up to the end of the text; its actions
+    // build the tree and check it as the tokens arrive.
+    state.Parser.Parse(source);
 
     state.Generator.Generate();
     FinalCheckValid();
