@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "app/formula_ui/FormulaLibraryText.h"
 #include "common/XString.h"
@@ -97,7 +98,10 @@ struct Token {
   int value = 0;
   size_t start = 0;
   size_t length = 0;
-  CXStringT text;  // of a name, text or line
+  // Where the text of a name, text or line lies in the source: taken out only where a
+  // declaration keeps it.
+  size_t textStart = 0;
+  size_t textLength = 0;
 };
 
 class Scanner {
@@ -105,13 +109,16 @@ class Scanner {
   explicit Scanner(const CXStringT& text) : m_text(text) {}
   int Line() const { return m_line; }
 
+  std::u16string_view TextOf(const Token& token) const {
+    return std::u16string_view(m_text).substr(token.textStart, token.textLength);
+  }
+
   Token Next() {
     for (;;) {
       if (m_pos >= m_text.size()) return Token{};
-      const size_t length = MatchAt(m_pos, nullptr);
-      if (length == 0) ReportUnrecognised();
       Token token;
-      MatchAt(m_pos, &token);
+      const size_t length = MatchAt(m_pos, &token);
+      if (length == 0) ReportUnrecognised();
       m_pos += length;
       if (token.tok == kEnd) {  // skipped: blank, line break, comment
         if (length == 2 && m_text[token.start] == u'\r') ++m_line;
@@ -158,21 +165,29 @@ class Scanner {
       const Tok tok = static_cast<Tok>(kColon + (std::char_traits<char16_t>::find(punct, 7, c) - punct));
       return put(tok, 1);
     }
+    auto text = [&](size_t from, size_t length) {
+      if (token != nullptr) {
+        token->textStart = from;
+        token->textLength = length;
+      }
+    };
     if (c == u'@') {
       const size_t end = LineEnd(at);
-      if (token != nullptr) token->text.assign(m_text, at + 1, end - at - 1);
+      text(at + 1, end - at - 1);
       return put(kText, end - at);
     }
     if (c == u'-') {
       if (rest < 2 || m_text[at + 1] != u'>') return 0;
       const size_t end = LineEnd(at);
-      if (token != nullptr) token->text.assign(m_text, at + 2, end - at - 2);
+      text(at + 2, end - at - 2);
       return put(kLine, end - at);
     }
     if (c == u'$') {
       const Keyword* best = nullptr;
       size_t bestLength = 0;
+      const char16_t second = rest >= 2 ? AsciiLower(m_text[at + 1]) : u'\0';
       for (const Keyword& keyword : Keywords()) {
+        if (AsciiLower(keyword.word[1]) != second) continue;  // every keyword has a letter after '$'
         const size_t n = std::char_traits<char16_t>::length(keyword.word);
         if (n <= bestLength || n > rest) continue;
         bool same = true;
@@ -193,7 +208,7 @@ class Scanner {
           if (m_text.compare(at, 6, kFormulaTextTypeWords[type]) == 0) return put(kTypeWord, 6, type);
         }
       }
-      if (token != nullptr) token->text.assign(m_text, at, length);
+      text(at, length);
       return put(kName, length);
     }
     return 0;
@@ -237,7 +252,7 @@ class Parser {
   }
   CXStringT TakeText(Tok tok) {
     if (m_token.tok != tok) SyntaxError();
-    CXStringT text = std::move(m_token.text);
+    CXStringT text(m_scanner.TextOf(m_token));
     Advance();
     return text;
   }
@@ -280,7 +295,7 @@ class Parser {
     CXStringT text;
     if (m_token.tok != kLine) SyntaxError();
     while (m_token.tok == kLine) {
-      text += m_token.text;
+      text += m_scanner.TextOf(m_token);
       text += u"\r\n";
       Advance();
     }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -109,6 +110,16 @@ bool ExportDirectoryFormulas(int directoryId, const CXStringT& directoryName, bo
   }
   FormulaPtrVector formulas;
   CFormulaLibraryMemoryDb::GetAllFormula(directoryId, formulas);
+  // Room for the directory's formulas at once: a directory of many formulas would otherwise
+  // move the text to a new block of twice the size again and again, each block fresh
+  // memory from the system.
+  size_t estimate = out.size();
+  for (FormulaRecordPtr formula : formulas) {
+    estimate += 256 + directoryName.size() + formula->_Name.size() + formula->_Source.size() * 5 / 4 +
+                formula->_Description.size() + formula->_Parameters.size() * 5 / 4 +
+                formula->_UsageNotes.size() * 5 / 4;
+  }
+  if (estimate > out.capacity()) out.reserve(std::max(estimate, 2 * out.capacity()));
   for (FormulaRecordPtr formula : formulas) {
     if (!formula->_IsEncrypted) {
       AppendFormulaAsText(out, *formula, directoryName, CXStringT(), formula->_Source);
@@ -185,18 +196,7 @@ CXStringT ExportSubDirectoriesAsText(int directoryId, const CXStringT& directory
 }
 
 bool ExportFormulaLibraryAsText(CXStringT& out, bool includeProtected, const FormulaPasswordAsker& ask) {
-  // Room for the whole text at once: a library of many formulas would otherwise move its
-  // text to a new block of twice the size again and again, each new block fresh memory
-  // from the system.
-  FormulaPtrVector all;
-  CFormulaLibraryMemoryDb::GetAll(all);
-  size_t estimate = 0;
-  for (FormulaRecordPtr record : all) {
-    estimate += 256 + record->_Name.size() + record->_Source.size() * 5 / 4 + record->_Description.size() +
-                record->_Parameters.size() * 5 / 4 + record->_UsageNotes.size() * 5 / 4;
-  }
   CXStringT text;
-  text.reserve(estimate);
   FormulaPtrVector top;
   const int root = CFormulaLibraryMemoryDb::GetRootID();
   CFormulaLibraryMemoryDb::GetAllDirectory(root, top);
