@@ -143,7 +143,10 @@ class Planner {
       return;
     }
     Value& value = m_plan.values[static_cast<size_t>(v)];
-    if (value.constant || value.field >= 0 || value.history >= 0) return;
+    // HHV and LLV scan their window again whenever the extreme may have left it (every bar
+    // of a trend): they read a field's history from a dense copy rather than from the bars.
+    const bool scans = window.kind == Kind::Hhv || window.kind == Kind::Llv;
+    if (value.constant || (value.field >= 0 && !scans) || value.history >= 0) return;
     value.history = m_plan.histories++;
     Op keeper;
     keeper.kind = Kind::History;

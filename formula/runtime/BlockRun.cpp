@@ -141,7 +141,7 @@ bool FormulaRunner::RunBlocks(int endBar) {
       const Block c = op.in.size() > 1 ? blockOf(op.in[1], b) : Block{nullptr, nullptr};
       // A window's argument's earlier bars: the bars of a field, else its kept history.
       const Value* source = !op.in.empty() ? &plan->values[static_cast<size_t>(op.in[0])] : nullptr;
-      const bool fromBars = source != nullptr && source->field >= 0;
+      const bool fromBars = source != nullptr && source->field >= 0 && source->history < 0;
       const FieldHistory barHistory{fromBars ? bars + source->field : nullptr};
       const ArrayHistory keptHistory =
           source != nullptr && source->history >= 0 ? historyOf(source->history) : ArrayHistory{nullptr, nullptr};
