@@ -3,14 +3,18 @@
 //
 // - PolicyScreen5000x1500: a strategy of one group with two conditions (a 5-day average
 //   above the 20-day one within the last ten days, and a selection formula: the close
-//   above its 60-day average). The engine spread over the processor cores should stay
-//   under 3 s of real time on 2 cores (taskset -c 0,1). The engine on one thread is
-//   compared with a hand-written loop that reads the same files and computes the same two
-//   conditions.
+//   above its 60-day average). The engine on one thread is compared with a hand-written
+//   loop that reads the same files and computes the same two conditions: at most 2 times
+//   ("target_ratio" on the one-thread run). Spread over the processor cores it should stay
+//   under 3 s of real time on 2 cores (taskset -c 0,1), and on 8 free cores run at least
+//   6.5 times as fast as on one: the run over all cores times one thread too, alternating,
+//   and states the median of the real-time quotients ("speedup", "target_speedup"). On a
+//   machine whose cores are busy with other work the quotient measures the others.
 // - HxtjStat5000x1500: a statistic of the 5-day average, averaged over the stocks day by
 //   day, with its week to year series; the reference reads the same files, computes the
 //   same averages in a plain loop and groups them by the same period ends.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -72,8 +76,38 @@ void Screen(benchmark::State& state, unsigned threads) {
   state.counters["matched"] = static_cast<double>(matched);
 }
 
-void BM_Screen_AllCores(benchmark::State& state) { Screen(state, 0); }
-void BM_Screen_OneThread(benchmark::State& state) { Screen(state, 1); }
+// One run over all cores against one on one thread, alternating, real time each.
+void BM_Screen_AllCores(benchmark::State& state) {
+  Market& market = TheMarket();
+  CPolicyEngine engine;
+  engine.SetPolicy(&market.policy);
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> quotients;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    const std::vector<int> all = engine.MatchAll(0);
+    const double parallel = std::chrono::duration<double>(Clock::now() - start).count();
+    state.PauseTiming();
+    start = Clock::now();
+    const std::vector<int> one = engine.MatchAll(1);
+    const double single = std::chrono::duration<double>(Clock::now() - start).count();
+    state.ResumeTiming();
+    if (all != one) {
+      state.SkipWithError("the runs over one and over all cores chose different stocks");
+      return;
+    }
+    quotients.push_back(single / parallel);
+    benchmark::DoNotOptimize(all.data());
+  }
+  std::sort(quotients.begin(), quotients.end());
+  state.counters["speedup"] = quotients.empty() ? 0 : quotients[quotients.size() / 2];
+  state.counters["target_speedup"] = 6.5;
+  state.counters["cores"] = UsableCores();
+}
+void BM_Screen_OneThread(benchmark::State& state) {
+  Screen(state, 1);
+  state.counters["target_ratio"] = 2;
+}
 
 void BM_Screen_Reference(benchmark::State& state) {
   Market& market = TheMarket();

@@ -102,7 +102,9 @@ void CallFormulaBuiltin(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& ins
 
 // A new result of formula `formulaId` over `series`: empty when the id names no record or a
 // directory. A failed run leaves its message in the result (GetHasError); a failed run of a
-// trading system also clears the trade marks of every bar of the series.
+// trading system also clears the trade marks of every bar of the series. A straight-line
+// program runs by blocks and its result keeps no call-site records (screening and a chart's
+// first run read only the lines); the first RunFormulaLastBar on it runs in full, with them.
 RECKONER_EXPORT std::shared_ptr<CFormulaResult> RunFormula(int formulaId, KLINE_TYPE type, tag_KLINE_STRUCT& series,
                                                            const std::vector<double>* parameters = nullptr);
 
