@@ -86,6 +86,8 @@ class CFormulaTreeCtrl : public CTreeCtrl {
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The window's own double-click handler stays reachable beside the tree's one below.
+  using CTreeCtrl::OnLButtonDblClk;
 
  private:
   HTREEITEM InsertNode(const CXStringT& text, int image, HTREEITEM parent, bool directory, int id, bool userful);
