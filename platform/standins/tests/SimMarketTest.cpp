@@ -139,6 +139,14 @@ TEST(SimMarketTest, ExRightsEventsMoveThePriceOnTheirDay) {
     // The adjustment a chart makes: (price - cash per share) / (1 + bonus per share).
     const double adjusted = (before.close - events[0].cashDividend / 10.0) / (1 + events[0].bonusShares / 10.0);
     EXPECT_NEAR(reference, adjusted, 0.006) << stock;
+    // A walk of a caller's own, one day at a time, meets the same prices, the event's too.
+    float close = market.Stocks()[static_cast<size_t>(stock)].basePrice;
+    for (int day = 0; day <= 122; ++day) {
+      const CSimMarket::SimDayStep step = market.StepDay(stock, day, close);
+      ASSERT_EQ(step.lastClose, market.LastClose(stock, day)) << stock << " " << day;
+      ASSERT_EQ(step.close, market.DayBar(stock, day).close) << stock << " " << day;
+      close = step.close;
+    }
     if (market.IsSuspended(stock, 120)) continue;
     const double limit = market.IsSpecialTreatment(stock, 120) ? 0.05 : 0.10;
     const simmarket::SimBar on = market.DayBar(stock, 120);
