@@ -686,6 +686,24 @@ float CSimMarket::RiseSpeed(int stock, int day, int minute) const {
   return reference > 0 ? (prices[minute] - reference) / reference * 100 : 0;
 }
 
+std::vector<int> CSimMarket::ReportOrder() const {
+  const auto isShare = [this](int stock) {
+    const SimStock& s = m_stocks[static_cast<size_t>(stock)];
+    return s.volumeShare > 0 && s.leader >= 0;
+  };
+  std::vector<int> order;
+  order.reserve(m_stocks.size());
+  for (int stock = 0; stock < static_cast<int>(m_stocks.size()); ++stock) {
+    if (isShare(stock)) continue;
+    order.push_back(stock);
+    if (!m_stocks[static_cast<size_t>(stock)].index) continue;
+    for (int share = 0; share < static_cast<int>(m_stocks.size()); ++share) {
+      if (isShare(share) && m_stocks[static_cast<size_t>(share)].leader == stock) order.push_back(share);
+    }
+  }
+  return order;
+}
+
 const std::vector<std::u16string>& CSimMarket::Industries() {
   static const std::vector<std::u16string> names = {
       u"银行", u"证券", u"保险", u"房地产", u"建筑", u"钢铁", u"煤炭", u"有色金属", u"化工", u"电力",

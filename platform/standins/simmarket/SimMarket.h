@@ -178,6 +178,11 @@ class SIMMARKET_EXPORT CSimMarket {
   // The rise speed %: the change of the last five minutes.
   float RiseSpeed(int stock, int day, int minute) const;
 
+  // The order in which a feed reports the securities each round: market order, except
+  // that an index whose hands are a share of another index's comes right after that one,
+  // so that a reader who sums a composite from its halves finds them in its packet.
+  std::vector<int> ReportOrder() const;
+
   // Reference data.
   static const std::vector<std::u16string>& Industries();
   static const std::vector<std::u16string>& Concepts();

@@ -158,6 +158,26 @@ TEST(SimMarketTest, ExRightsEventsMoveThePriceOnTheirDay) {
   EXPECT_TRUE(market.ExRights(0).empty()) << "indexes have none";
 }
 
+// A feed's round lists every security once, in market order, except that the composite's
+// A- and B-share halves (and its copy under the six-digit code) follow it at once: with
+// 5,000 stocks they would otherwise come packets later than the composite they add up to.
+TEST(SimMarketTest, AFeedReportsTheCompositesHalvesRightAfterIt) {
+  SimOptions options = Small(3);
+  options.stockCount = 5000;
+  const CSimMarket market(options);
+  const std::vector<int> order = market.ReportOrder();
+  const char sh[2] = {'S', 'H'};
+  const int shares[] = {market.FindStock(sh, "1A0002"), market.FindStock(sh, "1A0003"), market.FindStock(sh, "000001")};
+  ASSERT_EQ(order.size(), market.Stocks().size());
+  EXPECT_EQ(order[0], market.FindStock(sh, "1A0001"));
+  EXPECT_EQ(std::vector<int>(order.begin() + 1, order.begin() + 4), std::vector<int>(std::begin(shares), std::end(shares)));
+  std::vector<int> rest(order.begin() + 4, order.end());
+  EXPECT_TRUE(std::is_sorted(rest.begin(), rest.end()));
+  std::vector<int> all = order;
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "each once";
+}
+
 // The well-known indexes come after the stocks under their own names; the Shanghai ones
 // that share six digits with a Shenzhen stock are told apart by the market letters, and a
 // bare code resolves as the exchanges number their securities.
