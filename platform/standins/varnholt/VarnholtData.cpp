@@ -124,11 +124,14 @@ void CVarnholtData::AdvanceWalks(int newest) const {
   };
   // A day on is one step a stock; the first walk of all history is shared out over a few
   // threads for the short while it takes.
-  int behind = 0;
+  int behind = 0;  // the most steps a walk has to take
   {
     std::lock_guard<std::mutex> guard(m_walkLock);
-    for (int stock = 0; stock < stocks && behind == 0; ++stock) {
-      if (!m_market.Stocks()[static_cast<size_t>(stock)].index) behind = newest - m_walks[static_cast<size_t>(stock)].day;
+    for (int stock = 0; stock < stocks; ++stock) {
+      if (m_market.Stocks()[static_cast<size_t>(stock)].index) continue;
+      const Walk& walk = m_walks[static_cast<size_t>(stock)];
+      const bool restarts = walk.day < 0 || walk.day > newest + (kWalkKept - kHistory);
+      behind = std::max(behind, restarts ? newest + 1 : newest - walk.day);
     }
   }
   const int workers = behind > kWalkKept ? static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)) : 1;
