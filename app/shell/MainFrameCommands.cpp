@@ -27,6 +27,7 @@
 #include "app/shell/StartupLoader.h"
 #include "app/shell/SystemOutLink.h"
 #include "app/shell/TemplateManagerFrame.h"
+#include "app/shell/WebPageSettings.h"
 #include "app/widgets/SpecialControlWndBase.h"
 #include "common/AppLog.h"
 #include "common/StockId.h"
@@ -395,7 +396,8 @@ void CMainFrame::OpenWebPage(const CXStringT& title, const CXStringT& address) {
     GetAppLog().Printf(u"No web dialog in this program for %s: %s\r\n", title.c_str(), address.c_str());
     return;
   }
-  g_webPageOpener(m_pWebDialog, this, title, kWebDialogRect, address);
+  // The placeholders of the program's own link list are answered by the simulated pages.
+  g_webPageOpener(m_pWebDialog, this, title, kWebDialogRect, ResolvePlaceholderAddress(address));
 }
 
 bool CMainFrame::OpenOutsideAddress(const CXStringT& address) { return OpenLinkOutside(address); }

@@ -138,6 +138,27 @@ TEST_F(WebPageServerTest, EachStockPageOfAListedStockNamesItAndAnUnknownOneIsNot
   EXPECT_EQ(server->Requests().front(), pages[0].target);
 }
 
+// The sites the program's link list names have their pages here, under the links' titles.
+TEST_F(WebPageServerTest, TheLinkListsPagesAreServedUnderTheirTitles) {
+  const struct {
+    std::string target;
+    std::string title;
+    std::string mark;  // something the page shows
+  } pages[] = {
+      {"/followme?action=611&account=demo", "股民学堂", "第1课"},
+      {"/stock/dde/searchDDELine.php?t=1399", "大盘BBD", "<td>" + std::string("2026-02-27") + "</td>"},
+      {"/stock/dde/jdtj.php?t=1399", "DDX排名", "<tr><td>20</td>"},
+      {"/jgld/index.html", "机构雷达", "调研机构(家)"},
+      {"/soft/tfpxx/index.html", "停牌复牌", "<h2>复牌</h2>"},
+  };
+  for (const auto& page : pages) {
+    const Reply reply = Get(port, page.target);
+    EXPECT_EQ(reply.status, 200) << page.target;
+    EXPECT_NE(reply.body.find("<title>" + page.title + "</title>"), std::string::npos) << page.target;
+    EXPECT_NE(reply.body.find(page.mark), std::string::npos) << page.target << "\n" << reply.body;
+  }
+}
+
 TEST_F(WebPageServerTest, OtherMethodsAndOversizedRequestsAreRefused) {
   const std::string code = ListedCode(market);
   EXPECT_EQ(Ask(port, "POST /f10.jsp?symbol=" + code + " HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nab").status,

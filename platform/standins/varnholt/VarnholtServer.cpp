@@ -390,11 +390,15 @@ bool CVarnholtServer::Start() {
     return false;
   }
   RunLoopbackServer(m_impl.get());
+  m_impl->data.BeginPreparing();
   return true;
 }
 
 void CVarnholtServer::Stop() {
+  // A ranking build in progress is dropped, so that the server's thread ends at once.
+  m_impl->data.Interrupt(true);
   StopLoopbackServer(m_impl.get());
+  m_impl->data.Interrupt(false);
 }
 
 uint16_t CVarnholtServer::Port() const {

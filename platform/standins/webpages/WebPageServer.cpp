@@ -182,6 +182,10 @@ struct CWebPageServer::Impl {
     // the process's, taken on the first page asked for (so that starting the server leaves
     // it unmade).
     const simmarket::CSimMarket& market = simmarket::CSimMarket::Get();
+    if (std::optional<std::string> page = SitePage(market, path)) {
+      response.body() = std::move(*page);
+      return;
+    }
     std::optional<std::string> code = QueryValue(target, "symbol");
     if (!code) code = QueryValue(target, "stockid");
     const int stock = code ? FindListedStock(market, *code) : -1;

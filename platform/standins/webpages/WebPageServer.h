@@ -7,6 +7,7 @@
 //   /f10Detail?symbol=<code>&category=...  its shareholder page;
 //   /finance/gdhj_yysr.aspx?stockid=<code> its main-business income;
 //   /finance/gdhj_syqk.aspx?stockid=<code> its earnings overview;
+//   the pages of the program's link list  (WebPages.h: 股民学堂, 大盘BBD, DDX排名, ...);
 // and the pages a test added. Anything else, or a code the market does not list, is 404;
 // other methods 405. One request per connection, which then closes; a request head past
 // 8 KiB or a body past 8 KiB is refused.
