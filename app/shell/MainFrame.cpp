@@ -482,8 +482,8 @@ LRESULT CMainFrame::OnShortcut(WPARAM wParam) {
     case 1110: CRelayhub::SelectStock(m_hWnd, CMarketMemoryDb::GetUserfulStockID(USERFUL_STOCK_399001SZ), true, false); break;
     case 1113: command(409); break;
     case 1114: command(402); break;
-    case 1115:
-    case 1236: command(442); break;
+    case 1115: command(442); break;
+    case 1236: ShowComprehensiveRankingPage(); break;
     case 1116:
       if (CAdvApp::Current() != nullptr) GoBackView();
       break;

@@ -29,8 +29,8 @@ constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kRiskPanes[] = {{u"主图分析窗(带
                                                           {u"指标分析窗口(带解盘指标选择栏)", 0.35, u"MACD"}};
 
 // The right-hand column of the intraday and K-line pages: the stock's live quote over its
-// ticks, with the volume by price, finance figures, ex-rights events, boards and the
-// indicators' explanations as further tabs of the same pane.
+// ticks, with the volume by price, finance figures, ex-rights events, boards, the
+// indicators' explanations and today's money flow as further tabs of the same pane.
 constexpr int kColumnWidth = 260;
 constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kStockColumnPanes[] = {{u"实时动态行情", 0.6, nullptr},
                                                                  {u"盘口成交列表窗", 0.4, nullptr},
@@ -38,7 +38,12 @@ constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kStockColumnPanes[] = {{u"实时动态
                                                                  {u"财务数据窗", 0.4, nullptr, true},
                                                                  {u"权息数据窗", 0.4, nullptr, true},
                                                                  {u"归属板块", 0.4, nullptr, true},
-                                                                 {u"技术解盘", 0.4, nullptr, true}};
+                                                                 {u"技术解盘", 0.4, nullptr, true},
+                                                                 {u"资金流向(小窗口)", 0.4, nullptr, true}};
+// The same column while an index is selected: the index's own figures with its exchange's
+// counts over the exchange's indexes.
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kIndexColumnPanes[] = {{u"(指数)实时动态行情", 0.6, nullptr},
+                                                                 {u"(指数)实时动态行情2", 0.4, nullptr}};
 
 // The data pages after the basic-data page, in the order the page switches count them (the
 // basic-data page id + 1, + 2, + 3): the money-flow page with the capital-flow pie, which the
@@ -51,6 +56,11 @@ constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kGgybPanes[] = {{u"个股研报", 1.0,
 // in it.
 constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kBoardPanes[] = {{u"板块实时监测", 0.5, nullptr},
                                                            {u"热点板块响应明细列表列表", 0.5, nullptr}};
+// The nine rankings of the market, which the wizard's 80 and the toolbar's ranking menu open.
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kRankingPanes[] = {{u"沪深A股综合排名", 1.0, nullptr}};
+// The watch list with the trade-model list behind it.
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kWatchListPanes[] = {{u"自选股列表", 1.0, nullptr},
+                                                               {u"岭锋测算列表", 1.0, nullptr, true}};
 
 // The basic-data page: the company information as text first, its web version and the web
 // pages of the finance site and the shareholder page behind it as tabs.
@@ -64,9 +74,11 @@ constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kBasicDataPanes[] = {{u"个股基本�
 struct PagePanes {
   const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes;
   int count;
-  // The right-hand column, none by default.
+  // The right-hand column, none by default; for an index its own when given.
   const tag_SYSTEM_TEMPLATE_PANE_STRUCT* column = nullptr;
   int columnCount = 0;
+  const tag_SYSTEM_TEMPLATE_PANE_STRUCT* indexColumn = nullptr;
+  int indexColumnCount = 0;
 };
 
 template <size_t N>
@@ -74,19 +86,26 @@ constexpr PagePanes Panes(const tag_SYSTEM_TEMPLATE_PANE_STRUCT (&panes)[N]) {
   return {panes, static_cast<int>(N)};
 }
 
-// A chart page: its panes with the stock's column at the right.
+// A chart page: its panes with the stock's column at the right, or the index's.
 template <size_t N>
 constexpr PagePanes ChartPanes(const tag_SYSTEM_TEMPLATE_PANE_STRUCT (&panes)[N]) {
-  return {panes, static_cast<int>(N), kStockColumnPanes, static_cast<int>(std::size(kStockColumnPanes))};
+  return {panes,
+          static_cast<int>(N),
+          kStockColumnPanes,
+          static_cast<int>(std::size(kStockColumnPanes)),
+          kIndexColumnPanes,
+          static_cast<int>(std::size(kIndexColumnPanes))};
 }
 
-// A page takes its layout for index and individual stocks alike, and the panes' starting
+// A page takes its layouts for index and individual stocks, and the panes' starting
 // indicators (a pane's window id is its pane id).
 void GivePageLayout(const CXStringT& templateName, int pageId, const PagePanes& page) {
   if (pageId < 0) return;
-  const CXStringT layout = MakePageLayout(page.panes, page.count, page.column, page.columnCount);
-  if (layout.empty()) GetAppLog().Printf(u"No layout could be made for the template %s\r\n", templateName.c_str());
   for (const bool isIndex : {true, false}) {
+    const bool ownColumn = isIndex && page.indexColumn != nullptr;
+    const CXStringT layout = MakePageLayout(page.panes, page.count, ownColumn ? page.indexColumn : page.column,
+                                            ownColumn ? page.indexColumnCount : page.columnCount);
+    if (layout.empty()) GetAppLog().Printf(u"No layout could be made for the template %s\r\n", templateName.c_str());
     CStockTemplateMemoryDb::SetLayoutString(pageId, isIndex, layout);
     for (int i = 0; i < page.count; ++i) {
       if (page.panes[i].formula == nullptr) continue;
@@ -162,7 +181,9 @@ bool CreateSystemTemplatesIfNone() {
     } dataPages[] = {{u" 资金流向 ", Panes(kCapitalFlowPanes)},
                      {u" 主力控盘 ", Panes(kZlkpPanes)},
                      {u" 个股研报 ", Panes(kGgybPanes)},
-                     {u" 板块监测 ", Panes(kBoardPanes)}};
+                     {u" 板块监测 ", Panes(kBoardPanes)},
+                     {u" 综合排名 ", Panes(kRankingPanes)},
+                     {u" 自选列表 ", Panes(kWatchListPanes)}};
     for (const auto& page : dataPages) {
       GivePageLayout(named[i].templateName, CStockTemplateMemoryDb::NewPage(templateId, page.name), page.panes);
     }

@@ -7,8 +7,10 @@
 // pages show the company information as text, with its web version, the finance site's two
 // pages and the shareholder page as further tabs of the same pane. After it come the
 // money-flow page with the capital-flow pie, the main-force page and the research-report
-// page, where the toolbar's page switches find them. The intraday and K-line pages have the
-// stock's column at their right: the live quote over the ticks and the other side panels.
+// page, where the toolbar's page switches find them, then the boards page, the nine
+// rankings and the watch list with the trade-model list. The intraday and K-line pages have
+// a column at their right: for a stock its live quote over the ticks and the other side
+// panels, for an index the two index text panes.
 //
 // UI thread, after the template store is loaded and the window kinds are registered.
 #pragma once
