@@ -116,7 +116,7 @@ TEST_F(SystemTemplatesTest, AFreshStoreGetsBothTemplatesWithChartLayoutsSavedAnd
         return layout.find(CXStringT(u"\"") + kind + u"&#10;") != CXStringT::npos;
       };
       for (const char16_t* kind : {u"实时动态行情", u"盘口成交列表窗", u"分价列表窗", u"财务数据窗", u"权息数据窗",
-                                   u"归属板块", u"技术解盘", u"资金流向(小窗口)"}) {
+                                   u"归属板块", u"技术解盘"}) {
         EXPECT_TRUE(holds(stock, kind)) << ToUtf8(kind);
         EXPECT_FALSE(holds(index, kind)) << ToUtf8(kind);
       }
@@ -146,6 +146,9 @@ TEST_F(SystemTemplatesTest, AFreshStoreGetsBothTemplatesWithChartLayoutsSavedAnd
       EXPECT_EQ(CStockTemplateMemoryDb::GetLayoutString(pageId, true), pageLayout);
       EXPECT_NE(pageLayout.find(CXStringT(u"\"") + dataKinds[k]), CXStringT::npos) << k;
     }
+    // Today's money flow stands beside its history.
+    EXPECT_NE(CStockTemplateMemoryDb::GetLayoutString(basic + 1, false).find(u"\"资金流向(小窗口)&#10;"),
+              CXStringT::npos);
     // The boards page holds the hot-board stock list under its sector monitor; the watch
     // list's page the trade-model list behind it.
     EXPECT_NE(CStockTemplateMemoryDb::GetLayoutString(basic + 4, true).find(u"\"热点板块响应明细列表列表&#10;"),
@@ -216,15 +219,29 @@ TEST_F(SystemTemplatesTest, EveryChartPageMakesItsChartWindowsForIndexAndIndivid
         if (name == kClassic && mode == KLINE_MODE_FST && stock == plain) {
           EXPECT_FALSE(vt::test::RenderToPng(top, "system_template_classic_intraday_page").empty());
         }
-        // The column beside the charts: the index's two text panes, or the stock's quote.
+        // The column beside the charts: the stock's quote, or the index's two text panes
+        // (under pane ids of their own, after the stock column's seven).
         const int column = name == kClassic ? 2 : 3;
+        const auto indexColumnShown = [&] {
+          return dynamic_cast<CRealTimeIndexTextWnd*>(page.FindPaneWindow(column + 7)) != nullptr &&
+                 dynamic_cast<CRealTimeIndexTextWnd2*>(page.FindPaneWindow(column + 8)) != nullptr;
+        };
         if (stock == index) {
-          EXPECT_NE(dynamic_cast<CRealTimeIndexTextWnd*>(page.FindPaneWindow(column)), nullptr) << what;
-          EXPECT_NE(dynamic_cast<CRealTimeIndexTextWnd2*>(page.FindPaneWindow(column + 1)), nullptr) << what;
+          EXPECT_TRUE(indexColumnShown()) << what;
           if (name == kClassic && mode == KLINE_MODE_FST) {
             EXPECT_FALSE(vt::test::RenderToPng(top, "system_template_classic_index_intraday_page").empty());
           }
         } else {
+          EXPECT_NE(dynamic_cast<CRealTimeTextWnd*>(page.FindPaneWindow(column)), nullptr) << what;
+          // Another stock, an index: the page takes the index's layout, with its own panes.
+          CDataCacheEngine::SelectStock(index, false, false);
+          page.SendMessage(StockMessage(SMT_SelectStock));
+          vt::test::PumpPending();
+          EXPECT_TRUE(indexColumnShown()) << what;
+          EXPECT_EQ(page.GetLayoutXml(), CStockTemplateMemoryDb::GetLayoutString(pageId, true)) << what;
+          CDataCacheEngine::SelectStock(stock, false, false);
+          page.SendMessage(StockMessage(SMT_SelectStock));
+          vt::test::PumpPending();
           EXPECT_NE(dynamic_cast<CRealTimeTextWnd*>(page.FindPaneWindow(column)), nullptr) << what;
         }
         // The page stores nothing over what it was given.
