@@ -390,6 +390,17 @@ bool CMainFrame::OnTemplateCommand(const char16_t* templateName) {
   return true;
 }
 
+void CMainFrame::ShowComprehensiveRankingPage() {
+  const int pageId =
+      CTemplateManagerFrame::FindPageWithWndKind(CTemplateManagerFrame::ShownTemplate(), CStock_ZHPM_Wnd::kDescription);
+  if (pageId < 0) {
+    SendMessage(WM_COMMAND, 442);
+    return;
+  }
+  SendMessage(WM_OPEN_STOCK_KLINE, static_cast<WPARAM>(-1));
+  if (CTemplateManagerFrame* page = CTemplateManagerFrame::GetLiveFrame()) page->OnTemplatePageCommand(PageCommandOf(pageId));
+}
+
 void CMainFrame::OpenWebPage(const CXStringT& title, const CXStringT& address) {
   CloseOtherPopups(m_pWebDialog.get());
   if (g_webPageOpener == nullptr) {
