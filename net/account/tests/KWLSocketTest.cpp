@@ -59,6 +59,26 @@ TEST_F(KWLSocketTest, ALoginIsAnnouncedAndItsMarqueeAndPopupFollow) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(logins[0].data() + 38)), "VT");
 }
 
+// The login brings its marquee and pop-up before the main frame, whose windows show them,
+// is up: the last of each is kept and goes to the windows once they are there.
+TEST_F(KWLSocketTest, MessagesThatComeBeforeTheirWindowsAreKeptForThem) {
+  for (StockMessageType type : {SMT_UpdateSocketPmdMsg, SMT_UpdateSocketPopMsg}) CRelayhub::UnRegisterMsg(m_window, type);
+  ASSERT_TRUE(LogIn());
+  ASSERT_TRUE(CWirebridge::Ask_Human_Top10());
+  ASSERT_TRUE(WaitFor(SMT_UpdateSocketHumanMsg)) << "answered after the messages, which have come";
+  CWirebridge::DeliverHeldMessages();  // still no window for them
+  EXPECT_EQ(Count(SMT_UpdateSocketPmdMsg) + Count(SMT_UpdateSocketPopMsg), 0);
+
+  for (StockMessageType type : {SMT_UpdateSocketPmdMsg, SMT_UpdateSocketPopMsg}) CRelayhub::RegisterMsg(m_window, type);
+  CWirebridge::DeliverHeldMessages();
+  ASSERT_EQ(Count(SMT_UpdateSocketPmdMsg), 1);
+  ASSERT_EQ(Count(SMT_UpdateSocketPopMsg), 1);
+  EXPECT_NE(Last(SMT_UpdateSocketPmdMsg)->first.find(u"万拓模拟行情"), std::u16string::npos);
+  EXPECT_EQ(Last(SMT_UpdateSocketPopMsg)->first, u"系统消息");
+  CWirebridge::DeliverHeldMessages();  // delivered once
+  EXPECT_EQ(Count(SMT_UpdateSocketPmdMsg), 1);
+}
+
 TEST_F(KWLSocketTest, AWrongPasswordShowsTheThreeLineBoxAndErasesTheSavedLogin) {
   tag_STOCK_SYSTEMSETTING_STRUCT& setting = CStockSystemSettingMemoryDb::GetSettingRecord();
   setting.m_bRememberLogin = true;

@@ -3,6 +3,11 @@
 // the server's fault switches ending in a clean state.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 
@@ -78,13 +83,17 @@ TEST_F(PlusfeedClientTest, TheLoginIsTheFirstPacketAndRequestsQueuedMeanwhileFol
   EXPECT_FALSE(CPlusfeed::IsConnected());
 }
 
-TEST_F(PlusfeedClientTest, AWrongKeyIsRefusedAndTheLinkStaysOpen) {
+// The server answers nothing but a login until one is accepted.
+TEST_F(PlusfeedClientTest, AWrongKeyIsRefusedAndTheLinkStaysOpenUnanswered) {
   tag_PLUSFEED_SETTING_STRUCT wrong = settings;
   wrong.LoginKey = u"NOT_THE_KEY_THE_SERVER_KNOWS_XYZ";
   CPlusfeed::LoginTo(wrong);
   ASSERT_TRUE(PumpUntil([&] { return server->LoginsRefused() == 1; }));
   CPlusfeed::AskDDX(StockId(1));
-  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_DDX));
+  ASSERT_TRUE(PumpUntil([&] { return server->ReceivedIds().size() == 2; }));
+  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_TRUE(window->Messages().empty());
+  EXPECT_TRUE(server->SentReplies().empty());
   EXPECT_FALSE(CPlusfeed::IsLoggedIn());
   EXPECT_TRUE(CPlusfeed::IsConnected());
 }
@@ -445,6 +454,102 @@ TEST_F(PlusfeedClientTest, ASilentServerLeavesEverythingAsItWas) {
   CPlusfeed::Shutdown();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(LogText(), "");
+}
+
+// A plain connection to a stand-in's port, for what the terminal's client would never do.
+class CRawConnection {
+ public:
+  explicit CRawConnection(uint16_t port) {
+    m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    const timeval wait{10, 0};
+    setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+    EXPECT_EQ(connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  }
+  ~CRawConnection() { close(m_fd); }
+  CRawConnection(const CRawConnection&) = delete;
+  CRawConnection& operator=(const CRawConnection&) = delete;
+  void Send(const std::vector<uint8_t>& bytes) { send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+  // Whether the server closed the connection (within the read's ten seconds), reading past
+  // whatever it sent first.
+  bool ClosedByServer() {
+    uint8_t byte[256];
+    for (;;) {
+      const ssize_t got = recv(m_fd, byte, sizeof(byte), 0);
+      if (got == 0 || (got < 0 && errno == ECONNRESET)) return true;
+      if (got < 0) return false;
+    }
+  }
+
+ private:
+  int m_fd = -1;
+};
+
+std::vector<uint8_t> PacketBytes(int32_t msgId, const std::vector<uint8_t>& body) {
+  CDbArchive archive;
+  archive.Assign(body.data(), static_cast<uint32_t>(body.size()));
+  CDbArchive packet;
+  BuildPacket(packet, msgId, archive);
+  return std::vector<uint8_t>(packet.Data(), packet.Data() + packet.Size());
+}
+
+// The simulated server serves only this program's user, a few connections at a time, each
+// with small requests and a login in good time, and keeps only its latest traffic.
+TEST_F(PlusfeedClientTest, TheSimulatedServerKeepsAHostileNeighbourOut) {
+  varnholt::tag_VARNHOLT_OPTIONS_STRUCT options;
+  options.LoginKey = settings.LoginKey;
+  options.LoginMarker = settings.LoginMarker;
+  options.MaxConnections = 2;
+  options.LoginWithinMs = 2000;
+  CVarnholtServer guarded(options);
+  ASSERT_TRUE(guarded.Start());
+
+  // Another user's process gets nothing, not even the answer to a login attempt.
+  const auto stranger = vt::test::ExchangeAsOtherUser(guarded.Port(), PacketBytes(10000, {1, 2, 3, 4}));
+  if (stranger) {
+    EXPECT_TRUE(stranger->empty());
+    EXPECT_EQ(guarded.LoginsRefused(), 0);
+  }
+
+  {
+    // A request past the size bound ends its connection.
+    CRawConnection big(guarded.Port());
+    std::vector<uint8_t> noise(8192);
+    uint32_t seed = 12345;
+    for (uint8_t& byte : noise) byte = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    big.Send(PacketBytes(10130, noise));  // does not pack smaller
+    EXPECT_TRUE(big.ClosedByServer());
+  }
+  ASSERT_TRUE(PumpUntil([&] { return guarded.OpenConnections() == 0; })) << "closed connections are reaped";
+  {
+    // Two connections at a time; one that does not log in goes when its time is up.
+    const int before = guarded.Connections();
+    CRawConnection first(guarded.Port());
+    CRawConnection second(guarded.Port());
+    ASSERT_TRUE(PumpUntil([&] { return guarded.OpenConnections() == 2; }));
+    CRawConnection third(guarded.Port());
+    EXPECT_TRUE(third.ClosedByServer());
+    EXPECT_TRUE(first.ClosedByServer()) << "no login in time";
+    EXPECT_EQ(guarded.Connections(), before + 2) << "the third was not served";
+  }
+
+  // What it keeps of its traffic is a bounded ring: 1100 heartbeats and a login attempt
+  // leave the latest 1024 ids, the attempt last.
+  CRawConnection chatty(guarded.Port());
+  std::vector<uint8_t> burst;
+  CDbArchive heartbeat;
+  MakeHeartbeatPacket(heartbeat);
+  for (int i = 0; i < 1100; ++i) burst.insert(burst.end(), heartbeat.Data(), heartbeat.Data() + heartbeat.Size());
+  const std::vector<uint8_t> attempt = PacketBytes(10000, {1, 2, 3, 4});
+  burst.insert(burst.end(), attempt.begin(), attempt.end());
+  chatty.Send(burst);
+  ASSERT_TRUE(PumpUntil([&] { return guarded.LoginsRefused() == 1; }));
+  const std::vector<int32_t> ids = guarded.ReceivedIds();
+  EXPECT_EQ(ids.size(), 1024u);
+  EXPECT_EQ(ids.back(), 10000);
 }
 
 TEST_F(PlusfeedClientTest, AnAddressThatIsNoServerFailsTheConnect) {
