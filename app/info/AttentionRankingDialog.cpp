@@ -200,7 +200,7 @@ LRESULT CStock_UPCHINA_SDFX_SpecialList::WindowProc(UINT message, WPARAM wParam,
     // Every list gets every page; the report type picks the list, the request the page.
     const auto* page = reinterpret_cast<const UPCHINA_SDFX_REPORT_PAGE*>(wParam);
     if (page != nullptr && page->second.ReportType == ReportType() &&
-        m_paging.IsCurrentPage(SMT_UpdateExtendServer_UPCHINA_SDFX_Report)) {
+        m_paging.TakesPage(SMT_UpdateExtendServer_UPCHINA_SDFX_Report)) {
       TakePage(*page);
     }
     return 1;

@@ -402,6 +402,8 @@ void CEasyTcpClient::OnRead(std::shared_ptr<CDbArchive> data, int state, std::sh
         // A body that does not read as its reply is dropped; the stream goes on.
         GetAppLog().Printf(u"Plusfeed: packet %d dropped: %S\r\n", head.MsgID, e.what());
       }
+    } else {
+      OnBodyDropped(head);
     }
   }
   ReadHeader();

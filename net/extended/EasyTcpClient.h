@@ -152,6 +152,9 @@ class CEasyTcpClient : public CEasyTcpClient_General, public CAsioEventTimer {
 
   virtual void OnConnected(bool connected) = 0;
   virtual void OnDisconnected(const boost::system::error_code& error) = 0;
+  // A whole packet of a handled id whose body failed its CRC or its unpacking: the packet
+  // is dropped, but it was the answer to a request all the same.
+  virtual void OnBodyDropped(const tag_PACKET_HEAD_STRUCT&) {}
 
   void ReadHeader();
 

@@ -13,6 +13,8 @@ constexpr float kLoginVersion = 3.0f;
 constexpr int kTokenKeyLength = 32;
 constexpr int kTokenBlockSize = 32;
 constexpr int kTokenMode = 2;
+// Page requests of one id still waiting for their answer; older ones are given up.
+constexpr size_t kMaxAskedPages = 64;
 
 // Replies that name one stock are taken only for stocks of the stock list: a reply without
 // its record names none (or -1), and announcing it would make every panel ask again.
@@ -175,7 +177,10 @@ void CExternClientSocket::SendPageRequest(int32_t msgId, std::shared_ptr<CDbArch
   // connection to be answered on.
   {
     std::lock_guard<std::mutex> guard(m_askedLock);
-    m_asked[msgId].push_back(ask);
+    std::deque<tag_PAGE_ASK_STRUCT>& asked = m_asked[msgId];
+    // A server that answers nothing must not make the list grow without end.
+    if (asked.size() >= kMaxAskedPages) asked.pop_front();
+    asked.push_back(ask);
   }
   Send(std::move(packet));
 }
@@ -187,6 +192,10 @@ std::optional<tag_PAGE_ASK_STRUCT> CExternClientSocket::TakeAsked(int32_t msgId)
   const tag_PAGE_ASK_STRUCT front = asked.front();
   asked.pop_front();
   return front;
+}
+
+void CExternClientSocket::OnBodyDropped(const tag_PACKET_HEAD_STRUCT& head) {
+  if (PageNotificationType(head.MsgID) != 0) TakeAsked(head.MsgID);
 }
 
 bool GetAnnouncedPageAsk(int type, tag_PAGE_ASK_STRUCT& ask) {

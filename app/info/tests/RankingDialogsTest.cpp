@@ -310,6 +310,32 @@ TEST_F(RankingDialogsTest, APageThatAnswersAnEarlierRequestIsDropped) {
   watched.DestroyWindow();
 }
 
+// A page whose answer the server sent under an id no client knows leaves its request
+// waiting in the client, so the next page comes as the answer to that one: the grid still
+// takes it, as it answers one of the requests it is waiting for, and paging goes on.
+TEST_F(RankingDialogsTest, ALostPageDoesNotStopTheNextOne) {
+  ASSERT_TRUE(grid.CreateEx(0, CStockWndBase::StockWndClass(), u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1200, 160),
+                            &host, 98));
+  const int rows = grid.PageSize();
+  ASSERT_LT(3 * rows, 30) << "three pages of the market's 30 stocks";
+  ASSERT_TRUE(GridShows(grid, DdxCodes(0, false, 0, rows)));
+  // Every first-page request answered (the first layout may ask again) before the loss.
+  const auto answered = [&] {
+    const auto sent = server->SentReplies();
+    return static_cast<size_t>(std::count_if(sent.begin(), sent.end(), [](const auto& r) { return r.first == kDdxPage; }));
+  };
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return answered() == Asked(kDdxPage).size(); }));
+  vt::test::PumpPending();
+  const size_t before = Asked(kDdxPage).size();
+  server->SetFault(varnholt::VarnholtFault::UnknownId, 1);
+  grid.OnPageCommand(kRankingNextPage);  // its answer is lost
+  ASSERT_TRUE(AskedAtLeast(kDdxPage, before + 1));
+  grid.OnPageCommand(kRankingNextPage);
+  ASSERT_TRUE(GridShows(grid, DdxCodes(0, false, 2 * rows, rows)));
+  grid.OnPageCommand(kRankingPreviousPage);
+  ASSERT_TRUE(GridShows(grid, DdxCodes(0, false, rows, rows)));
+}
+
 TEST_F(RankingDialogsTest, DdxCellsShowTheirFormatsAndColours) {
   ASSERT_TRUE(grid.CreateEx(0, CStockWndBase::StockWndClass(), u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1200, 400),
                             &host, 98));

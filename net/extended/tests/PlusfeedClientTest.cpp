@@ -197,6 +197,29 @@ TEST_F(PlusfeedClientTest, EachPageIsAnnouncedWithTheRequestItAnswers) {
   EXPECT_EQ(seen[4].Request.SortCode, 7);
 }
 
+// A page dropped for its CRC or its unpacking was still the answer to its request: the
+// next page is announced as the answer to its own request, not to the lost one.
+TEST_F(PlusfeedClientTest, ADamagedPageStillAnswersItsRequest) {
+  LogIn();
+  std::vector<tag_PAGE_ASK_STRUCT> answered;
+  window->onMessage = [&](const CRecordingWindow::Message& m) {
+    tag_PAGE_ASK_STRUCT ask{-1, -1, -1, false};
+    if (m.type == SMT_UpdateExtendServer_DDX_Sort && CPlusfeed::GetAnsweredAsk(m.type, ask)) answered.push_back(ask);
+  };
+  for (VarnholtFault damage : {VarnholtFault::FlippedByte, VarnholtFault::HugeRawLength}) {
+    SCOPED_TRACE(static_cast<int>(damage));
+    answered.clear();
+    server->SetFault(damage, 1);
+    tag_ASK_DNGW_DDX_SORT ask;
+    ask.AskCount = 4;
+    CPlusfeed::AskDDXSort(ask);  // its page is dropped
+    ask.sPos = 8;
+    CPlusfeed::AskDDXSort(ask);
+    ASSERT_TRUE(PumpUntil([&] { return answered.size() == 1; }));
+    EXPECT_EQ(answered[0].sPos, 8);
+  }
+}
+
 TEST_F(PlusfeedClientTest, EachRequestFillsItsStoreAndTellsTheWindows) {
   LogIn();
   const int32_t stock = StockId(2);
