@@ -587,6 +587,35 @@ TEST_F(RankingDialogsTest, AttentionHeadersDrawAGroupCaptionOnceOverItsColumns) 
   EXPECT_EQ(CStock_UPCHINA_SDFX_Column::ColumnWidth(9, 0), 80) << "an unknown type";
 }
 
+// A server's page may name any number of columns: the header draws those up to its right
+// edge, and a page keeps at most kMaxSdfxColumns titles and cells.
+TEST_F(RankingDialogsTest, AnAttentionPageKeepsItsColumnsWithinBounds) {
+  std::vector<CXStringT> titles;
+  for (int i = 0; i < 5000; ++i) titles.push_back(i % 3 == 0 ? CXStringT(u"单列") : CXStringT(u"组|列"));
+  CStock_UPCHINA_SDFX_Column column(0, titles);
+  CRecordingDC dc(900, 60);
+  CStock_UPCHINA_SDFX_Container container(0);
+  column.OnDrawHeader(&dc, &container, CRect(0, 0, 900, 40));
+  const std::vector<CDrawRecord> texts = dc.Find("DrawText");
+  ASSERT_FALSE(texts.empty());
+  EXPECT_LT(texts.size(), 20u) << "only the columns that begin inside the band";
+  for (const CDrawRecord& r : texts) EXPECT_LT(r.rect.left, 900);
+
+  CStock_UPCHINA_SDFX_SpecialList list(1);
+  UPCHINA_SDFX_REPORT_PAGE page;
+  page.second.ReportType = 1;
+  page.second.FieldInfo = titles;
+  SdfxReportRow row;
+  row.StockID = plusfeed_test::Market().StockId(plusfeed_test::ListedStock(0));
+  row.RecordVector = titles;
+  page.second.DataInfo.push_back(row);
+  list.TakePage(page);
+  ASSERT_NE(list.Column(), nullptr);
+  EXPECT_EQ(list.Column()->m_titles.size(), kMaxSdfxColumns);
+  ASSERT_EQ(list.Container()->GetRowCount(), 1);
+  EXPECT_EQ(list.Container()->m_rows[0]->m_cells.size(), kMaxSdfxColumns);
+}
+
 // ---------------------------------------------------------------- earnings
 
 TEST_F(RankingDialogsTest, TheEarningsRankingShowsOneRowPerPeriodAndReSortsDescending) {

@@ -220,6 +220,32 @@ TEST_F(PlusfeedClientTest, ADamagedPageStillAnswersItsRequest) {
   }
 }
 
+// A page brings no more rows than it asked for, however many the server sends.
+TEST_F(PlusfeedClientTest, APageKeepsTheRowsItAskedFor) {
+  LogIn();
+  size_t ddxRows = 0;
+  size_t nxzgRows = 0;
+  window->onMessage = [&](const CRecordingWindow::Message& m) {
+    if (m.type == SMT_UpdateExtendServer_DDX_Sort) {
+      ddxRows = reinterpret_cast<const std::vector<const tag_DDX_INFO*>*>(m.wParam)->size();
+    }
+    if (m.type == SMT_UpdateExtendServer_THS_Nxzg_Induce) {
+      nxzgRows = reinterpret_cast<const THS_NXZG_SORT_PAGE*>(m.wParam)->second.size();
+    }
+  };
+  server->SetFault(VarnholtFault::ExtraRows, 2);
+  tag_ASK_DNGW_DDX_SORT ddx;
+  ddx.AskCount = 3;
+  CPlusfeed::AskDDXSort(ddx);
+  tag_ASK_THS_NXZG_SORT nxzg;
+  nxzg.AskCount = 4;
+  CPlusfeed::AskTHSNxzgInduce(nxzg);
+  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_THS_Nxzg_Induce));
+  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_DDX_Sort));
+  EXPECT_EQ(ddxRows, 3u);
+  EXPECT_EQ(nxzgRows, 4u);
+}
+
 TEST_F(PlusfeedClientTest, EachRequestFillsItsStoreAndTellsTheWindows) {
   LogIn();
   const int32_t stock = StockId(2);
