@@ -103,6 +103,7 @@ void ShowRequestError(KWLRequestError error) {
 }  // namespace
 
 void WipeText(CXStringT& text) {
+  text.resize(text.capacity());
   if (!text.empty()) OPENSSL_cleanse(text.data(), text.size() * sizeof(char16_t));
   text.clear();
 }
@@ -164,6 +165,7 @@ BOOL CDialog_KWL_Login::OnInitDialog() {
   m_editPassword.SetColors(RGB(0, 0, 255), RGB(255, 255, 255));
   m_checkBox.SetTextColor(m_crText);
   m_checkBox.SetCheck(m_bRemember);
+  WipePassword();  // the edit holds the remembered password now
   GotoDlgCtrl(&m_editAccount);
   return FALSE;  // the focus is set
 }
@@ -264,13 +266,17 @@ void CDialog_KWL_Login::EnableInput(BOOL enable) {
 void CDialog_KWL_Login::OnOK() {
   if (!UpdateData(TRUE)) return;
   CKWLSocket& socket = CKWLSocket::Get();
-  if (!socket.CreateSocket()) return;
+  if (!socket.CreateSocket()) {
+    WipePassword();
+    return;
+  }
   const HWND self = m_hWnd;
   SetWindowText(kConnectingCaption);
   EnableInput(FALSE);
   const bool connected = socket.ConnectServer();  // type 43 restores the caption and the input
   if (!::IsWindow(self)) return;
   if (!connected) {
+    WipePassword();
     EnableInput(TRUE);
     return;
   }
@@ -281,6 +287,7 @@ void CDialog_KWL_Login::OnOK() {
       endpoint.m_strSoftMarker.empty() ? CVersionControler::GetSoftMarker() : endpoint.m_strSoftMarker,
       endpoint.m_strVersionMarker.empty() ? CVersionControler::GetVersionMarker() : endpoint.m_strVersionMarker,
       request);
+  WipePassword();
   if (error != KWLRequestError::None) {
     ShowRequestError(error);
     return;
@@ -300,14 +307,11 @@ void CDialog_KWL_Login::OnLoginSucceeded() {
   tag_STOCK_SYSTEMSETTING_STRUCT& setting = CStockSystemSettingMemoryDb::GetSettingRecord();
   setting.m_bRememberLogin = m_checkBox.GetCheck() != FALSE;
   setting.m_strLoginAccount = m_strAccount;
-  // A password nobody asked to remember is not kept, not even in memory.
-  if (setting.m_bRememberLogin) {
-    setting.m_strLoginPassword = m_strPassword;
-  } else {
-    WipeText(setting.m_strLoginPassword);
-  }
+  // A password nobody asked to remember is not kept, not even in memory; one to remember
+  // comes straight from the edit.
+  WipeText(setting.m_strLoginPassword);
+  if (setting.m_bRememberLogin) m_editPassword.GetWindowText(setting.m_strLoginPassword);
   CStockDbSystemSetting::Save();
-  WipePassword();
   EndDialog(IDOK);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/core/Messages.h"
 #include "store/profile/VersionControler.h"
 #include "store/setting/SystemSetting.h"
+#include "net/account/KWLDialogs.h"
 #include "net/account/KWLPackets.h"
 #include "store/account/AccountMemoryDb.h"
 #include "store/frame/MemoryDb.h"
@@ -327,7 +328,7 @@ void DispatchKWLReply(uint16_t type, const uint8_t* body, size_t size) {
       tag_STOCK_SYSTEMSETTING_STRUCT& setting = CStockSystemSettingMemoryDb::GetSettingRecord();
       if (!setting.m_strLoginAccount.empty() || !setting.m_strLoginPassword.empty()) {
         setting.m_strLoginAccount.clear();
-        setting.m_strLoginPassword.clear();
+        WipeText(setting.m_strLoginPassword);
         CStockDbSystemSetting::Save();
       }
       ShowKWLMessage(FormatKWLFailure(true, code, reason), MB_OK);

@@ -59,6 +59,8 @@ TEST_F(KWLDialogsTest, AWrongPasswordFirstThenTheRightOneLogsInAndKeepsOnlyWhatW
     vt::test::PumpUntil([&] { return !m_boxes.Texts().empty(); });
     captions.push_back(TextOf(dialog));
     EXPECT_TRUE(dialog.GetDlgItem(IDOK)->IsWindowEnabled()) << "back to editing";
+    EXPECT_TRUE(dialog.m_strPassword.empty()) << "wiped once the request was built";
+    EXPECT_EQ(TextOf(*dialog.GetDlgItem(CDialog_KWL_Login::IDC_PASSWORD)), u"wrong") << "the edit keeps it to retry";
     Type(dialog, CDialog_KWL_Login::IDC_PASSWORD, u"vantora");
     Press(dialog, IDOK);
   });
@@ -100,6 +102,7 @@ TEST_F(KWLDialogsTest, RememberedLoginsOpenFilledInAndTheFileHoldsThePasswordSea
     account = TextOf(*second.GetDlgItem(CDialog_KWL_Login::IDC_ACCOUNT));
     password = TextOf(*second.GetDlgItem(CDialog_KWL_Login::IDC_PASSWORD));
     ticked = second.m_checkBox.GetCheck();
+    EXPECT_TRUE(second.m_strPassword.empty()) << "the edit holds the remembered password, the member no longer";
     second.EndDialog(IDCANCEL);
   });
   EXPECT_EQ(account, u"800001");
