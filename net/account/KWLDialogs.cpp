@@ -2,6 +2,9 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
+#include <set>
+
 #include "app/drawing/GdiPath.h"
 #include "dispatch/Relayhub.h"
 #include "net/account/KWLPackets.h"
@@ -18,6 +21,8 @@ constexpr char16_t kSucceededCaption[] = u"登录服务器 —— 成功";
 constexpr char16_t kAskQuit[] = u"退出程序？";
 constexpr char16_t kPasswordTooLong[] = u"错误：密码的长度不能超过限制";
 constexpr char16_t kAccountTooLarge[] = u"错误：用户名的数值不能超过2147483647";
+constexpr char16_t kAskPlainLogin[] =
+    u"与账号服务器 %s 的连接没有加密（tls = 0），密码将以明文在网络上传送。\r\n仍要登录吗？";
 constexpr UINT kStaticId = 0xFFFF;
 
 // The looks of the brands: where the control block moves, the text colour, and whether
@@ -92,6 +97,27 @@ CRect ChildRect(const CWnd& dialog, const CWnd& child) {
   child.GetWindowRect(&rect);
   dialog.ScreenToClient(&rect);
   return rect;
+}
+
+// Whether the address is this machine's own (a 127.x.x.x literal or "localhost"), where a
+// password in the clear passes no network.
+bool IsLoopbackAddress(const CXStringT& address) {
+  if (address == u"localhost") return true;
+  return address.View().starts_with(u"127.") &&
+         std::all_of(address.begin(), address.end(), [](char16_t c) { return c == u'.' || (c >= u'0' && c <= u'9'); });
+}
+
+// A login without TLS to another machine sends the password in the clear: the user is
+// asked first, once per host while the program runs.
+bool MayLogInWithoutTls(const tag_ACCOUNT_ENDPOINT_STRUCT& endpoint) {
+  static std::set<CXStringT> agreed;
+  if (endpoint.m_bTls || endpoint.IsSimulated() || IsLoopbackAddress(endpoint.m_strAddress)) return true;
+  if (agreed.count(endpoint.m_strAddress) != 0) return true;
+  CXStringT question;
+  question.Format(kAskPlainLogin, endpoint.m_strAddress.c_str());
+  if (ShowKWLMessage(question, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK) return false;
+  agreed.insert(endpoint.m_strAddress);
+  return true;
 }
 
 // The refusal of a login or password-change request, as a message box.
@@ -266,7 +292,7 @@ void CDialog_KWL_Login::EnableInput(BOOL enable) {
 void CDialog_KWL_Login::OnOK() {
   if (!UpdateData(TRUE)) return;
   CKWLSocket& socket = CKWLSocket::Get();
-  if (!socket.CreateSocket()) {
+  if (!MayLogInWithoutTls(KWLEndpoint()) || !socket.CreateSocket()) {
     WipePassword();
     return;
   }

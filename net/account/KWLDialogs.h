@@ -2,7 +2,9 @@
 // dialog (CDialog_KWL_ChangePwd, dialog 1000 "修改密码") of the account server. Each runs
 // modally inside CSpecialControlWndBase<T>.
 //
-// Login: OK makes and connects the socket and sends the login request; the dialog stays
+// Login: OK makes and connects the socket and sends the login request (to a server on
+// another machine without TLS only after the user agreed, once per host, to send the
+// password in the clear); the dialog stays
 // open until the server's verdict arrives as type 42 (ends it with IDOK, the account saved
 // in the system setting) or type 43 (back to editing). Cancel, the close box and Escape ask
 // "退出程序？" first. Under a brand's OEM mark the dialog shows the brand's picture (JPG

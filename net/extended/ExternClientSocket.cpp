@@ -210,6 +210,7 @@ bool GetAnnouncedPageAsk(int type, tag_PAGE_ASK_STRUCT& ask) {
 }
 
 void CExternClientSocket::ConnectToServer() {
+  SetTls(PlusfeedTls(m_settings));
   const int32_t port = m_settings.Port;
   Connect(m_settings.Address, static_cast<uint16_t>(port > 0 && port <= 65535 ? port : 0));
 }

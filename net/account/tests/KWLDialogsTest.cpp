@@ -152,6 +152,34 @@ TEST_F(KWLDialogsTest, EscapeAsksBeforeQuittingAndBadInputIsRefusedBeforeItIsSen
   for (const auto& request : m_server->Requests()) EXPECT_NE(DecodeFixed16(request.data()), 0) << "no login went out";
 }
 
+// A login without TLS to another machine would send the password in the clear: the user is
+// asked first (Cancel the default), and once agreed for a host is not asked again.
+TEST_F(KWLDialogsTest, APlainLoginToAnotherMachineAsksFirst) {
+  tag_ACCOUNT_ENDPOINT_STRUCT endpoint = CWirebridge::GetAccountEndpoint();
+  endpoint.m_strAddress = CXStringT(u"192.0.2.7");  // nobody's: no login can succeed there
+  endpoint.m_bTls = false;
+  endpoint.m_nConnectTimeoutMs = 300;
+  CWirebridge::SetAccountEndpoint(endpoint);
+  const std::u16string question =
+      u"与账号服务器 192.0.2.7 的连接没有加密（tls = 0），密码将以明文在网络上传送。\r\n仍要登录吗？";
+  LoginDialog dialog;
+  m_boxes.QueueAnswer(IDCANCEL);
+  m_boxes.QueueAnswer(IDOK);
+  vt::test::RunModal(dialog, [&] {
+    Type(dialog, CDialog_KWL_Login::IDC_ACCOUNT, u"800001");
+    Type(dialog, CDialog_KWL_Login::IDC_PASSWORD, u"vantora");
+    Press(dialog, IDOK);  // asked, refused: no connection attempt
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::u16string>{question});
+    EXPECT_EQ(m_boxes.Requests()[0].type, static_cast<UINT>(MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2));
+    EXPECT_EQ(Count(SMT_UpdateSocketLoginFail), 0) << "no connection was tried";
+    Press(dialog, IDOK);  // asked, agreed: the connection is tried (and fails here)
+    Press(dialog, IDOK);  // not asked again
+    dialog.EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(m_boxes.Texts(), (std::vector<std::u16string>{question, question, u"连接服务器失败！", u"连接服务器失败！"}));
+  EXPECT_EQ(Count(SMT_UpdateSocketLoginFail), 2);
+}
+
 TEST_F(KWLDialogsTest, TheBrandsLookPutsTheControlsOnItsPictureWithTheBrandsCaptions) {
   ASSERT_EQ(CVersionControler::GetOemMark(), OEM_MARK_BUILTIN);
   LoginDialog dialog;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <thread>
 
+#include "net/extended/ExternClientSocket.h"
 #include "net/extended/Plusfeed.h"
 #include "net/extended/tests/PlusfeedTestSupport.h"
 #include "platform/core/Files.h"
@@ -503,6 +504,58 @@ TEST_F(PlusfeedClientTest, ASilentServerLeavesEverythingAsItWas) {
   CPlusfeed::Shutdown();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(LogText(), "");
+}
+
+// An ExtendedServer.txt that asks for TLS gets the protocol inside TLS, the server's
+// certificate checked the way the account server's is: the simulated server's own
+// certificate is trusted, another's is not.
+TEST_F(PlusfeedClientTest, AServerThatSpeaksTlsIsVerifiedAndSpokenTo) {
+  varnholt::tag_VARNHOLT_OPTIONS_STRUCT options;
+  options.LoginKey = settings.LoginKey;
+  options.LoginMarker = settings.LoginMarker;
+  options.Tls = true;
+  CVarnholtServer secure(options);
+  ASSERT_TRUE(secure.Start());
+  ASSERT_NE(secure.CertificatePem().find("BEGIN CERTIFICATE"), std::string::npos);
+  tag_PLUSFEED_SETTING_STRUCT tls = settings;
+  tls.Port = secure.Port();
+  tls.Tls = true;
+  tls.TrustPem = secure.CertificatePem();
+  CPlusfeed::LoginTo(tls);
+  ASSERT_TRUE(PumpUntil([] { return CPlusfeed::IsLoggedIn(); }));
+  CPlusfeed::AskDDX(StockId(2));
+  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_DDX));
+  EXPECT_EQ(secure.LoginsAccepted(), 1);
+
+  // A certificate nobody said to trust: no connection, nothing sent.
+  CVarnholtServer other(options);
+  ASSERT_TRUE(other.Start());
+  tls.TrustPem = other.CertificatePem();
+  DeleteFile(vt::test::HomeDir() + "/AppLog.txt");
+  CPlusfeed::LoginTo(tls);
+  ASSERT_TRUE(PumpUntil([] { return Occurrences(LogText(), kDisconnected) == 1; }));
+  EXPECT_FALSE(CPlusfeed::IsConnected());
+  EXPECT_EQ(secure.LoginsAccepted(), 1);
+  // Plain TCP to a TLS server does not get in either.
+  tls.Tls = false;
+  CPlusfeed::LoginTo(tls);
+  PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_FALSE(CPlusfeed::IsLoggedIn());
+  CPlusfeed::Shutdown();
+}
+
+// A client connected again closes its old connection only: the new one stays and logs in.
+TEST_F(PlusfeedClientTest, ConnectingAgainKeepsTheNewConnection) {
+  const std::shared_ptr<CExternClientSocket> client =
+      CExternClientSocket::Create(settings, CXStringT(), CVersionControler::GetAppName());
+  for (int round = 1; round <= 10; ++round) {
+    client->ConnectToServer();
+    ASSERT_TRUE(PumpUntil([&] { return server->LoginsAccepted() == round && client->IsLoggedIn(); })) << round;
+  }
+  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_TRUE(client->IsConnected());
+  EXPECT_TRUE(client->IsLoggedIn());
+  client->Stop();
 }
 
 // A plain connection to a stand-in's port, for what the terminal's client would never do.

@@ -27,6 +27,37 @@ TEST(PlusfeedSettings, AFreshFolderGetsTheSimulatedServer) {
   DeleteFile(path);
 }
 
+// The TLS keys are the account server's: tls, the name the certificate must carry (the
+// address when none is given) and the trust file.
+TEST(PlusfeedSettings, TheTlsKeysAreTheAccountServers) {
+  struct Case {
+    const char* text;
+    bool tls;
+    const char* host;  // of the TLS setting; empty: plain TCP
+    const char* trustFile;
+  };
+  const Case cases[] = {
+      {"[extended_server]\naddress = 10.1.2.3\n", false, "", ""},
+      {"[extended_server]\naddress = 10.1.2.3\ntls = 1\n", true, "10.1.2.3", ""},
+      {"[extended_server]\naddress = 10.1.2.3\ntls = 1\ntls_host = data.example\ntls_trust_file = /etc/x.pem\n", true,
+       "data.example", "/etc/x.pem"},
+      {"[extended_server]\naddress = 10.1.2.3\ntls = 2\ntls_host = data.example\n", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    const tag_PLUSFEED_SETTING_STRUCT settings = ParsePlusfeedSettings(c.text);
+    EXPECT_EQ(settings.Tls, c.tls) << c.text;
+    const SocketTlsClient tls = PlusfeedTls(settings);
+    EXPECT_EQ(tls.host, c.host) << c.text;
+    EXPECT_EQ(tls.trustFile, c.trustFile) << c.text;
+  }
+  // A fresh folder's file names the keys, off.
+  const std::string path = vt::test::HomeDir() + "/ExtendedServer.txt";
+  DeleteFile(path);
+  EXPECT_FALSE(LoadPlusfeedSettings().Tls);
+  const std::vector<uint8_t> fresh = vt::test::ReadBytes(path);
+  EXPECT_NE(std::string(fresh.begin(), fresh.end()).find("tls = 0\ntls_host =\ntls_trust_file =\n"), std::string::npos);
+}
+
 TEST(PlusfeedSettings, LinesThatDoNotReadKeepTheDefaults) {
   const tag_PLUSFEED_SETTING_STRUCT defaults;
   EXPECT_EQ(defaults.Port, 5588);
