@@ -70,7 +70,9 @@ void OnSdfxInduce(std::string_view text, uint32_t) {
 }
 
 void OnReportTitles(std::string_view text, uint32_t) {
-  const std::vector<tag_THS_YBZX_REPORT_STRUCT> reports = ReadReportTitles(text);
+  std::vector<tag_THS_YBZX_REPORT_STRUCT> reports = ReadReportTitles(text);
+  // Titles of stocks the stock list does not know would be kept for nobody.
+  std::erase_if(reports, [](const tag_THS_YBZX_REPORT_STRUCT& report) { return !IsListedStock(report.StockID); });
   if (reports.empty()) return;
   CTHS_StockYBZXReportMemoryDb::AddReports(reports);
   CRelayhub::UpdateExtendServer_THS_GgybTitle(reports.front().StockID);

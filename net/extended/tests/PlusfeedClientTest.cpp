@@ -339,6 +339,23 @@ TEST_F(PlusfeedClientTest, EachRequestFillsItsStoreAndTellsTheWindows) {
   EXPECT_LE(yjdq.front().ItemVector[0].fMgsy, yjdq.back().ItemVector[0].fMgsy) << "ascending";
 }
 
+// Report titles are kept for listed stocks only, the latest kMaxReportsPerStock of a stock,
+// each title within its bound.
+TEST_F(PlusfeedClientTest, AFloodOfReportTitlesIsKeptWithinBounds) {
+  LogIn();
+  const int32_t stock = StockId(4);
+  server->SetFault(VarnholtFault::FloodReports, 1);
+  CPlusfeed::AskTHSGgyb(stock);
+  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_THS_GgybTitle));
+  std::vector<CTHS_StockYBZXReportMemoryDb::ReportPtr> reports;
+  ASSERT_TRUE(CTHS_StockYBZXReportMemoryDb::GetReportByStockID(stock, reports));
+  ASSERT_EQ(reports.size(), CTHS_StockYBZXReportMemoryDb::kMaxReportsPerStock);
+  EXPECT_EQ(reports.back()->ReportID, 900149) << "the latest are kept";
+  for (const auto& report : reports) EXPECT_EQ(report->ReportTitle.size(), CTHS_StockYBZXReportMemoryDb::kMaxTitleLength);
+  EXPECT_FALSE(CTHS_StockYBZXReportMemoryDb::ExistReportByStockID(987654)) << "a stock nobody lists";
+  EXPECT_EQ(window->Messages().back().wParam, static_cast<WPARAM>(stock));
+}
+
 // Replies about stocks the market does not know are neither stored nor announced: a panel
 // that asks again on every announcement would otherwise ask without end.
 TEST_F(PlusfeedClientTest, RepliesAboutUnknownStocksAreNotAnnounced) {
