@@ -81,6 +81,26 @@ bool KillForkedChildAtItsMark(const std::function<void(const std::function<void(
   return got == 1;
 }
 
+namespace {
+
+uint64_t ThreadReadBytes() {
+  std::ifstream io("/proc/thread-self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
+
+}  // namespace
+
+uint64_t BytesReadBy(const std::function<void()>& work) {
+  const uint64_t before = ThreadReadBytes();
+  work();
+  return ThreadReadBytes() - before;
+}
+
 std::optional<std::vector<uint8_t>> ExchangeAsOtherUser(uint16_t port, const std::vector<uint8_t>& request,
                                                         std::chrono::milliseconds wait) {
   if (geteuid() != 0) return std::nullopt;

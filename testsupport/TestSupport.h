@@ -39,6 +39,10 @@ bool KillForkedChildAtItsMark(const std::function<void(const std::function<void(
 std::optional<std::vector<uint8_t>> ExchangeAsOtherUser(uint16_t port, const std::vector<uint8_t>& request,
                                                         std::chrono::milliseconds wait = std::chrono::seconds(5));
 
+// The bytes the calling thread read from files while `work` ran (the kernel's count of
+// what its read calls returned): how a test sees that a reader stopped at its bound.
+uint64_t BytesReadBy(const std::function<void()>& work);
+
 // True at the first call during each test, false at the others: for set-up that every
 // test needs once and that the helpers reach from many places.
 class COncePerTest {

@@ -80,9 +80,13 @@ tag_PLUSFEED_SETTING_STRUCT LoadPlusfeedSettings() {
     }
     return ParsePlusfeedSettings(kFreshSettings);
   }
-  if (!ReadFileBytes(path, bytes) || bytes.size() > kMaxSettingsBytes) {
+  if (!ReadFileBytes(path, bytes, kMaxSettingsBytes)) {
+    // The terminal's own server, as a fresh folder has: a file nobody can read names no
+    // remote server to send the login to.
     GetAppLog().Printf(u"扩展数据服务器设置文件无法读取，使用默认设置\r\n");
-    return {};
+    tag_PLUSFEED_SETTING_STRUCT settings;
+    settings.Address = kSimulatedServerAddress;
+    return settings;
   }
   return ParsePlusfeedSettings(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }

@@ -178,7 +178,7 @@ bool RandomBytes(uint8_t* out, size_t n) {
 
 bool ReadKey(const std::string& path, CipherKey& key) {
   std::vector<uint8_t> bytes;
-  if (path.empty() || !ReadFileBytes(path, bytes) || bytes.size() != key.size()) return false;
+  if (path.empty() || !ReadFileBytes(path, bytes, key.size()) || bytes.size() != key.size()) return false;
   std::copy(bytes.begin(), bytes.end(), key.begin());
   return true;
 }

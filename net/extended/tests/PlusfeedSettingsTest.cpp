@@ -2,6 +2,8 @@
 // file's lines give.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "net/extended/PlusfeedSettings.h"
 #include "platform/core/Files.h"
 #include "testsupport/TestSupport.h"
@@ -24,6 +26,19 @@ TEST(PlusfeedSettings, AFreshFolderGetsTheSimulatedServer) {
   EXPECT_FALSE(IsSimulatedServer(real));
   EXPECT_EQ(real.Address, CXStringT(u"10.1.2.3"));
   EXPECT_EQ(real.Port, 6000);
+  DeleteFile(path);
+}
+
+// A file that cannot be read (here one far past any settings file, which is not read
+// whole) names no remote server: the terminal's own is used.
+TEST(PlusfeedSettings, AFileThatCannotBeReadGivesTheSimulatedServer) {
+  const std::string path = vt::test::HomeDir() + "/ExtendedServer.txt";
+  vt::test::WriteBytes(path, {});
+  std::filesystem::resize_file(path, 16 << 20);  // 16 MiB, sparse
+  tag_PLUSFEED_SETTING_STRUCT settings;
+  const uint64_t read = vt::test::BytesReadBy([&] { settings = LoadPlusfeedSettings(); });
+  EXPECT_TRUE(IsSimulatedServer(settings));
+  EXPECT_LT(read, 1u << 20) << "the size bound stops the read";
   DeleteFile(path);
 }
 
