@@ -1493,6 +1493,8 @@ void WriteProbe(const QString& file) {
   const QString part = file + ".part";
   QFile out(part);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  // The session's state is the user's alone, whatever the umask.
+  out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   const bool written = out.write(text) == text.size();
   out.close();
   if (!written) {

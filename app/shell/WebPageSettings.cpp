@@ -69,7 +69,7 @@ tag_WEB_PAGE_SETTING_STRUCT LoadWebPageSettings() {
     return ParseWebPageSettings(kFreshSettings);
   }
   std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(path, bytes) || bytes.size() > kMaxSettingsBytes) {
+  if (!ReadFileBytes(path, bytes, kMaxSettingsBytes)) {
     GetAppLog().Printf(u"网页设置文件无法读取，使用默认设置\r\n");
     return {};
   }

@@ -16,8 +16,10 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <cerrno>
+#include <map>
 #include <utility>
 
 #include "common/AppLog.h"
@@ -96,6 +98,34 @@ QWebEngineProfile* SharedProfile() {
   return profile;
 }
 
+// Puts every request of a profile's pages to the profile's filter.
+class RequestInterceptor : public QWebEngineUrlRequestInterceptor {
+ public:
+  RequestInterceptor(HtmlRequestFilter filter, QObject* parent)
+      : QWebEngineUrlRequestInterceptor(parent), m_filter(filter) {}
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    if (!m_filter(FromQ(info.requestUrl().toString()))) info.block(true);
+  }
+
+ private:
+  HtmlRequestFilter m_filter;
+};
+
+// The profile of the pages whose requests a filter checks: one per filter, kept in memory
+// only as the shared one is.
+QWebEngineProfile* FilteredProfile(HtmlRequestFilter filter) {
+  if (filter == nullptr) return SharedProfile();
+  static std::map<HtmlRequestFilter, QPointer<QWebEngineProfile>> profiles;
+  QPointer<QWebEngineProfile>& profile = profiles[filter];
+  if (!profile) {
+    profile = new QWebEngineProfile(QCoreApplication::instance());
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setUrlRequestInterceptor(new RequestInterceptor(filter, profile));
+  }
+  return profile;
+}
+
 // The schemes the engine loads itself.
 bool IsEngineScheme(const QString& scheme) {
   static const QStringList schemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
@@ -150,7 +180,8 @@ namespace html_hosting {
 // page raises a message box.
 class EnginePage : public QWebEnginePage {
  public:
-  EnginePage(CHtmlView* view, QObject* parent) : QWebEnginePage(SharedProfile(), parent), m_view(view) {
+  EnginePage(CHtmlView* view, QWebEngineProfile* profile, QObject* parent)
+      : QWebEnginePage(profile, parent), m_view(view) {
     // A navigation of the main frame is under way from when it is let through until the
     // new page is committed or the load ends.
     connect(this, &QWebEnginePage::urlChanged, this, [this] { m_underway = false; });
@@ -285,7 +316,7 @@ BOOL CHtmlView::Create(const char16_t*, const char16_t* windowName, DWORD style,
 
   PrepareEngineSandbox();
   auto* view = new html_hosting::EngineView(this);
-  auto* page = new html_hosting::EnginePage(this, view);
+  auto* page = new html_hosting::EnginePage(this, FilteredProfile(m_requestFilter), view);
   QWebEngineSettings* settings = page->settings();
   settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
   settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);

@@ -314,6 +314,32 @@ TEST_F(RankingDialogsTest, APageThatAnswersAnEarlierRequestIsDropped) {
   watched.DestroyWindow();
 }
 
+// A page whose answer the server sent under an id no client knows leaves its request
+// waiting in the client, so the next page comes as the answer to that one: the grid still
+// takes it, as it answers one of the requests it is waiting for, and paging goes on.
+TEST_F(RankingDialogsTest, ALostPageDoesNotStopTheNextOne) {
+  ASSERT_TRUE(grid.CreateEx(0, CStockWndBase::StockWndClass(), u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1200, 160),
+                            &host, 98));
+  const int rows = grid.PageSize();
+  ASSERT_LT(3 * rows, 30) << "three pages of the market's 30 stocks";
+  ASSERT_TRUE(GridShows(grid, DdxCodes(0, false, 0, rows)));
+  // Every first-page request answered (the first layout may ask again) before the loss.
+  const auto answered = [&] {
+    const auto sent = server->SentReplies();
+    return static_cast<size_t>(std::count_if(sent.begin(), sent.end(), [](const auto& r) { return r.first == kDdxPage; }));
+  };
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return answered() == Asked(kDdxPage).size(); }));
+  vt::test::PumpPending();
+  const size_t before = Asked(kDdxPage).size();
+  server->SetFault(varnholt::VarnholtFault::UnknownId, 1);
+  grid.OnPageCommand(kRankingNextPage);  // its answer is lost
+  ASSERT_TRUE(AskedAtLeast(kDdxPage, before + 1));
+  grid.OnPageCommand(kRankingNextPage);
+  ASSERT_TRUE(GridShows(grid, DdxCodes(0, false, 2 * rows, rows)));
+  grid.OnPageCommand(kRankingPreviousPage);
+  ASSERT_TRUE(GridShows(grid, DdxCodes(0, false, rows, rows)));
+}
+
 TEST_F(RankingDialogsTest, DdxCellsShowTheirFormatsAndColours) {
   ASSERT_TRUE(grid.CreateEx(0, CStockWndBase::StockWndClass(), u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1200, 400),
                             &host, 98));
@@ -563,6 +589,35 @@ TEST_F(RankingDialogsTest, AttentionHeadersDrawAGroupCaptionOnceOverItsColumns) 
   EXPECT_EQ(CStock_UPCHINA_SDFX_Column::ColumnWidth(1, 2), 200);
   EXPECT_EQ(CStock_UPCHINA_SDFX_Column::ColumnWidth(1, 8), 80) << "past the type's widths";
   EXPECT_EQ(CStock_UPCHINA_SDFX_Column::ColumnWidth(9, 0), 80) << "an unknown type";
+}
+
+// A server's page may name any number of columns: the header draws those up to its right
+// edge, and a page keeps at most kMaxSdfxColumns titles and cells.
+TEST_F(RankingDialogsTest, AnAttentionPageKeepsItsColumnsWithinBounds) {
+  std::vector<CXStringT> titles;
+  for (int i = 0; i < 5000; ++i) titles.push_back(i % 3 == 0 ? CXStringT(u"单列") : CXStringT(u"组|列"));
+  CStock_UPCHINA_SDFX_Column column(0, titles);
+  CRecordingDC dc(900, 60);
+  CStock_UPCHINA_SDFX_Container container(0);
+  column.OnDrawHeader(&dc, &container, CRect(0, 0, 900, 40));
+  const std::vector<CDrawRecord> texts = dc.Find("DrawText");
+  ASSERT_FALSE(texts.empty());
+  EXPECT_LT(texts.size(), 20u) << "only the columns that begin inside the band";
+  for (const CDrawRecord& r : texts) EXPECT_LT(r.rect.left, 900);
+
+  CStock_UPCHINA_SDFX_SpecialList list(1);
+  UPCHINA_SDFX_REPORT_PAGE page;
+  page.second.ReportType = 1;
+  page.second.FieldInfo = titles;
+  SdfxReportRow row;
+  row.StockID = plusfeed_test::Market().StockId(plusfeed_test::ListedStock(0));
+  row.RecordVector = titles;
+  page.second.DataInfo.push_back(row);
+  list.TakePage(page);
+  ASSERT_NE(list.Column(), nullptr);
+  EXPECT_EQ(list.Column()->m_titles.size(), kMaxSdfxColumns);
+  ASSERT_EQ(list.Container()->GetRowCount(), 1);
+  EXPECT_EQ(list.Container()->m_rows[0]->m_cells.size(), kMaxSdfxColumns);
 }
 
 // ---------------------------------------------------------------- earnings

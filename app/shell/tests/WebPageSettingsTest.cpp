@@ -3,7 +3,10 @@
 // server's endpoints; what does not read keeps its default.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/info/StockHtmlWnd.h"
+#include "app/shell/SettingsDownload.h"
 #include "app/shell/WebPageSettings.h"
 #include "platform/core/Files.h"
 #include "platform/qt/testing/QtTestSupport.h"
@@ -90,6 +93,28 @@ TEST(WebPageSettings, AFreshFolderNamesTheSimulatedServerWhichTheWindowsThenUse)
   SetWebPageEndpoints({});
   DeleteFile(path);
   CVersionControler restored;  // the built-in shareholder page again
+}
+
+// Settings files far past any settings text are not read whole: each reader stops at its
+// bound and takes nothing from them.
+TEST(WebPageSettings, OversizedSettingsFilesAreNotReadWhole) {
+  const struct {
+    const char* file;
+    std::function<bool()> readsNothing;
+  } cases[] = {
+      {kWebPagesSettingsFile, [] { return LoadWebPageSettings().FinanceHost == tag_WEB_PAGE_SETTING_STRUCT().FinanceHost; }},
+      {"SettingsServer.txt", [] { return ReadSettingsSource().m_strAddress.empty(); }},
+      {"NewsSettings.txt", [] { return ReadInstalledSettingsText().empty(); }},
+  };
+  for (const auto& c : cases) {
+    const std::string path = vt::test::HomeDir() + "/" + c.file;
+    vt::test::WriteBytes(path, {});
+    std::filesystem::resize_file(path, 64 << 20);  // sparse
+    bool nothing = false;
+    EXPECT_LT(vt::test::BytesReadBy([&] { nothing = c.readsNothing(); }), 4u << 20) << c.file;
+    EXPECT_TRUE(nothing) << c.file;
+    DeleteFile(path);
+  }
 }
 
 }  // namespace
