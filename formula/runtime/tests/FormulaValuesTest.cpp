@@ -387,7 +387,7 @@ std::vector<Prepared> PrepareFormulas() {
   for (FormulaRecordPtr record : indicators) {
     if (record->_IsSystem) all.push_back({"builtin_" + ToUtf8(record->_Name), record->_Id, {}});
   }
-  EXPECT_EQ(all.size(), 6u) << "the built-in indicators";
+  EXPECT_EQ(all.size(), 35u) << "the built-in indicators";
   AddFormula(u"GOLDENCALLEE", u"INPUT: N(5,100,1); M: MA(CLOSE(),N); E: EMA(CLOSE(),N);");
   for (const Case& c : Cases()) all.push_back({c.name, AddFormula(NextName(), c.source, c.type), c.parameters});
   return all;
