@@ -243,7 +243,7 @@ void FoldOurs(benchmark::State& state) {
     const std::vector<int32_t> ids = FoldStocks();
     const std::vector<tag_REALTIME_STRUCT> quotes = FoldQuotes(ids);
     state.ResumeTiming();
-    for (const tag_REALTIME_STRUCT& quote : quotes) CKLMemoryDb::UpdateRealtime(quote.m_StockID, quote);
+    CKLMemoryDb::UpdateRealtime(quotes);
   }
   state.SetItemsProcessed(state.iterations() * kFolds);
   klstore_detail::ResetForTests();

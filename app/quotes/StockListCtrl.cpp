@@ -185,6 +185,17 @@ void CStockListCtrl::RebuildRowIndex() {
   }
   std::stable_sort(m_rowMap.begin(), m_rowMap.end(),
                    [](const RowMapEntry& a, const RowMapEntry& b) { return a.stockId < b.stockId; });
+  int bits = 1;
+  while ((size_t{1} << bits) < m_rowMap.size() * 2) ++bits;
+  m_rowSlotShift = 32 - bits;
+  m_rowSlots.assign(size_t{1} << bits, RowSlot{});
+  const size_t mask = m_rowSlots.size() - 1;
+  for (size_t e = 0; e < m_rowMap.size(); ++e) {
+    if (e > 0 && m_rowMap[e - 1].stockId == m_rowMap[e].stockId) continue;
+    size_t slot = RowSlotOf(m_rowMap[e].stockId);
+    while (m_rowSlots[slot].first >= 0) slot = (slot + 1) & mask;
+    m_rowSlots[slot] = {m_rowMap[e].stockId, static_cast<int>(e)};
+  }
   // The rows moved: the whole page is drawn again.
   m_quotedPageRows.clear();
   RedrawControl();
@@ -260,8 +271,12 @@ void CStockListCtrl::FocusRow(int index) {
 }
 
 CStockListCtrl::RowMapRange CStockListCtrl::RowsOfStock(int stockId) const {
-  const auto first = std::lower_bound(m_rowMap.begin(), m_rowMap.end(), stockId,
-                                      [](const RowMapEntry& entry, int id) { return entry.stockId < id; });
+  if (m_rowSlots.empty()) return {m_rowMap.end(), m_rowMap.end()};
+  const size_t mask = m_rowSlots.size() - 1;
+  size_t slot = RowSlotOf(stockId);
+  while (m_rowSlots[slot].first >= 0 && m_rowSlots[slot].stockId != stockId) slot = (slot + 1) & mask;
+  if (m_rowSlots[slot].first < 0) return {m_rowMap.end(), m_rowMap.end()};
+  const auto first = m_rowMap.begin() + m_rowSlots[slot].first;
   auto last = first;
   while (last != m_rowMap.end() && last->stockId == stockId) ++last;
   return {first, last};

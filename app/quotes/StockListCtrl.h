@@ -14,6 +14,7 @@
 // may. UI thread only: real-time broadcasts arrive by a synchronous send.
 #pragma once
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -147,13 +148,25 @@ class CStockListCtrl : public CStockListCtrlBase {
 
  private:
   // Stock id -> (row index, record index); a stock listed twice has two entries, in display
-  // order. An ordered multimap kept flat: sorted by stock id, looked up by binary search,
-  // so a broadcast's lookups run over one block of memory.
+  // order. An ordered multimap kept flat: sorted by stock id, so a broadcast's lookups run
+  // over one block of memory.
   struct RowMapEntry {
     int stockId;
     int row;
     int record;
   };
+  // Where each stock's entries start in m_rowMap: an open-addressed table, at most half
+  // full, so that a lookup mostly reads one slot where a binary search over 5,000 stocks
+  // takes a dozen dependent reads. An empty slot has first -1.
+  struct RowSlot {
+    int stockId = 0;
+    int first = -1;
+  };
+  std::vector<RowSlot> m_rowSlots;
+  int m_rowSlotShift = 32;
+  size_t RowSlotOf(int stockId) const {
+    return static_cast<size_t>((static_cast<uint32_t>(stockId) * 0x9E3779B1u) >> m_rowSlotShift);
+  }
   using RowMapRange = std::pair<std::vector<RowMapEntry>::const_iterator, std::vector<RowMapEntry>::const_iterator>;
   RowMapRange RowsOfStock(int stockId) const;
   // The number cell of a record's column; null without the record.

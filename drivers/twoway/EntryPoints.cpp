@@ -3,6 +3,7 @@
 #include <boost/chrono.hpp>
 #include <boost/thread.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -203,6 +204,12 @@ void RequestNewsTitles(const std::vector<std::pair<int32_t, std::vector<std::pai
   }
 }
 
+bool SameRanking(const CSortZhangsuMemoryDb::ZSPMArray& a, const CSortZhangsuMemoryDb::ZSPMArray& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), [](const tag_DUV_SORT_DATA_STRUCT& x, const tag_DUV_SORT_DATA_STRUCT& y) {
+    return x.m_pRealTime == y.m_pRealTime && x.m_fSortValue == y.m_fSortValue;
+  });
+}
+
 }  // namespace
 
 CAdvDateTime twinfeed::DayHistoryStart(CAdvDateTime now) {
@@ -315,7 +322,8 @@ void AskZSPM() {
       !WasTradeTime(g_lastZspm)) {
     return;
   }
-  Workers().Start([session = Session()] {
+  const bool trading = CRealtimeMemoryDb::IsTradeTime(now);
+  Workers().Start([session = Session(), trading] {
     GetDUVSocket();
     struct Call {
       DUV_SORT_FROM_RANGE_TYPE range;
@@ -327,11 +335,21 @@ void AskZSPM() {
                                       {DUV_SORT_FROM_SZ_A, true, ZHPM_SZ_ZHANGSU},
                                       {DUV_SORT_FROM_SZ_A, false, ZHPM_SZ_DIESU}};
     std::vector<tag_REALTIME_STRUCT> rows;
+    bool changed = false;
     for (const Call& call : kCalls) {
       CTDXSocket::AskSortRealtime(call.range, DUV_SORT_BY_ZHANGSU, call.descending, 0, 10, rows);
-      if (!DeliveryGate().Pass(session, [&] { CSortZhangsuMemoryDb::Update_ZSPM(call.slot, rows); })) return;
+      if (!DeliveryGate().Pass(session, [&] {
+            const CSortZhangsuMemoryDb::ZSPMArray before = CSortZhangsuMemoryDb::GetZSPMArray(call.slot);
+            CSortZhangsuMemoryDb::Update_ZSPM(call.slot, rows);
+            changed = changed || !SameRanking(before, CSortZhangsuMemoryDb::GetZSPMArray(call.slot));
+          })) {
+        return;
+      }
     }
-    DeliveryGate().Pass(session, [] { TwinfeedSink().UpdateZSPM(); });
+    // With the market closed the fallers' negative speeds keep the lists "incomplete", so
+    // they are asked for every few seconds; an answer that leaves them as they were would
+    // only wake the windows to paint the same rows again.
+    if (trading || changed) DeliveryGate().Pass(session, [] { TwinfeedSink().UpdateZSPM(); });
   });
   g_lastZspm = now.GetTime();
 }

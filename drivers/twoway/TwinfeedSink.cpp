@@ -19,7 +19,7 @@ void CTwinfeedSink::UpdateRealTime(std::vector<tag_REALTIME_STRUCT>& quotes) {
     return;
   }
   CRealtimeMemoryDb::AddRecord(quotes, true);
-  for (const tag_REALTIME_STRUCT& quote : quotes) CKLMemoryDb::UpdateRealtime(quote.m_StockID, quote);
+  CKLMemoryDb::UpdateRealtime(quotes);
 }
 
 bool CTwinfeedSink::UpdatePK(int32_t stockId, tag_KLINE_STRUCT& series) {

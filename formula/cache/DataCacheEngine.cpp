@@ -174,13 +174,18 @@ void CDataCacheEngine::UpdateMarket(std::vector<tag_STOCK_MARKET_STRUCT>& record
 
 void CDataCacheEngine::UpdateRealTime(std::vector<tag_REALTIME_STRUCT>& records) {
   CRealtimeMemoryDb::AddRecord(records, true);
+  // A chart's cache reads the store's new-bar flags right after each of its quotes, so
+  // those fold one by one; every other stock's quotes fold under one hold of the lock.
+  std::vector<tag_REALTIME_STRUCT> rest;
+  rest.reserve(records.size());
   for (const tag_REALTIME_STRUCT& record : records) {
     if (CachePtr cache = Find(record.m_StockID)) {
       cache->UpdateRealTime(record, false);
     } else {
-      CKLMemoryDb::UpdateRealtime(record.m_StockID, record);
+      rest.push_back(record);
     }
   }
+  CKLMemoryDb::UpdateRealtime(rest);
 }
 
 bool CDataCacheEngine::UpdatePK(int id, tag_KLINE_STRUCT& series) {

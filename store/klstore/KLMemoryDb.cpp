@@ -532,6 +532,15 @@ void CKLMemoryDb::UpdateRealtime(int32_t stockId, const tag_REALTIME_STRUCT& quo
   klfold::FoldQuote(*r, quote, ReferenceTime(store));
 }
 
+void CKLMemoryDb::UpdateRealtime(const std::vector<tag_REALTIME_STRUCT>& quotes) {
+  if (quotes.empty()) return;
+  Store& store = TheStore();
+  Exclusive lock(store.mutex);
+  for (const tag_REALTIME_STRUCT& quote : quotes) {
+    if (Record* r = EditExisting(store, quote.m_StockID)) klfold::FoldQuote(*r, quote, ReferenceTime(store));
+  }
+}
+
 void CKLMemoryDb::UpdateFinance(int32_t stockId) {
   const tag_DUV_FINANCE_STRUCT* finance = CTDX_FinanceMemoryDb::GetFinance(stockId);
   Store& store = TheStore();

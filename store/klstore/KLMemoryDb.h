@@ -90,6 +90,9 @@ class DATAVAULT_EXPORT CKLMemoryDb {
   // Folds a quote into the stock's series of the chart cache; a stock without a record
   // there is left alone.
   static void UpdateRealtime(int32_t stockId, const tag_REALTIME_STRUCT& quote);
+  // Folds a driver's batch of quotes in order, each into its own stock (`m_StockID`) as
+  // above, under one hold of the store's lock rather than one per quote.
+  static void UpdateRealtime(const std::vector<tag_REALTIME_STRUCT>& quotes);
   // Points the thirteen series at the stock's current finance record.
   static void UpdateFinance(int32_t stockId);
 

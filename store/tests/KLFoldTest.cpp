@@ -3,6 +3,8 @@
 // reference index time of stocks that have not traded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "store/realtime/RealtimeMemoryDb.h"
 #include "store/tests/KLineTestData.h"
 
@@ -207,6 +209,21 @@ TEST_F(QuoteFolding, AStockThatHasNotTradedTakesTheIndexQuoteTime) {
   Fold(untraded);
   EXPECT_EQ(Last(KLINE_TYPE_MIN1).m_Time, At(10, 0));
   EXPECT_EQ(S(KLINE_TYPE_PK)->m_BaseVector.back().m_Time, At(9, 55));  // the tick keeps its own
+}
+
+TEST_F(QuoteFolding, ABatchFoldsEachQuoteInOrderIntoItsOwnStock) {
+  // A stock with no record among them is skipped, and gets none.
+  CKLMemoryDb::UpdateRealtime({Q(At(9, 31, 20), 10.2f, 1000), Q(At(9, 33), 10.3f, 1200, u"000001SZ"),
+                               Q(At(9, 33), 10.3f, 1200), Q(At(9, 36), 10.1f, 1500)});
+  EXPECT_EQ(S(KLINE_TYPE_PK)->m_BaseVector.size(), 3u);
+  EXPECT_EQ(Last(KLINE_TYPE_MIN1).m_Time, At(9, 36));
+  EXPECT_EQ(Last(KLINE_TYPE_MIN1).m_fVolume, 300);
+  EXPECT_EQ(Last(KLINE_TYPE_MIN5).m_fVolume, 1500);
+  EXPECT_EQ(Last(KLINE_TYPE_MIN5).m_fClose, 10.1f);
+  EXPECT_EQ(Last(KLINE_TYPE_DAY).m_fHigh, 10.3f);
+  std::vector<int32_t> ids;
+  CKLMemoryDb::GetStockIDVector(ids);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), kPingan), 0);
 }
 
 }  // namespace

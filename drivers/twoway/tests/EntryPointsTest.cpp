@@ -29,7 +29,11 @@ class CountingSink : public CTwinfeedSink {
     newsGroups.push_back(groupId);
   }
   void UpdateNewsContent() override { ++contents; }
-  void UpdateZSPM() override { ++rankings; }
+  void UpdateZSPM() override {
+    std::lock_guard<std::mutex> lock(mutex);
+    rankingsAt.push_back(CTDXSocket::RequestCount());
+    ++rankings;
+  }
   void UpdateDUVWeiTuoPan(int32_t stockId) override {
     std::lock_guard<std::mutex> lock(mutex);
     books.push_back(stockId);
@@ -41,6 +45,7 @@ class CountingSink : public CTwinfeedSink {
   std::mutex mutex;
   std::vector<int32_t> newsGroups;
   std::vector<int32_t> books;
+  std::vector<int64_t> rankingsAt;
 };
 
 class EntryPointsTest : public testing::Test {
@@ -126,6 +131,7 @@ TEST_F(EntryPointsTest, MainForceEventsAreAskedForOnlyWhileAWindowListens) {
 
 // An incomplete ranking is asked for again: four asks fill the fastest risers and fallers
 // of Shanghai and of Shenzhen, each in the server's order, and the windows are told once.
+// Outside trading time they are told again only when an answer changes a list.
 TEST_F(EntryPointsTest, SpeedRankingsFillTheirFourPositionsFromFourAsks) {
   simmarket_test::ListSimulatedStocks();
   const simmarket::CSimMarket& market = simmarket::CSimMarket::Get();
@@ -169,6 +175,19 @@ TEST_F(EntryPointsTest, SpeedRankingsFillTheirFourPositionsFromFourAsks) {
     }
     EXPECT_EQ(filled, std::min(trading, 10)) << c.slot;
   }
+
+  // The market is closed: the same answer again is stored without waking the windows,
+  // a changed one tells them (each telling noted with the requests made by then).
+  AskZSPM();
+  ASSERT_TRUE(vt::test::WaitUntil([&] { return CTDXSocket::RequestCount() == before + 8; }));
+  CSortZhangsuMemoryDb::Update_ZSPM(ZHPM_SZ_DIESU, {});
+  AskZSPM();
+  ASSERT_TRUE(vt::test::WaitUntil([&] {
+    std::lock_guard<std::mutex> lock(m_sink.mutex);
+    return !m_sink.rankingsAt.empty() && m_sink.rankingsAt.back() == before + 12;
+  }));
+  std::lock_guard<std::mutex> lock(m_sink.mutex);
+  EXPECT_EQ(m_sink.rankingsAt, (std::vector<int64_t>{before + 4, before + 12}));
 }
 
 TEST_F(EntryPointsTest, NewsTitlesComeBeforeTheWaitingCallReturnsAndTextsOnAWorker) {
