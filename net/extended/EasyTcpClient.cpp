@@ -5,6 +5,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
+#include <atomic>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -26,6 +27,8 @@ IoThreads& RetiredIoThreads() {
   static IoThreads* threads = new IoThreads;  // outlives every client, even at exit
   return *threads;
 }
+
+std::atomic<int64_t> g_stopGraceMs{kIoThreadStopGrace.count()};
 
 }  // namespace
 
@@ -431,8 +434,10 @@ void JoinRetiredIoThreads() {
     if (thread->get_id() == boost::this_thread::get_id() || !thread->joinable()) continue;
     // A stopped client's thread closes its socket and ends on its own; one that does not
     // within a while has its service stopped under it.
-    if (thread->try_join_for(boost::chrono::seconds(2))) continue;
+    if (thread->try_join_for(boost::chrono::milliseconds(g_stopGraceMs.load()))) continue;
     if (std::shared_ptr<IoService> io = weakIo.lock()) io->stop();
     thread->join();
   }
 }
+
+void SetIoThreadStopGrace(std::chrono::milliseconds grace) { g_stopGraceMs.store(grace.count()); }

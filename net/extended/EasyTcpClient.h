@@ -163,5 +163,9 @@ class CEasyTcpClient : public CEasyTcpClient_General, public CAsioEventTimer {
 
 // Joins every I/O thread that a Connect started. Call at shut-down, after the last client
 // was stopped and no window that a reply handler sends to can be waiting on the caller; a
-// thread still running after two seconds has its service stopped.
+// thread still running after the grace (kIoThreadStopGrace) has its service stopped.
 void JoinRetiredIoThreads();
+inline constexpr std::chrono::milliseconds kIoThreadStopGrace{2000};
+// Another grace for the joins to come: tests lengthen it, so that a stop that only the
+// fall-back would end shows as a wait of that length.
+void SetIoThreadStopGrace(std::chrono::milliseconds grace);
