@@ -403,9 +403,13 @@ void CAsioEventTimer::Arm(int id, std::chrono::milliseconds period) {
   CShareSectionGuard guard(&m_lock);
   if (!m_io) return;
   Entry& entry = m_timers[id];
-  if (!entry.timer) entry.timer = std::make_shared<boost::asio::deadline_timer>(*m_io);
-  entry.period = period;
   boost::system::error_code ignored;
+  if (entry.timer && entry.io != m_io) entry.timer->cancel(ignored);  // made on the previous service
+  if (!entry.timer || entry.io != m_io) {
+    entry.timer = std::make_shared<boost::asio::deadline_timer>(*m_io);
+    entry.io = m_io;
+  }
+  entry.period = period;
   entry.timer->cancel(ignored);
   entry.timer->expires_from_now(boost::posix_time::milliseconds(period.count()), ignored);
   std::shared_ptr<boost::asio::deadline_timer> timer = entry.timer;

@@ -147,6 +147,9 @@ class CAsioEventTimer {
  private:
   struct Entry {
     std::chrono::milliseconds period{0};
+    // The service the timer was made on: a reconnect moves the client to a new one while
+    // the timer still refers to this one, which must outlive it (the timer goes first).
+    std::shared_ptr<IoService> io;
     std::shared_ptr<boost::asio::deadline_timer> timer;
   };
   void Arm(int id, std::chrono::milliseconds period);
