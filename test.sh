@@ -1,31 +1,42 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the default build's tests (each test binary whole,
-# in a random order, and the end-to-end scenarios), then the sanitizer build's core tests
-# and its fuzz targets, side by side. From a fresh clone with an empty compiler cache it
-# takes about 20 minutes on two cores, most of it the two builds and the end-to-end
-# scenarios; each stage's time is printed at its end. Keep it well under CI's limit when
-# adding code.
-set -euo pipefail
+# in a random order, and the end-to-end scenarios); the sanitizer build (clang,
+# AddressSanitizer and UndefinedBehaviorSanitizer) with every core and gui test binary; the
+# ThreadSanitizer build with every binary that starts threads (label `threads`); and the
+# fuzz targets of the sanitizer build. Every stage runs even when an earlier one failed
+# (a stage whose build failed is reported failed, not skipped), each prints its time at its
+# end, and the run ends with one line per failed stage and a non-zero status if any failed.
+# From a fresh clone with an empty compiler cache it must stay under 40 minutes on two
+# cores; mind that when adding code or tests.
+set -uo pipefail
 cd "$(dirname "$0")"
 
 start=$SECONDS
-stage() { echo "test.sh: $1 done after $((SECONDS - start)) s"; }
-
-./scripts/setup
-stage setup
 jobs=$(nproc)
+failed=()
 
-cmake --preset default
-cmake --build --preset default -j "$jobs"
-stage "default build"
-ctest --preset default -j "$jobs"
-stage "default tests"
+# Runs one stage: `stage <name> <command> [args...]`. Its status is the command's.
+stage() {
+  local name=$1 began=$SECONDS status=0
+  shift
+  "$@" || status=$?
+  if [ "$status" -eq 0 ]; then
+    echo "test.sh: $name done after $((SECONDS - start)) s (the stage $((SECONDS - began)) s)"
+  else
+    echo "test.sh: $name FAILED after $((SECONDS - start)) s (the stage $((SECONDS - began)) s)"
+    failed+=("$name failed (status $status)")
+  fi
+  return "$status"
+}
 
-cmake --preset asan
-cmake --build --preset asan -j "$jobs"
-stage "sanitizer build"
-ctest --preset asan -j "$jobs"
-stage "sanitizer tests"
+# A stage that cannot run because the stage it needs failed.
+not_run() {
+  echo "test.sh: $1 not run: $2"
+  failed+=("$1 not run: $2")
+}
+
+build() { cmake --preset "$1" && cmake --build --preset "$1" -j "$jobs"; }
+tests() { ctest --preset "$1" -j "$jobs"; }
 
 # Each fuzz target: its seed corpus once, then a few seconds of new inputs; as many at a
 # time as there are cores.
@@ -50,6 +61,39 @@ fuzz_one() {
   return "$status"
 }
 export -f fuzz_one
-grep -v '^$' build-asan/fuzzers.txt | xargs -P "$jobs" -L 1 bash -c 'fuzz_one "$0" "$1"'
-stage fuzzing
-echo "test.sh: all passed"
+fuzz_all() { grep -v '^$' build-asan/fuzzers.txt | xargs -P "$jobs" -L 1 bash -c 'fuzz_one "$0" "$1"'; }
+
+stage setup ./scripts/setup
+
+if stage "default build" build default; then
+  stage "default tests" tests default
+else
+  not_run "default tests" "the default build failed"
+fi
+
+if stage "sanitizer build" build asan; then
+  stage "sanitizer tests" tests asan
+  sanitizer_built=1
+else
+  not_run "sanitizer tests" "the sanitizer build failed"
+  sanitizer_built=0
+fi
+
+if stage "ThreadSanitizer build" build tsan; then
+  stage "ThreadSanitizer tests" tests tsan
+else
+  not_run "ThreadSanitizer tests" "the ThreadSanitizer build failed"
+fi
+
+if [ "$sanitizer_built" -eq 1 ]; then
+  stage fuzzing fuzz_all
+else
+  not_run fuzzing "the sanitizer build failed"
+fi
+
+if [ "${#failed[@]}" -gt 0 ]; then
+  echo "test.sh: ${#failed[@]} stage(s) failed after $((SECONDS - start)) s:"
+  for line in "${failed[@]}"; do echo "test.sh: $line"; done
+  exit 1
+fi
+echo "test.sh: all passed after $((SECONDS - start)) s"

@@ -119,13 +119,18 @@ endfunction()
 # new random order every run (the seed is printed first); every case has its own program
 # folder and empty stores (see testsupport/TestMain.cpp), so a case that leans on what
 # another left fails. One case: GTEST_FILTER=Suite.Case ctest -R <binary>. THREADS marks a
-# gui binary whose tests run driver or network threads against the windows (label
-# `threads`): the ThreadSanitizer run (scripts/tsan) takes it beside the core tests.
-# TIMEOUT (300 s unless given) bounds the whole binary's run.
+# binary whose tests start threads of ours (std::thread, boost::thread, a UI-thread runner,
+# a loopback server, a driver's or a client's worker): label `threads`, which the
+# ThreadSanitizer run takes. TIMEOUT (300 s unless given; three times that in a sanitizer
+# build) bounds the whole binary's run.
 function(vt_add_test name)
   cmake_parse_arguments(ARG "THREADS" "LABEL;TIMEOUT" "SOURCES;LINKS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
+  endif()
+  if(VT_SANITIZE OR VT_TSAN)
+    # Instrumented code runs several times slower.
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 3")
   endif()
   if(NOT ARG_LABEL MATCHES "^(core|gui)$")
     message(FATAL_ERROR "vt_add_test(${name}): LABEL must be core or gui")
@@ -149,9 +154,8 @@ function(vt_add_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_shuffle --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT})
-  if(ARG_LABEL STREQUAL "core")
-    set_property(GLOBAL APPEND PROPERTY VT_CORE_CHECKS ${name})
-  elseif(ARG_THREADS)
+  set_property(GLOBAL APPEND PROPERTY VT_SANITIZER_CHECKS ${name})
+  if(ARG_THREADS)
     set_property(GLOBAL APPEND PROPERTY VT_THREAD_CHECKS ${name})
   endif()
 endfunction()
@@ -183,19 +187,20 @@ function(vt_add_fuzzer name)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS})
-  set_property(GLOBAL APPEND PROPERTY VT_CORE_CHECKS ${name})
+  set_property(GLOBAL APPEND PROPERTY VT_SANITIZER_CHECKS ${name})
   set_property(GLOBAL APPEND PROPERTY VT_FUZZERS
                "$<TARGET_FILE:${name}> ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS}")
 endfunction()
 
-# The target `core_checks` builds what the sanitizer run needs, `thread_checks` that and
-# the gui binaries marked THREADS (the ThreadSanitizer run); fuzzers.txt lists
-# "binary corpus" per fuzz target for test.sh.
+# The target `sanitizer_checks` builds what the sanitizer run needs (every test binary,
+# the plug-ins and programs they start, the fuzz targets), `thread_checks` the binaries
+# marked THREADS (the ThreadSanitizer run); neither builds the program's benchmarks.
+# fuzzers.txt lists "binary corpus" per fuzz target for test.sh.
 function(vt_finish_checks)
-  get_property(checks GLOBAL PROPERTY VT_CORE_CHECKS)
-  add_custom_target(core_checks DEPENDS ${checks})
+  get_property(checks GLOBAL PROPERTY VT_SANITIZER_CHECKS)
+  add_custom_target(sanitizer_checks DEPENDS ${checks})
   get_property(threaded GLOBAL PROPERTY VT_THREAD_CHECKS)
-  add_custom_target(thread_checks DEPENDS core_checks ${threaded})
+  add_custom_target(thread_checks DEPENDS ${threaded})
   get_property(fuzzers GLOBAL PROPERTY VT_FUZZERS)
   string(REPLACE ";" "\n" lines "${fuzzers}")
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzzers.txt CONTENT "${lines}\n")

@@ -21,10 +21,15 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // A file's bytes read as UTF-16LE code units (an odd last byte is ignored).
 std::u16string ReadUtf16(const std::string& path);
 
+// How long a test waits for what comes at once on a quiet machine before it fails: many
+// times what it takes there, so that neither a machine whose every core is busy nor a
+// sanitizer build reaches it. Work that must not wait for a peer's time-out is checked
+// against it too, with that time-out made longer than it.
+inline constexpr std::chrono::seconds kWaitDeadline{30};
+
 // Polls `condition` until it holds or `timeout` passes; returns its last answer. For
 // waiting on another thread without sleeping a fixed time.
-bool WaitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kWaitDeadline);
 
 // A process killed at a point of its work: `work` runs in a forked child and calls the
 // function it is given once it stands where it is to be killed; the child then waits there

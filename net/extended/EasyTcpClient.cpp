@@ -5,6 +5,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
+#include <atomic>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -26,6 +27,8 @@ IoThreads& RetiredIoThreads() {
   static IoThreads* threads = new IoThreads;  // outlives every client, even at exit
   return *threads;
 }
+
+std::atomic<int64_t> g_stopGraceMs{kIoThreadStopGrace.count()};
 
 }  // namespace
 
@@ -400,9 +403,13 @@ void CAsioEventTimer::Arm(int id, std::chrono::milliseconds period) {
   CShareSectionGuard guard(&m_lock);
   if (!m_io) return;
   Entry& entry = m_timers[id];
-  if (!entry.timer) entry.timer = std::make_shared<boost::asio::deadline_timer>(*m_io);
-  entry.period = period;
   boost::system::error_code ignored;
+  if (entry.timer && entry.io != m_io) entry.timer->cancel(ignored);  // made on the previous service
+  if (!entry.timer || entry.io != m_io) {
+    entry.timer = std::make_shared<boost::asio::deadline_timer>(*m_io);
+    entry.io = m_io;
+  }
+  entry.period = period;
   entry.timer->cancel(ignored);
   entry.timer->expires_from_now(boost::posix_time::milliseconds(period.count()), ignored);
   std::shared_ptr<boost::asio::deadline_timer> timer = entry.timer;
@@ -527,8 +534,10 @@ void JoinRetiredIoThreads() {
     if (thread->get_id() == boost::this_thread::get_id() || !thread->joinable()) continue;
     // A stopped client's thread closes its socket and ends on its own; one that does not
     // within a while has its service stopped under it.
-    if (thread->try_join_for(boost::chrono::seconds(2))) continue;
+    if (thread->try_join_for(boost::chrono::milliseconds(g_stopGraceMs.load()))) continue;
     if (std::shared_ptr<IoService> io = weakIo.lock()) io->stop();
     thread->join();
   }
 }
+
+void SetIoThreadStopGrace(std::chrono::milliseconds grace) { g_stopGraceMs.store(grace.count()); }

@@ -147,6 +147,9 @@ class CAsioEventTimer {
  private:
   struct Entry {
     std::chrono::milliseconds period{0};
+    // The service the timer was made on: a reconnect moves the client to a new one while
+    // the timer still refers to this one, which must outlive it (the timer goes first).
+    std::shared_ptr<IoService> io;
     std::shared_ptr<boost::asio::deadline_timer> timer;
   };
   void Arm(int id, std::chrono::milliseconds period);
@@ -193,5 +196,9 @@ class CEasyTcpClient : public CEasyTcpClient_General, public CAsioEventTimer {
 
 // Joins every I/O thread that a Connect started. Call at shut-down, after the last client
 // was stopped and no window that a reply handler sends to can be waiting on the caller; a
-// thread still running after two seconds has its service stopped.
+// thread still running after the grace (kIoThreadStopGrace) has its service stopped.
 void JoinRetiredIoThreads();
+inline constexpr std::chrono::milliseconds kIoThreadStopGrace{2000};
+// Another grace for the joins to come: tests lengthen it, so that a stop that only the
+// fall-back would end shows as a wait of that length.
+void SetIoThreadStopGrace(std::chrono::milliseconds grace);

@@ -26,6 +26,12 @@ std::set<HGLOBAL>& LiveBlocks() {
 bool Live(HGLOBAL block) { return block != nullptr && LiveBlocks().count(block) != 0; }
 
 struct ClipboardState {
+  // The live-block list is made first, so that it is still there when the state goes.
+  ClipboardState() { LiveBlocks(); }
+  // What the clipboard holds at the program's end is freed with it.
+  ~ClipboardState() {
+    for (const auto& [format, block] : blocks) GlobalFree(block);
+  }
   bool open = false;
   HWND window = 0;
   std::map<UINT, HGLOBAL> blocks;  // what was set or read, per format; owned here

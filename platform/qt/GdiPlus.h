@@ -25,23 +25,25 @@ using ARGB = uint32_t;
 using REAL = float;
 using INT = int;
 
-enum Status { Ok = 0, GenericError = 1, InvalidParameter = 2, OutOfMemory = 3, NotImplemented = 6 };
-enum FillMode { FillModeAlternate = 0, FillModeWinding = 1 };
-enum SmoothingMode {
+// Callers hand these over as numbers (casts, stored settings): with a fixed type every int
+// is a value of its enum, so the setters can check it and refuse what is out of range.
+enum Status : int { Ok = 0, GenericError = 1, InvalidParameter = 2, OutOfMemory = 3, NotImplemented = 6 };
+enum FillMode : int { FillModeAlternate = 0, FillModeWinding = 1 };
+enum SmoothingMode : int {
   SmoothingModeDefault = 0,
   SmoothingModeHighSpeed = 1,
   SmoothingModeHighQuality = 2,
   SmoothingModeNone = 3,
   SmoothingModeAntiAlias = 4
 };
-enum LinearGradientMode {
+enum LinearGradientMode : int {
   LinearGradientModeHorizontal = 0,
   LinearGradientModeVertical = 1,
   LinearGradientModeForwardDiagonal = 2,
   LinearGradientModeBackwardDiagonal = 3
 };
-enum WrapMode { WrapModeTile = 0, WrapModeTileFlipX = 1, WrapModeTileFlipY = 2, WrapModeTileFlipXY = 3, WrapModeClamp = 4 };
-enum DashStyle {
+enum WrapMode : int { WrapModeTile = 0, WrapModeTileFlipX = 1, WrapModeTileFlipY = 2, WrapModeTileFlipXY = 3, WrapModeClamp = 4 };
+enum DashStyle : int {
   DashStyleSolid = 0,
   DashStyleDash = 1,
   DashStyleDot = 2,
@@ -49,7 +51,7 @@ enum DashStyle {
   DashStyleDashDotDot = 4,
   DashStyleCustom = 5
 };
-enum BrushType { BrushTypeSolidColor = 0, BrushTypeLinearGradient = 4 };
+enum BrushType : int { BrushTypeSolidColor = 0, BrushTypeLinearGradient = 4 };
 enum PathPointType : BYTE {
   PathPointTypeStart = 0,
   PathPointTypeLine = 1,
@@ -109,8 +111,8 @@ struct RectF {
   REAL Height = 0;
 };
 
-enum MatrixOrder { MatrixOrderPrepend = 0, MatrixOrderAppend = 1 };
-enum CombineMode {
+enum MatrixOrder : int { MatrixOrderPrepend = 0, MatrixOrderAppend = 1 };
+enum CombineMode : int {
   CombineModeReplace = 0,
   CombineModeIntersect = 1,
   CombineModeUnion = 2,
@@ -118,7 +120,7 @@ enum CombineMode {
   CombineModeExclude = 4,
   CombineModeComplement = 5
 };
-enum FontStyle {
+enum FontStyle : int {
   FontStyleRegular = 0,
   FontStyleBold = 1,
   FontStyleItalic = 2,
@@ -126,10 +128,10 @@ enum FontStyle {
   FontStyleUnderline = 4,
   FontStyleStrikeout = 8
 };
-enum Unit { UnitWorld = 0, UnitDisplay = 1, UnitPixel = 2, UnitPoint = 3 };
-enum StringAlignment { StringAlignmentNear = 0, StringAlignmentCenter = 1, StringAlignmentFar = 2 };
-enum StringFormatFlags { StringFormatFlagsNoWrap = 0x00001000, StringFormatFlagsNoClip = 0x00004000 };
-enum InterpolationMode {
+enum Unit : int { UnitWorld = 0, UnitDisplay = 1, UnitPixel = 2, UnitPoint = 3 };
+enum StringAlignment : int { StringAlignmentNear = 0, StringAlignmentCenter = 1, StringAlignmentFar = 2 };
+enum StringFormatFlags : int { StringFormatFlagsNoWrap = 0x00001000, StringFormatFlagsNoClip = 0x00004000 };
+enum InterpolationMode : int {
   InterpolationModeDefault = 0,
   InterpolationModeLowQuality = 1,
   InterpolationModeHighQuality = 2,
@@ -139,8 +141,8 @@ enum InterpolationMode {
   InterpolationModeHighQualityBilinear = 6,
   InterpolationModeHighQualityBicubic = 7
 };
-enum LineJoin { LineJoinMiter = 0, LineJoinBevel = 1, LineJoinRound = 2 };
-enum TextRenderingHint {
+enum LineJoin : int { LineJoinMiter = 0, LineJoinBevel = 1, LineJoinRound = 2 };
+enum TextRenderingHint : int {
   TextRenderingHintSystemDefault = 0,
   TextRenderingHintSingleBitPerPixelGridFit = 1,
   TextRenderingHintSingleBitPerPixel = 2,

@@ -57,17 +57,12 @@ inline bool AskSocketTable(const sockaddr_in& peer, const sockaddr_in& local, ui
       static_cast<ssize_t>(sizeof(message))) {
     alignas(nlmsghdr) char reply[8192];
     const ssize_t got = recv(link, reply, sizeof(reply), 0);
-    int left = static_cast<int>(got);
-    for (const auto* header = reinterpret_cast<const nlmsghdr*>(reply); got > 0 && NLMSG_OK(header, left);
-         header = NLMSG_NEXT(header, left)) {
-      if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
-          header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
-        break;
-      }
-      const auto* socket = reinterpret_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-      uid = socket->idiag_uid;
+    // The first message answers: a socket's record, whole within what came.
+    const auto* header = reinterpret_cast<const nlmsghdr*>(reply);
+    if (got >= static_cast<ssize_t>(sizeof(nlmsghdr)) && header->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
+        header->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg)) && header->nlmsg_len <= static_cast<size_t>(got)) {
+      uid = reinterpret_cast<const inet_diag_msg*>(NLMSG_DATA(header))->idiag_uid;
       found = true;
-      break;
     }
   }
   close(link);

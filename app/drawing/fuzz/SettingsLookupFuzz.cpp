@@ -1,7 +1,9 @@
 // The settings text comes from a server: its section and key lookups must answer from one
 // pass over it, whatever it holds. The input, read as UTF-16LE units, is the text; the
-// lookups the start-up makes run over it, and each must end well within a second.
-#include <chrono>
+// lookups the start-up makes run over it, and each must end well within a second of CPU
+// time (its own thread's, so that a busy machine does not count against it).
+#include <time.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,11 +12,17 @@
 
 namespace {
 
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 template <class Lookup>
 void Timed(Lookup lookup) {
-  const auto begin = std::chrono::steady_clock::now();
+  const double begin = ThreadCpuSeconds();
   lookup();
-  if (std::chrono::steady_clock::now() - begin > std::chrono::seconds(1)) std::abort();
+  if (ThreadCpuSeconds() - begin > 1.0) std::abort();
 }
 
 }  // namespace

@@ -88,10 +88,10 @@ void PollForWindow(std::function<void(T&)> act, std::chrono::steady_clock::time_
 }
 
 // Runs `act` on the first shown top-level window of class T, from the event loop, so that
-// a modal run which the test starts next meets it; gives up after five seconds.
+// a modal run which the test starts next meets it; gives up after the tests' deadline.
 template <class T>
 void WhenShown(std::function<void(T&)> act) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + vt::test::kWaitDeadline;
   QTimer::singleShot(0, [act, deadline] { PollForWindow<T>(act, deadline); });
 }
 

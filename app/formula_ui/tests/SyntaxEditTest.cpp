@@ -166,8 +166,7 @@ TEST_F(SyntaxEditTest, ABuiltInFunctionsNameShowsItsHelpAndOtherWordsHideIt) {
   move(2);
   EXPECT_EQ(m_edit.m_tip.m_strTitle, u"MA()函数");
   EXPECT_EQ(m_edit.m_tip.m_strText, help);
-  EXPECT_TRUE(vt::test::PumpUntil([&] { return m_edit.m_tip.IsWindowVisible() != FALSE; },
-                                  std::chrono::milliseconds(2000)));
+  EXPECT_TRUE(vt::test::PumpUntil([&] { return m_edit.m_tip.IsWindowVisible() != FALSE; }));
   move(14);  // abc: no function of that name
   EXPECT_FALSE(m_edit.m_tip.IsWindowVisible());
   move(3);

@@ -157,7 +157,7 @@ TEST_F(CircularMeterCtrlTest, TheSweepIsPacedByTheDisplayAndLastsAsLongAsItsStep
   EXPECT_LE(meter.GetFrameInterval(), 100u);
   const auto start = std::chrono::steady_clock::now();
   meter.MoveTo(60);
-  ASSERT_TRUE(vt::test::PumpUntil([&] { return !meter.IsAnimating(); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return !meter.IsAnimating(); }));
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(meter.m_fCurrent, 60);
   EXPECT_EQ(meter.GetStepsDone(), 90);

@@ -71,7 +71,7 @@ class StockHtmlWndTest : public info_test::InfoFixture {
     return *wnd;
   }
   static bool ShowsTitle(CStockHtmlWndBase& wnd, const QString& title) {
-    return vt::test::PumpUntil([&] { return wnd.GetHtmlCtrl().GetBrowser()->title() == title; }, std::chrono::seconds(30));
+    return vt::test::PumpUntil([&] { return wnd.GetHtmlCtrl().GetBrowser()->title() == title; });
   }
   // Waits until the engine has painted the page: something on it is not white.
   static bool Painted(CStockHtmlWndBase& wnd) {
@@ -83,7 +83,7 @@ class StockHtmlWndTest : public info_test::InfoFixture {
         }
       }
       return false;
-    }, std::chrono::seconds(20));
+    });
   }
   static QString Title(int stockId, const char* what) {
     CXStringT name;
@@ -147,8 +147,7 @@ TEST_F(StockHtmlWndTest, TheFinanceSiteWindowsShowTheBlankPageForAnIndexAndF10Ke
           if (html.contains(QStringLiteral("底色为黑色的空白网页。"))) *loaded = true;
         });
         return *loaded;
-      },
-      std::chrono::seconds(30)))
+      }))
       << "the program's blank page";
   ASSERT_TRUE(Painted(income));
   vt::test::RenderToPng(income, "html_blank_page");
@@ -180,10 +179,10 @@ TEST_F(StockHtmlWndTest, APageLinkingElsewhereStaysWhereItIs) {
     const std::vector<CXStringT> all = ctrl.GetRefused();
     return std::find(all.begin(), all.end(), url) != all.end();
   };
-  ASSERT_TRUE(vt::test::PumpUntil([&] { return refused(u"http://framed.example/"); }, std::chrono::seconds(20)))
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return refused(u"http://framed.example/"); }))
       << "a frame from another host";
   click("away");
-  ASSERT_TRUE(vt::test::PumpUntil([&] { return refused(u"http://elsewhere.example/x"); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return refused(u"http://elsewhere.example/x"); }));
   // An allowed link after two others shows the page's clicks are being handled: neither the
   // file nor a document the page made was shown on the way.
   std::vector<CXStringT> shown;

@@ -6,9 +6,15 @@
 #include "app/quotes/StockLfcsList.h"
 #include "app/quotes/tests/QuoteListTestSupport.h"
 #include "formula/engines/LfcsDataDriver.h"
+#include "formula/engines/LfcsHttpSession.h"
 #include "platform/qt/Menu.h"
 #include "platform/qt/testing/RecordingDC.h"
 #include "platform/standins/lingfeng/LingfengServer.h"
+
+// The driver's HTTP session, whose receive time-out a test lengthens.
+struct LfcsDriverTestAccess {
+  static CLfcsHttpSession& Session() { return CLfcsDataDriver::GetHttpSession(); }
+};
 
 namespace quotes_test {
 namespace {
@@ -19,6 +25,7 @@ using Reply = CLingfengServer::Reply;
 class StockLfcsListTest : public QuoteListTest {
  protected:
   void TearDown() override {
+    CLfcsDataDriver::InitHttpSession();
     CLfcsDataDriver::SetServiceSetting(tag_LFCS_SERVICE_SETTING_STRUCT());
     QuoteListTest::TearDown();
   }
@@ -120,9 +127,12 @@ TEST_F(StockLfcsListTest, AnEmptyAnswerIsToldAndAStoppedSearchLeavesTheListAsItW
     EXPECT_EQ(FolderRows(list), (std::vector<std::u16string>{u"[出买入信号]", u"600036"}));
   }
   // A service that never answers: the stop ends the wait at once, and no answer follows.
+  // The receive time-out is made longer than the tests' deadline: a stop that waited for
+  // it would show.
   CLingfengServer silent(Answer({200, "", true}));
   ASSERT_TRUE(silent.Start());
   UseService(silent.Port());
+  LfcsDriverTestAccess::Session().SetReceiveTimeout(2 * std::chrono::duration_cast<std::chrono::milliseconds>(vt::test::kWaitDeadline));
   CMenuChooserRecorder menus;
   list.StartSearch(3);
   vt::test::SendMouse(list, QEvent::MouseButtonRelease, CPoint(300, 300), Qt::RightButton);
@@ -130,7 +140,7 @@ TEST_F(StockLfcsListTest, AnEmptyAnswerIsToldAndAStoppedSearchLeavesTheListAsItW
   EXPECT_EQ(menus.Tracks()[0].items[0].text, CXStringT(u"停止搜索岭峰服务器"));
   const auto start = std::chrono::steady_clock::now();
   list.SendMessage(WM_COMMAND, kLfcsStopCommand);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, vt::test::kWaitDeadline) << "the stop waited for the time-out";
   EXPECT_FALSE(list.IsSearching());
   vt::test::PumpPending();
   EXPECT_EQ(boxes->Texts().size(), 1u);

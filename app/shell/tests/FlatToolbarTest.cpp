@@ -321,7 +321,7 @@ TEST_F(FlatToolbarTest, AButtonWhoseCommandNothingHandlesIsDisabledUntilSomethin
   }
 
   // Disabled, a button shows its caption grey and a click sends nothing; once a handler
-  // comes, the update enables it by itself.
+  // comes, the next update enables it by itself.
   CStockButtonBase* tickDetail = find(440);
   EXPECT_EQ(tickDetail->m_crText, 0x808080u);
   vt::test::PumpPending();
@@ -331,7 +331,10 @@ TEST_F(FlatToolbarTest, AButtonWhoseCommandNothingHandlesIsDisabledUntilSomethin
   frame.MapCommand(440, [&ran] { ++ran; });
   frame.tickDetailHandled = true;
   EXPECT_EQ(ran, 0);
-  ASSERT_TRUE(vt::test::PumpUntil([&] { return tickDetail->IsWindowEnabled() != FALSE; }, std::chrono::seconds(2)));
+  // The next thing the program does (here a message it handles) brings the update, at the
+  // latest a second later.
+  ::PostMessage(frame.m_hWnd, WM_NULL, 0, 0);
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return tickDetail->IsWindowEnabled() != FALSE; }));
   EXPECT_EQ(tickDetail->m_crText, 0xFFFFFFu);
   Click(*tickDetail);
   EXPECT_EQ(ran, 1);

@@ -175,8 +175,7 @@ TEST_F(MainFrameTest, TheClockPaneShowsTheLocalTimeOnEachTick) {
   EXPECT_EQ(shown.left(2).toInt(), local.tm_hour);
   // The timer keeps it going while the program idles.
   const CXStringT before = text;
-  EXPECT_TRUE(vt::test::PumpUntil([&] { return first.GetPaneText(first.CommandToIndex(132)) != before; },
-                                  std::chrono::seconds(3)));
+  EXPECT_TRUE(vt::test::PumpUntil([&] { return first.GetPaneText(first.CommandToIndex(132)) != before; }));
 }
 
 TEST_F(MainFrameTest, TheFrameHasTheMenuBarTheToolbarPaneAndItsDispatchRegistrations) {

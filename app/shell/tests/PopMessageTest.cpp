@@ -99,7 +99,8 @@ TEST_F(PopMessageTest, TheMouseOverTheSinkingWindowRaisesItAgainAndLeavingStarts
 
   vt::test::SendMouse(pop, QEvent::MouseMove, pop.m_rcText.CenterPoint());
   EXPECT_EQ(pop.GetAlpha(), 230);
-  ASSERT_TRUE(vt::test::PumpUntil([&] { return pop.GetCurrentTop() < bottom - 110; }));
+  // Up again, and faded in again (the fade's steps would otherwise go on after the leave).
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return pop.GetCurrentTop() < bottom - 110 && pop.GetAlpha() == 199; }));
   CRect window;
   pop.GetWindowRect(&window);
   EXPECT_EQ(window.bottom, bottom);

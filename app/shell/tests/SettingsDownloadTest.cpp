@@ -205,7 +205,8 @@ TEST(SettingsDownloadTest, ASlowDripServerIsCutOffAtTheDeadline) {
   QElapsedTimer clock;
   clock.start();
   EXPECT_TRUE(DownloadUrlText(server.Address(), kSettingsAllowed, kMaxSettingsTextBytes, 300).empty());
-  EXPECT_LT(clock.elapsed(), 3000) << "ended by the deadline, not by the transfer time-out";
+  // The whole body would drip for half an hour.
+  EXPECT_LT(clock.elapsed(), std::chrono::milliseconds(vt::test::kWaitDeadline).count()) << "ended by the deadline, not by the transfer";
   EXPECT_GE(clock.elapsed(), 250) << "the server was read until then";
   EXPECT_GT(kSettingsDownloadDeadlineMs, kSettingsReceiveTimeoutMs);
 }

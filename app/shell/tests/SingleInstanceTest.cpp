@@ -109,10 +109,8 @@ TEST(SingleInstanceTest, AConnectionThatSaysNothingIsClosed) {
   QLocalSocket silent;
   silent.connectToServer(QString::fromStdString(SingleInstanceFolder() + "/" +
                                                 SingleInstanceKey(kSingleInstanceTestName) + ".socket"));
-  ASSERT_TRUE(vt::test::PumpUntil([&] { return silent.state() == QLocalSocket::ConnectedState; },
-                                  std::chrono::seconds(2)));
-  EXPECT_TRUE(vt::test::PumpUntil([&] { return silent.state() == QLocalSocket::UnconnectedState; },
-                                  std::chrono::seconds(2)));
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return silent.state() == QLocalSocket::ConnectedState; }));
+  EXPECT_TRUE(vt::test::PumpUntil([&] { return silent.state() == QLocalSocket::UnconnectedState; }));
   // A copy that speaks is still answered.
   EXPECT_TRUE(CSingleInstanceGuard::ActivateRunning(kSingleInstanceTestName, CXStringT(u"Vantora")));
   running.Release();

@@ -13,6 +13,7 @@
 #include "common/ModuleDirectory.h"
 #include "platform/core/Encoding.h"
 #include "platform/core/Files.h"
+#include "platform/core/Messages.h"
 #include "platform/qt/Boxes.h"
 #include "platform/qt/Menu.h"
 #include "testsupport/TestSupport.h"
@@ -178,12 +179,19 @@ TEST_F(TemplateToolsTest, ConfirmedSwitchesGoOnAfterYesOrForTheCurrentItemAndEnd
   ASSERT_NE(far, nullptr);
   ASSERT_EQ(CStockSystemSettingMemoryDb::GetCurTemplateID(), current);
 
-  // No on a template that is not current: the command ends at once, nothing is deleted.
+  // No on a template that is not current: the command ends at once, nothing is deleted. A
+  // wait for the switch would handle the thread's messages meanwhile: a posted one shows it.
   tree.SelectItem(far);
   boxes.QueueAnswer(IDNO);
-  const auto started = std::chrono::steady_clock::now();
+  int handledMeanwhile = 0;
+  const HWND probe = CreateCoreWindow([&handledMeanwhile](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+    if (message == WM_USER) ++handledMeanwhile;
+    return 0;
+  });
+  ::PostMessage(probe, WM_USER, 0, 0);
   tree.RunCommand(kTreeCmdDeleteTemplate);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  EXPECT_EQ(handledMeanwhile, 0) << "the command waited for a switch that No refused";
+  ::DestroyWindow(probe);
   EXPECT_EQ(boxes.Texts(), (std::vector<std::u16string>{u"切换到[模板:远方]?"}));
   EXPECT_NE(CStockTemplateMemoryDb::GetTemplateFromID(1500), nullptr);
 

@@ -105,8 +105,7 @@ TEST_F(CustomScrollbarHostTest, BarScrollsTheControlAndFollowsItsKeyboardScrolli
   QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
   QApplication::sendEvent(edit, &press);
   ASSERT_GT(edit->verticalScrollBar()->value(), before);
-  EXPECT_TRUE(vt::test::PumpUntil([&] { return rich.m_wndVScroll.GetScrollPos() == edit->verticalScrollBar()->value(); },
-                                  std::chrono::milliseconds(1500)));
+  EXPECT_TRUE(vt::test::PumpUntil([&] { return rich.m_wndVScroll.GetScrollPos() == edit->verticalScrollBar()->value(); }));
 }
 
 TEST_F(CustomScrollbarHostTest, ReplacedTextTakesTheBoldSwitchAndTheColour) {

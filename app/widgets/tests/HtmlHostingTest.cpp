@@ -125,8 +125,7 @@ class HtmlHostingTest : public ::testing::Test {
 
   // Waits until the view shows the page with that title.
   static bool ShowsTitle(CHtmlView& view, const QString& title) {
-    return vt::test::PumpUntil([&] { return view.GetBrowser() != nullptr && view.GetBrowser()->title() == title; },
-                               std::chrono::seconds(30));
+    return vt::test::PumpUntil([&] { return view.GetBrowser() != nullptr && view.GetBrowser()->title() == title; });
   }
   // Waits until the engine has painted the page: something on it is not the page's white.
   static bool Painted(CHtmlView& view) {
@@ -138,7 +137,7 @@ class HtmlHostingTest : public ::testing::Test {
         }
       }
       return false;
-    }, std::chrono::seconds(20));
+    });
   }
   // Clicks a link of the page shown, as a user would follow it.
   static void FollowLink(CHtmlView& view, const QString& id) {
@@ -166,15 +165,15 @@ TEST_F(HtmlHostingTest, ALocalPageShowsAndItsAppLinksReachOnAppCmdWithoutNavigat
   EXPECT_FALSE(png.empty());
 
   FollowLink(ctrl, QStringLiteral("open"));
-  ASSERT_TRUE(vt::test::PumpUntil([&] { return ctrl.commands.size() == 1; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return ctrl.commands.size() == 1; }));
   FollowLink(ctrl, QStringLiteral("caps"));
-  ASSERT_TRUE(vt::test::PumpUntil([&] { return ctrl.commands.size() == 2; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return ctrl.commands.size() == 2; }));
   EXPECT_EQ(ctrl.commands, (std::vector<CXStringT>{u"open 600000", u"f10 000001"}));
   EXPECT_EQ(ctrl.GetLocationURL(), X(url)) << "an app: link does not navigate";
 
   // The program's own "app:" address is a command too.
   ctrl.Navigate2(u"app:refresh");
-  ASSERT_TRUE(vt::test::PumpUntil([&] { return ctrl.commands.size() == 3; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return ctrl.commands.size() == 3; }));
   EXPECT_EQ(ctrl.commands.back(), u"refresh");
   EXPECT_EQ(ctrl.GetLocationURL(), X(url));
 }
@@ -191,8 +190,7 @@ TEST_F(HtmlHostingTest, APageServedOverTheNetworkIssuesNoAppCommands) {
   // A later ordinary link shows that the page's clicks are being handled: once it has
   // navigated, the earlier "app:" click has long been refused.
   FollowLink(ctrl, QStringLiteral("next"));
-  ASSERT_TRUE(vt::test::PumpUntil([&] { return ctrl.GetLocationURL().find(u"other.html") != CXStringT::npos; },
-                                  std::chrono::seconds(20)));
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return ctrl.GetLocationURL().find(u"other.html") != CXStringT::npos; }));
   EXPECT_TRUE(ctrl.commands.empty());
 }
 
@@ -215,21 +213,21 @@ TEST_F(HtmlHostingTest, FramesAndRedirectsIssueNoAppCommandsEvenOverTheProgramsP
   ASSERT_TRUE(ctrl.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 640, 480}, &host, 99));
   ctrl.Navigate2(X(url));
   ASSERT_TRUE(ShowsTitle(ctrl, QStringLiteral("链接页")));
-  ASSERT_TRUE(vt::test::PumpUntil([&] { return ctrl.Asked(u"app:trade buy all"); }, std::chrono::seconds(20)))
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return ctrl.Asked(u"app:trade buy all"); }))
       << "the frame asks";
   // The program goes to an address whose server sends it on to "app:".
   bool loadEnded = false;
   QObject::connect(ctrl.GetBrowser()->page(), &QWebEnginePage::loadFinished, [&] { loadEnded = true; });
   ctrl.Navigate2(server.Url("/redirect"));
-  ASSERT_TRUE(vt::test::PumpUntil([&] { return ctrl.Asked(u"app:trade sell all"); }, std::chrono::seconds(20)))
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return ctrl.Asked(u"app:trade sell all"); }))
       << "the redirect asks";
   EXPECT_TRUE(ctrl.commands.empty());
   // The page's own link still gives its command once the refused load has ended (until then
   // a click counts as part of the server's answer).
-  ASSERT_TRUE(vt::test::PumpUntil([&] { return loadEnded; }, std::chrono::seconds(20))) << "the refused load ends";
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return loadEnded; })) << "the refused load ends";
   ASSERT_TRUE(ShowsTitle(ctrl, QStringLiteral("链接页")));
   FollowLink(ctrl, QStringLiteral("ok"));
-  ASSERT_TRUE(vt::test::PumpUntil([&] { return !ctrl.commands.empty(); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return !ctrl.commands.empty(); }));
   EXPECT_EQ(ctrl.commands, std::vector<CXStringT>{u"ok"});
   QFile::remove(outside);
 }
@@ -404,7 +402,7 @@ TEST(HtmlHostingSandbox, TheEngineStartsWithoutFlagsFromTheEnvironmentAndThePage
         if (!ctrl.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 640, 480}, &host, 99)) std::_Exit(3);
         ctrl.Navigate2(X(url));
         const bool shown = vt::test::PumpUntil(
-            [&] { return ctrl.GetBrowser()->title() == QStringLiteral("页面"); }, std::chrono::seconds(30));
+            [&] { return ctrl.GetBrowser()->title() == QStringLiteral("页面"); });
         if (!shown) std::_Exit(4);
         if (geteuid() == 0) {
           QFile log(QString::fromStdString(GetModuleDirectoryPath()) + QStringLiteral("/AppLog.txt"));

@@ -412,7 +412,7 @@ TEST(SuperGridCtrlTest, DragHeldOverAClosedNodeOpensItAndDropsIntoIt) {
   vt::test::SendMouse(grid, QEvent::MouseMove, hold, Qt::NoButton, Qt::LeftButton);
   ASSERT_TRUE(grid.IsDragging());
   EXPECT_NE(grid.GetItemState(1, LVIS_DROPHILITED), 0u);
-  ASSERT_TRUE(vt::test::PumpUntil([&] { return !t.a1->IsCollapsed(); }, std::chrono::seconds(3)));
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return !t.a1->IsCollapsed(); }));
   EXPECT_EQ(SuperGridRows(grid), (SuperGridTexts{u"A", u"a1", u"x", u"y", u"a2", u"B"}));
   // Dropped on x, which a1 now shows: a2 moves under it.
   CRect x;

@@ -150,7 +150,11 @@ TEST_F(WindowBasesTest, MouseMovesTrackOnlyWhatTheSwitchesAsk) {
     wnd.m_bTrackMouseLeave = c.leave;
     Make(wnd);
     vt::test::SendMouse(wnd, QEvent::MouseMove, CPoint(30, 30));
-    vt::test::PumpUntil([&] { return wnd.Count(WM_MOUSEHOVER) > 0; }, std::chrono::milliseconds(c.hover ? 2000 : 50));
+    if (c.hover) {
+      vt::test::PumpUntil([&] { return wnd.Count(WM_MOUSEHOVER) > 0; });
+    } else {
+      vt::test::PumpUntil([] { return false; }, std::chrono::milliseconds(50));  // time for a hover that must not come
+    }
     vt::test::SendLeave(wnd);
     vt::test::PumpPending();
     EXPECT_EQ(wnd.Count(WM_MOUSEHOVER), c.hover ? 1u : 0u);

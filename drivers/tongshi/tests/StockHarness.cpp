@@ -27,7 +27,7 @@ std::string PlaceFake(const std::string& fake, const std::string& path) {
 }
 
 bool PumpUntil(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + vt::test::kWaitDeadline;
   for (;;) {
     MSG msg;
     while (PeekMessage(&msg)) DispatchMessage(&msg);

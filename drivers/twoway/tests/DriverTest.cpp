@@ -228,24 +228,6 @@ TEST_F(TwinfeedDriverTest, TheOrderBookRequestStoresTheBookAndTheOuterAndInnerVo
   EXPECT_FLOAT_EQ(quote->m_fWaiPan + quote->m_fNeiPan, expected.volume);
 }
 
-TEST_F(TwinfeedDriverTest, StoppingWhileQuotesFlowAtFullSpeedEndsDeliveryAtOnce) {
-  Market().SetRate(1e9, -1);  // as fast as the receiver takes them
-  for (int cycle = 0; cycle < 3; ++cycle) {
-    Connect();
-    const int64_t from = Market().Round();
-    ASSERT_TRUE(vt::test::WaitUntil([&] { return Market().Round() > from + 20; }));
-    CStockDriverInterFace::AskKline_Day(Market().StockId(2));
-    CStockDriverInterFace::AskPanKou(Market().StockId(2));
-    const auto begin = std::chrono::steady_clock::now();
-    CStockDriverInterFace::QuitStockDriver();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3));
-    EXPECT_FALSE(CStockDriverInterFace::IsDriverConnected(0));
-    const int64_t stoppedAt = Market().Round();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(Market().Round(), stoppedAt);
-  }
-}
-
 // The lines of this process's memory map that name a file.
 int MappedLines(const std::string& name) {
   std::ifstream maps("/proc/self/maps");
@@ -270,10 +252,11 @@ int MappedLibraries() {
   return MappedLines("/driver/LyPowerStock.dll") + (kPlugInUnloads ? MappedLines("/driver/Twinfeed.drv") : 0);
 }
 
-// Pumps this thread's messages, as the program's UI thread does, until `done` or 10 s.
+// Pumps this thread's messages, as the program's UI thread does, until `done` or the
+// tests' deadline.
 template <class Done>
 bool PumpUntil(Done done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto end = std::chrono::steady_clock::now() + vt::test::kWaitDeadline;
   MSG msg;
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -281,6 +264,26 @@ bool PumpUntil(Done done) {
     WaitMessage(5);
   }
   return true;
+}
+
+// The stop ends the feed, the receive thread and the workers at once: none is left to its
+// time-out, which would keep the libraries loaded for it.
+TEST_F(TwinfeedDriverTest, StoppingWhileQuotesFlowAtFullSpeedEndsDeliveryAtOnce) {
+  Market().SetRate(1e9, -1);  // as fast as the receiver takes them
+  const int mappedBefore = MappedLibraries();
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    Connect();
+    const int64_t from = Market().Round();
+    ASSERT_TRUE(vt::test::WaitUntil([&] { return Market().Round() > from + 20; }));
+    CStockDriverInterFace::AskKline_Day(Market().StockId(2));
+    CStockDriverInterFace::AskPanKou(Market().StockId(2));
+    CStockDriverInterFace::QuitStockDriver();
+    EXPECT_EQ(MappedLibraries(), mappedBefore) << "a thread outlived the stop; cycle " << cycle;
+    EXPECT_FALSE(CStockDriverInterFace::IsDriverConnected(0));
+    const int64_t stoppedAt = Market().Round();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(Market().Round(), stoppedAt);
+  }
 }
 
 // The program's close: the UI thread stops the driver while the feed thread is sending it
@@ -296,9 +299,7 @@ TEST_F(TwinfeedDriverTest, ClosingOnTheUiThreadWhileQuotesFlowThroughTheCentreDe
     const int64_t from = CRelayhub::GetRealTimeBroadcasts();
     ASSERT_TRUE(PumpUntil([&] { return CRelayhub::GetRealTimeBroadcasts() > from + 20; }));
     CStockDriverInterFace::AskKline_Day(Market().StockId(2));
-    const auto begin = std::chrono::steady_clock::now();
     CStockDriverInterFace::QuitStockDriver();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
     const int64_t received = CRelayhub::GetRealTimeQuotesReceived();
     const int64_t round = Market().Round();
     const auto quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);

@@ -189,6 +189,9 @@ TEST_F(LfcsDataDriverTest, ACancelledSearchEndsAtOnceAndConnectingMayTakeSeconds
   EXPECT_EQ(LfcsDriverTestAccess::Session().GetConnectTimeout(), std::chrono::milliseconds(4000));
   CFakeLfcsServer server([](const std::string& target) { return target == kHandshake ? Reply{} : Reply{200, "", true}; });
   UseService(server.Port());
+  // The receive time-out is made longer than the tests' deadline: a cancel that waited for
+  // it would show.
+  LfcsDriverTestAccess::Session().SetReceiveTimeout(2 * std::chrono::duration_cast<std::chrono::milliseconds>(vt::test::kWaitDeadline));
   std::atomic<bool> cancel{false};
   std::thread user([&cancel] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -196,7 +199,7 @@ TEST_F(LfcsDataDriverTest, ACancelledSearchEndsAtOnceAndConnectingMayTakeSeconds
   });
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(CLfcsDataDriver::Update_StockPoolTradePointRange(3, &cancel).empty());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "the 5 s receive time-out ran";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, vt::test::kWaitDeadline) << "the receive time-out ran";
   user.join();
 }
 

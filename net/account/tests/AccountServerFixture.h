@@ -107,8 +107,7 @@ class AccountServerFixture : public testing::Test {
       return false;
     }
     socket.SendRequest(request);
-    return vt::test::PumpUntil([&] { return Count(SMT_UpdateSocketLoginSuccessful) + Count(SMT_UpdateSocketLoginFail) > 1; },
-                               std::chrono::seconds(5)) &&
+    return vt::test::PumpUntil([&] { return Count(SMT_UpdateSocketLoginSuccessful) + Count(SMT_UpdateSocketLoginFail) > 1; }) &&
            Count(SMT_UpdateSocketLoginSuccessful) == 1;
   }
 
@@ -124,7 +123,7 @@ class AccountServerFixture : public testing::Test {
     return nullptr;
   }
   bool WaitFor(int type, int count = 1) {
-    return vt::test::PumpUntil([&] { return Count(type) >= count; }, std::chrono::seconds(5));
+    return vt::test::PumpUntil([&] { return Count(type) >= count; });
   }
   // Gives whatever might still come a moment to arrive.
   void Settle(int ms = 150) {

@@ -199,7 +199,7 @@ TEST_F(KWLSocketTest, EveryServerFaultEndsCleanly) {
     if (c.stored) {
       ASSERT_TRUE(WaitFor(SMT_UpdateSocketZjlxHistoryMsg, expected));
     } else if (!c.staysUp) {
-      vt::test::PumpUntil([] { return !CWirebridge::IsConnected(); }, std::chrono::seconds(3));
+      vt::test::PumpUntil([] { return !CWirebridge::IsConnected(); });
     }
     EXPECT_EQ(CWirebridge::IsConnected(), c.staysUp);
     if (c.log != nullptr) {

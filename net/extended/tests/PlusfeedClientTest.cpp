@@ -11,6 +11,7 @@
 #include <atomic>
 #include <thread>
 
+#include "net/extended/EasyTcpClient.h"
 #include "net/extended/ExternClientSocket.h"
 #include "net/extended/Plusfeed.h"
 #include "net/extended/tests/PlusfeedTestSupport.h"
@@ -516,10 +517,14 @@ TEST_F(PlusfeedClientTest, ASilentServerLeavesEverythingAsItWas) {
   PumpUntil([] { return false; }, std::chrono::milliseconds(50));
   EXPECT_FALSE(CPlusfeed::IsLoggedIn());
   EXPECT_TRUE(window->Messages().empty());
-  // Shutting down does not wait for the server.
+  // Shutting down does not wait for the server: the stopped I/O thread ends by itself, long
+  // before the fall-back (made longer than the tests' deadline) would stop it.
+  SetIoThreadStopGrace(2 * std::chrono::duration_cast<std::chrono::milliseconds>(vt::test::kWaitDeadline));
   const auto start = std::chrono::steady_clock::now();
   CPlusfeed::Shutdown();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  const auto took = std::chrono::steady_clock::now() - start;
+  SetIoThreadStopGrace(kIoThreadStopGrace);
+  EXPECT_LT(took, vt::test::kWaitDeadline) << "the thread was left to the fall-back";
   EXPECT_EQ(LogText(), "");
 }
 

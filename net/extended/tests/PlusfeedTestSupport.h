@@ -70,7 +70,7 @@ inline std::unique_ptr<varnholt::CVarnholtServer> StartServer(tag_PLUSFEED_SETTI
 
 // Handles this thread's messages until the condition holds or the time is up.
 inline bool PumpUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+                      std::chrono::milliseconds timeout = vt::test::kWaitDeadline) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     MSG msg;

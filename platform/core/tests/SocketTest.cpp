@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/Messages.h"
+#include "testsupport/TestSupport.h"
 
 namespace {
 
@@ -213,7 +214,8 @@ TEST(SocketTest, ABlockingConnectEndsAtItsDeadlineWithTheThreadsMessagesHandled)
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(client.Connect(u"127.0.0.1", port));
   EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  // The system's own handshake time-out is two minutes.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, vt::test::kWaitDeadline) << "ended by the system, not the deadline";
   EXPECT_EQ(handled, 1);
   DestroyWindow(window);
   for (const int fd : fillers) close(fd);

@@ -19,6 +19,7 @@
 #include "platform/qt/FontMetrics.h"
 #include "platform/qt/WinApp.h"
 #include "platform/qt/Wnd.h"
+#include "testsupport/TestSupport.h"
 
 class QWidget;
 
@@ -44,8 +45,7 @@ CWinApp& QtApp();
 
 // Runs Qt's loop (and with it the UI queue and timers) until `condition` holds or the
 // time is up; returns the condition's last answer.
-bool PumpUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kWaitDeadline);
 // Handles what is pending now, without waiting for anything new.
 void PumpPending();
 
@@ -76,7 +76,7 @@ void Click(CWnd& wnd, CPoint point);
 // test fails instead of hanging. Returns what DoModal returned.
 inline constexpr int kAbandonedDialog = -2;
 int RunModal(CDialog& dialog, const std::function<void()>& script,
-             std::chrono::milliseconds timeout = std::chrono::seconds(10));
+             std::chrono::milliseconds timeout = kWaitDeadline);
 
 // Measures text with CFixedFontMetrics while it lives.
 class FixedFontMetricsScope {

@@ -173,10 +173,12 @@ TEST_F(QueueTest, AQuoteRateStreamOfPostsLeavesRoomForInputAndPaint) {
   std::atomic<bool> stop{false};
   std::atomic<long> sent{0};
   std::thread feed([&] {
-    // Bursts of quotes, each millisecond, for at most a few seconds.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-    while (!stop && std::chrono::steady_clock::now() < end) {
-      for (int i = 0; i < 400; ++i) PostMessage(hwnd, kNumber, static_cast<WPARAM>(sent++), 0);
+    // Bursts of quotes, each millisecond, until the test has seen what it waits for: never
+    // fewer waiting than a burst, however slowly the UI thread runs, and never many more.
+    while (!stop) {
+      if (sent.load() - handled.load() < 4000) {
+        for (int i = 0; i < 400; ++i) PostMessage(hwnd, kNumber, static_cast<WPARAM>(sent++), 0);
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
@@ -199,7 +201,7 @@ TEST_F(QueueTest, AQuoteRateStreamOfPostsLeavesRoomForInputAndPaint) {
   EXPECT_TRUE(served);
   EXPECT_TRUE(backlogWhenServed) << "input and paint were served while the stream still had messages waiting";
   // Nothing of the stream is lost or reordered by the slicing.
-  ASSERT_TRUE(PumpUntil([&] { return handled.load() == sent.load(); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(PumpUntil([&] { return handled.load() == sent.load(); }));
   for (size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], i);
 }
 
@@ -245,7 +247,7 @@ TEST_F(IdleUpdateTest, AMessageSoonAfterAnIdleUpdateLeavesItsRunToTheNextWakeUp)
   ASSERT_TRUE(PumpUntil([&] { return ticksAtRun.size() == 1; }));
   PostMessage(wnd.m_hWnd, kNumber, 0, 0);
   wnd.SetTimer(1, 2 * CIdleUpdate::kSpacingMs);
-  ASSERT_TRUE(PumpUntil([&] { return ticksAtRun.size() == 2; }, std::chrono::seconds(5)));
+  ASSERT_TRUE(PumpUntil([&] { return ticksAtRun.size() == 2; }));
   wnd.KillTimer(1);
   EXPECT_EQ(ticksAtRun[1], 1);
 }
@@ -257,20 +259,22 @@ TEST_F(QueueTest, TheStallClockMeasuresTheLongestRoundOfTheLoopButNotOneLeftOut)
   CStallClock::Start();
   PumpUntil([] { return false; }, milliseconds(20));
   CStallClock::TakeLongestUs();
-  const auto holdFor = [](bool leaveOut) {
+  const auto holdFor = [](milliseconds hold, bool leaveOut) {
     bool done = false;
     QTimer::singleShot(0, [&] {
       if (leaveOut) CStallClock::LeaveOutThisRound();
-      std::this_thread::sleep_for(milliseconds(100));
+      std::this_thread::sleep_for(hold);
       done = true;
     });
     EXPECT_TRUE(PumpUntil([&] { return done; }));
     PumpUntil([] { return false; }, milliseconds(20));  // the round ends when the loop next waits
     return CStallClock::TakeLongestUs();
   };
-  EXPECT_GE(holdFor(false), 100000);
+  EXPECT_GE(holdFor(milliseconds(100), false), 100000);
   EXPECT_LT(CStallClock::TakeLongestCpuUs(), 100000);  // it slept: no work
-  EXPECT_LT(holdFor(true), 100000);
+  // Held for longer than a busy machine keeps the thread from its core between two waits:
+  // only the held round could reach it.
+  EXPECT_LT(holdFor(milliseconds(1500), true), 1500000);
   EXPECT_EQ(CStallClock::TakeLongestUs(), 0);
 }
 
