@@ -343,4 +343,27 @@ TEST_F(FormulaTree, AnImportIsRefusedWholeOrNamesItsOwnDuplicatesApart) {
   EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size + 2);
 }
 
+// Many records of one name in one file: after three "(导入)" each gets a number, and a name
+// past the bound is cut; every record is imported under a name of its own.
+TEST_F(FormulaTree, ManyRecordsOfOneNameGetNumbersAndLongNamesAreCut) {
+  CMessageBoxRecorder boxes;
+  CBoxRecorder files;
+  tag_STOCK_FORMULALIBRARY_STRUCT dup = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"KDJ"));
+  dup._Name = u"DUP";
+  tag_STOCK_FORMULALIBRARY_STRUCT longName = dup;
+  longName._Name = CXStringT(std::u16string(500, u'长'));
+  FormulaPtrVector records(40, &dup);
+  records.push_back(&longName);
+  StockDbFile.m_FormulaExpImp.SaveToFile(FromUtf8(vt::test::HomeDir() + "/"), u"many.exp", records);
+  const int size = CFormulaLibraryMemoryDb::Size();
+  files.QueueAnswer(FromUtf8(vt::test::HomeDir() + "/many.exp"));
+  Select(Id(u"趋向指标"));
+  Command(593);
+  EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size + 41);
+  for (const char16_t* name : {u"DUP", u"DUP(导入)", u"DUP(导入)(导入)", u"DUP(导入)(导入)(导入)", u"DUP(导入4)", u"DUP(导入39)"}) {
+    EXPECT_NE(Id(name), -1) << Utf16ToUtf8(name);
+  }
+  EXPECT_NE(Id(CXStringT(std::u16string(CImportNames::kMaxImportedNameLength, u'长')).c_str()), -1);
+}
+
 }  // namespace formula_tree_test
