@@ -280,12 +280,22 @@ void CFormulaEditorDialog::OnConfirm() {
   } else {
     record._Source = source;
   }
-  // A formula saved under another name is a new formula beside the one edited, which
-  // stays in the library as it was (editing a built-in is how a user makes one).
+  // A changed name renames the formula in place. A built-in indicator is asked about first:
+  // editing one and saving it under a new name is how a user makes a formula of their own,
+  // and renaming it would take it from the charts and pickers that offer it by name.
   const FormulaRecordPtr edited = CFormulaLibraryMemoryDb::IsExistID(m_nFormulaID)
                                       ? CFormulaLibraryMemoryDb::GetRecordByID(m_nFormulaID)
                                       : nullptr;
-  const bool saveAsNew = edited != nullptr && edited->_Name != name;
+  bool saveAsNew = false;
+  if (edited != nullptr && edited->_Name != name && CFormulaLibraryMemoryDb::IsBuiltInIndicatorName(edited->_Name)) {
+    CXStringT question;
+    question.Format(u"<%s>是系统自带的指标。是否另存为新公式<%s>，并保留<%s>？\r\n选择“否”将把<%s>改名为<%s>。",
+                    edited->_Name.c_str(), name.c_str(), edited->_Name.c_str(), edited->_Name.c_str(), name.c_str());
+    const int answer = ::MessageBox(m_hWnd, question.c_str(), CVersionControler::GetAppName().c_str(),
+                                    MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer != IDYES && answer != IDNO) return;
+    saveAsNew = answer == IDYES;
+  }
   record._Id = saveAsNew ? -1 : m_nFormulaID;
   record._ParentId = m_nParentID;
   record._Name = name;

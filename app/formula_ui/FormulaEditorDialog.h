@@ -10,7 +10,8 @@
 //
 // The caller sets the parent directory id and the formula id (-1 for a new formula) before
 // DoModal; after IDOK the formula id holds the stored id. An existing formula saved under a
-// changed name is stored as a new formula and the one edited stays as it was. Run it through
+// changed name is renamed in place, keeping its id; for a built-in indicator the user is
+// asked first whether to save a new formula under the name instead. Run it through
 // CSpecialControlWndBase<CFormulaEditorDialog>. UI thread only.
 //
 // A password-protected formula keeps its source enciphered with the password; the record's

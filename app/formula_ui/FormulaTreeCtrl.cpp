@@ -202,7 +202,9 @@ void CFormulaTreeCtrl::Refill() {
     if (m_nMode == 1) {
       CFormulaLibraryMemoryDb::GetAllUserfulJsfxFormula(formulas);
     } else {
-      CFormulaLibraryMemoryDb::GetAllUserJsfxFormula(formulas);
+      // Every technical indicator: the editor marks all it stores as system items, so a
+      // page of the unmarked ones would never show what the user wrote.
+      CFormulaLibraryMemoryDb::Get_AllFormula_ByType(FORMULA_TYPE_INDICATOR, formulas);
     }
     std::sort(formulas.begin(), formulas.end(), [](FormulaRecordPtr a, FormulaRecordPtr b) { return a->_Id < b->_Id; });
     for (FormulaRecordPtr formula : formulas) {
@@ -316,7 +318,8 @@ void CFormulaTreeCtrl::RunEditor(int parent, int formula) {
   editor.m_nParentID = parent;
   editor.m_nFormulaID = formula;
   if (editor.DoModal() != IDOK) return;
-  // Saved under a new name a formula is a new one beside the old: the tree shows both.
+  // A built-in saved as a copy under a new name is a new formula beside it: refilled, the
+  // tree shows both.
   Refill();
   SelectAndShow(FindItemById(editor.m_nFormulaID), true);
 }

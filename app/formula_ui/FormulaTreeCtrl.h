@@ -3,8 +3,8 @@
 //
 // CFormulaTreeCtrl shows the library in one of three modes: 0 the whole library under the
 // root "股票公式库" (the manager's tree, which carries the management operations), 1 the
-// technical indicators in common use, 2 the technical indicators that are not system
-// items. Modes 1 and 2 refill on SMT_UpdateFormulaChanged; mode 0 refills after its own
+// technical indicators in common use, 2 every technical indicator (the page "用户技术指标").
+// Modes 1 and 2 refill on SMT_UpdateFormulaChanged; mode 0 refills after its own
 // operations. A double click on a formula runs it through RunFormulaById.
 //
 // CFormulaTreeManagerFrame holds the mode-0 tree over CFormulaTreeManagerCommandBar, eight

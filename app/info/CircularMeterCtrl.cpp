@@ -65,6 +65,12 @@ std::pair<CXStringT, ARGB> CCircularMeterCtrl::BandOf() const {
   return {band.name, band.color};
 }
 
+ARGB CCircularMeterCtrl::BezelColor(int ring) {
+  // The thirds are taken before truncating: ring 2 is (126, 144, 171), not (127, 145, 171).
+  const auto part = [ring](int darkest) { return static_cast<BYTE>(255.0 - ring * darkest / 3.0); };
+  return Color::MakeARGB(255, part(193), part(166), part(126));
+}
+
 // ---------------------------------------------------------------- animation
 
 void CCircularMeterCtrl::MoveTo(double target) {
@@ -270,9 +276,7 @@ void CCircularMeterCtrl::DrawStaticLayer(Graphics& g, const CRect& client) {
                                    LinearGradientModeHorizontal);
     g.FillEllipse(&face, circle);
     for (int i = m_nBezelRings; i >= 1; --i) {
-      const Pen ring(Color(static_cast<BYTE>(255 - i * 193 / 3), static_cast<BYTE>(255 - i * 166 / 3),
-                           static_cast<BYTE>(255 - i * 126 / 3)),
-                     static_cast<REAL>(2 * i));
+      const Pen ring(Color(BezelColor(i)), static_cast<REAL>(2 * i));
       g.DrawEllipse(&ring, circle);
     }
     const int n = static_cast<int>(m_bands.size());

@@ -81,6 +81,8 @@ class CCircularMeterCtrl : public CStockWndBase {
   // The band that holds the current value: its name and colour; an empty name and white
   // for the minimum (and with no bands).
   std::pair<CXStringT, Gdiplus::ARGB> BandOf() const;
+  // The pen colour of bezel ring 1 (innermost, lightest) to 3, opaque.
+  static Gdiplus::ARGB BezelColor(int ring);
 
   // Starts the needle's move from the value shown to `target`.
   void MoveTo(double target);

@@ -175,7 +175,13 @@ int CTHS_NXZG_PM_SpecialList::OnCreate(LPCREATESTRUCT createStruct) {
   m_nScrollBarWidth = 15;
   ShowWindow(SW_SHOW);
   SetDataContainer(std::make_shared<CTHS_NXZG_PM_Container>());
-  SetColumnObject(std::make_shared<CTHS_NXZG_PM_Column>());
+  // The order outlives the window: a reopened list highlights the column it is sorted by,
+  // so that the header tells the truth and a click on any other score column re-sorts.
+  auto column = std::make_shared<CTHS_NXZG_PM_Column>();
+  for (int i = 0; i < CTHS_NXZG_PM_Column::kColumnCount; ++i) {
+    if (CTHS_NXZG_PM_Column::SortTypeOf(i) == m_paging.m_nSortKey) column->m_nHighlight = i;
+  }
+  SetColumnObject(column);
   m_nMinBlockWidth = 2260;
   // Registered before the request goes: its page may be on its way at once.
   CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateExtendServer_THS_Nxzg_Induce);

@@ -26,7 +26,7 @@ class CTHS_NXZG_PM_Column : public CSpecialListColumnBase {
   static int SortTypeOf(int index);
   static const char16_t* TitleOf(int index);
 
-  int m_nHighlight = 2;
+  int m_nHighlight = 2;  // the column the rows are sorted by
 
   void OnDrawHeader(CDC* dc, CSpecialListDataContainerBase* container, const CRect& rect) override;
   void OnHeaderClick(const CRect& header, CPoint point, CSpecialListDataContainerBase* container,

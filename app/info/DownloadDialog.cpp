@@ -175,12 +175,20 @@ BOOL CTDX_Download_Dialog::OnCommand(WPARAM wParam, LPARAM lParam) {
 void CTDX_Download_Dialog::OnDownload() {
   if (!UpdateData(TRUE)) return;
   if (m_list.IsRunning()) {
-    if (Ask(u"正在下载历史数据，是否停止？", MB_YESNO) == IDYES) m_list.RequestStop();
+    if (Ask(u"正在下载历史数据，是否停止？", MB_YESNO) == IDYES) {
+      m_list.RequestStop();
+      // The stock under way still finishes, and a new run cannot start before it has: the
+      // button waits, disabled, rather than take a press that would do nothing.
+      m_downloadButton.EnableWindow(FALSE);
+    }
     return;
   }
   m_downloadButton.SetWindowText(u"停止");
   m_list.RunDownload(m_classList.GetSelectedStocks(), GetStartTime());
-  if (::IsWindow(m_downloadButton.m_hWnd)) m_downloadButton.SetWindowText(u"下载");
+  if (::IsWindow(m_downloadButton.m_hWnd)) {
+    m_downloadButton.SetWindowText(u"下载");
+    m_downloadButton.EnableWindow(TRUE);
+  }
 }
 
 void CTDX_Download_Dialog::OnFold() {

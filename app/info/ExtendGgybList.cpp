@@ -121,7 +121,9 @@ void CExtend_THS_GgybContentDialog::OnSize(UINT type, int cx, int cy) {
 
 LRESULT CExtend_THS_GgybContentDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == StockMessage(SMT_UpdateExtendServer_THS_GgybContent)) {
-    RefreshContent();
+    // Only the text of the report shown: another's arrival must not scroll the reader back
+    // to the top nor take the focus from the window the user is working in.
+    if (m_spReport && static_cast<int>(wParam) == m_spReport->ReportID) RefreshContent();
     return 1;
   }
   return CStockDialogBase::WindowProc(message, wParam, lParam);

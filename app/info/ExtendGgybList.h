@@ -5,8 +5,9 @@
 //
 // The list rebuilds on creation, on each title arrival (type 69, for any stock) and on each
 // selection (type 10); it asks for the titles at most once per stock and selection while
-// the stock has none. The text window re-reads the store on every text arrival (type 70)
-// and asks for its report's text at most once each time it is shown.
+// the stock has none. The text window re-reads the store when its own report's text arrives
+// (type 70 with that report's id) and asks for that text at most once each time it is shown.
+// The text window leaves the main window's keys on.
 //
 // Reports are the store's shared records: a row keeps its report for as long as it lives,
 // and the text window looks its report up again by id, since the store replaces a report
@@ -76,7 +77,8 @@ class CExtend_THS_GgybList : public CExtendStockListBase {
   CExtend_THS_GgybList();
   ~CExtend_THS_GgybList() override;
 
-  CSpecialControlWndBase<CExtend_THS_GgybContentDialog> m_contentDialog;
+  // Escape closes it; the main window's keys stay on, so stocks can be chosen while it is open.
+  CEscapeClosesWnd<CExtend_THS_GgybContentDialog> m_contentDialog;
 
   void Refresh() override;
   void OnDraw(CDC* dc) override;

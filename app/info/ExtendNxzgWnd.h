@@ -59,7 +59,8 @@ class CExtend_THS_NxzgWnd : public CStockWndBase {
   CRect m_rcBars{0, 0, 0, 0};
   C3DBarAndDockGrapher m_grapher;
   CTHS_NXZG_Detail_Button m_button;
-  CSpecialControlWndBase<CTHS_NXZG_Detail_Dialog> m_detail;
+  // Escape closes it; the main window's keys stay on, so the stock it shows can be changed.
+  CEscapeClosesWnd<CTHS_NXZG_Detail_Dialog> m_detail;
   CExtendAskOnce m_ask;
 
   void Refresh();

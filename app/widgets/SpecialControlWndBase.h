@@ -1,5 +1,6 @@
 // CSpecialControlWndBase<T>: the wrapper of the program's dialogs, header only, so that
-// the account-server client's dialogs use it too (the dialog kit).
+// the account-server client's dialogs use it too (the dialog kit). CEscapeClosesWnd<T> is
+// its Escape half alone, for pop-ups the user works beside.
 //
 // UI thread only.
 #pragma once
@@ -8,11 +9,11 @@
 #include "platform/qt/Wnd.h"
 #include "platform/qt/WinUser.h"
 
-// Wraps a dialog class: while the dialog's window exists the dispatch centre's keyboard,
-// message and mouse hooks do nothing, and Escape closes the dialog (WM_CLOSE) and arms the
-// one-shot Escape lock, so the key that closed it does not reach the main window.
+// Wraps a window class: Escape closes the window (WM_CLOSE) and arms the one-shot Escape
+// lock, so the key that closed it does not reach the main window. The dispatch centre's
+// hooks stay on, so the main window's keys keep working while the window is open.
 template <class T>
-class CSpecialControlWndBase : public T {
+class CEscapeClosesWnd : public T {
  public:
   using T::T;
 
@@ -25,6 +26,14 @@ class CSpecialControlWndBase : public T {
     }
     return T::PreTranslateMessage(msg);
   }
+};
+
+// Wraps a dialog class: while the dialog's window exists the dispatch centre's keyboard,
+// message and mouse hooks do nothing, and Escape closes the dialog as CEscapeClosesWnd does.
+template <class T>
+class CSpecialControlWndBase : public CEscapeClosesWnd<T> {
+ public:
+  using CEscapeClosesWnd<T>::CEscapeClosesWnd;
 
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override {

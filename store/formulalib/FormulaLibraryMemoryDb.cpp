@@ -400,6 +400,11 @@ bool TypeAsIndicatorDirectory(int id) {
 
 }  // namespace
 
+bool CFormulaLibraryMemoryDb::IsBuiltInIndicatorName(const CXStringT& name) {
+  const auto table = BuiltInIndicatorTable();
+  return std::any_of(table.begin(), table.end(), [&](const BuiltInIndicator& builtIn) { return name == builtIn.name; });
+}
+
 std::vector<int> CFormulaLibraryMemoryDb::AddBuiltInIndicators(FormulaCompiler compile) {
   std::vector<int> changed;
   FormulaPtrVector indicators;

@@ -66,6 +66,8 @@ class DATAVAULT_EXPORT CFormulaLibraryMemoryDb : public CMemoryDbBase {
   static bool IsWckxFormula(int id);
   // No record has the id as its parent.
   static bool IsEmptyDir(int id);
+  // A name of the classic indicators a fresh library is given (AddBuiltInIndicators).
+  static bool IsBuiltInIndicatorName(const CXStringT& name);
 
   // Lists: each empties the vector first. "Ascending id" unless said otherwise.
   static unsigned GetAll(FormulaPtrVector& records);

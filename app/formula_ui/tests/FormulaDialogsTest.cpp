@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -97,7 +98,7 @@ TEST_F(FormulaDialogs, TheManagerShowsThreePagesAndThePageOfItsOpener) {
   tag_STOCK_FORMULALIBRARY_STRUCT mine = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"KDJ"));
   mine._Id = CFormulaLibraryMemoryDb::NewID();
   mine._Name = u"MINE";
-  mine._IsSystem = false;
+  mine._IsSystem = true;  // as the editor stores every formula
   mine._IsUserful = false;
   CFormulaLibraryMemoryDb::AddRecord(mine);
   for (int origin : {0, 1}) {
@@ -122,10 +123,19 @@ TEST_F(FormulaDialogs, TheManagerShowsThreePagesAndThePageOfItsOpener) {
       EXPECT_TRUE(HasItemOf(common, name)) << Utf16ToUtf8(name);
     }
     EXPECT_FALSE(HasItemOf(common, u"MINE"));
+    // 用户技术指标: every technical indicator in id order, what the user wrote among them.
+    FormulaPtrVector indicators;
+    CFormulaLibraryMemoryDb::Get_AllFormula_ByType(FORMULA_TYPE_INDICATOR, indicators);
+    std::sort(indicators.begin(), indicators.end(), [](FormulaRecordPtr a, FormulaRecordPtr b) { return a->_Id < b->_Id; });
     const std::vector<CXStringT> user = TreeTexts(dialog.m_treeUser);
-    ASSERT_EQ(user.size(), 2u) << "the built-ins are system items";
+    ASSERT_EQ(user.size(), indicators.size() + 1);
     EXPECT_EQ(user[0], u"用户技术指标");
+    for (size_t i = 0; i < indicators.size(); ++i) {
+      EXPECT_TRUE(HasItemOf({user[i + 1]}, indicators[i]->_Name)) << Utf16ToUtf8(user[i + 1]);
+    }
     EXPECT_TRUE(HasItemOf(user, u"MINE"));
+    EXPECT_TRUE(HasItemOf(user, u"MA"));
+    if (origin == 0) vt::test::RenderToPng(dialog.m_treeUser, "formula_manager_user_page");
     const CXStringT item = dialog.m_frame.m_tree.GetItemText(dialog.m_frame.m_tree.FindItemById(Id(u"MA")));
     EXPECT_EQ(item.substr(item.find(u'[')), u"[系统,主图,常用,分时图可用]");
 
@@ -277,6 +287,34 @@ class FormulaEditor : public FormulaDialogs {
     editor.m_editOutput.GetText(text);
     return text;
   }
+  // A copy of MA named SEALED whose source `plain` is sealed with `password`, in the library.
+  static tag_STOCK_FORMULALIBRARY_STRUCT AddSealed(const CXStringT& plain, const CXStringT& password) {
+    tag_STOCK_FORMULALIBRARY_STRUCT sealed = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"MA"));
+    sealed._Id = CFormulaLibraryMemoryDb::NewID();
+    sealed._Name = u"SEALED";
+    sealed._IsEncrypted = true;
+    EXPECT_TRUE(CRijndael::EncryptText(password, plain, sealed._Source, 32, 32, 2));
+    sealed._SourceDigest = FormulaSourceDigest(plain);
+    CFormulaLibraryMemoryDb::AddRecord(sealed);
+    return sealed;
+  }
+  // Answers the password box with `typed` (Enter), or closes it when `typed` is null. A box
+  // that Enter leaves open is noted in `leftOpen` and then closed.
+  static void AnswerPasswordBox(const char16_t* typed, bool* leftOpen = nullptr) {
+    formula_ui_test::WhenShown<CStringInputDialog>([typed, leftOpen](CStringInputDialog& box) {
+      if (typed != nullptr) {
+        box.m_edit.SetWindowText(typed);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(qtlayer::NativeWidgetOf(box.m_edit.m_hWnd), &enter);
+        // A taken password is wiped from the field as the box ends; a refused one stays.
+        CXStringT left;
+        box.m_edit.GetWindowText(left);
+        if (left.empty()) return;
+        if (leftOpen != nullptr) *leftOpen = true;
+      }
+      box.SendMessage(WM_CLOSE);
+    });
+  }
 };
 
 TEST_F(FormulaEditor, ANewFormulaIsCompiledStoredAndWrittenToTheTable) {
@@ -410,32 +448,83 @@ TEST_F(FormulaEditor, AnExistingFormulaLoadsAndKeepsItsCommonUseFlag) {
   EXPECT_FALSE(ma->_IsVice);
 }
 
-// Renaming a built-in and saving makes a user formula: a new record (in the library and its
-// table) with the new name, and the built-in keeps its id, name and source.
-TEST_F(FormulaEditor, SavingUnderAChangedNameAddsAFormulaAndKeepsTheOneEdited) {
-  const tag_STOCK_FORMULALIBRARY_STRUCT rsi = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"RSI"));
-  const int size = CFormulaLibraryMemoryDb::Size();
-  CFormulaEditorDialog editor;
-  const int result = Run(editor, rsi._ParentId, rsi._Id, [&] {
-    editor.GetDlgItem(CFormulaEditorDialog::IDC_NAME)->SetWindowText(u"ma5");
-    editor.m_editSource.SetText(u"MA5: MA(CLOSE(),5);");
-    Press(editor, CFormulaEditorDialog::IDC_CONFIRM);
-  });
-  ASSERT_EQ(result, IDOK);
-  EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size + 1);
-  EXPECT_NE(editor.m_nFormulaID, rsi._Id);
-  EXPECT_EQ(editor.m_nFormulaID, Id(u"MA5"));
-  EXPECT_EQ(*CFormulaLibraryMemoryDb::GetRecordByID(rsi._Id), rsi) << "the built-in is untouched";
-  const FormulaRecordPtr added = CFormulaLibraryMemoryDb::GetRecordByID(editor.m_nFormulaID);
-  ASSERT_NE(added, nullptr);
-  EXPECT_EQ(added->_ParentId, rsi._ParentId);
-  EXPECT_EQ(added->_Source, u"MA5: MA(CLOSE(),5);");
-  EXPECT_FALSE(added->_IsUserful) << "a new formula is not in common use yet";
-
-  // The table holds the new formula.
-  CFormulaLibraryMemoryDb::Clear();
-  CStockDbFormula::Load();
-  EXPECT_NE(Id(u"MA5"), -1);
+// A changed name renames the formula in place: the same id (the one a chart's indicator
+// window holds) carries the new name and source, and the old name is gone. A built-in
+// indicator asks first: Yes stores a new formula beside it and leaves the built-in as it was,
+// No renames it, Cancel stores nothing and leaves the editor open.
+TEST_F(FormulaEditor, AChangedNameRenamesInPlaceAndABuiltInAsksWhetherToSaveACopy) {
+  tag_STOCK_FORMULALIBRARY_STRUCT mine = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"KDJ"));
+  mine._Id = CFormulaLibraryMemoryDb::NewID();
+  mine._Name = u"MINE";
+  mine._IsUserful = true;
+  CFormulaLibraryMemoryDb::AddRecord(mine);
+  const CXStringT question =
+      u"<RSI>是系统自带的指标。是否另存为新公式<MA5>，并保留<RSI>？\r\n选择“否”将把<RSI>改名为<MA5>。";
+  struct Case {
+    const char* what;
+    const char16_t* edited;
+    int answer;  // 0: no question expected
+    bool copy;   // a new formula beside the one edited
+    bool stored;
+  };
+  const Case cases[] = {
+      {"a formula of the user's", u"MINE", 0, false, true},
+      {"a built-in, copy", u"RSI", IDYES, true, true},
+      {"a built-in, cancel", u"RSI", IDCANCEL, false, false},
+      {"a built-in, rename", u"RSI", IDNO, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const tag_STOCK_FORMULALIBRARY_STRUCT before = *CFormulaLibraryMemoryDb::GetRecordByID(Id(c.edited));
+    const int size = CFormulaLibraryMemoryDb::Size();
+    CMessageBoxRecorder boxes;
+    if (c.answer != 0) boxes.QueueAnswer(c.answer);
+    CFormulaEditorDialog editor;
+    bool openAfterConfirm = false;
+    const int result = Run(editor, before._ParentId, before._Id, [&] {
+      editor.GetDlgItem(CFormulaEditorDialog::IDC_NAME)->SetWindowText(u"ma5");
+      editor.m_editSource.SetText(u"MA5: MA(CLOSE(),5);");
+      Press(editor, CFormulaEditorDialog::IDC_CONFIRM);
+      openAfterConfirm = ::IsWindow(editor.m_hWnd) && editor.IsWindowVisible();
+      if (openAfterConfirm) Press(editor, CFormulaEditorDialog::IDC_CANCEL_BUTTON);
+    });
+    EXPECT_EQ(boxes.Texts(), c.answer != 0 ? std::vector<std::u16string>{std::u16string(question.View())}
+                                           : std::vector<std::u16string>{});
+    if (!c.stored) {
+      EXPECT_TRUE(openAfterConfirm);
+      EXPECT_EQ(result, IDCANCEL);
+      EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size);
+      EXPECT_EQ(*CFormulaLibraryMemoryDb::GetRecordByID(before._Id), before);
+      continue;
+    }
+    ASSERT_EQ(result, IDOK);
+    EXPECT_EQ(editor.m_nFormulaID, Id(u"MA5"));
+    const FormulaRecordPtr saved = CFormulaLibraryMemoryDb::GetRecordByID(editor.m_nFormulaID);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->_Source, u"MA5: MA(CLOSE(),5);");
+    EXPECT_EQ(saved->_ParentId, before._ParentId);
+    if (c.copy) {
+      EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size + 1);
+      EXPECT_NE(editor.m_nFormulaID, before._Id);
+      EXPECT_EQ(*CFormulaLibraryMemoryDb::GetRecordByID(before._Id), before) << "the built-in is untouched";
+      EXPECT_FALSE(saved->_IsUserful) << "a new formula is not in common use yet";
+    } else {
+      EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size);
+      EXPECT_EQ(editor.m_nFormulaID, before._Id) << "renamed in place";
+      EXPECT_EQ(Id(c.edited), -1) << "the old name is gone";
+      EXPECT_EQ(saved->_IsUserful, before._IsUserful);
+    }
+    // The table holds what the library holds.
+    const tag_STOCK_FORMULALIBRARY_STRUCT copy = *saved;
+    CFormulaLibraryMemoryDb::Clear();
+    CStockDbFormula::Load();
+    ASSERT_NE(CFormulaLibraryMemoryDb::GetRecordByID(copy._Id), nullptr);
+    EXPECT_EQ(*CFormulaLibraryMemoryDb::GetRecordByID(copy._Id), copy);
+    // MA5 goes again for the next case.
+    CFormulaLibraryMemoryDb::Clear();
+    ASSERT_FALSE(CFormulaLibraryMemoryDb::AddBuiltInIndicators(&CReckoner::StartCompile).empty());
+    CFormulaLibraryMemoryDb::AddRecord(mine);
+  }
 }
 
 TEST_F(FormulaEditor, APasswordSealsTheSourceAndItsDigestProvesThePassword) {
@@ -572,15 +661,8 @@ TEST_F(FormulaEditor, TheNameIsTypedInUpperCase) {
 // The password asked for on opening opens the formula and fills the two fields, which are
 // overwritten as the editor closes.
 TEST_F(FormulaEditor, APasswordIsOpenedWithAndThenWipedFromTheDialogs) {
-  using formula_ui_test::WhenShown;
   const CXStringT plain(u"X: MA(CLOSE(),7);");
-  tag_STOCK_FORMULALIBRARY_STRUCT sealed = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"MA"));
-  sealed._Id = CFormulaLibraryMemoryDb::NewID();
-  sealed._Name = u"SEALED";
-  sealed._IsEncrypted = true;
-  ASSERT_TRUE(CRijndael::EncryptText(u"a long secret", plain, sealed._Source, 32, 32, 2));
-  sealed._SourceDigest = FormulaSourceDigest(plain);
-  CFormulaLibraryMemoryDb::AddRecord(sealed);
+  const tag_STOCK_FORMULALIBRARY_STRUCT sealed = AddSealed(plain, u"a long secret");
 
   class CWatchedEditor : public CFormulaEditorDialog {
    public:
@@ -592,11 +674,7 @@ TEST_F(FormulaEditor, APasswordIsOpenedWithAndThenWipedFromTheDialogs) {
       passwordAtClose = Text(GetDlgItem(IDC_PASSWORD)) + Text(GetDlgItem(IDC_PASSWORD_AGAIN));
     }
   } editor;
-  WhenShown<CStringInputDialog>([](CStringInputDialog& box) {
-    box.m_edit.SetWindowText(u" a long secret ");
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QApplication::sendEvent(qtlayer::NativeWidgetOf(box.m_edit.m_hWnd), &enter);
-  });
+  AnswerPasswordBox(u" a long secret ");
   CXStringT source;
   CXStringT password;
   const int result = Run(editor, sealed._ParentId, sealed._Id, [&] {
@@ -614,6 +692,57 @@ TEST_F(FormulaEditor, APasswordIsOpenedWithAndThenWipedFromTheDialogs) {
   ASSERT_TRUE(CRijndael::DecryptText(u"a long secret", stored->_Source, decrypted, 32, 32, 2));
   EXPECT_EQ(decrypted, plain);
   EXPECT_EQ(stored->_SourceDigest, sealed._SourceDigest);
+}
+
+// A protected formula opens only with its password: a wrong one says so and the editor
+// closes; Enter on a blank answer keeps the box, and a closed box closes the editor
+// without a word. Opened, it is stored
+// again only with both password fields filled.
+TEST_F(FormulaEditor, AProtectedFormulaRefusesAWrongOrEmptyPassword) {
+  const tag_STOCK_FORMULALIBRARY_STRUCT sealed = AddSealed(u"X: MA(CLOSE(),7);", u"secret");
+  struct Opening {
+    const char* what;
+    const char16_t* typed;  // null: the box is closed
+    const char16_t* message;
+  };
+  const Opening openings[] = {
+      {"a wrong password", u"Secret", u"非常抱歉，密码不匹配，无法打开公式!"},
+      {"a blank answer", u"   ", nullptr},
+      {"the box closed", nullptr, nullptr},
+  };
+  for (const Opening& o : openings) {
+    SCOPED_TRACE(o.what);
+    CMessageBoxRecorder boxes;
+    bool leftOpen = false;
+    AnswerPasswordBox(o.typed, &leftOpen);
+    CFormulaEditorDialog editor;
+    bool shown = false;
+    EXPECT_EQ(Run(editor, sealed._ParentId, sealed._Id, [&] { shown = true; }), IDCANCEL);
+    EXPECT_FALSE(shown) << "the editor closes before it shows";
+    EXPECT_EQ(leftOpen, o.typed != nullptr && o.message == nullptr) << "Enter on a blank answer keeps the box";
+    EXPECT_EQ(boxes.Texts(), o.message != nullptr ? std::vector<std::u16string>{o.message}
+                                                  : std::vector<std::u16string>{});
+  }
+
+  CMessageBoxRecorder boxes;
+  AnswerPasswordBox(u"secret");
+  CFormulaEditorDialog editor;
+  bool open = false;
+  const int result = Run(editor, sealed._ParentId, sealed._Id, [&] {
+    CWnd* password = editor.GetDlgItem(CFormulaEditorDialog::IDC_PASSWORD);
+    CWnd* again = editor.GetDlgItem(CFormulaEditorDialog::IDC_PASSWORD_AGAIN);
+    for (const auto& [first, second] : {std::pair(u"", u"secret"), std::pair(u"secret", u" "), std::pair(u"", u"")}) {
+      password->SetWindowText(first);
+      again->SetWindowText(second);
+      Press(editor, CFormulaEditorDialog::IDC_CONFIRM);
+    }
+    open = editor.IsWindowVisible() != FALSE;
+    Press(editor, CFormulaEditorDialog::IDC_CANCEL_BUTTON);
+  });
+  EXPECT_TRUE(open);
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>(3, u"需要加密的公式,密码不允许为空!"));
+  EXPECT_EQ(*CFormulaLibraryMemoryDb::GetRecordByID(sealed._Id), sealed);
 }
 
 // ---------------------------------------------------------------- usage notes

@@ -3,6 +3,7 @@
 // over a fixture board, renaming and deleting; rendered to PNGs.
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <functional>
 #include <string>
 #include <vector>
@@ -253,6 +254,45 @@ TEST_F(HxtjDialogs, TheManagerComputesAStatisticPerPeriodAndStoresIt) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0]->_Name, u"丙");
   EXPECT_EQ(records[0]->_Results[7].size(), 3u);
+}
+
+// 全部计算 computes every definition in the list's name order, whatever order they were
+// stored in, each row showing its own progress in turn.
+TEST_F(HxtjDialogs, ComputingAllGoesDownTheListInNameOrder) {
+  for (const char16_t* name : {u"C", u"A", u"B"}) CHXTJMemoryDb::AddOrReplaceRecord(Definition(name));
+  CSpecialControlWndBase<ScriptedManager> dialog;
+  // At every turn of the event loop (the calculation gives one at least per definition),
+  // the name of the row that shows progress.
+  std::vector<std::u16string> seen;
+  bool watching = true;
+  std::function<void()> look = [&] {
+    if (!watching) return;
+    for (int row = 0; row < dialog.m_list.GetItemCount(); ++row) {
+      if (dialog.m_list.GetProgress(row, 1) < 0) continue;
+      const std::u16string name(dialog.m_list.GetItemText(row, 0).View());
+      if (seen.empty() || seen.back() != name) seen.push_back(name);
+    }
+    QTimer::singleShot(0, look);
+  };
+  vt::test::RunModal(dialog, [&] {
+    ASSERT_EQ(dialog.m_list.GetItemCount(), 3);
+    look();
+    Press(dialog, CHxtjDialog::IDC_CALC_ALL);
+    watching = false;
+    EXPECT_EQ(seen, (std::vector<std::u16string>{u"A", u"B", u"C"}));
+    for (int row = 0; row < 3; ++row) {
+      EXPECT_EQ(dialog.m_list.GetProgress(row, 1), -1) << row;
+      EXPECT_NE(std::u16string(dialog.m_list.GetItemText(row, 2).View()), u"") << "computed: " << row;
+    }
+    Press(dialog, IDCANCEL);
+  });
+  watching = false;
+  vt::test::PumpPending();
+  for (const char16_t* name : {u"A", u"B", u"C"}) {
+    const HxtjRecordPtr record = CHXTJMemoryDb::GetRecord(name);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->_Results[7].size(), 3u) << Utf16ToUtf8(name);
+  }
 }
 
 // An engine error, whether of a stock's run on the workers or of the final reduction,

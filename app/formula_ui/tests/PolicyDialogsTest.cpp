@@ -374,6 +374,45 @@ TEST_F(PolicyEditor, NamesAreCheckedAndCancelPutsTheStrategyBack) {
   EXPECT_EQ(m_policy, before);
 }
 
+// 重设 gives the selected item's group (a condition stands for its group) the history window
+// and adjustment in the fields and keeps that item selected; a window that runs backwards is
+// refused and changes nothing; with no item selected nothing happens.
+TEST_F(PolicyEditor, ResetGivesTheSelectedItemsGroupTheFieldsRange) {
+  m_policy._Groups[0]._Conditions.push_back(m_cross);
+  m_policy._Groups.push_back(m_policy._Groups[0]);
+  CMessageBoxRecorder boxes;
+  RunEditor([&](ScriptedEditor& editor) {
+    CPolicyEditorTree& tree = editor.m_tree;
+    const std::vector<tag_GROUP_CONDITION_STRUCT> before = m_policy._Groups;
+    Press(editor, CDialogPolicyEditor::IDC_ADVANCED);
+    SetField(editor, CDialogPolicyEditor::IDC_FROM, u"2");
+    SetField(editor, CDialogPolicyEditor::IDC_TO, u"4");
+    editor.GetDlgItem(CDialogPolicyEditor::IDC_ADJUSTED)->SendMessage(BM_SETCHECK, BST_UNCHECKED);
+    tree.SelectItem(nullptr);
+    Press(editor, CDialogPolicyEditor::IDC_RESET_GROUP);
+    EXPECT_EQ(m_policy._Groups, before) << "no item selected";
+
+    tree.SelectItem(tree.FindItem(0, 1, 0));
+    Press(editor, CDialogPolicyEditor::IDC_RESET_GROUP);
+    ASSERT_EQ(m_policy._Groups.size(), 2u);
+    EXPECT_EQ(m_policy._Groups[0], before[0]);
+    EXPECT_EQ(m_policy._Groups[1]._BackFrom, 2);
+    EXPECT_EQ(m_policy._Groups[1]._BackTo, 4);
+    EXPECT_FALSE(m_policy._Groups[1]._IsUsePower);
+    EXPECT_EQ(m_policy._Groups[1]._Conditions, before[1]._Conditions);
+    EXPECT_EQ(tree.GetItemText(tree.FindItem(1, 1, -1)), u"<向前2到4周期之间>    下列条件同时成立    [不使用复权数据]");
+    EXPECT_EQ(tree.GetSelectedItem(), tree.FindItem(0, 1, 0)) << "the same condition, found again";
+
+    const std::vector<tag_GROUP_CONDITION_STRUCT> reset = m_policy._Groups;
+    SetField(editor, CDialogPolicyEditor::IDC_FROM, u"5");
+    SetField(editor, CDialogPolicyEditor::IDC_TO, u"1");
+    Press(editor, CDialogPolicyEditor::IDC_RESET_GROUP);
+    EXPECT_EQ(m_policy._Groups, reset);
+    Press(editor, IDCANCEL);
+  });
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"历史范围设定错误!"});
+}
+
 // ---------------------------------------------------------------- the strategy library manager
 
 // The manager's tree with the editor and the name question answered by the test.
@@ -382,10 +421,14 @@ class ScriptedManagerTree : public CPolicyManagerTree {
   tag_SEARCH_FORMULA_STRUCT m_condition;
   CXStringT m_name;
   CXStringT m_directory;
+  int m_answer = IDOK;
+  int m_editorRuns = 0;
+  // The editor changes the strategy in place, also when the user then cancels.
   int RunEditor(tag_POLICY_LIBRARY_STRUCT& policy, const tag_POLICY_LIBRARY_STRUCT&) override {
+    ++m_editorRuns;
     policy._Name = m_name;
     policy._Groups.at(0)._Conditions = {m_condition};
-    return IDOK;
+    return m_answer;
   }
   CXStringT AskDirectoryName() override { return m_directory; }
 };
@@ -490,6 +533,60 @@ TEST_F(PolicyEditor, TheManagerCreatesMarksAndDeletesStrategiesAndTellsTheBar) {
   listener.DestroyWindow();
   EXPECT_EQ(CPolicyLibraryMemoryDb::GetRecordByID(made), nullptr);
   EXPECT_TRUE(CPolicyLibraryMemoryDb::IsExistID(system));
+}
+
+// 编辑策略 (or a double click) edits a copy of the selected strategy: on OK the record of the
+// same id takes it, PolicyLib.dat is written and the strategy stays selected; Cancel changes
+// nothing, and on a directory nothing is edited.
+TEST_F(PolicyEditor, EditingAStrategyReplacesItsRecordUnderItsIdAndWritesTheTable) {
+  const int directory = CPolicyLibraryMemoryDb::AddDirectory(0, u"均线", false);
+  CStockDbPolicy::AddRecord(CPolicyLibraryMemoryDb::GetRecordByID(directory));
+  tag_POLICY_LIBRARY_STRUCT policy = m_policy;
+  policy._Groups[0]._Conditions = {m_cross};
+  const int id = CPolicyLibraryMemoryDb::AddPolicy(directory, policy);
+  CStockDbPolicy::AddRecord(CPolicyLibraryMemoryDb::GetRecordByID(id));
+  const tag_POLICY_LIBRARY_STRUCT before = *CPolicyLibraryMemoryDb::GetRecordByID(id);
+  tag_SEARCH_FORMULA_STRUCT changed = m_cross;
+  changed._CompareOp = 4;
+  CSpecialControlWndBase<ScriptedManager> dialog;
+  vt::test::RunModal(dialog, [&] {
+    ScriptedManagerTree& tree = dialog.Scripted();
+    tree.m_name = u"均线死叉";
+    tree.m_condition = changed;
+    tree.SelectById(directory, false);
+    tree.SendMessage(WM_COMMAND, CPolicyManagerTree::ID_EDIT_POLICY, 0);
+    EXPECT_EQ(tree.m_editorRuns, 0) << "a directory is not edited";
+
+    tree.SelectById(id, false);
+    tree.m_answer = IDCANCEL;
+    tree.SendMessage(WM_COMMAND, CPolicyManagerTree::ID_EDIT_POLICY, 0);
+    EXPECT_EQ(tree.m_editorRuns, 1);
+    EXPECT_EQ(*CPolicyLibraryMemoryDb::GetRecordByID(id), before) << "the editor had a copy";
+
+    // A double click on the strategy, answered with OK.
+    tree.m_answer = IDOK;
+    CRect rect;
+    ASSERT_TRUE(tree.GetItemRect(tree.FindItemById(id), &rect, TRUE));
+    tree.SelectById(directory, false);
+    tree.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(rect.CenterPoint().x, rect.CenterPoint().y));
+    EXPECT_EQ(tree.m_editorRuns, 2);
+    const PolicyRecordPtr edited = CPolicyLibraryMemoryDb::GetRecordByID(id);
+    ASSERT_NE(edited, nullptr);
+    EXPECT_EQ(edited->_Name, u"均线死叉");
+    EXPECT_EQ(edited->_ParentId, directory);
+    EXPECT_EQ(edited->_Groups.at(0)._Conditions, std::vector<tag_SEARCH_FORMULA_STRUCT>{changed});
+    ASSERT_NE(tree.ItemDataOf(tree.GetSelectedItem()), nullptr);
+    EXPECT_EQ(tree.ItemDataOf(tree.GetSelectedItem())->_Id, id);
+    EXPECT_EQ(tree.GetItemText(tree.GetSelectedItem()), u"均线死叉");
+    Press(dialog, IDCANCEL);
+  });
+  PolicyPtrVector all;
+  CPolicyLibraryMemoryDb::GetAllPolicy(directory, all);
+  EXPECT_EQ(all.size(), 1u) << "replaced, not added";
+  CPolicyLibraryMemoryDb::Clear();
+  CStockDbPolicy::Load();
+  ASSERT_NE(CPolicyLibraryMemoryDb::GetRecordByID(id), nullptr);
+  EXPECT_EQ(CPolicyLibraryMemoryDb::GetRecordByID(id)->_Name, u"均线死叉");
 }
 
 TEST_F(PolicyEditor, ANewStrategyIsWrittenToItsTable) {

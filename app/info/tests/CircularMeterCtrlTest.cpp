@@ -1,9 +1,16 @@
 // The round gauge: its bands and the band of a value, the fonts by height, the scale's
-// numbers clockwise from the lower left, the needle's steps, the animation paced by frames
-// with the duration of its steps, and a render.
+// numbers clockwise from the lower left, the bezel's pens and the needle's direction on
+// screen, the needle's steps, the animation paced by frames with the duration of its steps,
+// and a render.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+#include <array>
 #include <chrono>
+#include <cmath>
+#include <numbers>
+#include <string>
 
 #include "app/info/CircularMeterCtrl.h"
 #include "app/widgets/tests/WidgetTestSupport.h"
@@ -165,6 +172,71 @@ TEST_F(CircularMeterCtrlTest, TheSweepIsPacedByTheDisplayAndLastsAsLongAsItsStep
   EXPECT_GE(took, std::chrono::milliseconds(89));
   EXPECT_LT(meter.frames, 45);
   EXPECT_GE(meter.frames, 1);
+}
+
+// The bezel: three pens on the dial's circle, 6, 4 and 2 wide, the narrowest and lightest on
+// top, so that from the rim inwards the screen shows rings 3, 2 and 1 in their colours. The
+// needle points to the lower left at 0, straight up at 50 and to the lower right at 100.
+TEST_F(CircularMeterCtrlTest, TheBezelsPensAndTheNeedlesDirectionOnScreen) {
+  const struct {
+    int ring;
+    int red, green, blue;
+  } rings[] = {{1, 190, 199, 213}, {2, 126, 144, 171}, {3, 62, 89, 129}};
+  for (const auto& r : rings) {
+    EXPECT_EQ(CCircularMeterCtrl::BezelColor(r.ring), Gdiplus::Color::MakeARGB(255, static_cast<BYTE>(r.red),
+                                                                               static_cast<BYTE>(r.green),
+                                                                               static_cast<BYTE>(r.blue)))
+        << r.ring;
+  }
+
+  CCircularMeterCtrl meter;
+  Make(meter);
+  const auto pixel = [&](const QImage& image, double x, double y) {
+    return image.pixelColor(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
+  };
+  const double cx = meter.m_ptCentre.x;
+  const double cy = meter.m_ptCentre.y;
+  const double r = meter.m_nR;
+  ASSERT_GT(r, 100);
+  {
+    meter.UpdateWindow();
+    const QImage image = vt::test::BackingImage(meter);
+    ASSERT_FALSE(image.isNull());
+    // Straight above the centre, where the circle runs level. A coordinate is a pixel's
+    // centre, so the circle's own row is ring 1 alone and each row further out is half the
+    // ring inside it and half the ring outside: ring 1, then 1 with 2, then 2 with 3.
+    const auto mix = [&](int inner, int outer) {
+      const auto& a = rings[inner - 1];
+      const auto& b = outer == inner ? a : rings[outer - 1];
+      return std::array<double, 3>{(a.red + b.red) / 2.0, (a.green + b.green) / 2.0, (a.blue + b.blue) / 2.0};
+    };
+    const std::pair<int, int> rows[] = {{1, 1}, {1, 2}, {2, 3}};
+    for (int out = 0; out < 3; ++out) {
+      const QColor seen = pixel(image, cx, cy - r - out);
+      const std::array<double, 3> expected = mix(rows[out].first, rows[out].second);
+      EXPECT_NEAR(seen.red(), expected[0], 1) << "row " << out << " outside the circle";
+      EXPECT_NEAR(seen.green(), expected[1], 1) << "row " << out << " outside the circle";
+      EXPECT_NEAR(seen.blue(), expected[2], 1) << "row " << out << " outside the circle";
+    }
+    EXPECT_EQ(pixel(image, cx, cy - r), QColor(190, 199, 213)) << "ring 1 alone, exactly";
+  }
+  // The needle: red along its axis, the grey dial face elsewhere.
+  const auto reddish = [](const QColor& c) { return c.red() > 200 && c.red() - c.green() > 60; };
+  const struct {
+    double value;
+    double angle;  // where the needle points: degrees counter-clockwise from the right, y up
+  } needles[] = {{0, 225}, {50, 90}, {100, -45}};
+  for (const auto& n : needles) {
+    meter.SetValue(n.value);
+    meter.UpdateWindow();
+    const QImage image = vt::test::BackingImage(meter);
+    for (const auto& other : needles) {
+      const double a = other.angle * std::numbers::pi / 180;
+      const QColor seen = pixel(image, cx + 0.5 * r * std::cos(a), cy - 0.5 * r * std::sin(a));
+      EXPECT_EQ(reddish(seen), other.value == n.value) << "value " << n.value << ", looking at " << other.angle;
+    }
+    vt::test::RenderToPng(meter, "circular_meter_needle_" + std::to_string(static_cast<int>(n.value)));
+  }
 }
 
 TEST_F(CircularMeterCtrlTest, ARenderShowsTitleLegendScaleNeedleAndValue) {

@@ -283,6 +283,56 @@ TEST_F(DownloadDialogTest, AStopDuringTheDayBarsEndsTheRunAfterTheStockUnderWay)
   });
 }
 
+// After a stop the stock under way still finishes, and no new run can start before it has:
+// until then "下载" is disabled rather than taking a press that would be lost; the run's end
+// enables it again.
+TEST_F(DownloadDialogTest, AfterAStopTheDownloadButtonWaitsDisabledUntilTheStockUnderWayEnds) {
+  // A window of the UI thread that looks at the button when the worker asks it to.
+  class CButtonProbe : public CWnd {
+   public:
+    CButton* button = nullptr;
+    std::atomic<int> looks{0};
+    bool enabled = true;
+
+   protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message != WM_APP) return CWnd::WindowProc(message, wParam, lParam);
+      enabled = button->IsWindowEnabled() != FALSE;
+      ++looks;
+      return 0;
+    }
+  } probe;
+  ASSERT_TRUE(probe.CreateEx(0, nullptr, u"", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+  CTDX_Download_Dialog dialog(&host);
+  probe.button = &dialog.m_downloadButton;
+  FakeSource source;
+  vt::test::RunModal(dialog, [&] {
+    CTDX_Download_ListCtrl& list = dialog.m_list;
+    list.m_source = source.Source();
+    const HWND hwnd = dialog.m_hWnd;
+    boxes->QueueAnswer(IDYES);
+    // During the second stock: "停止" and Yes, then a look at the button while the stock is
+    // still under way.
+    source.onAsk = [&](int, size_t count) {
+      if (count != 2) return;
+      ::PostMessage(hwnd, WM_COMMAND, MAKEWPARAM(CTDX_Download_Dialog::IDC_DOWNLOAD, BN_CLICKED), 0);
+      vt::test::WaitUntil([&] { return !list.IsRunning(); });
+      ::PostMessage(probe.m_hWnd, WM_APP, 0, 0);
+      vt::test::WaitUntil([&] { return probe.looks.load() == 1; });
+    };
+    dialog.m_nStartChoice = 0;
+    dialog.UpdateData(FALSE);
+    Press(dialog, CTDX_Download_Dialog::IDC_DOWNLOAD);
+    EXPECT_EQ(probe.looks.load(), 1);
+    EXPECT_FALSE(probe.enabled) << "disabled while the stopped run finishes its stock";
+    EXPECT_EQ(source.asked.size(), 2u);
+    EXPECT_TRUE(dialog.m_downloadButton.IsWindowEnabled());
+    EXPECT_EQ(Caption(dialog.m_downloadButton), CXStringT(u"下载"));
+    Press(dialog, CTDX_Download_Dialog::IDC_EXIT);
+  });
+  probe.DestroyWindow();
+}
+
 TEST_F(DownloadDialogTest, AFoldedTreeShowsOnlyTheRootsCellAndAColumnPastTheCellsIsLoggedNotShown) {
   CTDX_Download_ListCtrl list;
   ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 700, 200}, &host, 5));

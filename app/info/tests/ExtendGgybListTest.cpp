@@ -3,9 +3,13 @@
 // one window for every report, the requests made at most once, and renders.
 #include <gtest/gtest.h>
 
+#include <QTextCursor>
+#include <QTextEdit>
+
 #include "app/info/ExtendGgybList.h"
 #include "app/info/tests/InfoTestSupport.h"
 #include "common/AdvDateTime.h"
+#include "platform/qt/detail/NativeBridge.h"
 #include "platform/qt/testing/RecordingDC.h"
 
 namespace {
@@ -133,6 +137,58 @@ TEST_F(GgybTest, ADoubleClickShowsTheReportsTextOnceItArrives) {
                                                       : CXStringT());
   EXPECT_EQ(Requests(10070), 3);
   EXPECT_FALSE(vt::test::RenderToPng(list, "extend_ggyb_server").empty());
+}
+
+// While the text window is open the main window's keys stay on, so stocks can still be
+// chosen; another report's text arriving leaves the reader's place and the focus alone, and
+// only the shown report's own text replaces what it shows. Escape closes the window.
+TEST_F(GgybTest, TheTextWindowKeepsTheKeysOnAndMovesOnlyForItsOwnReportsText) {
+  CXStringT longText;
+  for (int i = 0; i < 80; ++i) {
+    CXStringT line;
+    line.Format(u"研报正文第%d段。\r\n", i);
+    longText += line;
+  }
+  CTHS_StockYBZXReportMemoryDb::AddReports({Report(21, ListedId(0), 2014, 5, 2, u"五月的报告"),
+                                            Report(22, ListedId(0), 2014, 3, 1, u"三月的报告")});
+  CTHS_StockYBZXReportMemoryDb::SetReportContent(21, longText);
+  CExtend_THS_GgybList list;
+  Show(list, CRect(0, 0, 600, 120));
+  DoubleClickLine(list, 0);
+  auto& window = list.m_contentDialog;
+  ASSERT_TRUE(::IsWindow(window.m_hWnd));
+  EXPECT_FALSE(CRelayhub::IsInDonHookArea(window.m_hWnd)) << "the main window's keys stay on";
+  EXPECT_EQ(window.GetShownText().substr(0, 8), longText.substr(0, 8));
+
+  auto* text = qobject_cast<QTextEdit*>(qtlayer::NativeWidgetOf(window.m_edit.m_wndCtrl.m_hWnd));
+  ASSERT_NE(text, nullptr);
+  const auto caret = [&] { return text->textCursor().position(); };
+  QTextCursor reading = text->textCursor();
+  reading.setPosition(300);
+  text->setTextCursor(reading);
+  list.SetFocus();
+  ASSERT_EQ(CWnd::GetFocus(), &list);
+
+  CTHS_StockYBZXReportMemoryDb::SetReportContent(22, u"三月的正文");
+  CRelayhub::UpdateExtendServer_THS_GgybContent(22);
+  vt::test::PumpPending();
+  EXPECT_EQ(caret(), 300) << "another report's text moves nothing";
+  EXPECT_EQ(CWnd::GetFocus(), &list);
+  EXPECT_EQ(window.GetShownText().substr(0, 8), longText.substr(0, 8));
+
+  CTHS_StockYBZXReportMemoryDb::SetReportContent(21, u"修订后的正文");
+  CRelayhub::UpdateExtendServer_THS_GgybContent(21);
+  vt::test::PumpPending();
+  EXPECT_EQ(window.GetShownText(), u"修订后的正文");
+  EXPECT_EQ(caret(), 0);
+
+  // Escape in the text closes the window.
+  MSG escape{};
+  escape.hwnd = window.m_edit.m_wndCtrl.m_hWnd;
+  escape.message = WM_KEYDOWN;
+  escape.wParam = VK_ESCAPE;
+  EXPECT_TRUE(CWnd::WalkPreTranslateTree(&escape));
+  EXPECT_FALSE(::IsWindow(window.m_hWnd));
 }
 
 TEST_F(GgybTest, WithoutReportsTheListAsksOncePerStockAndSelection) {

@@ -171,6 +171,7 @@ TEST_F(NxzgTest, TheDetailWindowShowsTheFacetLinesAndFollowsTheSelection) {
   CTHS_NXZG_Detail_Dialog& detail = panel.m_detail;
   ASSERT_TRUE(::IsWindow(detail.m_hWnd));
   EXPECT_TRUE(detail.IsWindowVisible());
+  EXPECT_FALSE(CRelayhub::IsInDonHookArea(detail.m_hWnd)) << "the main window's keys stay on to choose stocks";
   CXStringT caption;
   detail.GetWindowText(caption);
   EXPECT_EQ(caption, CXStringT(u"股博士详细"));

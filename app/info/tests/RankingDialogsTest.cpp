@@ -501,6 +501,47 @@ TEST_F(RankingDialogsTest, TheDiagnosisRankingShowsScoresAndReSortsByAClickedFac
   EXPECT_TRUE(bracketed);
 }
 
+// The order outlives the window: opened again, the list asks for the kept facet, its header
+// highlights that facet, and a click on "综合诊断" ranks by the overall score again.
+TEST_F(RankingDialogsTest, AReopenedDiagnosisRankingHighlightsItsKeptOrderAndSortsBackByTheOverallScore) {
+  CTHS_NXZG_PM_SpecialList& list = nxzg.m_wndList;
+  const auto open = [&](size_t asks) {
+    ShowRankingDialog(nxzg, u"  股博士分析排名", RECT{0, 0, 1024, 700}, &host);
+    ASSERT_TRUE(AskedAtLeast(kNxzgPage, asks));
+    ASSERT_TRUE(vt::test::PumpUntil([&] { return list.Container() != nullptr && list.Container()->GetRowCount() > 0; }));
+    list.Invalidate(FALSE);
+    list.UpdateWindow();
+  };
+  const auto highlighted = [&] {
+    CRecordingDC dc(1024, 40);
+    auto* column = dynamic_cast<CTHS_NXZG_PM_Column*>(list.m_spColumn.get());
+    if (column != nullptr) column->OnDrawHeader(&dc, list.Container(), CRect(0, 0, 1020, 20));
+    for (const CDrawRecord& r : dc.Find("DrawText")) {
+      if (r.textColor == RGB(255, 255, 0)) return r.text;
+    }
+    return CXStringT();
+  };
+  const auto click = [&](int column) {
+    vt::test::Click(list, CTHS_NXZG_PM_Column::GetColumnRect(list.GetHeaderRect(0), column).CenterPoint());
+  };
+  open(1);
+  click(4);
+  ASSERT_TRUE(AskedAtLeast(kNxzgPage, 2));
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return list.Container()->GetRowCount() > 0; }));
+  nxzg.SendMessage(WM_CLOSE);
+  ASSERT_FALSE(::IsWindow(nxzg.m_hWnd));
+
+  open(3);
+  EXPECT_EQ(Asked(kNxzgPage)[2].SortCode, 1);
+  EXPECT_EQ(highlighted(), u"[资金面诊断]");
+  vt::test::RenderToPng(nxzg, "ranking_diagnosis_reopened");
+  click(2);
+  ASSERT_TRUE(AskedAtLeast(kNxzgPage, 4));
+  EXPECT_EQ(Asked(kNxzgPage)[3].SortCode, 5);
+  EXPECT_EQ(Asked(kNxzgPage)[3].Start, 0);
+  EXPECT_EQ(highlighted(), u"[综合诊断]");
+}
+
 TEST_F(RankingDialogsTest, DiagnosisRowsColourWatchedNamesAndDrawOnlyWholeColumns) {
   const int32_t stock = plusfeed_test::Market().StockId(plusfeed_test::ListedStock(1));
   CTHS_NXZG_PM_Row row;
