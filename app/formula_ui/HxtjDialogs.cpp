@@ -3,13 +3,17 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "app/formula_ui/PolicyUiSupport.h"
 #include "app/widgets/SpecialControlWndBase.h"
+#include "common/AppLog.h"
 #include "formula/engines/HxtjEngine.h"
 #include "formula/engines/PolicyEngine.h"
 #include "formula/runtime/MachineException.h"
@@ -523,6 +527,8 @@ void CHxtjDialog::OnBrowse() {
   RunBrowser(std::move(selected));
 }
 
+std::thread CHxtjDialog::StartCalcThread(std::function<void()> work) { return std::thread(std::move(work)); }
+
 void CHxtjDialog::CalcHxtjItem() {
   HxtjRecordPtr selected = GetSelectedRecord();
   if (selected == nullptr) {
@@ -534,14 +540,24 @@ void CHxtjDialog::CalcHxtjItem() {
   EnableButtons(false);
   m_list.SetProgress(row, 1, 0);
   m_list.UpdateSubItem(row, 1);
+  // However the run ends (an error, a thread that could not start), the row and the
+  // buttons come back and the dialog may close again.
+  const std::shared_ptr<void> restore(nullptr, [this, row](void*) {
+    m_list.ClearProgress(row, 1);
+    EnableButtons(true);
+    m_bCalculating = false;
+  });
 
   // The run works on a copy: formula runs on other threads read the stored definitions.
   tag_ZBHXTJ_LIBRARY_STRUCT record = *selected;
   CXStringT failure;
   try {
+    // The stocks and a snapshot of the formula are taken here, on this thread; the
+    // calculation's threads read nothing else while the libraries stay free to change.
     CHxtjEngine engine;
     engine.LoadResultVector(record);
     std::vector<CHxtjResult>& results = engine.GetResultVector();
+    const std::shared_ptr<const CFormulaSnapshot> snapshot = engine.GetSnapshot();
     // The stocks are worked on threads of their own, whose values are then grouped and
     // reduced on one of them (a whole market's values take a while); this thread shows the
     // progress and keeps the program answering.
@@ -559,7 +575,7 @@ void CHxtjDialog::CalcHxtjItem() {
     const auto work = [&] {
       for (size_t i = next.fetch_add(1); i < results.size() && !failed.load(); i = next.fetch_add(1)) {
         try {
-          results[i].CalcResult(record);
+          results[i].CalcResult(record, snapshot);
         } catch (...) {
           keepError();
         }
@@ -568,14 +584,16 @@ void CHxtjDialog::CalcHxtjItem() {
     };
     const size_t threadCount =
         std::max<size_t>(1, std::min<size_t>(UsableCores(), results.size()));
-    std::thread runner([&] {
+    std::thread runner = StartCalcThread([&] {
       std::vector<std::thread> threads;
-      try {
-        for (size_t t = 1; t < threadCount; ++t) threads.emplace_back(work);
-        work();
-      } catch (...) {
-        keepError();
+      for (size_t t = 1; t < threadCount; ++t) {
+        try {
+          threads.emplace_back(work);
+        } catch (const std::system_error&) {
+          break;  // the threads there are do the work
+        }
       }
+      work();
       for (std::thread& thread : threads) thread.join();
       if (!failed.load()) {
         try {
@@ -608,15 +626,15 @@ void CHxtjDialog::CalcHxtjItem() {
     failure = e.GetText();
   } catch (const CMachineException& e) {
     failure = e.GetText();
+  } catch (const std::system_error& e) {
+    GetAppLog().Printf(u"横向统计计算线程无法启动: %S\r\n", e.what());
+    failure = u"系统无法启动计算线程";
   }
   if (!failure.empty()) {
     CXStringT text;
     text.Format(u"横向统计计算过程发生错误:< %s >, 终止统计!", failure.c_str());
     Ask(m_hWnd, text, MB_ICONERROR);
   }
-  m_list.ClearProgress(row, 1);
-  EnableButtons(true);
-  m_bCalculating = false;
 }
 
 void CHxtjDialog::CalcAll() {

@@ -5,11 +5,14 @@
 
 #include <functional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/formula_ui/HxtjDialogs.h"
 #include "app/formula_ui/tests/FormulaUiTestSupport.h"
 #include "app/widgets/SpecialControlWndBase.h"
+#include "formula/compiler/Reckoner.h"
 #include "formula/engines/tests/EngineTestSupport.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/Button.h"
@@ -255,18 +258,31 @@ TEST_F(HxtjDialogs, TheManagerComputesAStatisticPerPeriodAndStoresIt) {
   EXPECT_EQ(records[0]->_Results[7].size(), 3u);
 }
 
-// An engine error, whether of a stock's run on the workers or of the final reduction,
-// ends the calculation with its message, stores nothing and leaves the dialog usable.
+// The manager whose calculation thread the system refuses when told.
+class RefusingManager : public CHxtjDialog {
+ public:
+  bool refuse = false;
+  std::thread StartCalcThread(std::function<void()> work) override {
+    if (refuse) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    return CHxtjDialog::StartCalcThread(std::move(work));
+  }
+};
+
+// An engine error, whether of a stock's run on the workers or of the final reduction, and
+// a calculation thread the system refuses, end the calculation with a message, store
+// nothing and leave the dialog usable.
 TEST_F(HxtjDialogs, AnEngineErrorEndsTheCalculationWithItsMessageAndStoresNothing) {
   struct Case {
     const char16_t* name;
     std::function<void(tag_ZBHXTJ_LIBRARY_STRUCT&)> spoil;
     std::u16string reason;
+    bool refuseThread = false;
   };
   const std::vector<Case> cases = {
       {u"已删除", [](tag_ZBHXTJ_LIBRARY_STRUCT& def) { def._FormulaId = 99999; },
        u"公式<收盘>可能已经被删除，无法进行搜股！请重新编辑策略。"},
       {u"错模式", [](tag_ZBHXTJ_LIBRARY_STRUCT& def) { def._CalcMode = 9; }, u"错误的计算模式！内核错误，非常抱歉!"},
+      {u"无线程", [](tag_ZBHXTJ_LIBRARY_STRUCT&) {}, u"系统无法启动计算线程", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(&c - cases.data());
@@ -274,7 +290,8 @@ TEST_F(HxtjDialogs, AnEngineErrorEndsTheCalculationWithItsMessageAndStoresNothin
     c.spoil(def);
     CHXTJMemoryDb::AddOrReplaceRecord(def);
     CMessageBoxRecorder boxes;
-    CSpecialControlWndBase<CHxtjDialog> dialog;
+    CSpecialControlWndBase<RefusingManager> dialog;
+    dialog.refuse = c.refuseThread;
     vt::test::RunModal(dialog, [&] {
       ASSERT_EQ(dialog.m_list.GetItemCount(), 1);
       dialog.m_list.SetSelectionMark(0);

@@ -246,6 +246,10 @@ TEST_F(HxtjRunTest, DefectsRaiseAndReleaseTheStocksEntry) {
       "公式<均价3>可能已经被改变，导致输入变量N的值不在公式里该变量允许的范围之内，无法进行搜股！请重新编辑策略。");
   def._FormulaId = 999999;
   EXPECT_EQ(MessageOf([&] { result.CalcResult(def); }), "公式<均价3>可能已经被删除，无法进行搜股！请重新编辑策略。");
+  // The statistic named another formula, whose id went to 均价3 later.
+  def = m_def;
+  def._FormulaName = u"均价5";
+  EXPECT_EQ(MessageOf([&] { result.CalcResult(def); }), "公式<均价5>可能已经被删除，无法进行搜股！请重新编辑策略。");
 
   // The entry read before the error is gone: a changed file is read afresh.
   AddStock(u"600000", "SH", 0, DayBars(CAdvDateTime(2025, 12, 22), std::vector<double>(kDays, 7)));
