@@ -290,11 +290,12 @@ BOOL CDialogHXTJManagerFormulaEditor::OnInitDialog() {
   if (!record._Name.empty()) {
     GetDlgItem(IDC_NAME)->SetWindowText(record._Name.c_str());
     GetDlgItem(IDC_COMMENT)->SetWindowText(record._Comment.c_str());
-    if (HTREEITEM item = m_tree.FindItemById(record._FormulaId)) {
+    if (HTREEITEM item = m_tree.FindStoredFormula(record._FormulaId, record._FormulaName)) {
       m_tree.EnsureVisible(item);
       m_tree.SelectFormula(item);
       // The stored line, not the formula's first, so that OK keeps it.
-      const int stored = m_output.FindStringExact(-1, record._ResultLine._DisplayText.c_str());
+      const tag_STOCK_FORMULALIBRARY_STRUCT* formula = m_tree.SelectedFormula();
+      const int stored = formula != nullptr ? m_tree.StoredLineEntry(*formula, record._ResultLine) : -1;
       if (stored >= 0) m_output.SetCurSel(stored);
     }
   }
@@ -375,6 +376,17 @@ void CDialogHXTJManagerFormulaEditor::OnOK() {
     Ask(m_hWnd, u"暂时不支持分笔周期的横向统计！", MB_OK);
     return;
   }
+  // The value is stored as a float in Hxtj.dat and used in the sums: "nan", "inf" and
+  // numbers beyond a float's range are no value.
+  CXStringT initial;
+  GetDlgItem(IDC_INITIAL)->GetWindowText(initial);
+  const std::string narrow(initial.begin(), initial.end());
+  const float initialValue = static_cast<float>(std::strtod(narrow.c_str(), nullptr));
+  if (!std::isfinite(initialValue)) {
+    Ask(m_hWnd, u"初始值必须是一个有效的数字！", MB_OK);
+    GotoDlgCtrl(GetDlgItem(IDC_INITIAL));
+    return;
+  }
   if (!m_tree.CheckValid()) return;
   if (!m_list.StoreRange()) return;
   CXStringT comment;
@@ -387,10 +399,7 @@ void CDialogHXTJManagerFormulaEditor::OnOK() {
   const int mode = m_mode.GetCurSel();
   record._CalcMode = mode >= 0 && mode < kModeCount ? mode : 0;
   record._NoDataRule = SelectedRule();
-  CXStringT initial;
-  GetDlgItem(IDC_INITIAL)->GetWindowText(initial);
-  const std::string narrow(initial.begin(), initial.end());
-  record._InitialValue = static_cast<float>(std::strtod(narrow.c_str(), nullptr));
+  record._InitialValue = initialValue;
   EndDialog(IDOK);
 }
 

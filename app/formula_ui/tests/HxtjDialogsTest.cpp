@@ -170,6 +170,56 @@ TEST_F(HxtjDialogs, TheEditorChecksTheDefinitionAndKeepsItsStoredLine) {
   });
 }
 
+// A definition stored while every unnamed line showed as "第1条匿名输出" opens on the line it
+// stored (by its index) and is stored on it again; one whose formula's id went to another
+// formula opens with no formula; an initial value that is no finite number is refused.
+TEST_F(HxtjDialogs, TheEditorTakesTheStoredLineByIndexTheFormulaByNameAndOnlyFiniteInitialValues) {
+  const int indicators = CFormulaLibraryMemoryDb::GetIDByName(u"技术指标");
+  tag_STOCK_FORMULALIBRARY_STRUCT record;
+  record._IsDirectory = false;
+  record._Name = u"两线";
+  CXStringT error;
+  ASSERT_TRUE(CReckoner::StartCompile(FORMULA_TYPE_INDICATOR, u"两线", u"CLOSE();\r\nCLOSE()*2;", record._Machine, error));
+  const int twoLines = CFormulaLibraryMemoryDb::AddFormulaScript(indicators, record);
+  tag_ZBHXTJ_LIBRARY_STRUCT def = Definition(u"旧线");
+  def._FormulaId = twoLines;
+  def._FormulaName = u"两线";
+  def._ResultLine._LineIndex = 1;
+  def._ResultLine._DisplayText = u"第1条匿名输出";
+  def._NoDataRule = 2;
+  CMessageBoxRecorder boxes;
+  const auto run = [&](const std::function<void(CDialogHXTJManagerFormulaEditor&)>& script) {
+    CSpecialControlWndBase<CDialogHXTJManagerFormulaEditor> editor;
+    editor.m_pRecord = &def;
+    return vt::test::RunModal(editor, [&] { script(editor); });
+  };
+  const int result = run([&](CDialogHXTJManagerFormulaEditor& editor) {
+    EXPECT_EQ(editor.m_output.GetCurSel(), 1);
+    CWnd* initial = editor.GetDlgItem(CDialogHXTJManagerFormulaEditor::IDC_INITIAL);
+    for (const char16_t* text : {u"nan", u"inf", u"-INF", u"1e999", u"1e39"}) {
+      initial->SetWindowText(text);
+      Press(editor, IDOK);
+    }
+    initial->SetWindowText(u"2.5");
+    Press(editor, IDOK);
+  });
+  ASSERT_EQ(result, IDOK);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>(5, u"初始值必须是一个有效的数字！"));
+  EXPECT_EQ(def._InitialValue, 2.5f);
+  EXPECT_EQ(def._ResultLine._LineIndex, 1);
+  EXPECT_EQ(def._ResultLine._DisplayText, u"第2条匿名输出");
+
+  boxes.Clear();
+  def._FormulaName = u"旧公式";
+  run([&](CDialogHXTJManagerFormulaEditor& editor) {
+    EXPECT_EQ(editor.m_tree.SelectedFormula(), nullptr);
+    EXPECT_EQ(editor.m_output.GetCount(), 0);
+    Press(editor, IDOK);
+    Press(editor, IDCANCEL);
+  });
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"请选择一个公式！"});
+}
+
 // The manager with the editor answered by the test.
 class ScriptedManager : public CHxtjDialog {
  public:
