@@ -3,12 +3,17 @@
 #include "app/shell/TestProbe.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QJsonObject>
+
+#include "platform/qt/testing/QtTestSupport.h"
+#include "testsupport/TestSupport.h"
 
 namespace {
 
@@ -35,6 +40,22 @@ TEST(TestProbeTest, WritesTheLastCounterOfEachNameAndNoFrameBeforeThereIsOne) {
   EXPECT_EQ(state["page"].toObject()["kind"].toInt(), 0);
   EXPECT_TRUE(state["panes"].toArray().isEmpty());
   EXPECT_GT(Snapshot()["seq"].toInteger(), state["seq"].toInteger());
+}
+
+// The answer file is the user's alone, whatever the umask.
+TEST(TestProbeTest, TheAnswerIsWrittenPrivate) {
+  vt::test::QtApp();
+  const std::string path = vt::test::HomeDir() + "/probe.json";
+  setenv("VANTORA_PROBE", path.c_str(), 1);
+  const mode_t previous = umask(0);
+  ASSERT_TRUE(InstallTestProbe());
+  raise(SIGUSR2);
+  struct stat st {};
+  const bool written = vt::test::PumpUntil([&] { return stat(path.c_str(), &st) == 0; });
+  umask(previous);
+  unsetenv("VANTORA_PROBE");
+  ASSERT_TRUE(written);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 }  // namespace
