@@ -58,8 +58,12 @@ inline bool AskSocketTable(const sockaddr_in& peer, const sockaddr_in& local, ui
     alignas(nlmsghdr) char reply[8192];
     const ssize_t got = recv(link, reply, sizeof(reply), 0);
     int left = static_cast<int>(got);
+    // The kernel's macros compare the header's unsigned length with the int left (clang warns).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-compare"
     for (const auto* header = reinterpret_cast<const nlmsghdr*>(reply); got > 0 && NLMSG_OK(header, left);
          header = NLMSG_NEXT(header, left)) {
+#pragma GCC diagnostic pop
       if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
           header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
         break;
