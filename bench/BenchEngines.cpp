@@ -132,7 +132,7 @@ void BM_Stat_Ours(benchmark::State& state) {
     tag_ZBHXTJ_LIBRARY_STRUCT statistic = market.statistic;
     CHxtjEngine engine;
     engine.LoadResultVector(statistic);
-    for (CHxtjResult& result : engine.GetResultVector()) result.CalcResult(statistic);
+    for (CHxtjResult& result : engine.GetResultVector()) result.CalcResult(statistic, engine.GetSnapshot());
     engine.OrganizeResult(statistic);
     engine.Final(statistic);
     days = statistic._Results[KLINE_TYPE_DAY].size();

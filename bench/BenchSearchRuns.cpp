@@ -269,7 +269,9 @@ size_t CalcStatisticAlone() {
   std::vector<std::thread> threads;
   for (unsigned t = 0; t < UsableCores(); ++t) {
     threads.emplace_back([&] {
-      for (size_t i = next.fetch_add(1); i < results.size(); i = next.fetch_add(1)) results[i].CalcResult(statistic);
+      for (size_t i = next.fetch_add(1); i < results.size(); i = next.fetch_add(1)) {
+        results[i].CalcResult(statistic, engine.GetSnapshot());
+      }
     });
   }
   for (std::thread& thread : threads) thread.join();

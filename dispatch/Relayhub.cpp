@@ -179,19 +179,19 @@ bool CRelayhub::UpdatePK(int id, tag_KLINE_STRUCT& kline) {
   return taken;
 }
 
-bool CRelayhub::UpdateKLDays(int id, tag_KLINE_STRUCT::BaseVector& bars) {
+bool CRelayhub::UpdateKLDays(int id, tag_KLINE_STRUCT::BaseVector& bars, bool* written) {
   bool taken = false;
   OnUiThread([&] {
-    taken = CDataCacheEngine::UpdateKLDays(id, bars);
+    taken = CDataCacheEngine::UpdateKLDays(id, bars, written);
     if (taken) PostStockMessage(SMT_UpdateKLDays, static_cast<WPARAM>(id), 0);
   });
   return taken;
 }
 
-bool CRelayhub::UpdateKLMins(int id, tag_KLINE_STRUCT::BaseVector& bars) {
+bool CRelayhub::UpdateKLMins(int id, tag_KLINE_STRUCT::BaseVector& bars, bool* written) {
   bool taken = false;
   OnUiThread([&] {
-    taken = CDataCacheEngine::UpdateKLMins(id, bars);
+    taken = CDataCacheEngine::UpdateKLMins(id, bars, written);
     if (taken) PostStockMessage(SMT_UpdateKLMins, static_cast<WPARAM>(id), 0);
   });
   return taken;

@@ -148,9 +148,10 @@ class RELAYHUB_EXPORT CRelayhub {
   static void UpdateMarket(std::vector<tag_STOCK_MARKET_STRUCT>& records);
   static void UpdateRealTime(std::vector<tag_REALTIME_STRUCT>& records);
   // These three answer whether a chart's cache took the data (and the windows were told).
+  // `written`, when given, is cleared when the stock's file could not be written.
   static bool UpdatePK(int id, tag_KLINE_STRUCT& kline);
-  static bool UpdateKLDays(int id, tag_KLINE_STRUCT::BaseVector& bars);
-  static bool UpdateKLMins(int id, tag_KLINE_STRUCT::BaseVector& bars);
+  static bool UpdateKLDays(int id, tag_KLINE_STRUCT::BaseVector& bars, bool* written = nullptr);
+  static bool UpdateKLMins(int id, tag_KLINE_STRUCT::BaseVector& bars, bool* written = nullptr);
   static void UpdateFinance(std::vector<tag_DUV_FINANCE_STRUCT>& records);
   static void UpdatePower(std::vector<tag_POWERSTRUCT>& records);
   static void UpdateFormulaChanged(int formulaId);

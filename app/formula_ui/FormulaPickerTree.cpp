@@ -110,6 +110,12 @@ HTREEITEM CFormulaPickerTreeCtrl::FindItemById(int id) const {
   return find(find, GetRootItem());
 }
 
+HTREEITEM CFormulaPickerTreeCtrl::FindStoredFormula(int id, const CXStringT& name) const {
+  const FormulaRecordPtr record = CFormulaLibraryMemoryDb::GetRecordByID(id);
+  if (record == nullptr || record->_IsDirectory || record->_Name != name) return nullptr;
+  return FindItemById(id);
+}
+
 const tag_STOCK_FORMULALIBRARY_STRUCT* CFormulaPickerTreeCtrl::SelectedFormula() const {
   const tag_PICKER_TREE_ITEM_STRUCT* data = ItemDataOf(GetSelectedItem());
   if (data == nullptr || data->_Kind != 0) return nullptr;
@@ -161,6 +167,22 @@ int CFormulaPickerTreeCtrl::FindOutputByName(const tag_STOCK_FORMULALIBRARY_STRU
     if (GetOutput(formula, n, operand) && operand._DisplayText == text) return n;
   }
   return -1;
+}
+
+int CFormulaPickerTreeCtrl::StoredLineEntry(const tag_STOCK_FORMULALIBRARY_STRUCT& formula,
+                                            const tag_COMPAREDATA_STRUCT& operand) const {
+  if (!operand._UseLine) return -1;
+  // The entries are the lines GetOutput answers, in line order.
+  int entry = -1;
+  int byName = -1;
+  tag_COMPAREDATA_STRUCT line;
+  for (int n = 0; n < OutputCount(formula); ++n) {
+    if (!GetOutput(formula, n, line)) continue;
+    ++entry;
+    if (n == operand._LineIndex) return entry;
+    if (byName < 0 && line._DisplayText == operand._DisplayText) byName = entry;
+  }
+  return byName;
 }
 
 bool CFormulaPickerTreeCtrl::ParseConstant(const CXStringT& text, tag_COMPAREDATA_STRUCT& operand) {

@@ -41,6 +41,10 @@ class CFormulaPickerTreeCtrl : public CTreeCtrl {
   const tag_PICKER_TREE_ITEM_STRUCT* ItemDataOf(HTREEITEM item) const;
   // The item of a library id, depth-first from the root (first child, then next sibling).
   HTREEITEM FindItemById(int id) const;
+  // The item of the formula a condition or a statistic stored (its id and name): none when
+  // the id's record is no formula of that name, as after the formula was deleted and its
+  // id handed to another.
+  HTREEITEM FindStoredFormula(int id, const CXStringT& name) const;
   // The library record of the selected item when it is a formula; null otherwise.
   const tag_STOCK_FORMULALIBRARY_STRUCT* SelectedFormula() const;
   // The caption of a formula item.
@@ -56,6 +60,11 @@ class CFormulaPickerTreeCtrl : public CTreeCtrl {
   static int OutputCount(const tag_STOCK_FORMULALIBRARY_STRUCT& formula);
   // The lowest line whose shown name equals the text; -1 when none.
   int FindOutputByName(const tag_STOCK_FORMULALIBRARY_STRUCT& formula, const CXStringT& text) const;
+  // The entry of a stored line operand among the formula's listed lines: by its stored
+  // line index when that is a line of the formula (operands stored before the unnamed
+  // lines had names of their own all show the first one's), else by its shown name; -1
+  // for a constant or a line the formula no longer has.
+  int StoredLineEntry(const tag_STOCK_FORMULALIBRARY_STRUCT& formula, const tag_COMPAREDATA_STRUCT& operand) const;
   // Digits with at most one point (trimmed; empty is 0) make a constant operand; otherwise
   // the operand's value becomes 0 and the answer is false.
   static bool ParseConstant(const CXStringT& text, tag_COMPAREDATA_STRUCT& operand);

@@ -1,6 +1,7 @@
 #include "app/formula_ui/FormulaTreeCtrl.h"
 
 #include <algorithm>
+#include <set>
 
 #include "app/formula_ui/FormulaEditorDialog.h"
 #include "app/formula_ui/FormulaManagerDialog.h"
@@ -14,6 +15,7 @@
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/formulalib/StockDbFormula.h"
 #include "store/profile/VersionControler.h"
+#include "store/template/StockTemplateMemoryDb.h"
 
 CFormulaTreeCtrl* ActiveFormulaLibraryTree = nullptr;
 CFormulaTreeManagerCommandBar* ActiveFormulaTreeCommandBar = nullptr;
@@ -383,6 +385,8 @@ void CFormulaTreeCtrl::DeleteSelected() {
     CFormulaLibraryMemoryDb::Delete(id);
     CStockDbFormula::DeleteRecord(id);
   }
+  // The ids may go to new formulas later: no page is to show one of those in their place.
+  CStockTemplateMemoryDb::ForgetFormulaIDs(std::set<int32_t>(ids.begin(), ids.end()));
   Refill();
   if (parentId != -1) SelectAndShow(FindItemById(parentId), true);
   CRelayhub::UpdateFormulaChanged(-1);

@@ -3,13 +3,17 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "app/formula_ui/PolicyUiSupport.h"
 #include "app/widgets/SpecialControlWndBase.h"
+#include "common/AppLog.h"
 #include "formula/engines/HxtjEngine.h"
 #include "formula/engines/PolicyEngine.h"
 #include "formula/runtime/MachineException.h"
@@ -286,11 +290,12 @@ BOOL CDialogHXTJManagerFormulaEditor::OnInitDialog() {
   if (!record._Name.empty()) {
     GetDlgItem(IDC_NAME)->SetWindowText(record._Name.c_str());
     GetDlgItem(IDC_COMMENT)->SetWindowText(record._Comment.c_str());
-    if (HTREEITEM item = m_tree.FindItemById(record._FormulaId)) {
+    if (HTREEITEM item = m_tree.FindStoredFormula(record._FormulaId, record._FormulaName)) {
       m_tree.EnsureVisible(item);
       m_tree.SelectFormula(item);
       // The stored line, not the formula's first, so that OK keeps it.
-      const int stored = m_output.FindStringExact(-1, record._ResultLine._DisplayText.c_str());
+      const tag_STOCK_FORMULALIBRARY_STRUCT* formula = m_tree.SelectedFormula();
+      const int stored = formula != nullptr ? m_tree.StoredLineEntry(*formula, record._ResultLine) : -1;
       if (stored >= 0) m_output.SetCurSel(stored);
     }
   }
@@ -371,6 +376,17 @@ void CDialogHXTJManagerFormulaEditor::OnOK() {
     Ask(m_hWnd, u"暂时不支持分笔周期的横向统计！", MB_OK);
     return;
   }
+  // The value is stored as a float in Hxtj.dat and used in the sums: "nan", "inf" and
+  // numbers beyond a float's range are no value.
+  CXStringT initial;
+  GetDlgItem(IDC_INITIAL)->GetWindowText(initial);
+  const std::string narrow(initial.begin(), initial.end());
+  const float initialValue = static_cast<float>(std::strtod(narrow.c_str(), nullptr));
+  if (!std::isfinite(initialValue)) {
+    Ask(m_hWnd, u"初始值必须是一个有效的数字！", MB_OK);
+    GotoDlgCtrl(GetDlgItem(IDC_INITIAL));
+    return;
+  }
   if (!m_tree.CheckValid()) return;
   if (!m_list.StoreRange()) return;
   CXStringT comment;
@@ -383,10 +399,7 @@ void CDialogHXTJManagerFormulaEditor::OnOK() {
   const int mode = m_mode.GetCurSel();
   record._CalcMode = mode >= 0 && mode < kModeCount ? mode : 0;
   record._NoDataRule = SelectedRule();
-  CXStringT initial;
-  GetDlgItem(IDC_INITIAL)->GetWindowText(initial);
-  const std::string narrow(initial.begin(), initial.end());
-  record._InitialValue = static_cast<float>(std::strtod(narrow.c_str(), nullptr));
+  record._InitialValue = initialValue;
   EndDialog(IDOK);
 }
 
@@ -523,6 +536,8 @@ void CHxtjDialog::OnBrowse() {
   RunBrowser(std::move(selected));
 }
 
+std::thread CHxtjDialog::StartCalcThread(std::function<void()> work) { return std::thread(std::move(work)); }
+
 void CHxtjDialog::CalcHxtjItem() {
   HxtjRecordPtr selected = GetSelectedRecord();
   if (selected == nullptr) {
@@ -534,14 +549,24 @@ void CHxtjDialog::CalcHxtjItem() {
   EnableButtons(false);
   m_list.SetProgress(row, 1, 0);
   m_list.UpdateSubItem(row, 1);
+  // However the run ends (an error, a thread that could not start), the row and the
+  // buttons come back and the dialog may close again.
+  const std::shared_ptr<void> restore(nullptr, [this, row](void*) {
+    m_list.ClearProgress(row, 1);
+    EnableButtons(true);
+    m_bCalculating = false;
+  });
 
   // The run works on a copy: formula runs on other threads read the stored definitions.
   tag_ZBHXTJ_LIBRARY_STRUCT record = *selected;
   CXStringT failure;
   try {
+    // The stocks and a snapshot of the formula are taken here, on this thread; the
+    // calculation's threads read nothing else while the libraries stay free to change.
     CHxtjEngine engine;
     engine.LoadResultVector(record);
     std::vector<CHxtjResult>& results = engine.GetResultVector();
+    const std::shared_ptr<const CFormulaSnapshot> snapshot = engine.GetSnapshot();
     // The stocks are worked on threads of their own, whose values are then grouped and
     // reduced on one of them (a whole market's values take a while); this thread shows the
     // progress and keeps the program answering.
@@ -559,7 +584,7 @@ void CHxtjDialog::CalcHxtjItem() {
     const auto work = [&] {
       for (size_t i = next.fetch_add(1); i < results.size() && !failed.load(); i = next.fetch_add(1)) {
         try {
-          results[i].CalcResult(record);
+          results[i].CalcResult(record, snapshot);
         } catch (...) {
           keepError();
         }
@@ -568,14 +593,16 @@ void CHxtjDialog::CalcHxtjItem() {
     };
     const size_t threadCount =
         std::max<size_t>(1, std::min<size_t>(UsableCores(), results.size()));
-    std::thread runner([&] {
+    std::thread runner = StartCalcThread([&] {
       std::vector<std::thread> threads;
-      try {
-        for (size_t t = 1; t < threadCount; ++t) threads.emplace_back(work);
-        work();
-      } catch (...) {
-        keepError();
+      for (size_t t = 1; t < threadCount; ++t) {
+        try {
+          threads.emplace_back(work);
+        } catch (const std::system_error&) {
+          break;  // the threads there are do the work
+        }
       }
+      work();
       for (std::thread& thread : threads) thread.join();
       if (!failed.load()) {
         try {
@@ -608,15 +635,15 @@ void CHxtjDialog::CalcHxtjItem() {
     failure = e.GetText();
   } catch (const CMachineException& e) {
     failure = e.GetText();
+  } catch (const std::system_error& e) {
+    GetAppLog().Printf(u"横向统计计算线程无法启动: %S\r\n", e.what());
+    failure = u"系统无法启动计算线程";
   }
   if (!failure.empty()) {
     CXStringT text;
     text.Format(u"横向统计计算过程发生错误:< %s >, 终止统计!", failure.c_str());
     Ask(m_hWnd, text, MB_ICONERROR);
   }
-  m_list.ClearProgress(row, 1);
-  EnableButtons(true);
-  m_bCalculating = false;
 }
 
 void CHxtjDialog::CalcAll() {

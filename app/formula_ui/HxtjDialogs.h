@@ -19,7 +19,9 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "app/formula_ui/FormulaPickerTree.h"
 #include "app/formula_ui/ScrollWnd.h"
@@ -130,6 +132,8 @@ class CHxtjDialog : public CDialog {
   // The editor's and the browser's modal runs (the tests script them).
   virtual int RunEditor(tag_ZBHXTJ_LIBRARY_STRUCT& record);
   virtual int RunBrowser(HxtjRecordPtr record);
+  // The thread a calculation runs on; throws std::system_error when the system refuses one.
+  virtual std::thread StartCalcThread(std::function<void()> work);
 
   void OnCancel() override;
 

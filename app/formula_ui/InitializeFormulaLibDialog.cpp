@@ -14,6 +14,7 @@
 #include "store/formulalib/StockDbFormula.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/profile/VersionControler.h"
+#include "store/template/StockTemplateMemoryDb.h"
 
 namespace {
 
@@ -36,12 +37,20 @@ struct NameHash {
 class CStagedLibrary {
  public:
   CStagedLibrary() {
-    FormulaPtrVector all;
-    CFormulaLibraryMemoryDb::GetAll(all);
-    for (FormulaRecordPtr record : all) {
+    CFormulaLibraryMemoryDb::GetAll(m_all);
+    for (FormulaRecordPtr record : m_all) {
       m_live.emplace(AsciiUpper(record->_Name), record);
       m_used.insert(record->_Id);
     }
+  }
+
+  // The live records the staged library does not take over: what the rebuild would drop.
+  std::vector<FormulaRecordPtr> Dropped() const {
+    std::vector<FormulaRecordPtr> dropped;
+    for (FormulaRecordPtr record : m_all) {
+      if (m_kept.count(record->_Id) == 0) dropped.push_back(record);
+    }
+    return dropped;
   }
 
   std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> records;
@@ -84,15 +93,37 @@ class CStagedLibrary {
     return -1;
   }
 
+  FormulaPtrVector m_all;
   std::unordered_map<CXStringT, FormulaRecordPtr, NameHash> m_live;
   std::unordered_map<CXStringT, size_t, NameHash> m_byName;
   std::set<int> m_used;
   std::set<int> m_kept;
 };
 
+// Whether the user lets the rebuild drop what the text does not declare: the count of
+// formulas and directories and their names (the first twenty) are shown first.
+bool ConfirmDrop(HWND owner, const std::vector<FormulaRecordPtr>& dropped) {
+  constexpr size_t kNamesShown = 20;
+  int formulas = 0;
+  int directories = 0;
+  CXStringT names;
+  for (size_t i = 0; i < dropped.size(); ++i) {
+    ++(dropped[i]->_IsDirectory ? directories : formulas);
+    if (i < kNamesShown) names += (i > 0 ? u"、" : u"") + dropped[i]->_Name;
+  }
+  if (dropped.size() > kNamesShown) names += u"等";
+  CXStringT question;
+  question.Format(u"文本中没有以下%d个公式、%d个目录，初始化公式库将把它们删除：\r\n%s\r\n\r\n确定要继续吗？", formulas,
+                  directories, names.c_str());
+  // Cancel is the default: a slip of the Enter key keeps the library.
+  return ::MessageBox(owner, question.c_str(), CVersionControler::GetAppName().c_str(),
+                      MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) == IDOK;
+}
+
 }  // namespace
 
-bool RebuildFormulaLibraryFromText(const CXStringT& text, const std::function<void(const CXStringT&)>& log) {
+bool RebuildFormulaLibraryFromText(const CXStringT& text, const std::function<void(const CXStringT&)>& log,
+                                   HWND owner) {
   log(u"开始检查初始化公式库文本的格式...\r\n");
   std::vector<tag_FORMULA_TEXT_NODE_STRUCT> nodes;
   try {
@@ -201,8 +232,18 @@ bool RebuildFormulaLibraryFromText(const CXStringT& text, const std::function<vo
     staged.Add(std::move(record), name);
   }
 
-  // Complete: the rebuilt library takes the old one's place.
+  // Complete. What the text does not declare goes only when the user says so.
+  const std::vector<FormulaRecordPtr> dropped = staged.Dropped();
+  if (!dropped.empty() && !ConfirmDrop(owner, dropped)) {
+    log(u"初始化工作被取消，公式库保持不变。\r\n");
+    return false;
+  }
+  std::set<int32_t> droppedIds;
+  for (FormulaRecordPtr record : dropped) droppedIds.insert(record->_Id);
+  // The rebuilt library takes the old one's place; no page is to show a formula that may
+  // get a dropped one's id.
   CFormulaLibraryMemoryDb::Clear();
+  CStockTemplateMemoryDb::ForgetFormulaIDs(droppedIds);
   for (const tag_STOCK_FORMULALIBRARY_STRUCT& record : staged.records) CFormulaLibraryMemoryDb::AddRecord(record);
   try {
     CStockDbFormula::Save();
@@ -280,7 +321,8 @@ void CInitializeFormulaLibDialog::OnImport() {
     CSimpleEditCtrl::ExpandCarriageReturns(text);
   }
   m_editLog.ClearAll();
-  RebuildFormulaLibraryFromText(text, [this](const CXStringT& line) { m_editLog.InsertText(line, false); });
+  RebuildFormulaLibraryFromText(
+      text, [this](const CXStringT& line) { m_editLog.InsertText(line, false); }, m_hWnd);
   m_editLog.Invalidate();
 }
 

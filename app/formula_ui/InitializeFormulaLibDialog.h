@@ -7,8 +7,9 @@
 // made and every formula compiled: a text that fails leaves the library and FormulaLib.dat
 // as they were. Directories and formulas whose upper-cased names match a record of the
 // same kind keep that record's id and name, so strategies, statistics and charts that refer
-// to them still find them; new names are upper-cased (Latin letters). The rebuilt library
-// is written whole to FormulaLib.dat and announced as changed.
+// to them still find them; new names are upper-cased (Latin letters). Records the text does
+// not declare are dropped only after the user, told their number and names, agrees. The
+// rebuilt library is written whole to FormulaLib.dat and announced as changed.
 //
 // The exported text holds the passwords and plain sources of protected formulas: the export
 // asks first whether to write them (with each formula's password) or to leave those
@@ -24,8 +25,11 @@
 #include "platform/qt/Button.h"
 
 // Rebuilds the library from the text, each log line given to `log`; true when the library
-// was replaced.
-bool RebuildFormulaLibraryFromText(const CXStringT& text, const std::function<void(const CXStringT&)>& log);
+// was replaced. When the text leaves out formulas or directories of the library, the
+// rebuild names them and asks (a message box owned by `owner`) before it drops them;
+// Cancel keeps the library as it is.
+bool RebuildFormulaLibraryFromText(const CXStringT& text, const std::function<void(const CXStringT&)>& log,
+                                   HWND owner = 0);
 
 class CInitializeFormulaLibDialog : public CStockDialogBase {
  public:

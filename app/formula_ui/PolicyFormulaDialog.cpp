@@ -144,21 +144,22 @@ void CPolicyFormulaTreeCtrl::ShowConditionControls() {
     policy_ui::ShowItem(*dialog, D::IDC_OUTPUT_LABEL, true);
     policy_ui::ShowItem(*dialog, D::IDC_CONDITION_LABEL, true);
     dialog->ApplyOperatorRule(op);
-    // The stored operands come back when they still make sense for this formula.
+    // The stored operands come back when they still make sense for this formula: a line by
+    // its stored index while the formula has that line, else by name; a constant as typed.
     const auto restore = [&](const tag_COMPAREDATA_STRUCT& operand, CComboBox& box, bool list) {
       if (operand._DisplayText.empty()) return;
+      const int line = StoredLineEntry(*formula, operand);
+      if (line >= 0) {
+        box.SetCurSel(line);
+        return;
+      }
       tag_COMPAREDATA_STRUCT probe;
-      if (!ParseConstant(operand._DisplayText, probe) && FindOutputByName(*formula, operand._DisplayText) < 0) return;
-      if (list) {
-        const int index = box.FindStringExact(-1, operand._DisplayText.c_str());
-        if (index >= 0) box.SetCurSel(index);
-      } else {
-        const int index = box.FindStringExact(-1, operand._DisplayText.c_str());
-        if (index >= 0) {
-          box.SetCurSel(index);
-        } else {
-          box.SetWindowText(operand._DisplayText.c_str());
-        }
+      if (!ParseConstant(operand._DisplayText, probe)) return;
+      const int index = box.FindStringExact(-1, operand._DisplayText.c_str());
+      if (index >= 0) {
+        box.SetCurSel(index);
+      } else if (!list) {
+        box.SetWindowText(operand._DisplayText.c_str());
       }
     };
     restore(condition._Left, dialog->m_output, true);
@@ -270,7 +271,7 @@ BOOL CDialogPolicyFormula::OnInitDialog() {
                            : 0);
   m_tree.m_pDialog = this;
   m_tree.Attach();
-  if (HTREEITEM item = m_tree.FindItemById(m_pCondition->_FormulaId)) {
+  if (HTREEITEM item = m_tree.FindStoredFormula(m_pCondition->_FormulaId, m_pCondition->_FormulaName)) {
     m_tree.SelectItem(item);
     m_tree.EnsureVisible(item);
     m_tree.SelectFormula(item);

@@ -1,6 +1,7 @@
 #include "app/formula_ui/ScrollWnd.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -22,6 +23,13 @@ double LeadingNumber(const CXStringT& text) {
   std::string ascii;
   for (char16_t c : text) ascii.push_back(c < 0x80 ? static_cast<char>(c) : '\x7F');
   return std::strtod(ascii.c_str(), nullptr);
+}
+
+// A parameter bound as the spin control's integer range takes it: clamped into an int
+// first (a bound beyond it converted as it stands is undefined), and 0 for no number.
+int SpinBound(double bound) {
+  if (std::isnan(bound)) return 0;
+  return static_cast<int>(std::clamp(bound, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
 }
 
 }  // namespace
@@ -98,7 +106,7 @@ void CScrollWnd::LayoutForm(const CXStringT& text, MACHINE_TYPE* machine) {
         field.ModifyStyle(0, WS_TABSTOP);
         if (const tag_MACHINE_VAR_STRUCT* var = FindFormulaVariable(machine, item.text)) {
           field.SetWindowText(FormatValue(var->InitNumber).c_str());
-          field.m_spin.SetRange32(static_cast<int>(var->InputMin), static_cast<int>(var->InputMax));
+          field.m_spin.SetRange32(SpinBound(var->InputMin), SpinBound(var->InputMax));
         } else {
           field.EnableWindow(FALSE);
         }

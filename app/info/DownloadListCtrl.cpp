@@ -53,15 +53,18 @@ void RunWorker(WorkerJob job) {
       const int stockId = job.stocks[v];
       GetDUVSocket();
       tag_KLINE_STRUCT::BaseVector bars;
+      // A stock fails when the server gives nothing or its file cannot be written (a
+      // read-only or missing Data folder): either way nothing of it was kept.
+      bool written = true;
       bool asked = false;
       if (item == 1) {
         asked = job.source.AskDay && job.source.AskDay(stockId, job.start, bars);
-        if (asked) CRelayhub::UpdateKLDays(stockId, bars);
+        if (asked) CRelayhub::UpdateKLDays(stockId, bars, &written);
       } else {
         asked = job.source.AskMin5 && job.source.AskMin5(stockId, bars);
-        if (asked) CRelayhub::UpdateKLMins(stockId, bars);
+        if (asked) CRelayhub::UpdateKLMins(stockId, bars, &written);
       }
-      if (!asked) ++failures;
+      if (!asked || !written) ++failures;
       if (!*job.running) {
         ::PostMessage(job.list, WM_DOWNLOAD_STOPPED, static_cast<WPARAM>(item), failures);
         stopped = true;

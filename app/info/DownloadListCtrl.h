@@ -7,9 +7,10 @@
 // worker thread, which hands the bars to the dispatch centre (whose stores take them on the
 // UI thread) and posts its progress to the list; RunDownload keeps handling the UI thread's
 // messages until the worker ends, so the dialog stays live and its stop request (clearing
-// the running flag) takes effect after the stock under way. Requests that fail are counted
-// and shown in the item's cell ("下载完毕，失败 N 只"); the finance and ex-rights items, which
-// the quote server offers no request for here, are marked "暂不支持下载" and not run.
+// the running flag) takes effect after the stock under way. Stocks whose request fails or
+// whose file cannot be written are counted and shown in the item's cell ("下载完毕，失败 N
+// 只"); the finance and ex-rights items, which the quote server offers no request for
+// here, are marked "暂不支持下载" and not run.
 //
 // UI thread only, but for the worker, which reads only its own copy of the run's data and
 // the running flag.

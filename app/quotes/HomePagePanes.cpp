@@ -334,10 +334,26 @@ LRESULT CHomePageBKJCWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 // ================================================================ a sector's stocks
 
+tag_REALTIME_STRUCT CHomePageBKJCResposibleStockListRow::CopyQuote() const {
+  tag_REALTIME_STRUCT quote;
+  if (m_pRealTime == nullptr) return quote;
+  auto lock = CRealtimeMemoryDb::ReadLock();
+  quote = *m_pRealTime;
+  return quote;
+}
+
 void CHomePageBKJCResposibleStockListRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase*, int, const CRect& rect,
                                                     bool, bool selected) {
-  const tag_REALTIME_STRUCT* quote = m_pRealTime;
-  if (quote == nullptr || quote->m_pMarket == nullptr) return;
+  // The figures of one moment, and the name under the market store's lock: both stores
+  // are written on the quote thread while the row paints.
+  const tag_REALTIME_STRUCT copy = CopyQuote();
+  const tag_REALTIME_STRUCT* quote = &copy;
+  if (m_pRealTime == nullptr || quote->m_pMarket == nullptr) return;
+  CXStringT stockName;
+  {
+    auto lock = CMarketMemoryDb::ReadLock();
+    stockName = quote->m_pMarket->StockName;
+  }
   CRowTextScope state(dc, rect, selected, kText, HeiTi_16_8_Font, kSelectedFill);
   const float close = quote->m_fLastClose;
   for (int i = 0; i < kQuoteColumnCount; ++i) {
@@ -351,7 +367,7 @@ void CHomePageBKJCResposibleStockListRow::OnDrawRow(CDC* dc, CSpecialListDataCon
         name.left += 4;
         // The watch list itself shows every name alike; other lists mark its stocks.
         if (m_bMarkWatchList && CCustomChoiceMemoryDb::ExistStockID(quote->m_StockID)) dc->SetTextColor(kWatchStockName);
-        dc->DrawText(quote->m_pMarket->StockName, &name, static_cast<UINT>(format));
+        dc->DrawText(stockName, &name, static_cast<UINT>(format));
         dc->SetTextColor(kText);
         break;
       }
@@ -376,7 +392,7 @@ void CHomePageBKJCResposibleStockListRow::OnDrawRow(CDC* dc, CSpecialListDataCon
 void CHomePageBKJCResposibleStockListRow::OnDoubleClick(CSpecialListDataContainerBase*) {
   if (m_pRealTime == nullptr) return;
   CWnd* main = MainWindow();
-  const int stockId = m_pRealTime->m_StockID;
+  const int stockId = m_nStockID;
   if (!Live(main) || !CMarketMemoryDb::ExistStockId(stockId)) return;
   CRecallStockMemoryDb::AddRecallStock(stockId, false);
   CRelayhub::SelectStock(main->m_hWnd, stockId, true, true);
@@ -388,21 +404,27 @@ CSpecialListRowBase* CHomePageQuoteListContainer::GetRow(int index) {
 }
 
 void CHomePageQuoteListContainer::FillFromStockIds(const std::vector<int>& stockIds) {
-  std::vector<const tag_REALTIME_STRUCT*> quotes;
-  quotes.reserve(stockIds.size());
+  struct Entry {
+    const tag_REALTIME_STRUCT* quote;
+    int stockId;
+    float change;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(stockIds.size());
   for (int id : stockIds) {
-    if (const tag_REALTIME_STRUCT* quote = CRealtimeMemoryDb::GetRealTime(id)) quotes.push_back(quote);
+    if (const tag_REALTIME_STRUCT* quote = CRealtimeMemoryDb::GetRealTime(id)) entries.push_back({quote, id, 0});
   }
   {
+    // The order is that of the changes at one moment, read under the store's lock.
     auto lock = CRealtimeMemoryDb::ReadLock();
-    std::sort(quotes.begin(), quotes.end(), [](const tag_REALTIME_STRUCT* a, const tag_REALTIME_STRUCT* b) {
-      return a->m_fZhangDieFu > b->m_fZhangDieFu;
-    });
+    for (Entry& entry : entries) entry.change = entry.quote->m_fZhangDieFu;
   }
-  m_rows.resize(quotes.size());
-  for (size_t i = 0; i < quotes.size(); ++i) {
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.change > b.change; });
+  m_rows.resize(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
     m_rows[i].m_nRank = static_cast<int>(i) + 1;
-    m_rows[i].m_pRealTime = quotes[i];
+    m_rows[i].m_pRealTime = entries[i].quote;
+    m_rows[i].m_nStockID = entries[i].stockId;
   }
 }
 
@@ -617,7 +639,7 @@ namespace {
 
 int QuoteRowStock(CSpecialListRowBase* row) {
   auto* quoteRow = dynamic_cast<CHomePageBKJCResposibleStockListRow*>(row);
-  return quoteRow != nullptr && quoteRow->m_pRealTime != nullptr ? quoteRow->m_pRealTime->m_StockID : -1;
+  return quoteRow != nullptr && quoteRow->m_pRealTime != nullptr ? quoteRow->m_nStockID : -1;
 }
 
 }  // namespace

@@ -162,8 +162,15 @@ std::vector<int> GetBoardStockIds(int boardId);
 class CHomePageBKJCResposibleStockListRow : public CSpecialListRowBase {
  public:
   int m_nRank = 0;
-  const tag_REALTIME_STRUCT* m_pRealTime = nullptr;  // the store's own record
-  bool m_bMarkWatchList = true;                      // watch-list stocks' names in pink
+  // The store's own record: its fields change under the store's lock on the quote thread,
+  // so the row reads them only through CopyQuote.
+  const tag_REALTIME_STRUCT* m_pRealTime = nullptr;
+  int m_nStockID = -1;
+  bool m_bMarkWatchList = true;  // watch-list stocks' names in pink
+
+  // The row's quote as it stands now, copied under the real-time store's lock; a default
+  // record for a row without one.
+  tag_REALTIME_STRUCT CopyQuote() const;
 
   void OnDrawRow(CDC* dc, CSpecialListDataContainerBase* container, int row, const CRect& rect, bool isTopRow,
                  bool selected) override;

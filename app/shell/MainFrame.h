@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "app/shell/KeyInputWnd.h"
@@ -185,6 +186,9 @@ class CMainFrame : public CStockMDIFrameWnd {
   virtual int RunPolicyRunDialog(class CDialog& dialog);
   // The account server's stock pick, asked at step 90 of the remote pick.
   virtual bool AskRemoteStockPick();
+  // The thread a strategy search's matching runs on; throws std::system_error when the
+  // system refuses one.
+  virtual std::thread StartSearchWorker(std::function<void()> work);
 
   // What the commands reach outside the frame: the frame's web dialog, the desktop's
   // browser, a modal dialog's run and the last trading day ("%Y-%m-%d").

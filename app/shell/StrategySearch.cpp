@@ -2,7 +2,8 @@
 // range (0x4D5), and the account server's remote stock pick (0x4D6), each with the progress
 // bar of pane 140 in the first status bar; 0x4D7 (the progress bar's double click) stops
 // either after the current step. A strategy's stocks are tested on the screening engine's
-// worker threads while the UI thread shows the progress and handles the waiting messages;
+// worker threads, over a copy of the strategy, its stocks and its formulas made before they
+// start, while the UI thread shows the progress and handles the waiting messages;
 // the remote pick runs its steps on the UI thread the same way. The search-running flag
 // refuses a second search and the frame's closing while one runs.
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "app/shell/AdvApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/widgets/DialogBases.h"
+#include "common/AppLog.h"
 #include "common/ShareSection.h"
 #include "dispatch/Relayhub.h"
 #include "formula/engines/PolicyEngine.h"
@@ -35,6 +38,7 @@ namespace {
 constexpr const char16_t* kSearchAlreadyRunning =
     u"已经有搜股任务在运行,请耐心等待，或者鼠标双击进度条终止正在运行中的任务！";
 constexpr const char16_t* kSearchFailed = u"搜股过程发生错误:< %s >, 终止搜股!";
+constexpr const char16_t* kWorkerRefused = u"系统无法启动搜股线程";
 constexpr const char16_t* kPolicyNameRefused = u"错误：策略名不允许包含中括号或逗号，请在策略中心修改后再搜股!";
 constexpr int kRemotePickSteps = 100;
 constexpr int kRemotePickAskStep = 90;
@@ -78,6 +82,8 @@ int CMainFrame::RunPolicyRunDialog(CDialog& dialog) { return dialog.DoModal(); }
 
 bool CMainFrame::AskRemoteStockPick() { return CWirebridge::Ask_Lgxg(); }
 
+std::thread CMainFrame::StartSearchWorker(std::function<void()> work) { return std::thread(std::move(work)); }
+
 LRESULT CMainFrame::OnPolicySearch(WPARAM wParam) {
   if (m_bSearchRunning) {
     AfxMessageBox(kSearchAlreadyRunning);
@@ -105,19 +111,31 @@ LRESULT CMainFrame::OnPolicySearch(WPARAM wParam) {
     if (pane != nullptr) pane->SetVisible(shown);
     LayoutStatusPanes();
   };
+  // However the run ends (an error, a worker that could not start), the frame takes
+  // searches and its closing again and the progress pane goes.
+  bool started = false;
+  const std::shared_ptr<void> restore(nullptr, [&](void*) {
+    m_bSearchRunning = false;
+    if (started) showProgress(false);
+  });
+  const auto fail = [&](const CXStringT& reason) {
+    CXStringT text;
+    text.Format(kSearchFailed, reason.c_str());
+    AfxMessageBox(text.c_str(), MB_ICONERROR);
+  };
+  // The stocks, the strategy and its formulas are copied here, on this thread: the workers
+  // read nothing else while the libraries stay free to change.
   CPolicyEngine engine;
   engine.SetPolicy(policy.get());
-  std::vector<CPolicyData> stocks;
-  bool started = false;
   try {
-    engine.GetPolicyDataVector(stocks);
-    if (stocks.empty()) return 1;
+    engine.Prepare();
+    if (engine.GetPreparedStocks().empty()) return 1;
     const CXStringT folder = ResultFolderName(policy->_Name);
 
     showProgress(true);
     started = true;
     if (m_wndProgress.m_hWnd != 0) {
-      m_wndProgress.SetRange32(0, static_cast<int>(stocks.size()));
+      m_wndProgress.SetRange32(0, static_cast<int>(engine.GetPreparedStocks().size()));
       m_wndProgress.SetPos(0);
       m_wndProgress.SetStep(1);
       m_wndProgress.Invalidate();
@@ -127,53 +145,53 @@ LRESULT CMainFrame::OnPolicySearch(WPARAM wParam) {
 
     // The stocks are tested on the engine's worker threads; this thread shows the progress,
     // handles input (the stop request among it) and delivers the result.
-    std::atomic<bool> stop{false};
-    std::atomic<size_t> done{0};
-    std::mutex finishLock;
-    std::condition_variable finishedChanged;
-    bool finished = false;
-    std::vector<int> results;
-    std::exception_ptr error;
-    std::thread worker([&] {
+    struct Run {
+      std::atomic<bool> stop{false};
+      std::atomic<size_t> done{0};
+      std::mutex finishLock;
+      std::condition_variable finishedChanged;
+      bool finished = false;
+      std::vector<int> results;
+      std::exception_ptr error;
+    };
+    Run run;
+    std::thread worker = StartSearchWorker([&run, &engine] {
       try {
-        results = engine.MatchAll(0, &stop, &done);
+        run.results = engine.MatchAll(0, &run.stop, &run.done);
       } catch (...) {
-        error = std::current_exception();
+        run.error = std::current_exception();
       }
-      std::lock_guard<std::mutex> guard(finishLock);
-      finished = true;
-      finishedChanged.notify_all();
+      std::lock_guard<std::mutex> guard(run.finishLock);
+      run.finished = true;
+      run.finishedChanged.notify_all();
     });
     // The wait between two showings ends as soon as the workers are through.
     const auto waitFinished = [&](std::chrono::milliseconds longest) {
-      std::unique_lock<std::mutex> lock(finishLock);
-      return finishedChanged.wait_for(lock, longest, [&] { return finished; });
+      std::unique_lock<std::mutex> lock(run.finishLock);
+      return run.finishedChanged.wait_for(lock, longest, [&] { return run.finished; });
     };
     do {
-      if (m_wndProgress.m_hWnd != 0) m_wndProgress.SetPos(static_cast<int>(done.load()));
+      if (m_wndProgress.m_hWnd != 0) m_wndProgress.SetPos(static_cast<int>(run.done.load()));
       PumpPendingMessages();
-      if (!m_bSearchRunning) stop.store(true);
+      if (!m_bSearchRunning) run.stop.store(true);
     } while (!waitFinished(kSearchProgressWait));
     worker.join();
-    if (error) std::rethrow_exception(error);
-    if (!results.empty()) {
-      CRelayhub::UpdateAddStockFromSearchResult(folder, results);
+    if (run.error) std::rethrow_exception(run.error);
+    if (!run.results.empty()) {
+      CRelayhub::UpdateAddStockFromSearchResult(folder, run.results);
       if (g_pCurrentResultList != nullptr) {
         CShareSectionGuard lock(&GetQuoteListLock());
         g_pCurrentResultList->RebuildRowIndex();
       }
     }
   } catch (const CPolicyEngineException& error) {
-    CXStringT text;
-    text.Format(kSearchFailed, error.GetText().c_str());
-    AfxMessageBox(text.c_str(), MB_ICONERROR);
+    fail(error.GetText());
   } catch (const CMachineException& error) {
-    CXStringT text;
-    text.Format(kSearchFailed, error.GetText().c_str());
-    AfxMessageBox(text.c_str(), MB_ICONERROR);
+    fail(error.GetText());
+  } catch (const std::system_error& error) {
+    GetAppLog().Printf(u"搜股线程无法启动: %S\r\n", error.what());
+    fail(kWorkerRefused);
   }
-  m_bSearchRunning = false;
-  if (started) showProgress(false);
   return 1;
 }
 

@@ -611,11 +611,12 @@ QJsonObject PopularityJson(CStock_RQPM_Dialog& dialog) {
 }
 
 // A quote row of a home-page list: the stock, its price and the day's volume.
-QJsonObject QuoteRowJson(const tag_REALTIME_STRUCT* quote) {
-  if (quote == nullptr) return QJsonObject{{"id", -1}};
-  return QJsonObject{{"id", quote->m_StockID},
-                     {"price", static_cast<double>(quote->m_fNewPrice)},
-                     {"volume", static_cast<double>(quote->m_fVolume)}};
+QJsonObject QuoteRowJson(const CHomePageBKJCResposibleStockListRow& row) {
+  if (row.m_pRealTime == nullptr) return QJsonObject{{"id", -1}};
+  const tag_REALTIME_STRUCT quote = row.CopyQuote();
+  return QJsonObject{{"id", row.m_nStockID},
+                     {"price", static_cast<double>(quote.m_fNewPrice)},
+                     {"volume", static_cast<double>(quote.m_fVolume)}};
 }
 
 // The home page's watch list: its rows, the empty list's 添加自选 button and the manager
@@ -628,8 +629,7 @@ QJsonObject HomeWatchListJson() {
   if (frame == nullptr || frame->m_watchList.GetSafeHwnd() == 0) return out;
   CHomePageCustomStockListWnd& pane = frame->m_watchList;
   out = SpecialListJson(pane.m_list, [](CSpecialListRowBase* row) {
-    auto* r = static_cast<CHomePageBKJCResposibleStockListRow*>(row);
-    return QuoteRowJson(r->m_pRealTime);
+    return QuoteRowJson(*static_cast<CHomePageBKJCResposibleStockListRow*>(row));
   });
   CDFCFStyleIconTextButton& add = pane.m_list.m_addButton;
   if (add.GetSafeHwnd() != 0 && add.IsWindowVisible()) out["add_button"] = WindowRect(&add);
@@ -720,7 +720,7 @@ QJsonObject HomePageJson() {
   out["sector_tabs"] = HomeTabsJson(frame->m_sectorMonitor.m_paneManager);
   if (frame->m_sectorStocks.GetSafeHwnd() != 0) {
     QJsonObject stocks = SpecialListJson(frame->m_sectorStocks, [](CSpecialListRowBase* row) {
-      return QuoteRowJson(static_cast<CHomePageBKJCResposibleStockListRow*>(row)->m_pRealTime);
+      return QuoteRowJson(*static_cast<CHomePageBKJCResposibleStockListRow*>(row));
     });
     stocks["board"] = frame->m_sectorStocks.m_nBoardID;
     out["sector_stocks"] = stocks;

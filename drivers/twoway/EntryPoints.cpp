@@ -143,20 +143,10 @@ void RequestMin5(int stockId, uint64_t session) {
 bool NearZero(float value) { return std::fabs(value) < 0.000001f; }
 
 void StoreOrderBook(int stockId, const tag_REALTIME_STRUCT& reply) {
-  CRealtimeMemoryDb::RecordPtr stored = CRealtimeMemoryDb::GetRealTime(stockId);
-  tag_REALTIME_STRUCT copy;
-  {
-    auto lock = CRealtimeMemoryDb::ReadLock();
-    copy = *stored;
-  }
-  std::copy(std::begin(reply.m_fBuyPrice), std::end(reply.m_fBuyPrice), copy.m_fBuyPrice);
-  std::copy(std::begin(reply.m_fBuyVolume), std::end(reply.m_fBuyVolume), copy.m_fBuyVolume);
-  std::copy(std::begin(reply.m_fSellPrice), std::end(reply.m_fSellPrice), copy.m_fSellPrice);
-  std::copy(std::begin(reply.m_fSellVolume), std::end(reply.m_fSellVolume), copy.m_fSellVolume);
-  // The pair of floats directly before the float shares: outer and inner volume.
-  copy.m_fWaiPan = reply.m_fWaiPan;
-  copy.m_fNeiPan = reply.m_fNeiPan;
-  CRealtimeMemoryDb::AddSingleRecord(copy);
+  // Only the book and the pair of floats directly before the float shares (outer and inner
+  // volume) are written, under one lock: a copy of the whole record written back would put
+  // an older price and volume over a quote merged since it was taken.
+  CRealtimeMemoryDb::UpdateOrderBook(stockId, reply);
   TwinfeedSink().UpdateDUVWeiTuoPan(stockId);
 }
 

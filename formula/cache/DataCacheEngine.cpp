@@ -199,26 +199,30 @@ bool CDataCacheEngine::UpdatePK(int id, tag_KLINE_STRUCT& series) {
   return answer;
 }
 
-bool CDataCacheEngine::UpdateKLDays(int id, tag_KLINE_STRUCT::BaseVector& bars) {
+bool CDataCacheEngine::UpdateKLDays(int id, tag_KLINE_STRUCT::BaseVector& bars, bool* written) {
   CachePtr cache = Find(id);
   if (cache == nullptr) {
-    CStockDbKL::SaveDay(id, bars);
+    if (!CStockDbKL::SaveDay(id, bars) && written != nullptr) *written = false;
     return false;
   }
-  const bool answer = cache->UpdateDay(bars, false);
+  // The store takes (and writes) the bars here, so that a failed write is known; the cache
+  // then goes on as with bars already stored.
+  if (!CKLMemoryDb::UpdateKLineDays(id, bars, false, written)) return false;
+  const bool answer = cache->UpdateDay(bars, true);
   if (answer) UpdateIndexIfNeed(id);
   return answer;
 }
 
-bool CDataCacheEngine::UpdateKLMins(int id, tag_KLINE_STRUCT::BaseVector& bars) {
+bool CDataCacheEngine::UpdateKLMins(int id, tag_KLINE_STRUCT::BaseVector& bars, bool* written) {
   CachePtr cache = Find(id);
   if (cache == nullptr) {
     // Writing the delivery alone would drop the file's older history: merge it first.
     CStockDbKL::MergeMinFile(id, bars);
-    CStockDbKL::SaveMin(id, bars);
+    if (!CStockDbKL::SaveMin(id, bars) && written != nullptr) *written = false;
     return false;
   }
-  const bool answer = cache->Update5Min(bars, false);
+  if (!CKLMemoryDb::UpdateKLineMins(id, bars, false, written)) return false;
+  const bool answer = cache->Update5Min(bars, true);
   if (answer) UpdateIndexIfNeed(id);
   return answer;
 }

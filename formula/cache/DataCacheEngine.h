@@ -59,8 +59,11 @@ class RECKONER_EXPORT CDataCacheEngine {
   static void UpdateMarket(std::vector<tag_STOCK_MARKET_STRUCT>& records);
   static void UpdateRealTime(std::vector<tag_REALTIME_STRUCT>& records);
   static bool UpdatePK(int id, tag_KLINE_STRUCT& series);
-  static bool UpdateKLDays(int id, tag_KLINE_STRUCT::BaseVector& bars);
-  static bool UpdateKLMins(int id, tag_KLINE_STRUCT::BaseVector& bars);
+  // Day and 5-minute bars: into the stock's cache and the K-line store, or without a cache
+  // only into the stock's file; true when a cache took them. `written`, when given, is
+  // cleared when the stock's file could not be written.
+  static bool UpdateKLDays(int id, tag_KLINE_STRUCT::BaseVector& bars, bool* written = nullptr);
+  static bool UpdateKLMins(int id, tag_KLINE_STRUCT::BaseVector& bars, bool* written = nullptr);
   static void UpdateFinance(std::vector<tag_DUV_FINANCE_STRUCT>& records);
   static bool UpdatePower(std::vector<tag_POWERSTRUCT>& records);
   static void FormulaModified(int formulaId);

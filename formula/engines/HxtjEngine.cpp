@@ -9,7 +9,6 @@
 #include "formula/runtime/FormulaRunner.h"
 #include "formula/runtime/HxtjSearchEngine.h"
 #include "store/classify/StockClassify.h"
-#include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/klstore/KLMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
 
@@ -20,16 +19,21 @@ void OrderSafeVector::Sort() { std::stable_sort(m_values.begin(), m_values.end()
 // ---- CHxtjResult
 
 void CHxtjResult::CalcResult(const tag_ZBHXTJ_LIBRARY_STRUCT& def) {
+  CalcResult(def, CFormulaSnapshot::Take({{def._FormulaId, def._FormulaName}}));
+}
+
+void CHxtjResult::CalcResult(const tag_ZBHXTJ_LIBRARY_STRUCT& def,
+                             const std::shared_ptr<const CFormulaSnapshot>& snapshot) {
   m_records.clear();
   const engine_detail::CSearchDataRelease release(m_stockId);
   const CKLMemoryDb::SeriesPtr series = engine_detail::SearchSeries(m_stockId, def._KLineType, def._IsUsePower);
-  const tag_STOCK_FORMULALIBRARY_STRUCT* formula = CFormulaLibraryMemoryDb::GetRecordByID(def._FormulaId);
-  if (formula == nullptr || formula->_IsDirectory) {
-    engine_detail::ThrowFormulaDeleted<CHxtjEngineException>(def._FormulaName);
-  }
-  const std::vector<double> values = CheckFormulaParameterValid(formula, def);
+  // A formula deleted, or one whose id went to another formula, is gone for the statistic.
+  const CFormulaSnapshot::Formula* kept =
+      snapshot != nullptr ? snapshot->Find(def._FormulaId, def._FormulaName) : nullptr;
+  if (kept == nullptr) engine_detail::ThrowFormulaDeleted<CHxtjEngineException>(def._FormulaName);
+  const std::vector<double> values = CheckFormulaParameterValid(&kept->Record, def);
   const std::shared_ptr<CFormulaResult> result =
-      RunFormula(def._FormulaId, static_cast<KLINE_TYPE>(def._KLineType), *series, &values);
+      RunFormula(snapshot, *kept, static_cast<KLINE_TYPE>(def._KLineType), *series, &values);
   if (result == nullptr) return;
   const size_t lineBars = result->GetOutputLineCount() > 0 ? result->GetLineResult(0).Runners.size() : 0;
   const size_t count = std::min(lineBars, series->m_BaseVector.size());
@@ -65,6 +69,7 @@ double CHxtjResult::GetVariableValue(const tag_COMPAREDATA_STRUCT& operand, cons
 
 void CHxtjEngine::LoadResultVector(const tag_ZBHXTJ_LIBRARY_STRUCT& def) {
   m_results.clear();
+  m_snapshot = CFormulaSnapshot::Take({{def._FormulaId, def._FormulaName}});
   std::set<int> ids;
   for (const int32_t type : def._StockTypes) {
     std::vector<CMarketMemoryDb::RecordPtr> records;

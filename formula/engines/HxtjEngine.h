@@ -10,18 +10,22 @@
 // every element of GetResultVector() in order; OrganizeResult(def); Final(def). Then the
 // caller sets the definition's calculation time and stores it.
 //
-// Threading: the engine works on the caller's thread and takes no lock. Final writes into
+// Threading: the engine works on the caller's thread and takes no lock. The results may
+// be computed on other threads than the UI thread: they read the formula from the
+// snapshot LoadResultVector took, never the library. Final writes into
 // the definition it is given: formula runs on other threads read the library's definitions
 // through HXTJDATA, so a run works on a copy of the definition and hands the finished copy
 // to CHXTJMemoryDb::AddOrReplaceRecord, which never changes a definition a reader holds.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "common/AdvDateTime.h"
 #include "formula/engines/EngineException.h"
+#include "formula/runtime/FormulaSnapshot.h"
 #include "reckoner_export.h"
 #include "store/formulalib/FormulaRecord.h"
 #include "store/kline/KLineRecord.h"
@@ -61,8 +65,11 @@ class RECKONER_EXPORT CHxtjResult {
   // Runs the definition's formula over the stock's series of the definition's period and
   // keeps one record per bar: the bar's time, whether the operand is valid there and its
   // value (0 where not valid). The stock's search-cache entry is released on every path.
-  // May throw CHxtjEngineException (formula deleted, parameters changed).
+  // May throw CHxtjEngineException (formula deleted, parameters changed). The formula
+  // comes from `snapshot` (that of CHxtjEngine::LoadResultVector); the first form takes a
+  // snapshot of the library on the spot (on the UI thread).
   void CalcResult(const tag_ZBHXTJ_LIBRARY_STRUCT& def);
+  void CalcResult(const tag_ZBHXTJ_LIBRARY_STRUCT& def, const std::shared_ptr<const CFormulaSnapshot>& snapshot);
   // The definition's parameter values by INPUT number, checked as a strategy condition's.
   std::vector<double> CheckFormulaParameterValid(const tag_STOCK_FORMULALIBRARY_STRUCT* formula,
                                                  const tag_ZBHXTJ_LIBRARY_STRUCT& def) const;
@@ -87,9 +94,12 @@ class RECKONER_EXPORT CHxtjEngine {
   ~CHxtjEngine() = default;
 
   // Replaces the results with one empty result per stock of the definition's set (its
-  // stock types and custom board directories), ascending by stock id, each stock once.
+  // stock types and custom board directories), ascending by stock id, each stock once,
+  // and takes the snapshot of the definition's formula that the results are computed
+  // with. On the UI thread: the stores and libraries it reads change there.
   void LoadResultVector(const tag_ZBHXTJ_LIBRARY_STRUCT& def);
   std::vector<CHxtjResult>& GetResultVector() { return m_results; }
+  const std::shared_ptr<const CFormulaSnapshot>& GetSnapshot() const { return m_snapshot; }
 
   // Groups the valid values of all results by the period that holds their time. A value
   // that is not a number (NaN) has no place in an order and counts as no value.
@@ -115,5 +125,6 @@ class RECKONER_EXPORT CHxtjEngine {
                          std::vector<tag_ZBHXTJ_RECORD_STRUCT>& out);
 
   std::vector<CHxtjResult> m_results;
+  std::shared_ptr<const CFormulaSnapshot> m_snapshot;
   std::map<CAdvDateTime, OrderSafeVector> m_values;
 };

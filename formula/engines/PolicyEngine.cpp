@@ -16,7 +16,6 @@
 #include "formula/runtime/FormulaResult.h"
 #include "formula/runtime/FormulaRunner.h"
 #include "store/classify/StockClassify.h"
-#include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/klstore/KLMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/selection/SearchResultMemoryDb.h"
@@ -71,12 +70,26 @@ void CPolicyEngine::GetPolicyDataVector(std::vector<CPolicyData>& list) const {
   }
 }
 
+void CPolicyEngine::Prepare() {
+  m_stocks.clear();
+  m_groups.clear();
+  GetPolicyDataVector(m_stocks);
+  if (m_policy != nullptr) m_groups = m_policy->_Groups;
+  m_snapshot = CFormulaSnapshot::Take(CPolicyData::FormulasOf(m_groups));
+  m_prepared = true;
+}
+
 std::vector<int> CPolicyEngine::MatchAll(unsigned threadCount, const std::atomic<bool>* stop,
                                         std::atomic<size_t>* done) const {
-  std::vector<CPolicyData> list;
-  GetPolicyDataVector(list);
+  if (!m_prepared) {
+    CPolicyEngine prepared(*this);
+    prepared.Prepare();
+    return prepared.MatchAll(threadCount, stop, done);
+  }
+  const std::vector<CPolicyData>& list = m_stocks;
   if (list.empty()) return {};
-  const std::vector<tag_GROUP_CONDITION_STRUCT>& groups = m_policy->_Groups;
+  const std::vector<tag_GROUP_CONDITION_STRUCT>& groups = m_groups;
+  const std::shared_ptr<const CFormulaSnapshot>& snapshot = m_snapshot;
   if (threadCount == 0) threadCount = UsableCores();
   threadCount = static_cast<unsigned>(std::min<size_t>(threadCount, list.size()));
 
@@ -93,7 +106,7 @@ std::vector<int> CPolicyEngine::MatchAll(unsigned threadCount, const std::atomic
       const size_t i = next.fetch_add(1);
       if (i >= list.size() || i > failedAt.load()) return;
       try {
-        if (list[i].IsMatch(groups)) found[worker].push_back(list[i].GetStockID());
+        if (list[i].IsMatch(groups, snapshot)) found[worker].push_back(list[i].GetStockID());
       } catch (...) {
         std::lock_guard<std::mutex> guard(errorLock);
         if (i < failedAt.load()) {
@@ -125,7 +138,22 @@ std::vector<int> CPolicyEngine::MatchAll(unsigned threadCount, const std::atomic
 
 // ---- CPolicyData
 
+std::vector<CFormulaSnapshot::Reference> CPolicyData::FormulasOf(const std::vector<tag_GROUP_CONDITION_STRUCT>& groups) {
+  std::vector<CFormulaSnapshot::Reference> formulas;
+  for (const tag_GROUP_CONDITION_STRUCT& group : groups) {
+    for (const tag_SEARCH_FORMULA_STRUCT& condition : group._Conditions) {
+      formulas.push_back({condition._FormulaId, condition._FormulaName});
+    }
+  }
+  return formulas;
+}
+
 bool CPolicyData::IsMatch(const std::vector<tag_GROUP_CONDITION_STRUCT>& groups) const {
+  return IsMatch(groups, CFormulaSnapshot::Take(FormulasOf(groups)));
+}
+
+bool CPolicyData::IsMatch(const std::vector<tag_GROUP_CONDITION_STRUCT>& groups,
+                          const std::shared_ptr<const CFormulaSnapshot>& snapshot) const {
   const engine_detail::CSearchDataRelease release(m_stockId);
   bool matched = false;
   for (const tag_GROUP_CONDITION_STRUCT& group : groups) {
@@ -135,13 +163,14 @@ bool CPolicyData::IsMatch(const std::vector<tag_GROUP_CONDITION_STRUCT>& groups)
       CKLMemoryDb::GetArrayRecordForSearch(m_stockId);
       const CKLMemoryDb::SeriesPtr series =
           engine_detail::SearchSeries(m_stockId, condition._KLineType, group._IsUsePower);
-      const tag_STOCK_FORMULALIBRARY_STRUCT* formula = CFormulaLibraryMemoryDb::GetRecordByID(condition._FormulaId);
-      if (formula == nullptr || formula->_IsDirectory) {
-        engine_detail::ThrowFormulaDeleted<CPolicyEngineException>(condition._FormulaName);
-      }
+      // A formula deleted, or one whose id went to another formula, is gone for the strategy.
+      const CFormulaSnapshot::Formula* kept =
+          snapshot != nullptr ? snapshot->Find(condition._FormulaId, condition._FormulaName) : nullptr;
+      if (kept == nullptr) engine_detail::ThrowFormulaDeleted<CPolicyEngineException>(condition._FormulaName);
+      const tag_STOCK_FORMULALIBRARY_STRUCT* formula = &kept->Record;
       const std::vector<double> values = CheckFormulaParameterValid(formula, &condition);
       std::shared_ptr<CFormulaResult> result =
-          RunFormula(condition._FormulaId, static_cast<KLINE_TYPE>(condition._KLineType), *series, &values);
+          RunFormula(snapshot, *kept, static_cast<KLINE_TYPE>(condition._KLineType), *series, &values);
       answer = IsFormulaMatch(formula->_FormulaType, result, &condition, *series, group._BackFrom, group._BackTo);
       if ((group._MatchMode == 0 && !answer) || (group._MatchMode == 1 && answer)) break;
     }

@@ -16,8 +16,10 @@
 //
 // Threading: IsMatch works on the caller's thread and touches only its stock's search
 // entry and its own formula results, so different stocks may be tested on different
-// threads at once; MatchAll does that. The formula and strategy libraries must not change
-// while a run goes on.
+// threads at once; MatchAll does that. A run on threads other than the UI thread reads
+// nothing of the libraries and lists the UI thread may change meanwhile: Prepare, on the
+// UI thread, copies what it needs (the stocks of the range, the strategy's groups and a
+// snapshot of the formulas they name, FormulaSnapshot.h) before the run starts.
 #pragma once
 
 #include <atomic>
@@ -26,47 +28,17 @@
 
 #include "common/CompiledFormula.h"
 #include "formula/engines/EngineException.h"
+#include "formula/runtime/FormulaSnapshot.h"
 #include "reckoner_export.h"
 #include "store/formulalib/FormulaRecord.h"
 #include "store/kline/KLineRecord.h"
 #include "store/policy/PolicyRecord.h"
 
 class CFormulaResult;
-class CPolicyData;
 
 // The processor cores this process may run on: how many threads a run over the stocks
 // spreads over.
 RECKONER_EXPORT unsigned UsableCores();
-
-class RECKONER_EXPORT CPolicyEngine {
- public:
-  CPolicyEngine() = default;
-  CPolicyEngine(const CPolicyEngine&) = default;
-  CPolicyEngine& operator=(const CPolicyEngine&) = default;
-  ~CPolicyEngine() = default;
-
-  // Keeps the pointer; the caller owns the record and keeps it alive while it is used.
-  void SetPolicy(tag_POLICY_LIBRARY_STRUCT* record) { m_policy = record; }
-  const tag_POLICY_LIBRARY_STRUCT* GetPolicy() const { return m_policy; }
-
-  // Appends one CPolicyData per stock of the range, ascending by stock id and each stock
-  // once: the selection-result folders, the stock types and the custom board directories
-  // of the strategy. Nothing without a strategy or for a directory. `list` is not cleared.
-  void GetPolicyDataVector(std::vector<CPolicyData>& list) const;
-
-  // The stock ids of the range that match the strategy, ascending: the answer of IsMatch
-  // on every stock in turn, worked on `threadCount` threads (0: one per processor core the
-  // process may run on).
-  // The run ends early when `stop` becomes true (the ids found so far are answered); `done`,
-  // when given, counts the stocks tested so far, for a caller that shows progress. An
-  // exception ends the whole run and is raised here: the one the stock first in the range
-  // order raised, as a run on one thread would.
-  std::vector<int> MatchAll(unsigned threadCount = 0, const std::atomic<bool>* stop = nullptr,
-                            std::atomic<size_t>* done = nullptr) const;
-
- private:
-  tag_POLICY_LIBRARY_STRUCT* m_policy = nullptr;
-};
 
 class RECKONER_EXPORT CPolicyData {
  public:
@@ -81,8 +53,14 @@ class RECKONER_EXPORT CPolicyData {
   // The strategy's answer for this stock: every group that holds a condition must hold. A
   // group's answer is that of its last condition tested: a logic-0 group stops at the first
   // condition that fails, a logic-1 group at the first that holds. Groups after one that
-  // fails are not tested. False without groups. May throw CPolicyEngineException.
+  // fails are not tested. False without groups. May throw CPolicyEngineException. The
+  // formulas come from `snapshot`; the first form takes one of the library on the spot
+  // (on the UI thread).
   bool IsMatch(const std::vector<tag_GROUP_CONDITION_STRUCT>& groups) const;
+  bool IsMatch(const std::vector<tag_GROUP_CONDITION_STRUCT>& groups,
+               const std::shared_ptr<const CFormulaSnapshot>& snapshot) const;
+  // The formulas the conditions of `groups` name, for CFormulaSnapshot::Take.
+  static std::vector<CFormulaSnapshot::Reference> FormulasOf(const std::vector<tag_GROUP_CONDITION_STRUCT>& groups);
 
   // The condition's parameter values by INPUT number (the vector only grows, new places
   // 0.0). Raises for a parameter the formula no longer has (or has as a plain variable),
@@ -112,4 +90,48 @@ class RECKONER_EXPORT CPolicyData {
   bool IsKeepOrHold(const CFormulaResult& result, int bar, const tag_SEARCH_FORMULA_STRUCT& condition, bool keep) const;
 
   int m_stockId = -1;
+};
+
+class RECKONER_EXPORT CPolicyEngine {
+ public:
+  CPolicyEngine() = default;
+  CPolicyEngine(const CPolicyEngine&) = default;
+  CPolicyEngine& operator=(const CPolicyEngine&) = default;
+  ~CPolicyEngine() = default;
+
+  // Keeps the pointer; the caller owns the record and keeps it alive while it is used.
+  void SetPolicy(tag_POLICY_LIBRARY_STRUCT* record) {
+    m_policy = record;
+    m_prepared = false;
+  }
+  const tag_POLICY_LIBRARY_STRUCT* GetPolicy() const { return m_policy; }
+
+  // On the UI thread, before a run that goes on on other threads: the stocks of the range
+  // (GetPolicyDataVector), a copy of the strategy's groups and the snapshot of the formulas
+  // they name, which MatchAll then reads alone.
+  void Prepare();
+  const std::vector<CPolicyData>& GetPreparedStocks() const { return m_stocks; }
+
+  // Appends one CPolicyData per stock of the range, ascending by stock id and each stock
+  // once: the selection-result folders, the stock types and the custom board directories
+  // of the strategy. Nothing without a strategy or for a directory. `list` is not cleared.
+  void GetPolicyDataVector(std::vector<CPolicyData>& list) const;
+
+  // The stock ids of the range that match the strategy, ascending: the answer of IsMatch
+  // on every stock in turn, worked on `threadCount` threads (0: one per processor core the
+  // process may run on), over what Prepare copied (an engine not prepared prepares a copy
+  // of itself first, on the caller's thread).
+  // The run ends early when `stop` becomes true (the ids found so far are answered); `done`,
+  // when given, counts the stocks tested so far, for a caller that shows progress. An
+  // exception ends the whole run and is raised here: the one the stock first in the range
+  // order raised, as a run on one thread would.
+  std::vector<int> MatchAll(unsigned threadCount = 0, const std::atomic<bool>* stop = nullptr,
+                            std::atomic<size_t>* done = nullptr) const;
+
+ private:
+  tag_POLICY_LIBRARY_STRUCT* m_policy = nullptr;
+  bool m_prepared = false;
+  std::vector<CPolicyData> m_stocks;
+  std::vector<tag_GROUP_CONDITION_STRUCT> m_groups;
+  std::shared_ptr<const CFormulaSnapshot> m_snapshot;
 };

@@ -14,6 +14,7 @@ CBeCallFormulaManager& CBeCallFormulaManager::operator=(const CBeCallFormulaMana
   if (this == &other) return *this;
   DeleteSlots();
   KType = other.KType;
+  Snapshot = other.Snapshot;
   m_slots.reserve(other.m_slots.size());
   for (const CalledFormulaSlot* slot : other.m_slots) m_slots.push_back(new CalledFormulaSlot(*slot));
   return *this;
@@ -128,7 +129,7 @@ void CFormulaResult::InitializeForAllPeriod(KLINE_TYPE type, int barCount, int o
   if (m_explains.size() > periods) m_explains.resize(periods);
   m_axisLines = axisLines;
   m_hxtjEngines.resize(texts.size());
-  for (size_t i = 0; i < texts.size(); ++i) m_hxtjEngines[i].Initialize(texts[i]);
+  for (size_t i = 0; i < texts.size(); ++i) m_hxtjEngines[i].Initialize(texts[i], m_calls.Snapshot.get());
   if (periods > 0 && periods <= m_explains.size() && m_explains[periods - 1] != nullptr) {
     m_explains[periods - 1] = std::make_shared<ExplainContainer>();
   }

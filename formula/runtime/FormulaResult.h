@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/SafeAllocator.h"
@@ -32,6 +33,7 @@
 
 class CDC;
 class CFormulaProgram;
+class CFormulaSnapshot;
 class FormulaRunner;
 class CFormulaResult;
 
@@ -109,6 +111,9 @@ class RECKONER_EXPORT CBeCallFormulaManager {
                    const std::vector<double>& arguments, const CXStringT& output, double& value);
 
   KLINE_TYPE KType = KLINE_TYPE_NONE;
+  // Where the called formulas come from: the snapshot the run was given, or (null) the
+  // formula library.
+  std::shared_ptr<const CFormulaSnapshot> Snapshot;
 
  private:
   std::vector<CalledFormulaSlot*> m_slots;
@@ -188,6 +193,10 @@ class RECKONER_EXPORT CFormulaResult {
     m_runParameters = parameters != nullptr ? *parameters : std::vector<double>();
   }
   const std::vector<double>* GetRunParameters() const { return m_hasRunParameters ? &m_runParameters : nullptr; }
+  // The snapshot a run on other threads than the UI thread reads its called formulas and
+  // statistics from (null: the libraries themselves, read on the UI thread).
+  void SetFormulaSnapshot(std::shared_ptr<const CFormulaSnapshot> snapshot) { m_calls.Snapshot = std::move(snapshot); }
+  const std::shared_ptr<const CFormulaSnapshot>& GetFormulaSnapshot() const { return m_calls.Snapshot; }
 
   // ---- Operations.
   // Sizes the result for a run over `periodCount` periods of a series of `barCount` bars.

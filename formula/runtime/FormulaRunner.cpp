@@ -10,6 +10,7 @@
 
 #include "formula/compiler/CalledFormulaLibrary.h"
 #include "formula/runtime/BarMarks.h"
+#include "formula/runtime/FormulaSnapshot.h"
 #include "formula/runtime/MachineState.h"
 #include "store/setting/SystemSetting.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
@@ -91,6 +92,8 @@ size_t LevelCount(const tag_KLINE_STRUCT& series, const REFERENCE_RECORDS& recor
 }
 
 bool CalledFormulasCurrent(CBeCallFormulaManager& calls) {
+  // A snapshot never changes: what was loaded from it is what it holds.
+  if (calls.Snapshot != nullptr) return true;
   for (size_t k = 0; k < calls.SlotCount(); ++k) {
     const CalledFormulaSlot& slot = calls.Slot(k);
     if (!slot.Loaded) continue;
@@ -125,6 +128,13 @@ void FailedRun(const tag_STOCK_FORMULALIBRARY_STRUCT& record, tag_KLINE_STRUCT& 
   if (record._FormulaType == FORMULA_TYPE_TRADE) {
     ClearTradeMarks(series, 0, static_cast<int>(series.m_BaseVector.size()));
   }
+}
+
+// The decoded program a snapshot holds; a form that could not be decoded fails the run
+// with the machine's text, as decoding it now would.
+std::shared_ptr<const CFormulaProgram> SnapshotProgram(const CFormulaSnapshot::Formula& formula) {
+  if (formula.Program == nullptr) throw CMachineException::Plain(u"%s", formula.ProgramError);
+  return formula.Program;
 }
 
 }  // namespace
@@ -420,7 +430,9 @@ bool CBeCallFormulaManager::CallFormula(int slotIndex, const CXStringT& name, ta
                                         const std::vector<double>& arguments, const CXStringT& output, double& value) {
   CalledFormulaSlot& slot = Slot(static_cast<size_t>(slotIndex));
   if (!slot.Loaded) {
-    const tag_STOCK_FORMULALIBRARY_STRUCT* record = CCalledFormulaLibrary::FindRecord(name);
+    const CFormulaSnapshot::Formula* kept = Snapshot != nullptr ? Snapshot->FindCalled(name) : nullptr;
+    const tag_STOCK_FORMULALIBRARY_STRUCT* record =
+        Snapshot != nullptr ? (kept != nullptr ? &kept->Record : nullptr) : CCalledFormulaLibrary::FindRecord(name);
     if (record == nullptr) throw CMachineException::Plain(u"引用的公式<%s>不存在，可能已经被删除", name);
     if (record->_FormulaType != FORMULA_TYPE_INDICATOR) {
       throw CMachineException::Plain(u"公式<%s>不属于技术指标分析类型，不允许被调用！", name);
@@ -428,10 +440,11 @@ bool CBeCallFormulaManager::CallFormula(int slotIndex, const CXStringT& name, ta
     slot.Key = CallKey(name);
     slot.RecordId = record->_Id;
     if (OnChain(slot.Key)) throw CMachineException::Plain(u"运行时错误：公式<%s>被循环调用，拒绝运行！", name);
-    slot.Program = GetFormulaProgram(*record);
+    slot.Program = kept != nullptr ? SnapshotProgram(*kept) : GetFormulaProgram(*record);
     std::copy(std::begin(record->_PeriodEnabled), std::end(record->_PeriodEnabled), slot.PeriodEnabled.begin());
     slot.LastComputedBar = -1;
     slot.Result = std::make_shared<CFormulaResult>();
+    slot.Result->SetFormulaSnapshot(Snapshot);
     slot.Loaded = true;
   }
   if (slot.Runner == nullptr) slot.Runner = std::make_unique<FormulaRunner>();
@@ -470,16 +483,21 @@ void CallFormulaBuiltin(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& ins
 
 // ---- Run entries
 
-std::shared_ptr<CFormulaResult> RunFormula(int formulaId, KLINE_TYPE type, tag_KLINE_STRUCT& series,
-                                           const std::vector<double>* parameters) {
-  const tag_STOCK_FORMULALIBRARY_STRUCT* record = CFormulaLibraryMemoryDb::GetRecordByID(formulaId);
-  if (record == nullptr || record->_IsDirectory) return nullptr;
+namespace {
+
+// A full run of `record` over the series, its program given by `programOf` (which may
+// throw CMachineException, recorded in the result as any failure of the run).
+template <class ProgramOf>
+std::shared_ptr<CFormulaResult> RunRecord(const tag_STOCK_FORMULALIBRARY_STRUCT& record, ProgramOf programOf,
+                                          std::shared_ptr<const CFormulaSnapshot> snapshot, KLINE_TYPE type,
+                                          tag_KLINE_STRUCT& series, const std::vector<double>* parameters) {
   auto result = std::make_shared<CFormulaResult>();
-  result->SetFormulaID(formulaId);
-  result->SetFormulaName(record->_Name);
+  result->SetFormulaID(record._Id);
+  result->SetFormulaName(record._Name);
   result->SetRunParameters(parameters);
+  result->SetFormulaSnapshot(std::move(snapshot));
   try {
-    const std::shared_ptr<const CFormulaProgram> program = GetFormulaProgram(*record);
+    const std::shared_ptr<const CFormulaProgram> program = programOf();
     // The parameter defaults by INPUT number, copied: the record may change or go.
     const MACHINE_TYPE& machine = program->Machine();
     std::vector<double>& defaults = result->GetInitValVector();
@@ -492,15 +510,32 @@ std::shared_ptr<CFormulaResult> RunFormula(int formulaId, KLINE_TYPE type, tag_K
     } else {
       FormulaRunner runner;
       runner.SetRecordsOptional(true);
-      const CXStringT key = CallKey(record->_Name);
+      const CXStringT key = CallKey(record._Name);
       ChainGuard guard(key);
-      runner.Run(type, program, record->_PeriodEnabled, series, 0, static_cast<int>(series.m_BaseVector.size()), result,
+      runner.Run(type, program, record._PeriodEnabled, series, 0, static_cast<int>(series.m_BaseVector.size()), result,
                  0, parameters);
     }
   } catch (const CMachineException& error) {
-    FailedRun(*record, series, *result, error);
+    FailedRun(record, series, *result, error);
   }
   return result;
+}
+
+}  // namespace
+
+std::shared_ptr<CFormulaResult> RunFormula(int formulaId, KLINE_TYPE type, tag_KLINE_STRUCT& series,
+                                           const std::vector<double>* parameters) {
+  const tag_STOCK_FORMULALIBRARY_STRUCT* record = CFormulaLibraryMemoryDb::GetRecordByID(formulaId);
+  if (record == nullptr || record->_IsDirectory) return nullptr;
+  return RunRecord(
+      *record, [record] { return GetFormulaProgram(*record); }, nullptr, type, series, parameters);
+}
+
+std::shared_ptr<CFormulaResult> RunFormula(const std::shared_ptr<const CFormulaSnapshot>& snapshot,
+                                           const CFormulaSnapshot::Formula& formula, KLINE_TYPE type,
+                                           tag_KLINE_STRUCT& series, const std::vector<double>* parameters) {
+  return RunRecord(
+      formula.Record, [&formula] { return SnapshotProgram(formula); }, snapshot, type, series, parameters);
 }
 
 std::shared_ptr<CFormulaResult> RunFormulaLastBar(KLINE_TYPE type, tag_KLINE_STRUCT& series,

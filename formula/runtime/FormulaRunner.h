@@ -12,7 +12,8 @@
 // different results may go on at the same time. A run reads the bars of its series and a
 // trading formula's run writes its trade marks into them, so a caller that shares the
 // series with the K-line store holds that store's lock as the store asks. The formula
-// library is read without a lock, as its own rules allow.
+// library is read without a lock, as its own rules allow: on the UI thread, which alone
+// changes it; a run on another thread reads a snapshot of it instead.
 #pragma once
 
 #include <array>
@@ -24,6 +25,7 @@
 #include "common/XString.h"
 #include "formula/runtime/FormulaProgram.h"
 #include "formula/runtime/FormulaResult.h"
+#include "formula/runtime/FormulaSnapshot.h"
 #include "reckoner_export.h"
 #include "store/formulalib/FormulaRecord.h"
 #include "store/kline/KLineRecord.h"
@@ -106,6 +108,13 @@ void CallFormulaBuiltin(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& ins
 // program runs by blocks and its result keeps no call-site records (screening and a chart's
 // first run read only the lines); the first RunFormulaLastBar on it runs in full, with them.
 RECKONER_EXPORT std::shared_ptr<CFormulaResult> RunFormula(int formulaId, KLINE_TYPE type, tag_KLINE_STRUCT& series,
+                                                           const std::vector<double>* parameters = nullptr);
+// The same over a formula of a snapshot (FormulaSnapshot.h): the run, and the formulas and
+// statistics it calls, read the snapshot only, so it may go on on any thread while the
+// libraries change.
+RECKONER_EXPORT std::shared_ptr<CFormulaResult> RunFormula(const std::shared_ptr<const CFormulaSnapshot>& snapshot,
+                                                           const CFormulaSnapshot::Formula& formula, KLINE_TYPE type,
+                                                           tag_KLINE_STRUCT& series,
                                                            const std::vector<double>* parameters = nullptr);
 
 // Recomputes the newest bar of `result` (a result of RunFormula over the same series, which

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formula/runtime/FormulaSnapshot.h"
 #include "formula/runtime/PeriodKeys.h"
 #include "store/stat/HXTJMemoryDb.h"
 #include "store/timeaxis/KFruZidido.h"
@@ -105,12 +106,12 @@ CAdvDateTime BuildEndTime(int period, CAdvDateTime t) {
   }
 }
 
-void CHxtjSearchEngine::Initialize(const CXStringT& name) {
+void CHxtjSearchEngine::Initialize(const CXStringT& name, const CFormulaSnapshot* snapshot) {
   m_name = name;
   for (char16_t& c : m_name) {
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
   }
-  m_definition = CHXTJMemoryDb::GetRecord(m_name);
+  m_definition = snapshot != nullptr ? snapshot->FindStatistic(m_name) : CHXTJMemoryDb::GetRecord(m_name);
   m_scan = 0;
   m_lastValid = -1;
 }

@@ -16,11 +16,13 @@
 // that period carries. 0 (tick) and unknown periods give t unchanged.
 RECKONER_EXPORT CAdvDateTime BuildEndTime(int period, CAdvDateTime t);
 
+class CFormulaSnapshot;
+
 class RECKONER_EXPORT CHxtjSearchEngine {
  public:
-  // Takes the name upper-cased, looks the definition up in the statistics library and
-  // starts the scan afresh.
-  void Initialize(const CXStringT& name);
+  // Takes the name upper-cased, looks the definition up in the statistics library (in the
+  // run's snapshot, when it has one) and starts the scan afresh.
+  void Initialize(const CXStringT& name, const CFormulaSnapshot* snapshot = nullptr);
   // (valid, value) of the statistic for the bar: the record of the bar's period key in the
   // series of the longer of the chart's and the statistic's period.
   std::pair<bool, double> GetValue(int chartPeriod, CAdvDateTime barTime);

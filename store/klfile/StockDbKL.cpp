@@ -74,14 +74,14 @@ CXStringT CStockDbKL::MakeFilePath(int32_t stockId, const char16_t* subfolder, c
   return GetModuleDirectory() + u"/Data/" + subfolder + u"/" + name;
 }
 
-void CStockDbKL::SaveDay(int32_t stockId, BaseVector& bars) { MergeDayFile(stockId, bars); }
+bool CStockDbKL::SaveDay(int32_t stockId, BaseVector& bars) { return MergeDayFile(stockId, bars); }
 
-void CStockDbKL::MergeDayFile(int32_t stockId, BaseVector& bars) {
+bool CStockDbKL::MergeDayFile(int32_t stockId, BaseVector& bars) {
   std::lock_guard<CShareSection> guard(klfile_detail::FileLock());
   const CXStringT path = DayPath(stockId);
   Bars old;
   if (ReadBars(path, old)) MergeDayBars(old, bars);
-  SaveDatFile(path, bars);
+  return SaveDatFile(path, bars);
 }
 
 void CStockDbKL::MergeMinFile(int32_t stockId, BaseVector& bars) {
@@ -92,9 +92,9 @@ void CStockDbKL::MergeMinFile(int32_t stockId, BaseVector& bars) {
   bars.swap(history.m_BaseVector);
 }
 
-void CStockDbKL::SaveMin(int32_t stockId, const BaseVector& bars) {
+bool CStockDbKL::SaveMin(int32_t stockId, const BaseVector& bars) {
   std::lock_guard<CShareSection> guard(klfile_detail::FileLock());
-  SaveDatFile(MinPath(stockId), bars);
+  return SaveDatFile(MinPath(stockId), bars);
 }
 
 bool CStockDbKL::SavePK(int32_t stockId, const tag_KLINE_STRUCT& series) {

@@ -10,8 +10,9 @@
 // Each file is framed as every flat file is: the CRC-32 of the payload, then the payload.
 // A bar stores the first twelve fields of its record; one read back has the defaults of
 // the others. The three folders must exist (the program creates them at start); without
-// them nothing is read or written. Nothing here reports a failure: a missing, short or
-// damaged file reads as no data, and a failed write leaves the previous file whole.
+// them nothing is read or written. A missing, short or damaged file reads as no data; a
+// failed write leaves the previous file whole and is answered false, for a caller that
+// tells the user (the history download counts such stocks as failed).
 //
 // Threading: any thread. The read-merge-write of a stock's day or 5-minute file holds the
 // files' lock, so that two deliveries at once cannot drop each other's bars; the lock is
@@ -30,10 +31,10 @@ class DATAVAULT_EXPORT CStockDbKL {
 
   // Merges `bars` into the stock's day file (MergeDayFile) and writes it; `bars` then
   // holds the whole merged series. Without a readable old file the new bars are written
-  // alone.
-  static void SaveDay(int32_t stockId, BaseVector& bars);
-  // Writes `bars` as the stock's whole 5-minute file.
-  static void SaveMin(int32_t stockId, const BaseVector& bars);
+  // alone. False when the file could not be written.
+  static bool SaveDay(int32_t stockId, BaseVector& bars);
+  // Writes `bars` as the stock's whole 5-minute file; false when it could not be written.
+  static bool SaveMin(int32_t stockId, const BaseVector& bars);
   // Writes the series' ticks and extensions as the stock's tick file; false when it could
   // not be written.
   static bool SavePK(int32_t stockId, const tag_KLINE_STRUCT& series);
@@ -56,7 +57,7 @@ class DATAVAULT_EXPORT CStockDbKL {
   // GetModuleDirectory() + "/Data/" + subfolder + "/" + "<id>.<extension>".
   static CXStringT MakeFilePath(int32_t stockId, const char16_t* subfolder, const char16_t* extension);
   // The body of SaveDay.
-  static void MergeDayFile(int32_t stockId, BaseVector& bars);
+  static bool MergeDayFile(int32_t stockId, BaseVector& bars);
   // Merges `bars` into the history of the stock's 5-minute file as the K-line store
   // merges 5-minute bars (the file's bars on the last new bar's day give way to the new
   // ones); `bars` then holds the whole series. Writes nothing; without a readable file

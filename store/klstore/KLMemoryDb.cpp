@@ -454,7 +454,7 @@ void CKLMemoryDb::GetStockIDVector(std::vector<int32_t>& stockIds) {
   for (const auto& [stockId, record] : store.chart) stockIds.push_back(stockId);
 }
 
-bool CKLMemoryDb::UpdateKLineDays(int32_t stockId, BaseVector& bars, bool fromFile) {
+bool CKLMemoryDb::UpdateKLineDays(int32_t stockId, BaseVector& bars, bool fromFile, bool* written) {
   if (bars.empty()) return false;
   Store& store = TheStore();
   {
@@ -463,7 +463,7 @@ bool CKLMemoryDb::UpdateKLineDays(int32_t stockId, BaseVector& bars, bool fromFi
   }
   // The file is merged and written without the store's lock; the store then goes on
   // with the file's whole merged series.
-  if (!fromFile) CStockDbKL::SaveDay(stockId, bars);
+  if (!fromFile && !CStockDbKL::SaveDay(stockId, bars) && written != nullptr) *written = false;
 
   Exclusive lock(store.mutex);
   Record& r = Edit(store, stockId);
@@ -476,7 +476,7 @@ bool CKLMemoryDb::UpdateKLineDays(int32_t stockId, BaseVector& bars, bool fromFi
   return true;
 }
 
-bool CKLMemoryDb::UpdateKLineMins(int32_t stockId, const BaseVector& bars, bool fromFile) {
+bool CKLMemoryDb::UpdateKLineMins(int32_t stockId, const BaseVector& bars, bool fromFile, bool* written) {
   if (bars.empty()) return false;
   Store& store = TheStore();
   if (fromFile) {
@@ -505,7 +505,7 @@ bool CKLMemoryDb::UpdateKLineMins(int32_t stockId, const BaseVector& bars, bool 
     MergeMinutes(r, merged, false);
     whole = r.m_spKLine[KLINE_TYPE_MIN5]->m_BaseVector;
   }
-  CStockDbKL::SaveMin(stockId, whole);
+  if (!CStockDbKL::SaveMin(stockId, whole) && written != nullptr) *written = false;
   return true;
 }
 

@@ -78,11 +78,12 @@ class DATAVAULT_EXPORT CKLMemoryDb {
   // saved, and `bars` comes back holding the file's whole merged series; the first such
   // delivery since start replaces the day series by it, later ones merge into it. Then
   // the adjusted day series and week to year are rebuilt. True when the store changed.
-  static bool UpdateKLineDays(int32_t stockId, BaseVector& bars, bool fromFile);
+  // `written`, when given, is cleared when the file could not be written.
+  static bool UpdateKLineDays(int32_t stockId, BaseVector& bars, bool fromFile, bool* written = nullptr);
   // 5-minute bars. From the driver they are first merged with the stock's 5-minute file,
   // so that a delivery never drops the stored history, and the whole merged series is
-  // saved. 15/30/60 minutes are rebuilt. True when the store changed.
-  static bool UpdateKLineMins(int32_t stockId, const BaseVector& bars, bool fromFile);
+  // saved. 15/30/60 minutes are rebuilt. True when the store changed. `written` as above.
+  static bool UpdateKLineMins(int32_t stockId, const BaseVector& bars, bool fromFile, bool* written = nullptr);
   // The day's ticks, merged with those held; the intraday grid and 1 to 60 minutes are
   // rebuilt. Ticks are not saved here (CStockDbKL::SaveAllPK saves them at exit). The
   // caller's series may come back holding the store's previous ticks.

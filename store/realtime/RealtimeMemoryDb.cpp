@@ -584,6 +584,23 @@ CRealtimeMemoryDb::RecordPtr CRealtimeMemoryDb::AddSingleRecord(tag_REALTIME_STR
   return StoreLocked(s, record, false);
 }
 
+CRealtimeMemoryDb::RecordPtr CRealtimeMemoryDb::UpdateOrderBook(int32_t stockId, const tag_REALTIME_STRUCT& book) {
+  GetRealTime(stockId);  // records are never removed: the slot is there below
+  RealtimeState& s = TheStore();
+  const Exclusive lock(s.mutex);
+  Slot* slot = FindSlot(s, stockId);
+  if (slot == nullptr) return nullptr;
+  tag_REALTIME_STRUCT& record = slot->record;
+  std::copy(std::begin(book.m_fBuyPrice), std::end(book.m_fBuyPrice), record.m_fBuyPrice);
+  std::copy(std::begin(book.m_fBuyVolume), std::end(book.m_fBuyVolume), record.m_fBuyVolume);
+  std::copy(std::begin(book.m_fSellPrice), std::end(book.m_fSellPrice), record.m_fSellPrice);
+  std::copy(std::begin(book.m_fSellVolume), std::end(book.m_fSellVolume), record.m_fSellVolume);
+  // No ordering is keyed on these: the record keeps its places.
+  record.m_fWaiPan = book.m_fWaiPan;
+  record.m_fNeiPan = book.m_fNeiPan;
+  return &record;
+}
+
 CRealtimeMemoryDb::RecordPtr CRealtimeMemoryDb::GetRealTime(int32_t stockId) {
   RealtimeState& s = TheStore();
   {

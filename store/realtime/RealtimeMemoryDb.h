@@ -58,6 +58,11 @@ class DATAVAULT_EXPORT CRealtimeMemoryDb : public CMemoryDbBase {
   // When `record` and `stored` lie on the same local day, first fills the book entries
   // of `record` that are within 1e-6 of 0 from `stored`; then as above.
   static RecordPtr AddSingleRecord(tag_REALTIME_STRUCT& record, RecordPtr stored);
+  // An order-book reply: its four book arrays (ten levels each) and its outer and inner
+  // volume go over the stock's stored record in one step, and nothing else of it, so a
+  // quote merged meanwhile keeps its price and volume. A stock without a record gets one
+  // as GetRealTime makes it.
+  static RecordPtr UpdateOrderBook(int32_t stockId, const tag_REALTIME_STRUCT& book);
 
   // The stock's record; a stock without one gets a stored default record (the unset
   // time, links to its finance and market records where they exist). Never null.

@@ -5,6 +5,7 @@
 #include <boost/multi_index/tag.hpp>
 #include <boost/multi_index_container.hpp>
 #include <tuple>
+#include <vector>
 
 #include "platform/core/MessageBox.h"
 #include "store/template/TemplateDetail.h"
@@ -344,4 +345,26 @@ int32_t CStockTemplateMemoryDb::GetConditionFormulaIDInPage(int32_t pageId) {
 
 void CStockTemplateMemoryDb::SetConditionFormulaIDInPage(int32_t pageId, int32_t formulaId) {
   ChangePage(pageId, [&](Record& page) { page._ConditionFormulaId = formulaId; });
+}
+
+int CStockTemplateMemoryDb::ForgetFormulaIDs(const std::set<int32_t>& formulaIds) {
+  std::vector<int32_t> pages;
+  for (const Record& record : Records().get<ById>()) {
+    if (!record._IsTemplate) pages.push_back(record._Id);
+  }
+  int changed = 0;
+  const auto forget = [&](int32_t& id) {
+    if (formulaIds.count(id) == 0) return;
+    id = -1;
+    ++changed;
+  };
+  for (const int32_t pageId : pages) {
+    ChangePage(pageId, [&](Record& page) {
+      for (auto& [key, entry] : page._FormulaMap) forget(entry._FormulaId);
+      forget(page._TradeFormulaId);
+      forget(page._WckxFormulaId);
+      forget(page._ConditionFormulaId);
+    });
+  }
+  return changed;
 }

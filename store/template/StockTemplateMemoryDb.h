@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -160,4 +161,10 @@ class DATAVAULT_EXPORT CStockTemplateMemoryDb : public CMemoryDbBase {
   static void SetWckxFormulaIDInPage(int32_t pageId, int32_t formulaId);
   static int32_t GetConditionFormulaIDInPage(int32_t pageId);
   static void SetConditionFormulaIDInPage(int32_t pageId, int32_t formulaId);
+
+  // Sets every entry of every page that names one of the formulas (a chart window's formula,
+  // the page's trading, coloured-K-line and condition formula) back to -1, as if none had
+  // been chosen: for deleted formulas, whose ids the library may hand to new formulas, which
+  // the pages would then show in their place. Answers how many entries changed.
+  static int ForgetFormulaIDs(const std::set<int32_t>& formulaIds);
 };

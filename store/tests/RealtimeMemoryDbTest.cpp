@@ -3,10 +3,13 @@
 // Today.Dat, and readers on another thread while the driver writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
+#include "store/archive/ByteArchive.h"
 #include "store/finance/TdxFinanceMemoryDb.h"
 #include "store/realtime/RealtimeMemoryDb.h"
 #include "store/realtime/StockDbNewPrice.h"
@@ -328,6 +331,50 @@ TEST_F(RealtimeStore, TodayDatKeepsTheQuotesOfTheDay) {
   realtime_detail::ResetForTests();
   CStockDbNewPrice::Load();
   EXPECT_EQ(CRealtimeMemoryDb::size(), 0u);
+}
+
+// An order book goes over the stored quote's book and its outer and inner volume and
+// nothing else: the price, volume and time of the quote stay, and so do its rankings.
+TEST_F(RealtimeStore, AnOrderBookChangesOnlyTheBookOfTheStoredQuote) {
+  Merge({Booked(u"600000SH", At(10, 0), 10.3f, 9000)});
+  const tag_REALTIME_STRUCT before = Stored(u"600000SH");
+  tag_REALTIME_STRUCT book;  // an order-book reply: a book and nothing else
+  for (int i = 0; i < 10; ++i) {
+    book.m_fBuyPrice[i] = 9.0f - 0.01f * i;
+    book.m_fBuyVolume[i] = 7.0f;
+    book.m_fSellPrice[i] = 11.0f + 0.01f * i;
+    book.m_fSellVolume[i] = 8.0f;
+  }
+  book.m_fWaiPan = 4000;
+  book.m_fNeiPan = 5000;
+  const tag_REALTIME_STRUCT* stored = CRealtimeMemoryDb::UpdateOrderBook(Id(u"600000SH"), book);
+  ASSERT_EQ(stored, &Stored(u"600000SH"));
+  tag_REALTIME_STRUCT expected = before;
+  std::copy(std::begin(book.m_fBuyPrice), std::end(book.m_fBuyPrice), expected.m_fBuyPrice);
+  std::copy(std::begin(book.m_fBuyVolume), std::end(book.m_fBuyVolume), expected.m_fBuyVolume);
+  std::copy(std::begin(book.m_fSellPrice), std::end(book.m_fSellPrice), expected.m_fSellPrice);
+  std::copy(std::begin(book.m_fSellVolume), std::end(book.m_fSellVolume), expected.m_fSellVolume);
+  expected.m_fWaiPan = 4000;
+  expected.m_fNeiPan = 5000;
+  // Every saved field, by the record's own image.
+  const auto image = [](const tag_REALTIME_STRUCT& record) {
+    tag_REALTIME_STRUCT copy = record;
+    CByteArchive archive;
+    archive.SetStoring(true);
+    copy.Serialize(archive);
+    return std::vector<uint8_t>(archive.Data(), archive.Data() + archive.Size());
+  };
+  EXPECT_EQ(image(*stored), image(expected));
+  EXPECT_EQ(stored->m_pMarket, before.m_pMarket);
+  EXPECT_EQ(stored->m_BKVector, before.m_BKVector);
+  EXPECT_EQ(CRealtimeMemoryDb::GetZHPMWndArray(ZHPM_SH_ZHANGFU)[0], stored);
+
+  // A stock without a record gets one, as GetRealTime makes it, with the book.
+  const tag_REALTIME_STRUCT* made = CRealtimeMemoryDb::UpdateOrderBook(Id(u"600036SH"), book);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->m_pMarket, CMarketMemoryDb::GetMarketFromStockID(Id(u"600036SH")));
+  EXPECT_EQ(made->m_fSellPrice[9], book.m_fSellPrice[9]);
+  EXPECT_EQ(made->m_fNewPrice, 0);
 }
 
 // The driver merges batches on its thread while a window reads rankings, counters and

@@ -16,6 +16,7 @@
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/formulalib/StockDbFormula.h"
 #include "store/frame/MemoryDb.h"
+#include "store/template/StockTemplateMemoryDb.h"
 #include "testsupport/TestSupport.h"
 
 namespace formula_library_text_test {
@@ -297,11 +298,31 @@ TEST_F(FormulaLibraryText, TheDialogExportsIntoItsTextBoxAndRebuildsFromIt) {
   EXPECT_NE(shown.find(u"[root] $Create_Directory [技术指标]"), CXStringT::npos);
   EXPECT_EQ(shown.find(u"<Sealed>"), CXStringT::npos);
 
+  // The text leaves the protected formula out: the rebuild names it and asks, and Cancel
+  // (the default button) keeps the library as it was.
+  const auto before = Library();
+  boxes.Clear();
+  formula_ui_test::Press(dialog, CInitializeFormulaLibDialog::IDC_IMPORT);
+  ASSERT_EQ(boxes.Requests().size(), 1u);
+  EXPECT_EQ(boxes.Texts()[0], u"文本中没有以下1个公式、0个目录，初始化公式库将把它们删除：\r\nSealed\r\n\r\n确定要继续吗？");
+  EXPECT_EQ(boxes.Requests()[0].type, static_cast<UINT>(MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2));
+  EXPECT_NE(dialog.LogText().find(u"初始化工作被取消，公式库保持不变。"), CXStringT::npos);
+  EXPECT_EQ(Library(), before);
+  EXPECT_EQ(Table(), before);
+
+  // OK: the library is rebuilt without it, and a page that showed it forgets it, so that a
+  // formula that gets its id later does not take its place there.
+  const int page = CStockTemplateMemoryDb::NewPage(CStockTemplateMemoryDb::NewTemplate(u"模板"), u"页");
+  CStockTemplateMemoryDb::SetFormulaID(false, page, 3, m_sealed);
+  CStockTemplateMemoryDb::SetFormulaID(false, page, 4, Record(u"MACD")->_Id);
+  boxes.QueueAnswer(IDOK);
   formula_ui_test::Press(dialog, CInitializeFormulaLibDialog::IDC_IMPORT);
   const CXStringT log = dialog.LogText();
   EXPECT_EQ(Count(log, u"成功！,产生了"), formulas - 1) << ToUtf8(log);
-  EXPECT_EQ(Record(u"Sealed"), nullptr) << "a formula the text does not declare is gone";
+  EXPECT_EQ(Record(u"Sealed"), nullptr);
   EXPECT_NE(Record(u"MACD"), nullptr);
+  EXPECT_EQ(CStockTemplateMemoryDb::GetFormulaID(false, page, 3), -1);
+  EXPECT_EQ(CStockTemplateMemoryDb::GetFormulaID(false, page, 4), Record(u"MACD")->_Id);
   vt::test::PumpPending();
   vt::test::RenderToPng(dialog, "initialize_formula_library");
   dialog.DestroyWindow();

@@ -21,6 +21,7 @@
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/formulalib/StockDbFormula.h"
 #include "store/frame/MemoryDb.h"
+#include "store/template/StockTemplateMemoryDb.h"
 #include "testsupport/TestSupport.h"
 
 namespace formula_tree_test {
@@ -238,6 +239,11 @@ TEST_F(FormulaTree, DeletionAsksWithItsCountsAndRefusesTheRootAndSystemDirectori
     CStockDbFormula::AddRecord(CFormulaLibraryMemoryDb::GetRecordByID(formulas.back()));
   }
   Tree().Refill();
+  // Pages that show them forget them: their ids may go to new formulas later.
+  const int page = CStockTemplateMemoryDb::NewPage(CStockTemplateMemoryDb::NewTemplate(u"模板"), u"页");
+  CStockTemplateMemoryDb::SetFormulaID(true, page, 2, formulas[1]);
+  CStockTemplateMemoryDb::SetFormulaID(true, page, 3, Id(u"MACD"));
+  CStockTemplateMemoryDb::SetTradeFormulaIDInPage(page, formulas[0]);
   boxes.Clear();
   Select(user);
   Command(591);
@@ -246,6 +252,9 @@ TEST_F(FormulaTree, DeletionAsksWithItsCountsAndRefusesTheRootAndSystemDirectori
     EXPECT_EQ(CFormulaLibraryMemoryDb::GetRecordByID(id), nullptr) << id;
     EXPECT_FALSE(Stored(id)) << id;
   }
+  EXPECT_EQ(CStockTemplateMemoryDb::GetFormulaID(true, page, 2), -1);
+  EXPECT_EQ(CStockTemplateMemoryDb::GetFormulaID(true, page, 3), Id(u"MACD"));
+  EXPECT_EQ(CStockTemplateMemoryDb::GetTradeFormulaIDInPage(page), -1);
   EXPECT_EQ(Tree().GetSelectedItem(), Tree().FindItemById(Id(u"技术指标")));
 
   // A single formula asks its own question; Cancel keeps it.

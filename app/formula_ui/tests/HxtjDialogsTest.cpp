@@ -6,11 +6,14 @@
 #include <QTimer>
 #include <functional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/formula_ui/HxtjDialogs.h"
 #include "app/formula_ui/tests/FormulaUiTestSupport.h"
 #include "app/widgets/SpecialControlWndBase.h"
+#include "formula/compiler/Reckoner.h"
 #include "formula/engines/tests/EngineTestSupport.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/Button.h"
@@ -168,6 +171,56 @@ TEST_F(HxtjDialogs, TheEditorChecksTheDefinitionAndKeepsItsStoredLine) {
   });
 }
 
+// A definition stored while every unnamed line showed as "第1条匿名输出" opens on the line it
+// stored (by its index) and is stored on it again; one whose formula's id went to another
+// formula opens with no formula; an initial value that is no finite number is refused.
+TEST_F(HxtjDialogs, TheEditorTakesTheStoredLineByIndexTheFormulaByNameAndOnlyFiniteInitialValues) {
+  const int indicators = CFormulaLibraryMemoryDb::GetIDByName(u"技术指标");
+  tag_STOCK_FORMULALIBRARY_STRUCT record;
+  record._IsDirectory = false;
+  record._Name = u"两线";
+  CXStringT error;
+  ASSERT_TRUE(CReckoner::StartCompile(FORMULA_TYPE_INDICATOR, u"两线", u"CLOSE();\r\nCLOSE()*2;", record._Machine, error));
+  const int twoLines = CFormulaLibraryMemoryDb::AddFormulaScript(indicators, record);
+  tag_ZBHXTJ_LIBRARY_STRUCT def = Definition(u"旧线");
+  def._FormulaId = twoLines;
+  def._FormulaName = u"两线";
+  def._ResultLine._LineIndex = 1;
+  def._ResultLine._DisplayText = u"第1条匿名输出";
+  def._NoDataRule = 2;
+  CMessageBoxRecorder boxes;
+  const auto run = [&](const std::function<void(CDialogHXTJManagerFormulaEditor&)>& script) {
+    CSpecialControlWndBase<CDialogHXTJManagerFormulaEditor> editor;
+    editor.m_pRecord = &def;
+    return vt::test::RunModal(editor, [&] { script(editor); });
+  };
+  const int result = run([&](CDialogHXTJManagerFormulaEditor& editor) {
+    EXPECT_EQ(editor.m_output.GetCurSel(), 1);
+    CWnd* initial = editor.GetDlgItem(CDialogHXTJManagerFormulaEditor::IDC_INITIAL);
+    for (const char16_t* text : {u"nan", u"inf", u"-INF", u"1e999", u"1e39"}) {
+      initial->SetWindowText(text);
+      Press(editor, IDOK);
+    }
+    initial->SetWindowText(u"2.5");
+    Press(editor, IDOK);
+  });
+  ASSERT_EQ(result, IDOK);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>(5, u"初始值必须是一个有效的数字！"));
+  EXPECT_EQ(def._InitialValue, 2.5f);
+  EXPECT_EQ(def._ResultLine._LineIndex, 1);
+  EXPECT_EQ(def._ResultLine._DisplayText, u"第2条匿名输出");
+
+  boxes.Clear();
+  def._FormulaName = u"旧公式";
+  run([&](CDialogHXTJManagerFormulaEditor& editor) {
+    EXPECT_EQ(editor.m_tree.SelectedFormula(), nullptr);
+    EXPECT_EQ(editor.m_output.GetCount(), 0);
+    Press(editor, IDOK);
+    Press(editor, IDCANCEL);
+  });
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"请选择一个公式！"});
+}
+
 // The manager with the editor answered by the test.
 class ScriptedManager : public CHxtjDialog {
  public:
@@ -295,18 +348,31 @@ TEST_F(HxtjDialogs, ComputingAllGoesDownTheListInNameOrder) {
   }
 }
 
-// An engine error, whether of a stock's run on the workers or of the final reduction,
-// ends the calculation with its message, stores nothing and leaves the dialog usable.
+// The manager whose calculation thread the system refuses when told.
+class RefusingManager : public CHxtjDialog {
+ public:
+  bool refuse = false;
+  std::thread StartCalcThread(std::function<void()> work) override {
+    if (refuse) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    return CHxtjDialog::StartCalcThread(std::move(work));
+  }
+};
+
+// An engine error, whether of a stock's run on the workers or of the final reduction, and
+// a calculation thread the system refuses, end the calculation with a message, store
+// nothing and leave the dialog usable.
 TEST_F(HxtjDialogs, AnEngineErrorEndsTheCalculationWithItsMessageAndStoresNothing) {
   struct Case {
     const char16_t* name;
     std::function<void(tag_ZBHXTJ_LIBRARY_STRUCT&)> spoil;
     std::u16string reason;
+    bool refuseThread = false;
   };
   const std::vector<Case> cases = {
       {u"已删除", [](tag_ZBHXTJ_LIBRARY_STRUCT& def) { def._FormulaId = 99999; },
        u"公式<收盘>可能已经被删除，无法进行搜股！请重新编辑策略。"},
       {u"错模式", [](tag_ZBHXTJ_LIBRARY_STRUCT& def) { def._CalcMode = 9; }, u"错误的计算模式！内核错误，非常抱歉!"},
+      {u"无线程", [](tag_ZBHXTJ_LIBRARY_STRUCT&) {}, u"系统无法启动计算线程", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(&c - cases.data());
@@ -314,7 +380,8 @@ TEST_F(HxtjDialogs, AnEngineErrorEndsTheCalculationWithItsMessageAndStoresNothin
     c.spoil(def);
     CHXTJMemoryDb::AddOrReplaceRecord(def);
     CMessageBoxRecorder boxes;
-    CSpecialControlWndBase<CHxtjDialog> dialog;
+    CSpecialControlWndBase<RefusingManager> dialog;
+    dialog.refuse = c.refuseThread;
     vt::test::RunModal(dialog, [&] {
       ASSERT_EQ(dialog.m_list.GetItemCount(), 1);
       dialog.m_list.SetSelectionMark(0);

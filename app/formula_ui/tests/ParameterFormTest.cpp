@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <climits>
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -233,6 +235,29 @@ TEST_F(ParameterForm, AMarkerBuildsAFieldBoundToItsVariableThatRefusesValuesOuts
   m_form.RestoreDefaults(&machine);
   EXPECT_EQ(Text(n), u"5");
   EXPECT_EQ(machine.Variables.at(u"N").InitNumber, 12);
+}
+
+// Bounds of a stored formula may lie beyond an int (or be no number): the spin range takes
+// them clamped to the int range, never a conversion of a number an int cannot hold.
+TEST_F(ParameterForm, TheSpinRangeClampsBoundsBeyondAnInt) {
+  MACHINE_TYPE machine = Compile(u"INPUT: N(5,100,0), M(5,100,0);\r\nX: CLOSE()*N+M;");
+  machine.Variables.at(u"N").InputMax = 1e12;
+  machine.Variables.at(u"N").InputMin = -1e300;
+  machine.Variables.at(u"M").InputMax = std::nan("");
+  machine.Variables.at(u"M").InputMin = -3.5;
+  m_form.BuildForm(&m_host, u"N:param<N>  M:param<M>", &machine);
+  const struct {
+    const char16_t* name;
+    int lower, upper;
+  } cases[] = {{u"N", INT_MIN, INT_MAX}, {u"M", -3, 0}};
+  for (const auto& c : cases) {
+    CSpecialEdit* field = Field(c.name);
+    ASSERT_NE(field, nullptr);
+    int lower = 0;
+    int upper = 0;
+    field->m_spin.GetRange32(lower, upper);
+    EXPECT_EQ(std::make_pair(lower, upper), std::make_pair(c.lower, c.upper)) << Utf16ToUtf8(c.name);
+  }
 }
 
 TEST_F(ParameterForm, ALongFormIsShownAtMost700HighAndMovesUnderTheWheelAndTheMouse) {

@@ -232,6 +232,7 @@ TEST_F(PolicyDialogs, TheConditionDialogRefusesWhatCannotBeSearched) {
 TEST_F(PolicyDialogs, ASellConditionOpensOnTheSellSignalAndKeepsIt) {
   tag_SEARCH_FORMULA_STRUCT condition;
   condition._FormulaId = m_trade;
+  condition._FormulaName = u"TS";
   condition._FormulaType = FORMULA_TYPE_TRADE;
   condition._TradeSignal = CDialogPolicyFormula::kSignalSell;
   const int result = RunCondition(condition, [&](CDialogPolicyFormula& dialog) {
@@ -243,6 +244,46 @@ TEST_F(PolicyDialogs, ASellConditionOpensOnTheSellSignalAndKeepsIt) {
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(condition._TradeSignal, CDialogPolicyFormula::kSignalSell);
   EXPECT_EQ(PolicyConditionCaption(condition), u"交易系统TS()  [日线] ");
+}
+
+// A condition stored while every unnamed line showed as "第1条匿名输出" opens on the lines
+// it stored (by their index) and is stored on them again; a condition whose formula's id
+// went to another formula opens with no formula, as a deleted one does.
+TEST_F(PolicyDialogs, AStoredConditionOpensOnItsLinesByIndexAndItsFormulaOnlyUnderItsName) {
+  tag_SEARCH_FORMULA_STRUCT condition;
+  condition._FormulaId = m_anon;
+  condition._FormulaName = u"ANON";
+  condition._FormulaType = FORMULA_TYPE_INDICATOR;
+  condition._Params = {{u"N", 0, 5}};
+  const auto line = [](int index) {
+    tag_COMPAREDATA_STRUCT operand;
+    operand._UseLine = true;
+    operand._LineIndex = index;
+    operand._DisplayText = u"第1条匿名输出";
+    return operand;
+  };
+  condition._Left = line(2);
+  condition._Right = line(0);
+  const int result = RunCondition(condition, [&](CDialogPolicyFormula& dialog) {
+    EXPECT_EQ(dialog.m_output.GetCurSel(), 2);
+    EXPECT_EQ(dialog.m_second.GetCurSel(), 0);
+    Press(dialog, IDOK);
+  });
+  ASSERT_EQ(result, IDOK);
+  EXPECT_EQ(condition._Left._LineIndex, 2);
+  EXPECT_EQ(condition._Left._DisplayText, u"第3条匿名输出");
+  EXPECT_EQ(condition._Right._LineIndex, 0);
+  EXPECT_EQ(condition._Right._DisplayText, u"第1条匿名输出");
+
+  condition._FormulaName = u"旧公式";
+  CMessageBoxRecorder boxes;
+  RunCondition(condition, [&](CDialogPolicyFormula& dialog) {
+    EXPECT_EQ(dialog.m_tree.SelectedFormula(), nullptr);
+    EXPECT_FALSE(dialog.m_output.IsWindowVisible());
+    Press(dialog, IDOK);
+    Press(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"请选择一个公式！"});
 }
 
 // ---------------------------------------------------------------- the strategy editor

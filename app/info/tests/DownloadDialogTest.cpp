@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
 
@@ -236,6 +237,32 @@ TEST_F(DownloadDialogTest, DayBarsOfAllStocksComeBeforeAnyFiveMinuteBarsAndFailu
   list.RunDownload({}, CAdvDateTime(2026, 1, 1));
   EXPECT_EQ(States(list), (std::vector<int>{3, 3, 3, 5, 0}));
   EXPECT_EQ(list.GetCell(1).GetText(), CXStringT(u"下载完毕"));
+}
+
+// A program folder where nothing can be written (here the day and 5-minute folders are
+// files, which refuses writes to anyone, root included): every stock fails, whether it
+// goes to its file alone or through a chart's cache, and the cells say so.
+TEST_F(DownloadDialogTest, StocksWhoseFilesCannotBeWrittenCountAsFailed) {
+  for (const char* folder : {"/Data/Day", "/Data/Min5"}) {
+    fs::remove_all(vt::test::HomeDir() + folder);
+    std::ofstream(vt::test::HomeDir() + folder) << "not a folder";
+  }
+  CTDX_Download_ListCtrl& list = *new CTDX_Download_ListCtrl;
+  std::unique_ptr<CTDX_Download_ListCtrl> owned(&list);
+  ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 700, 200}, &host, 5));
+  list.Setup();
+  FakeSource source;
+  const std::vector<int> stocks = Listed(4);
+  ASSERT_NE(CDataCacheEngine::GetCache(stocks[1]), nullptr);  // a chart works on this one
+  list.m_source = source.Source();
+  Check(list, 2, true);
+  list.RunDownload(stocks, CAdvDateTime(2026, 1, 1));
+  EXPECT_EQ(source.asked.size(), 8u);
+  EXPECT_EQ(States(list), (std::vector<int>{3, 3, 3, 0, 0}));
+  EXPECT_EQ(list.GetCell(1).GetText(), CXStringT(u"下载完毕，失败 4 只"));
+  EXPECT_EQ(list.GetCell(2).GetText(), CXStringT(u"下载完毕，失败 4 只"));
+  EXPECT_EQ(list.GetCell(0).GetText(), CXStringT(u"下载完毕，失败 8 只"));
+  vt::test::RenderToPng(host, "download_list_unwritable");
 }
 
 TEST_F(DownloadDialogTest, AStopDuringTheDayBarsEndsTheRunAfterTheStockUnderWay) {

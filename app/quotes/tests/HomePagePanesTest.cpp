@@ -3,7 +3,9 @@
 // list with its empty-list buttons, folder menu and delete command, and the news titles.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "app/quotes/HomePageFstWnd.h"
@@ -192,7 +194,7 @@ TEST_F(HomePagePanesTest, ASectorListFollowsTheDoubleClickedBoardAndOpensAStock)
   EXPECT_EQ(*stocks.m_spTitle, CXStringT(u"[银行]板块明细:"));
   const auto rowStock = [&](int row) {
     auto* r = dynamic_cast<CHomePageBKJCResposibleStockListRow*>(stocks.GetRowAt(row));
-    return r != nullptr && r->m_pRealTime != nullptr ? r->m_pRealTime->m_StockID : -1;
+    return r != nullptr && r->m_pRealTime != nullptr ? r->m_nStockID : -1;
   };
   EXPECT_EQ(rowStock(0), Id(u"600036SH"));
   EXPECT_EQ(rowStock(1), Id(u"600000SH"));
@@ -254,7 +256,7 @@ TEST_F(HomePagePanesTest, TheWatchListShowsItsButtonsWhenEmptyFollowsItsFoldersA
   // Largest change first, the buttons gone.
   ASSERT_EQ(list.GetDataContainer()->GetRowCount(), 3);
   const auto rowStock = [&](int row) {
-    return static_cast<CHomePageBKJCResposibleStockListRow*>(list.GetRowAt(row))->m_pRealTime->m_StockID;
+    return static_cast<CHomePageBKJCResposibleStockListRow*>(list.GetRowAt(row))->m_nStockID;
   };
   EXPECT_EQ(rowStock(0), Id(u"000001SZ"));
   EXPECT_EQ(rowStock(1), Id(u"600000SH"));
@@ -280,6 +282,54 @@ TEST_F(HomePagePanesTest, TheWatchListShowsItsButtonsWhenEmptyFollowsItsFoldersA
   EXPECT_EQ(pane.m_strip.FindButton(900)->m_strCaption, CXStringT(u"<所有自选*>"));
   EXPECT_EQ(list.GetDataContainer()->GetRowCount(), 2);
   vt::test::RenderToPng(pane, "home_page_watch_list");
+}
+
+// The watch list's rows paint the quotes the driver's threads keep writing (merged quotes,
+// order books): each row copies its quote out under the store's lock, so under
+// ThreadSanitizer no read of a record is reported, and the rows show the last quotes.
+TEST_F(HomePagePanesTest, WatchListRowsPaintWhileTheDriverWritesTheirQuotes) {
+  const std::vector<const char16_t*> codes = {u"600000SH", u"000001SZ", u"600036SH"};
+  ASSERT_TRUE(CCustomChoiceMemoryDb::AddDirectory(u"自选"));
+  for (const char16_t* code : codes) ASSERT_TRUE(CCustomChoiceMemoryDb::AddStock(u"自选", Id(code), true));
+  CHomePageCustomStockListWnd pane;
+  Show(pane, CRect(0, 0, 800, 300), 7);
+  CHomePageCustomStockList& list = pane.m_list;
+  list.SendMessage(StockMessage(SMT_UpdateRealTime), 0, 0);
+  ASSERT_EQ(list.GetDataContainer()->GetRowCount(), 3);
+
+  std::atomic<bool> done{false};
+  std::atomic<int> written{0};
+  std::thread driver([&] {
+    for (int n = 1; !done.load() || written.load() < 50; ++n) {
+      std::vector<tag_REALTIME_STRUCT> batch;
+      for (size_t i = 0; i < codes.size(); ++i) {
+        batch.push_back(Quote(codes[i], CAdvDateTime(At(10, 0).GetTime() + n), 10, 10.0f + 0.01f * static_cast<float>(n % 50 + i)));
+      }
+      Merge(batch);
+      tag_REALTIME_STRUCT book;
+      book.m_fBuyPrice[0] = 9.9f;
+      book.m_fWaiPan = static_cast<float>(n);
+      CRealtimeMemoryDb::UpdateOrderBook(Id(codes[n % codes.size()]), book);
+      written.fetch_add(1);
+    }
+  });
+  CClientDC dc(&list);
+  for (int round = 0; round < 40; ++round) {
+    list.SendMessage(StockMessage(SMT_UpdateRealTime), 0, 0);
+    const std::shared_ptr<CSpecialListDataContainerBase> rows = list.GetDataContainer();
+    for (int row = 0; row < rows->GetRowCount(); ++row) {
+      rows->GetRow(row)->OnDrawRow(&dc, rows.get(), row, CRect(0, 20 * row, 800, 20 * row + 20), false, false);
+    }
+    list.Invalidate(FALSE);
+    list.UpdateWindow();
+  }
+  done = true;
+  driver.join();
+  EXPECT_GE(written.load(), 50);
+  list.SendMessage(StockMessage(SMT_UpdateRealTime), 0, 0);
+  vt::test::PumpPending();
+  ASSERT_EQ(list.GetDataContainer()->GetRowCount(), 3);
+  vt::test::RenderToPng(pane, "home_page_watch_list_live");
 }
 
 TEST_F(HomePagePanesTest, TheWatchListExportsAndImportsItsFoldersAsPlainTextInTheSystemCodePage) {
@@ -423,7 +473,7 @@ TEST_F(HomePagePanesTest, TheWatchListSelectionFollowsItsStockAndAnImportTellsTh
   CHomePageCustomStockList& list = pane.m_list;
   list.Refresh();
   const auto rowStock = [&](int row) {
-    return static_cast<CHomePageBKJCResposibleStockListRow*>(list.GetRowAt(row))->m_pRealTime->m_StockID;
+    return static_cast<CHomePageBKJCResposibleStockListRow*>(list.GetRowAt(row))->m_nStockID;
   };
   ASSERT_EQ(rowStock(0), Id(u"600000SH"));
   list.SetSelectedRow(0);

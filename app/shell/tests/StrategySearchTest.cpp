@@ -1,7 +1,8 @@
 // The main frame's stock searches over the simulated market's stocks: a strategy run adds
 // the folder "<name> <time>" with its matches while the progress bar of pane 140 follows
 // the engine's workers, refuses a second search, stops on 0x4D7 keeping what it found, and
-// ends with a message and nothing delivered on an engine error; the remote stock pick's
+// ends with a message and nothing delivered on an engine error or a thread the system
+// refuses; it reads a copy of its formulas while the library changes; the remote stock pick's
 // hundred steps with its request at step 90; the pump between steps and a quit request.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/formula_ui/PolicyRunDialog.h"
@@ -18,6 +21,7 @@
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"
 #include "drivers/twoway/tests/SimulatedStockList.h"
+#include "formula/compiler/Reckoner.h"
 #include "formula/engines/PolicyEngine.h"
 #include "formula/engines/tests/EngineTestSupport.h"
 #include "platform/core/MessageBox.h"
@@ -41,6 +45,7 @@ class CSearchFrame : public CMainFrame {
   std::vector<bool> paneShown;
   std::vector<bool> running;
   std::vector<int> asks;  // the progress position at each remote request
+  bool refuseWorker = false;  // the system refuses the search's thread
 
   bool PumpPendingMessages() override {
     positions.push_back(GetProgressBar().GetPos());
@@ -58,6 +63,10 @@ class CSearchFrame : public CMainFrame {
   bool AskRemoteStockPick() override {
     asks.push_back(GetProgressBar().GetPos());
     return false;
+  }
+  std::thread StartSearchWorker(std::function<void()> work) override {
+    if (refuseWorker) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    return CMainFrame::StartSearchWorker(std::move(work));
   }
 };
 
@@ -342,6 +351,59 @@ TEST_F(StrategySearchTest, AnEngineErrorEndsTheRunWithItsMessageDeliveringNothin
   EXPECT_TRUE(results.folders.empty());
   EXPECT_FALSE(ProgressShown());
   EXPECT_FALSE(frame.IsSearchRunning());
+}
+
+// While the search runs, the UI thread replaces the strategy's formula (as 编辑指标公式
+// would) and rebuilds the library (as 初始化公式库 does): the workers read the copy made
+// before they started, so the matches are those of the formula as it was, and under
+// ThreadSanitizer no read of the library by a worker is reported.
+TEST_F(StrategySearchTest, TheRunReadsItsCopyWhileTheFormulaIsReplacedAndTheLibraryRebuilt) {
+  const float limit = MedianClose();
+  const int strategy = AddStrategy(limit);
+  tag_STOCK_FORMULALIBRARY_STRUCT zero = *CFormulaLibraryMemoryDb::GetRecordByID(closeFormula);
+  CXStringT error;
+  ASSERT_TRUE(CReckoner::StartCompile(FORMULA_TYPE_INDICATOR, u"C1", u"C:CLOSE()*0;", zero._Machine, error));
+  frame.atPump = [&](int) {
+    CFormulaLibraryMemoryDb::Delete(closeFormula);
+    CFormulaLibraryMemoryDb::AddRecord(zero);
+    FormulaPtrVector all;
+    CFormulaLibraryMemoryDb::GetAll(all);
+    std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> kept;
+    for (FormulaRecordPtr record : all) kept.push_back(*record);
+    CFormulaLibraryMemoryDb::Clear();
+    for (const tag_STOCK_FORMULALIBRARY_STRUCT& record : kept) CFormulaLibraryMemoryDb::AddRecord(record);
+  };
+  frame.SendMessage(WM_POLICY_SEARCH, static_cast<WPARAM>(strategy));
+  ASSERT_FALSE(frame.positions.empty());
+  ASSERT_EQ(results.folders.size(), 1u);
+  EXPECT_EQ(results.folders[0].ids, Matches(limit));
+
+  // The next search takes the formula as it is now: no close is above the limit.
+  frame.atPump = nullptr;
+  frame.SendMessage(WM_POLICY_SEARCH, static_cast<WPARAM>(strategy));
+  EXPECT_EQ(results.folders.size(), 1u);
+  EXPECT_FALSE(frame.IsSearchRunning());
+}
+
+// A search whose thread the system refuses ends with a message, and the frame takes the
+// next search (and its closing) again.
+TEST_F(StrategySearchTest, AThreadThatCannotStartEndsTheRunAndTheFrameTakesSearchesAgain) {
+  const float limit = MedianClose();
+  const int strategy = AddStrategy(limit);
+  CMessageBoxRecorder boxes;
+  frame.refuseWorker = true;
+  frame.SendMessage(WM_POLICY_SEARCH, static_cast<WPARAM>(strategy));
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"搜股过程发生错误:< 系统无法启动搜股线程 >, 终止搜股!"});
+  EXPECT_FALSE(frame.IsSearchRunning());
+  EXPECT_FALSE(ProgressShown());
+  EXPECT_TRUE(results.folders.empty());
+
+  boxes.Clear();
+  frame.refuseWorker = false;
+  frame.SendMessage(WM_POLICY_SEARCH, static_cast<WPARAM>(strategy));
+  EXPECT_TRUE(boxes.Texts().empty());
+  ASSERT_EQ(results.folders.size(), 1u);
+  EXPECT_EQ(results.folders[0].ids, Matches(limit));
 }
 
 TEST_F(StrategySearchTest, TheRemotePickTakesAHundredStepsAndAsksAtStepNinetyUnlessStopped) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "drivers/twoway/TwinfeedEntryPoints.h"
@@ -93,6 +94,49 @@ TEST_F(EntryPointsTest, AnOrderBookWithoutPricesLeavesTheStoredQuoteAlone) {
   BlockAsk_DUV_WeiTuoPan(stock);
   EXPECT_NE(CRealtimeMemoryDb::ExistRealTime(stock), nullptr);
   EXPECT_EQ(m_sink.books, std::vector<int32_t>{stock});
+}
+
+// A quote merged while an order book is on its way to the store keeps its price and
+// volume: the book goes over the stored book alone, never over the quote as a whole. In
+// each round the store's lock is held while a newer quote waits for it and the book is
+// fetched and waits for it too, so that the two writes meet; whichever goes first, the
+// newer quote stands.
+TEST_F(EntryPointsTest, AnOrderBookNeverPutsAnOlderQuoteBackOverANewerOne) {
+  const int32_t stock = simmarket::CSimMarket::Get().StockId(2);
+  const auto quote = [&](int n) {
+    tag_REALTIME_STRUCT q;
+    q.m_StockID = stock;
+    q.m_Time = CAdvDateTime(CAdvDateTime(2026, 3, 2, 10, 0).GetTime() + n);
+    q.m_fLastClose = 10;
+    q.m_fNewPrice = 10.0f + 0.01f * static_cast<float>(n);
+    q.m_fVolume = 1000.0f * static_cast<float>(n);
+    return q;
+  };
+  for (int round = 1; round <= 12; ++round) {
+    SCOPED_TRACE(round);
+    CRealtimeMemoryDb::AddSingleRecord(quote(2 * round - 1));
+    const int64_t before = CTDXSocket::RequestCount();
+    std::thread newer;
+    {
+      const auto lock = CRealtimeMemoryDb::ReadLock();
+      newer = std::thread([&] { CRealtimeMemoryDb::AddSingleRecord(quote(2 * round)); });
+      ASSERT_TRUE(AskWeiTuoPan(stock));
+      ASSERT_TRUE(vt::test::WaitUntil([&] { return CTDXSocket::RequestCount() == before + 1; }));
+    }
+    newer.join();
+    ASSERT_TRUE(vt::test::WaitUntil([&] {
+      std::lock_guard<std::mutex> lock(m_sink.mutex);
+      return m_sink.books.size() == static_cast<size_t>(round);
+    }));
+    CloseReceive();  // joins the worker, whose end lets the stock be asked for again
+    tag_REALTIME_STRUCT stored;
+    {
+      const auto lock = CRealtimeMemoryDb::ReadLock();
+      stored = *CRealtimeMemoryDb::ExistRealTime(stock);
+    }
+    EXPECT_EQ(stored.m_fVolume, quote(2 * round).m_fVolume);
+    EXPECT_EQ(stored.m_fNewPrice, quote(2 * round).m_fNewPrice);
+  }
 }
 
 // The quote panel asks on every broadcast that brings its stock: while one request for the

@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "formula/compiler/Reckoner.h"
 #include "formula/engines/HxtjEngine.h"
 #include "formula/engines/tests/EngineTestSupport.h"
 #include "formula/runtime/FormulaResult.h"
@@ -236,6 +239,65 @@ TEST_F(HxtjRunTest, SumsOfAFormulaOutputAcrossStocksAndHxtjDataReadsThemBack) {
   }
 }
 
+// A calculation's stocks run on a thread of their own while the UI thread replaces the
+// statistic's formula and rebuilds the library (初始化公式库 frees every record): each
+// stock's values are those of the formula the engine took when it loaded its stocks, and
+// under ThreadSanitizer no read of a library record is reported.
+TEST_F(HxtjRunTest, StocksRunOnTheirSnapshotWhileTheFormulaIsReplacedAndTheLibraryRebuilt) {
+  CHxtjEngine engine;
+  engine.LoadResultVector(m_def);
+  std::vector<CHxtjResult>& results = engine.GetResultVector();
+  ASSERT_EQ(results.size(), m_ids.size());
+  std::vector<std::vector<Record>> expected;
+  for (CHxtjResult& result : results) {
+    result.CalcResult(m_def, engine.GetSnapshot());
+    expected.push_back(result.GetSingleResultResultVector());
+  }
+
+  std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> saved;
+  FormulaPtrVector all;
+  CFormulaLibraryMemoryDb::GetAll(all);
+  for (FormulaRecordPtr record : all) saved.push_back(*record);
+  tag_STOCK_FORMULALIBRARY_STRUCT zero = *CFormulaLibraryMemoryDb::GetRecordByID(m_def._FormulaId);
+  CXStringT error;
+  ASSERT_TRUE(CReckoner::StartCompile(FORMULA_TYPE_INDICATOR, u"均价3", u"INPUT: N(3,10,1);\r\nX:MA(CLOSE(),N)*0;",
+                                      zero._Machine, error));
+
+  std::atomic<int> changes{0};
+  std::atomic<bool> finished{false};
+  int runs = 0;
+  int differing = 0;
+  std::thread calculation([&] {
+    for (; runs < 3 || changes.load() < 30; ++runs) {
+      for (size_t i = 0; i < results.size(); ++i) {
+        results[i].CalcResult(m_def, engine.GetSnapshot());
+        if (results[i].GetSingleResultResultVector() != expected[i]) ++differing;
+      }
+    }
+    finished = true;
+  });
+  while (!finished.load()) {
+    CFormulaLibraryMemoryDb::Delete(m_def._FormulaId);
+    CFormulaLibraryMemoryDb::AddRecord(zero);
+    CFormulaLibraryMemoryDb::Clear();
+    for (const tag_STOCK_FORMULALIBRARY_STRUCT& record : saved) {
+      CFormulaLibraryMemoryDb::AddRecord(record._Id == zero._Id ? zero : record);
+    }
+    changes.fetch_add(1);
+  }
+  calculation.join();
+  EXPECT_GE(runs, 3);
+  EXPECT_EQ(differing, 0);
+
+  // The library as changed: a calculation loaded now gives the rising stock's average as 0.
+  CHxtjEngine later;
+  later.LoadResultVector(m_def);
+  CHxtjResult& first = later.GetResultVector()[0];
+  first.CalcResult(m_def, later.GetSnapshot());
+  ASSERT_FALSE(first.GetSingleResultResultVector().empty());
+  EXPECT_EQ(first.GetSingleResultResultVector().back()._Value, 0);
+}
+
 TEST_F(HxtjRunTest, DefectsRaiseAndReleaseTheStocksEntry) {
   CHxtjResult result;
   result.SetStockID(m_ids[0]);
@@ -246,6 +308,10 @@ TEST_F(HxtjRunTest, DefectsRaiseAndReleaseTheStocksEntry) {
       "公式<均价3>可能已经被改变，导致输入变量N的值不在公式里该变量允许的范围之内，无法进行搜股！请重新编辑策略。");
   def._FormulaId = 999999;
   EXPECT_EQ(MessageOf([&] { result.CalcResult(def); }), "公式<均价3>可能已经被删除，无法进行搜股！请重新编辑策略。");
+  // The statistic named another formula, whose id went to 均价3 later.
+  def = m_def;
+  def._FormulaName = u"均价5";
+  EXPECT_EQ(MessageOf([&] { result.CalcResult(def); }), "公式<均价5>可能已经被删除，无法进行搜股！请重新编辑策略。");
 
   // The entry read before the error is gone: a changed file is read afresh.
   AddStock(u"600000", "SH", 0, DayBars(CAdvDateTime(2025, 12, 22), std::vector<double>(kDays, 7)));

@@ -19,6 +19,7 @@
 #include "store/klstore/KLMemoryDb.h"
 #include "store/realtime/RealtimeMemoryDb.h"
 #include "store/selection/SearchResultMemoryDb.h"
+#include "store/stat/HXTJMemoryDb.h"
 
 namespace {
 
@@ -42,7 +43,9 @@ tag_SEARCH_FORMULA_STRUCT Condition(int formulaId, int op, tag_COMPAREDATA_STRUC
                                     tag_COMPAREDATA_STRUCT c = Const(0)) {
   tag_SEARCH_FORMULA_STRUCT condition;
   condition._FormulaId = formulaId;
-  condition._FormulaName = u"条件公式";
+  // A stored condition carries its formula's name, as the condition dialog stores it.
+  const tag_STOCK_FORMULALIBRARY_STRUCT* record = CFormulaLibraryMemoryDb::GetRecordByID(formulaId);
+  condition._FormulaName = record != nullptr ? record->_Name : CXStringT(u"条件公式");
   condition._CompareOp = op;
   condition._Left = a;
   condition._Right = b;
@@ -549,6 +552,84 @@ TEST_F(PolicyMarketTest, ScreensOnManyThreadsWhileQuotesAndBarsArrive) {
   EXPECT_GT(rounds.load(), 1);
   // With the quotes in place, one thread still gives the same answer.
   EXPECT_EQ(RunInOrder(), expected);
+}
+
+// A search runs on threads of its own while the UI thread edits and rebuilds the formula
+// library and the statistics: the run reads the copy its engine took when it was
+// prepared, so every answer is the one from before the changes, whichever of them came
+// first, and under ThreadSanitizer no read of a library record is reported. The trend's
+// close reaches the run through a called formula and the same formula reads a statistic,
+// so that each way a run reaches the libraries is changed under it.
+TEST_F(PolicyMarketTest, ARunReadsItsCopyWhileTheLibraryIsReplacedAndRebuilt) {
+  const int called = AddFormula(u"CALLEDC", u"V:CLOSE();");
+  const int via = AddFormula(u"VIA", u"C:CALLEDC.V;\r\nH:HXTJDATA('S1');");
+  m_policy._Groups[0]._Conditions[1] = Condition(via, 0, Line(0), Const(10));
+  const std::vector<int> expected = Expected();
+  ASSERT_EQ(RunInOrder(), expected);
+  ASSERT_FALSE(expected.empty());
+
+  std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> saved;
+  FormulaPtrVector all;
+  CFormulaLibraryMemoryDb::GetAll(all);
+  for (FormulaRecordPtr record : all) saved.push_back(*record);
+  tag_STOCK_FORMULALIBRARY_STRUCT zero = *CFormulaLibraryMemoryDb::GetRecordByID(called);
+  CXStringT error;
+  ASSERT_TRUE(CReckoner::StartCompile(FORMULA_TYPE_INDICATOR, u"CALLEDC", u"V:CLOSE()*0;", zero._Machine, error));
+  tag_ZBHXTJ_LIBRARY_STRUCT statistic;
+  statistic._Name = u"S1";
+
+  CPolicyEngine engine;
+  engine.SetPolicy(&m_policy);
+  engine.Prepare();
+  std::atomic<int> changes{0};
+  std::atomic<bool> finished{false};
+  std::vector<std::vector<int>> answers;
+  std::thread search([&] {
+    // Runs go on until the library has changed under them a good many times.
+    for (int run = 0; run < 3 || changes.load() < 30; ++run) answers.push_back(engine.MatchAll(2));
+    finished = true;
+  });
+  for (int round = 0; !finished.load(); ++round) {
+    // A formula edited in place, the called one replaced, the statistic stored and
+    // dropped, and the whole library emptied and built again (初始化公式库).
+    CFormulaLibraryMemoryDb::SetFormulaUserful(m_close, round % 2 == 0);
+    CFormulaLibraryMemoryDb::Delete(called);
+    CFormulaLibraryMemoryDb::AddRecord(zero);
+    if (round % 2 == 0) {
+      CHXTJMemoryDb::AddOrReplaceRecord(statistic);
+    } else {
+      CHXTJMemoryDb::DeleteRecord(u"S1");
+    }
+    CFormulaLibraryMemoryDb::Clear();
+    for (const tag_STOCK_FORMULALIBRARY_STRUCT& record : saved) {
+      CFormulaLibraryMemoryDb::AddRecord(record._Id == called ? zero : record);
+    }
+    changes.fetch_add(1);
+  }
+  search.join();
+  CHXTJMemoryDb::DeleteRecord(u"S1");
+  ASSERT_GE(answers.size(), 3u);
+  for (const std::vector<int>& answer : answers) EXPECT_EQ(answer, expected);
+  // The library as changed: the close read through the called formula is 0 now.
+  engine.Prepare();
+  EXPECT_TRUE(engine.MatchAll(2).empty());
+}
+
+// A deleted formula's id handed to another formula does not re-target the strategy that
+// named the deleted one: the record of the id counts only under the stored name.
+TEST_F(PolicyMarketTest, AnIdHandedToAnotherFormulaCountsAsDeleted) {
+  ASSERT_FALSE(Expected().empty());
+  tag_STOCK_FORMULALIBRARY_STRUCT other = *CFormulaLibraryMemoryDb::GetRecordByID(m_close);
+  other._Name = u"C2";
+  CFormulaLibraryMemoryDb::Delete(m_close);
+  CFormulaLibraryMemoryDb::AddRecord(other);
+  CPolicyEngine engine;
+  engine.SetPolicy(&m_policy);
+  EXPECT_EQ(PolicyMessageOf([&] { engine.MatchAll(2); }), "公式<C1>可能已经被删除，无法进行搜股！请重新编辑策略。");
+  CPolicyData data;
+  data.SetStockID(Expected()[0]);  // a stock whose first condition holds, so the second is reached
+  EXPECT_EQ(PolicyMessageOf([&] { data.IsMatch(m_policy._Groups); }),
+            "公式<C1>可能已经被删除，无法进行搜股！请重新编辑策略。");
 }
 
 }  // namespace
