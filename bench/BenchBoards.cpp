@@ -2,10 +2,11 @@
 // of 60 boards of 30 stocks each, a watch list of 50 stocks.
 // - "ListsPerBroadcast": what one real-time broadcast rebuilds of the home page's lists and
 //   the board windows: the three board trees twice (the home sector pane and the sector
-//   monitor window), one board's stocks twice (the home sector list and the hot-board list)
-//   and the watch list; target at most 2 ms on one core. Reference: a hand loop over the
-//   same stores that sorts copies of the three trees' board pointers and of the quotes of
-//   the board and the watch list.
+//   monitor window), one board's stocks twice (the home sector list and the hot-board list),
+//   the watch list and the home page's eight ranking boards (four of the real-time store,
+//   four of the server's speed rankings); target at most 2 ms on one core. Reference: a hand
+//   loop over the same stores that sorts copies of the three trees' board pointers and of
+//   the quotes of the board and the watch list, and copies the eight rankings' figures.
 // - "NineRankings": the comprehensive ranking window's nine lists refilled from the
 //   real-time store's rankings; target at most 0.5 ms. Reference: the nine ranking queries
 //   with the ten figures of each entry copied by hand, without the names.
@@ -22,6 +23,7 @@
 #include "store/classify/StockClassify.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/realtime/RealtimeMemoryDb.h"
+#include "store/speedrank/SortZhangsuMemoryDb.h"
 #include "store/watch/CustomChoiceMemoryDb.h"
 
 namespace {
@@ -30,6 +32,9 @@ constexpr int kStocks = 5000;
 constexpr int kBoardsPerTree = 60;
 constexpr int kStocksPerBoard = 30;
 constexpr int kWatched = 50;
+// The home page's ranking boards: Shanghai's rise, speed up, fall, speed down, then Shenzhen's.
+constexpr int kHomeBoards[] = {0, 4, 1, 5, 6, 10, 7, 11};
+bool IsSpeedRanking(int kind) { return kind == 4 || kind == 5 || kind == 10 || kind == 11; }
 
 CXStringT SixDigits(int number) {
   std::u16string code(6, u'0');
@@ -108,6 +113,12 @@ const Market& TheMarket() {
       quotes.push_back(q);
     }
     CRealtimeMemoryDb::AddRecord(quotes, true);
+    // The server's speed rankings, ten stocks each.
+    for (int kind : kHomeBoards) {
+      if (!IsSpeedRanking(kind)) continue;
+      std::vector<tag_REALTIME_STRUCT> fastest(quotes.begin() + kind * 10, quotes.begin() + kind * 10 + 10);
+      CSortZhangsuMemoryDb::Update_ZSPM(static_cast<ZHPMPOSTYPE>(kind), fastest);
+    }
     return m;
   }();
   return market;
@@ -118,7 +129,9 @@ void BM_ListsPerBroadcastOurs(benchmark::State& state) {
   std::vector<int> watched;
   for (int i = 0; i < kWatched; ++i) watched.push_back(m.ids[static_cast<size_t>(i * 97)]);
   size_t rows = 0;
+  std::vector<CPagePMContainer> boards(std::size(kHomeBoards));
   for (auto _ : state) {
+    for (size_t b = 0; b < std::size(kHomeBoards); ++b) FillPagePMBoard(kHomeBoards[b], boards[b]);
     for (int root : m.roots) {
       CHomePageSpecialListSpyIndustryContainer home(root);
       home.FillBoards();
@@ -136,6 +149,9 @@ void BM_ListsPerBroadcastOurs(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(rows);
   if (rows == 0) state.SkipWithError("no rows");
+  for (CPagePMContainer& board : boards) {
+    if (static_cast<CPagePMRow*>(board.GetRow(9))->m_nStockID < 0) state.SkipWithError("an empty ranking board");
+  }
 }
 
 void BM_ListsPerBroadcastReference(benchmark::State& state) {
@@ -151,8 +167,33 @@ void BM_ListsPerBroadcastReference(benchmark::State& state) {
     });
     return quotes.size();
   };
+  struct Slot {
+    int id;
+    float price, close, value;
+  };
+  Slot copied[std::size(kHomeBoards)][10] = {};
   size_t rows = 0;
   for (auto _ : state) {
+    for (size_t b = 0; b < std::size(kHomeBoards); ++b) {
+      const auto kind = static_cast<ZHPMPOSTYPE>(kHomeBoards[b]);
+      if (IsSpeedRanking(kind)) {
+        const CSortZhangsuMemoryDb::ZSPMArray ranking = CSortZhangsuMemoryDb::GetZSPMArray(kind);
+        auto lock = CRealtimeMemoryDb::ReadLock();
+        for (int i = 0; i < 10; ++i) {
+          const tag_REALTIME_STRUCT* q = ranking[static_cast<size_t>(i)].m_pRealTime;
+          copied[b][i] = q != nullptr ? Slot{q->m_StockID, q->m_fNewPrice, q->m_fLastClose, ranking[static_cast<size_t>(i)].m_fSortValue}
+                                      : Slot{-1, 0, 0, 0};
+        }
+      } else {
+        const auto ranking = CRealtimeMemoryDb::GetZHPMWndArray(kind);
+        auto lock = CRealtimeMemoryDb::ReadLock();
+        for (int i = 0; i < 10; ++i) {
+          const tag_REALTIME_STRUCT* q = ranking[static_cast<size_t>(i)];
+          copied[b][i] = q != nullptr ? Slot{q->m_StockID, q->m_fNewPrice, q->m_fLastClose, q->m_fZhangDieFu} : Slot{-1, 0, 0, 0};
+        }
+      }
+    }
+    benchmark::DoNotOptimize(copied);
     for (int pass = 0; pass < 2; ++pass) {
       for (int root : m.roots) {
         const auto* stored = CHotBKMemoryDb::GetBkVectorByParentDir(root);

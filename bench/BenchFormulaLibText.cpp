@@ -9,13 +9,19 @@
 // library swapped and FormulaLib.dat written), against compiling the same sources alone.
 // What the rebuild adds to compiling should stay under 1 ms a formula on average
 // ("ms_per_formula_besides_compiling" counter).
+// ImportNames: the names of an .exp import of 1,000 records of one name, against that
+// library, against a plain lookup and insert of 1,000 distinct names. It should stay well
+// under a second ("ms" counter).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/formula_ui/FormulaLibraryText.h"
+#include "app/formula_ui/FormulaTreeCtrl.h"
 #include "app/formula_ui/InitializeFormulaLibDialog.h"
 #include "bench/RatioReporter.h"
 #include "formula/compiler/Reckoner.h"
@@ -156,12 +162,41 @@ void LibraryRebuildReference(benchmark::State& state) {
   for (auto _ : state) CompileAll();
 }
 
+constexpr int kImported = 1000;
+
+void ImportNamesOurs(benchmark::State& state) {
+  MakeLibrary();
+  double ms = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    CImportNames names;
+    for (int i = 0; i < kImported; ++i) benchmark::DoNotOptimize(names.Take(u"F0_7").data());
+    ms = Ms(Clock::now() - start);
+  }
+  state.counters["ms"] = ms;
+}
+
+void ImportNamesReference(benchmark::State& state) {
+  MakeLibrary();
+  std::vector<CXStringT> distinct;
+  for (int i = 0; i < kImported; ++i) distinct.push_back(CXStringT().Format(u"G%d", i));
+  for (auto _ : state) {
+    std::set<CXStringT> taken;
+    for (const CXStringT& name : distinct) {
+      if (!CFormulaLibraryMemoryDb::IsExistName(name)) taken.insert(name);
+    }
+    benchmark::DoNotOptimize(taken.size());
+  }
+}
+
 BENCHMARK(LibraryTextWriteOurs)->Name("LibraryTextWrite/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(LibraryTextWriteReference)->Name("LibraryTextWrite/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK(LibraryTextParseOurs)->Name("LibraryTextParse/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(LibraryTextParseReference)->Name("LibraryTextParse/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK(LibraryRebuildOurs)->Name("LibraryRebuild/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(LibraryRebuildReference)->Name("LibraryRebuild/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK(ImportNamesOurs)->Name("ImportNames/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(ImportNamesReference)->Name("ImportNames/reference")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

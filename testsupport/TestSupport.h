@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,17 @@ bool WaitUntil(const std::function<bool()>& condition,
 // and the parent kills it with SIGKILL and reaps it. True when the child got there (it is
 // reaped either way; a child whose work returns ends with status 2).
 bool KillForkedChildAtItsMark(const std::function<void(const std::function<void()>& mark)>& work);
+
+// What a process of another user (nobody, 65534) gets back from a loopback port: it
+// connects, sends `request` and reads for up to `wait` until the server closes. The bytes
+// read, or nullopt when the process cannot take another user (the tests do not run as
+// root) or cannot connect.
+std::optional<std::vector<uint8_t>> ExchangeAsOtherUser(uint16_t port, const std::vector<uint8_t>& request,
+                                                        std::chrono::milliseconds wait = std::chrono::seconds(5));
+
+// The bytes the calling thread read from files while `work` ran (the kernel's count of
+// what its read calls returned): how a test sees that a reader stopped at its bound.
+uint64_t BytesReadBy(const std::function<void()>& work);
 
 // True at the first call during each test, false at the others: for set-up that every
 // test needs once and that the helpers reach from many places.

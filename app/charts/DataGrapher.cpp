@@ -91,18 +91,32 @@ void EvenLabels(std::vector<float>& ys, float top, float height, int spacing) {
 
 namespace {
 
-// Appends the digits printf's "%.<decimals>f" gives for a finite value, without the
-// formatter: the rows format every value of every tick. Trailing zeros of the fraction
-// go when `trim` says so.
-void AppendFixed(double value, int decimals, bool trim, CXStringT& text) {
+// The digits printf's "%.<decimals>f" gives for a finite value, without the formatter: the
+// rows format every value of every tick. Trailing zeros of the fraction go when `trim` says
+// so. A value that shows as nothing but zeros shows no minus sign.
+struct FixedText {
   char digits[400];
-  const auto written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
-  const char* end = written.ptr;
-  if (trim && decimals > 0) {
-    while (end > digits && end[-1] == '0') --end;
-    if (end > digits && end[-1] == '.') --end;
+  const char* begin = digits;
+  const char* end = digits;
+
+  FixedText(double value, int decimals, bool trim) {
+    end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals).ptr;
+    if (trim && decimals > 0) {
+      while (end > digits && end[-1] == '0') --end;
+      if (end > digits && end[-1] == '.') --end;
+    }
+    if (*begin == '-' && IsZero()) ++begin;
   }
-  for (const char* c = digits; c < end; ++c) text += static_cast<char16_t>(*c);
+  bool IsZero() const {
+    return std::all_of(begin, end, [](char c) { return c == '-' || c == '0' || c == '.'; });
+  }
+  void AppendTo(CXStringT& text) const {
+    for (const char* c = begin; c < end; ++c) text += static_cast<char16_t>(*c);
+  }
+};
+
+void AppendFixed(double value, int decimals, bool trim, CXStringT& text) {
+  FixedText(value, decimals, trim).AppendTo(text);
 }
 
 }  // namespace
@@ -116,6 +130,20 @@ CXStringT& FormatNumberText(double value, CXStringT& text) {
     return text;
   }
   AppendFixed(value, fraction ? 2 : 0, true, text);
+  return text;
+}
+
+CXStringT& FormatValueText(double value, CXStringT& text) {
+  if (!std::isfinite(value) || value - std::trunc(value) == 0) return FormatNumberText(value, text);
+  // Two decimals, kept; a small value gets a third or a fourth when it needs one to show.
+  for (int decimals = 2; decimals <= 4; ++decimals) {
+    const FixedText fixed(value, decimals, false);
+    if (!fixed.IsZero()) {
+      fixed.AppendTo(text);
+      return text;
+    }
+  }
+  FixedText(value, 2, false).AppendTo(text);
   return text;
 }
 
@@ -405,7 +433,7 @@ void CDataGrapherBase::DrawTitleItems(CDC* dc, bool changedOnly) {
       if (runner == nullptr || !runner->IsOutputLine() || !std::isfinite(runner->GetValue())) continue;
       CXStringT item = record.Name;
       item += u": ";
-      FormatNumberText(runner->GetValue(), item);
+      FormatValueText(runner->GetValue(), item);
       x += previous + 5;
       previous = width(item);
       texts.push_back({x, x + previous, static_cast<COLORREF>(record.Color), std::move(item)});

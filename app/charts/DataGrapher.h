@@ -27,8 +27,12 @@
 using Gdiplus::RectF;
 
 // Appends `value` to `text`: two decimals with trailing zeros and point removed when it has
-// a fraction, the whole number otherwise. Returns `text`.
+// a fraction, the whole number otherwise; never "-0". Returns `text`.
 CXStringT& FormatNumberText(double value, CXStringT& text);
+// Appends an indicator line's value to `text`: the whole number, or two decimals with their
+// trailing zeros, three or four when fewer would show a small value as zero; never "-0".
+// Returns `text`.
+CXStringT& FormatValueText(double value, CXStringT& text);
 
 class CDataGrapherBase {
  public:

@@ -119,7 +119,8 @@ void SplitNumberText(CXStringT& intText, CXStringT& decText, int decimals, doubl
   // Volume, amount and OBV axes pass 2^31 easily: the whole part is printed from the
   // double itself, exact for every whole number a double holds.
   intText.Format(u"%.0f", whole);
-  if (std::signbit(rounded) && whole == 0) intText = u"-0";
+  // -0.25 keeps its sign; a value that rounds to zero reads 0, never -0.
+  if (whole == 0) intText = rounded < 0 ? u"-0" : u"0";
   decText.clear();
   if (std::fabs(three - std::round(three)) <= 1e-6) return;
   CXStringT format;

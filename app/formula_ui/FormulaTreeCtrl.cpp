@@ -68,8 +68,26 @@ bool SplitPath(const CXStringT& path, CXStringT& folder, CXStringT& file) {
 
 }  // namespace
 
+bool CImportNames::Taken(const CXStringT& name) const {
+  return m_taken.count(name) != 0 || CFormulaLibraryMemoryDb::IsExistName(name);
+}
+
+CXStringT CImportNames::Take(const CXStringT& name) {
+  const CXStringT base = name.size() > kMaxImportedNameLength ? CXStringT(name.substr(0, kMaxImportedNameLength)) : name;
+  CXStringT chosen = base;
+  for (int appended = 0; appended < 3 && Taken(chosen); ++appended) chosen += u"(导入)";
+  if (Taken(chosen)) {
+    int& next = m_nextNumber.try_emplace(base, 4).first->second;
+    do {
+      chosen.Format(u"%s(导入%d)", base.c_str(), next++);
+    } while (Taken(chosen));
+  }
+  m_taken.insert(chosen);
+  return chosen;
+}
+
 bool CheckImportTarget(int target, tag_STOCK_FORMULALIBRARY_STRUCT& record, CXStringT& message,
-                       const std::set<CXStringT>& taken) {
+                       CImportNames* names) {
   const FormulaRecordPtr directory = CFormulaLibraryMemoryDb::GetRecordByID(target);
   if (directory == nullptr || !directory->_IsDirectory) {
     message = u"目录不存在！";
@@ -81,9 +99,8 @@ bool CheckImportTarget(int target, tag_STOCK_FORMULALIBRARY_STRUCT& record, CXSt
     return false;
   }
   // Any record of the name counts, so that an import never adds a second formula of a name.
-  while (CFormulaLibraryMemoryDb::IsExistName(record._Name) || taken.count(record._Name) != 0) {
-    record._Name += u"(导入)";
-  }
+  CImportNames single;
+  record._Name = (names != nullptr ? names : &single)->Take(record._Name);
   record._ParentId = target;
   record._Id = -1;
   return true;
@@ -425,14 +442,13 @@ void CFormulaTreeCtrl::ImportExp() {
     return;
   }
   // Every record is checked first, the names of the file's own records counting as taken.
-  std::set<CXStringT> taken;
+  CImportNames names;
   for (tag_STOCK_FORMULALIBRARY_STRUCT& record : records) {
     CXStringT message;
-    if (!CheckImportTarget(target, record, message, taken)) {
+    if (!CheckImportTarget(target, record, message, &names)) {
       Show(message);
       return;
     }
-    taken.insert(record._Name);
   }
   for (tag_STOCK_FORMULALIBRARY_STRUCT& record : records) {
     const int id = CFormulaLibraryMemoryDb::AddFormulaScript(target, record);

@@ -16,6 +16,7 @@
 // UI thread only.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -43,12 +44,30 @@ struct tag_FORMULA_TREE_ITEM_STRUCT {
   bool _IsUserful = false;
 };
 
+// The names of one import. A name the library or an earlier record of the import holds
+// gets "(导入)" appended while it is taken, three times at most, and then a number instead,
+// "(导入4)", "(导入5)" and on, counted per name: each clash costs a lookup or two, not a walk
+// past every name the import has given before. Names are cut to kMaxImportedNameLength
+// characters first.
+class CImportNames {
+ public:
+  static constexpr size_t kMaxImportedNameLength = 64;
+  // The name to import under, which counts as taken from now on.
+  CXStringT Take(const CXStringT& name);
+
+ private:
+  bool Taken(const CXStringT& name) const;
+
+  std::set<CXStringT> m_taken;
+  std::map<CXStringT, int> m_nextNumber;  // by name as cut
+};
+
 // Whether `record` may be imported into the directory `target`: the directory must exist
-// and be of the record's type. The record's name gets "(导入)" appended while the library
-// or `taken` (the names of the same import so far) holds it; its parent becomes the target
-// and its id -1. False with the message to show.
+// and be of the record's type. The record's name becomes the one `names` (the import's
+// names so far; none: a single record) gives it; its parent becomes the target and its id
+// -1. False with the message to show.
 bool CheckImportTarget(int target, tag_STOCK_FORMULALIBRARY_STRUCT& record, CXStringT& message,
-                       const std::set<CXStringT>& taken = {});
+                       CImportNames* names = nullptr);
 
 class CFormulaTreeCtrl : public CTreeCtrl {
  public:
@@ -86,6 +105,8 @@ class CFormulaTreeCtrl : public CTreeCtrl {
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The window's own double-click handler stays reachable beside the tree's one below.
+  using CTreeCtrl::OnLButtonDblClk;
 
  private:
   HTREEITEM InsertNode(const CXStringT& text, int image, HTREEITEM parent, bool directory, int id, bool userful);

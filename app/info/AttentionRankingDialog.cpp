@@ -1,5 +1,7 @@
 #include "app/info/AttentionRankingDialog.h"
 
+#include <algorithm>
+
 #include "app/shell/DockingLook.h"
 #include "app/shell/StockDockingPaneManager.h"
 #include "dispatch/Relayhub.h"
@@ -64,30 +66,39 @@ void CStock_UPCHINA_SDFX_Column::OnDrawHeader(CDC* dc, CSpecialListDataContainer
   dc->SetTextColor(kWhite);
   CFont* oldFont = dc->SelectObject(&SongTi_12_6_Font);
   FillRankingHeaderBand(dc, rect);
+  // One walk left to right: each column's left edge and where the group it is in began are
+  // carried along, and the walk ends at the band's right edge.
   const int count = static_cast<int>(m_titles.size());
-  for (int i = 0; i < count; ++i) {
+  int left = 0;
+  int groupLeft = 0;
+  CXStringT group;
+  CXStringT caption;
+  CXStringT previousGroup;
+  bool previousGrouped = false;
+  for (int i = 0; i < count && left < rect.right; ++i) {
     const CXStringT& title = m_titles[static_cast<size_t>(i)];
-    CRect column = GetColumnRect(m_nReportType, rect, i);
-    CXStringT group;
-    CXStringT caption;
-    if (!SplitTitle(title, group, caption)) {
+    CRect column(left, rect.top, left + ColumnWidth(m_nReportType, i), rect.bottom);
+    left = column.right;
+    const bool grouped = SplitTitle(title, group, caption);
+    if (!grouped) {
+      previousGrouped = false;
       FrameSplitterRect(dc, column);
       dc->DrawText(title, &column, kCentred);
       continue;
     }
+    const bool opens = !previousGrouped || previousGroup != group;
+    if (opens) groupLeft = column.left;
     CRect lower = column;
     lower.top = column.top + column.Height() / 2;
     dc->DrawText(caption, &lower, kCentred);
     const bool closes = i + 1 >= count || !HasGroup(m_titles[static_cast<size_t>(i + 1)], group);
-    bool alone = false;
     if (closes) {
-      int first = i;
-      while (first > 0 && HasGroup(m_titles[static_cast<size_t>(first - 1)], group)) --first;
-      alone = first == i;
-      CRect upper(GetColumnRect(m_nReportType, rect, first).left, column.top, column.right, lower.top);
+      CRect upper(groupLeft, column.top, column.right, lower.top);
       dc->DrawText(group, &upper, kCentred);
     }
-    FrameSplitterRect(dc, alone ? column : lower);
+    FrameSplitterRect(dc, closes && opens ? column : lower);
+    previousGroup = group;
+    previousGrouped = true;
   }
   dc->SelectObject(oldFont);
 }
@@ -163,13 +174,17 @@ void CStock_UPCHINA_SDFX_SpecialList::TakePage(const UPCHINA_SDFX_REPORT_PAGE& p
     row->m_nReportType = ReportType();
     row->m_nStockID = record.StockID;
     row->m_nReportDate = record.ReportDate;
-    row->m_cells = record.RecordVector;
+    row->m_cells.assign(record.RecordVector.begin(),
+                        record.RecordVector.begin() + static_cast<std::ptrdiff_t>(
+                                                          std::min(record.RecordVector.size(), kMaxSdfxColumns)));
     container->m_rows.push_back(std::move(row));
   }
   m_nTopRow = 0;
   m_nSelectedRow = -1;
   SetDataContainer(container);
-  SetColumnObject(std::make_shared<CStock_UPCHINA_SDFX_Column>(ReportType(), report.FieldInfo));
+  const auto titles = report.FieldInfo.begin() + static_cast<std::ptrdiff_t>(std::min(report.FieldInfo.size(), kMaxSdfxColumns));
+  SetColumnObject(std::make_shared<CStock_UPCHINA_SDFX_Column>(
+      ReportType(), std::vector<CXStringT>(report.FieldInfo.begin(), titles)));
   if (m_hWnd != 0) Invalidate(FALSE);
   m_paging.m_nCount = page.first;
 }
@@ -200,7 +215,7 @@ LRESULT CStock_UPCHINA_SDFX_SpecialList::WindowProc(UINT message, WPARAM wParam,
     // Every list gets every page; the report type picks the list, the request the page.
     const auto* page = reinterpret_cast<const UPCHINA_SDFX_REPORT_PAGE*>(wParam);
     if (page != nullptr && page->second.ReportType == ReportType() &&
-        m_paging.IsCurrentPage(SMT_UpdateExtendServer_UPCHINA_SDFX_Report)) {
+        m_paging.TakesPage(SMT_UpdateExtendServer_UPCHINA_SDFX_Report)) {
       TakePage(*page);
     }
     return 1;

@@ -20,6 +20,8 @@
 class CStockDockingPaneManager;
 
 inline constexpr int kSdfxReportTypes = 7;
+// The most columns a page keeps: the server sends the titles, and a list shows some twenty.
+inline constexpr size_t kMaxSdfxColumns = 64;
 
 // The header: the titles of the last page of one report type.
 class CStock_UPCHINA_SDFX_Column : public CSpecialListColumnBase {

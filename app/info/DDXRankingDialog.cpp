@@ -365,7 +365,7 @@ void CStock_DDXpm_ListCtrl::OnKeyDown(UINT nChar, UINT repeatCount, UINT flags) 
 LRESULT CStock_DDXpm_ListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == StockMessage(SMT_UpdateExtendServer_DDX_Sort)) {
     const auto* rows = reinterpret_cast<const std::vector<const tag_DDX_INFO*>*>(wParam);
-    if (rows != nullptr && m_paging.IsCurrentPage(SMT_UpdateExtendServer_DDX_Sort)) {
+    if (rows != nullptr && m_paging.TakesPage(SMT_UpdateExtendServer_DDX_Sort)) {
       TakePage(*rows, static_cast<int>(lParam));
     }
     return 1;

@@ -193,7 +193,7 @@ void CTHS_NXZG_PM_SpecialList::OnDestroy() {
 LRESULT CTHS_NXZG_PM_SpecialList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == StockMessage(SMT_UpdateExtendServer_THS_Nxzg_Induce)) {
     const auto* page = reinterpret_cast<const THS_NXZG_SORT_PAGE*>(wParam);
-    if (page != nullptr && m_paging.IsCurrentPage(SMT_UpdateExtendServer_THS_Nxzg_Induce)) TakePage(*page);
+    if (page != nullptr && m_paging.TakesPage(SMT_UpdateExtendServer_THS_Nxzg_Induce)) TakePage(*page);
     return 1;
   }
   if (message == StockMessage(SMT_UpdateCustomChoiceLibChanged)) {

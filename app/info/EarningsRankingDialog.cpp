@@ -269,7 +269,7 @@ void CStock_Yjdq_ListCtrl::OnDestroy() {
 LRESULT CStock_Yjdq_ListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == StockMessage(SMT_UpdateExtendServer_DFCF_YjdqSort)) {
     const auto* records = reinterpret_cast<const std::vector<tag_YJDQ_STRUCT>*>(wParam);
-    if (records != nullptr && m_paging.IsCurrentPage(SMT_UpdateExtendServer_DFCF_YjdqSort)) {
+    if (records != nullptr && m_paging.TakesPage(SMT_UpdateExtendServer_DFCF_YjdqSort)) {
       TakePage(*records, static_cast<int>(lParam));
     }
     return 1;

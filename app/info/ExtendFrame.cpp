@@ -199,9 +199,12 @@ int CMain_And_Formula_GraphicWnd_Extend_ReportWnd::OnCreate(LPCREATESTRUCT creat
 
 void CMain_And_Formula_GraphicWnd_Extend_ReportWnd::ShowPanel(int id) {
   const PanelMaker* maker = FindMaker(id);
-  if (maker != nullptr && m_spPanel && Live(m_spPanel.get()) && std::type_index(typeid(*m_spPanel)) == maker->type) {
-    FitPanel();
-    return;
+  if (maker != nullptr && m_spPanel && Live(m_spPanel.get())) {
+    const CStockWndBase& panel = *m_spPanel;
+    if (std::type_index(typeid(panel)) == maker->type) {
+      FitPanel();
+      return;
+    }
   }
   // The previous panel's window goes with its object.
   m_spPanel.reset();

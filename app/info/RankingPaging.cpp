@@ -66,15 +66,26 @@ void CRankingPaging::Restart(int32_t sortKey) {
 }
 
 void CRankingPaging::NoteAsk(int32_t askCount, bool ascending) {
-  m_lastAsk = tag_PAGE_ASK_STRUCT{m_nSortKey, m_nPos, askCount, ascending};
-  m_bAsked = true;
+  const tag_PAGE_ASK_STRUCT ask{m_nSortKey, m_nPos, askCount, ascending};
+  if (!m_waiting.empty() && (m_waiting.back().SortKey != ask.SortKey || m_waiting.back().IsAscending != ascending)) {
+    m_waiting.clear();  // pages of the order before are not wanted any more
+  }
+  if (m_waiting.size() >= kMaxWaitingAsks) m_waiting.pop_front();
+  m_waiting.push_back(ask);
+  m_lastAsk = ask;
 }
 
-bool CRankingPaging::IsCurrentPage(int type) const {
+bool CRankingPaging::TakesPage(int type) {
   tag_PAGE_ASK_STRUCT answered;
   if (!CPlusfeed::GetAnsweredAsk(type, answered)) return true;
-  return m_bAsked && answered.SortKey == m_lastAsk.SortKey && answered.sPos == m_lastAsk.sPos &&
-         answered.IsAscending == m_lastAsk.IsAscending;
+  const auto found = std::find_if(m_waiting.begin(), m_waiting.end(), [&answered](const tag_PAGE_ASK_STRUCT& ask) {
+    return ask.SortKey == answered.SortKey && ask.sPos == answered.sPos && ask.IsAscending == answered.IsAscending;
+  });
+  if (found == m_waiting.end()) return false;
+  // The requests before it will not be answered any more; it stays, as a page may be
+  // announced to the window again.
+  m_waiting.erase(m_waiting.begin(), found);
+  return true;
 }
 
 void ShowRankingMessage(HWND owner, const char16_t* text) {

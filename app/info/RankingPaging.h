@@ -2,12 +2,13 @@
 // extended-data server for one page at a time (a first row and a row count, sorted by a key)
 // and shows the page when it arrives. This file holds the paging state and the four page
 // commands, the page size rule, the strip of page buttons, the matching of an arriving page
-// to the latest request, and how the main frame opens the windows.
+// to the requests still waiting for one, and how the main frame opens the windows.
 //
 // UI thread only.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 
 #include "app/widgets/DialogBases.h"
 #include "app/widgets/IntelligenceBar.h"
@@ -45,15 +46,20 @@ class CRankingPaging {
   void Restart(int32_t sortKey);
 
   // Notes the request about to go out, so that a page answering an earlier one is known.
+  // A request in another order (key or direction) gives up those of the order before.
   void NoteAsk(int32_t askCount, bool ascending);
-  // While a page of notification `type` is handled: whether it answers the latest request
-  // (same key, first row and order). A page whose request is not known is taken.
-  bool IsCurrentPage(int type) const;
+  // While a page of notification `type` is handled: whether the window takes it. It does
+  // when the page answers one of the requests still waiting in the current order (same
+  // key, first row and direction), which then leaves with every request before it: the
+  // server answers in order, so a page whose own answer was lost on the way does not stop
+  // the later ones. A page whose request is not known is taken too.
+  bool TakesPage(int type);
   const tag_PAGE_ASK_STRUCT& LastAsk() const { return m_lastAsk; }
 
  private:
+  static constexpr size_t kMaxWaitingAsks = 16;
   tag_PAGE_ASK_STRUCT m_lastAsk;
-  bool m_bAsked = false;
+  std::deque<tag_PAGE_ASK_STRUCT> m_waiting;  // oldest first
 };
 
 // The message box of the ranking windows: OK only, no icon, the application's title.

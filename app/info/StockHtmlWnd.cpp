@@ -1,6 +1,10 @@
 #include "app/info/StockHtmlWnd.h"
 
-#include "app/shell/SettingsSource.h"
+#include <QHostAddress>
+#include <QUrl>
+#include <algorithm>
+#include <set>
+
 #include "common/AppLog.h"
 #include "common/ModuleDirectory.h"
 #include "dispatch/Relayhub.h"
@@ -35,6 +39,48 @@ CXStringT SchemeOf(const CXStringT& url) {
   return scheme;
 }
 
+QString ToQ(const CXStringT& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+CXStringT FromQ(const QString& text) { return CXStringT(text.toStdU16String()); }
+
+// "scheme://host" of an address, lower case; the address itself when it has no host.
+CXStringT OriginOf(const CXStringT& url) {
+  const QUrl address(ToQ(url), QUrl::TolerantMode);
+  if (!address.isValid() || address.host().isEmpty()) return url.substr(0, std::min<size_t>(url.size(), 64));
+  return FromQ(address.scheme().toLower() + QStringLiteral("://") + address.host().toLower());
+}
+
+bool IsLoopbackName(const QString& host) {
+  if (host == QStringLiteral("localhost")) return true;
+  const QHostAddress address(host);
+  return !address.isNull() && address.isLoopback();
+}
+
+// The origins of the hosts the settings name: the allowed origins, the finance site (http)
+// and the hosts of the F10 and shareholder templates, each with its own scheme.
+std::vector<CXStringT> ConfiguredOrigins() {
+  std::vector<CXStringT> origins = Endpoints().AllowedOrigins;
+  origins.push_back(HttpOriginOf(Endpoints().FinanceHost));
+  for (const CXStringT& address : {CVersionControler::GetF10AddressTemplate(), CVersionControler::GetGDJZDAddressTemplate()}) {
+    if (!address.empty()) origins.push_back(OriginOf(address));
+  }
+  return origins;
+}
+
+// What the windows refused: the latest addresses, and the origins already logged.
+struct RefusalLog {
+  std::deque<CXStringT> requests;
+  std::set<CXStringT> logged;
+};
+RefusalLog& Refusals() {
+  static RefusalLog log;
+  return log;
+}
+
+void Keep(std::deque<CXStringT>& kept, const CXStringT& url) {
+  if (kept.size() >= kKeptRefusals) kept.pop_front();
+  kept.push_back(url);
+}
+
 // The six-digit code of a stock with its market letters cut off; empty without a record.
 CXStringT SimpleCode(const tag_STOCK_MARKET_STRUCT& record) {
   CXStringT code = record.StockCode;
@@ -49,11 +95,40 @@ const tag_WEB_PAGE_ENDPOINTS_STRUCT& GetWebPageEndpoints() { return Endpoints();
 void SetWebPageEndpoints(tag_WEB_PAGE_ENDPOINTS_STRUCT endpoints) { Endpoints() = std::move(endpoints); }
 
 bool IsAllowedWebPageAddress(const CXStringT& url) {
-  std::vector<CXStringT> allowed = Endpoints().AllowedOrigins;
-  allowed.push_back(HttpOriginOf(Endpoints().FinanceHost));
-  // The same rule as for the settings text's own address: https, or http to loopback or to
-  // a host the settings name.
-  return IsAcceptedSettingsAddress(url, allowed);
+  const QUrl address(QString::fromUtf16(url.data(), static_cast<qsizetype>(url.size())), QUrl::TolerantMode);
+  if (!address.isValid() || address.host().isEmpty()) return false;
+  QString scheme = address.scheme().toLower();
+  // A WebSocket goes where its page could go over http or https.
+  if (scheme == QStringLiteral("ws")) scheme = QStringLiteral("http");
+  if (scheme == QStringLiteral("wss")) scheme = QStringLiteral("https");
+  if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) return false;
+  const QString host = address.host().toLower();
+  if (IsLoopbackName(host)) return true;
+  const CXStringT origin = FromQ(scheme + QStringLiteral("://") + host);
+  for (const CXStringT& configured : ConfiguredOrigins()) {
+    if (configured == origin) return true;
+  }
+  return false;
+}
+
+bool AllowWebPageRequest(const CXStringT& url) {
+  const CXStringT scheme = SchemeOf(url);
+  if (scheme == u"data" || scheme == u"blob" || scheme == u"about" || IsAllowedWebPageAddress(url)) return true;
+  NoteRefusedWebAddress(url);
+  return false;
+}
+
+std::vector<CXStringT> GetRefusedWebRequests() {
+  const std::deque<CXStringT>& refused = Refusals().requests;
+  return std::vector<CXStringT>(refused.begin(), refused.end());
+}
+
+void NoteRefusedWebAddress(const CXStringT& url) {
+  RefusalLog& log = Refusals();
+  Keep(log.requests, url);
+  const CXStringT origin = OriginOf(url);
+  if (log.logged.size() >= kLoggedRefusedOrigins || !log.logged.insert(origin).second) return;
+  GetAppLog().Printf(u"网页窗口拒绝前往不在允许范围内的地址：%s\r\n", url.c_str());
 }
 
 CXStringT BlankPageAddress() {
@@ -77,8 +152,8 @@ void CStockHtmlCtrl::OnBeforeNavigate2(const CXStringT& url, DWORD flags, const 
   const bool ownDocument = (scheme == u"about" || scheme == u"data") && NavigationFromOwnPage();
   if (ownDocument || IsAllowedWebPageAddress(url)) return;
   *cancel = TRUE;
-  m_refused.push_back(url);
-  GetAppLog().Printf(u"网页窗口拒绝前往不在允许范围内的地址：%s\r\n", url.c_str());
+  Keep(m_refused, url);
+  NoteRefusedWebAddress(url);
 }
 
 // ---------------------------------------------------------------- CStockHtmlWndBase

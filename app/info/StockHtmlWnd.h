@@ -9,15 +9,19 @@
 // program's black blank page (HTML resource 245) for stocks that are not A shares.
 //
 // Pages may run scripts, but the browser goes only where the program's settings allow:
-// https anywhere, http to loopback and to the configured hosts (the settings server's
-// allowed origins and the finance site); every other address is refused before the
-// browser moves (a page linking elsewhere stays where it is), as is a data: or about:
-// address that a page rather than the program asks for. Plugins are off and "app:" links
-// work only from the program's own pages (HtmlHosting.h).
+// the configured hosts (the F10 and shareholder address templates, the finance site and
+// the settings server's allowed origins, each with its scheme) and loopback. Every other
+// address is refused before the browser moves (a page linking elsewhere stays where it
+// is), as is a data: or about: address that a page rather than the program asks for; and
+// every request of the pages (frames, scripts, styles, images, fetches, WebSockets as
+// ws: and wss:) is held to the same rule (HtmlHosting.h). Refused addresses are kept, the
+// latest kKeptRefusals, and logged once per origin. Plugins are off and "app:" links work
+// only from the program's own pages.
 //
 // UI thread only. A window owns its browser control.
 #pragma once
 
+#include <deque>
 #include <vector>
 
 #include "app/widgets/HtmlHosting.h"
@@ -31,9 +35,21 @@ struct tag_WEB_PAGE_ENDPOINTS_STRUCT {
 };
 const tag_WEB_PAGE_ENDPOINTS_STRUCT& GetWebPageEndpoints();
 void SetWebPageEndpoints(tag_WEB_PAGE_ENDPOINTS_STRUCT endpoints);
-// Whether the windows' browsers may go to an address: https with a host, or http to a
-// loopback host, the finance site or an allowed origin.
+// Whether the windows' browsers may go to an address: http or https (ws or wss for a
+// WebSocket) to a loopback host or to a configured host with that scheme.
 bool IsAllowedWebPageAddress(const CXStringT& url);
+// Whether a request of a page may go out: an allowed address, or data the page holds
+// itself (data:, blob:, about:). A refusal is noted (below).
+bool AllowWebPageRequest(const CXStringT& url);
+
+// How many refused addresses are kept; how many origins are logged at most.
+inline constexpr size_t kKeptRefusals = 64;
+inline constexpr size_t kLoggedRefusedOrigins = 256;
+// The latest requests of the pages that were refused, oldest first.
+std::vector<CXStringT> GetRefusedWebRequests();
+// Notes a refused address: kept among the latest, and written to the log when its origin
+// has not been logged before.
+void NoteRefusedWebAddress(const CXStringT& url);
 
 // The program's blank page (black, nothing to read), and the address it stands for.
 inline constexpr UINT kBlankPageResource = 245;
@@ -42,12 +58,13 @@ CXStringT BlankPageAddress();
 // The browser control of the windows: the control's answers and the navigation allow-list.
 class CStockHtmlCtrl : public CHtmlCtrl {
  public:
+  CStockHtmlCtrl() { SetRequestFilter(&AllowWebPageRequest); }
   void OnBeforeNavigate2(const CXStringT& url, DWORD flags, const CXStringT& targetFrame, BOOL* cancel) override;
-  // The addresses refused, in order (tests and the state query).
-  const std::vector<CXStringT>& GetRefused() const { return m_refused; }
+  // The navigations refused, the latest kKeptRefusals in order (tests and the state query).
+  std::vector<CXStringT> GetRefused() const { return std::vector<CXStringT>(m_refused.begin(), m_refused.end()); }
 
  private:
-  std::vector<CXStringT> m_refused;
+  std::deque<CXStringT> m_refused;
 };
 
 class CStockHtmlWndBase : public CGraphWndBase {

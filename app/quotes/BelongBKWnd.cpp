@@ -81,13 +81,26 @@ void CSpecialListBelongBKRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase*,
   dc->SetBkMode(oldMode);
 }
 
+namespace {
+
+// The main frame's 板块解读: shows the sector analysis window.
+constexpr UINT kSectorAnalysisCommand = 347;
+SectorShower g_sectorShower = nullptr;
+
+}  // namespace
+
+void SetSectorShower(SectorShower shower) { g_sectorShower = shower; }
+
 void CSpecialListBelongBKRow::OnDoubleClick(CSpecialListDataContainerBase*) {
   CWinApp* app = AfxGetApp();
   CWnd* main = app != nullptr ? app->m_pMainWnd : nullptr;
   if (main == nullptr || main->m_hWnd == 0) return;
-  // An analysed board belongs in the sector analysis window (command 347). The program
-  // has no such window yet, so every board opens its own stocks in the quote list.
-  main->SendMessage(WM_COMMAND, kCustomClassifyCommandBase + static_cast<UINT>(m_nBoardID), 0);
+  if (!m_bAnalysed) {
+    main->SendMessage(WM_COMMAND, kCustomClassifyCommandBase + static_cast<UINT>(m_nBoardID), 0);
+    return;
+  }
+  main->SendMessage(WM_COMMAND, kSectorAnalysisCommand, 0);
+  if (g_sectorShower != nullptr) g_sectorShower(m_nParentID, m_nBoardID);
 }
 
 IMPLEMENT_DYNAMIC(CBelongBKWnd, CRowListPanelWnd)

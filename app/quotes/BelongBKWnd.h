@@ -1,12 +1,19 @@
 // CBelongBKWnd: the boards of the custom classification that hold the selected stock
 // ("归属板块"), boards taking part in sector analysis first. Such a board shows, under its
 // name, its leading stock and its average change, kept fresh with every real-time
-// broadcast; a double-click shows the board's stocks in the quote list.
+// broadcast; a double-click opens such a board in the sector analysis window and any
+// other board's stocks in the quote list.
 //
 // UI thread only; board figures are copied under the board store's lock.
 #pragma once
 
 #include "app/quotes/RowListPanel.h"
+
+// Brings a board forward in the main frame's sector analysis window (parent directory id,
+// board id), after command 347 has shown that window. The main frame sets it; while none
+// is set an analysed board opens the window only.
+using SectorShower = void (*)(int parentId, int boardId);
+void SetSectorShower(SectorShower shower);
 
 class CSpecialListBelongBKRow : public CSpecialListRowBase {
  public:

@@ -179,33 +179,36 @@ LRESULT CPagePMSpecialList::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
   return CHomePageSpecialListBase::WindowProc(message, wParam, lParam);
 }
 
-void CPagePMSpecialList::Refresh() {
-  auto* container = dynamic_cast<CPagePMContainer*>(m_spContainer.get());
-  if (container == nullptr) return;
-  const auto kind = static_cast<ZHPMPOSTYPE>(m_nKind);
+bool FillPagePMBoard(int kind, CPagePMContainer& container) {
   // Outside trading hours the same answers come every few seconds: only a change repaints.
   bool changed = false;
   // The rankings are copied first (each store takes its own lock), then the records'
   // fields are read under the real-time store's lock.
-  if (IsSpeedKind(m_nKind)) {
-    const CSortZhangsuMemoryDb::ZSPMArray ranking = CSortZhangsuMemoryDb::GetZSPMArray(kind);
+  if (IsSpeedKind(kind)) {
+    const CSortZhangsuMemoryDb::ZSPMArray ranking = CSortZhangsuMemoryDb::GetZSPMArray(static_cast<ZHPMPOSTYPE>(kind));
     auto lock = CRealtimeMemoryDb::ReadLock();
     for (int i = 0; i < CPagePMContainer::kRows; ++i) {
       const tag_DUV_SORT_DATA_STRUCT& entry = ranking[static_cast<size_t>(i)];
       const tag_REALTIME_STRUCT* quote = entry.m_pRealTime;
       if (quote != nullptr && quote->m_pMarket != nullptr) {
-        changed |= container->SetRow(i, CPagePMRow(quote->m_StockID, quote->m_pMarket->StockName, quote->m_fNewPrice,
-                                                   quote->m_fLastClose, entry.m_fSortValue, 0));
+        changed |= container.SetRow(i, CPagePMRow(quote->m_StockID, quote->m_pMarket->StockName, quote->m_fNewPrice,
+                                                  quote->m_fLastClose, entry.m_fSortValue, 0));
       } else {
         // An emptied slot keeps its value kind.
-        auto* slot = static_cast<CPagePMRow*>(container->GetRow(i));
-        changed |= container->SetRow(i, CPagePMRow(-1, CXStringT(), 0, 0, 0, slot->m_nValueKind));
+        auto* slot = static_cast<CPagePMRow*>(container.GetRow(i));
+        changed |= container.SetRow(i, CPagePMRow(-1, CXStringT(), 0, 0, 0, slot->m_nValueKind));
       }
     }
   } else {
-    FillZHPMRanking(m_nKind, [container, &changed](int i, const CPagePMRow& row) { changed |= container->SetRow(i, row); });
+    FillZHPMRanking(kind, [&container, &changed](int i, const CPagePMRow& row) { changed |= container.SetRow(i, row); });
   }
-  if (changed && m_hWnd != 0 && ::IsWindow(m_hWnd)) InvalidateRect(&m_rcRows, FALSE);
+  return changed;
+}
+
+void CPagePMSpecialList::Refresh() {
+  auto* container = dynamic_cast<CPagePMContainer*>(m_spContainer.get());
+  if (container == nullptr) return;
+  if (FillPagePMBoard(m_nKind, *container) && m_hWnd != 0 && ::IsWindow(m_hWnd)) InvalidateRect(&m_rcRows, FALSE);
 }
 
 // ---------------------------------------------------------------- title bar

@@ -96,6 +96,10 @@ int ZHPMValueKind(int kind);
 // and no slot touched, for a kind that store does not rank (the speed rankings, unknown kinds).
 bool FillZHPMRanking(int kind, const std::function<void(int, const CPagePMRow&)>& setRow, bool topSix = false);
 
+// Fills a board's ten slots with a ranking kind: the server's speed rankings from their
+// store, the others as FillZHPMRanking does. True when a slot changed.
+bool FillPagePMBoard(int kind, CPagePMContainer& container);
+
 // One board: a ranking kind (ZHPMPOSTYPE) shown in ten rows, without title or header.
 class CPagePMSpecialList : public CHomePageSpecialListBase {
  public:

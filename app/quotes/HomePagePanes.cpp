@@ -762,14 +762,9 @@ CXStringT CHomePageCustomManagerButton::ChooseFile(bool open) {
 
 void CHomePageCustomManagerButton::ImportFile(const CXStringT& path) {
   if (path.empty() || m_pPane == nullptr || !Live(m_pPane)) return;
-  CXStringT text;
-  if (!ReadFolderTextFile(path, text) || text.empty()) return;
-  try {
-    CCustomChoiceMemoryDb::Import(text);
-  } catch (const CXStringT& error) {
-    AskUser(error, MB_OK);
-    return;
-  }
+  // A text stopped by a bad line still leaves the folders read before it in the store, and
+  // the views follow them as after a whole import.
+  if (!ImportFolderTextFile(0, path, &CCustomChoiceMemoryDb::Import, &CCustomChoiceMemoryDb::Export)) return;
   m_pPane->m_list.Refresh();
   // The other watch-list views and the marked names follow the imported folders.
   CRelayhub::UpdateCustomChoiceLibChanged();

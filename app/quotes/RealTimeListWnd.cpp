@@ -314,7 +314,14 @@ void CRealTimeTickListWnd::FillRows(bool full) {
   if (id >= 0 && CMarketMemoryDb::ExistStockId(id)) series = CKLMemoryDb::GetKlData(id, KLINE_TYPE_PK);
   const bool started = TakeTicks(series, full);
   if (m_wndList.m_hWnd == 0) return;
-  if (started || m_wndList.GetDataContainer() != m_spRows) m_wndList.SetDataContainer(m_spRows);
+  if (started || m_wndList.GetDataContainer() != m_spRows) {
+    m_wndList.SetDataContainer(m_spRows);
+    // A new container starts at its end: the old day's top row and selection would point
+    // past the new day's few rows and leave the list blank.
+    m_wndList.m_nTopRow = 0;
+    m_wndList.m_nSelectedRow = -1;
+    m_wndList.ScrollToEnd();
+  }
 }
 
 void CRealTimeTickListWnd::OnSize(UINT type, int cx, int cy) {

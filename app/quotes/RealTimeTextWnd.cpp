@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cmath>
 
 #include "app/drawing/GdiPath.h"
@@ -136,12 +137,15 @@ void CRealTimeTextWnd::LimitPrices(const tag_REALTIME_STRUCT& quote, const tag_S
                                    float& down) {
   up = 0;
   down = 0;
-  if (market != nullptr && market->ZhangDieRange > 0) {
-    up = quote.m_fLastClose * (1 + market->ZhangDieRange);
-    down = quote.m_fLastClose * (1 - market->ZhangDieRange);
-  }
-  if (quote.m_fNewPrice > up) up = quote.m_fNewPrice;
-  if (quote.m_fNewPrice < down) down = quote.m_fNewPrice;
+  // ZhangDieRange is the market counters' threshold (9.5%, 4.95%), a little inside the
+  // exchange's limit: it only tells which limit applies. Indexes have none.
+  if (market == nullptr || !(market->ZhangDieRange > 0) || market->StockType == 1 || market->StockType == 13) return;
+  if (!(quote.m_fLastClose > 0) || !std::isfinite(quote.m_fLastClose)) return;
+  const int64_t percent = market->ZhangDieRange < 0.07f ? 5 : 10;
+  // In whole fen, rounded half up, as the exchange rounds to its price tick.
+  const int64_t close = std::llround(static_cast<double>(quote.m_fLastClose) * 100.0);
+  up = static_cast<float>(static_cast<double>((close * (100 + percent) + 50) / 100) / 100.0);
+  down = static_cast<float>(static_cast<double>((close * (100 - percent) + 50) / 100) / 100.0);
 }
 
 void CRealTimeTextWnd::BuildTitle() {

@@ -55,8 +55,9 @@ class CRealTimeTextWnd : public CGraphWndBase {
   // The colour of the current volume: a trade at or below the best bid in the fall colour,
   // one at or above the best ask in the rise colour, any other in the equal colour.
   static COLORREF CurrentVolumeColor(const tag_REALTIME_STRUCT& quote);
-  // The limit-up and limit-down prices shown: the last price where it passed the limit;
-  // 0 for both limits without a market record or a price limit.
+  // The exchange's limit-up and limit-down prices: the previous close moved by 10% (5% for
+  // names under special treatment), rounded to the fen; 0 for both without a market
+  // record, for a name without a limit and for an index. REQUIRES: the market read lock.
   static void LimitPrices(const tag_REALTIME_STRUCT& quote, const tag_STOCK_MARKET_STRUCT* market, float& up,
                           float& down);
 

@@ -24,7 +24,6 @@ tag_ACCOUNT_ENDPOINT_STRUCT ResolveEndpoint() {
     server = std::make_unique<accountsim::CAccountServer>(simmarket::CSimMarket::Get());
     accountsim::AccountServerOptions options;
     options.tls = endpoint.m_bTls;
-    options.holdMessages = true;
     if (!server->Start(options)) {
       GetAppLog().Printf(u"模拟账号服务器无法启动\r\n");
       server.reset();
@@ -45,9 +44,7 @@ bool OpenAccountLogin() {
   return CWirebridge::OpenKWLLoginDialog();
 }
 
-void ReleaseAccountMessages() {
-  if (SimulatedServer() != nullptr) SimulatedServer()->PushMessages();
-}
+void ReleaseAccountMessages() { CWirebridge::DeliverHeldMessages(); }
 
 void StopAccountServer() {
   CWirebridge::CloseKWLSocket();

@@ -3,8 +3,8 @@
 // stand-in itself on a free loopback port and points the client at it; a real address is
 // used as it is. Then Wirebridge's login dialog runs.
 //
-// The stand-in holds its marquee and pop-up messages until the main frame, whose windows
-// show them, is up (ReleaseAccountMessages).
+// The marquee and pop-up messages that come with the login, before the main frame whose
+// windows show them is up, are kept by the client until then (ReleaseAccountMessages).
 //
 // UI thread only.
 #pragma once
@@ -15,7 +15,7 @@ class CAccountServer;
 
 // Start-up's and the connect command's login: true after a successful login.
 bool OpenAccountLogin();
-// Lets the simulated server's messages go to the logged-in terminal.
+// The server's messages kept since the login go to the windows that are up now.
 void ReleaseAccountMessages();
 // Closes the connection and stops the simulated server (at exit).
 void StopAccountServer();

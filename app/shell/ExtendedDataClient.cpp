@@ -23,6 +23,7 @@ void LoginExtendedDataServer() {
       varnholt::tag_VARNHOLT_OPTIONS_STRUCT options;
       options.LoginKey = settings.LoginKey;
       options.LoginMarker = settings.LoginMarker;
+      options.Tls = settings.Tls;
       auto started = std::make_unique<varnholt::CVarnholtServer>(options);
       if (!started->Start()) {
         GetAppLog().Printf(u"模拟扩展数据服务器未能启动\r\n");
@@ -32,6 +33,10 @@ void LoginExtendedDataServer() {
     }
     settings.Address = u"127.0.0.1";
     settings.Port = server->Port();
+    // Over TLS the client trusts the simulated server's own certificate, which names it.
+    settings.TlsHost.clear();
+    settings.TrustPem = server->CertificatePem();
+    settings.Tls = !settings.TrustPem.empty();
     GetAppLog().Printf(u"扩展数据服务器：本机模拟服务器，端口 %d\r\n", settings.Port);
   }
   CPlusfeed::LoginTo(settings);

@@ -14,6 +14,7 @@
 #include "app/info/PopularityRankingDialog.h"
 #include "app/info/QXSearchDialog.h"
 #include "app/info/SectorAnalysisDialog.h"
+#include "app/quotes/BelongBKWnd.h"
 #include "app/quotes/StockListView.h"
 #include "app/quotes/StockZHPMWnd.h"
 #include "app/quotes/TradeDetailDialogs.h"
@@ -174,6 +175,10 @@ CMainFrame::CMainFrame()
   m_popups.push_back(m_pFscjmxDialog.get());
   m_popups.push_back(m_pFjcjmxDialog.get());
   m_popups.push_back(m_pRQPMDialog.get());
+  // An analysed board double-clicked in 归属板块 comes forward in the sector analysis window.
+  SetSectorShower([](int parentId, int boardId) {
+    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) frame->GetSectorAnalysisDialog().ShowSector(parentId, boardId);
+  });
 }
 
 CMainFrame::~CMainFrame() {
@@ -477,8 +482,8 @@ LRESULT CMainFrame::OnShortcut(WPARAM wParam) {
     case 1110: CRelayhub::SelectStock(m_hWnd, CMarketMemoryDb::GetUserfulStockID(USERFUL_STOCK_399001SZ), true, false); break;
     case 1113: command(409); break;
     case 1114: command(402); break;
-    case 1115:
-    case 1236: command(442); break;
+    case 1115: command(442); break;
+    case 1236: ShowComprehensiveRankingPage(); break;
     case 1116:
       if (CAdvApp::Current() != nullptr) GoBackView();
       break;

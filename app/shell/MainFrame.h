@@ -201,6 +201,10 @@ class CMainFrame : public CStockMDIFrameWnd {
   void OnOutsideLinkCommand(UINT id);
   // False when the store has no template of that name.
   bool OnTemplateCommand(const char16_t* templateName);
+  // The wizard's 80 and the toolbar's ranking menu: the K-line view's page that holds the
+  // nine rankings (沪深A股综合排名); the six-row ranking dialog (442) when the template
+  // shown has no such page.
+  void ShowComprehensiveRankingPage();
   // Page up (false) or down: the quote list scrolls, the K-line page steps through stocks.
   void OnPageKey(bool down);
   bool CreateFirstStatusBar();

@@ -27,6 +27,7 @@
 #include "app/shell/StartupLoader.h"
 #include "app/shell/SystemOutLink.h"
 #include "app/shell/TemplateManagerFrame.h"
+#include "app/shell/WebPageSettings.h"
 #include "app/widgets/SpecialControlWndBase.h"
 #include "common/AppLog.h"
 #include "common/StockId.h"
@@ -389,13 +390,25 @@ bool CMainFrame::OnTemplateCommand(const char16_t* templateName) {
   return true;
 }
 
+void CMainFrame::ShowComprehensiveRankingPage() {
+  const int pageId =
+      CTemplateManagerFrame::FindPageWithWndKind(CTemplateManagerFrame::ShownTemplate(), CStock_ZHPM_Wnd::kDescription);
+  if (pageId < 0) {
+    SendMessage(WM_COMMAND, 442);
+    return;
+  }
+  SendMessage(WM_OPEN_STOCK_KLINE, static_cast<WPARAM>(-1));
+  if (CTemplateManagerFrame* page = CTemplateManagerFrame::GetLiveFrame()) page->OnTemplatePageCommand(PageCommandOf(pageId));
+}
+
 void CMainFrame::OpenWebPage(const CXStringT& title, const CXStringT& address) {
   CloseOtherPopups(m_pWebDialog.get());
   if (g_webPageOpener == nullptr) {
     GetAppLog().Printf(u"No web dialog in this program for %s: %s\r\n", title.c_str(), address.c_str());
     return;
   }
-  g_webPageOpener(m_pWebDialog, this, title, kWebDialogRect, address);
+  // The placeholders of the program's own link list are answered by the simulated pages.
+  g_webPageOpener(m_pWebDialog, this, title, kWebDialogRect, ResolvePlaceholderAddress(address));
 }
 
 bool CMainFrame::OpenOutsideAddress(const CXStringT& address) { return OpenLinkOutside(address); }

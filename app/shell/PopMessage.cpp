@@ -14,7 +14,6 @@ namespace {
 
 constexpr UINT kPopIcon = 175;
 constexpr int kPeekTop = 110;  // the rise stops once the top is this far above the bottom
-constexpr int kStep = CAlphaPopWindow::kStep;
 constexpr DWORD kHoldMs = 5000;
 // Activation of the frame (Windows' number): the window stays on top, nothing else.
 constexpr UINT kNcActivate = 0x0086;

@@ -2,7 +2,7 @@
 // that they can be fuzzed without the program around them.
 #include "app/shell/SectorImport.h"
 
-#include <unordered_map>
+#include <unordered_set>
 
 #include "common/AppLog.h"
 #include "platform/core/Encoding.h"
@@ -33,8 +33,8 @@ namespace {
 
 // The sector names of the section that starts at `at` (right after its header): each line
 // up to the next CR LF, blank lines skipped, until a line holding "[" or a last line that
-// has no CR LF.
-std::vector<std::string> ReadSection(const std::string& text, size_t at) {
+// has no CR LF; no more than `room` of them.
+std::vector<std::string> ReadSection(const std::string& text, size_t at, size_t& room) {
   std::vector<std::string> names;
   while (true) {
     const size_t end = text.find("\r\n", at);
@@ -48,6 +48,12 @@ std::vector<std::string> ReadSection(const std::string& text, size_t at) {
       GetAppLog().Printf(u"Sector import: refused the sector name %s of BLOCK.DEF\r\n", WideOf(line).c_str());
       continue;
     }
+    if (room == 0) {
+      GetAppLog().Printf(u"Sector import: BLOCK.DEF names more than %d sectors; the rest are left out\r\n",
+                         static_cast<int>(kMaxSectorNames));
+      break;
+    }
+    --room;
     names.push_back(line);
   }
   return names;
@@ -60,8 +66,10 @@ std::vector<tag_BLOCK_LIST_STRUCT> ParseBlockDef(const std::string& text) {
   std::string hongKong;
   Utf16ToGbk(u"香港", hongKong);
   // One pass over the text: a group's sectors are those of the first header of its name,
-  // read when that header is met; a later group of the same name takes them again.
-  std::unordered_map<std::string, std::vector<std::string>> sections;
+  // read when that header is met. A later header of the same name adds no group: taking
+  // the first section again for each would make a few kilobytes name millions of sectors.
+  std::unordered_set<std::string> seen;
+  size_t room = kMaxSectorNames;
   size_t p = 0;
   while (true) {
     const size_t open = text.find('[', p);
@@ -70,10 +78,9 @@ std::vector<tag_BLOCK_LIST_STRUCT> ParseBlockDef(const std::string& text) {
     if (close == std::string::npos || close <= open + 1) break;
     std::string name = text.substr(open + 1, close - open - 1);
     p = close + 1;
-    if (name.find(hongKong) != std::string::npos) continue;
-    const auto [section, first] = sections.try_emplace(name);
-    if (first) section->second = ReadSection(text, close + 1);
-    groups.push_back(tag_BLOCK_LIST_STRUCT{std::move(name), section->second});
+    if (name.find(hongKong) != std::string::npos || !seen.insert(name).second) continue;
+    std::vector<std::string> items = ReadSection(text, close + 1, room);
+    groups.push_back(tag_BLOCK_LIST_STRUCT{std::move(name), std::move(items)});
   }
   return groups;
 }

@@ -29,7 +29,7 @@ CXStringT GbkBytesToText(const std::string& bytes) {
 
 tag_SETTINGS_SOURCE_STRUCT ReadSettingsSource() {
   std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(ToFsPath(GetModuleDirectory() + u"/SettingsServer.txt"), bytes)) return {};
+  if (!ReadFileBytes(ToFsPath(GetModuleDirectory() + u"/SettingsServer.txt"), bytes, kMaxSettingsTextBytes)) return {};
   return ParseSettingsSource(FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
 }
 
@@ -105,7 +105,7 @@ CXStringT DownloadUrlText(const CXStringT& address, const std::vector<CXStringT>
 CXStringT ReadInstalledSettingsText() {
   std::vector<uint8_t> bytes;
   const std::string path = ToFsPath(GetModuleDirectory() + u"/NewsSettings.txt");
-  if (!ReadFileBytes(path, bytes) || bytes.size() > kMaxSettingsTextBytes) return CXStringT();
+  if (!ReadFileBytes(path, bytes, kMaxSettingsTextBytes)) return CXStringT();
   return GbkBytesToText(std::string(bytes.begin(), bytes.end()));
 }
 

@@ -39,18 +39,29 @@ constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kStockColumnPanes[] = {{u"实时动态
                                                                  {u"权息数据窗", 0.4, nullptr, true},
                                                                  {u"归属板块", 0.4, nullptr, true},
                                                                  {u"技术解盘", 0.4, nullptr, true}};
+// The same column while an index is selected: the index's own figures with its exchange's
+// counts over the exchange's indexes.
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kIndexColumnPanes[] = {{u"(指数)实时动态行情", 0.6, nullptr},
+                                                                 {u"(指数)实时动态行情2", 0.4, nullptr}};
 
 // The data pages after the basic-data page, in the order the page switches count them (the
 // basic-data page id + 1, + 2, + 3): the money-flow page with the capital-flow pie, which the
 // toolbar's 资金流向 opens, the main-force page, which its 主力控盘 opens, and the
-// research-report page; one window each, filling the page.
+// research-report page; one window each filling the page, beside the money-flow's a column.
 constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kCapitalFlowPanes[] = {{u"资金流向", 1.0, nullptr}};
+// Beside the flow's history, today's flow by order size in a column of its own.
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kCapitalFlowColumn[] = {{u"资金流向(小窗口)", 1.0, nullptr}};
 constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kZlkpPanes[] = {{u"主力控盘", 1.0, nullptr}};
 constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kGgybPanes[] = {{u"个股研报", 1.0, nullptr}};
 // The boards page after them: the sector monitor over the list of the board double-clicked
 // in it.
 constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kBoardPanes[] = {{u"板块实时监测", 0.5, nullptr},
                                                            {u"热点板块响应明细列表列表", 0.5, nullptr}};
+// The nine rankings of the market, which the wizard's 80 and the toolbar's ranking menu open.
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kRankingPanes[] = {{u"沪深A股综合排名", 1.0, nullptr}};
+// The watch list with the trade-model list behind it.
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kWatchListPanes[] = {{u"自选股列表", 1.0, nullptr},
+                                                               {u"岭锋测算列表", 1.0, nullptr, true}};
 
 // The basic-data page: the company information as text first, its web version and the web
 // pages of the finance site and the shareholder page behind it as tabs.
@@ -64,9 +75,11 @@ constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kBasicDataPanes[] = {{u"个股基本�
 struct PagePanes {
   const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes;
   int count;
-  // The right-hand column, none by default.
+  // The right-hand column, none by default; for an index its own when given.
   const tag_SYSTEM_TEMPLATE_PANE_STRUCT* column = nullptr;
   int columnCount = 0;
+  const tag_SYSTEM_TEMPLATE_PANE_STRUCT* indexColumn = nullptr;
+  int indexColumnCount = 0;
 };
 
 template <size_t N>
@@ -74,19 +87,37 @@ constexpr PagePanes Panes(const tag_SYSTEM_TEMPLATE_PANE_STRUCT (&panes)[N]) {
   return {panes, static_cast<int>(N)};
 }
 
-// A chart page: its panes with the stock's column at the right.
-template <size_t N>
-constexpr PagePanes ChartPanes(const tag_SYSTEM_TEMPLATE_PANE_STRUCT (&panes)[N]) {
-  return {panes, static_cast<int>(N), kStockColumnPanes, static_cast<int>(std::size(kStockColumnPanes))};
+// A page with a column of its own at the right, for index and individual stocks alike.
+template <size_t N, size_t M>
+constexpr PagePanes ColumnPanes(const tag_SYSTEM_TEMPLATE_PANE_STRUCT (&panes)[N],
+                                const tag_SYSTEM_TEMPLATE_PANE_STRUCT (&column)[M]) {
+  return {panes, static_cast<int>(N), column, static_cast<int>(M)};
 }
 
-// A page takes its layout for index and individual stocks alike, and the panes' starting
+// A chart page: its panes with the stock's column at the right, or the index's.
+template <size_t N>
+constexpr PagePanes ChartPanes(const tag_SYSTEM_TEMPLATE_PANE_STRUCT (&panes)[N]) {
+  return {panes,
+          static_cast<int>(N),
+          kStockColumnPanes,
+          static_cast<int>(std::size(kStockColumnPanes)),
+          kIndexColumnPanes,
+          static_cast<int>(std::size(kIndexColumnPanes))};
+}
+
+// A page takes its layouts for index and individual stocks, and the panes' starting
 // indicators (a pane's window id is its pane id).
 void GivePageLayout(const CXStringT& templateName, int pageId, const PagePanes& page) {
   if (pageId < 0) return;
-  const CXStringT layout = MakePageLayout(page.panes, page.count, page.column, page.columnCount);
-  if (layout.empty()) GetAppLog().Printf(u"No layout could be made for the template %s\r\n", templateName.c_str());
   for (const bool isIndex : {true, false}) {
+    // The index's column has pane ids of its own: a page keeps a pane's window across its
+    // two layouts by the pane's id.
+    const bool ownColumn = isIndex && page.indexColumn != nullptr;
+    const CXStringT layout =
+        ownColumn ? MakePageLayout(page.panes, page.count, page.indexColumn, page.indexColumnCount,
+                                   page.count + page.columnCount + 1)
+                  : MakePageLayout(page.panes, page.count, page.column, page.columnCount);
+    if (layout.empty()) GetAppLog().Printf(u"No layout could be made for the template %s\r\n", templateName.c_str());
     CStockTemplateMemoryDb::SetLayoutString(pageId, isIndex, layout);
     for (int i = 0; i < page.count; ++i) {
       if (page.panes[i].formula == nullptr) continue;
@@ -103,7 +134,8 @@ CXStringT MakeStackedPageLayout(const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes, in
 }
 
 CXStringT MakePageLayout(const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes, int count,
-                         const tag_SYSTEM_TEMPLATE_PANE_STRUCT* column, int columnCount) {
+                         const tag_SYSTEM_TEMPLATE_PANE_STRUCT* column, int columnCount, int firstColumnId) {
+  const int first = firstColumnId > 0 ? firstColumnId : count + 1;
   CWnd site;
   if (!site.CreateEx(0, nullptr, u"", WS_POPUP, CRect(0, 0, kSiteWidth, kSiteHeight), nullptr, 0)) return {};
   CXStringT layout;
@@ -126,14 +158,14 @@ CXStringT MakePageLayout(const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes, int count
       // as tabs of that one.
       const double widthRatio = static_cast<double>(kColumnWidth) / kSiteWidth;
       for (int j = 0; j < columnCount; ++j) {
-        const int id = count + 1 + j;
+        const int id = first + j;
         const CXStringT kind = column[j].kind;
         const bool tab = j > 1 && column[j].asTab;
         const int direction = j == 0 ? xtpPaneDockRight : xtpPaneDockBottom;
-        const int neighbour = j == 0 ? 0 : tab ? 0 : count + 1;
+        const int neighbour = j == 0 ? 0 : tab ? 0 : first;
         // The column keeps the width its panels ask for, as a page makes them, and the charts
         // take what the page has beyond it.
-        plan.AddPane(&manager, id, direction, neighbour, kind + u"\n" + GetWndTypeNames(kind), tab ? count + 2 : 0,
+        plan.AddPane(&manager, id, direction, neighbour, kind + u"\n" + GetWndTypeNames(kind), tab ? first + 1 : 0,
                      widthRatio, column[j].heightRatio, tab ? 0 : kColumnWidth, 0, tab ? 0 : kColumnWidth);
       }
       plan.Execute(CRect(0, 0, kSiteWidth, kSiteHeight));
@@ -159,10 +191,12 @@ bool CreateSystemTemplatesIfNone() {
     const struct {
       const char16_t* name;
       PagePanes panes;
-    } dataPages[] = {{u" 资金流向 ", Panes(kCapitalFlowPanes)},
+    } dataPages[] = {{u" 资金流向 ", ColumnPanes(kCapitalFlowPanes, kCapitalFlowColumn)},
                      {u" 主力控盘 ", Panes(kZlkpPanes)},
                      {u" 个股研报 ", Panes(kGgybPanes)},
-                     {u" 板块监测 ", Panes(kBoardPanes)}};
+                     {u" 板块监测 ", Panes(kBoardPanes)},
+                     {u" 综合排名 ", Panes(kRankingPanes)},
+                     {u" 自选列表 ", Panes(kWatchListPanes)}};
     for (const auto& page : dataPages) {
       GivePageLayout(named[i].templateName, CStockTemplateMemoryDb::NewPage(templateId, page.name), page.panes);
     }

@@ -6,9 +6,11 @@
 // K-line page shows the chart column over the stock's extension panels. Their basic-data
 // pages show the company information as text, with its web version, the finance site's two
 // pages and the shareholder page as further tabs of the same pane. After it come the
-// money-flow page with the capital-flow pie, the main-force page and the research-report
-// page, where the toolbar's page switches find them. The intraday and K-line pages have the
-// stock's column at their right: the live quote over the ticks and the other side panels.
+// money-flow page with the capital-flow pie and today's flow beside it, the main-force page
+// and the research-report page, where the toolbar's page switches find them, then the
+// boards page, the nine rankings and the watch list with the trade-model list. The intraday
+// and K-line pages have a column at their right: for a stock its live quote over the ticks
+// and the other side panels, for an index the two index text panes.
 //
 // UI thread, after the template store is loaded and the window kinds are registered.
 #pragma once
@@ -37,7 +39,7 @@ bool CreateSystemTemplatesIfNone();
 // docking layer cannot make one.
 CXStringT MakeStackedPageLayout(const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes, int count);
 // The same with a column of `columnCount` panes 260 pixels wide along the page's right edge
-// (pane ids count + 1, ...): the first at its top, the second under it and the others as
-// tabs of the second.
+// (pane ids `firstColumnId`, ...; count + 1, ... when it is 0): the first at its top, the
+// second under it and the others as tabs of the second.
 CXStringT MakePageLayout(const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes, int count,
-                         const tag_SYSTEM_TEMPLATE_PANE_STRUCT* column, int columnCount);
+                         const tag_SYSTEM_TEMPLATE_PANE_STRUCT* column, int columnCount, int firstColumnId = 0);

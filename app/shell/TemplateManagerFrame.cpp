@@ -1,6 +1,7 @@
 #include "app/shell/TemplateManagerFrame.h"
 
 #include <climits>
+#include <QXmlStreamReader>
 #include <vector>
 
 #include "app/shell/AdvApp.h"
@@ -142,6 +143,33 @@ CRect CTemplateManagerFrame::PageSiteRect() const {
 int CTemplateManagerFrame::FirstTemplate() {
   std::vector<tag_STOCK_TEMPLATE_STRUCT> templates;
   return CStockTemplateMemoryDb::GetTemplate(templates) > 0 ? templates.front()._Id : -1;
+}
+
+int CTemplateManagerFrame::ShownTemplate() {
+  return GetLiveFrame() != nullptr ? CStockSystemSettingMemoryDb::GetCurTemplateID() : FirstTemplate();
+}
+
+int CTemplateManagerFrame::FindPageWithWndKind(int templateId, const CXStringT& kind) {
+  if (templateId < 0) return -1;
+  // A pane's title is its kind, its tab caption and its tooltip, one per line.
+  const QString wanted = QString::fromUtf16(kind.data(), static_cast<qsizetype>(kind.size()));
+  const auto holdsKind = [&wanted](const CXStringT& layout) {
+    QXmlStreamReader xml(QString::fromUtf16(layout.data(), static_cast<qsizetype>(layout.size())));
+    while (!xml.atEnd()) {
+      if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+      const QStringView title = xml.attributes().value(QStringLiteral("Title"));
+      if (!title.isEmpty() && title.toString().section(u'\n', 0, 0) == wanted) return true;
+    }
+    return false;
+  };
+  std::vector<tag_STOCK_TEMPLATE_STRUCT> pages;
+  CStockTemplateMemoryDb::GetPage(templateId, pages);
+  for (const auto& page : pages) {
+    for (const bool isIndex : {false, true}) {
+      if (holdsKind(CStockTemplateMemoryDb::GetLayoutString(page._Id, isIndex))) return page._Id;
+    }
+  }
+  return -1;
 }
 
 int CTemplateManagerFrame::FirstPageOf(int templateId) {

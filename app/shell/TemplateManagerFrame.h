@@ -78,6 +78,12 @@ class CTemplateManagerFrame : public CStockMDIChildFrm {
   bool IsAnyPageLayoutChanged() const;
   void SaveAllPageLayouts();
   int GetFirstPageIdOfCurrentTemplate() const;
+  // The first page of the template, in store order, whose layout for index or individual
+  // stocks holds a pane of the window kind; -1 when none does.
+  static int FindPageWithWndKind(int templateId, const CXStringT& kind);
+  // The template a K-line frame shows: the current one while a frame is live, else the
+  // first, which a new frame starts with; -1 when there is none.
+  static int ShownTemplate();
   CXStringT GetCurrentPageName() const;
   // F5: the K-line page from the intraday page, the intraday page from the K-line and
   // basic-data pages.

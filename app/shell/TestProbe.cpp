@@ -1,6 +1,7 @@
 #include "app/shell/TestProbe.h"
 #include "app/shell/TestProbeJson.h"
 #include "app/shell/TestProbeScreen.h"
+#include "app/shell/TestProbeWindows.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -613,6 +614,7 @@ void AddWindowJson(QJsonObject& pane, CGraphWndBase* wnd) {
   if (auto* monitor = dynamic_cast<CBKJC_Wnd*>(wnd)) pane["boards"] = BoardMonitorJson(*monitor);
   if (auto* hot = dynamic_cast<CHot_Industry_Spy_Resposible_StockList_Wnd*>(wnd)) pane["hot_board"] = HotBoardJson(*hot);
   if (wnd == nullptr) return;
+  AddPageWindowJson(pane, wnd);
   if (auto* zjlx = dynamic_cast<CZjlxGraphWnd*>(wnd)) pane["zjlx"] = ZjlxJson(zjlx->m_control);
   if (auto* zlkpd = dynamic_cast<CZlkpdGraphWnd*>(wnd)) pane["main_force"] = MainForceJson(*zlkpd);
   if (auto* ggyb = dynamic_cast<CGgybGraphicWnd*>(wnd)) pane["research"] = ResearchJson(*ggyb);
@@ -1168,6 +1170,8 @@ void WriteProbe(const QString& file) {
   const QString part = file + ".part";
   QFile out(part);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  // The session's state is the user's alone, whatever the umask.
+  out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   const bool written = out.write(text) == text.size();
   out.close();
   if (!written) {

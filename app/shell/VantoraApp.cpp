@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <QFileInfo>
 #include <QSocketNotifier>
 
@@ -43,6 +46,22 @@ int g_signalPipe[2] = {-1, -1};
 void OnTerminationSignal(int) {
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = write(g_signalPipe[1], &byte, 1);
+}
+
+// A test-only stop of the shut-down just before the stores close: when VANTORA_EXIT_PAUSE
+// names a file (and VANTORA_PROBE is set), the file is written and the shut-down waits until
+// a test removes it (two minutes at most), so that the test can start another copy during a
+// slow close.
+void PauseBeforeClosingStoresForTests() {
+  const char* probe = std::getenv("VANTORA_PROBE");
+  const char* marker = std::getenv("VANTORA_EXIT_PAUSE");
+  if (probe == nullptr || *probe == '\0' || marker == nullptr || *marker == '\0') return;
+  constexpr char kText[] = "closing";
+  if (!ReplaceFileAtomically(marker, kText, sizeof(kText) - 1)) return;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (FileExists(marker) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 }  // namespace
@@ -150,7 +169,6 @@ BOOL CVantoraApp::InitInstance() {
 }
 
 int CVantoraApp::ExitInstance() {
-  m_SingleInstanceGuard.Release();
   RemoveAllDocTemplates();
   if (m_pMainFrame != nullptr && m_pMainFrame->GetSafeHwnd() != 0) m_pMainFrame->DestroyWindow();
   m_pMainWnd = nullptr;
@@ -166,10 +184,14 @@ int CVantoraApp::ExitInstance() {
     StopAccountServer();
     CDataCacheEngine::Stop();
     CRelayhub::Stop();
+    PauseBeforeClosingStoresForTests();
     DatavaultStop();
     m_bLibrariesStarted = false;
   }
   const int status = CVantoraAppBase::ExitInstance();
+  // The name goes last: a copy started while this one still had the stores open would have
+  // opened the same Data beside it.
+  m_SingleInstanceGuard.Release();
   // Changes the session could not save are lost: the exit status says so.
   return status == 0 && ShutdownSavesFailed() ? 1 : status;
 }

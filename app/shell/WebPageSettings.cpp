@@ -1,5 +1,6 @@
 #include "app/shell/WebPageSettings.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,12 +34,19 @@ std::unique_ptr<webpages::CWebPageServer>& SimulatedServer() {
   return server;
 }
 
-// "scheme://host" of an http or https address, lower case; empty for anything else.
-CXStringT WebOriginOf(const CXStringT& address) {
-  std::string text = ToUtf8(address);
+// Whether the simulated server answers the placeholder addresses (the web pages name "sim").
+bool g_servePlaceholders = false;
+
+std::string Lower(std::string text) {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
+  return text;
+}
+
+// "scheme://host" of an http or https address, lower case; empty for anything else.
+CXStringT WebOriginOf(const CXStringT& address) {
+  const std::string text = Lower(ToUtf8(address));
   for (const char* scheme : {"http://", "https://"}) {
     if (!text.starts_with(scheme)) continue;
     const size_t start = std::char_traits<char>::length(scheme);
@@ -61,7 +69,7 @@ tag_WEB_PAGE_SETTING_STRUCT LoadWebPageSettings() {
     return ParseWebPageSettings(kFreshSettings);
   }
   std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(path, bytes) || bytes.size() > kMaxSettingsBytes) {
+  if (!ReadFileBytes(path, bytes, kMaxSettingsBytes)) {
     GetAppLog().Printf(u"网页设置文件无法读取，使用默认设置\r\n");
     return {};
   }
@@ -106,6 +114,7 @@ void ConfigureWebPages() {
   endpoints.AllowedOrigins = ReadSettingsSource().m_AllowedOrigins;
   const bool sim = IsSim(settings.FinanceHost) || IsSim(settings.ShareholderAddress);
   const webpages::CWebPageServer* server = sim ? EnsureSimulatedWebServer() : nullptr;
+  g_servePlaceholders = sim;
 
   CXStringT shareholder = settings.ShareholderAddress;
   if (IsSim(shareholder)) shareholder = server != nullptr ? server->ShareholderTemplate() : CXStringT();
@@ -122,4 +131,23 @@ void ConfigureWebPages() {
     endpoints.FinanceHost = settings.FinanceHost;
   }
   SetWebPageEndpoints(std::move(endpoints));
+}
+
+CXStringT ResolvePlaceholderAddress(const CXStringT& address) {
+  const webpages::CWebPageServer* server = GetSimulatedWebServer();
+  if (!g_servePlaceholders || server == nullptr) return address;
+  const std::string text = ToUtf8(address);
+  const std::string lower = Lower(text);
+  for (const char* scheme : {"http://", "https://"}) {
+    if (!lower.starts_with(scheme)) continue;
+    const size_t start = std::char_traits<char>::length(scheme);
+    const size_t end = std::min(lower.find_first_of("/?#", start), lower.size());
+    const std::string authority = lower.substr(start, end - start);
+    const std::string host = authority.substr(0, authority.find(':'));
+    // An address with user information is left alone: its host is not what it seems.
+    if (authority.find('@') != std::string::npos || !host.ends_with(".example")) return address;
+    const std::string rest = text.substr(end);
+    return server->Origin() + FromUtf8(rest.empty() || rest[0] != '/' ? "/" + rest : rest);
+  }
+  return address;
 }

@@ -10,7 +10,9 @@
 //
 // "sim" (also as SettingsServer.txt's address) means the simulated page server
 // (platform/standins/webpages), started on a loopback port on first need with the settings
-// text installed beside the program, and stopped at shut-down.
+// text installed beside the program, and stopped at shut-down. With the web pages on "sim",
+// that server also answers the addresses the program's own texts hold as placeholders
+// (on the reserved domain ".example", which no network resolves), such as the link list's.
 //
 // Threading: the UI thread.
 #pragma once
@@ -50,3 +52,8 @@ CXStringT LoadProgramSettingsText();
 // template of the settings ("sim" resolved to the simulated server), and the origins they
 // may load over http (the settings server's allowed origins and the configured hosts).
 void ConfigureWebPages();
+
+// An http or https address on the ".example" domain moved to the simulated page server (its
+// path and query kept) while the web pages name "sim" and the server runs; any other address
+// as it stands.
+CXStringT ResolvePlaceholderAddress(const CXStringT& address);

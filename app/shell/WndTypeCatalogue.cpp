@@ -4,7 +4,6 @@
 
 #include "app/shell/ShortcutPanelPages.h"
 #include "app/widgets/WindowBases.h"
-#include "guicommon/Panecommon.h"
 
 bool CWndTypeCatalogue::Register(const CXStringT& description, const CXStringT& names, WndTypeCreator creator) {
   if (description.empty() || creator == nullptr) return false;
@@ -36,7 +35,6 @@ CGraphWndBase* CWndTypeCatalogue::Create(const CXStringT& description, CWnd* par
   if (creator == nullptr) return nullptr;
   std::unique_ptr<CGraphWndBase> wnd(creator());
   if (wnd == nullptr) return nullptr;
-  if (auto* placeholder = dynamic_cast<CWndKindPlaceholder*>(wnd.get())) placeholder->m_strDescription = description;
   // Create stores the page id before the window exists, as the window's own creation
   // handlers may read it.
   if (!wnd->Create(parent, pageId, controlId)) return nullptr;
@@ -66,41 +64,4 @@ CGraphWndBase* CreateWndByType(const CXStringT& description, CWnd* parent, int p
   return GetWndTypeCatalogue().Create(description, parent, pageId, controlId);
 }
 
-CGraphWndBase* CWndKindPlaceholder::CreateObject() { return new CWndKindPlaceholder; }
-
-void CWndKindPlaceholder::OnDraw(CDC* dc) {
-  constexpr COLORREF kBackground = 0x202020;
-  constexpr COLORREF kFrame = 0x646464;
-  constexpr COLORREF kText = 0xA0A0A0;
-  CRect client;
-  GetClientRect(&client);
-  dc->FillSolidRect(&client, kBackground);
-  dc->Draw3dRect(&client, kFrame, kFrame);
-  dc->SetBkMode(TRANSPARENT);
-  dc->SetTextColor(kText);
-  CFont* old = dc->SelectObject(&SongTi_12_6_Font);
-  CRect text = client;
-  dc->DrawText(m_strDescription, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-  dc->SelectObject(old);
-}
-
-namespace {
-
-// The creator of a kind whose window class is not in the program yet. Each row's creator
-// becomes its class's dynamic-creation function as the class arrives.
-CGraphWndBase* NoWindowYet() { return CWndKindPlaceholder::CreateObject(); }
-
-}  // namespace
-
-void RegisterProgramWndTypes() {
-  static const struct {
-    const char16_t* description;
-    const char16_t* names;
-    WndTypeCreator creator;
-  } rows[] = {
-      {u"(指数)实时动态行情", u"指,指数,指数行情", NoWindowYet},                       // CRealTimeIndexTextWnd
-      {u"(指数)实时动态行情2", u"指,指数,指数行情", NoWindowYet},                      // CRealTimeIndexTextWnd2
-      {u"主力监控", u"主,主力,主力监控", CZljkWnd::CreateObject},
-  };
-  for (const auto& row : rows) RegisterWndType(row.description, row.names, row.creator);
-}
+void RegisterProgramWndTypes() { RegisterWndType(u"主力监控", u"主,主力,主力监控", CZljkWnd::CreateObject); }

@@ -54,18 +54,3 @@ CGraphWndBase* CreateWndByType(const CXStringT& description, CWnd* parent, int p
 // RegisterChartWndTypes, the information windows' from RegisterInfoWndTypes, the quote
 // lists' from RegisterQuotesWndTypes.
 void RegisterProgramWndTypes();
-
-// The window of a kind whose window class is not in the program yet: its kind's
-// description on a plain background. Its pane shows it instead of an empty black area and,
-// having a window, keeps its place in the layout (the layout designer drops panes without
-// one). CWndTypeCatalogue::Create gives it the description.
-class CWndKindPlaceholder : public CGraphWndBase {
- public:
-  static CGraphWndBase* CreateObject();
-  const CXStringT& GetDescription() const { return m_strDescription; }
-  void OnDraw(CDC* dc) override;
-
- private:
-  friend class CWndTypeCatalogue;
-  CXStringT m_strDescription;
-};

@@ -316,7 +316,6 @@ void CSpecialListCtrl::SetSelectedRow(int index) {
 void CSpecialListCtrl::ScrollToEnd() {
   if (!m_spContainer || m_nRowsPerBlock <= 0) return;
   const int count = m_spContainer->GetRowCount();
-  if (count < 1) return;
   m_nTopRow = std::max(0, count + 1 - GetCapacity());
   UpdateScrollBar();
   if (m_hWnd != 0) InvalidateRect(&m_rcContent, FALSE);

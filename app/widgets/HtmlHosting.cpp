@@ -12,11 +12,15 @@
 #include <QUrl>
 #include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <cerrno>
+#include <map>
+#include <utility>
 
 #include "common/AppLog.h"
 #include "dispatch/Relayhub.h"
@@ -94,11 +98,78 @@ QWebEngineProfile* SharedProfile() {
   return profile;
 }
 
+// Puts every request of a profile's pages to the profile's filter.
+class RequestInterceptor : public QWebEngineUrlRequestInterceptor {
+ public:
+  RequestInterceptor(HtmlRequestFilter filter, QObject* parent)
+      : QWebEngineUrlRequestInterceptor(parent), m_filter(filter) {}
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    if (!m_filter(FromQ(info.requestUrl().toString()))) info.block(true);
+  }
+
+ private:
+  HtmlRequestFilter m_filter;
+};
+
+// The profile of the pages whose requests a filter checks: one per filter, kept in memory
+// only as the shared one is.
+QWebEngineProfile* FilteredProfile(HtmlRequestFilter filter) {
+  if (filter == nullptr) return SharedProfile();
+  static std::map<HtmlRequestFilter, QPointer<QWebEngineProfile>> profiles;
+  QPointer<QWebEngineProfile>& profile = profiles[filter];
+  if (!profile) {
+    profile = new QWebEngineProfile(QCoreApplication::instance());
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setUrlRequestInterceptor(new RequestInterceptor(filter, profile));
+  }
+  return profile;
+}
+
 // The schemes the engine loads itself.
 bool IsEngineScheme(const QString& scheme) {
   static const QStringList schemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
                                    QStringLiteral("about"), QStringLiteral("data"), QStringLiteral("blob")};
   return schemes.contains(scheme.toLower());
+}
+
+// A load that failed before any server answered (no network, no such host, refused, timed
+// out), as opposed to a server's own error page or a navigation given up for another.
+bool IsUnreachable(const QWebEngineLoadingInfo& info) {
+  constexpr int kAborted = -3;  // the engine's code for a load replaced or stopped
+  if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || info.errorCode() == kAborted) return false;
+  const QString scheme = info.url().scheme().toLower();
+  if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return false;
+  return info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain &&
+         info.errorDomain() != QWebEngineLoadingInfo::CertificateErrorDomain;
+}
+
+QString EscapedHtml(const QString& text) { return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;")); }
+
+// The program's page for an address it could not reach: the address and a link that tries
+// it again, in place of the engine's own (English) error page.
+QString UnreachablePage(const QWebEngineLoadingInfo& info) {
+  constexpr int kRefused = -102, kDisconnected = -106, kNameNotResolved = -105, kTimedOut = -7, kConnectTimedOut = -118;
+  const int code = info.errorCode();
+  const char16_t* reason = u"无法连接到服务器。";
+  if (code == kDisconnected) {
+    reason = u"网络未连接。";
+  } else if (code == kNameNotResolved || info.errorDomain() == QWebEngineLoadingInfo::DnsErrorDomain) {
+    reason = u"找不到该网站的服务器。";
+  } else if (code == kRefused) {
+    reason = u"服务器拒绝了连接。";
+  } else if (code == kTimedOut || code == kConnectTimedOut) {
+    reason = u"连接超时。";
+  }
+  const QString address = EscapedHtml(info.url().toString());
+  return QStringLiteral(
+             "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>无法打开网页</title><style>"
+             "body{background:#000;color:#e0e0e0;font-family:sans-serif;margin:40px}"
+             "h1{color:#ff0;font-size:20px}p{font-size:14px}.address{color:#9cf;word-break:break-all}"
+             "a{color:#0ff;font-size:16px}</style></head><body><h1>无法打开网页</h1>"
+             "<p>%1</p><p>地址：<span class=\"address\">%2</span></p><p>请检查网络连接，稍后再试。</p>"
+             "<p><a id=\"retry\" href=\"%2\">重试</a></p></body></html>")
+      .arg(QString::fromUtf16(reason), address);
 }
 
 }  // namespace
@@ -109,17 +180,31 @@ namespace html_hosting {
 // page raises a message box.
 class EnginePage : public QWebEnginePage {
  public:
-  EnginePage(CHtmlView* view, QObject* parent) : QWebEnginePage(SharedProfile(), parent), m_view(view) {
+  EnginePage(CHtmlView* view, QWebEngineProfile* profile, QObject* parent)
+      : QWebEnginePage(profile, parent), m_view(view) {
     // A navigation of the main frame is under way from when it is let through until the
     // new page is committed or the load ends.
     connect(this, &QWebEnginePage::urlChanged, this, [this] { m_underway = false; });
     connect(this, &QWebEnginePage::loadFinished, this, [this] { m_underway = false; });
+    // An address that cannot be reached shows the program's page in its place, under the
+    // same address.
+    connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+      if (m_view == nullptr || !IsUnreachable(info)) return;
+      m_ownDocument = true;
+      setHtml(UnreachablePage(info), info.url());
+    });
   }
   void Forget() { m_view = nullptr; }
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
     if (m_view == nullptr) return false;
+    // The page put in place of an unreachable one is the next navigation, and the only one
+    // let through without asking the view.
+    const bool ownDocument = std::exchange(m_ownDocument, false);
+    if (ownDocument && isMainFrame && type == NavigationTypeTyped && url.scheme() == QLatin1String("data")) {
+      return true;
+    }
     // The program's own navigations are typed in: the address it asked for (a server's
     // redirect of one is offered as typed too, with another address). Any other is the
     // page's: its own only when the main frame of one of the program's pages asked, not a
@@ -156,6 +241,7 @@ class EnginePage : public QWebEnginePage {
  private:
   CHtmlView* m_view;
   bool m_underway = false;
+  bool m_ownDocument = false;
 };
 
 // The engine's view: its context menu only when the host lets it show one.
@@ -230,10 +316,12 @@ BOOL CHtmlView::Create(const char16_t*, const char16_t* windowName, DWORD style,
 
   PrepareEngineSandbox();
   auto* view = new html_hosting::EngineView(this);
-  auto* page = new html_hosting::EnginePage(this, view);
+  auto* page = new html_hosting::EnginePage(this, FilteredProfile(m_requestFilter), view);
   QWebEngineSettings* settings = page->settings();
   settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
   settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+  // An unreachable address gets the program's own page (EnginePage), not the engine's.
+  settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
   // The program's own pages keep the cross-origin rules against remote content (the engine
   // then frames no remote page in them), so that little from the network gets inside a
   // page that may issue "app:" commands.

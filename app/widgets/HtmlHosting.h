@@ -22,7 +22,10 @@
 // nothing at all.
 //
 // The engine's pages share one off-the-record profile: nothing a page leaves (cache,
-// cookies) is written to disk. UI thread only.
+// cookies) is written to disk. A view given a request filter (SetRequestFilter, before
+// Create) uses the profile of that filter instead, whose interceptor puts every request
+// of its pages to the filter before it leaves: frames, scripts, styles, images, fetches
+// and WebSockets, not only navigations. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -116,11 +119,18 @@ class ROccManager {
   std::unique_ptr<ROleControlSite> m_site;
 };
 
+// Whether a request of a page may go out (the address as the engine has it); false
+// refuses it.
+using HtmlRequestFilter = bool (*)(const CXStringT& url);
+
 // The browser view: a window covered by the engine's view.
 class CHtmlView : public CWnd {
  public:
   CHtmlView();
   ~CHtmlView() override;
+
+  // The filter of every request this view's pages make; takes effect at Create.
+  void SetRequestFilter(HtmlRequestFilter filter) { m_requestFilter = filter; }
 
   // Makes the window and, inside it, the engine's view. `className` and `context` are
   // accepted as the view's creation takes them and not used.
@@ -179,6 +189,7 @@ class CHtmlView : public CWnd {
 
   bool m_bSilent = false;
   bool m_bOwnIssuer = false;
+  HtmlRequestFilter m_requestFilter = nullptr;
 };
 
 class RHtmlView : public CHtmlView {

@@ -242,12 +242,13 @@ void DecodeReports(int32_t count, const uint8_t* data) {
     bool atHand = true;
     {
       auto lock = CRealtimeMemoryDb::ReadLock();
-      // A stored record that never had a quote (its time is unset) is not at hand: summing
-      // it would wipe the composite's own volume.
-      const CAdvDateTime unset;
+      // Only a stored quote of the composite's own day is at hand: one that never had a
+      // quote (its time unset) would wipe the composite's own volume, and one of an earlier
+      // day would give the new day's first minute the whole of that day's volume.
+      const CAdvDateTime day = quotes[composite].m_Time;
       auto take = [&](long position, CRealtimeMemoryDb::RecordPtr stored, tag_REALTIME_STRUCT& out) {
         if (position >= 0) out = quotes[position];
-        else if (stored != nullptr && stored->m_Time != unset) out = *stored;
+        else if (stored != nullptr && stored->m_Time.IsSameDay(day)) out = *stored;
         else atHand = false;
       };
       take(shareA, storedA, a);

@@ -10,6 +10,9 @@
 
 namespace {
 
+// Far more than any setting needs; a larger file is not read.
+constexpr size_t kMaxEndpointFileBytes = 64 * 1024;
+
 // What a program folder without the file gets: the simulated server, and every key with
 // its default, so that a user finds what can be set.
 constexpr char kFreshEndpointText[] =
@@ -93,6 +96,6 @@ tag_ACCOUNT_ENDPOINT_STRUCT LoadAccountEndpoint() {
   const std::string path = GetModuleDirectoryPath() + "/" + Utf16ToUtf8(kAccountEndpointFileName);
   if (!FileExists(path)) ReplaceFileAtomically(path, kFreshEndpointText, sizeof(kFreshEndpointText) - 1);
   std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(path, bytes)) return tag_ACCOUNT_ENDPOINT_STRUCT();
+  if (!ReadFileBytes(path, bytes, kMaxEndpointFileBytes)) return tag_ACCOUNT_ENDPOINT_STRUCT();
   return ParseAccountEndpoint(CXStringT(Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))));
 }

@@ -2,6 +2,9 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
+#include <set>
+
 #include "app/drawing/GdiPath.h"
 #include "dispatch/Relayhub.h"
 #include "net/account/KWLPackets.h"
@@ -18,6 +21,8 @@ constexpr char16_t kSucceededCaption[] = u"登录服务器 —— 成功";
 constexpr char16_t kAskQuit[] = u"退出程序？";
 constexpr char16_t kPasswordTooLong[] = u"错误：密码的长度不能超过限制";
 constexpr char16_t kAccountTooLarge[] = u"错误：用户名的数值不能超过2147483647";
+constexpr char16_t kAskPlainLogin[] =
+    u"与账号服务器 %s 的连接没有加密（tls = 0），密码将以明文在网络上传送。\r\n仍要登录吗？";
 constexpr UINT kStaticId = 0xFFFF;
 
 // The looks of the brands: where the control block moves, the text colour, and whether
@@ -94,6 +99,27 @@ CRect ChildRect(const CWnd& dialog, const CWnd& child) {
   return rect;
 }
 
+// Whether the address is this machine's own (a 127.x.x.x literal or "localhost"), where a
+// password in the clear passes no network.
+bool IsLoopbackAddress(const CXStringT& address) {
+  if (address == u"localhost") return true;
+  return address.View().starts_with(u"127.") &&
+         std::all_of(address.begin(), address.end(), [](char16_t c) { return c == u'.' || (c >= u'0' && c <= u'9'); });
+}
+
+// A login without TLS to another machine sends the password in the clear: the user is
+// asked first, once per host while the program runs.
+bool MayLogInWithoutTls(const tag_ACCOUNT_ENDPOINT_STRUCT& endpoint) {
+  static std::set<CXStringT> agreed;
+  if (endpoint.m_bTls || endpoint.IsSimulated() || IsLoopbackAddress(endpoint.m_strAddress)) return true;
+  if (agreed.count(endpoint.m_strAddress) != 0) return true;
+  CXStringT question;
+  question.Format(kAskPlainLogin, endpoint.m_strAddress.c_str());
+  if (ShowKWLMessage(question, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK) return false;
+  agreed.insert(endpoint.m_strAddress);
+  return true;
+}
+
 // The refusal of a login or password-change request, as a message box.
 void ShowRequestError(KWLRequestError error) {
   if (error == KWLRequestError::PasswordTooLong) ShowKWLMessage(CXStringT(kPasswordTooLong), MB_OK | MB_ICONERROR);
@@ -103,6 +129,7 @@ void ShowRequestError(KWLRequestError error) {
 }  // namespace
 
 void WipeText(CXStringT& text) {
+  text.resize(text.capacity());
   if (!text.empty()) OPENSSL_cleanse(text.data(), text.size() * sizeof(char16_t));
   text.clear();
 }
@@ -164,6 +191,7 @@ BOOL CDialog_KWL_Login::OnInitDialog() {
   m_editPassword.SetColors(RGB(0, 0, 255), RGB(255, 255, 255));
   m_checkBox.SetTextColor(m_crText);
   m_checkBox.SetCheck(m_bRemember);
+  WipePassword();  // the edit holds the remembered password now
   GotoDlgCtrl(&m_editAccount);
   return FALSE;  // the focus is set
 }
@@ -264,13 +292,17 @@ void CDialog_KWL_Login::EnableInput(BOOL enable) {
 void CDialog_KWL_Login::OnOK() {
   if (!UpdateData(TRUE)) return;
   CKWLSocket& socket = CKWLSocket::Get();
-  if (!socket.CreateSocket()) return;
+  if (!MayLogInWithoutTls(KWLEndpoint()) || !socket.CreateSocket()) {
+    WipePassword();
+    return;
+  }
   const HWND self = m_hWnd;
   SetWindowText(kConnectingCaption);
   EnableInput(FALSE);
   const bool connected = socket.ConnectServer();  // type 43 restores the caption and the input
   if (!::IsWindow(self)) return;
   if (!connected) {
+    WipePassword();
     EnableInput(TRUE);
     return;
   }
@@ -281,6 +313,7 @@ void CDialog_KWL_Login::OnOK() {
       endpoint.m_strSoftMarker.empty() ? CVersionControler::GetSoftMarker() : endpoint.m_strSoftMarker,
       endpoint.m_strVersionMarker.empty() ? CVersionControler::GetVersionMarker() : endpoint.m_strVersionMarker,
       request);
+  WipePassword();
   if (error != KWLRequestError::None) {
     ShowRequestError(error);
     return;
@@ -300,14 +333,11 @@ void CDialog_KWL_Login::OnLoginSucceeded() {
   tag_STOCK_SYSTEMSETTING_STRUCT& setting = CStockSystemSettingMemoryDb::GetSettingRecord();
   setting.m_bRememberLogin = m_checkBox.GetCheck() != FALSE;
   setting.m_strLoginAccount = m_strAccount;
-  // A password nobody asked to remember is not kept, not even in memory.
-  if (setting.m_bRememberLogin) {
-    setting.m_strLoginPassword = m_strPassword;
-  } else {
-    WipeText(setting.m_strLoginPassword);
-  }
+  // A password nobody asked to remember is not kept, not even in memory; one to remember
+  // comes straight from the edit.
+  WipeText(setting.m_strLoginPassword);
+  if (setting.m_bRememberLogin) m_editPassword.GetWindowText(setting.m_strLoginPassword);
   CStockDbSystemSetting::Save();
-  WipePassword();
   EndDialog(IDOK);
 }
 

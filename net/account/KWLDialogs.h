@@ -2,15 +2,20 @@
 // dialog (CDialog_KWL_ChangePwd, dialog 1000 "修改密码") of the account server. Each runs
 // modally inside CSpecialControlWndBase<T>.
 //
-// Login: OK makes and connects the socket and sends the login request; the dialog stays
+// Login: OK makes and connects the socket and sends the login request (to a server on
+// another machine without TLS only after the user agreed, once per host, to send the
+// password in the clear); the dialog stays
 // open until the server's verdict arrives as type 42 (ends it with IDOK, the account saved
 // in the system setting) or type 43 (back to editing). Cancel, the close box and Escape ask
 // "退出程序？" first. Under a brand's OEM mark the dialog shows the brand's picture (JPG
 // 1012) with the controls moved onto it; a missing picture leaves the plain layout.
 //
-// The password lives in the dialog's members only as long as a login needs it: it is
-// wiped once the request is built, and after the verdict. The setting record keeps it
-// (sealed on disk by the store) only when 记住密码 is ticked.
+// The password lives in the dialog's members only while it is moved: the remembered one
+// from the setting record into the edit (then wiped), and the typed one from the edit into
+// the login request (wiped once the request is built, sent or not). Afterwards only the
+// password edit holds it, which overwrites its copies when it goes. On a successful login
+// the setting record takes it from the edit, and keeps it (sealed on disk by the store)
+// only when 记住密码 is ticked.
 //
 // UI thread only.
 #pragma once
@@ -94,5 +99,6 @@ class CDialog_KWL_ChangePwd : public CDialog {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
-// Overwrites a text's characters before it is emptied.
+// Overwrites a text's whole buffer (also what a longer text left past its end) before it is
+// emptied.
 void WipeText(CXStringT& text);

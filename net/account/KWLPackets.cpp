@@ -143,10 +143,23 @@ CXStringT KWLFieldText(const uint8_t* body, size_t bodySize, size_t offset, size
   return CXStringT(std::u16string_view(wide));
 }
 
+namespace {
+
+// A server's text cut to kKWLMaxServerText characters, never inside a surrogate pair.
+CXStringT ServerText(CXStringT text) {
+  if (text.size() <= kKWLMaxServerText) return text;
+  size_t keep = kKWLMaxServerText;
+  if (text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;
+  text.resize(keep);
+  return text;
+}
+
+}  // namespace
+
 bool DecodeKWLFailure(const uint8_t* body, size_t size, int32_t& code, CXStringT& reason) {
   if (body == nullptr || size < 4) return false;
   code = static_cast<int32_t>(DecodeFixed32(body));
-  reason = KWLFieldText(body, size, 4, size - 4);
+  reason = ServerText(KWLFieldText(body, size, 4, size - 4));
   return true;
 }
 
@@ -157,9 +170,9 @@ CXStringT FormatKWLFailure(bool login, int32_t code, const CXStringT& reason) {
   return text;
 }
 
-CXStringT DecodeKWLMarquee(const uint8_t* body, size_t size) { return KWLFieldText(body, size, 32, size); }
+CXStringT DecodeKWLMarquee(const uint8_t* body, size_t size) { return ServerText(KWLFieldText(body, size, 32, size)); }
 
 void DecodeKWLPopup(const uint8_t* body, size_t size, CXStringT& title, CXStringT& content) {
   title = KWLFieldText(body, size, 0, 32);
-  content = KWLFieldText(body, size, 32, size);
+  content = ServerText(KWLFieldText(body, size, 32, size));
 }

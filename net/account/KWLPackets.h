@@ -90,11 +90,16 @@ tag_KWL_REPLY_HEADER ReadKWLReplyHeader(const uint8_t* bytes);
 // starts past the body. Converted to UTF-16.
 CXStringT KWLFieldText(const uint8_t* body, size_t bodySize, size_t offset, size_t size);
 
-// Login failed (1) and password change failed (5): the code at 0 and the reason from 4;
-// false when the body has no code.
+// The longest reason or message taken from the server: the texts are shown in message
+// boxes and bars, which a text of any length would push off the screen.
+inline constexpr size_t kKWLMaxServerText = 256;
+
+// Login failed (1) and password change failed (5): the code at 0 and the reason from 4
+// (at most kKWLMaxServerText characters); false when the body has no code.
 bool DecodeKWLFailure(const uint8_t* body, size_t size, int32_t& code, CXStringT& reason);
 // The three-line text a failed login (`login`) or password change shows.
 CXStringT FormatKWLFailure(bool login, int32_t code, const CXStringT& reason);
-// Marquee (2): the text at 32. Pop-up (3): the title in 0..31 and the text at 32.
+// Marquee (2): the text at 32. Pop-up (3): the title in 0..31 and the text at 32. Each at
+// most kKWLMaxServerText characters.
 CXStringT DecodeKWLMarquee(const uint8_t* body, size_t size);
 void DecodeKWLPopup(const uint8_t* body, size_t size, CXStringT& title, CXStringT& content);

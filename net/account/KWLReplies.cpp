@@ -8,6 +8,7 @@
 #include "platform/core/Messages.h"
 #include "store/profile/VersionControler.h"
 #include "store/setting/SystemSetting.h"
+#include "net/account/KWLDialogs.h"
 #include "net/account/KWLPackets.h"
 #include "store/account/AccountMemoryDb.h"
 #include "store/frame/MemoryDb.h"
@@ -38,6 +39,29 @@ bool EntriesFit(size_t size, size_t offset, int32_t count, size_t entry) {
 }
 
 CXStringT TrimmedCode(const uint8_t* body, size_t size) { return KWLTrim(KWLFieldText(body, size, 0, kCodeField)); }
+
+// The last marquee and pop-up message that no window was there to show.
+struct HeldMessage {
+  bool held = false;
+  CXStringT first;
+  CXStringT second;
+};
+HeldMessage g_heldMarquee;
+HeldMessage g_heldPopup;
+
+// Announces the message when a window shows its kind; keeps it otherwise.
+void AnnounceOrHold(StockMessageType type, HeldMessage& held, const CXStringT& first, const CXStringT& second) {
+  if (CRelayhub::GetNumberOfMsgWnd(type) == 0) {
+    held = HeldMessage{true, first, second};
+    return;
+  }
+  held = HeldMessage{};
+  if (type == SMT_UpdateSocketPmdMsg) {
+    CRelayhub::UpdateSocketPmdMsg(&first, &second);
+  } else {
+    CRelayhub::UpdateSocketPopMsg(&first, &second);
+  }
+}
 
 // The stock of a reply's code for types 33 to 39: found and in the stock list, else 0.
 int32_t StockOf(const CXStringT& code, bool skipIndexes) {
@@ -304,7 +328,7 @@ void DispatchKWLReply(uint16_t type, const uint8_t* body, size_t size) {
       tag_STOCK_SYSTEMSETTING_STRUCT& setting = CStockSystemSettingMemoryDb::GetSettingRecord();
       if (!setting.m_strLoginAccount.empty() || !setting.m_strLoginPassword.empty()) {
         setting.m_strLoginAccount.clear();
-        setting.m_strLoginPassword.clear();
+        WipeText(setting.m_strLoginPassword);
         CStockDbSystemSetting::Save();
       }
       ShowKWLMessage(FormatKWLFailure(true, code, reason), MB_OK);
@@ -313,14 +337,14 @@ void DispatchKWLReply(uint16_t type, const uint8_t* body, size_t size) {
     }
     case KWL_REPLY_MARQUEE: {
       const CXStringT text = DecodeKWLMarquee(body, size);
-      CRelayhub::UpdateSocketPmdMsg(&text, &text);
+      AnnounceOrHold(SMT_UpdateSocketPmdMsg, g_heldMarquee, text, text);
       return;
     }
     case KWL_REPLY_POPUP: {
       CXStringT title;
       CXStringT content;
       DecodeKWLPopup(body, size, title, content);
-      CRelayhub::UpdateSocketPopMsg(&title, &content);
+      AnnounceOrHold(SMT_UpdateSocketPopMsg, g_heldPopup, title, content);
       return;
     }
     case KWL_REPLY_PASSWORD_CHANGED:
@@ -336,5 +360,17 @@ void DispatchKWLReply(uint16_t type, const uint8_t* body, size_t size) {
     default:
       HandleKWLDataReply(type, body, size);
       return;
+  }
+}
+
+void DeliverHeldKWLMessages() {
+  // Copies: announcing may run a window's handler, which may bring the next reply in.
+  if (g_heldMarquee.held) {
+    const HeldMessage marquee = g_heldMarquee;
+    AnnounceOrHold(SMT_UpdateSocketPmdMsg, g_heldMarquee, marquee.first, marquee.second);
+  }
+  if (g_heldPopup.held) {
+    const HeldMessage popup = g_heldPopup;
+    AnnounceOrHold(SMT_UpdateSocketPopMsg, g_heldPopup, popup.first, popup.second);
   }
 }

@@ -44,8 +44,13 @@ enum class KWLReadResult {
 // Reads one reply through `receive` (bytes up to the count asked; 0 at the end, negative
 // on an error) and hands it to DispatchKWLReply.
 KWLReadResult ReadKWLReply(const std::function<int(void*, int)>& receive);
-// The reply's handler by type: 0 to 5 here, the data replies in KWLReplies.h.
+// The reply's handler by type: 0 to 5 here, the data replies in KWLReplies.h. A marquee
+// or pop-up message that comes while no window shows that kind (the login reply brings
+// them before the main frame is up) is kept, the last of each kind, until
+// DeliverHeldKWLMessages finds a window for it.
 void DispatchKWLReply(uint16_t type, const uint8_t* body, size_t size);
+// Announces the kept marquee and pop-up messages whose windows exist now.
+void DeliverHeldKWLMessages();
 
 // A message box over the login dialog (or the program), titled with the program's name.
 int ShowKWLMessage(const CXStringT& text, UINT type);

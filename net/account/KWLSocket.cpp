@@ -1,5 +1,6 @@
 #include "net/account/KWLSocket.h"
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -42,6 +43,13 @@ CKWLSocket& CKWLSocket::Get() {
 }
 
 bool CKWLSocket::CreateSocket() {
+  // A reply being read waits inside this socket's calls with the thread's messages going
+  // on (a click on 确定 among them): a socket made under it would have its answers read as
+  // the rest of the old reply. The read ends by its deadline; a new attempt comes after.
+  if (m_bReading || IsBlocking()) {
+    GetAppLog().Printf(u"账号服务器：上一个应答尚未读完，本次连接没有进行\r\n");
+    return false;
+  }
   if (m_hSocket != INVALID_SOCKET) Close();
   m_bPeerClosed = false;
   if (!Create(FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CONNECT | FD_CLOSE)) {
@@ -114,12 +122,25 @@ void CKWLSocket::DropConnection(const char16_t* why) {
 }
 
 void CKWLSocket::DispatchReply() {
+  // One deadline for the whole reply: a server that sends a byte now and then must not
+  // hold the thread in this read for longer than a reply may take.
+  const int perCall = m_nTimeoutMs;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(perCall);
   bool timedOut = false;
-  const KWLReadResult result = ReadKWLReply([this, &timedOut](void* buffer, int length) {
+  m_bReading = true;
+  const KWLReadResult result = ReadKWLReply([this, &timedOut, deadline](void* buffer, int length) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timedOut = true;
+      return SOCKET_ERROR;
+    }
+    m_nTimeoutMs = static_cast<int>(left.count());
     const int got = Receive(buffer, length);
     timedOut = timedOut || (got < 0 && WSAGetLastError() == WSAETIMEDOUT);
     return got;
   });
+  m_bReading = false;
+  m_nTimeoutMs = perCall;
   if (m_hSocket == INVALID_SOCKET) return;  // closed while the reply was read
   // Past a reply too long to take, or one whose bytes stopped coming, the next frame
   // cannot be found.

@@ -4,9 +4,10 @@
 //
 // Requests go out only on a connection that is up: before a connection, after the server
 // has closed it, or after a failed send, a request answers false and the failure is
-// written to the log. A reply that announces more than kKWLMaxReplyLength bytes, or whose
-// bytes stop coming, leaves the stream without a frame to read next: the connection is
-// then closed and the log says why.
+// written to the log. A reply that announces more than kKWLMaxReplyLength bytes, or that
+// is not whole within the reply time (one deadline for the whole reply, however its bytes
+// trickle in), leaves the stream without a frame to read next: the connection is then
+// closed and the log says why.
 //
 // Threading: the UI thread, which the blocking calls keep going (CSocket).
 #pragma once
@@ -24,7 +25,8 @@ class CKWLSocket : public CSocket {
   static CKWLSocket& Get();
 
   // Closes an open socket, then makes a new one with keep-alive and a send buffer of one
-  // request. False, with a message, when no socket can be made.
+  // request. False, with a message, when no socket can be made; false, with a log line,
+  // while a reply is being read on the socket (it is never replaced under a read).
   bool CreateSocket();
   // Connects to the endpoint in use (CWirebridge::SetAccountEndpoint, else the program
   // folder's setting); "连接服务器失败！" when it fails. Either way type 43 is sent, which
@@ -48,6 +50,7 @@ class CKWLSocket : public CSocket {
   void DropConnection(const char16_t* why);
 
   bool m_bPeerClosed = false;
+  bool m_bReading = false;  // a reply is being read (the thread's messages go on meanwhile)
 };
 
 // The endpoint the next connection uses; LoadAccountEndpoint() until one is set.

@@ -5,6 +5,7 @@
 #include "app/widgets/SpecialControlWndBase.h"
 #include "net/account/KWLDialogs.h"
 #include "net/account/KWLPackets.h"
+#include "net/account/KWLReplies.h"
 #include "net/account/KWLSocket.h"
 #include "store/market/MarketMemoryDb.h"
 
@@ -51,3 +52,4 @@ bool CWirebridge::Ask_Lgxg() { return AskForAll(KWL_REQUEST_LGXG); }
 void CWirebridge::SetAccountEndpoint(const tag_ACCOUNT_ENDPOINT_STRUCT& endpoint) { SetKWLEndpoint(endpoint); }
 const tag_ACCOUNT_ENDPOINT_STRUCT& CWirebridge::GetAccountEndpoint() { return KWLEndpoint(); }
 bool CWirebridge::IsConnected() { return CKWLSocket::Get().IsUp(); }
+void CWirebridge::DeliverHeldMessages() { DeliverHeldKWLMessages(); }

@@ -43,6 +43,10 @@ class WIREBRIDGE_EXPORT CWirebridge {
   static const tag_ACCOUNT_ENDPOINT_STRUCT& GetAccountEndpoint();
   // Whether a connection is up (made, and not closed by either side since).
   static bool IsConnected();
+  // The marquee and pop-up messages that came while no window showed them (the server
+  // sends them with the login, before the main frame is up) go to the windows that show
+  // them now; the last of each kind is kept until then.
+  static void DeliverHeldMessages();
 };
 
 // The library's exported instance.

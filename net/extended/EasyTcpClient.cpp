@@ -76,11 +76,16 @@ CEasyTcpClient_General::CEasyTcpClient_General() : m_sendQueue(std::make_shared<
 
 CEasyTcpClient_General::~CEasyTcpClient_General() = default;
 
+void CEasyTcpClient_General::SetTls(const SocketTlsClient& tls) {
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  m_tls = tls;
+}
+
 void CEasyTcpClient_General::Connect(const CXStringT& address, uint16_t port) {
   Stop();
   std::shared_ptr<IoService> io = std::make_shared<IoService>();
   auto strand = std::make_shared<IoService::strand>(*io);
-  auto socket = std::make_shared<tcp::socket>(*io);
+  auto socket = std::make_shared<CTcpTransport>(*io);
   m_sendQueue->Clear();
   {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -100,7 +105,7 @@ void CEasyTcpClient_General::Connect(const CXStringT& address, uint16_t port) {
     // An address that is no numeric IPv4 address fails like a refused connect.
     boost::asio::post(*strand, [self, error] { self->OnConnectDone(error); });
   } else {
-    socket->async_connect(tcp::endpoint(ip, port), done);
+    socket->socket.async_connect(tcp::endpoint(ip, port), done);
   }
 
   // A new thread runs the service until it has no more work; the previous one was stopped
@@ -123,21 +128,73 @@ void CEasyTcpClient_General::Connect(const CXStringT& address, uint16_t port) {
 
 void CEasyTcpClient_General::OnConnectDone(const boost::system::error_code& error) {
   boost::system::error_code result = error;
+  std::shared_ptr<CTcpTransport> transport;
   if (!result) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (m_socket) {
+    transport = m_socket;
+    if (transport) {
       // Keep-alive, and a close that resets at once instead of lingering. (The zero send and
       // receive buffers of the design meant "no copy" on its platform; here they would only
       // shrink the TCP window, so the system's sizes stay.)
-      m_socket->set_option(tcp::socket::keep_alive(true), result);
-      if (!result) m_socket->set_option(boost::asio::socket_base::linger(true, 0), result);
-      if (!result) m_connected = true;
+      transport->socket.set_option(tcp::socket::keep_alive(true), result);
+      if (!result) transport->socket.set_option(boost::asio::socket_base::linger(true, 0), result);
     } else {
       result = boost::asio::error::operation_aborted;
     }
   }
   if (result) {
-    // A failed option is a failed connect: the connection is not used.
+    OnReady(result);
+    return;
+  }
+  OnTcpConnected(std::move(transport));
+}
+
+void CEasyTcpClient_General::OnTcpConnected(std::shared_ptr<CTcpTransport> transport) {
+  SocketTlsClient tls;
+  std::shared_ptr<IoService::strand> strand;
+  {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    tls = m_tls;
+    strand = m_strand;
+  }
+  if (tls.host.empty() || !strand) {
+    OnReady({});
+    return;
+  }
+  // The program's one TLS client path: its context, its trust and its name check.
+  ssl_ctx_st* native = NewTlsClientContext(tls);
+  if (native == nullptr) {
+    GetAppLog().Printf(u"Plusfeed: 无法建立 TLS 连接的信任设置\r\n");
+    OnReady(boost::asio::error::access_denied);
+    return;
+  }
+  transport->context = std::make_unique<boost::asio::ssl::context>(native);
+  transport->tls = std::make_unique<boost::asio::ssl::stream<tcp::socket&>>(transport->socket, *transport->context);
+  if (!SetTlsPeerName(transport->tls->native_handle(), tls.host)) {
+    OnReady(boost::asio::error::access_denied);
+    return;
+  }
+  std::shared_ptr<CEasyTcpClient_General> self = shared_from_this();
+  transport->tls->async_handshake(
+      boost::asio::ssl::stream_base::client,
+      boost::asio::bind_executor(*strand, [self, transport](const boost::system::error_code& result) {
+        if (result) GetAppLog().Printf(u"Plusfeed: TLS 握手失败：%S\r\n", result.message().c_str());
+        self->OnReady(result);
+      }));
+}
+
+void CEasyTcpClient_General::OnReady(const boost::system::error_code& error) {
+  boost::system::error_code result = error;
+  if (!result) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_socket) {
+      m_connected = true;
+    } else {
+      result = boost::asio::error::operation_aborted;
+    }
+  }
+  if (result) {
+    // A failed option or handshake is a failed connect: the connection is not used.
     Close();
     OnConnect(false);
     OnError(result);
@@ -148,7 +205,7 @@ void CEasyTcpClient_General::OnConnectDone(const boost::system::error_code& erro
 }
 
 void CEasyTcpClient_General::Close() {
-  std::shared_ptr<tcp::socket> socket;
+  std::shared_ptr<CTcpTransport> socket;
   {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_closing) return;
@@ -158,9 +215,9 @@ void CEasyTcpClient_General::Close() {
   }
   if (socket) {
     boost::system::error_code ignored;
-    socket->cancel(ignored);
-    socket->shutdown(tcp::socket::shutdown_both, ignored);
-    socket->close(ignored);
+    socket->socket.cancel(ignored);
+    socket->socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket->socket.close(ignored);
   }
   m_sendQueue->Clear();
   OnClose();
@@ -168,13 +225,31 @@ void CEasyTcpClient_General::Close() {
   m_closing = false;
 }
 
+void CEasyTcpClient_General::CloseTransport(const std::shared_ptr<CTcpTransport>& transport) {
+  {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    // Still the current connection: closed as any other.
+    if (transport == m_socket) {
+      Close();
+      return;
+    }
+  }
+  if (!transport) return;
+  boost::system::error_code ignored;
+  transport->socket.cancel(ignored);
+  transport->socket.shutdown(tcp::socket::shutdown_both, ignored);
+  transport->socket.close(ignored);
+}
+
 void CEasyTcpClient_General::Stop() {
   std::shared_ptr<IoService> io;
   std::shared_ptr<IoService::strand> strand;
+  std::shared_ptr<CTcpTransport> transport;
   {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     io = std::move(m_io);
     strand = std::move(m_strand);
+    transport = m_socket;
     m_connected = false;
   }
   if (!io) {
@@ -184,14 +259,16 @@ void CEasyTcpClient_General::Stop() {
   // The socket belongs to the I/O thread: it is closed there, and the service stops after.
   // A service that has run out of work has no thread left to race with.
   if (strand->running_in_this_thread() || io->stopped()) {
-    Close();
+    CloseTransport(transport);
     io->stop();
     return;
   }
-  // The task holds the service weakly: a service that never runs it must not keep itself.
+  // The task closes this connection's transport only: by the time it runs, a Connect may
+  // have put a new one in its place. It holds the service weakly: a service that never
+  // runs it must not keep itself.
   std::shared_ptr<CEasyTcpClient_General> self = shared_from_this();
-  boost::asio::post(*strand, [self, weakIo = std::weak_ptr<IoService>(io)] {
-    self->Close();
+  boost::asio::post(*strand, [self, transport, weakIo = std::weak_ptr<IoService>(io)] {
+    self->CloseTransport(transport);
     if (std::shared_ptr<IoService> running = weakIo.lock()) running->stop();
   });
 }
@@ -233,19 +310,35 @@ void CEasyTcpClient_General::TrySend() {
   if (std::shared_ptr<CDbArchive> packet = m_sendQueue->BeginSend()) Write(std::move(packet));
 }
 
+namespace {
+
+// The connection's stream: through TLS when it speaks TLS.
+template <class Operation>
+void OnStream(CTcpTransport& transport, Operation operation) {
+  if (transport.tls) {
+    operation(*transport.tls);
+  } else {
+    operation(transport.socket);
+  }
+}
+
+}  // namespace
+
 void CEasyTcpClient_General::Write(std::shared_ptr<CDbArchive> packet) {
-  std::shared_ptr<tcp::socket> socket;
+  std::shared_ptr<CTcpTransport> socket;
   std::shared_ptr<IoService::strand> strand;
   if (!Channel(socket, strand)) return;
   std::shared_ptr<CEasyTcpClient_General> self = shared_from_this();
-  boost::asio::async_write(
-      *socket, boost::asio::buffer(packet->Data(), packet->Size()),
-      boost::asio::bind_executor(*strand, [self, packet](const boost::system::error_code& error, size_t) {
-        self->OnWritten(error);
-      }));
+  OnStream(*socket, [&](auto& stream) {
+    boost::asio::async_write(
+        stream, boost::asio::buffer(packet->Data(), packet->Size()),
+        boost::asio::bind_executor(*strand, [self, packet, socket](const boost::system::error_code& error, size_t) {
+          if (self->IsCurrent(socket)) self->OnWritten(error);  // else a stopped connection's
+        }));
+  });
 }
 
-bool CEasyTcpClient_General::Channel(std::shared_ptr<tcp::socket>& socket,
+bool CEasyTcpClient_General::Channel(std::shared_ptr<CTcpTransport>& socket,
                                      std::shared_ptr<IoService::strand>& strand) const {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   if (!m_socket || !m_strand) return false;
@@ -254,13 +347,12 @@ bool CEasyTcpClient_General::Channel(std::shared_ptr<tcp::socket>& socket,
   return true;
 }
 
-bool CEasyTcpClient_General::HasSocket() const {
+bool CEasyTcpClient_General::IsCurrent(const std::shared_ptr<CTcpTransport>& transport) const {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
-  return m_socket != nullptr;
+  return transport != nullptr && transport == m_socket;
 }
 
 void CEasyTcpClient_General::OnWritten(const boost::system::error_code& error) {
-  if (error && !HasSocket()) return;  // cut short by a close that was already reported
   if (error) {
     Close();
     OnError(error);
@@ -271,23 +363,25 @@ void CEasyTcpClient_General::OnWritten(const boost::system::error_code& error) {
 }
 
 void CEasyTcpClient_General::ReadPacket(uint32_t count, int state, std::shared_ptr<CDbArchive> header) {
-  std::shared_ptr<tcp::socket> socket;
+  std::shared_ptr<CTcpTransport> socket;
   std::shared_ptr<IoService::strand> strand;
   if (!Channel(socket, strand)) return;
   auto data = std::make_shared<CDbArchive>();
   data->Resize(count);
   std::shared_ptr<CEasyTcpClient_General> self = shared_from_this();
-  boost::asio::async_read(*socket, boost::asio::buffer(data->Data(), count),
-                          boost::asio::bind_executor(*strand, [self, data, state, header](
-                                                                  const boost::system::error_code& error, size_t read) {
-                            if (error && !self->HasSocket()) return;  // closed meanwhile
-                            if (error || read == 0) {
-                              self->Close();
-                              self->OnError(error);
-                              return;
-                            }
-                            self->OnRead(data, state, header);
-                          }));
+  OnStream(*socket, [&](auto& stream) {
+    boost::asio::async_read(stream, boost::asio::buffer(data->Data(), count),
+                            boost::asio::bind_executor(*strand, [self, data, state, header, socket](
+                                                                    const boost::system::error_code& error, size_t read) {
+                              if (!self->IsCurrent(socket)) return;  // closed or replaced meanwhile
+                              if (error || read == 0) {
+                                self->Close();
+                                self->OnError(error);
+                                return;
+                              }
+                              self->OnRead(data, state, header);
+                            }));
+  });
 }
 
 // ---- CAsioEventTimer
@@ -402,6 +496,8 @@ void CEasyTcpClient::OnRead(std::shared_ptr<CDbArchive> data, int state, std::sh
         // A body that does not read as its reply is dropped; the stream goes on.
         GetAppLog().Printf(u"Plusfeed: packet %d dropped: %S\r\n", head.MsgID, e.what());
       }
+    } else {
+      OnBodyDropped(head);
     }
   }
   ReadHeader();

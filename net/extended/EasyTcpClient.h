@@ -9,14 +9,21 @@
 // pending operation holds one, so an object lives until its last operation has ended.
 //
 // I/O threads are never joined where they might be waiting for the caller: a reconnect
-// stops the old service and leaves its thread to end by itself; JoinRetiredIoThreads joins
-// them all at shut-down, once nothing they send to can be waiting for the joining thread.
+// stops the old service and leaves its thread to end by itself (closing only the old
+// connection, never the one that replaced it); JoinRetiredIoThreads joins them all at
+// shut-down, once nothing they send to can be waiting for the joining thread.
+//
+// With a TLS setting (SetTls, before Connect) the connection makes the TLS handshake once
+// the TCP connection is up and verifies the peer the way every TLS connection of the
+// program does (platform/core/TlsClient.h); a failed handshake is a failed connect.
 #pragma once
 
 #include <boost/asio/deadline_timer.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/io_context_strand.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream.hpp>
 #include <boost/system/error_code.hpp>
 #include <boost/thread/thread.hpp>
 #include <chrono>
@@ -30,6 +37,7 @@
 #include "common/ShareSection.h"
 #include "common/XString.h"
 #include "net/extended/PacketFrame.h"
+#include "platform/core/TlsClient.h"
 
 using IoService = boost::asio::io_context;
 
@@ -51,9 +59,20 @@ class CSendTaskManager {
   bool m_sending = false;
 };
 
+// One connection's socket, and its TLS layer when the connection speaks TLS.
+struct CTcpTransport {
+  explicit CTcpTransport(IoService& io) : socket(io) {}
+  boost::asio::ip::tcp::socket socket;
+  std::unique_ptr<boost::asio::ssl::context> context;
+  std::unique_ptr<boost::asio::ssl::stream<boost::asio::ip::tcp::socket&>> tls;  // goes before the socket
+};
+
 class CEasyTcpClient_General : public std::enable_shared_from_this<CEasyTcpClient_General> {
  public:
   virtual ~CEasyTcpClient_General();
+
+  // The TLS setting of the next connections; an empty host speaks plain TCP.
+  void SetTls(const SocketTlsClient& tls);
 
   // (Re)connects to the numeric IPv4 address on the port: the previous connection is
   // stopped, the queue emptied, and a new I/O thread runs the connect.
@@ -83,17 +102,25 @@ class CEasyTcpClient_General : public std::enable_shared_from_this<CEasyTcpClien
 
  private:
   void OnConnectDone(const boost::system::error_code& error);
+  // The TCP connection is up: the TLS handshake when one is asked for, then the connection
+  // is in use.
+  void OnTcpConnected(std::shared_ptr<CTcpTransport> transport);
+  void OnReady(const boost::system::error_code& error);
   void TrySend();
   void Write(std::shared_ptr<CDbArchive> packet);
-  bool HasSocket() const;
-  // The socket and its strand while a connection is under way; false once closed.
-  bool Channel(std::shared_ptr<boost::asio::ip::tcp::socket>& socket, std::shared_ptr<IoService::strand>& strand) const;
+  // Whether the transport is the connection in use (not closed, not replaced).
+  bool IsCurrent(const std::shared_ptr<CTcpTransport>& transport) const;
+  // The transport and its strand while a connection is under way; false once closed.
+  bool Channel(std::shared_ptr<CTcpTransport>& transport, std::shared_ptr<IoService::strand>& strand) const;
   void OnWritten(const boost::system::error_code& error);
+  // Closes one transport only: a stopped connection's, which a newer one may have replaced.
+  void CloseTransport(const std::shared_ptr<CTcpTransport>& transport);
 
   mutable std::recursive_mutex m_lock;  // the members below and every use of the socket
   std::shared_ptr<IoService> m_io;
   std::shared_ptr<IoService::strand> m_strand;
-  std::shared_ptr<boost::asio::ip::tcp::socket> m_socket;
+  std::shared_ptr<CTcpTransport> m_socket;
+  SocketTlsClient m_tls;
   bool m_connected = false;
   bool m_closing = false;
   std::shared_ptr<CSendTaskManager> m_sendQueue;
@@ -152,6 +179,9 @@ class CEasyTcpClient : public CEasyTcpClient_General, public CAsioEventTimer {
 
   virtual void OnConnected(bool connected) = 0;
   virtual void OnDisconnected(const boost::system::error_code& error) = 0;
+  // A whole packet of a handled id whose body failed its CRC or its unpacking: the packet
+  // is dropped, but it was the answer to a request all the same.
+  virtual void OnBodyDropped(const tag_PACKET_HEAD_STRUCT&) {}
 
   void ReadHeader();
 

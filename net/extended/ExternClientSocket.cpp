@@ -1,5 +1,7 @@
 #include "net/extended/ExternClientSocket.h"
 
+#include <algorithm>
+
 #include "common/AppLog.h"
 #include "common/cipher/Rijndael.h"
 #include "dispatch/Relayhub.h"
@@ -13,6 +15,8 @@ constexpr float kLoginVersion = 3.0f;
 constexpr int kTokenKeyLength = 32;
 constexpr int kTokenBlockSize = 32;
 constexpr int kTokenMode = 2;
+// Page requests of one id still waiting for their answer; older ones are given up.
+constexpr size_t kMaxAskedPages = 64;
 
 // Replies that name one stock are taken only for stocks of the stock list: a reply without
 // its record names none (or -1), and announcing it would make every panel ask again.
@@ -53,66 +57,68 @@ class CAnnouncedPageScope {
   int m_type;
 };
 
-void OnSdfxReport(std::string_view text) {
-  const UPCHINA_SDFX_REPORT_PAGE page = ReadSdfxReportPage(text);
+void OnSdfxReport(std::string_view text, uint32_t maxRows) {
+  const UPCHINA_SDFX_REPORT_PAGE page = ReadSdfxReportPage(text, maxRows);
   CRelayhub::UpdateExtendServer_UPCHINA_SDFX_Report(&page);
 }
 
-void OnSdfxInduce(std::string_view text) {
+void OnSdfxInduce(std::string_view text, uint32_t) {
   const tag_UPCHINA_SDFX_REPORT_INDUCE_STRUCT record = ReadSdfxInduce(text);
   if (!IsListedStock(record.StockID)) return;
   CUPCHINA_SDFX_Report_Induce_MemoryDb::AddInduceInfo(record);
   CRelayhub::UpdateExtendServer_UPCHINA_SDFX_Induce(record.StockID);
 }
 
-void OnReportTitles(std::string_view text) {
-  const std::vector<tag_THS_YBZX_REPORT_STRUCT> reports = ReadReportTitles(text);
+void OnReportTitles(std::string_view text, uint32_t) {
+  std::vector<tag_THS_YBZX_REPORT_STRUCT> reports = ReadReportTitles(text);
+  // Titles of stocks the stock list does not know would be kept for nobody.
+  std::erase_if(reports, [](const tag_THS_YBZX_REPORT_STRUCT& report) { return !IsListedStock(report.StockID); });
   if (reports.empty()) return;
   CTHS_StockYBZXReportMemoryDb::AddReports(reports);
   CRelayhub::UpdateExtendServer_THS_GgybTitle(reports.front().StockID);
 }
 
-void OnReportContent(std::string_view text) {
+void OnReportContent(std::string_view text, uint32_t) {
   const GGYB_CONTENT_PAIR content = ReadReportContent(text);
   CTHS_StockYBZXReportMemoryDb::SetReportContent(content.first, content.second);
   CRelayhub::UpdateExtendServer_THS_GgybContent(content.first);
 }
 
-void OnDiagnosis(std::string_view text) {
+void OnDiagnosis(std::string_view text, uint32_t) {
   const tag_THS_ZG_STOCKINFO_STRUCT record = ReadDiagnosis(text);
   if (!IsListedStock(record.StockID)) return;
   CTHS_NXZG_MemoryDb::AddNXZGInfos(record.StockID, record);
   CRelayhub::UpdateExtendServer_THS_Nxzg(record.StockID);
 }
 
-void OnDiagnosisPage(std::string_view text) {
-  const THS_NXZG_SORT_PAGE page = ReadDiagnosisPage(text);
+void OnDiagnosisPage(std::string_view text, uint32_t maxRows) {
+  const THS_NXZG_SORT_PAGE page = ReadDiagnosisPage(text, maxRows);
   CRelayhub::UpdateExtendServer_THS_Nxzg_Induce(&page);
 }
 
-void OnYjdq(std::string_view text) {
+void OnYjdq(std::string_view text, uint32_t) {
   tag_YJDQ_STRUCT record;
   if (!ConvertYjdqRow(record, ReadYjdq(text))) return;
   CYjdqMemoryDb::AddRecord(record);
   CRelayhub::UpdateExtendServer_DFCF_Yjdq(record.StockID);
 }
 
-void OnYjdqPage(std::string_view text) {
-  const YJDQ_SORT_PAGE page = ReadYjdqPage(text);
+void OnYjdqPage(std::string_view text, uint32_t maxRows) {
+  const YJDQ_SORT_PAGE page = ReadYjdqPage(text, maxRows);
   const std::vector<tag_YJDQ_STRUCT> records = ConvertYjdqRows(page.second);
   if (records.empty()) return;
   CRelayhub::UpdateExtendServer_DFCF_YjdqSort(records, page.first);
 }
 
-void OnDdx(std::string_view text) {
+void OnDdx(std::string_view text, uint32_t) {
   tag_DDX_INFO record;
   if (!ConvertDdxRow(record, ReadDdx(text))) return;
   CDDXMemoryDb::AddRecord(record);
   CRelayhub::UpdateExtendServer_DDX(record.StockID);
 }
 
-void OnDdxPage(std::string_view text) {
-  const DDX_SORT_PAGE page = ReadDdxPage(text);
+void OnDdxPage(std::string_view text, uint32_t maxRows) {
+  const DDX_SORT_PAGE page = ReadDdxPage(text, maxRows);
   const std::vector<const tag_DDX_INFO*> stored = CDDXMemoryDb::AddRecords(ConvertDdxRows(page.second));
   if (stored.empty()) return;
   CRelayhub::UpdateExtendServer_DDX_Sort(stored, page.first);
@@ -146,7 +152,7 @@ void CExternClientSocket::RegisterReplyHandlers() {
   });
   const struct {
     int32_t id;
-    void (*handle)(std::string_view);
+    void (*handle)(std::string_view, uint32_t maxRows);
   } replies[] = {
       {EXTEND_MSG_UPCHINA_SDFX_REPORT, &OnSdfxReport}, {EXTEND_MSG_UPCHINA_SDFX_INDUCE, &OnSdfxInduce},
       {EXTEND_MSG_THS_GGYB, &OnReportTitles},          {EXTEND_MSG_THS_GGYB_CONTENT, &OnReportContent},
@@ -164,7 +170,8 @@ void CExternClientSocket::RegisterReplyHandlers() {
       std::string text;
       if (body == nullptr || !PopNarrowText(*body, text)) return;
       CAnnouncedPageScope scope(type, asked);
-      handle(text);
+      // A page brings no more rows than it was asked for.
+      handle(text, asked ? static_cast<uint32_t>(std::max(asked->AskCount, 0)) : CJsonArchive::kMaxListRows);
     });
   }
 }
@@ -175,7 +182,10 @@ void CExternClientSocket::SendPageRequest(int32_t msgId, std::shared_ptr<CDbArch
   // connection to be answered on.
   {
     std::lock_guard<std::mutex> guard(m_askedLock);
-    m_asked[msgId].push_back(ask);
+    std::deque<tag_PAGE_ASK_STRUCT>& asked = m_asked[msgId];
+    // A server that answers nothing must not make the list grow without end.
+    if (asked.size() >= kMaxAskedPages) asked.pop_front();
+    asked.push_back(ask);
   }
   Send(std::move(packet));
 }
@@ -189,6 +199,10 @@ std::optional<tag_PAGE_ASK_STRUCT> CExternClientSocket::TakeAsked(int32_t msgId)
   return front;
 }
 
+void CExternClientSocket::OnBodyDropped(const tag_PACKET_HEAD_STRUCT& head) {
+  if (PageNotificationType(head.MsgID) != 0) TakeAsked(head.MsgID);
+}
+
 bool GetAnnouncedPageAsk(int type, tag_PAGE_ASK_STRUCT& ask) {
   std::lock_guard<std::mutex> guard(g_announcedLock);
   const auto found = g_announced.find(type);
@@ -198,6 +212,7 @@ bool GetAnnouncedPageAsk(int type, tag_PAGE_ASK_STRUCT& ask) {
 }
 
 void CExternClientSocket::ConnectToServer() {
+  SetTls(PlusfeedTls(m_settings));
   const int32_t port = m_settings.Port;
   Connect(m_settings.Address, static_cast<uint16_t>(port > 0 && port <= 65535 ? port : 0));
 }

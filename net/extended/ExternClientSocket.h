@@ -56,6 +56,9 @@ class CExternClientSocket : public CEasyTcpClient {
   void OnConnected(bool connected) override;
   void OnDisconnected(const boost::system::error_code& error) override;
   bool OnTimer(int id) override;
+  // A damaged page still answers its request: its entry goes, so that the next page of
+  // the id is matched to the request it answers.
+  void OnBodyDropped(const tag_PACKET_HEAD_STRUCT& head) override;
 
  private:
   void RegisterReplyHandlers();

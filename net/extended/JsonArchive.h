@@ -14,8 +14,8 @@
 // is missing, empty or not an object keeps what it held; a vector that is not an array reads
 // empty, and each of its rows starts from the row type's defaults; a fixed array fills at
 // most its own entries, and the entries a shorter JSON array does not reach keep their
-// values; a vector stops at kMaxListRows rows. A text that does not parse reads as a
-// document without members.
+// values; a vector stops at kMaxListRows rows (or fewer, LimitListRows). A text that does not
+// parse reads as a document without members.
 //
 // A reading archive made from a member or an element refers to that part of its parent's
 // value, which must outlive it (the readers below keep it so). REQUIRES: one thread at a time.
@@ -85,10 +85,14 @@ class CJsonArchive {
     if (m_writing) {
       Put(key, WriteList(values.data(), values.size()));
     } else {
-      ReadVector(Member(key), values);
+      ReadVector(Member(key), values, m_listLimit);
     }
     return *this;
   }
+
+  // The most rows the vectors of this archive's own members take from now on (a page is
+  // read no longer than it was asked for); nested records keep kMaxListRows.
+  void LimitListRows(uint32_t rows) { m_listLimit = std::min(rows, kMaxListRows); }
 
   template <class T, size_t N>
   CJsonArchive& Array(const char* key, T (&values)[N]) {
@@ -198,10 +202,10 @@ class CJsonArchive {
   static const Json::Value* Wrapped(const Json::Value& element);
 
   template <class T, class A>
-  static void ReadVector(const Json::Value* list, std::vector<T, A>& values) {
+  static void ReadVector(const Json::Value* list, std::vector<T, A>& values, uint32_t limit = kMaxListRows) {
     values.clear();
     if (list == nullptr || !list->isArray()) return;
-    const Json::ArrayIndex size = std::min<Json::ArrayIndex>(list->size(), kMaxListRows);
+    const Json::ArrayIndex size = std::min<Json::ArrayIndex>(list->size(), limit);
     values.reserve(size);
     for (Json::ArrayIndex i = 0; i < size; ++i) {
       // Every row from the defaults: a row that lacks members never repeats the one before.
@@ -236,4 +240,5 @@ class CJsonArchive {
   Json::Value m_owned;
   const Json::Value* m_value;
   bool m_writing;
+  uint32_t m_listLimit = kMaxListRows;
 };

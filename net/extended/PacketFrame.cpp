@@ -141,9 +141,13 @@ bool VerifyAndUnpackBody(const tag_PACKET_HEAD_STRUCT& head, const uint8_t* body
     GetAppLog().Printf(u"核对CRC校验码失败，包被丢弃！\r\n");
     return false;
   }
-  if (head.IsPacked == 0) return true;
+  if (head.IsPacked == 0) {
+    if (sent <= static_cast<uint32_t>(kMaxUnpackedLength)) return true;
+    GetAppLog().Printf(u"数据包过大，包被丢弃！\r\n");
+    return false;
+  }
   // The unpacked size is the sender's word: outside the bounds the packet is not unpacked.
-  if (head.RawLength < 1 || head.RawLength > kMaxBodyLength ||
+  if (head.RawLength < 1 || head.RawLength > kMaxUnpackedLength ||
       !UnpackLzma(body, head.LzmaProps, static_cast<uint32_t>(head.RawLength))) {
     GetAppLog().Printf(u"解压缩数据包失败，包被丢弃！\r\n");
     return false;

@@ -6,8 +6,11 @@
 //
 // The header's lengths come from the peer: BodyLength must be 0 (a header-only packet) or
 // within [kMinBodyLength, kMaxBodyLength], else the stream is out of step and the
-// connection closes; a packed body's RawLength must lie within [1, kMaxBodyLength], else
-// that one packet is dropped.
+// connection closes. What a body holds once unpacked, the reply's text, may be at most
+// kMaxUnpackedLength bytes: a packed body's RawLength must lie within [1, kMaxUnpackedLength]
+// and a body sent unpacked must be no larger, else that one packet is dropped. (A few
+// kilobytes of LZMA unpack to megabytes, and the JSON reader makes many times that of
+// values; a page of 50 rows is about 75 KB.)
 #pragma once
 
 #include <cstdint>
@@ -37,6 +40,7 @@ static_assert(kPacketHeadSize == 3 * 4 + 1 + 5 + 4 + 4, "MsgID, BodyLength, RawL
 inline constexpr int32_t kPacketMagic = 123456789;
 inline constexpr int32_t kMinBodyLength = 4;
 inline constexpr int32_t kMaxBodyLength = 16 << 20;
+inline constexpr int32_t kMaxUnpackedLength = 2 << 20;
 
 // The message ids of the connection.
 enum EXTEND_MSG_ID : int32_t {
@@ -76,7 +80,7 @@ void MakeHeartbeatPacket(CDbArchive& packet);
 bool PackLzma(CDbArchive& archive, uint8_t properties[5]);
 // Fills `body` with the verified, unpacked body of a received packet whose `bodyBytes` are
 // head.BodyLength bytes: false (the packet dropped, logged) for a header-only packet, a CRC
-// mismatch, a packed body whose RawLength is out of bounds, or an unpack failure.
+// mismatch, a body whose unpacked size is out of bounds, or an unpack failure.
 bool VerifyAndUnpackBody(const tag_PACKET_HEAD_STRUCT& head, const uint8_t* bodyBytes, CDbArchive& body);
 
 // The narrow text at the end of a reading archive (its bytes, a zero byte, a u32 count

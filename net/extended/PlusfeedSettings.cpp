@@ -21,7 +21,12 @@ constexpr char kFreshSettings[] =
     "port = 5588\n"
     "; The key the login token is sealed with, and the login record's marker; the server knows both.\n"
     "login_key = VANTORA_EXTENDED_DATA_LOGIN_KEYS\n"
-    "login_marker = 20060424\n";
+    "login_marker = 20060424\n"
+    "; 1: the protocol inside TLS; the server's certificate must name tls_host (or the address)\n"
+    "; and be trusted by tls_trust_file (a PEM file) or by the system.\n"
+    "tls = 0\n"
+    "tls_host =\n"
+    "tls_trust_file =\n";
 
 bool ReadInt(std::string_view text, int32_t low, int32_t high, int32_t& value) {
   int32_t number = 0;
@@ -54,6 +59,13 @@ tag_PLUSFEED_SETTING_STRUCT ParsePlusfeedSettings(std::string_view text) {
       settings.LoginKey = FromUtf8(value);
     } else if (key == "login_marker") {
       ReadInt(value, INT32_MIN, INT32_MAX, settings.LoginMarker);
+    } else if (key == "tls") {
+      int32_t tls = settings.Tls ? 1 : 0;
+      if (ReadInt(value, 0, 1, tls)) settings.Tls = tls == 1;
+    } else if (key == "tls_host") {
+      settings.TlsHost = FromUtf8(value);
+    } else if (key == "tls_trust_file") {
+      settings.TrustFile = FromUtf8(value);
     }
   });
   return settings;
@@ -68,13 +80,26 @@ tag_PLUSFEED_SETTING_STRUCT LoadPlusfeedSettings() {
     }
     return ParsePlusfeedSettings(kFreshSettings);
   }
-  if (!ReadFileBytes(path, bytes) || bytes.size() > kMaxSettingsBytes) {
+  if (!ReadFileBytes(path, bytes, kMaxSettingsBytes)) {
+    // The terminal's own server, as a fresh folder has: a file nobody can read names no
+    // remote server to send the login to.
     GetAppLog().Printf(u"扩展数据服务器设置文件无法读取，使用默认设置\r\n");
-    return {};
+    tag_PLUSFEED_SETTING_STRUCT settings;
+    settings.Address = kSimulatedServerAddress;
+    return settings;
   }
   return ParsePlusfeedSettings(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 bool IsSimulatedServer(const tag_PLUSFEED_SETTING_STRUCT& settings) {
   return settings.Address == kSimulatedServerAddress;
+}
+
+SocketTlsClient PlusfeedTls(const tag_PLUSFEED_SETTING_STRUCT& settings) {
+  SocketTlsClient tls;
+  if (!settings.Tls) return tls;
+  tls.host = ToUtf8(settings.TlsHost.empty() ? settings.Address : settings.TlsHost);
+  tls.trustFile = ToUtf8(settings.TrustFile);
+  tls.trustPem = settings.TrustPem;
+  return tls;
 }

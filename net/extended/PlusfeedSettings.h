@@ -1,16 +1,22 @@
 // Where the extended-data client connects and how it logs in: the settings of
 // ExtendedServer.txt in the program folder, section "extended_server", lines
-// "key = value" (";" starts a comment): address, port, login_key, login_marker. A key that
-// is missing or does not read keeps its default. A program folder without the file gets
-// one that names the simulated server ("sim"), so a fresh installation runs on one machine.
+// "key = value" (";" starts a comment): address, port, login_key, login_marker, and the TLS
+// keys of the account server's setting: tls (1: the protocol inside TLS), tls_host (the
+// name the certificate must carry; empty: the address) and tls_trust_file (PEM; empty: the
+// system's trust). A key that is missing or does not read keeps its default. A program
+// folder without the file gets one that names the simulated server ("sim"), so a fresh
+// installation runs on one machine; a file that cannot be read (or is larger than any
+// settings file) gives the defaults with the simulated server, never a remote default.
 //
 // Threading: any thread; no state.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/XString.h"
+#include "platform/core/TlsClient.h"
 #include "plusfeed_export.h"
 
 struct tag_PLUSFEED_SETTING_STRUCT {
@@ -23,6 +29,10 @@ struct tag_PLUSFEED_SETTING_STRUCT {
   int32_t LoginMarker = 20060424;
   // The heartbeat period (not read from the file).
   int32_t HeartbeatMs = 300'000;
+  bool Tls = false;
+  CXStringT TlsHost;
+  CXStringT TrustFile;
+  std::string TrustPem;  // trusted certificates given by the program (the simulated server's)
 };
 
 inline constexpr char16_t kSimulatedServerAddress[] = u"sim";
@@ -31,6 +41,9 @@ inline constexpr char kPlusfeedSettingsFile[] = "ExtendedServer.txt";
 // The settings of a text (UTF-8); the defaults for whatever it does not give.
 PLUSFEED_EXPORT tag_PLUSFEED_SETTING_STRUCT ParsePlusfeedSettings(std::string_view text);
 // The settings of the program folder's file; a folder without one gets the file with the
-// address "sim" first.
+// address "sim" first, and a file that cannot be read gives the defaults with "sim".
 PLUSFEED_EXPORT tag_PLUSFEED_SETTING_STRUCT LoadPlusfeedSettings();
 PLUSFEED_EXPORT bool IsSimulatedServer(const tag_PLUSFEED_SETTING_STRUCT& settings);
+// The TLS setting of the connection: empty (plain TCP) unless the settings ask for TLS; the
+// certificate must then name tls_host, or else the address.
+PLUSFEED_EXPORT SocketTlsClient PlusfeedTls(const tag_PLUSFEED_SETTING_STRUCT& settings);

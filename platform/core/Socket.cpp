@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -322,21 +321,11 @@ struct SocketAccess {
 
   static bool Handshake(CAsyncSocket& socket, Clock::time_point deadline) {
     CAsyncSocket::Impl& impl = *socket.m_impl;
-    impl.ctx = SSL_CTX_new(TLS_client_method());
+    impl.ctx = NewTlsClientContext(impl.tls);
     if (impl.ctx == nullptr) return FailTls();
-    SSL_CTX_set_min_proto_version(impl.ctx, TLS1_2_VERSION);
-    SSL_CTX_set_verify(impl.ctx, SSL_VERIFY_PEER, nullptr);
-    if (!LoadTrust(impl.ctx, impl.tls)) return FailTls();
     impl.ssl = SSL_new(impl.ctx);
     if (impl.ssl == nullptr || SSL_set_fd(impl.ssl, socket.m_hSocket) != 1) return FailTls();
-    in_addr literal{};
-    X509_VERIFY_PARAM* param = SSL_get0_param(impl.ssl);
-    if (inet_pton(AF_INET, impl.tls.host.c_str(), &literal) == 1) {
-      if (X509_VERIFY_PARAM_set1_ip_asc(param, impl.tls.host.c_str()) != 1) return FailTls();
-    } else {
-      if (SSL_set1_host(impl.ssl, impl.tls.host.c_str()) != 1) return FailTls();
-      SSL_set_tlsext_host_name(impl.ssl, impl.tls.host.c_str());
-    }
+    if (!SetTlsPeerName(impl.ssl, impl.tls.host)) return FailTls();
     for (;;) {
       int result = 0;
       {
@@ -351,24 +340,6 @@ struct SocketAccess {
       }
       if (!WaitFor(socket, want, deadline)) return false;
     }
-  }
-
-  static bool LoadTrust(SSL_CTX* ctx, const SocketTlsClient& tls) {
-    if (!tls.trustPem.empty()) {
-      BIO* bio = BIO_new_mem_buf(tls.trustPem.data(), static_cast<int>(tls.trustPem.size()));
-      if (bio == nullptr) return false;
-      X509_STORE* store = SSL_CTX_get_cert_store(ctx);
-      int added = 0;
-      while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-        if (X509_STORE_add_cert(store, cert) == 1) ++added;
-        X509_free(cert);
-      }
-      BIO_free(bio);
-      ERR_clear_error();
-      return added > 0;
-    }
-    if (!tls.trustFile.empty()) return SSL_CTX_load_verify_locations(ctx, tls.trustFile.c_str(), nullptr) == 1;
-    return SSL_CTX_set_default_verify_paths(ctx) == 1;
   }
 
   static bool FailTls() {

@@ -17,9 +17,9 @@
 // notifications are not delivered while one of its blocking calls runs.
 //
 // TLS: a socket given a TLS client setting before Connect makes the TLS handshake inside
-// Connect (OpenSSL) and verifies the peer against the trust anchors given (a PEM text, a
-// file, or the system's store) and the host name or IP address; Send and Receive then go
-// through TLS. A read notification that carries no application data (TLS records of the
+// Connect (OpenSSL, TlsClient.h) and verifies the peer against the trust anchors given (a
+// PEM text, a file, or the system's store) and the host name or IP address; Send and
+// Receive then go through TLS. A read notification that carries no application data (TLS records of the
 // protocol itself) is not passed on.
 //
 // Threading: every member is called on the creating thread; Close must be called there
@@ -32,6 +32,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/TlsClient.h"
 #include "platform/core/WinTypes.h"
 #include "platform_core_export.h"
 
@@ -77,13 +78,6 @@ class PLATFORM_CORE_EXPORT CNoSigpipeScope {
   std::unique_ptr<State> m_state;
 };
 
-// A TLS client setting. Trust: the PEM text when given, else the file, else the system's
-// store. The peer's certificate must name `host` (a DNS name or an IP literal).
-struct SocketTlsClient {
-  std::string trustPem;
-  std::string trustFile;
-  std::string host;
-};
 
 class PLATFORM_CORE_EXPORT CAsyncSocket {
  public:

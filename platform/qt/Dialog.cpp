@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/qt/Boxes.h"
 #include "platform/qt/Button.h"
 #include "platform/qt/Controls.h"
 #include "platform/qt/DateTimeCtrl.h"
@@ -299,6 +300,8 @@ void DDX_Text(CDataExchange* dx, int id, CXStringT& value) {
   CWnd* control = CWnd::FromHandle(hwnd);
   if (control == nullptr) return;
   if (dx->m_bSaveAndValidate) {
+    // A password's earlier copy is overwritten, not just let go.
+    if ((control->GetStyle() & ES_PASSWORD) != 0) WipeText(value);
     control->GetWindowText(value);
   } else {
     control->SetWindowText(value.c_str());

@@ -174,10 +174,9 @@ void CXTPTaskPanel::RemoveAll() {
 
 int CXTPTaskPanel::ItemHeight() const { return std::max(m_iconSize.cy, 16) + kItemPadding; }
 
-void CXTPTaskPanel::Reposition() {
-  CRect client(0, 0, 0, 0);
-  if (m_hWnd != 0 && ::IsWindow(m_hWnd)) GetClientRect(&client);
-  int y = client.top + kItemPadding;
+int CXTPTaskPanel::PlaceEntries(const CRect& client) {
+  const int top = client.top + kItemPadding;
+  int y = top - m_nScrollY;
   const int left = client.left + kItemPadding;
   const int right = client.right - kItemPadding;
   for (auto& group : m_groups) {
@@ -193,7 +192,75 @@ void CXTPTaskPanel::Reposition() {
     }
     y += kItemPadding * 2;
   }
-  if (m_hWnd != 0 && ::IsWindow(m_hWnd)) Invalidate(FALSE);
+  return y + m_nScrollY - client.top;
+}
+
+void CXTPTaskPanel::Reposition() {
+  const bool live = m_hWnd != 0 && ::IsWindow(m_hWnd);
+  CRect client(0, 0, 0, 0);
+  if (live) GetClientRect(&client);
+  if (!live || m_bRepositioning) {
+    m_nContentHeight = PlaceEntries(client);
+    return;
+  }
+  // The bar coming or going changes the client width, and with it nothing else: a second
+  // round places the entries in the width left.
+  m_bRepositioning = true;
+  for (int round = 0; round < 2; ++round) {
+    GetClientRect(&client);
+    m_nContentHeight = PlaceEntries(client);
+    m_nScrollY = std::clamp(m_nScrollY, 0, std::max(0, m_nContentHeight - client.Height()));
+    m_nContentHeight = PlaceEntries(client);
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = std::max(0, m_nContentHeight - 1);
+    info.nPage = static_cast<UINT>(std::max(0, client.Height()));
+    info.nPos = m_nScrollY;
+    SetScrollInfo(SB_VERT, &info);
+    CRect after;
+    GetClientRect(&after);
+    if (after == client) break;
+  }
+  m_bRepositioning = false;
+  Invalidate(FALSE);
+}
+
+void CXTPTaskPanel::ScrollTo(int offset) {
+  CRect client;
+  GetClientRect(&client);
+  const int clamped = std::clamp(offset, 0, std::max(0, m_nContentHeight - client.Height()));
+  if (clamped == m_nScrollY) return;
+  m_nScrollY = clamped;
+  Reposition();
+}
+
+void CXTPTaskPanel::OnVScroll(UINT code, UINT pos, CScrollBar* bar) {
+  if (bar != nullptr) return CWnd::OnVScroll(code, pos, bar);
+  CRect client;
+  GetClientRect(&client);
+  const int page = std::max(1, client.Height() - ItemHeight());
+  switch (code) {
+    case SB_LINEUP: ScrollTo(m_nScrollY - ItemHeight()); break;
+    case SB_LINEDOWN: ScrollTo(m_nScrollY + ItemHeight()); break;
+    case SB_PAGEUP: ScrollTo(m_nScrollY - page); break;
+    case SB_PAGEDOWN: ScrollTo(m_nScrollY + page); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+      SCROLLINFO info;
+      GetScrollInfo(SB_VERT, &info, SIF_TRACKPOS);
+      ScrollTo(info.nTrackPos);
+      break;
+    }
+    case SB_TOP: ScrollTo(0); break;
+    case SB_BOTTOM: ScrollTo(m_nContentHeight); break;
+    default: break;
+  }
+}
+
+BOOL CXTPTaskPanel::OnMouseWheel(UINT, short delta, CPoint) {
+  ScrollTo(m_nScrollY - delta * 3 * ItemHeight() / WHEEL_DELTA);
+  return TRUE;
 }
 
 CXTPTaskPanelItem* CXTPTaskPanel::HitTest(CPoint point) const {

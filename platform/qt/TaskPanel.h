@@ -8,6 +8,9 @@
 // entry (a group's band or an item), is sent to the notification window (the parent unless
 // set) as XTPWM_TASKPANEL_NOTIFY with the code in wParam and the entry in lParam.
 //
+// Scrolling: when the groups and open items are taller than the panel, a vertical scroll
+// bar shows and the content moves with it and with the wheel (three item rows a notch).
+//
 // UI thread only. The panel owns its groups and items; an entry pointer stays valid until
 // the entry is removed or the panel destroyed.
 #pragma once
@@ -131,6 +134,9 @@ class PLATFORM_QT_EXPORT CXTPTaskPanel : public CWnd {
   CXTPTaskPanelItem* HitTest(CPoint point) const;
   void RemoveAll();
   void Reposition();
+  // How far the content is scrolled up, in pixels; the height of all groups and open items.
+  int GetScrollOffset() const { return m_nScrollY; }
+  int GetContentHeight() const { return m_nContentHeight; }
 
  protected:
   void OnPaint() override;
@@ -138,6 +144,8 @@ class PLATFORM_QT_EXPORT CXTPTaskPanel : public CWnd {
   void OnSize(UINT type, int cx, int cy) override;
   void OnLButtonDown(UINT flags, CPoint point) override;
   void OnRButtonDown(UINT flags, CPoint point) override;
+  void OnVScroll(UINT code, UINT pos, CScrollBar* bar) override;
+  BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
   void OnDestroy() override;
 
  private:
@@ -147,6 +155,9 @@ class PLATFORM_QT_EXPORT CXTPTaskPanel : public CWnd {
   void OnExpanding(CXTPTaskPanelGroup* group, bool expanded);
   void RemoveEntry(CXTPTaskPanelItem* entry);
   int ItemHeight() const;
+  // Lays the entries out from the scroll offset; the content height.
+  int PlaceEntries(const CRect& client);
+  void ScrollTo(int offset);
 
   std::vector<std::unique_ptr<CXTPTaskPanelGroup>> m_groups;
   std::vector<std::pair<int, HICON>> m_images;
@@ -156,4 +167,7 @@ class PLATFORM_QT_EXPORT CXTPTaskPanel : public CWnd {
   CSize m_iconSize{16, 16};
   int m_nTheme = 0;
   int m_nAnimation = 0;
+  int m_nScrollY = 0;
+  int m_nContentHeight = 0;
+  bool m_bRepositioning = false;
 };

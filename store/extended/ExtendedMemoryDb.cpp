@@ -109,13 +109,19 @@ void CTHS_StockYBZXReportMemoryDb::AddReports(const std::vector<tag_THS_YBZX_REP
   std::vector<ReportSlot> slots;
   slots.reserve(reports.size());
   for (const tag_THS_YBZX_REPORT_STRUCT& report : reports) {
-    slots.push_back({report.ReportID, report.StockID, std::make_shared<const tag_THS_YBZX_REPORT_STRUCT>(report)});
+    auto kept = std::make_shared<tag_THS_YBZX_REPORT_STRUCT>(report);
+    if (kept->ReportTitle.size() > kMaxTitleLength) kept->ReportTitle.resize(kMaxTitleLength);
+    if (kept->ReportContent.size() > kMaxContentLength) kept->ReportContent.resize(kMaxContentLength);
+    slots.push_back({report.ReportID, report.StockID, std::move(kept)});
   }
   Reports& store = Ybzx();
   std::unique_lock<std::shared_mutex> lock(store.lock);
   for (ReportSlot& slot : slots) {
     const auto [it, inserted] = store.table.insert(slot);
     if (!inserted) store.table.replace(it, slot);
+    // A stock past its bound gives up the reports it has held longest.
+    auto& byStock = store.table.get<1>();
+    while (byStock.count(slot.stockId) > kMaxReportsPerStock) byStock.erase(byStock.lower_bound(slot.stockId));
   }
 }
 
@@ -140,7 +146,7 @@ void CTHS_StockYBZXReportMemoryDb::SetReportContent(int32_t reportId, const CXSt
   const auto it = store.table.find(reportId);
   if (it == store.table.end()) return;
   auto copy = std::make_shared<tag_THS_YBZX_REPORT_STRUCT>(*it->report);
-  copy->ReportContent = text;
+  copy->ReportContent = text.size() > kMaxContentLength ? CXStringT(text.substr(0, kMaxContentLength)) : text;
   ReportSlot slot = *it;
   slot.report = std::move(copy);
   store.table.replace(it, slot);

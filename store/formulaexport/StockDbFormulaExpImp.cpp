@@ -1,7 +1,10 @@
 #include "store/formulaexport/StockDbFormulaExpImp.h"
 
 #include <atomic>
+#include <stdlib.h>
+
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -62,20 +65,31 @@ void CStockDbFormulaExpImp::LoadToFile(const CXStringT& folder, const CXStringT&
   const std::string home = Narrow(Unicode_To_UTF8(folder));
   const std::string name = Narrow(Unicode_To_UTF8(fileName));
   if (name.empty() || !FileExists(home + name)) return;
-  bdb_detail::CEnvHandle env(bdb_detail::OpenEnvironment(home));
+  std::error_code error;
+  const std::string path = std::filesystem::absolute(std::filesystem::path(home + name), error).string();
+  // An environment reads the DB_CONFIG of its folder, which may send its data and logs
+  // elsewhere or ask for any amount of memory: a file from outside is read by its full
+  // path in an environment of an empty folder of the program's own.
+  char scratch[] = "/tmp/vantora-import-XXXXXX";
+  if (error || mkdtemp(scratch) == nullptr) return;
   try {
-    // Berkeley DB reads its own pages trustingly; its verifier looks at every page of a
-    // file before the table is opened.
-    Db verifier(env.get(), 0);
-    verifier.verify(name.c_str(), nullptr, nullptr, 0);
-    bdb_detail::CTableHandle table(bdb_detail::OpenTable(env.get(), name, true));
-    bdb_detail::ForEachValue(table.get(), [&records](const uint8_t*, uint32_t, const uint8_t* value, uint32_t size) {
-      tag_STOCK_FORMULALIBRARY_STRUCT record;
-      if (bdb_detail::DecodeRecord(value, size, record) && AcceptImported(record)) records.push_back(std::move(record));
-    });
-    table.Close();
+    bdb_detail::CEnvHandle env(bdb_detail::OpenEnvironment(scratch));
+    try {
+      // Berkeley DB reads its own pages trustingly; its verifier looks at every page of a
+      // file before the table is opened.
+      Db verifier(env.get(), 0);
+      verifier.verify(path.c_str(), nullptr, nullptr, 0);
+      bdb_detail::CTableHandle table(bdb_detail::OpenTable(env.get(), path, true));
+      bdb_detail::ForEachValue(table.get(), [&records](const uint8_t*, uint32_t, const uint8_t* value, uint32_t size) {
+        tag_STOCK_FORMULALIBRARY_STRUCT record;
+        if (bdb_detail::DecodeRecord(value, size, record) && AcceptImported(record)) records.push_back(std::move(record));
+      });
+      table.Close();
+      env.Close();
+    } catch (const DbException&) {
+      // the environment closes with `env`
+    }
   } catch (const DbException&) {
-    return;  // the environment closes with `env`
   }
-  env.Close();
+  std::filesystem::remove_all(scratch, error);
 }

@@ -11,6 +11,7 @@
 
 #include "common/AppLog.h"
 #include "platform/core/MessageBox.h"
+#include "store/formulalib/BuiltInIndicators.h"
 #include "store/market/MarketMemoryDb.h"
 
 namespace {
@@ -384,53 +385,6 @@ void CFormulaLibraryMemoryDb::InitLibrary() {
 
 namespace {
 
-// The classic indicators a library without any indicator starts with.
-struct BuiltInIndicator {
-  const char16_t* name;
-  const char16_t* directory;  // a directory of the default tree under "技术指标"
-  const char16_t* description;
-  bool vice;
-  const char16_t* source;
-  const char16_t* usage;
-  const char16_t* parameters;  // the parameter form's text
-};
-
-constexpr BuiltInIndicator kBuiltInIndicators[] = {
-    {u"MA", u"趋向指标", u"均线", false,
-     u"INPUT: M1(5,250,1), M2(10,250,1), M3(20,250,1), M4(60,250,1);\r\n"
-     u"MA1: MA(CLOSE(),M1);\r\nMA2: MA(CLOSE(),M2);\r\nMA3: MA(CLOSE(),M3);\r\nMA4: MA(CLOSE(),M4);",
-     u"收盘价的M1、M2、M3、M4日简单移动平均线。\r\n股价在均线之上且均线向上为多头，反之为空头。",
-     u"均线一:param<M1>日\r\n均线二:param<M2>日\r\n均线三:param<M3>日\r\n均线四:param<M4>日"},
-    {u"BOLL", u"压力支撑指标", u"布林线", false,
-     u"INPUT: N(20,120,5), P(2,10,1);\r\n"
-     u"MID: MA(CLOSE(),N);\r\nUPPER: MID+P*STD(CLOSE(),N);\r\nLOWER: MID-P*STD(CLOSE(),N);",
-     u"中轨为收盘价的N日均线，上下轨为中轨加减P倍N日标准差。\r\n股价触及上轨为压力，触及下轨为支撑。",
-     u"中轨周期:param<N>日\r\n标准差倍数:param<P>"},
-    {u"VOL", u"成交量指标", u"成交量", true,
-     u"INPUT: M1(5,500,1), M2(10,500,1);\r\n"
-     u"VOLUME: VOL(), VOLSTICK;\r\nMAVOL1: MA(VOLUME,M1);\r\nMAVOL2: MA(VOLUME,M2);",
-     u"成交量柱线及其M1、M2日均线。\r\n价升量增为多头，价跌量增为空头。",
-     u"均量一:param<M1>日\r\n均量二:param<M2>日"},
-    {u"MACD", u"趋向指标", u"平滑异同平均线", true,
-     u"INPUT: SHORT(12,200,2), LONG(26,200,2), MID(9,200,2);\r\n"
-     u"DIF: EMA(CLOSE(),SHORT)-EMA(CLOSE(),LONG);\r\nDEA: EMA(DIF,MID);\r\nMACD: (DIF-DEA)*2, COLORSTICK;",
-     u"DIF为快慢指数平均之差，DEA为DIF的平滑，柱线为两者之差的两倍。\r\nDIF上穿DEA为买入信号，下穿为卖出信号。",
-     u"短期:param<SHORT>日\r\n长期:param<LONG>日\r\nDEA周期:param<MID>日"},
-    {u"KDJ", u"超买超卖指标", u"随机指标", true,
-     u"INPUT: N(9,100,1), M1(3,100,1), M2(3,100,1);\r\n"
-     u"RSV:=(CLOSE()-LLV(LOW(),N))/(HHV(HIGH(),N)-LLV(LOW(),N))*100;\r\n"
-     u"K: SMA(RSV,M1,1);\r\nD: SMA(K,M2,1);\r\nJ: 3*K-2*D;",
-     u"K、D在80以上为超买，20以下为超卖。\r\nK上穿D为买入信号，下穿为卖出信号。",
-     u"RSV周期:param<N>日\r\nK平滑:param<M1>\r\nD平滑:param<M2>"},
-    {u"RSI", u"超买超卖指标", u"相对强弱指标", true,
-     u"INPUT: N1(6,120,2), N2(12,250,2), N3(24,500,2);\r\nLC:=REF(CLOSE(),1);\r\n"
-     u"RSI1: SMA(MAX(CLOSE()-LC,0),N1,1)/SMA(ABS(CLOSE()-LC),N1,1)*100;\r\n"
-     u"RSI2: SMA(MAX(CLOSE()-LC,0),N2,1)/SMA(ABS(CLOSE()-LC),N2,1)*100;\r\n"
-     u"RSI3: SMA(MAX(CLOSE()-LC,0),N3,1)/SMA(ABS(CLOSE()-LC),N3,1)*100;",
-     u"RSI在80以上为超买，20以下为超卖。\r\n短期RSI上穿长期RSI为买入信号。",
-     u"短期:param<N1>日\r\n中期:param<N2>日\r\n长期:param<N3>日"},
-};
-
 constexpr const char16_t* kIndicatorGroup = u"技术指标";
 
 // Gives an untyped directory the indicator type, so that formulas stored under it (by the
@@ -478,7 +432,7 @@ std::vector<int> CFormulaLibraryMemoryDb::AddBuiltInIndicators(FormulaCompiler c
     if (TypeAsIndicatorDirectory(directory->_Id)) markChanged(directory->_Id);
   }
 
-  for (const BuiltInIndicator& builtIn : kBuiltInIndicators) {
+  for (const BuiltInIndicator& builtIn : BuiltInIndicatorTable()) {
     const CXStringT name(builtIn.name);
     if (IsExistName(name)) {
       GetAppLog().Printf(u"公式库里已有名为<%s>的项目，内置指标<%s>没有加入。\r\n", name.c_str(), name.c_str());
@@ -502,7 +456,7 @@ std::vector<int> CFormulaLibraryMemoryDb::AddBuiltInIndicators(FormulaCompiler c
     record._IsDirectory = false;
     record._Name = name;
     record._Description = builtIn.description;
-    record._IsUserful = true;
+    record._IsUserful = builtIn.common;
     record._Source = builtIn.source;
     record._UsageNotes = builtIn.usage;
     record._Parameters = builtIn.parameters;

@@ -114,9 +114,9 @@ class DATAVAULT_EXPORT CFormulaLibraryMemoryDb : public CMemoryDbBase {
   // CReckoner::StartCompile): true and the compiled form, or false and an error text.
   using FormulaCompiler = bool (*)(FORMULA_TYPE type, const char16_t* name, const char16_t* source,
                                    MACHINE_TYPE& machine, CXStringT& error);
-  // When the library holds no technical indicator, adds the classic set "MA", "BOLL"
-  // (main chart), "VOL", "MACD", "KDJ", "RSI" (sub-chart) as system indicators in common
-  // use for every period, each compiled with `compile`, into the directories of the
+  // When the library holds no technical indicator, adds the classic set of
+  // BuiltInIndicators.h (MA, BOLL, VOL, MACD, KDJ, RSI, DMI, ... about thirty) as system
+  // indicators for every period, each compiled with `compile`, into the directories of the
   // default tree under "技术指标" (the default tree is built first when the library is
   // empty; a missing directory is made). One that does not compile is left out and
   // logged. Answers the records added or made (directories included), for the caller to

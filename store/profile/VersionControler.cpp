@@ -133,6 +133,8 @@ void CVersionControler::SetGDJZDAddress(CXStringT address) {
 
 CXStringT CVersionControler::GetF10Address(int32_t stockId) { return AddressOf(GetProfile().f10Address, stockId); }
 CXStringT CVersionControler::GetGDJZDAddress(int32_t stockId) { return AddressOf(GetProfile().gdjzdAddress, stockId); }
+const CXStringT& CVersionControler::GetF10AddressTemplate() { return GetProfile().f10Address; }
+const CXStringT& CVersionControler::GetGDJZDAddressTemplate() { return GetProfile().gdjzdAddress; }
 const CXStringT& CVersionControler::GetAboutText() { return GetProfile().aboutText; }
 bool CVersionControler::GetHasTitleBarOnMainFrm() { return GetProfile().hasTitleBarOnMainFrm; }
 bool CVersionControler::GetIsForbiddenGDJZDScrollBar() { return GetProfile().forbiddenGDJZDScrollBar; }

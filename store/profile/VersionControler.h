@@ -46,6 +46,9 @@ class DATAVAULT_EXPORT CVersionControler {
   // list does not hold the stock or the template is empty.
   static CXStringT GetF10Address(int32_t stockId);
   static CXStringT GetGDJZDAddress(int32_t stockId);
+  // The two templates themselves (whose hosts the web windows may show).
+  static const CXStringT& GetF10AddressTemplate();
+  static const CXStringT& GetGDJZDAddressTemplate();
   static const CXStringT& GetAboutText();
   static bool GetHasTitleBarOnMainFrm();
   static bool GetIsForbiddenGDJZDScrollBar();

@@ -178,7 +178,7 @@ bool RandomBytes(uint8_t* out, size_t n) {
 
 bool ReadKey(const std::string& path, CipherKey& key) {
   std::vector<uint8_t> bytes;
-  if (path.empty() || !ReadFileBytes(path, bytes) || bytes.size() != key.size()) return false;
+  if (path.empty() || !ReadFileBytes(path, bytes, key.size()) || bytes.size() != key.size()) return false;
   std::copy(bytes.begin(), bytes.end(), key.begin());
   return true;
 }
@@ -220,6 +220,20 @@ bool ParseHex(std::u16string_view text, std::vector<uint8_t>& bytes) {
   return true;
 }
 
+// Overwrites the bytes of a password's copy before they are let go.
+void WipeBytes(std::vector<uint8_t>& bytes) {
+  volatile uint8_t* data = bytes.data();
+  for (size_t i = 0; i < bytes.size(); ++i) data[i] = 0;
+  bytes.clear();
+}
+
+void WipePasswordText(CXStringT& text) {
+  text.resize(text.capacity());
+  volatile char16_t* units = text.data();
+  for (size_t i = 0; i < text.size(); ++i) units[i] = 0;
+  text.clear();
+}
+
 // The text stored for a password. When it cannot be sealed (no key, no randomness) the
 // password is not remembered on disk rather than written in the clear.
 CXStringT SealPassword(const CXStringT& password) {
@@ -230,7 +244,9 @@ CXStringT SealPassword(const CXStringT& password) {
   std::vector<uint8_t> plain(password.size() * 2);
   for (size_t i = 0; i < password.size(); ++i) EncodeFixed16(&plain[2 * i], password[i]);
   std::vector<uint8_t> sealed;
-  if (!AeadSeal(key, nonce, PasswordContext(), plain, sealed)) return {};
+  const bool done = AeadSeal(key, nonce, PasswordContext(), plain, sealed);
+  WipeBytes(plain);
+  if (!done) return {};
   CXStringT text(kSealedMark);
   AppendHex(text, nonce);
   AppendHex(text, sealed);
@@ -257,10 +273,14 @@ CXStringT OpenPassword(const CXStringT& stored) {
       break;
     }
   }
-  if (!opened || plain.size() % 2 != 0) return {};
+  if (!opened || plain.size() % 2 != 0) {
+    WipeBytes(plain);
+    return {};
+  }
   CXStringT password;
   password.resize(plain.size() / 2);
   for (size_t i = 0; i < password.size(); ++i) password[i] = static_cast<char16_t>(DecodeFixed16(&plain[2 * i]));
+  WipeBytes(plain);
   return password;
 }
 
@@ -269,8 +289,11 @@ CXStringT OpenPassword(const CXStringT& stored) {
 bool CStockDbSystemSetting::Save() {
   try {
     tag_STOCK_SYSTEMSETTING_STRUCT stored = CStockSystemSettingMemoryDb::GetSettingRecord();
-    // The password reaches the disk only when the user asked to have it remembered.
-    stored.m_strLoginPassword = stored.m_bRememberLogin ? SealPassword(stored.m_strLoginPassword) : CXStringT();
+    // The password reaches the disk only when the user asked to have it remembered, and
+    // this copy of it does not outlive the sealing.
+    CXStringT sealed = stored.m_bRememberLogin ? SealPassword(stored.m_strLoginPassword) : CXStringT();
+    WipePasswordText(stored.m_strLoginPassword);
+    stored.m_strLoginPassword = std::move(sealed);
     if (!SaveDatFile(SettingPath(), stored, 0600)) return false;
     // The file now needs no key in Data/; one left there would travel with every copy.
     DeleteFile(DataKeyPath());
@@ -285,6 +308,7 @@ void CStockDbSystemSetting::Load() {
   if (LoadDatFile(SettingPath(), record)) {
     record.m_strLoginPassword = OpenPassword(record.m_strLoginPassword);
     CStockSystemSettingMemoryDb::SetSettingRecord(record);
+    WipePasswordText(record.m_strLoginPassword);  // the store's copy is the one kept
   } else {
     CStockSystemSettingMemoryDb::SetSettingRecord(tag_STOCK_SYSTEMSETTING_STRUCT());
   }

@@ -138,6 +138,18 @@ TEST_F(FormulaExport, FilesThatAreNotRecordNumberTablesImportNothing) {
   EXPECT_LE(Import(u"damaged.dat", kept).size(), 4u);
 }
 
+// A DB_CONFIG lying beside an imported file configures nothing: the file is read as it
+// would be without it.
+TEST_F(FormulaExport, ADbConfigBesideTheFileIsNotRead) {
+  const std::vector<Record> three = Three();
+  CStockDbFormulaExpImp().SaveToFile(Folder(), u"f.dat", Pointers(three));
+  fs::create_directories(ExportDir() + "elsewhere");
+  const std::string config = "set_data_dir elsewhere\nset_cachesize 4 0 1\n";
+  vt::test::WriteBytes(ExportDir() + "DB_CONFIG", Bytes(config.begin(), config.end()));
+  EXPECT_EQ(Images(Import(u"f.dat")), Images(three));
+  EXPECT_TRUE(fs::is_empty(ExportDir() + "elsewhere"));
+}
+
 TEST_F(FormulaExport, AMissingFolderReachesTheCaller) {
   const CXStringT folder = FromUtf8(vt::test::HomeDir() + "/no-such-folder/");
   std::vector<Record> records;

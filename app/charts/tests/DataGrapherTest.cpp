@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QDir>
 #include <QImage>
@@ -106,10 +109,25 @@ class DataGrapherTest : public ::testing::Test {
 TEST_F(DataGrapherTest, FormatNumberTextDropsTrailingZeros) {
   const std::pair<double, const char16_t*> cases[] = {
       {12.5, u"12.5"}, {3.0, u"3"}, {0.001, u"0"}, {100.0, u"100"}, {2.50, u"2.5"}, {-1.25, u"-1.25"},
-      {3000000000.0, u"3000000000"}, {1099511627776.5, u"1099511627776.5"}, {-4294967296.0, u"-4294967296"}};
+      {3000000000.0, u"3000000000"}, {1099511627776.5, u"1099511627776.5"}, {-4294967296.0, u"-4294967296"},
+      {-0.0, u"0"}, {-0.001, u"0"}};
   for (const auto& [value, expected] : cases) {
     CXStringT text = u"x";
     EXPECT_EQ(FormatNumberText(value, text), CXStringT(u"x") + expected) << value;
+  }
+}
+
+// An indicator's values keep their two decimals, small ones get the decimals they need, and
+// none reads "-0".
+TEST_F(DataGrapherTest, FormatValueTextKeepsItsDecimalsAndNeverShowsMinusZero) {
+  const std::pair<double, const char16_t*> cases[] = {
+      {1.7, u"1.70"},        {1.74, u"1.74"},       {-2.5, u"-2.50"},       {12.0, u"12"},
+      {-0.0, u"0"},          {0.0042, u"0.004"},    {-0.0042, u"-0.004"},   {0.00042, u"0.0004"},
+      {-0.00063, u"-0.001"}, {0.00004, u"0.00"},   {-0.00004, u"0.00"},    {-0.004999, u"-0.005"},
+      {0.015, u"0.01"},      {123456.4, u"123456.40"}, {-3.0, u"-3"}};
+  for (const auto& [value, expected] : cases) {
+    CXStringT text = u"DIF: ";
+    EXPECT_EQ(FormatValueText(value, text), CXStringT(u"DIF: ") + expected) << value;
   }
 }
 
@@ -347,7 +365,7 @@ TEST_F(DataGrapherTest, WithoutACursorTheRowsShowTheLastBarOfThePage) {
     // The title's average, where the bar has one.
     if (const CRunnerBase* runner = painter.formulaResult->GetPeriodResult(0, c.bar)) {
       CXStringT average = u"MA5: ";
-      expected.push_back(FormatNumberText(runner->GetValue(), average));
+      expected.push_back(FormatValueText(runner->GetValue(), average));
     }
     const std::string texts = RowTexts(painter);
     for (const CXStringT& text : expected) EXPECT_NE(texts.find(ToUtf8(text) + "|"), std::string::npos) << texts;
@@ -364,6 +382,56 @@ TEST_F(DataGrapherTest, WithoutACursorTheRowsShowTheLastBarOfThePage) {
   const CXStringT newest = cache->GetKLBaseVector(KLINE_MODE_FST)->back().m_Time.Format(u"%Y-%m-%d %H:%M:%S : ");
   const std::string texts = RowTexts(intraday);
   EXPECT_NE(texts.find(ToUtf8(newest) + "|"), std::string::npos) << texts;
+}
+
+// MACD and averages of a stock priced below 2 yuan: every title value is readable.
+TEST_F(DataGrapherTest, TitlesOfALowPricedStockShowTheirSmallValues) {
+  std::vector<double> closes;
+  for (int i = 0; i < 200; ++i) closes.push_back(1.70 + 0.03 * std::sin(i / 7.0) + (i % 4) * 0.004);
+  auto bars = engine_test::DayBars(CAdvDateTime(2024, 1, 2), closes);
+  for (size_t i = 0; i < bars.size(); ++i) {
+    bars[i].m_fOpen = i > 0 ? bars[i - 1].m_fClose : bars[i].m_fClose;
+    bars[i].m_fHigh = std::max(bars[i].m_fOpen, bars[i].m_fClose) + 0.01f;
+    bars[i].m_fLow = std::min(bars[i].m_fOpen, bars[i].m_fClose) - 0.01f;
+    bars[i].m_fLastClose = bars[i].m_fOpen;
+    bars[i].m_fVolume = static_cast<float>(5000 + (i * 37) % 900);
+  }
+  const int id = AddStock(u"600010", "SH", 2, bars);
+  CDataCacheEngine::SetNowKMode(KLINE_MODE_KLINE);
+  CDataCacheEngine::SelectStock(id, false, false);
+  auto cache = CDataCacheEngine::GetSelectedCache();
+  ASSERT_NE(cache, nullptr);
+  constexpr int kWidth = 900, kHeight = 400;
+  CDataGrapher_KLine_MainMode main;
+  CDataGrapher_KLine_ViceMode macd;
+  main.priceAxis.Margin = 20;
+  main.SetDataCache(cache);
+  macd.SetDataCache(cache);
+  main.SetFormula(AddFormula(u"MA", u"MA1:MA(CLOSE(),5);MA2:MA(CLOSE(),10);"));
+  macd.SetFormula(AddFormula(
+      u"MACD", u"DIF:EMA(CLOSE(),12)-EMA(CLOSE(),26);DEA:EMA(DIF,9);MACD:(DIF-DEA)*2,COLORSTICK;"));
+  main.SetRect(CRect(0, 0, kWidth, 260));
+  macd.SetRect(CRect(0, 260, kWidth, kHeight));
+  const std::string mainTexts = RowTexts(main);
+  const std::string macdTexts = RowTexts(macd);
+  // No value reads as a bare zero; each is written as the formatter writes it.
+  for (const std::string* texts : {&mainTexts, &macdTexts}) {
+    EXPECT_EQ(texts->find(": -0|"), std::string::npos) << *texts;
+    EXPECT_EQ(texts->find(": 0|"), std::string::npos) << *texts;
+  }
+  for (int line = 0; line < 3; ++line) {
+    const CRunnerBase* runner = macd.formulaResult->GetPeriodResult(line, static_cast<int>(closes.size()) - 1);
+    ASSERT_NE(runner, nullptr);
+    CXStringT item = macd.formulaResult->GetLineResult(line).Name + u": ";
+    FormatValueText(runner->GetValue(), item);
+    EXPECT_NE(macdTexts.find(ToUtf8(item) + "|"), std::string::npos) << macdTexts;
+  }
+  CRecordingDC dc(kWidth, kHeight);
+  dc.FillSolidRect(0, 0, kWidth, kHeight, 0);
+  main.Draw(&dc);
+  macd.Draw(&dc);
+  SavePainterRender(dc, kWidth, kHeight, "charts_low_price_macd");
+  EXPECT_GT(LitPixels(dc, kWidth, 280, kHeight), 300);
 }
 
 TEST_F(DataGrapherTest, ABarWithoutPreviousCloseIsComparedWithTheCloseBeforeIt) {

@@ -82,6 +82,8 @@ TEST_F(GdiHelpersTest, NumbersSplitIntoWholeAndDecimals) {
       {2147483648.0, 0, u"2147483648", u""}, {1099511627776.0, 0, u"1099511627776", u""},
       {1099511627776.25, 2, u"1099511627776", u".25"}, {-2147483649.0, 0, u"-2147483649", u""},
       {-5000000000.5, 1, u"-5000000000", u".5"},
+      // A small negative value that rounds to zero shows no sign.
+      {-0.004, 2, u"0", u".00"}, {-0.0, 2, u"0", u""}, {-0.0004, 3, u"0", u""}, {-0.006, 2, u"-0", u".01"},
   };
   for (const Case& c : cases) {
     CXStringT whole;

@@ -1,14 +1,20 @@
 // The add-to-watch-list dialog: the folders it lists, adding the stock to the chosen one,
-// and creating and deleting folders with their refusals.
+// and creating (trimmed) and deleting folders with their refusals.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "app/formula_ui/tests/FormulaUiTestSupport.h"
 #include "app/quotes/CustomSetupDialog.h"
+#include "app/widgets/DialogBases.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/MessageBox.h"
+#include "platform/qt/detail/NativeBridge.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/tests/MarketTestData.h"
@@ -127,6 +133,51 @@ TEST_F(CustomSetupDialogTest, DeletingAFolderWithStocksAsksFirst) {
   EXPECT_EQ(std::find(after.begin(), after.end(), u"银行"), after.end());
   EXPECT_EQ(std::find(after.begin(), after.end(), u"科技"), after.end());
   EXPECT_FALSE(CCustomChoiceMemoryDb::ExistStockID(stock));
+}
+
+TEST_F(CustomSetupDialogTest, AddingAFolderTrimsItsNameAndRefusesBracketsCommasAndAnExistingName) {
+  const struct {
+    const char16_t* typed;    // null: the question cancelled with Escape (it takes no blank answer)
+    const char16_t* message;  // null: none
+    const char16_t* created;  // null: nothing new
+  } cases[] = {
+      {u"  新能源 ", nullptr, u"新能源"},
+      {nullptr, nullptr, nullptr},
+      {u"A[股", u"错误：目录名不允许包含中括号或逗号!", nullptr},
+      {u"港股]", u"错误：目录名不允许包含中括号或逗号!", nullptr},
+      {u"美,股", u"错误：目录名不允许包含中括号或逗号!", nullptr},
+      {u" 银行 ", u"错误：目录<银行>已经存在", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed != nullptr ? ToUtf8(CXStringT(c.typed)) : std::string("Escape"));
+    CMessageBoxRecorder boxes;
+    std::vector<CXStringT> before;
+    CCustomChoiceMemoryDb::GetAllDirectory(before);
+    CCustomSetupDialog dialog;
+    dialog.m_nStockID = stock;
+    std::vector<CXStringT> listed;
+    vt::test::RunModal(dialog, [&] {
+      formula_ui_test::WhenShown<CStringInputDialog>([&c](CStringInputDialog& box) {
+        if (c.typed != nullptr) box.m_edit.SetWindowText(c.typed);
+        QKeyEvent key(QEvent::KeyPress, c.typed != nullptr ? Qt::Key_Return : Qt::Key_Escape, Qt::NoModifier,
+                      c.typed != nullptr ? QStringLiteral("\r") : QStringLiteral("\x1b"));
+        QApplication::sendEvent(qtlayer::NativeWidgetOf(box.m_edit.m_hWnd), &key);
+      });
+      dialog.SendMessage(WM_COMMAND, CCustomSetupDialog::IDC_ADD_FOLDER, 0);
+      listed = Folders(dialog);
+      dialog.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(boxes.Texts(), c.message != nullptr ? std::vector<std::u16string>{c.message} : std::vector<std::u16string>{});
+    std::vector<CXStringT> after;
+    CCustomChoiceMemoryDb::GetAllDirectory(after);
+    if (c.created != nullptr) {
+      before.push_back(c.created);
+      std::sort(before.begin(), before.end());
+      // The list box shows the new folder at once.
+      EXPECT_NE(std::find(listed.begin(), listed.end(), CXStringT(c.created)), listed.end());
+    }
+    EXPECT_EQ(after, before);
+  }
 }
 
 }  // namespace custom_setup_test

@@ -154,6 +154,7 @@ class FormulaLibraryText : public testing::Test {
 // the table rewritten; what did not change keeps its id and name.
 TEST_F(FormulaLibraryText, AnExportRebuildsTheSameLibraryKeepingIdsAndNames) {
   const auto before = Library();
+  const int formulas = formula_ui_test::BuiltInCount();  // the built-ins and Sealed, made of KDJ
   const CXStringT text = Export();
   EXPECT_NE(text.find(u"[root] $Create_Directory [选股] : <条件选股类型>\r\n"), CXStringT::npos);
   EXPECT_NE(text.find(u"[选股] $Create_Directory [放量]:<条件选股类型>\r\n"), CXStringT::npos);
@@ -181,7 +182,7 @@ TEST_F(FormulaLibraryText, AnExportRebuildsTheSameLibraryKeepingIdsAndNames) {
   listener.DestroyWindow();
   EXPECT_EQ(listener.heard.size(), 1u);
   EXPECT_EQ(log.find(u"开始检查初始化公式库文本的格式...\r\n文本格式未发现错误，开始编译公式代码并生成公式库...\r\n"), 0u);
-  EXPECT_EQ(Count(log, u"成功！,产生了"), 7) << ToUtf8(log);
+  EXPECT_EQ(Count(log, u"成功！,产生了"), formulas) << ToUtf8(log);
   EXPECT_NE(log.find(u"开始编译公式<MACD>...  成功！,产生了"), CXStringT::npos);
 
   const auto after = Library();
@@ -284,6 +285,7 @@ TEST_F(FormulaLibraryText, ProtectedFormulasAreWrittenOnlyWithTheirPasswordAsked
 
 TEST_F(FormulaLibraryText, TheDialogExportsIntoItsTextBoxAndRebuildsFromIt) {
   CMessageBoxRecorder boxes;
+  const int formulas = formula_ui_test::BuiltInCount();  // the built-ins and Sealed
   boxes.QueueAnswer(IDNO);  // leave the protected formula out
   CInitializeFormulaLibDialog dialog;
   ASSERT_TRUE(dialog.CreatePopup(u"初始化公式库", CRect(100, 100, 1124, 900), nullptr));
@@ -297,7 +299,7 @@ TEST_F(FormulaLibraryText, TheDialogExportsIntoItsTextBoxAndRebuildsFromIt) {
 
   formula_ui_test::Press(dialog, CInitializeFormulaLibDialog::IDC_IMPORT);
   const CXStringT log = dialog.LogText();
-  EXPECT_EQ(Count(log, u"成功！,产生了"), 6) << ToUtf8(log);
+  EXPECT_EQ(Count(log, u"成功！,产生了"), formulas - 1) << ToUtf8(log);
   EXPECT_EQ(Record(u"Sealed"), nullptr) << "a formula the text does not declare is gone";
   EXPECT_NE(Record(u"MACD"), nullptr);
   vt::test::PumpPending();

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "app/formula_ui/FormulaEditorDialog.h"
@@ -113,6 +114,34 @@ TEST_F(FormulaTree, TheBarFollowsTheKindOfTheSelectedItemAlsoByKeyboard) {
   Tree().GetClientRect(&client);
   Tree().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, client.bottom - 3));
   EXPECT_EQ(EnabledButtons(), (std::set<int>{6, 7}));
+}
+
+// A fresh library's tree: each group of classic indicators opens onto its own.
+TEST_F(FormulaTree, AFreshLibraryShowsItsGroupsWithTheirIndicators) {
+  m_parent.MoveWindow(CRect(0, 0, 480, 1240));
+  m_frame.MoveWindow(CRect(0, 0, 480, 1240));
+  HTREEITEM indicators = Tree().FindItemById(Id(u"技术指标"));
+  ASSERT_NE(indicators, nullptr);
+  Tree().Expand(indicators, TVE_EXPAND);
+  int groups = 0, filled = 0, shown = 0;
+  for (HTREEITEM group = Tree().GetChildItem(indicators); group != nullptr; group = Tree().GetNextSiblingItem(group)) {
+    ++groups;
+    int items = 0;
+    for (HTREEITEM item = Tree().GetChildItem(group); item != nullptr; item = Tree().GetNextSiblingItem(item)) ++items;
+    FormulaPtrVector formulas;
+    CFormulaLibraryMemoryDb::GetAllFormula(Id(Tree().GetItemText(group).c_str()), formulas);
+    EXPECT_EQ(items, static_cast<int>(formulas.size())) << ToUtf8(Tree().GetItemText(group));
+    filled += items > 0;
+    shown += items;
+    Tree().Expand(group, TVE_EXPAND);
+  }
+  EXPECT_EQ(groups, 18);
+  EXPECT_EQ(filled, 12);  // all but 特色, 鬼系, 龙系, 神系, 其它 and 相关性公式
+  EXPECT_GE(shown, 30);
+  Tree().SelectItem(Tree().FindItemById(Id(u"DMI")));
+  Tree().EnsureVisible(indicators);
+  vt::test::PumpPending();
+  vt::test::RenderToPng(m_parent, "formula_tree_fresh_library");
 }
 
 TEST_F(FormulaTree, NewGroupAndNewFormulaAddToTheLibraryItsTableAndTheTree) {
@@ -249,9 +278,10 @@ TEST_F(FormulaTree, AnExportFileImportsBackWithImportedNames) {
   const std::string path = vt::test::HomeDir() + "/指标.exp";
   const int indicators = Id(u"技术指标");
   Select(indicators);
+  const std::u16string count = Utf8ToUtf16(std::to_string(formula_ui_test::BuiltInCount()));
   files.QueueAnswer(FromUtf8(vt::test::HomeDir() + "/指标"));  // the extension is added
   Command(594);
-  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"即将导出 6 个公式，确定吗？"});
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"即将导出 " + count + u" 个公式，确定吗？"});
   ASSERT_TRUE(std::filesystem::exists(path));
 
   for (const char16_t* suffix : {u"(导入)", u"(导入)(导入)"}) {
@@ -259,7 +289,7 @@ TEST_F(FormulaTree, AnExportFileImportsBackWithImportedNames) {
     files.QueueAnswer(FromUtf8(path));
     Select(indicators);
     Command(593);
-    EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"将导入6个公式?"});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"将导入" + count + u"个公式?"});
     for (const char16_t* name : {u"MA", u"BOLL", u"VOL", u"MACD", u"KDJ", u"RSI"}) {
       const int id = Id((CXStringT(name) + suffix).c_str());
       ASSERT_NE(id, -1) << Utf16ToUtf8(name);
@@ -311,6 +341,29 @@ TEST_F(FormulaTree, AnImportIsRefusedWholeOrNamesItsOwnDuplicatesApart) {
   EXPECT_NE(Id(u"DUP"), -1);
   EXPECT_NE(Id(u"DUP(导入)"), -1);
   EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size + 2);
+}
+
+// Many records of one name in one file: after three "(导入)" each gets a number, and a name
+// past the bound is cut; every record is imported under a name of its own.
+TEST_F(FormulaTree, ManyRecordsOfOneNameGetNumbersAndLongNamesAreCut) {
+  CMessageBoxRecorder boxes;
+  CBoxRecorder files;
+  tag_STOCK_FORMULALIBRARY_STRUCT dup = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"KDJ"));
+  dup._Name = u"DUP";
+  tag_STOCK_FORMULALIBRARY_STRUCT longName = dup;
+  longName._Name = CXStringT(std::u16string(500, u'长'));
+  FormulaPtrVector records(40, &dup);
+  records.push_back(&longName);
+  StockDbFile.m_FormulaExpImp.SaveToFile(FromUtf8(vt::test::HomeDir() + "/"), u"many.exp", records);
+  const int size = CFormulaLibraryMemoryDb::Size();
+  files.QueueAnswer(FromUtf8(vt::test::HomeDir() + "/many.exp"));
+  Select(Id(u"趋向指标"));
+  Command(593);
+  EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size + 41);
+  for (const char16_t* name : {u"DUP", u"DUP(导入)", u"DUP(导入)(导入)", u"DUP(导入)(导入)(导入)", u"DUP(导入4)", u"DUP(导入39)"}) {
+    EXPECT_NE(Id(name), -1) << Utf16ToUtf8(name);
+  }
+  EXPECT_NE(Id(CXStringT(std::u16string(CImportNames::kMaxImportedNameLength, u'长')).c_str()), -1);
 }
 
 }  // namespace formula_tree_test

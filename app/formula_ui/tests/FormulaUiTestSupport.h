@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -32,6 +33,15 @@ inline bool StartLibraryWithBuiltIns() {
     CStockDbFormula::AddRecord(CFormulaLibraryMemoryDb::GetRecordByID(id));
   }
   return CFormulaLibraryMemoryDb::GetIDByName(u"MACD") != -1;
+}
+
+// The number of built-in (system) formulas the library holds.
+inline int BuiltInCount() {
+  FormulaPtrVector all;
+  CFormulaLibraryMemoryDb::GetAll(all);
+  return static_cast<int>(std::count_if(all.begin(), all.end(), [](FormulaRecordPtr r) {
+    return !r->_IsDirectory && r->_IsSystem;
+  }));
 }
 
 // Runs a modal run of a CStockDialogBase dialog with `script` inside its loop; a dialog

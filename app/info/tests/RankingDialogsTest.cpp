@@ -1,10 +1,11 @@
 // The four ranking dialogs against the simulated extended-data server on a loopback port:
 // what each asks for (sort codes, first rows, row counts), the pages it shows, its header
-// clicks, paging, cell texts and colours, and the pages it drops because they answer an
-// earlier request.
+// clicks, paging, cell texts and colours, the pages it drops because they answer an earlier
+// request, the DDX grid's own scroll bar, Escape and a row's double click.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "app/shell/StockDockingPaneManager.h"
 #include "app/widgets/tests/WidgetTestSupport.h"
 #include "common/StockId.h"
+#include "dispatch/HookSection.h"
+#include "dispatch/Relayhub.h"
+#include "formula/cache/DataCacheEngine.h"
 #include "net/extended/Plusfeed.h"
 #include "net/extended/tests/PlusfeedTestSupport.h"
 #include "platform/core/MessageBox.h"
@@ -310,6 +314,32 @@ TEST_F(RankingDialogsTest, APageThatAnswersAnEarlierRequestIsDropped) {
   watched.DestroyWindow();
 }
 
+// A page whose answer the server sent under an id no client knows leaves its request
+// waiting in the client, so the next page comes as the answer to that one: the grid still
+// takes it, as it answers one of the requests it is waiting for, and paging goes on.
+TEST_F(RankingDialogsTest, ALostPageDoesNotStopTheNextOne) {
+  ASSERT_TRUE(grid.CreateEx(0, CStockWndBase::StockWndClass(), u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1200, 160),
+                            &host, 98));
+  const int rows = grid.PageSize();
+  ASSERT_LT(3 * rows, 30) << "three pages of the market's 30 stocks";
+  ASSERT_TRUE(GridShows(grid, DdxCodes(0, false, 0, rows)));
+  // Every first-page request answered (the first layout may ask again) before the loss.
+  const auto answered = [&] {
+    const auto sent = server->SentReplies();
+    return static_cast<size_t>(std::count_if(sent.begin(), sent.end(), [](const auto& r) { return r.first == kDdxPage; }));
+  };
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return answered() == Asked(kDdxPage).size(); }));
+  vt::test::PumpPending();
+  const size_t before = Asked(kDdxPage).size();
+  server->SetFault(varnholt::VarnholtFault::UnknownId, 1);
+  grid.OnPageCommand(kRankingNextPage);  // its answer is lost
+  ASSERT_TRUE(AskedAtLeast(kDdxPage, before + 1));
+  grid.OnPageCommand(kRankingNextPage);
+  ASSERT_TRUE(GridShows(grid, DdxCodes(0, false, 2 * rows, rows)));
+  grid.OnPageCommand(kRankingPreviousPage);
+  ASSERT_TRUE(GridShows(grid, DdxCodes(0, false, rows, rows)));
+}
+
 TEST_F(RankingDialogsTest, DdxCellsShowTheirFormatsAndColours) {
   ASSERT_TRUE(grid.CreateEx(0, CStockWndBase::StockWndClass(), u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1200, 400),
                             &host, 98));
@@ -561,6 +591,35 @@ TEST_F(RankingDialogsTest, AttentionHeadersDrawAGroupCaptionOnceOverItsColumns) 
   EXPECT_EQ(CStock_UPCHINA_SDFX_Column::ColumnWidth(9, 0), 80) << "an unknown type";
 }
 
+// A server's page may name any number of columns: the header draws those up to its right
+// edge, and a page keeps at most kMaxSdfxColumns titles and cells.
+TEST_F(RankingDialogsTest, AnAttentionPageKeepsItsColumnsWithinBounds) {
+  std::vector<CXStringT> titles;
+  for (int i = 0; i < 5000; ++i) titles.push_back(i % 3 == 0 ? CXStringT(u"单列") : CXStringT(u"组|列"));
+  CStock_UPCHINA_SDFX_Column column(0, titles);
+  CRecordingDC dc(900, 60);
+  CStock_UPCHINA_SDFX_Container container(0);
+  column.OnDrawHeader(&dc, &container, CRect(0, 0, 900, 40));
+  const std::vector<CDrawRecord> texts = dc.Find("DrawText");
+  ASSERT_FALSE(texts.empty());
+  EXPECT_LT(texts.size(), 20u) << "only the columns that begin inside the band";
+  for (const CDrawRecord& r : texts) EXPECT_LT(r.rect.left, 900);
+
+  CStock_UPCHINA_SDFX_SpecialList list(1);
+  UPCHINA_SDFX_REPORT_PAGE page;
+  page.second.ReportType = 1;
+  page.second.FieldInfo = titles;
+  SdfxReportRow row;
+  row.StockID = plusfeed_test::Market().StockId(plusfeed_test::ListedStock(0));
+  row.RecordVector = titles;
+  page.second.DataInfo.push_back(row);
+  list.TakePage(page);
+  ASSERT_NE(list.Column(), nullptr);
+  EXPECT_EQ(list.Column()->m_titles.size(), kMaxSdfxColumns);
+  ASSERT_EQ(list.Container()->GetRowCount(), 1);
+  EXPECT_EQ(list.Container()->m_rows[0]->m_cells.size(), kMaxSdfxColumns);
+}
+
 // ---------------------------------------------------------------- earnings
 
 TEST_F(RankingDialogsTest, TheEarningsRankingShowsOneRowPerPeriodAndReSortsDescending) {
@@ -637,6 +696,99 @@ TEST_F(RankingDialogsTest, EarningsColumnsShareSpareWidthAndCellsShowTheirFigure
   int dashes = 0;
   for (const auto& [text, colour] : texts) dashes += text == u"--";
   EXPECT_EQ(dashes, 9) << "every zero figure shows two dashes";
+}
+
+// ---------------------------------------------------------------- all four
+
+TEST_F(RankingDialogsTest, TheDdxScrollBarMovesTheColumnsAfterTheFirstThree) {
+  OpenDdx();
+  CStock_DDXpm_ListCtrl& list = ddx.m_wndList;
+  const auto left = [&](int column) { return list.HeaderItemRect(*list.GetColumn(column)).left; };
+  std::vector<CRect> frozen;
+  for (int c = 0; c < 3; ++c) frozen.push_back(list.HeaderItemRect(*list.GetColumn(c)));
+  const int fourth = left(3);
+  // Two steps to the right by the dialog's own bar: 涨跌幅 3日 (column 5) stands where
+  // 当日 (column 3) stood, the first three stay, and the bar shows the new position.
+  ddx.m_wndScrollBar.DoScroll(SB_LINERIGHT, 0);
+  ddx.m_wndScrollBar.DoScroll(SB_LINERIGHT, 0);
+  EXPECT_EQ(list.m_layout.nFirstScrolledColumn, 2);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(list.HeaderItemRect(*list.GetColumn(c)), frozen[static_cast<size_t>(c)]) << c;
+  EXPECT_EQ(left(5), fourth);
+  EXPECT_EQ(ddx.m_wndScrollBar.GetScrollPos(), 2);
+  // A dragged thumb goes where it is let go; the first three stay still.
+  ddx.m_wndScrollBar.DoScroll(SB_THUMBPOSITION, 6);
+  EXPECT_EQ(list.m_layout.nFirstScrolledColumn, 6);
+  EXPECT_EQ(left(9), fourth);
+  EXPECT_EQ(list.HeaderItemRect(*list.GetColumn(2)), frozen[2]);
+  vt::test::RenderToPng(ddx, "ranking_ddx_scrolled");
+}
+
+TEST_F(RankingDialogsTest, EscapeClosesEachRankingAndIsKeptFromTheProgram) {
+  const struct {
+    CStockDialogBase* dialog;
+    CWnd* child;
+    const char16_t* caption;
+    RECT rect;
+  } rankings[] = {{&ddx, &ddx.m_wndList, u"DDX排名", RECT{0, 0, 1300, 700}},
+                  {&nxzg, &nxzg.m_wndList, u"  股博士分析排名", RECT{0, 0, 1024, 700}},
+                  {&sdfx, nullptr, u"  机构关注", RECT{0, 0, 1200, 700}},
+                  {&yjdq, &yjdq.m_wndList, u"股市业绩排名", RECT{0, 0, 1300, 700}}};
+  for (const auto& r : rankings) {
+    SCOPED_TRACE(ToUtf8(CXStringT(r.caption)));
+    ShowRankingDialog(*r.dialog, r.caption, r.rect, &host);
+    ASSERT_TRUE(::IsWindow(r.dialog->m_hWnd));
+    CRelayhub::SetIsLockDialogEscape(false);
+    MSG escape{};
+    escape.hwnd = r.child != nullptr ? r.child->m_hWnd : sdfx.Pane(0).m_wndList.m_hWnd;
+    escape.message = WM_KEYDOWN;
+    escape.wParam = VK_ESCAPE;
+    EXPECT_TRUE(CWnd::WalkPreTranslateTree(&escape)) << "the key is taken";
+    vt::test::PumpPending();
+    EXPECT_FALSE(::IsWindow(r.dialog->m_hWnd));
+    EXPECT_EQ(HookSection().bLockDialogEscape, 1) << "the program's Escape does not follow";
+  }
+  CRelayhub::SetIsLockDialogEscape(false);
+}
+
+TEST_F(RankingDialogsTest, ADoubleClickedRowSelectsItsStockAndShowsItsIntradayPage) {
+  ShowRankingDialog(nxzg, u"  股博士分析排名", RECT{0, 0, 1024, 700}, &host);
+  ShowRankingDialog(sdfx, u"  机构关注", RECT{0, 0, 1200, 700}, &host);
+  ShowRankingDialog(yjdq, u"股市业绩排名", RECT{0, 0, 1300, 700}, &host);
+  CStock_UPCHINA_SDFX_SpecialList& attention = sdfx.Pane(0).m_wndList;
+  // Each list with the stock of its first row, which a test may change.
+  const struct {
+    CSpecialListCtrl* list;
+    std::function<int32_t&()> firstStock;
+  } lists[] = {{&nxzg.m_wndList, [&]() -> int32_t& { return nxzg.m_wndList.Container()->m_rows[0]->m_record.StockID; }},
+               {&attention, [&]() -> int32_t& { return attention.Container()->m_rows[0]->m_nStockID; }},
+               {&yjdq.m_wndList, [&]() -> int32_t& { return yjdq.m_wndList.Container()->m_rows[0]->m_nStockID; }}};
+  for (const auto& l : lists) {
+    ASSERT_TRUE(vt::test::PumpUntil([&] {
+      return l.list->GetDataContainer() != nullptr && l.list->GetDataContainer()->GetRowCount() > 0;
+    }));
+  }
+  const int32_t other = plusfeed_test::Market().StockId(plusfeed_test::ListedStock(5));
+  for (size_t i = 0; i < std::size(lists); ++i) {
+    SCOPED_TRACE(i);
+    const auto& l = lists[i];
+    widget_test::HubListener hub({SMT_SelectStock, SMT_SwitchToFstPage});
+    CDataCacheEngine::SelectStock(other, false, false);
+    const int32_t stock = l.firstStock();
+    ASSERT_NE(stock, other);
+    widget_test::DoubleClickRow(*l.list, 0);
+    EXPECT_EQ(CDataCacheEngine::GetSelectedStockID(), stock);
+    std::vector<UINT> types;
+    for (const widget_test::HubSeen& seen : hub.Take()) types.push_back(seen.type);
+    EXPECT_EQ(types, (std::vector<UINT>{SMT_SwitchToFstPage, SMT_SelectStock}));
+
+    // A stock that left the market since the page came: nothing happens.
+    l.firstStock() = 123456789;
+    CDataCacheEngine::SelectStock(other, false, false);
+    hub.Take();
+    widget_test::DoubleClickRow(*l.list, 0);
+    EXPECT_EQ(CDataCacheEngine::GetSelectedStockID(), other);
+    EXPECT_TRUE(hub.Take().empty());
+  }
 }
 
 }  // namespace rankingdialogstest

@@ -81,7 +81,7 @@ TEST(RankingPagingTest, ANewOrderStartsFromTheFirstPageWithoutACount) {
   EXPECT_EQ(paging.LastAsk().AskCount, 30);
   EXPECT_TRUE(paging.LastAsk().IsAscending);
   // Outside a page announcement nothing is known about what a page answers: it is taken.
-  EXPECT_TRUE(paging.IsCurrentPage(78));
+  EXPECT_TRUE(paging.TakesPage(78));
 }
 
 }  // namespace rankingpagingtest

@@ -6,10 +6,21 @@
 
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 #include "app/info/StockHtmlWnd.h"
 #include "app/info/tests/InfoTestSupport.h"
+#include "platform/core/Files.h"
 #include "platform/standins/webpages/WebPageServer.h"
 #include "store/profile/VersionControler.h"
 
@@ -166,7 +177,8 @@ TEST_F(StockHtmlWndTest, APageLinkingElsewhereStaysWhereItIs) {
     ctrl.GetBrowser()->page()->runJavaScript(QStringLiteral("document.getElementById('%1').click()").arg(id));
   };
   const auto refused = [&](const CXStringT& url) {
-    return std::find(ctrl.GetRefused().begin(), ctrl.GetRefused().end(), url) != ctrl.GetRefused().end();
+    const std::vector<CXStringT> all = ctrl.GetRefused();
+    return std::find(all.begin(), all.end(), url) != all.end();
   };
   ASSERT_TRUE(vt::test::PumpUntil([&] { return refused(u"http://framed.example/"); }, std::chrono::seconds(20)))
       << "a frame from another host";
@@ -186,20 +198,139 @@ TEST_F(StockHtmlWndTest, APageLinkingElsewhereStaysWhereItIs) {
   }
 }
 
-TEST(WebPageAllowList, HttpsAnywhereHttpOnlyToLoopbackAndTheConfiguredHosts) {
+// A listener on this machine's address outside loopback (a host the windows may not
+// reach), noting every connection that sent it anything.
+class CSecondHost {
+ public:
+  CSecondHost() {
+    ifaddrs* all = nullptr;
+    if (getifaddrs(&all) != 0) return;
+    for (const ifaddrs* a = all; a != nullptr && m_address.empty(); a = a->ifa_next) {
+      if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET || (a->ifa_flags & IFF_LOOPBACK) != 0 ||
+          (a->ifa_flags & IFF_UP) == 0) {
+        continue;
+      }
+      char text[INET_ADDRSTRLEN] = {};
+      inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof(text));
+      sockaddr_in at = *reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+      at.sin_port = 0;
+      m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      socklen_t size = sizeof(at);
+      if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&at), sizeof(at)) == 0 && listen(m_fd, 16) == 0 &&
+          getsockname(m_fd, reinterpret_cast<sockaddr*>(&at), &size) == 0) {
+        m_address = std::string(text) + ":" + std::to_string(ntohs(at.sin_port));
+      }
+    }
+    freeifaddrs(all);
+    if (m_address.empty()) return;
+    m_thread = std::thread([this] {
+      while (!m_stop) {
+        pollfd ready{m_fd, POLLIN, 0};
+        if (poll(&ready, 1, 50) <= 0) continue;
+        const int client = accept(m_fd, nullptr, nullptr);
+        if (client < 0) continue;
+        pollfd data{client, POLLIN, 0};
+        char byte;
+        if (poll(&data, 1, 500) > 0 && recv(client, &byte, 1, 0) > 0) ++m_requests;
+        close(client);
+      }
+    });
+  }
+  ~CSecondHost() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+    if (m_fd >= 0) close(m_fd);
+  }
+  // "address:port"; empty when this machine has no address outside loopback.
+  const std::string& Address() const { return m_address; }
+  int Requests() const { return m_requests; }
+
+ private:
+  int m_fd = -1;
+  std::string m_address;
+  std::thread m_thread;
+  std::atomic<bool> m_stop{false};
+  std::atomic<int> m_requests{0};
+};
+
+// A hostile page on an allowed host asks a host it may not reach for frames, scripts,
+// styles, images, a fetch and a WebSocket: that host sees nothing, and each refusal is
+// kept; the log names each origin once.
+TEST_F(StockHtmlWndTest, AHostilePagesSecondHostSeesNothing) {
+  CSecondHost second;
+  if (second.Address().empty()) GTEST_SKIP() << "no address outside loopback";
+  const std::string other = second.Address();
+  pages->AddPage("/hostile.html",
+                 "<html><head><meta charset='utf-8'><title>Hostile</title>"
+                 "<link rel='stylesheet' href='http://" + other + "/c.css'>"
+                 "<script src='http://" + other + "/s.js'></script></head><body>"
+                 "<img src='http://" + other + "/i.png'>"
+                 "<iframe src='http://" + other + "/frame.html'></iframe>"
+                 "<script>fetch('http://" + other + "/f').catch(function(){});"
+                 "try { new WebSocket('ws://" + other + "/ws'); } catch (e) {}"
+                 "document.title = 'Asked';</script></body></html>");
+  CF10HtmlWnd& wnd = Make<CF10HtmlWnd>();
+  DeleteFile(vt::test::HomeDir() + "/AppLog.txt");
+  wnd.GetHtmlCtrl().Navigate2(pages->Origin() + u"/hostile.html");
+  ASSERT_TRUE(ShowsTitle(wnd, QStringLiteral("Asked")));
+  const auto refused = [&](const char* scheme, const char* path) {
+    const CXStringT url = FromUtf8(std::string(scheme) + "://" + other + path);
+    const std::vector<CXStringT> all = GetRefusedWebRequests();
+    return std::find(all.begin(), all.end(), url) != all.end();
+  };
+  for (const char* path : {"/c.css", "/s.js", "/i.png", "/f"}) {
+    EXPECT_TRUE(vt::test::PumpUntil([&] { return refused("http", path); }, std::chrono::seconds(20))) << path;
+  }
+  EXPECT_TRUE(vt::test::PumpUntil([&] { return refused("ws", "/ws"); }, std::chrono::seconds(20)));
+  EXPECT_EQ(second.Requests(), 0);
+  const std::u16string log = vt::test::ReadUtf16(vt::test::HomeDir() + "/AppLog.txt");
+  const auto lines = [&log](const std::string& origin) {
+    const std::u16string mark(FromUtf8(origin).View());
+    size_t n = 0;
+    for (size_t at = log.find(mark); at != std::u16string::npos; at = log.find(mark, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(lines("http://" + other), 1u) << "one line for the origin";
+  EXPECT_EQ(lines("ws://" + other), 1u);
+}
+
+TEST(WebPageAllowList, RefusalsAreKeptBoundedAndLoggedOncePerOrigin) {
+  DeleteFile(vt::test::HomeDir() + "/AppLog.txt");
+  for (int i = 0; i < 100; ++i) NoteRefusedWebAddress(FromUtf8("http://tracker.example/p" + std::to_string(i)));
+  NoteRefusedWebAddress(u"https://tracker.example/q");
+  const std::vector<CXStringT> kept = GetRefusedWebRequests();
+  EXPECT_EQ(kept.size(), kKeptRefusals);
+  EXPECT_EQ(kept.back(), u"https://tracker.example/q");
+  const std::u16string log = vt::test::ReadUtf16(vt::test::HomeDir() + "/AppLog.txt");
+  EXPECT_NE(log.find(u"http://tracker.example/p0"), std::u16string::npos);
+  EXPECT_EQ(log.find(u"http://tracker.example/p1"), std::u16string::npos) << "the origin was logged already";
+  EXPECT_NE(log.find(u"https://tracker.example/q"), std::u16string::npos) << "another scheme is another origin";
+}
+
+TEST(WebPageAllowList, OnlyLoopbackAndTheConfiguredHostsWithTheirSchemes) {
   tag_WEB_PAGE_ENDPOINTS_STRUCT endpoints;
   endpoints.FinanceHost = u"Finance.Example:8080";
   endpoints.AllowedOrigins = {u"http://www.vantora.example"};
   SetWebPageEndpoints(endpoints);
+  CVersionControler::SetF10Address(u"https://f10.example/f10.jsp?symbol=%s");
+  CVersionControler::SetGDJZDAddress(u"http://holders.example/s?c=%s");
   const struct {
     const char16_t* url;
     bool allowed;
   } cases[] = {
-      {u"https://anywhere.example/page", true},
+      {u"https://anywhere.example/page", false},
       {u"http://127.0.0.1:5123/f10.jsp", true},
+      {u"https://127.0.0.1:5123/f10.jsp", true},
       {u"http://localhost/x", true},
+      {u"ws://127.0.0.1:5123/ws", true},
       {u"http://www.vantora.example:8080/f10.jsp?symbol=600000", true},
+      {u"https://www.vantora.example/x", false},
+      {u"ws://www.vantora.example/socket", true},
+      {u"wss://www.vantora.example/socket", false},
       {u"http://finance.example:8080/finance/gdhj_yysr.aspx", true},
+      {u"https://f10.example/f10.jsp?symbol=600000", true},
+      {u"http://f10.example/f10.jsp?symbol=600000", false},
+      {u"http://holders.example/s?c=600000", true},
       {u"http://elsewhere.example/", false},
       {u"http://www.vantora.example.evil.com/", false},
       {u"ftp://www.vantora.example/", false},

@@ -452,6 +452,22 @@ TEST_F(HomePagePanesTest, TheWatchListSelectionFollowsItsStockAndAnImportTellsTh
   vt::test::PumpPending();
   ASSERT_GE(list.GetDataContainer()->GetRowCount(), 2);
   EXPECT_EQ(other.m_list.GetDataContainer()->GetRowCount(), list.GetDataContainer()->GetRowCount());
+
+  // A text stopped by a bad line after its first folder: the error is told, and this list
+  // and the others show what the store took.
+  CCustomChoiceMemoryDb::ClearAllCustomStock();
+  list.Refresh();
+  other.m_list.Refresh();
+  ASSERT_EQ(list.GetDataContainer()->GetRowCount(), 0);
+  text.AssignWide(u"[银行]\r\n600000SH,000001SZ\r\n[坏]\r\n600036SX\r\n");
+  ASSERT_TRUE(ReplaceFileAtomically(path, text.data(), text.size()));
+  boxes->Clear();
+  manager->ImportFile(FromUtf8(path));
+  vt::test::PumpPending();
+  EXPECT_EQ(boxes->Texts(), std::vector<std::u16string>{u"脚本格式错误，导入被终止"});
+  EXPECT_TRUE(CCustomChoiceMemoryDb::ExistStockID(Id(u"000001SZ")));
+  EXPECT_EQ(list.GetDataContainer()->GetRowCount(), 2);
+  EXPECT_EQ(other.m_list.GetDataContainer()->GetRowCount(), 2);
 }
 
 namespace {

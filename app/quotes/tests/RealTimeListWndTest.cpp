@@ -3,6 +3,7 @@
 // the rows' time and price texts and the bars' widths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,33 @@ TEST_F(TickListsTest, TheListFollowsTheNewestTicks) {
   vt::test::PumpPending();
   EXPECT_EQ(list.GetLastVisibleRow(), 29);
   EXPECT_GT(list.m_nTopRow, 0);
+}
+
+TEST_F(TickListsTest, ANewDayShowsItsFirstTicksAtOnce) {
+  for (int i = 0; i < 40; ++i) Deliver({Tick(At(10, i, 0), 10.0f + 0.01f * (i % 5), 100.0f * (i + 1))});
+  CSpecialListCtrl& ticks = pankou.m_wndList;
+  ASSERT_GT(ticks.m_nTopRow, 0);
+  ticks.SetSelectedRow(38);
+  // The next day's first ticks, fewer than the day before's: each shows as it comes, in
+  // both lists.
+  Deliver({Tick(At(9, 31, 0, 17), 10.1f, 50)});
+  Deliver({Tick(At(9, 31, 10, 17), 10.2f, 80)});
+  Deliver({Tick(At(9, 31, 20, 17), 10.1f, 120)});
+  ASSERT_EQ(Ticks().GetRowCount(), 2);
+  ASSERT_EQ(Prices().GetRowCount(), 2);
+  for (CSpecialListCtrl* list : {&ticks, &byPrice.m_wndList}) {
+    EXPECT_EQ(list->m_nTopRow, 0);
+    EXPECT_EQ(list->GetLastVisibleRow(), 1);
+  }
+  EXPECT_EQ(ticks.m_nSelectedRow, -1);
+  CRecordingDC dc(260, 300);
+  ticks.OnDraw(&dc);
+  std::vector<std::u16string> drawn;
+  for (const CDrawRecord& r : dc.Records()) {
+    if (r.op == "TextOut") drawn.push_back(Text(r.text));
+  }
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), u"09:31:10"), drawn.end());
+  vt::test::RenderToPng(host, "tick_lists_new_day");
 }
 
 TEST_F(TickListsTest, SelectingAnotherStockReadsItsTicks) {

@@ -82,6 +82,12 @@ TEST_F(StockPanelsTest, QuotePanelShowsTheLevelsItsHeightHoldsAroundTheMiddleLin
   EXPECT_EQ(FindText(dc, u"9.99")->rect.top, 116);
   EXPECT_EQ(FindText(dc, u"10.06")->rect.top, 20);  // ask level 6
 
+  // The limits of a previous close of 10.00: the exchange's 11.00 and 9.00.
+  const CDrawRecord* limitUp = FindText(dc, u"涨停价:");
+  ASSERT_NE(limitUp, nullptr);
+  EXPECT_NE(FindText(dc, u"11.00", limitUp->rect.top), nullptr);
+  EXPECT_NE(FindText(dc, u"9.00", limitUp->rect.top), nullptr);
+
   vt::test::RenderToPng(host, "quote_panel_stock");
 
   // A panel too low for two book rows draws the title and its lines only.
@@ -106,18 +112,31 @@ TEST_F(StockPanelsTest, QuotePanelDerivesItsLimitAndVolumeCells) {
     q.m_fSellPrice[0] = c.ask;
     EXPECT_EQ(CRealTimeTextWnd::CurrentVolumeColor(q), c.color) << c.price;
   }
-  tag_STOCK_MARKET_STRUCT market;
-  market.ZhangDieRange = 0.1f;
-  tag_REALTIME_STRUCT q = Quote(u"600000SH", At(10, 0), 10.0f, 10.5f);
-  float up = 0, down = 0;
-  CRealTimeTextWnd::LimitPrices(q, &market, up, down);
-  EXPECT_NEAR(up, 11.0f, 1e-5);
-  EXPECT_NEAR(down, 9.0f, 1e-5);
-  q.m_fNewPrice = 11.2f;  // past the computed limit: shown in its place
-  CRealTimeTextWnd::LimitPrices(q, &market, up, down);
-  EXPECT_NEAR(up, 11.2f, 1e-5);
+  // The exchange's limits, rounded half up to the fen, whatever the last price; the store's
+  // ranges (9.5%, 4.95%) only say which limit applies.
+  struct Limit {
+    float range, close, price;
+    int type;
+    float up, down;
+  };
+  for (const Limit c : {Limit{0.095f, 10.05f, 10.5f, 2, 11.06f, 9.05f}, Limit{0.095f, 10.0f, 11.2f, 2, 11.0f, 9.0f},
+                        Limit{0.095f, 3.33f, 3.4f, 2, 3.66f, 3.0f}, Limit{0.0495f, 10.05f, 10.1f, 2, 10.55f, 9.55f},
+                        Limit{0.0495f, 1.75f, 1.6f, 14, 1.84f, 1.66f}, Limit{0.1f, 8.88f, 9.0f, 2, 9.77f, 7.99f},
+                        Limit{-1.0f, 10.0f, 12.5f, 2, 0, 0}, Limit{0.095f, 3000.0f, 3010.0f, 1, 0, 0},
+                        Limit{0.095f, 0.0f, 10.0f, 2, 0, 0}}) {
+    tag_STOCK_MARKET_STRUCT market;
+    market.ZhangDieRange = c.range;
+    market.StockType = c.type;
+    tag_REALTIME_STRUCT q = Quote(u"600000SH", At(10, 0), c.close, c.price);
+    float up = -1, down = -1;
+    CRealTimeTextWnd::LimitPrices(q, &market, up, down);
+    EXPECT_FLOAT_EQ(up, c.up) << c.range << " " << c.close;
+    EXPECT_FLOAT_EQ(down, c.down) << c.range << " " << c.close;
+  }
+  tag_REALTIME_STRUCT q = Quote(u"600000SH", At(10, 0), 10.0f, 11.2f);
+  float up = -1, down = -1;
   CRealTimeTextWnd::LimitPrices(q, nullptr, up, down);
-  EXPECT_NEAR(up, 11.2f, 1e-5);
+  EXPECT_EQ(up, 0.0f);
   EXPECT_EQ(down, 0.0f);
 }
 

@@ -107,13 +107,26 @@ TEST_F(StockPanelsTest, BoardPanelListsAnalysedBoardsFirstWithTheirLiveChange) {
   EXPECT_EQ(Text(rows->GetBoardRow(0)->m_strChange), u"<涨幅 : -->");
   EXPECT_EQ(rows->GetBoardRow(0)->ChangeColor(), EqualTextColor);
 
-  // A double-click shows the board's stocks in the quote list.
+  // A double-click shows another board's stocks in the quote list, and an analysed board
+  // in the sector analysis window (347), brought forward there after it opened.
   CCommandRecorder main;
   ASSERT_TRUE(main.Make(RECT{0, 0, 100, 100}));
   vt::test::QtApp().m_pMainWnd = &main;
+  static std::vector<std::pair<int, int>> shown;
+  static CCommandRecorder* recorder = nullptr;
+  static size_t commandsBefore = 0;
+  shown.clear();
+  recorder = &main;
+  SetSectorShower([](int parentId, int boardId) {
+    shown.emplace_back(parentId, boardId);
+    commandsBefore = recorder->commands.size();
+  });
   rows->GetBoardRow(1)->OnDoubleClick(rows);
   rows->GetBoardRow(0)->OnDoubleClick(rows);
-  EXPECT_EQ(main.commands, (std::vector<WPARAM>{20057, 20051}));
+  SetSectorShower(nullptr);
+  EXPECT_EQ(main.commands, (std::vector<WPARAM>{20057, 347}));
+  EXPECT_EQ(shown, (std::vector<std::pair<int, int>>{{50, 51}}));
+  EXPECT_EQ(commandsBefore, 2u);  // after the window's command
   vt::test::QtApp().m_pMainWnd = &mainWnd;
   main.DestroyWindow();
 

@@ -6,13 +6,13 @@
 
 #include <QTimer>
 
+#include "app/quotes/RealTimeIndexTextWnd.h"
+#include "app/quotes/StockPanelWndTypes.h"
 #include "app/shell/TemplateManagerDialog.h"
 #include "app/shell/tests/TemplateToolsFixture.h"
-#include "platform/qt/DrawRecord.h"
 #include "platform/qt/ReportColumn.h"
 #include "platform/qt/ReportRecord.h"
 #include "platform/qt/ReportRow.h"
-#include "platform/qt/testing/RecordingDC.h"
 
 namespace layout_designer_test {
 
@@ -166,36 +166,30 @@ TEST_F(LayoutDesignerTest, DraggedOutOfTheListTheNewPaneFloatsOverThePageAndTheD
   EXPECT_NE(page->FindPaneWindow(2), nullptr);
 }
 
-TEST_F(LayoutDesignerTest, AKindWithoutItsWindowClassShowsItsDescriptionAndStaysOnClose) {
-  RegisterProgramWndTypes();  // (指数)实时动态行情 among the kinds whose class is not in the program yet
+TEST_F(LayoutDesignerTest, AnIndexTextPaneDraggedIntoAPageShowsItsIndexLinesAndStaysOnClose) {
+  RegisterStockPanelWndTypes();  // the index text panes among the side panels
   CLayoutEditDialog* designer = OpenDesignerOverOnePane();
   ASSERT_NE(designer, nullptr);
   CTemplatePageManagerFrame* page = designer->m_pTargetPage;
   const int pageId = page->GetPageId();
   CCtrlNameListCtrl& list = *designer->m_pList;
-  const CPoint row = RowPoint(list, u"(指数)实时动态行情");
-  list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(row.x, row.y));
-  list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(row.x, row.y));
+  for (const char16_t* kind : {u"(指数)实时动态行情", u"(指数)实时动态行情2"}) {
+    const CPoint row = RowPoint(list, kind);
+    list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(row.x, row.y));
+    list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(row.x, row.y));
+  }
   ASSERT_NE(page->m_manager.FindPane(2), nullptr);
+  ASSERT_NE(page->m_manager.FindPane(3), nullptr);
 
   designer->SendMessage(WM_CLOSE);
-  ASSERT_NE(page->m_manager.FindPane(2), nullptr) << "kept, not dropped as empty";
-  auto* placeholder = dynamic_cast<CWndKindPlaceholder*>(page->FindPaneWindow(2));
-  ASSERT_NE(placeholder, nullptr);
-  EXPECT_EQ(placeholder->GetDescription(), u"(指数)实时动态行情");
-  EXPECT_NE(CStockTemplateMemoryDb::GetLayoutString(pageId, false).find(u"(指数)实时动态行情"), CXStringT::npos);
-
-  // It draws its description on its plain background.
-  CRect client;
-  placeholder->GetClientRect(&client);
-  ASSERT_FALSE(client.IsRectEmpty());
-  CRecordingDC dc(client.Width(), client.Height());
-  placeholder->OnDraw(&dc);
-  bool described = false;
-  for (const CDrawRecord& record : dc.Records()) described = described || record.text == u"(指数)实时动态行情";
-  EXPECT_TRUE(described);
+  // Both are kept with their own windows, not grey stand-ins.
+  EXPECT_NE(dynamic_cast<CRealTimeIndexTextWnd*>(page->FindPaneWindow(2)), nullptr);
+  EXPECT_NE(dynamic_cast<CRealTimeIndexTextWnd2*>(page->FindPaneWindow(3)), nullptr);
+  const CXStringT layout = CStockTemplateMemoryDb::GetLayoutString(pageId, false);
+  EXPECT_NE(layout.find(u"\"(指数)实时动态行情&#10;"), CXStringT::npos);
+  EXPECT_NE(layout.find(u"\"(指数)实时动态行情2&#10;"), CXStringT::npos);
   vt::test::PumpPending();
-  EXPECT_FALSE(vt::test::RenderToPng(frame, "layout_designer_placeholder_pane").empty());
+  EXPECT_FALSE(vt::test::RenderToPng(frame, "layout_designer_index_panes").empty());
 }
 
 TEST_F(LayoutDesignerTest, NoFreeIdBelow10000MeansNoDrag) {

@@ -19,6 +19,8 @@
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainMenu.h"
 #include "app/shell/StartupTables.h"
+#include "app/shell/TemplateManagerFrame.h"
+#include "app/shell/tests/PageTestKinds.h"
 #include "app/shell/SystemOutLink.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"
@@ -565,6 +567,36 @@ TEST_F(MainFrameCommandsTest, TheRankingCommandsOpenTheirDialogsAndCloseTheOther
   Command(1263);
   EXPECT_EQ(frame.GetEarningsRankingDialog().m_hWnd, earnings);
   EXPECT_TRUE(frame.GetEarningsRankingDialog().IsWindowVisible());
+}
+
+// The wizard's 80 and the toolbar's ranking menu (shortcut 1236) show the page that holds
+// the nine rankings; F9 (1115) and the menu's 442 keep the six-row dialog, which 1236 also
+// opens when the template shown has no such page.
+TEST_F(MainFrameCommandsTest, TheRankingShortcutShowsTheTemplatesRankingPageAndF9TheDialog) {
+  const int templateId = CStockTemplateMemoryDb::NewTemplate(u"看盘");
+  const int rankingPage = CStockTemplateMemoryDb::NewPage(templateId, u" 综合排名 ");
+  CStockTemplateMemoryDb::SetLayoutString(rankingPage, true, shelltest::MakeLayout({{1, u"沪深A股综合排名"}}));
+  ASSERT_EQ(CTemplateManagerFrame::FindPageWithWndKind(templateId, u"沪深A股综合排名"), rankingPage);
+  CStock_ZHPM_Dialog& dialog = frame.GetComprehensiveRankingDialog();
+
+  frame.SendMessage(StockMessage(SMT_ShortCut), 1236);
+  EXPECT_EQ(frame.GetActiveViewKind(), 2);
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetCurTemplateID(), templateId);
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetCurPageID(), rankingPage);
+  EXPECT_FALSE(::IsWindow(dialog.m_hWnd));
+
+  frame.SendMessage(StockMessage(SMT_ShortCut), 1115);
+  ASSERT_TRUE(::IsWindow(dialog.m_hWnd));
+  dialog.SendMessage(WM_CLOSE);
+  vt::test::PumpPending();
+  ASSERT_FALSE(::IsWindow(dialog.m_hWnd) && dialog.IsWindowVisible());
+
+  // Without the page, the dialog; the page shown stays.
+  CStockTemplateMemoryDb::DeletePage(rankingPage);
+  CStockSystemSettingMemoryDb::SetCurPageID(CStockTemplateMemoryDb::GetFstPageID(templateId));
+  frame.SendMessage(StockMessage(SMT_ShortCut), 1236);
+  EXPECT_TRUE(::IsWindow(dialog.m_hWnd) && dialog.IsWindowVisible());
+  EXPECT_EQ(CStockSystemSettingMemoryDb::GetCurPageID(), CStockTemplateMemoryDb::GetFstPageID(templateId));
 }
 
 // F1 and F2 show the selected stock's tick and volume-by-price lists titled with it; the

@@ -69,8 +69,14 @@ class ProgramTest : public testing::Test {
     return m_displayName;
   }
 
-  void Start() {
+  // With `pauseBeforeStoresClose`, the shut-down stops before its stores close until the
+  // test removes ClosingMarker(), which the program writes there.
+  void Start(bool pauseBeforeStoresClose = false) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (pauseBeforeStoresClose) {
+      env.insert("VANTORA_PROBE", QString::fromStdString(ProgramHome() + "/probe.json"));
+      env.insert("VANTORA_EXIT_PAUSE", QString::fromStdString(ClosingMarker()));
+    }
     env.insert("VANTORA_HOME", QString::fromStdString(ProgramHome()));
     const QString display = Display();
     ASSERT_FALSE(display.isEmpty()) << "no display";
@@ -98,9 +104,14 @@ class ProgramTest : public testing::Test {
     return CSingleInstanceGuard::ActivateRunning(CXStringT(kSingleInstanceMutexName), CXStringT(u"Vantora"), 20000);
   }
 
+  static std::string ClosingMarker() { return ProgramHome() + "/closing"; }
+
   // The session ends (SIGTERM); the exit code, -1 when the program did not end cleanly.
   int EndSession() {
     kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
+    return Ended();
+  }
+  int Ended() {
     if (!m_process.waitForFinished(20000) || m_process.exitStatus() != QProcess::NormalExit) return -1;
     return m_process.exitCode();
   }
@@ -117,7 +128,7 @@ class ProgramTest : public testing::Test {
 };
 
 TEST_F(ProgramTest, OneCopyRunsMakesItsDataFoldersHandsOverToNoSecondAndSavesWhenTheSessionEnds) {
-  Start();
+  Start(true);
   ASSERT_TRUE(WaitUntilUp());
   for (const char* folder : {"/Data", "/Data/Day", "/Data/Min5", "/Data/Pankou"}) {
     EXPECT_TRUE(ProgramFolderExists(folder)) << folder;
@@ -135,7 +146,20 @@ TEST_F(ProgramTest, OneCopyRunsMakesItsDataFoldersHandsOverToNoSecondAndSavesWhe
   }
   EXPECT_TRUE(WaitUntilUp()) << "the first copy runs on";
 
-  EXPECT_EQ(EndSession(), 0);
+  // The session ends slowly: while its stores are still open, a copy started then is refused.
+  kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
+  ASSERT_TRUE(vt::test::WaitUntil([] { return FileExists(ClosingMarker()); }, std::chrono::seconds(60)))
+      << "the shut-down reaches the stores";
+  {
+    CSingleInstanceGuard later;
+    EXPECT_FALSE(later.Acquire(CXStringT(kSingleInstanceMutexName))) << "a copy started during the close";
+  }
+  ASSERT_TRUE(DeleteFile(ClosingMarker()));
+  EXPECT_EQ(Ended(), 0);
+  {
+    CSingleInstanceGuard next;
+    EXPECT_TRUE(next.Acquire(CXStringT(kSingleInstanceMutexName))) << "the name is free once the copy has gone";
+  }
   for (const auto& [name, bytes] : ExitFiles()) {
     // Today's quotes: none arrive here (the market stands still).
     if (name != "Today.Dat") {

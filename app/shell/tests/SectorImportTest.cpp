@@ -186,16 +186,30 @@ TEST_F(SectorImportTest, SectorNamesThatWouldLeaveTheSourceFolderAreRefused) {
   EXPECT_TRUE(CBlockFileImporter::IsPlainFileName(Ansi(u"银行")));
 }
 
-TEST_F(SectorImportTest, AGroupNamedTwiceTakesTheSectorsOfItsFirstHeader) {
+TEST_F(SectorImportTest, AGroupNamedTwiceIsTakenOnceWithTheSectorsOfItsFirstHeader) {
   Write("BLOCK.DEF", Bytes(Ansi(u"[A]\r\n甲\r\n[B]\r\n乙\r\n[A]\r\n丙\r\n")));
   CBlockFileImporter importer = Importer();
   ASSERT_TRUE(importer.Import());
-  ASSERT_EQ(importer.m_groups.size(), 3u);
-  const std::vector<std::string> first = {Ansi(u"甲")};
-  EXPECT_EQ(importer.m_groups[0].items, first);
+  ASSERT_EQ(importer.m_groups.size(), 2u);
+  EXPECT_EQ(importer.m_groups[0].items, std::vector<std::string>{Ansi(u"甲")});
   EXPECT_EQ(importer.m_groups[1].items, std::vector<std::string>{Ansi(u"乙")});
-  EXPECT_EQ(importer.m_groups[2].name, "A");
-  EXPECT_EQ(importer.m_groups[2].items, first);
+
+  // One header repeated thousands of times after a long section names that section once.
+  std::string text = "[A]\r\n";
+  for (int i = 0; i < 2000; ++i) text += "s" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 5000; ++i) text += "[A]\r\n";
+  const std::vector<tag_BLOCK_LIST_STRUCT> groups = ParseBlockDef(text);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].items.size(), 2000u);
+
+  // Names past the bound are left out.
+  std::string many = "[A]\r\n";
+  for (size_t i = 0; i < kMaxSectorNames + 5; ++i) many += "s" + std::to_string(i) + "\r\n";
+  many += "[B]\r\nlate\r\n";
+  const std::vector<tag_BLOCK_LIST_STRUCT> bounded = ParseBlockDef(many);
+  ASSERT_EQ(bounded.size(), 2u);
+  EXPECT_EQ(bounded[0].items.size(), kMaxSectorNames);
+  EXPECT_TRUE(bounded[1].items.empty());
 }
 
 TEST_F(SectorImportTest, SourceFilesPastSixteenMegabytesAreNotRead) {

@@ -2,7 +2,7 @@
 // and chart layouts, saved, left alone on a store that holds a template; each chart page
 // loads its layout and makes its chart windows for index and individual stocks alike (the
 // risk template's indicator window starting with MACD, the classic K-line page's chart
-// column over the extension panels); the K-line page of a fresh start rendered with a
+// column over the extension panels, the index text panes beside an index's charts); the K-line page of a fresh start rendered with a
 // stock's day bars and its money-flow page shown as the toolbar asks; the toolbar's
 // main-force button and the research switch show their pages.
 #include "app/shell/SystemTemplates.h"
@@ -18,6 +18,8 @@
 #include "app/info/ZjlxPieWnd.h"
 #include "app/info/F10Wnd.h"
 #include "app/info/ZlkpdGraphWnd.h"
+#include "app/quotes/RealTimeIndexTextWnd.h"
+#include "app/quotes/RealTimeTextWnd.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/StartupTables.h"
 #include "app/shell/TemplateManagerFrame.h"
@@ -98,19 +100,29 @@ TEST_F(SystemTemplatesTest, AFreshStoreGetsBothTemplatesWithChartLayoutsSavedAnd
   for (const auto& t : expected) {
     const int id = TemplateId(t.name);
     std::vector<tag_STOCK_TEMPLATE_STRUCT> pages;
-    ASSERT_EQ(CStockTemplateMemoryDb::GetPage(id, pages), 7u);
+    ASSERT_EQ(CStockTemplateMemoryDb::GetPage(id, pages), 9u);
     for (const bool kline : {false, true}) {
       const int pageId = kline ? CStockTemplateMemoryDb::GetKLinePageID(id) : CStockTemplateMemoryDb::GetFstPageID(id);
       const CXStringT index = CStockTemplateMemoryDb::GetLayoutString(pageId, true);
-      EXPECT_EQ(CStockTemplateMemoryDb::GetLayoutString(pageId, false), index);
-      EXPECT_NE(index.find(u"STOCK_LAYOUT_SAVE_START"), CXStringT::npos);
-      for (const char16_t* kind : kline ? t.kline : t.intraday) {
-        EXPECT_NE(index.find(CXStringT(u"\"") + kind), CXStringT::npos) << kline;
+      const CXStringT stock = CStockTemplateMemoryDb::GetLayoutString(pageId, false);
+      for (const CXStringT& layout : {index, stock}) {
+        EXPECT_NE(layout.find(u"STOCK_LAYOUT_SAVE_START"), CXStringT::npos);
+        for (const char16_t* kind : kline ? t.kline : t.intraday) {
+          EXPECT_NE(layout.find(CXStringT(u"\"") + kind), CXStringT::npos) << kline;
+        }
       }
-      // The stock's column at the right.
+      // The column at the right: the stock's panels for a stock, the index panes for an index.
+      const auto holds = [](const CXStringT& layout, const char16_t* kind) {
+        return layout.find(CXStringT(u"\"") + kind + u"&#10;") != CXStringT::npos;
+      };
       for (const char16_t* kind : {u"实时动态行情", u"盘口成交列表窗", u"分价列表窗", u"财务数据窗", u"权息数据窗",
                                    u"归属板块", u"技术解盘"}) {
-        EXPECT_NE(index.find(CXStringT(u"\"") + kind + u"&#10;"), CXStringT::npos) << ToUtf8(kind);
+        EXPECT_TRUE(holds(stock, kind)) << ToUtf8(kind);
+        EXPECT_FALSE(holds(index, kind)) << ToUtf8(kind);
+      }
+      for (const char16_t* kind : {u"(指数)实时动态行情", u"(指数)实时动态行情2"}) {
+        EXPECT_TRUE(holds(index, kind)) << ToUtf8(kind);
+        EXPECT_FALSE(holds(stock, kind)) << ToUtf8(kind);
       }
     }
     // The basic-data page: the company information and its web pages.
@@ -122,9 +134,9 @@ TEST_F(SystemTemplatesTest, AFreshStoreGetsBothTemplatesWithChartLayoutsSavedAnd
       EXPECT_NE(layout.find(CXStringT(u"\"") + kind + u"&#10;"), CXStringT::npos) << ToUtf8(kind);
     }
     // The data pages follow it, where the page switches count them from it.
-    const char16_t* dataPages[] = {u"资金流向", u"主力控盘", u"个股研报", u"板块监测"};
-    const char16_t* dataKinds[] = {u"资金流向", u"主力控盘", u"个股研报", u"板块实时监测"};
-    for (int k = 0; k < 4; ++k) {
+    const char16_t* dataPages[] = {u"资金流向", u"主力控盘", u"个股研报", u"板块监测", u"综合排名", u"自选列表"};
+    const char16_t* dataKinds[] = {u"资金流向", u"主力控盘", u"个股研报", u"板块实时监测", u"沪深A股综合排名", u"自选股列表"};
+    for (int k = 0; k < 6; ++k) {
       const int pageId = basic + 1 + k;
       const tag_STOCK_TEMPLATE_STRUCT* page = CStockTemplateMemoryDb::GetPageFromID(pageId);
       ASSERT_NE(page, nullptr) << k;
@@ -134,9 +146,16 @@ TEST_F(SystemTemplatesTest, AFreshStoreGetsBothTemplatesWithChartLayoutsSavedAnd
       EXPECT_EQ(CStockTemplateMemoryDb::GetLayoutString(pageId, true), pageLayout);
       EXPECT_NE(pageLayout.find(CXStringT(u"\"") + dataKinds[k]), CXStringT::npos) << k;
     }
-    // The boards page holds the hot-board stock list under its sector monitor.
+    // Today's money flow stands beside its history.
+    EXPECT_NE(CStockTemplateMemoryDb::GetLayoutString(basic + 1, false).find(u"\"资金流向(小窗口)&#10;"),
+              CXStringT::npos);
+    // The boards page holds the hot-board stock list under its sector monitor; the watch
+    // list's page the trade-model list behind it.
     EXPECT_NE(CStockTemplateMemoryDb::GetLayoutString(basic + 4, true).find(u"\"热点板块响应明细列表列表&#10;"),
               CXStringT::npos);
+    EXPECT_NE(CStockTemplateMemoryDb::GetLayoutString(basic + 6, true).find(u"\"岭锋测算列表&#10;"), CXStringT::npos);
+    // The ranking page is the one the wizard's 80 finds.
+    EXPECT_EQ(CTemplateManagerFrame::FindPageWithWndKind(id, u"沪深A股综合排名"), basic + 5);
   }
 
   // Saved at once: a restart loads them as they were, and makes nothing more.
@@ -199,6 +218,31 @@ TEST_F(SystemTemplatesTest, EveryChartPageMakesItsChartWindowsForIndexAndIndivid
         }
         if (name == kClassic && mode == KLINE_MODE_FST && stock == plain) {
           EXPECT_FALSE(vt::test::RenderToPng(top, "system_template_classic_intraday_page").empty());
+        }
+        // The column beside the charts: the stock's quote, or the index's two text panes
+        // (under pane ids of their own, after the stock column's seven).
+        const int column = name == kClassic ? 2 : 3;
+        const auto indexColumnShown = [&] {
+          return dynamic_cast<CRealTimeIndexTextWnd*>(page.FindPaneWindow(column + 7)) != nullptr &&
+                 dynamic_cast<CRealTimeIndexTextWnd2*>(page.FindPaneWindow(column + 8)) != nullptr;
+        };
+        if (stock == index) {
+          EXPECT_TRUE(indexColumnShown()) << what;
+          if (name == kClassic && mode == KLINE_MODE_FST) {
+            EXPECT_FALSE(vt::test::RenderToPng(top, "system_template_classic_index_intraday_page").empty());
+          }
+        } else {
+          EXPECT_NE(dynamic_cast<CRealTimeTextWnd*>(page.FindPaneWindow(column)), nullptr) << what;
+          // Another stock, an index: the page takes the index's layout, with its own panes.
+          CDataCacheEngine::SelectStock(index, false, false);
+          page.SendMessage(StockMessage(SMT_SelectStock));
+          vt::test::PumpPending();
+          EXPECT_TRUE(indexColumnShown()) << what;
+          EXPECT_EQ(page.GetLayoutXml(), CStockTemplateMemoryDb::GetLayoutString(pageId, true)) << what;
+          CDataCacheEngine::SelectStock(stock, false, false);
+          page.SendMessage(StockMessage(SMT_SelectStock));
+          vt::test::PumpPending();
+          EXPECT_NE(dynamic_cast<CRealTimeTextWnd*>(page.FindPaneWindow(column)), nullptr) << what;
         }
         // The page stores nothing over what it was given.
         EXPECT_EQ(page.GetLayoutXml(), CStockTemplateMemoryDb::GetLayoutString(pageId, stock == index)) << what;

@@ -4,7 +4,9 @@
 #include "app/shell/TestProbeScreen.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -12,6 +14,9 @@
 #include <QJsonObject>
 #include <cstdint>
 #include <vector>
+
+#include "platform/qt/testing/QtTestSupport.h"
+#include "testsupport/TestSupport.h"
 
 namespace {
 
@@ -99,6 +104,22 @@ TEST(TestProbeTest, WithoutADisplayThereIsNoScreenToRead) {
   EXPECT_TRUE(QJsonDocument::fromJson(QByteArray::fromStdString(TestProbeSnapshot())).object()["screen_size"]
                   .toArray()
                   .isEmpty());
+}
+
+// The answer file is the user's alone, whatever the umask.
+TEST(TestProbeTest, TheAnswerIsWrittenPrivate) {
+  vt::test::QtApp();
+  const std::string path = vt::test::HomeDir() + "/probe.json";
+  setenv("VANTORA_PROBE", path.c_str(), 1);
+  const mode_t previous = umask(0);
+  ASSERT_TRUE(InstallTestProbe());
+  raise(SIGUSR2);
+  struct stat st {};
+  const bool written = vt::test::PumpUntil([&] { return stat(path.c_str(), &st) == 0; });
+  umask(previous);
+  unsetenv("VANTORA_PROBE");
+  ASSERT_TRUE(written);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 }  // namespace

@@ -2,19 +2,18 @@
 // registrations, and windows created by kind.
 #include <gtest/gtest.h>
 
-#include "app/charts/ChartWndTypes.h"
-#include "app/info/InfoWndTypes.h"
 #include "app/quotes/BoardWnds.h"
-#include "app/quotes/QuotesWndTypes.h"
 #include "app/quotes/StockCustomListCtrl.h"
 #include "app/quotes/BelongBKWnd.h"
 #include "app/quotes/ExplainWnd.h"
 #include "app/quotes/FinanceWnd.h"
 #include "app/quotes/PowerWnd.h"
+#include "app/quotes/RealTimeIndexTextWnd.h"
 #include "app/quotes/RealTimeListWnd.h"
 #include "app/quotes/RealTimeTextWnd.h"
 #include "app/quotes/StockLfcsList.h"
 #include "app/quotes/StockZHPMWnd.h"
+#include "app/shell/StartupTables.h"
 #include "app/shell/WndTypeCatalogue.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "app/widgets/WindowBases.h"
@@ -43,14 +42,9 @@ CGraphWndBase* MakeNothing() { return nullptr; }
 }  // namespace
 
 TEST(WndTypeCatalogue, ProgramKindsInCatalogueOrder) {
-  RegisterProgramWndTypes();
-  RegisterChartWndTypes();
-  RegisterInfoWndTypes();
-  RegisterQuotesWndTypes();
-  RegisterProgramWndTypes();  // again: every row is refused, nothing changes
-  RegisterChartWndTypes();
-  RegisterInfoWndTypes();
-  RegisterQuotesWndTypes();
+  // Registered as the program's start-up registers them, in its order.
+  InitStartupTables();
+  InitStartupTables();  // again: every row is refused, nothing changes
   const std::pair<const char16_t*, const char16_t*> expected[] = {
       {u"(指数)实时动态行情", u"指,指数,指数行情"},
       {u"(指数)实时动态行情2", u"指,指数,指数行情"},
@@ -111,6 +105,9 @@ TEST(WndTypeCatalogue, ProgramKindsInCatalogueOrder) {
   EXPECT_EQ(GetWndTypeCreator(u"归属板块"), &CBelongBKWnd::CreateObject);
   EXPECT_EQ(GetWndTypeCreator(u"技术解盘"), &CExplainWnd::CreateObject);
   EXPECT_EQ(GetWndTypeCreator(u"权息数据窗"), &CPowerWnd::CreateObject);
+  // The index text panes have their own windows.
+  EXPECT_EQ(GetWndTypeCreator(u"(指数)实时动态行情"), &CRealTimeIndexTextWnd::CreateObject);
+  EXPECT_EQ(GetWndTypeCreator(u"(指数)实时动态行情2"), &CRealTimeIndexTextWnd2::CreateObject);
 
   std::vector<CXStringT> withTwo{u"a", u"b"};
   EXPECT_EQ(GetWndTypeDescriptions(withTwo), 38);
@@ -173,15 +170,5 @@ TEST(WndTypeCatalogue, CreatesAHiddenChildThatKnowsItsPage) {
   CCatalogueProbeWnd::refuseCreation = false;
   EXPECT_EQ(CCatalogueProbeWnd::alive, 0);
 
-  // A kind whose window class is not in the program yet: a window that shows its kind.
-  RegisterProgramWndTypes();
-  CGraphWndBase* pending = CreateWndByType(u"(指数)实时动态行情", &page, 1, 2);
-  ASSERT_NE(pending, nullptr);
-  auto* placeholder = dynamic_cast<CWndKindPlaceholder*>(pending);
-  ASSERT_NE(placeholder, nullptr);
-  EXPECT_EQ(placeholder->GetDescription(), u"(指数)实时动态行情");
-  EXPECT_EQ(placeholder->m_nPageID, 1);
-  pending->DestroyWindow();
-  delete pending;
   page.DestroyWindow();
 }

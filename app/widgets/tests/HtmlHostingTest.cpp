@@ -62,12 +62,13 @@ QString Page(const QString& title, const QString& links) {
 }
 
 // Pages served over HTTP on loopback, for as long as it lives: one page for every path,
-// or a whole answer (a redirect) for the paths given; it counts the paths it served.
+// or a whole answer (a redirect) for the paths given; it counts the paths it served. On the
+// port given, or on one the system picks.
 class LoopbackPageServer {
  public:
-  explicit LoopbackPageServer(QByteArray page, std::map<QByteArray, QByteArray> answers = {})
+  explicit LoopbackPageServer(QByteArray page, std::map<QByteArray, QByteArray> answers = {}, quint16 port = 0)
       : m_page(std::move(page)), m_answers(std::move(answers)) {
-    m_server.listen(QHostAddress::LocalHost);
+    m_server.listen(QHostAddress::LocalHost, port);
     QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
       while (QTcpSocket* socket = m_server.nextPendingConnection()) {
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
@@ -231,6 +232,42 @@ TEST_F(HtmlHostingTest, FramesAndRedirectsIssueNoAppCommandsEvenOverTheProgramsP
   ASSERT_TRUE(vt::test::PumpUntil([&] { return !ctrl.commands.empty(); }, std::chrono::seconds(20)));
   EXPECT_EQ(ctrl.commands, std::vector<CXStringT>{u"ok"});
   QFile::remove(outside);
+}
+
+// An address nobody answers shows the program's Chinese page naming it, under that address;
+// its 重试 loads the address again, which then shows the server's page.
+TEST_F(HtmlHostingTest, AnUnreachableAddressShowsTheProgramsPageWhoseRetryLoadsItAgain) {
+  quint16 port = 0;
+  {
+    QTcpServer probe;  // a port that was free a moment ago, and is closed again
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    port = probe.serverPort();
+  }
+  const CXStringT address = X(QStringLiteral("http://127.0.0.1:%1/f10.jsp?symbol=600000&a=<b>").arg(port));
+  CRecordingHtmlCtrl ctrl;
+  ASSERT_TRUE(ctrl.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 640, 480}, &host, 99));
+  ctrl.InitSilent();
+  ctrl.Navigate2(address);
+  ASSERT_TRUE(ShowsTitle(ctrl, QStringLiteral("无法打开网页")));
+  const CXStringT location = ctrl.GetLocationURL();
+  EXPECT_TRUE(location.starts_with(u"http://127.0.0.1:" + FromUtf8(std::to_string(port)) + u"/f10.jsp?symbol=600000"))
+      << ToUtf8(location);
+  const QString shownAddress = QString::fromUtf16(location.data(), static_cast<qsizetype>(location.size()));
+  QString text;
+  ASSERT_TRUE(vt::test::PumpUntil([&] {
+    ctrl.GetBrowser()->page()->toPlainText([&](const QString& plain) { text = plain; });
+    return text.contains(QStringLiteral("重试"));
+  }, std::chrono::seconds(20)));
+  EXPECT_TRUE(text.contains(QStringLiteral("服务器拒绝了连接"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(shownAddress)) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("can't be reached")));
+  EXPECT_TRUE(Painted(ctrl));
+  EXPECT_FALSE(vt::test::RenderToPng(host, "html_unreachable_page").empty());
+
+  LoopbackPageServer server(Page(QStringLiteral("个股资料"), QString()).toUtf8(), {}, port);
+  FollowLink(ctrl, QStringLiteral("retry"));
+  ASSERT_TRUE(ShowsTitle(ctrl, QStringLiteral("个股资料")));
+  EXPECT_TRUE(ctrl.commands.empty());
 }
 
 class HtmlDialogTest : public HtmlHostingTest {

@@ -240,10 +240,21 @@ TEST_F(RtDecoderTest, TheCompositeIndexTakesTheVolumeOfTheAAndBShareIndexes) {
   ASSERT_TRUE(Decode(RT_DATA_REPORT, 1, rtblocks::Reports({composite})));
   EXPECT_FLOAT_EQ(m_sink.realtime[2][0].m_fVolume, 520);
 
+  // Stored quotes of the day before do not: the next day's first minute keeps its own
+  // volume rather than the whole of the day before.
+  composite.tTime += 86400;
+  composite.fVolume = 3;
+  ASSERT_TRUE(Decode(RT_DATA_REPORT, 1, rtblocks::Reports({composite})));
+  EXPECT_FLOAT_EQ(m_sink.realtime[3][0].m_fVolume, 3);
+  // Nor does one half of that day beside the other of the day before.
+  shareA.tTime = composite.tTime;
+  ASSERT_TRUE(Decode(RT_DATA_REPORT, 2, rtblocks::Reports({composite, shareA})));
+  EXPECT_FLOAT_EQ(m_sink.realtime[4][0].m_fVolume, 3);
+
   // Without the composite nothing is summed.
   shareA.fVolume = 900;
   ASSERT_TRUE(Decode(RT_DATA_REPORT, 2, rtblocks::Reports({shareA, shareB})));
-  EXPECT_FLOAT_EQ(m_sink.realtime[3][0].m_fVolume, 900);
+  EXPECT_FLOAT_EQ(m_sink.realtime[5][0].m_fVolume, 900);
 }
 
 TEST_F(RtDecoderTest, IntradayMinutesFollowTheCallAuctionBar) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/core/Encoding.h"
 #include "testsupport/TestSupport.h"
 
@@ -46,6 +48,16 @@ TEST(AccountEndpointTest, TheFileNamesTheServerAndBadValuesKeepTheirDefaults) {
   EXPECT_EQ(bad.m_nPort, 8181);
   EXPECT_FALSE(bad.m_bTls);
   EXPECT_TRUE(bad.IsSimulated());
+}
+
+// A file far past any setting is not read whole: the defaults, after a bounded read.
+TEST(AccountEndpointTest, AnOversizedFileIsNotReadWhole) {
+  const std::string path = vt::test::HomeDir() + "/AccountServer.txt";
+  vt::test::WriteBytes(path, {});
+  std::filesystem::resize_file(path, 16 << 20);  // sparse
+  tag_ACCOUNT_ENDPOINT_STRUCT endpoint;
+  EXPECT_LT(vt::test::BytesReadBy([&] { endpoint = LoadAccountEndpoint(); }), 1u << 20);
+  EXPECT_TRUE(endpoint.IsSimulated());
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ TEST_F(KWLDialogsTest, AWrongPasswordFirstThenTheRightOneLogsInAndKeepsOnlyWhatW
     vt::test::PumpUntil([&] { return !m_boxes.Texts().empty(); });
     captions.push_back(TextOf(dialog));
     EXPECT_TRUE(dialog.GetDlgItem(IDOK)->IsWindowEnabled()) << "back to editing";
+    EXPECT_TRUE(dialog.m_strPassword.empty()) << "wiped once the request was built";
+    EXPECT_EQ(TextOf(*dialog.GetDlgItem(CDialog_KWL_Login::IDC_PASSWORD)), u"wrong") << "the edit keeps it to retry";
     Type(dialog, CDialog_KWL_Login::IDC_PASSWORD, u"vantora");
     Press(dialog, IDOK);
   });
@@ -100,6 +102,7 @@ TEST_F(KWLDialogsTest, RememberedLoginsOpenFilledInAndTheFileHoldsThePasswordSea
     account = TextOf(*second.GetDlgItem(CDialog_KWL_Login::IDC_ACCOUNT));
     password = TextOf(*second.GetDlgItem(CDialog_KWL_Login::IDC_PASSWORD));
     ticked = second.m_checkBox.GetCheck();
+    EXPECT_TRUE(second.m_strPassword.empty()) << "the edit holds the remembered password, the member no longer";
     second.EndDialog(IDCANCEL);
   });
   EXPECT_EQ(account, u"800001");
@@ -147,6 +150,34 @@ TEST_F(KWLDialogsTest, EscapeAsksBeforeQuittingAndBadInputIsRefusedBeforeItIsSen
   EXPECT_EQ(m_boxes.Requests()[2].type, static_cast<UINT>(MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2));
   EXPECT_EQ(m_server->SuccessfulLogins(), 0);
   for (const auto& request : m_server->Requests()) EXPECT_NE(DecodeFixed16(request.data()), 0) << "no login went out";
+}
+
+// A login without TLS to another machine would send the password in the clear: the user is
+// asked first (Cancel the default), and once agreed for a host is not asked again.
+TEST_F(KWLDialogsTest, APlainLoginToAnotherMachineAsksFirst) {
+  tag_ACCOUNT_ENDPOINT_STRUCT endpoint = CWirebridge::GetAccountEndpoint();
+  endpoint.m_strAddress = CXStringT(u"192.0.2.7");  // nobody's: no login can succeed there
+  endpoint.m_bTls = false;
+  endpoint.m_nConnectTimeoutMs = 300;
+  CWirebridge::SetAccountEndpoint(endpoint);
+  const std::u16string question =
+      u"与账号服务器 192.0.2.7 的连接没有加密（tls = 0），密码将以明文在网络上传送。\r\n仍要登录吗？";
+  LoginDialog dialog;
+  m_boxes.QueueAnswer(IDCANCEL);
+  m_boxes.QueueAnswer(IDOK);
+  vt::test::RunModal(dialog, [&] {
+    Type(dialog, CDialog_KWL_Login::IDC_ACCOUNT, u"800001");
+    Type(dialog, CDialog_KWL_Login::IDC_PASSWORD, u"vantora");
+    Press(dialog, IDOK);  // asked, refused: no connection attempt
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::u16string>{question});
+    EXPECT_EQ(m_boxes.Requests()[0].type, static_cast<UINT>(MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2));
+    EXPECT_EQ(Count(SMT_UpdateSocketLoginFail), 0) << "no connection was tried";
+    Press(dialog, IDOK);  // asked, agreed: the connection is tried (and fails here)
+    Press(dialog, IDOK);  // not asked again
+    dialog.EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(m_boxes.Texts(), (std::vector<std::u16string>{question, question, u"连接服务器失败！", u"连接服务器失败！"}));
+  EXPECT_EQ(Count(SMT_UpdateSocketLoginFail), 2);
 }
 
 TEST_F(KWLDialogsTest, TheBrandsLookPutsTheControlsOnItsPictureWithTheBrandsCaptions) {

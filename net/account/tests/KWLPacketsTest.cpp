@@ -127,6 +127,16 @@ TEST(KWLPacketsTest, TextsAreBoundedByTheirFieldAndTheBody) {
   EXPECT_EQ(content, u"hello");
   EXPECT_EQ(DecodeKWLMarquee(popup.data(), popup.size()), u"hello");
   EXPECT_EQ(DecodeKWLMarquee(popup.data(), 20), u"");
+
+  // A server's reason or message of 60,000 bytes is cut to what a box can show.
+  std::vector<uint8_t> huge(4, 0);
+  huge.resize(60'004, 'a');
+  ASSERT_TRUE(DecodeKWLFailure(huge.data(), huge.size(), code, reason));
+  EXPECT_EQ(reason, CXStringT(std::u16string(kKWLMaxServerText, u'a')));
+  std::vector<uint8_t> message(32 + 60'000, 'b');
+  EXPECT_EQ(DecodeKWLMarquee(message.data(), message.size()).size(), kKWLMaxServerText);
+  DecodeKWLPopup(message.data(), message.size(), title, content);
+  EXPECT_EQ(content.size(), kKWLMaxServerText);
 }
 
 }  // namespace

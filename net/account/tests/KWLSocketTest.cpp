@@ -59,6 +59,26 @@ TEST_F(KWLSocketTest, ALoginIsAnnouncedAndItsMarqueeAndPopupFollow) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(logins[0].data() + 38)), "VT");
 }
 
+// The login brings its marquee and pop-up before the main frame, whose windows show them,
+// is up: the last of each is kept and goes to the windows once they are there.
+TEST_F(KWLSocketTest, MessagesThatComeBeforeTheirWindowsAreKeptForThem) {
+  for (StockMessageType type : {SMT_UpdateSocketPmdMsg, SMT_UpdateSocketPopMsg}) CRelayhub::UnRegisterMsg(m_window, type);
+  ASSERT_TRUE(LogIn());
+  ASSERT_TRUE(CWirebridge::Ask_Human_Top10());
+  ASSERT_TRUE(WaitFor(SMT_UpdateSocketHumanMsg)) << "answered after the messages, which have come";
+  CWirebridge::DeliverHeldMessages();  // still no window for them
+  EXPECT_EQ(Count(SMT_UpdateSocketPmdMsg) + Count(SMT_UpdateSocketPopMsg), 0);
+
+  for (StockMessageType type : {SMT_UpdateSocketPmdMsg, SMT_UpdateSocketPopMsg}) CRelayhub::RegisterMsg(m_window, type);
+  CWirebridge::DeliverHeldMessages();
+  ASSERT_EQ(Count(SMT_UpdateSocketPmdMsg), 1);
+  ASSERT_EQ(Count(SMT_UpdateSocketPopMsg), 1);
+  EXPECT_NE(Last(SMT_UpdateSocketPmdMsg)->first.find(u"万拓模拟行情"), std::u16string::npos);
+  EXPECT_EQ(Last(SMT_UpdateSocketPopMsg)->first, u"系统消息");
+  CWirebridge::DeliverHeldMessages();  // delivered once
+  EXPECT_EQ(Count(SMT_UpdateSocketPmdMsg), 1);
+}
+
 TEST_F(KWLSocketTest, AWrongPasswordShowsTheThreeLineBoxAndErasesTheSavedLogin) {
   tag_STOCK_SYSTEMSETTING_STRUCT& setting = CStockSystemSettingMemoryDb::GetSettingRecord();
   setting.m_bRememberLogin = true;
@@ -151,7 +171,8 @@ TEST_F(KWLSocketTest, EveryServerFaultEndsCleanly) {
   using Faults = accountsim::AccountFaults;
   const Case cases[] = {
       {"two replies in one segment", Faults{.coalesce = true}, true, true, nullptr},
-      {"replies in pieces", Faults{.splitBytes = 7}, true, true, nullptr},
+      // (Without pauses: a reply must be whole within the reply time, 400 ms here.)
+      {"replies in pieces", Faults{.splitBytes = 7, .piecePauseMs = 0}, true, true, nullptr},
       {"a short body, then close", Faults{.truncateThenClose = true}, false, false, u"与云岫服务器断开连接!"},
       {"a huge length", Faults{.hugeLength = true}, false, false, u"应答长度超出限制"},
       {"a negative length first", Faults{.negativeLength = true}, true, true, nullptr},
@@ -197,6 +218,40 @@ TEST_F(KWLSocketTest, EveryServerFaultEndsCleanly) {
     CWirebridge::CloseKWLSocket();
   }
   EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+// A reply whose bytes trickle in, each well within the reply time, still has one deadline:
+// the read ends there and the connection is dropped. While it waits, the thread's messages
+// go on; a login attempt among them makes no socket under the read.
+TEST_F(KWLSocketTest, AReplyThatTricklesInEndsAtOneDeadlineAndNoSocketIsMadeUnderIt) {
+  ASSERT_TRUE(LogIn());
+  accountsim::AccountFaults trickle;
+  trickle.splitBytes = 1;
+  trickle.piecePauseMs = 100;  // the reply time is 400 ms
+  m_server->SetFaults(trickle);
+  CKWLSocket& socket = CKWLSocket::Get();
+  int attempts = 0;
+  bool made = false;
+  const HWND ticker = CreateCoreWindow([&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+    // Tried once the read is under way, as a click on 确定 would be.
+    if (message == WM_TIMER && attempts == 0 && socket.IsBlocking()) {
+      ++attempts;
+      made = socket.CreateSocket();
+    }
+    return 0;
+  });
+  SetTimer(ticker, 1, 20);
+  ASSERT_TRUE(CWirebridge::Ask_Zjlx_History(StockIdOf(12)));
+  ASSERT_TRUE(vt::test::PumpUntil([] { return !CWirebridge::IsConnected(); }, std::chrono::seconds(20)));
+  DestroyWindow(ticker);
+  EXPECT_EQ(attempts, 1);
+  EXPECT_FALSE(made);
+  EXPECT_NE(Log().find(u"应答不完整"), std::u16string::npos);
+  EXPECT_EQ(Count(SMT_UpdateSocketZjlxHistoryMsg), 0);
+  // Once the read is over a new attempt goes ahead.
+  m_server->SetFaults({});
+  m_notices.clear();
+  EXPECT_TRUE(LogIn());
 }
 
 TEST_F(KWLSocketTest, ALateServerKeepsTheWindowsGoingAndAnEndpointThatIsNotThereFails) {

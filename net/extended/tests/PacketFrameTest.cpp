@@ -134,6 +134,54 @@ TEST(PacketFrame, TheReceiverDropsDamagedBodiesWithTheirLogLine) {
   EXPECT_FALSE(VerifyAndUnpackBody(headOnly, good.data() + kPacketHeadSize, out));
 }
 
+// A few kilobytes of LZMA that unpack to megabytes of "[0,0,0,..." never reach the JSON
+// reader, and neither does a body that large sent unpacked; a body right at the bound does.
+TEST(PacketFrame, BodiesPastTheTextBoundAreDropped) {
+  const auto zeros = [](size_t size) {
+    Bytes bytes(size, '0');
+    for (size_t i = 1; i < size; i += 2) bytes[i] = ',';
+    bytes[0] = '[';
+    return bytes;
+  };
+  const auto packed = [](const Bytes& body) {
+    CDbArchive packet;
+    BuildPacket(packet, EXTEND_MSG_DDX_SORT, ArchiveOf(body));
+    return BytesOf(packet);
+  };
+  const auto plain = [](const Bytes& body) {
+    tag_PACKET_HEAD_STRUCT head;
+    head.MsgID = EXTEND_MSG_DDX_SORT;
+    head.BodyLength = static_cast<int32_t>(body.size() + 4);
+    head.RawLength = static_cast<int32_t>(body.size());
+    head.Crc32 = CCrc32::Of(body.data(), body.size());
+    head.Magic = kPacketMagic;
+    Bytes packet(kPacketHeadSize);
+    WritePacketHead(head, packet.data());
+    packet.insert(packet.end(), body.begin(), body.end());
+    packet.resize(packet.size() + 4);
+    return packet;
+  };
+  const Bytes bomb = packed(zeros(kMaxUnpackedLength + 1));
+  ASSERT_LT(bomb.size(), 64u * 1024) << "a bomb: small on the wire";
+  const struct {
+    const char* name;
+    Bytes packet;
+    bool taken;
+  } cases[] = {
+      {"packed, one byte past the bound", bomb, false},
+      {"packed, at the bound", packed(zeros(kMaxUnpackedLength)), true},
+      {"unpacked, one byte past the bound", plain(Text(kMaxUnpackedLength + 1)), false},
+      {"unpacked, at the bound", plain(Text(kMaxUnpackedLength)), true},
+  };
+  for (const auto& c : cases) {
+    CDbArchive out;
+    EXPECT_EQ(Receive(c.packet, out), c.taken) << c.name;
+    if (c.taken) {
+      EXPECT_EQ(out.Size(), static_cast<uint32_t>(kMaxUnpackedLength)) << c.name;
+    }
+  }
+}
+
 TEST(PacketFrame, HeadersAreCheckedForMagicAndLength) {
   CDbArchive packet;
   MakeHeartbeatPacket(packet);

@@ -3,9 +3,15 @@
 // the server's fault switches ending in a clean state.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 
+#include "net/extended/ExternClientSocket.h"
 #include "net/extended/Plusfeed.h"
 #include "net/extended/tests/PlusfeedTestSupport.h"
 #include "platform/core/Files.h"
@@ -78,13 +84,17 @@ TEST_F(PlusfeedClientTest, TheLoginIsTheFirstPacketAndRequestsQueuedMeanwhileFol
   EXPECT_FALSE(CPlusfeed::IsConnected());
 }
 
-TEST_F(PlusfeedClientTest, AWrongKeyIsRefusedAndTheLinkStaysOpen) {
+// The server answers nothing but a login until one is accepted.
+TEST_F(PlusfeedClientTest, AWrongKeyIsRefusedAndTheLinkStaysOpenUnanswered) {
   tag_PLUSFEED_SETTING_STRUCT wrong = settings;
   wrong.LoginKey = u"NOT_THE_KEY_THE_SERVER_KNOWS_XYZ";
   CPlusfeed::LoginTo(wrong);
   ASSERT_TRUE(PumpUntil([&] { return server->LoginsRefused() == 1; }));
   CPlusfeed::AskDDX(StockId(1));
-  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_DDX));
+  ASSERT_TRUE(PumpUntil([&] { return server->ReceivedIds().size() == 2; }));
+  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_TRUE(window->Messages().empty());
+  EXPECT_TRUE(server->SentReplies().empty());
   EXPECT_FALSE(CPlusfeed::IsLoggedIn());
   EXPECT_TRUE(CPlusfeed::IsConnected());
 }
@@ -188,6 +198,55 @@ TEST_F(PlusfeedClientTest, EachPageIsAnnouncedWithTheRequestItAnswers) {
   EXPECT_EQ(seen[4].Request.SortCode, 7);
 }
 
+// A page dropped for its CRC or its unpacking was still the answer to its request: the
+// next page is announced as the answer to its own request, not to the lost one.
+TEST_F(PlusfeedClientTest, ADamagedPageStillAnswersItsRequest) {
+  LogIn();
+  std::vector<tag_PAGE_ASK_STRUCT> answered;
+  window->onMessage = [&](const CRecordingWindow::Message& m) {
+    tag_PAGE_ASK_STRUCT ask{-1, -1, -1, false};
+    if (m.type == SMT_UpdateExtendServer_DDX_Sort && CPlusfeed::GetAnsweredAsk(m.type, ask)) answered.push_back(ask);
+  };
+  for (VarnholtFault damage : {VarnholtFault::FlippedByte, VarnholtFault::HugeRawLength}) {
+    SCOPED_TRACE(static_cast<int>(damage));
+    answered.clear();
+    server->SetFault(damage, 1);
+    tag_ASK_DNGW_DDX_SORT ask;
+    ask.AskCount = 4;
+    CPlusfeed::AskDDXSort(ask);  // its page is dropped
+    ask.sPos = 8;
+    CPlusfeed::AskDDXSort(ask);
+    ASSERT_TRUE(PumpUntil([&] { return answered.size() == 1; }));
+    EXPECT_EQ(answered[0].sPos, 8);
+  }
+}
+
+// A page brings no more rows than it asked for, however many the server sends.
+TEST_F(PlusfeedClientTest, APageKeepsTheRowsItAskedFor) {
+  LogIn();
+  size_t ddxRows = 0;
+  size_t nxzgRows = 0;
+  window->onMessage = [&](const CRecordingWindow::Message& m) {
+    if (m.type == SMT_UpdateExtendServer_DDX_Sort) {
+      ddxRows = reinterpret_cast<const std::vector<const tag_DDX_INFO*>*>(m.wParam)->size();
+    }
+    if (m.type == SMT_UpdateExtendServer_THS_Nxzg_Induce) {
+      nxzgRows = reinterpret_cast<const THS_NXZG_SORT_PAGE*>(m.wParam)->second.size();
+    }
+  };
+  server->SetFault(VarnholtFault::ExtraRows, 2);
+  tag_ASK_DNGW_DDX_SORT ddx;
+  ddx.AskCount = 3;
+  CPlusfeed::AskDDXSort(ddx);
+  tag_ASK_THS_NXZG_SORT nxzg;
+  nxzg.AskCount = 4;
+  CPlusfeed::AskTHSNxzgInduce(nxzg);
+  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_THS_Nxzg_Induce));
+  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_DDX_Sort));
+  EXPECT_EQ(ddxRows, 3u);
+  EXPECT_EQ(nxzgRows, 4u);
+}
+
 TEST_F(PlusfeedClientTest, EachRequestFillsItsStoreAndTellsTheWindows) {
   LogIn();
   const int32_t stock = StockId(2);
@@ -278,6 +337,23 @@ TEST_F(PlusfeedClientTest, EachRequestFillsItsStoreAndTellsTheWindows) {
     EXPECT_EQ(yjdq[i].ItemVector[0].fMgsy, yjdqExpected[i].Items[0].fMgsy) << i;
   }
   EXPECT_LE(yjdq.front().ItemVector[0].fMgsy, yjdq.back().ItemVector[0].fMgsy) << "ascending";
+}
+
+// Report titles are kept for listed stocks only, the latest kMaxReportsPerStock of a stock,
+// each title within its bound.
+TEST_F(PlusfeedClientTest, AFloodOfReportTitlesIsKeptWithinBounds) {
+  LogIn();
+  const int32_t stock = StockId(4);
+  server->SetFault(VarnholtFault::FloodReports, 1);
+  CPlusfeed::AskTHSGgyb(stock);
+  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_THS_GgybTitle));
+  std::vector<CTHS_StockYBZXReportMemoryDb::ReportPtr> reports;
+  ASSERT_TRUE(CTHS_StockYBZXReportMemoryDb::GetReportByStockID(stock, reports));
+  ASSERT_EQ(reports.size(), CTHS_StockYBZXReportMemoryDb::kMaxReportsPerStock);
+  EXPECT_EQ(reports.back()->ReportID, 900149) << "the latest are kept";
+  for (const auto& report : reports) EXPECT_EQ(report->ReportTitle.size(), CTHS_StockYBZXReportMemoryDb::kMaxTitleLength);
+  EXPECT_FALSE(CTHS_StockYBZXReportMemoryDb::ExistReportByStockID(987654)) << "a stock nobody lists";
+  EXPECT_EQ(window->Messages().back().wParam, static_cast<WPARAM>(stock));
 }
 
 // Replies about stocks the market does not know are neither stored nor announced: a panel
@@ -445,6 +521,154 @@ TEST_F(PlusfeedClientTest, ASilentServerLeavesEverythingAsItWas) {
   CPlusfeed::Shutdown();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(LogText(), "");
+}
+
+// An ExtendedServer.txt that asks for TLS gets the protocol inside TLS, the server's
+// certificate checked the way the account server's is: the simulated server's own
+// certificate is trusted, another's is not.
+TEST_F(PlusfeedClientTest, AServerThatSpeaksTlsIsVerifiedAndSpokenTo) {
+  varnholt::tag_VARNHOLT_OPTIONS_STRUCT options;
+  options.LoginKey = settings.LoginKey;
+  options.LoginMarker = settings.LoginMarker;
+  options.Tls = true;
+  CVarnholtServer secure(options);
+  ASSERT_TRUE(secure.Start());
+  ASSERT_NE(secure.CertificatePem().find("BEGIN CERTIFICATE"), std::string::npos);
+  tag_PLUSFEED_SETTING_STRUCT tls = settings;
+  tls.Port = secure.Port();
+  tls.Tls = true;
+  tls.TrustPem = secure.CertificatePem();
+  CPlusfeed::LoginTo(tls);
+  ASSERT_TRUE(PumpUntil([] { return CPlusfeed::IsLoggedIn(); }));
+  CPlusfeed::AskDDX(StockId(2));
+  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_DDX));
+  EXPECT_EQ(secure.LoginsAccepted(), 1);
+
+  // A certificate nobody said to trust: no connection, nothing sent.
+  CVarnholtServer other(options);
+  ASSERT_TRUE(other.Start());
+  tls.TrustPem = other.CertificatePem();
+  DeleteFile(vt::test::HomeDir() + "/AppLog.txt");
+  CPlusfeed::LoginTo(tls);
+  ASSERT_TRUE(PumpUntil([] { return Occurrences(LogText(), kDisconnected) == 1; }));
+  EXPECT_FALSE(CPlusfeed::IsConnected());
+  EXPECT_EQ(secure.LoginsAccepted(), 1);
+  // Plain TCP to a TLS server does not get in either.
+  tls.Tls = false;
+  CPlusfeed::LoginTo(tls);
+  PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_FALSE(CPlusfeed::IsLoggedIn());
+  CPlusfeed::Shutdown();
+}
+
+// A client connected again closes its old connection only: the new one stays and logs in.
+TEST_F(PlusfeedClientTest, ConnectingAgainKeepsTheNewConnection) {
+  const std::shared_ptr<CExternClientSocket> client =
+      CExternClientSocket::Create(settings, CXStringT(), CVersionControler::GetAppName());
+  for (int round = 1; round <= 10; ++round) {
+    client->ConnectToServer();
+    ASSERT_TRUE(PumpUntil([&] { return server->LoginsAccepted() == round && client->IsLoggedIn(); })) << round;
+  }
+  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_TRUE(client->IsConnected());
+  EXPECT_TRUE(client->IsLoggedIn());
+  client->Stop();
+}
+
+// A plain connection to a stand-in's port, for what the terminal's client would never do.
+class CRawConnection {
+ public:
+  explicit CRawConnection(uint16_t port) {
+    m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    const timeval wait{10, 0};
+    setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+    EXPECT_EQ(connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  }
+  ~CRawConnection() { close(m_fd); }
+  CRawConnection(const CRawConnection&) = delete;
+  CRawConnection& operator=(const CRawConnection&) = delete;
+  void Send(const std::vector<uint8_t>& bytes) { send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+  // Whether the server closed the connection (within the read's ten seconds), reading past
+  // whatever it sent first.
+  bool ClosedByServer() {
+    uint8_t byte[256];
+    for (;;) {
+      const ssize_t got = recv(m_fd, byte, sizeof(byte), 0);
+      if (got == 0 || (got < 0 && errno == ECONNRESET)) return true;
+      if (got < 0) return false;
+    }
+  }
+
+ private:
+  int m_fd = -1;
+};
+
+std::vector<uint8_t> PacketBytes(int32_t msgId, const std::vector<uint8_t>& body) {
+  CDbArchive archive;
+  archive.Assign(body.data(), static_cast<uint32_t>(body.size()));
+  CDbArchive packet;
+  BuildPacket(packet, msgId, archive);
+  return std::vector<uint8_t>(packet.Data(), packet.Data() + packet.Size());
+}
+
+// The simulated server serves only this program's user, a few connections at a time, each
+// with small requests and a login in good time, and keeps only its latest traffic.
+TEST_F(PlusfeedClientTest, TheSimulatedServerKeepsAHostileNeighbourOut) {
+  varnholt::tag_VARNHOLT_OPTIONS_STRUCT options;
+  options.LoginKey = settings.LoginKey;
+  options.LoginMarker = settings.LoginMarker;
+  options.MaxConnections = 2;
+  options.LoginWithinMs = 2000;
+  CVarnholtServer guarded(options);
+  ASSERT_TRUE(guarded.Start());
+
+  // Another user's process gets nothing, not even the answer to a login attempt.
+  const auto stranger = vt::test::ExchangeAsOtherUser(guarded.Port(), PacketBytes(10000, {1, 2, 3, 4}));
+  if (stranger) {
+    EXPECT_TRUE(stranger->empty());
+    EXPECT_EQ(guarded.LoginsRefused(), 0);
+  }
+
+  {
+    // A request past the size bound ends its connection.
+    CRawConnection big(guarded.Port());
+    std::vector<uint8_t> noise(8192);
+    uint32_t seed = 12345;
+    for (uint8_t& byte : noise) byte = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    big.Send(PacketBytes(10130, noise));  // does not pack smaller
+    EXPECT_TRUE(big.ClosedByServer());
+  }
+  ASSERT_TRUE(PumpUntil([&] { return guarded.OpenConnections() == 0; })) << "closed connections are reaped";
+  {
+    // Two connections at a time; one that does not log in goes when its time is up.
+    const int before = guarded.Connections();
+    CRawConnection first(guarded.Port());
+    CRawConnection second(guarded.Port());
+    ASSERT_TRUE(PumpUntil([&] { return guarded.OpenConnections() == 2; }));
+    CRawConnection third(guarded.Port());
+    EXPECT_TRUE(third.ClosedByServer());
+    EXPECT_TRUE(first.ClosedByServer()) << "no login in time";
+    EXPECT_EQ(guarded.Connections(), before + 2) << "the third was not served";
+  }
+
+  // What it keeps of its traffic is a bounded ring: 1100 heartbeats and a login attempt
+  // leave the latest 1024 ids, the attempt last.
+  CRawConnection chatty(guarded.Port());
+  std::vector<uint8_t> burst;
+  CDbArchive heartbeat;
+  MakeHeartbeatPacket(heartbeat);
+  for (int i = 0; i < 1100; ++i) burst.insert(burst.end(), heartbeat.Data(), heartbeat.Data() + heartbeat.Size());
+  const std::vector<uint8_t> attempt = PacketBytes(10000, {1, 2, 3, 4});
+  burst.insert(burst.end(), attempt.begin(), attempt.end());
+  chatty.Send(burst);
+  ASSERT_TRUE(PumpUntil([&] { return guarded.LoginsRefused() == 1; }));
+  const std::vector<int32_t> ids = guarded.ReceivedIds();
+  EXPECT_EQ(ids.size(), 1024u);
+  EXPECT_EQ(ids.back(), 10000);
 }
 
 TEST_F(PlusfeedClientTest, AnAddressThatIsNoServerFailsTheConnect) {

@@ -1,5 +1,5 @@
 // The task panel: groups and link items, the toolbox behaviour's one open group, the click
-// and right-click notifications, and removing entries.
+// and right-click notifications, removing entries, and scrolling a long folder into view.
 #include "platform/qt/Image.h"
 #include "platform/qt/TaskPanel.h"
 #include "platform/qt/tests/TestWindow.h"
@@ -95,6 +95,48 @@ TEST_F(TaskPanelTest, ClicksOnItemsAndRightClicksOnAnyEntryAreToldAndEntriesCanB
   EXPECT_EQ(panel.HitTest(CPoint(130, 350)), nullptr);
   banks->Remove();
   EXPECT_EQ(panel.GetActiveGroup(), nullptr);
+}
+
+TEST_F(TaskPanelTest, AFolderTallerThanThePanelScrollsWithItsBarAndTheWheel) {
+  CXTPTaskPanelGroup* banks = panel.GetAt(0);
+  CXTPTaskPanelGroup* tech = panel.GetAt(1);
+  for (int i = 2; i < 20; ++i) banks->AddLinkItem(1000 + i, 0)->SetCaption(u"股票" + CXStringT(1, u'A' + i));
+  CRect client;
+  panel.GetClientRect(&client);
+  ASSERT_GT(panel.GetContentHeight(), client.Height());
+  // The bar shows, ranging over the whole content one panel at a time.
+  EXPECT_NE(panel.GetStyle() & WS_VSCROLL, 0u);
+  SCROLLINFO info;
+  ASSERT_TRUE(panel.GetScrollInfo(SB_VERT, &info, SIF_ALL));
+  EXPECT_EQ(info.nMax + 1, panel.GetContentHeight());
+  EXPECT_EQ(static_cast<int>(info.nPage), client.Height());
+  CXTPTaskPanelGroupItem* last = banks->GetItemAt(19);
+  EXPECT_GT(last->GetRect().top, client.bottom);
+
+  // Three wheel notches down move the content by nine item rows; one notch up by three.
+  const int row = last->GetRect().Height();
+  vt::test::SendWheel(panel, client.CenterPoint(), -3 * WHEEL_DELTA);
+  EXPECT_EQ(panel.GetScrollOffset(), 9 * row);
+  EXPECT_EQ(panel.GetScrollPos(SB_VERT), 9 * row);
+  vt::test::SendWheel(panel, client.CenterPoint(), WHEEL_DELTA);
+  EXPECT_EQ(panel.GetScrollOffset(), 6 * row);
+
+  // The bar's bottom brings the last stock and the next folder's band into view, and both
+  // answer clicks where they are drawn.
+  panel.SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(panel.GetScrollOffset(), panel.GetContentHeight() - client.Height());
+  EXPECT_GE(last->GetRect().top, client.top);
+  EXPECT_LE(tech->GetRect().bottom, client.bottom);
+  Press(Qt::LeftButton, last->GetRect().CenterPoint());
+  const std::vector<std::pair<WPARAM, CXTPTaskPanelItem*>> expected = {{XTP_TPN_CLICK, last}};
+  EXPECT_EQ(Notices(), expected);
+  vt::test::RenderToPng(host, "task_panel_scrolled");
+  // The tech folder opened in its place: short again, so the bar goes and the top returns.
+  Press(Qt::LeftButton, tech->GetRect().CenterPoint());
+  EXPECT_TRUE(tech->IsExpanded());
+  EXPECT_EQ(panel.GetScrollOffset(), 0);
+  EXPECT_EQ(panel.GetStyle() & WS_VSCROLL, 0u);
+  EXPECT_EQ(banks->GetRect().top, client.top + CXTPTaskPanel::kItemPadding);
 }
 
 }  // namespace

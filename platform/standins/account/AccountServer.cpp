@@ -14,10 +14,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -27,6 +29,8 @@
 #include "platform/core/Files.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/core/Socket.h"
+#include "platform/standins/LoopbackListen.h"
+#include "platform/standins/LoopbackTls.h"
 #include "platform/standins/account/AccountData.h"
 #include "platform/standins/simmarket/SimMarket.h"
 
@@ -113,46 +117,6 @@ std::vector<uint8_t> FailureBody(int32_t code, std::u16string_view reason, bool 
   return body;
 }
 
-// The self-made key and certificate of a TLS server on 127.0.0.1.
-struct Credentials {
-  EVP_PKEY* key = nullptr;
-  X509* cert = nullptr;
-  ~Credentials() {
-    X509_free(cert);
-    EVP_PKEY_free(key);
-  }
-  bool Make() {
-    key = EVP_EC_gen("P-256");
-    cert = X509_new();
-    if (key == nullptr || cert == nullptr) return false;
-    X509_set_version(cert, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), static_cast<long>(std::time(nullptr) & 0x7FFFFFFF));
-    X509_gmtime_adj(X509_getm_notBefore(cert), -86400);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 86400L * 365);
-    X509_set_pubkey(cert, key);
-    X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-    X509_set_issuer_name(cert, name);
-    X509V3_CTX context;
-    X509V3_set_ctx_nodb(&context);
-    X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
-    X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1");
-    if (san == nullptr) return false;
-    X509_add_ext(cert, san, -1);
-    X509_EXTENSION_free(san);
-    return X509_sign(cert, key, EVP_sha256()) > 0;
-  }
-  std::string Pem() const {
-    BIO* bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(bio, cert);
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(bio, &data);
-    std::string pem(data, static_cast<size_t>(size));
-    BIO_free(bio);
-    return pem;
-  }
-};
-
 }  // namespace
 
 struct CAccountServer::Impl {
@@ -164,10 +128,11 @@ struct CAccountServer::Impl {
       if (ssl != nullptr) SSL_free(ssl);
       if (fd >= 0) close(fd);
     }
-    int fd = -1;
+    int fd = -1;  // -1 once the connection ended (under the server's mutex)
     SSL* ssl = nullptr;
     std::thread thread;
     std::atomic<bool> done{false};
+    std::chrono::steady_clock::time_point loginBy;
     AccountFaults faults;  // as they were when the request in hand was read
     bool loggedIn = false;
     bool messagesSent = false;
@@ -184,22 +149,26 @@ struct CAccountServer::Impl {
   std::atomic<bool> stopping{false};
   std::thread acceptor;
   SSL_CTX* ctx = nullptr;
-  std::unique_ptr<Credentials> credentials;
+  std::unique_ptr<CLoopbackCredentials> credentials;
   std::string certificatePem;
 
   mutable std::mutex mutex;  // guards what follows
   std::vector<std::shared_ptr<Connection>> connections;
   std::map<int32_t, Account> accounts;
   AccountFaults faults;
-  std::vector<std::array<uint8_t, kRequestSize>> requests;
+  CRecentRing<std::array<uint8_t, kRequestSize>> requests{1024};
   int logins = 0;
-  bool messagesHeld = false;
 
   bool LoadAccounts();
   bool SaveAccounts();  // under the mutex
   void Accept();
   void Serve(Connection& connection);
   bool ReadRequest(Connection& connection, uint8_t* request);
+  // Waits until the connection has bytes to read, up to `deadline` (none: no limit); false
+  // when the time is up or the server stops.
+  bool WaitReadable(Connection& connection, std::optional<std::chrono::steady_clock::time_point> deadline);
+  // Frees the descriptor of a connection that ended, at once rather than at the next accept.
+  void Release(Connection& connection);
   bool WriteAll(Connection& connection, const uint8_t* bytes, size_t size);
   bool Reply(Connection& connection, uint16_t type, const std::vector<uint8_t>& body, bool data);
   void Handle(Connection& connection, const uint8_t* request);
@@ -265,19 +234,44 @@ void CAccountServer::Impl::Accept() {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       return;
     }
+    if (!IsOwnUserPeer(fd)) {
+      // Another user of the machine: the published demo account is not theirs to use.
+      close(fd);
+      continue;
+    }
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-    std::lock_guard lock(mutex);
-    // Connections that ended go first.
-    std::erase_if(connections, [](const std::shared_ptr<Connection>& c) { return c->done.load(); });
-    auto connection = std::make_shared<Connection>();
-    connection->fd = fd;
-    Connection* raw = connection.get();
-    connections.push_back(std::move(connection));
-    raw->thread = std::thread([this, raw] {
-      Serve(*raw);
-      raw->done = true;
-    });
+    // The TLS handshake waits no longer than a login may take.
+    const timeval handshake{options.loginWithinMs / 1000, options.loginWithinMs % 1000 * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &handshake, sizeof(handshake));
+    std::vector<std::shared_ptr<Connection>> ended;
+    {
+      std::lock_guard lock(mutex);
+      // Connections that ended go first (joined below, outside the lock).
+      for (auto it = connections.begin(); it != connections.end();) {
+        if ((*it)->done.load()) {
+          ended.push_back(std::move(*it));
+          it = connections.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      if (static_cast<int>(connections.size()) >= options.maxConnections) {
+        close(fd);
+      } else {
+        auto connection = std::make_shared<Connection>();
+        connection->fd = fd;
+        connection->loginBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.loginWithinMs);
+        Connection* raw = connection.get();
+        connections.push_back(std::move(connection));
+        raw->thread = std::thread([this, raw] {
+          Serve(*raw);
+          Release(*raw);
+          raw->done = true;
+        });
+      }
+    }
+    ended.clear();
   }
 }
 
@@ -294,24 +288,43 @@ void CAccountServer::Impl::Serve(Connection& connection) {
   while (!stopping && ReadRequest(connection, request)) Handle(connection, request);
 }
 
+void CAccountServer::Impl::Release(Connection& connection) {
+  std::lock_guard lock(mutex);
+  if (connection.ssl != nullptr) SSL_free(connection.ssl);
+  connection.ssl = nullptr;
+  if (connection.fd >= 0) close(connection.fd);
+  connection.fd = -1;
+}
+
+bool CAccountServer::Impl::WaitReadable(Connection& connection,
+                                        std::optional<std::chrono::steady_clock::time_point> deadline) {
+  if (connection.ssl != nullptr && SSL_pending(connection.ssl) > 0) return true;
+  for (;;) {
+    if (stopping) return false;
+    int wait = -1;
+    if (deadline) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      wait = static_cast<int>(left.count());
+    }
+    pollfd readable{connection.fd, POLLIN, 0};
+    const int ready = poll(&readable, 1, wait);
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
+  }
+}
+
 bool CAccountServer::Impl::ReadRequest(Connection& connection, uint8_t* request) {
   size_t got = 0;
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (!connection.loggedIn) deadline = connection.loginBy;
   while (got < kRequestSize) {
-    // A logged-in connection whose messages are held looks every 100 ms whether they may
-    // go; otherwise it waits for the client's bytes alone.
-    const bool waiting = connection.loggedIn && !connection.messagesSent;
-    if (waiting && (connection.ssl == nullptr || SSL_pending(connection.ssl) == 0)) {
-      pollfd readable{connection.fd, POLLIN, 0};
-      const int ready = poll(&readable, 1, 100);
-      if (stopping) return false;
-      bool held = false;
-      {
-        std::lock_guard lock(mutex);
-        held = messagesHeld;
-      }
-      if (!held) SendMessages(connection);
-      if (ready <= 0) continue;
+    // A request once begun must be whole in good time; before a login, every byte must
+    // come before the login's time is up.
+    if (got > 0 && !deadline) {
+      deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.loginWithinMs);
     }
+    if (!WaitReadable(connection, deadline)) return false;
     const CNoSigpipeScope noSigpipe;  // OpenSSL may write while it reads
     const int n = connection.ssl != nullptr
                       ? SSL_read(connection.ssl, request + got, static_cast<int>(kRequestSize - got))
@@ -339,7 +352,7 @@ bool CAccountServer::Impl::WriteAll(Connection& connection, const uint8_t* bytes
       return false;
     }
     sent += static_cast<size_t>(n);
-    if (split > 0 && sent < size) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (split > 0 && sent < size) std::this_thread::sleep_for(std::chrono::milliseconds(connection.faults.piecePauseMs));
   }
   return true;
 }
@@ -382,11 +395,11 @@ void CAccountServer::Impl::Handle(Connection& connection, const uint8_t* request
     if (type == 0) std::memset(kept.data() + 6, 0, 32);   // the password
     if (type == 16) std::memset(kept.data() + 2, 0, 64);  // both passwords
     std::lock_guard lock(mutex);
-    requests.push_back(kept);
+    requests.Push(kept);
   }
   if (type == 0) return Login(connection, request);
+  if (!connection.loggedIn) return;  // nothing but a login is answered before one
   if (type == 16) return ChangePassword(connection, request);
-  if (!connection.loggedIn) return;
   BodyFaults bodyFaults;
   bodyFaults.unterminatedTexts = connection.faults.unterminatedTexts;
   bodyFaults.extraCount = connection.faults.extraCount;
@@ -432,14 +445,18 @@ void CAccountServer::Impl::Login(Connection& connection, const uint8_t* request)
     }
   }
   std::vector<uint8_t> hash;
-  if (!known) {
-    Reply(connection, kReplyLoginFailed, FailureBody(2, u"账号不存在", unterminated), false);
-    return;
-  }
+  // A refusal comes late: one connection guesses a password a second at most.
+  const auto refuse = [&](int32_t code, std::u16string_view reason) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.failedLoginDelayMs);
+    while (!stopping && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Reply(connection, kReplyLoginFailed, FailureBody(code, reason, unterminated), false);
+  };
+  if (!known) return refuse(2, u"账号不存在");
   if (!Derive(password, account.salt, account.iterations, hash) ||
       CRYPTO_memcmp(hash.data(), account.hash.data(), kHashSize) != 0) {
-    Reply(connection, kReplyLoginFailed, FailureBody(3, u"密码错误", unterminated), false);
-    return;
+    return refuse(3, u"密码错误");
   }
   connection.loggedIn = true;
   connection.account = number;
@@ -448,12 +465,7 @@ void CAccountServer::Impl::Login(Connection& connection, const uint8_t* request)
     ++logins;
   }
   if (!Reply(connection, kReplyLoginOk, {}, false)) return;
-  bool held = false;
-  {
-    std::lock_guard lock(mutex);
-    held = messagesHeld;
-  }
-  if (!held) SendMessages(connection);
+  SendMessages(connection);
 }
 
 void CAccountServer::Impl::SendMessages(Connection& connection) {
@@ -479,10 +491,6 @@ void CAccountServer::Impl::SendMessages(Connection& connection) {
 
 void CAccountServer::Impl::ChangePassword(Connection& connection, const uint8_t* request) {
   const bool unterminated = connection.faults.unterminatedTexts;
-  if (!connection.loggedIn) {
-    Reply(connection, kReplyPasswordChangeFailed, FailureBody(1, u"尚未登录", unterminated), false);
-    return;
-  }
   const std::string oldPassword = FieldText(request + 2, 32);
   const std::string newPassword = FieldText(request + 34, 32);
   if (newPassword.empty()) {
@@ -527,16 +535,13 @@ bool CAccountServer::Start(const AccountServerOptions& options) {
   impl.accountsPath = options.accountsFile.empty() ? GetModuleDirectoryPath() + "/" + kAccountsFileName : options.accountsFile;
   if (!impl.LoadAccounts()) return false;
   if (options.tls) {
-    impl.credentials = std::make_unique<Credentials>();
-    impl.ctx = SSL_CTX_new(TLS_server_method());
-    if (impl.ctx == nullptr || !impl.credentials->Make() || SSL_CTX_use_certificate(impl.ctx, impl.credentials->cert) != 1 ||
-        SSL_CTX_use_PrivateKey(impl.ctx, impl.credentials->key) != 1) {
+    impl.credentials = std::make_unique<CLoopbackCredentials>();
+    impl.ctx = impl.credentials->Make() ? NewLoopbackServerContext(*impl.credentials) : nullptr;
+    if (impl.ctx == nullptr) {
       ERR_clear_error();
       Stop();
       return false;
     }
-    SSL_CTX_set_min_proto_version(impl.ctx, TLS1_2_VERSION);
-    SSL_CTX_set_num_tickets(impl.ctx, 0);
     impl.certificatePem = impl.credentials->Pem();
   }
   impl.listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -553,7 +558,6 @@ bool CAccountServer::Start(const AccountServerOptions& options) {
     return false;
   }
   impl.port = ntohs(address.sin_port);
-  impl.messagesHeld = options.holdMessages;
   impl.stopping = false;
   impl.acceptor = std::thread([&impl] { impl.Accept(); });
   return true;
@@ -569,7 +573,12 @@ void CAccountServer::Stop() {
     std::lock_guard lock(impl.mutex);
     connections.swap(impl.connections);
   }
-  for (const auto& connection : connections) shutdown(connection->fd, SHUT_RDWR);
+  {
+    std::lock_guard lock(impl.mutex);
+    for (const auto& connection : connections) {
+      if (connection->fd >= 0) shutdown(connection->fd, SHUT_RDWR);
+    }
+  }
   connections.clear();  // each joins its thread
   if (impl.listenFd >= 0) close(impl.listenFd);
   impl.listenFd = -1;
@@ -589,15 +598,15 @@ void CAccountServer::SetFaults(const AccountFaults& faults) {
   m_impl->faults = faults;
 }
 
-void CAccountServer::PushMessages() {
-  // Each connection's own thread sends them (an SSL connection is written by one thread).
-  std::lock_guard lock(m_impl->mutex);
-  m_impl->messagesHeld = false;
-}
-
 std::vector<std::array<uint8_t, 130>> CAccountServer::Requests() const {
   std::lock_guard lock(m_impl->mutex);
-  return m_impl->requests;
+  return m_impl->requests.Entries();
+}
+
+int CAccountServer::OpenConnections() const {
+  std::lock_guard lock(m_impl->mutex);
+  return static_cast<int>(std::count_if(m_impl->connections.begin(), m_impl->connections.end(),
+                                        [](const auto& c) { return !c->done.load(); }));
 }
 
 int CAccountServer::SuccessfulLogins() const {

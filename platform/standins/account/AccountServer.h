@@ -8,14 +8,21 @@
 // the file gets the demo account kDemoAccount / kDemoPassword.
 //
 // Per connection: a login (type 0) is answered with 0, then a marquee text (2) and a
-// pop-up message (3) (held back on request, see AccountServerOptions), or with 1 (code and
-// reason); a password change (16) with 4 or 5;
+// pop-up message (3), or with 1 (code and reason); a password change (16) with 4 or 5;
 // after a login the data requests 33, 36, 38, 39, 256 and 0xA010 with their replies
 // (AccountData.h). Requests before a login, for unknown stocks and of other types are
 // read and left unanswered.
 //
 // Faults, for the client's tests, can be switched at any time and apply to the replies
 // written from then on.
+//
+// Against a hostile neighbour: only connections from a process of this program's user are
+// served (LoopbackListen.h), at most maxConnections at a time, each closed (and its
+// descriptor freed) as soon as it ends; nothing but a login is answered before a login
+// succeeds, and a connection that has not logged in within loginWithinMs goes; a request
+// once begun must be whole within loginWithinMs; a failed login is answered only after
+// failedLoginDelayMs, so that guessing passwords is slow. The requests kept for inspection
+// are the latest 1024.
 //
 // Threading: Start and Stop on one thread; the server runs an accepting thread and one
 // thread per connection; SetFaults and the inspection calls from any thread.
@@ -42,6 +49,7 @@ inline constexpr char kAccountsFileName[] = "SimAccounts.txt";
 struct AccountFaults {
   bool coalesce = false;          // each reply waits and goes out in one write with the next
   int splitBytes = 0;             // > 0: replies go out in pieces of this size, a moment apart
+  int piecePauseMs = 2;           // the moment between two pieces
   bool truncateThenClose = false;  // a data reply stops halfway through its body; the connection closes
   bool hugeLength = false;        // data replies announce 0x7FFFFFFF bytes
   bool negativeLength = false;    // each data reply is preceded by a header of length -4
@@ -56,9 +64,9 @@ struct AccountServerOptions {
   uint16_t port = 0;  // 0: any free port
   bool tls = false;
   std::string accountsFile;  // empty: the program folder's SimAccounts.txt
-  // The marquee and pop-up messages wait for PushMessages (a terminal whose windows for
-  // them are not up yet when it logs in); logins after that get them at once.
-  bool holdMessages = false;
+  int maxConnections = 8;
+  int loginWithinMs = 30'000;
+  int failedLoginDelayMs = 1000;
 };
 
 class ACCOUNTSIM_EXPORT CAccountServer {
@@ -79,13 +87,12 @@ class ACCOUNTSIM_EXPORT CAccountServer {
   std::string CertificatePem() const;
 
   void SetFaults(const AccountFaults& faults);
-  // Lets the held marquee and pop-up messages go to every logged-in connection (within a
-  // tenth of a second), and later logins have theirs at once.
-  void PushMessages();
 
-  // The requests received so far, passwords blanked; and how many logins succeeded.
+  // The latest requests received, passwords blanked; how many logins succeeded; how many
+  // connections are being served now.
   std::vector<std::array<uint8_t, 130>> Requests() const;
   int SuccessfulLogins() const;
+  int OpenConnections() const;
 
   // Whether the accounts file holds the account with that password (GBK bytes).
   bool CheckPassword(int32_t account, const std::string& password) const;

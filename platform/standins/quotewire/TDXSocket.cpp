@@ -141,7 +141,9 @@ bool CTDXSocket::AskWeiTuoPan(int stockId, tag_REALTIME_STRUCT& record) {
   const int stock = market.FindStock(stockId);
   if (stock < 0) return false;
   const int64_t round = market.Round();
-  const simmarket::SimQuote quote = market.Quote(stock, market.RoundDay(round), market.RoundMinute(round));
+  const int day = market.RoundDay(round);
+  const int minute = market.RoundMinute(round);
+  const simmarket::SimQuote quote = market.Quote(stock, day, minute);
   record.m_StockID = stockId;
   record.m_Time = CAdvDateTime(quote.time);
   record.m_fLastClose = quote.lastClose;
@@ -152,10 +154,23 @@ bool CTDXSocket::AskWeiTuoPan(int stockId, tag_REALTIME_STRUCT& record) {
     record.m_fSellPrice[k] = quote.sellPrice[k];
     record.m_fSellVolume[k] = quote.sellVolume[k];
   }
-  // Outer and inner volume: the day's volume split by the minute's position in its range.
-  const float range = quote.high - quote.low;
-  const float share = range > 0 ? (quote.price - quote.low) / range : 0.5f;
-  record.m_fWaiPan = std::round(quote.volume * share);
+  // Outer and inner volume: each minute's volume on the side its trade took. The book
+  // stands a tick either side of the last price, so a minute that trades above the one
+  // before took the ask (外盘, active buying) and one below it the bid (内盘); an unchanged
+  // price keeps the side of the trade before it. The day's first trade is set against the
+  // previous close, and trades before any side is known count half to each.
+  std::vector<SimBar> minutes, totals;
+  market.Minutes(stock, day, minute, minutes, totals);
+  double outer = 0;
+  float before = quote.lastClose;
+  int side = 0;
+  for (const SimBar& bar : minutes) {
+    if (bar.close != before) side = bar.close > before ? 1 : -1;
+    if (side > 0) outer += bar.volume;
+    if (side == 0) outer += std::floor(bar.volume / 2);
+    before = bar.close;
+  }
+  record.m_fWaiPan = static_cast<float>(outer);
   record.m_fNeiPan = quote.volume - record.m_fWaiPan;
   return true;
 }

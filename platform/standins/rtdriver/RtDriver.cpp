@@ -65,11 +65,14 @@ void SendReports(const Feed& feed, int64_t round) {
   const int minute = market.RoundMinute(round);
   std::vector<uint8_t> data;
   int32_t count = 0;
-  const int stocks = static_cast<int>(market.Stocks().size());
-  for (int stock = 0; stock < stocks; ++stock) {
-    const RT_REPORT_RECORD record = market.ReportRecord(stock, day, minute);
+  // The composite's halves travel in its packet: a receiver that sums them into it would
+  // otherwise take the halves of the round before (at a day's start, of the day before).
+  static const std::vector<int> order = market.ReportOrder();
+  const size_t stocks = order.size();
+  for (size_t i = 0; i < stocks; ++i) {
+    const RT_REPORT_RECORD record = market.ReportRecord(order[i], day, minute);
     Append(data, record);
-    if (++count == kReportsPerPacket || stock + 1 == stocks) {
+    if (++count == kReportsPerPacket || i + 1 == stocks) {
       // A stop asked for meanwhile ends the round: its receiver is going away.
       if (feed.stopping) return;
       Deliver(feed, RT_DATA_REPORT, count, data);

@@ -434,7 +434,7 @@ float CSimMarket::MinuteVolume(int stock, int day, int minute) const {
   return static_cast<float>(std::round(s.baseVolume * (0.5 + Uniform(m_options.seed, stock, day, 400 + minute)) * busy));
 }
 
-CSimMarket::DayLevel CSimMarket::StepLevel(int stock, int day, float close) const {
+CSimMarket::DayLevel CSimMarket::StepLevel(int stock, int day, float close, bool withOpen) const {
   const uint64_t seed = m_options.seed;
   float last = close;
   // An ex-rights day starts from the reference price the event leaves; the limits and the
@@ -457,9 +457,16 @@ CSimMarket::DayLevel CSimMarket::StepLevel(int stock, int day, float close) cons
       if (last < 1.5) change = std::fabs(change);
     }
     level.close = Round2(std::clamp(last * (1 + change), low, high));
-    level.open = Round2(std::clamp(last * (1 + 0.006 * m_stocks[stock].swing * MoveNoise(stock, day, 5)), low, high));
+    if (withOpen) {
+      level.open = Round2(std::clamp(last * (1 + 0.006 * m_stocks[stock].swing * MoveNoise(stock, day, 5)), low, high));
+    }
   }
   return level;
+}
+
+CSimMarket::SimDayStep CSimMarket::StepDay(int stock, int day, float closeBefore) const {
+  const DayLevel level = StepLevel(stock, day, closeBefore, false);
+  return {level.lastClose, level.close};
 }
 
 void CSimMarket::LevelStart(int stock, int day, int& from, float& close) const {
@@ -503,7 +510,7 @@ std::vector<float> CSimMarket::Closes(int stock, int firstDay, int lastDay) cons
   LevelStart(stock, firstDay, from, close);
   closes.reserve(static_cast<size_t>(lastDay - firstDay + 1));
   for (int d = from; d <= lastDay; ++d) {
-    close = StepLevel(stock, d, close).close;
+    close = StepLevel(stock, d, close, false).close;
     if (d >= firstDay) closes.push_back(close);
   }
   return closes;
@@ -677,6 +684,24 @@ float CSimMarket::RiseSpeed(int stock, int day, int minute) const {
   Path(stock, day, level, prices, volumes);
   const float reference = prices[std::max(0, minute - 5)];
   return reference > 0 ? (prices[minute] - reference) / reference * 100 : 0;
+}
+
+std::vector<int> CSimMarket::ReportOrder() const {
+  const auto isShare = [this](int stock) {
+    const SimStock& s = m_stocks[static_cast<size_t>(stock)];
+    return s.volumeShare > 0 && s.leader >= 0;
+  };
+  std::vector<int> order;
+  order.reserve(m_stocks.size());
+  for (int stock = 0; stock < static_cast<int>(m_stocks.size()); ++stock) {
+    if (isShare(stock)) continue;
+    order.push_back(stock);
+    if (!m_stocks[static_cast<size_t>(stock)].index) continue;
+    for (int share = 0; share < static_cast<int>(m_stocks.size()); ++share) {
+      if (isShare(share) && m_stocks[static_cast<size_t>(share)].leader == stock) order.push_back(share);
+    }
+  }
+  return order;
 }
 
 const std::vector<std::u16string>& CSimMarket::Industries() {

@@ -155,6 +155,15 @@ class SIMMARKET_EXPORT CSimMarket {
   // The closes of the days [firstDay, lastDay] in one walk (a suspended day repeats the
   // day before's), as the day bars have them.
   std::vector<float> Closes(int stock, int firstDay, int lastDay) const;
+  // One day of a stock's walk, for a caller that keeps its own place in it: from the close
+  // of the day before (before day 0, the stock's basePrice) the day's previous close (on
+  // an ex-rights day the reference price the event leaves) and its close. Walking this way
+  // from day 0 gives what LastClose and Closes give.
+  struct SimDayStep {
+    float lastClose = 0;
+    float close = 0;
+  };
+  SimDayStep StepDay(int stock, int day, float closeBefore) const;
   // Day bars of the days [firstDay, lastDay], suspended days left out.
   std::vector<SimBar> DayBars(int stock, int firstDay, int lastDay) const;
   // The 48 five-minute bars of a day (none for a suspended day).
@@ -168,6 +177,11 @@ class SIMMARKET_EXPORT CSimMarket {
   RT_REPORT_RECORD ReportRecord(int stock, int day, int minute) const;
   // The rise speed %: the change of the last five minutes.
   float RiseSpeed(int stock, int day, int minute) const;
+
+  // The order in which a feed reports the securities each round: market order, except
+  // that an index whose hands are a share of another index's comes right after that one,
+  // so that a reader who sums a composite from its halves finds them in its packet.
+  std::vector<int> ReportOrder() const;
 
   // Reference data.
   static const std::vector<std::u16string>& Industries();
@@ -205,8 +219,9 @@ class SIMMARKET_EXPORT CSimMarket {
     bool suspended;
   };
   DayLevel Level(int stock, int day) const;
-  // One day's level from the day before's close.
-  DayLevel StepLevel(int stock, int day, float close) const;
+  // One day's level from the day before's close; without `withOpen` the open is left at
+  // the previous close (a walk that wants closes only is twice as fast).
+  DayLevel StepLevel(int stock, int day, float close, bool withOpen = true) const;
   // Where a walk to `day` may start: a cached day at or before it, or day 0.
   void LevelStart(int stock, int day, int& from, float& close) const;
   void Path(int stock, int day, const DayLevel& level, float* prices, float* volumes) const;

@@ -139,6 +139,14 @@ TEST(SimMarketTest, ExRightsEventsMoveThePriceOnTheirDay) {
     // The adjustment a chart makes: (price - cash per share) / (1 + bonus per share).
     const double adjusted = (before.close - events[0].cashDividend / 10.0) / (1 + events[0].bonusShares / 10.0);
     EXPECT_NEAR(reference, adjusted, 0.006) << stock;
+    // A walk of a caller's own, one day at a time, meets the same prices, the event's too.
+    float close = market.Stocks()[static_cast<size_t>(stock)].basePrice;
+    for (int day = 0; day <= 122; ++day) {
+      const CSimMarket::SimDayStep step = market.StepDay(stock, day, close);
+      ASSERT_EQ(step.lastClose, market.LastClose(stock, day)) << stock << " " << day;
+      ASSERT_EQ(step.close, market.DayBar(stock, day).close) << stock << " " << day;
+      close = step.close;
+    }
     if (market.IsSuspended(stock, 120)) continue;
     const double limit = market.IsSpecialTreatment(stock, 120) ? 0.05 : 0.10;
     const simmarket::SimBar on = market.DayBar(stock, 120);
@@ -148,6 +156,26 @@ TEST(SimMarketTest, ExRightsEventsMoveThePriceOnTheirDay) {
   }
   EXPECT_GT(withBonus, 0);
   EXPECT_TRUE(market.ExRights(0).empty()) << "indexes have none";
+}
+
+// A feed's round lists every security once, in market order, except that the composite's
+// A- and B-share halves (and its copy under the six-digit code) follow it at once: with
+// 5,000 stocks they would otherwise come packets later than the composite they add up to.
+TEST(SimMarketTest, AFeedReportsTheCompositesHalvesRightAfterIt) {
+  SimOptions options = Small(3);
+  options.stockCount = 5000;
+  const CSimMarket market(options);
+  const std::vector<int> order = market.ReportOrder();
+  const char sh[2] = {'S', 'H'};
+  const int shares[] = {market.FindStock(sh, "1A0002"), market.FindStock(sh, "1A0003"), market.FindStock(sh, "000001")};
+  ASSERT_EQ(order.size(), market.Stocks().size());
+  EXPECT_EQ(order[0], market.FindStock(sh, "1A0001"));
+  EXPECT_EQ(std::vector<int>(order.begin() + 1, order.begin() + 4), std::vector<int>(std::begin(shares), std::end(shares)));
+  std::vector<int> rest(order.begin() + 4, order.end());
+  EXPECT_TRUE(std::is_sorted(rest.begin(), rest.end()));
+  std::vector<int> all = order;
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "each once";
 }
 
 // The well-known indexes come after the stocks under their own names; the Shanghai ones

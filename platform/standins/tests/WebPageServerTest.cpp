@@ -2,6 +2,7 @@
 // each stock page of a listed stock, 404 for unknown stocks and paths, 405 for other
 // methods, and a request too large refused.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -15,6 +16,7 @@
 #include "platform/standins/tests/CompanyInfoTestMarket.h"
 #include "platform/standins/webpages/WebPageServer.h"
 #include "platform/standins/webpages/WebPages.h"
+#include "testsupport/TestSupport.h"
 
 namespace {
 
@@ -138,6 +140,27 @@ TEST_F(WebPageServerTest, EachStockPageOfAListedStockNamesItAndAnUnknownOneIsNot
   EXPECT_EQ(server->Requests().front(), pages[0].target);
 }
 
+// The sites the program's link list names have their pages here, under the links' titles.
+TEST_F(WebPageServerTest, TheLinkListsPagesAreServedUnderTheirTitles) {
+  const struct {
+    std::string target;
+    std::string title;
+    std::string mark;  // something the page shows
+  } pages[] = {
+      {"/followme?action=611&account=demo", "股民学堂", "第1课"},
+      {"/stock/dde/searchDDELine.php?t=1399", "大盘BBD", "<td>" + std::string("2026-02-27") + "</td>"},
+      {"/stock/dde/jdtj.php?t=1399", "DDX排名", "<tr><td>20</td>"},
+      {"/jgld/index.html", "机构雷达", "调研机构(家)"},
+      {"/soft/tfpxx/index.html", "停牌复牌", "<h2>复牌</h2>"},
+  };
+  for (const auto& page : pages) {
+    const Reply reply = Get(port, page.target);
+    EXPECT_EQ(reply.status, 200) << page.target;
+    EXPECT_NE(reply.body.find("<title>" + page.title + "</title>"), std::string::npos) << page.target;
+    EXPECT_NE(reply.body.find(page.mark), std::string::npos) << page.target << "\n" << reply.body;
+  }
+}
+
 TEST_F(WebPageServerTest, OtherMethodsAndOversizedRequestsAreRefused) {
   const std::string code = ListedCode(market);
   EXPECT_EQ(Ask(port, "POST /f10.jsp?symbol=" + code + " HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nab").status,
@@ -147,6 +170,43 @@ TEST_F(WebPageServerTest, OtherMethodsAndOversizedRequestsAreRefused) {
             0)
       << "a head past the limit gets no answer";
   EXPECT_EQ(Get(port, "/f10.jsp?symbol=" + code).status, 200) << "and the server goes on";
+}
+
+// Only this program's user is served, a bounded number of connections at a time, each
+// with its request in good time; the targets kept are the latest 1024.
+TEST_F(WebPageServerTest, AHostileNeighbourIsKeptWithinBounds) {
+  webpages::tag_WEB_PAGE_SERVER_OPTIONS_STRUCT options;
+  options.MaxConnections = 2;
+  options.RequestWithinMs = 1500;
+  webpages::CWebPageServer guarded(options);
+  ASSERT_TRUE(guarded.Start());
+  const std::string get = "GET /f10.jsp?symbol=" + ListedCode(market) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  if (const auto stranger = vt::test::ExchangeAsOtherUser(guarded.Port(), std::vector<uint8_t>(get.begin(), get.end()))) {
+    EXPECT_TRUE(stranger->empty()) << "another user's process is not served";
+  }
+  {
+    // Two silent connections fill the server; a third is closed unserved, and the silent
+    // ones go when their time is up.
+    boost::asio::io_context io;
+    const tcp::endpoint at(boost::asio::ip::make_address_v4("127.0.0.1"), guarded.Port());
+    tcp::socket first(io);
+    tcp::socket second(io);
+    first.connect(at);
+    second.connect(at);
+    const timeval wait{10, 0};
+    setsockopt(first.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+    EXPECT_EQ(Ask(guarded.Port(), get).status, 0) << "one connection too many";
+    std::string rest;
+    boost::system::error_code error;
+    boost::asio::read(first, boost::asio::dynamic_buffer(rest), error);
+    EXPECT_EQ(error, boost::asio::error::eof) << "closed for want of a request";
+  }
+  ASSERT_TRUE(vt::test::WaitUntil([&] { return Get(guarded.Port(), "/nothing").status == 404; }));
+  for (int i = 0; i < 1030; ++i) guarded.AddPage("/p" + std::to_string(i), "x");
+  for (int i = 0; i < 1030; ++i) Get(guarded.Port(), "/p" + std::to_string(i));
+  const std::vector<std::string> targets = guarded.Requests();
+  EXPECT_EQ(targets.size(), 1024u);
+  EXPECT_EQ(targets.back(), "/p1029");
 }
 
 TEST_F(WebPageServerTest, APageOfATestIsServedAsItStands) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numeric>
+#include <system_error>
 
 #include "common/AdvDateTime.h"
 #include "platform/standins/simmarket/SimMarket.h"
@@ -14,7 +15,6 @@ namespace varnholt {
 namespace {
 
 constexpr int kPeriods[6] = {1, 3, 5, 10, 20, 60};
-constexpr int kHistory = 61;  // the data day's close and the 60 before
 constexpr int64_t kDay = 86400;
 
 uint64_t Mix(uint64_t x) {
@@ -71,9 +71,10 @@ struct CVarnholtData::Tables {
   std::vector<Figures> figures;  // every stock that is no index, in market order
 };
 
-CVarnholtData::CVarnholtData(const simmarket::CSimMarket& market) : m_market(market) {}
+CVarnholtData::CVarnholtData(const simmarket::CSimMarket& market)
+    : m_market(market), m_walks(market.Stocks().size()) {}
 
-CVarnholtData::~CVarnholtData() = default;
+CVarnholtData::~CVarnholtData() { Interrupt(true); }
 
 int CVarnholtData::DataDay() const { return std::max(1, m_market.RoundDay(m_market.Round()) - 1); }
 
@@ -90,19 +91,80 @@ double CVarnholtData::Noise(int stock, int day, int field) const {
   return static_cast<double>(h >> 11) * 0x1.0p-53;
 }
 
-std::vector<float> CVarnholtData::Closes(int stock) const {
-  const int day = DataDay();
-  std::vector<float> closes(kHistory);
-  // Oldest first, so that the market's level walk only moves forward.
-  for (int k = kHistory - 1; k >= 0; --k) closes[static_cast<size_t>(k)] = m_market.LastClose(stock, std::max(0, day - k + 1));
+bool CVarnholtData::Advance(int stock, Walk& walk, int newest) const {
+  // A walk that has passed the days asked for no longer keeps them: it starts again.
+  if (walk.day > newest + (kWalkKept - kHistory)) walk = Walk();
+  if (walk.day >= newest) return false;
+  if (walk.day < 0) walk.close = m_market.Stocks()[static_cast<size_t>(stock)].basePrice;
+  for (int d = walk.day + 1; d <= newest; ++d) {
+    const simmarket::CSimMarket::SimDayStep step = m_market.StepDay(stock, d, walk.close);
+    walk.lastCloses[static_cast<size_t>(d % kWalkKept)] = step.lastClose;
+    walk.close = step.close;
+    walk.day = d;
+  }
+  return true;
+}
+
+void CVarnholtData::AdvanceWalks(int newest) const {
+  const int stocks = static_cast<int>(m_walks.size());
+  // Each stock walks on its own, outside the lock, so the walks can share threads.
+  const auto advance = [this, newest, stocks](int first, int step) {
+    for (int stock = first; stock < stocks; stock += step) {
+      if (m_interrupted) return;
+      if (m_market.Stocks()[static_cast<size_t>(stock)].index) continue;
+      Walk walk;
+      {
+        std::lock_guard<std::mutex> guard(m_walkLock);
+        walk = m_walks[static_cast<size_t>(stock)];
+      }
+      if (!Advance(stock, walk, newest)) continue;
+      std::lock_guard<std::mutex> guard(m_walkLock);
+      m_walks[static_cast<size_t>(stock)] = walk;
+    }
+  };
+  // A day on is one step a stock; the first walk of all history is shared out over a few
+  // threads for the short while it takes.
+  int behind = 0;  // the most steps a walk has to take
+  {
+    std::lock_guard<std::mutex> guard(m_walkLock);
+    for (int stock = 0; stock < stocks; ++stock) {
+      if (m_market.Stocks()[static_cast<size_t>(stock)].index) continue;
+      const Walk& walk = m_walks[static_cast<size_t>(stock)];
+      const bool restarts = walk.day < 0 || walk.day > newest + (kWalkKept - kHistory);
+      behind = std::max(behind, restarts ? newest + 1 : newest - walk.day);
+    }
+  }
+  const int workers = behind > kWalkKept ? static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)) : 1;
+  std::vector<std::thread> helpers;
+  for (int worker = 1; worker < workers; ++worker) {
+    try {
+      helpers.emplace_back(advance, worker, workers);
+    } catch (const std::system_error&) {
+      break;  // the stocks of a share not walked here walk when first asked for
+    }
+  }
+  advance(0, workers);
+  for (std::thread& helper : helpers) helper.join();
+}
+
+CVarnholtData::CloseHistory CVarnholtData::Closes(int stock, int day) const {
+  const int newest = day + 1;
+  std::lock_guard<std::mutex> guard(m_walkLock);
+  Walk& walk = m_walks[static_cast<size_t>(stock)];
+  Advance(stock, walk, newest);
+  CloseHistory closes;
+  for (int k = 0; k < kHistory; ++k) {
+    closes[static_cast<size_t>(k)] = walk.lastCloses[static_cast<size_t>(std::max(0, newest - k) % kWalkKept)];
+  }
   return closes;
 }
 
-tag_DDX_INFO CVarnholtData::Ddx(int stock) const {
-  const int day = DataDay();
+tag_DDX_INFO CVarnholtData::Ddx(int stock) const { return Ddx(stock, DataDay()); }
+
+tag_DDX_INFO CVarnholtData::Ddx(int stock, int day) const {
   const simmarket::SimStock& s = m_market.Stocks()[static_cast<size_t>(stock)];
   const simmarket::SimFinance finance = m_market.Finance(stock);
-  const std::vector<float> closes = Closes(stock);
+  const CloseHistory closes = Closes(stock, day);
   tag_DDX_INFO row;
   row.StockID = m_market.StockId(stock);
   row.StockCode = FromUtf8(s.code);
@@ -156,12 +218,16 @@ tag_DDX_INFO CVarnholtData::Ddx(int stock) const {
 }
 
 std::vector<tag_VARNHOLT_EARNINGS_STRUCT> CVarnholtData::Earnings(int stock) const {
+  const int day = DataDay();
+  return Earnings(stock, day, Closes(stock, day)[0], 8);
+}
+
+std::vector<tag_VARNHOLT_EARNINGS_STRUCT> CVarnholtData::Earnings(int stock, int day, float close, int periods) const {
   const simmarket::SimFinance finance = m_market.Finance(stock);
-  const float close = m_market.LastClose(stock, DataDay() + 1);
   // Reports come out about a month after their period: the latest period ended 30 days
   // before the data day.
   int year = 0, month = 0, dayOfMonth = 0, hour = 0, minute = 0, second = 0;
-  CAdvDateTime(m_market.DayTime(DataDay()) - 30 * kDay).GetParts(year, month, dayOfMonth, hour, minute, second);
+  CAdvDateTime(m_market.DayTime(day) - 30 * kDay).GetParts(year, month, dayOfMonth, hour, minute, second);
   int quarter = (month - 1) / 3;  // quarters before this month's are complete
   if (quarter == 0) {
     quarter = 4;
@@ -186,7 +252,7 @@ std::vector<tag_VARNHOLT_EARNINGS_STRUCT> CVarnholtData::Earnings(int stock) con
   const auto profit = [&](int y, int q) { return cumEps(y, q) * finance.totalShares; };
 
   std::vector<tag_VARNHOLT_EARNINGS_STRUCT> items;
-  for (int n = 0; n < 8; ++n) {
+  for (int n = 0; n < periods; ++n) {
     const int q = quarter;
     const int y = year;
     const int prevY = q == 1 ? y - 1 : y;
@@ -247,8 +313,8 @@ bool CVarnholtData::ReportText(int32_t reportId, CXStringT& text) const {
   const int day = DataDay();
   const CXStringT name = Wide(m_market.Name(stock, day));
   const CXStringT code = FromUtf8(m_market.Stocks()[static_cast<size_t>(stock)].code);
-  const tag_DDX_INFO ddx = Ddx(stock);
-  const tag_VARNHOLT_EARNINGS_STRUCT latest = Earnings(stock).front();
+  const tag_DDX_INFO ddx = Ddx(stock, day);
+  const tag_VARNHOLT_EARNINGS_STRUCT latest = Earnings(stock, day, ddx.m_fNewPrice, 1).front();
   const double change20 = ddx.m_fHistoryZhangDieFu[4];
   const CXStringT industry =
       Wide(simmarket::CSimMarket::Industries()[static_cast<size_t>(m_market.Stocks()[static_cast<size_t>(stock)].industry)]);
@@ -273,20 +339,34 @@ bool CVarnholtData::ReportText(int32_t reportId, CXStringT& text) const {
   return true;
 }
 
-tag_THS_ZG_STOCKINFO_STRUCT CVarnholtData::Diagnosis(int stock) const { return Diagnosis(stock, Ddx(stock)); }
-
-tag_THS_ZG_STOCKINFO_STRUCT CVarnholtData::Diagnosis(int stock, const tag_DDX_INFO& ddx) const {
+tag_THS_ZG_STOCKINFO_STRUCT CVarnholtData::Diagnosis(int stock) const {
   const int day = DataDay();
+  return Diagnosis(stock, day, Ddx(stock, day));
+}
+
+std::array<double, 5> CVarnholtData::Facets(int stock, int day, const tag_DDX_INFO& ddx) const {
   const simmarket::SimFinance finance = m_market.Finance(stock);
   const int industry = m_market.Stocks()[static_cast<size_t>(stock)].industry;
-  const double facets[5] = {
+  return {
       Clamp(5 + ddx.m_fHistoryZhangDieFu[4] * 0.25 + (Noise(stock, day, 80) - 0.5) * 2, 0.5, 9.9),
       Clamp(5 + ddx.m_fDDXval[2] * 3 + (Noise(stock, day, 81) - 0.5) * 2, 0.5, 9.9),
       Clamp(3 + 6 * Noise(stock, day, 82), 0.5, 9.9),
       Clamp(3 + 6 * Noise(industry, day, 83), 0.5, 9.9),
       Clamp(4 + finance.earningsPerShare * 3 + (Noise(stock, 0, 84) - 0.5) * 2, 0.5, 9.9),
   };
-  const double overall = facets[0] * 0.3 + facets[1] * 0.25 + facets[2] * 0.1 + facets[3] * 0.15 + facets[4] * 0.2;
+}
+
+namespace {
+
+double Overall(const std::array<double, 5>& facets) {
+  return facets[0] * 0.3 + facets[1] * 0.25 + facets[2] * 0.1 + facets[3] * 0.15 + facets[4] * 0.2;
+}
+
+}  // namespace
+
+tag_THS_ZG_STOCKINFO_STRUCT CVarnholtData::Diagnosis(int stock, int day, const tag_DDX_INFO& ddx) const {
+  const std::array<double, 5> facets = Facets(stock, day, ddx);
+  const double overall = Overall(facets);
   tag_THS_ZG_STOCKINFO_STRUCT record;
   record.StockID = m_market.StockId(stock);
   record.m_fZhpfval = Round(overall, 1);
@@ -304,10 +384,10 @@ tag_THS_ZG_STOCKINFO_STRUCT CVarnholtData::Diagnosis(int stock, const tag_DDX_IN
   record.m_Dqqs = trend(u"近5日", ddx.m_fHistoryZhangDieFu[2], u"短线偏强", u"短线偏弱");
   record.m_Zqqs = trend(u"近20日", ddx.m_fHistoryZhangDieFu[4], u"中期趋势向上", u"中期趋势向下");
   record.m_Cqqs = trend(u"近60日", ddx.m_fHistoryZhangDieFu[5], u"长期趋势向上", u"长期趋势向下");
-  for (int i = 0; i < 5; ++i) {
-    tag_THS_ZDCLASS_ITEM_STRUCT& item = record.m_ZDClassArray[static_cast<size_t>(i)];
+  for (size_t i = 0; i < 5; ++i) {
+    tag_THS_ZDCLASS_ITEM_STRUCT& item = record.m_ZDClassArray[i];
     item.m_fZdval = Round(facets[i], 1);
-    item.m_fDefeatval = Round(Clamp(facets[i] * 10 + (Noise(stock, day, 86 + i) - 0.5) * 8, 0, 99.9), 1);
+    item.m_fDefeatval = Round(Clamp(facets[i] * 10 + (Noise(stock, day, 86 + static_cast<int>(i)) - 0.5) * 8, 0, 99.9), 1);
     item.m_fZdDescribe = CXStringT(kFacetNames[i]) + u"得分" + Fmt("%.1f", item.m_fZdval) + u"分，" +
                          (facets[i] >= 6.5 ? u"表现较好。" : facets[i] >= 4 ? u"表现一般。" : u"表现较弱。");
   }
@@ -332,27 +412,55 @@ tag_UPCHINA_SDFX_REPORT_INDUCE_STRUCT CVarnholtData::Induce(int stock) const {
   return record;
 }
 
-const CVarnholtData::Tables& CVarnholtData::Ranked() const {
-  const int day = DataDay();
-  if (m_tables && m_tables->day == day) return *m_tables;
+std::unique_ptr<CVarnholtData::Tables> CVarnholtData::Build(int day) const {
+  AdvanceWalks(day + 1);
   auto tables = std::make_unique<Tables>();
   tables->day = day;
   for (int stock = 0; stock < static_cast<int>(m_market.Stocks().size()); ++stock) {
+    if (m_interrupted) return nullptr;
     if (m_market.Stocks()[static_cast<size_t>(stock)].index) continue;
     Figures figures;
     figures.stock = stock;
-    figures.ddx = Ddx(stock);
-    figures.latest = Earnings(stock).front();
-    // From the figures just made: the market walks each stock's closes forward only, so a
-    // second walk over the same days would start again from the first day.
-    const tag_THS_ZG_STOCKINFO_STRUCT diagnosis = Diagnosis(stock, figures.ddx);
-    figures.scores.StockID = diagnosis.StockID;
-    figures.scores.Overall = diagnosis.m_fZhpfval;
-    for (int i = 0; i < 5; ++i) figures.scores.Facets[i] = diagnosis.m_ZDClassArray[static_cast<size_t>(i)].m_fZdval;
+    figures.ddx = Ddx(stock, day);
+    figures.latest = Earnings(stock, day, figures.ddx.m_fNewPrice, 1).front();
+    const std::array<double, 5> facets = Facets(stock, day, figures.ddx);
+    figures.scores.StockID = m_market.StockId(stock);
+    figures.scores.Overall = Round(Overall(facets), 1);
+    for (size_t i = 0; i < 5; ++i) figures.scores.Facets[i] = Round(facets[i], 1);
     tables->figures.push_back(std::move(figures));
   }
+  return tables;
+}
+
+const CVarnholtData::Tables& CVarnholtData::Ranked() const {
+  static const Tables kNone;
+  const int day = DataDay();
+  if (m_tables && m_tables->day == day) return *m_tables;
+  std::unique_ptr<Tables> tables = Build(day);
+  if (!tables) return kNone;
   m_tables = std::move(tables);
   return *m_tables;
+}
+
+int CVarnholtData::RankedDay() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_tables ? m_tables->day : -1;
+}
+
+void CVarnholtData::BeginPreparing() {
+  std::lock_guard<std::mutex> guard(m_preparerLock);
+  m_interrupted = false;
+  if (m_preparer.joinable()) return;  // begun before and not interrupted since
+  m_preparer = std::thread([this] {
+    std::lock_guard<std::mutex> ranking(m_lock);
+    Ranked();
+  });
+}
+
+void CVarnholtData::Interrupt(bool on) {
+  std::lock_guard<std::mutex> guard(m_preparerLock);
+  m_interrupted = on;
+  if (on && m_preparer.joinable()) m_preparer.join();
 }
 
 namespace {

@@ -8,14 +8,21 @@
 // clock has not started): prices and changes are the market's closes, the rest is drawn
 // from a hash of (seed, stock, day, field), so a test can state exact values.
 //
-// Threading: any thread; the rankings are built on first use under a lock and kept for
-// their data day.
+// Each stock's closes come from one walk of its history that is kept between calls: the
+// first call walks from the first history day, each later data day adds its own step. The
+// rankings of a data day are made from the walks once and kept for that day.
+//
+// Threading: any thread. The rankings are built under a lock, on first use or ahead of it
+// on a thread of the object's own (BeginPreparing); Interrupt abandons a build at once.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/XString.h"
@@ -102,16 +109,58 @@ class VARNHOLT_EXPORT CVarnholtData {
                                                          int32_t& following) const;
   tag_VARNHOLT_SDFX_PAGE_STRUCT SdfxPage(int reportType, int start, int count) const;
 
+  // Builds the current data day's rankings on a thread of this object, so that the first
+  // page asked for finds them made (a page asked for meanwhile waits for them). Once per
+  // object, and once more after each Interrupt.
+  void BeginPreparing();
+  // While on, a ranking build stops at its next stock and keeps nothing, and the pages
+  // asked for meanwhile come back empty; turning it on also waits for BeginPreparing's
+  // thread, which then ends at once. A server stopping turns it on until its thread ended.
+  void Interrupt(bool on);
+  // The data day of the rankings held, -1 when none are.
+  int RankedDay() const;
+
+  // How far back each stock's walk keeps its previous closes: the 61 days a data day's
+  // figures read, and a few days of slack for a data day that moves back.
+  static constexpr int kWalkKept = 64;
+
  private:
   struct Tables;
-  const Tables& Ranked() const;
-  std::vector<float> Closes(int stock) const;  // closes of the data day and the 60 before, newest first
-  tag_THS_ZG_STOCKINFO_STRUCT Diagnosis(int stock, const tag_DDX_INFO& ddx) const;
+  // One stock's walk: the last day walked, that day's close, and the previous closes of
+  // the days up to it by day % kWalkKept.
+  struct Walk {
+    int day = -1;
+    float close = 0;
+    std::array<float, kWalkKept> lastCloses{};
+  };
+  static constexpr int kHistory = 61;
+  using CloseHistory = std::array<float, kHistory>;
+
+  const Tables& Ranked() const;  // REQUIRES: m_lock held
+  // Steps a walk on to `newest` (false: it was there); REQUIRES: the walk is the caller's.
+  bool Advance(int stock, Walk& walk, int newest) const;
+  // Every stock's walk stepped on to `newest`, unless interrupted.
+  void AdvanceWalks(int newest) const;
+  std::unique_ptr<Tables> Build(int day) const;  // null when interrupted
+  // The previous closes of the days after `day` back to the 60 days before it, newest
+  // first (the first one is the data day's close).
+  CloseHistory Closes(int stock, int day) const;
+  tag_DDX_INFO Ddx(int stock, int day) const;
+  // The latest `periods` report periods of the stock; `close` is the data day's close.
+  std::vector<tag_VARNHOLT_EARNINGS_STRUCT> Earnings(int stock, int day, float close, int periods) const;
+  // The five facets' scores (technical, capital, news, industry, fundamentals) unrounded.
+  std::array<double, 5> Facets(int stock, int day, const tag_DDX_INFO& ddx) const;
+  tag_THS_ZG_STOCKINFO_STRUCT Diagnosis(int stock, int day, const tag_DDX_INFO& ddx) const;
   double Noise(int stock, int day, int field) const;
 
   const simmarket::CSimMarket& m_market;
-  mutable std::mutex m_lock;
+  mutable std::mutex m_lock;  // the rankings
   mutable std::unique_ptr<Tables> m_tables;
+  mutable std::mutex m_walkLock;  // the walks
+  mutable std::vector<Walk> m_walks;
+  std::atomic<bool> m_interrupted{false};
+  std::mutex m_preparerLock;  // the preparing thread's handle
+  std::thread m_preparer;
 };
 
 }  // namespace varnholt

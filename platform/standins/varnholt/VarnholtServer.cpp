@@ -4,6 +4,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <array>
@@ -19,6 +21,7 @@
 #include "common/Crc32.h"
 #include "common/cipher/Rijndael.h"
 #include "platform/standins/LoopbackListen.h"
+#include "platform/standins/LoopbackTls.h"
 #include "platform/standins/simmarket/SimMarket.h"
 #include "platform/standins/varnholt/VarnholtReplies.h"
 #include "store/archive/ByteArchive.h"
@@ -32,7 +35,9 @@ using boost::asio::ip::tcp;
 
 constexpr int kHeadSize = 26;
 constexpr int32_t kMagic = 123456789;
-constexpr int32_t kMaxBody = 16 << 20;
+constexpr size_t kKeptEntries = 1024;
+// What a request may unpack to: a packed request is as small as the bound on its size.
+constexpr int32_t kMaxUnpackedRequest = 64 * 1024;
 constexpr int32_t kHeartbeat = 9000;
 constexpr int32_t kLogin = 10000;
 constexpr int32_t kLoginOk = 10010;
@@ -124,6 +129,20 @@ std::vector<uint8_t> Frame(int32_t msgId, const std::vector<uint8_t>& body, Varn
   return out;
 }
 
+// The report titles of FloodReports: 150 for the stock asked about, each title 1000
+// characters long, then 20 for a stock id that no market lists.
+std::string FloodedReportTitles(int32_t stockId) {
+  const std::string title(1000, 'T');
+  std::string text = "{\"ReportInfoVector\":[";
+  for (int i = 0; i < 170; ++i) {
+    if (i > 0) text += ',';
+    text += "{\"0\":{\"ReportID\":" + std::to_string(900000 + i) +
+            ",\"StockID\":" + std::to_string(i < 150 ? stockId : 987654) +
+            ",\"ReportDate\":1700000000,\"ReportTitle\":\"" + title + "\",\"ReportContent\":\"\"}}";
+  }
+  return text + "]}";
+}
+
 std::vector<uint8_t> NarrowBody(const std::string& text) {
   std::vector<uint8_t> body(text.begin(), text.end());
   body.push_back(0);
@@ -144,9 +163,22 @@ struct CVarnholtServer::Impl {
     bool closeAfter = false;
   };
   struct Connection : std::enable_shared_from_this<Connection> {
-    explicit Connection(boost::asio::io_context& io) : socket(io), pause(io) {}
+    explicit Connection(boost::asio::io_context& io) : socket(io), pause(io), deadline(io) {}
     tcp::socket socket;
     boost::asio::steady_timer pause;
+    boost::asio::steady_timer deadline;  // the login, then each whole packet, must come by it
+    bool loggedIn = false;
+    std::unique_ptr<boost::asio::ssl::stream<tcp::socket&>> tls;  // goes before the socket's uses end
+
+    // The connection's stream: through TLS when the server speaks TLS.
+    template <class Operation>
+    void OnStream(Operation operation) {
+      if (tls) {
+        operation(*tls);
+      } else {
+        operation(socket);
+      }
+    }
     std::array<uint8_t, kHeadSize> head{};
     std::vector<uint8_t> body;
     std::deque<Piece> out;
@@ -161,16 +193,19 @@ struct CVarnholtServer::Impl {
   CVarnholtData data;
   boost::asio::io_context io;
   tcp::acceptor acceptor;
+  CLoopbackCredentials credentials;
+  std::unique_ptr<boost::asio::ssl::context> tlsContext;  // with Tls only
+  std::string certificatePem;
   std::thread thread;
   std::set<std::shared_ptr<Connection>> open;  // the server's thread only
 
   mutable std::mutex lock;  // the fault and the observations
   VarnholtFault fault = VarnholtFault::None;
   int faultReplies = 0;
-  std::vector<int32_t> received;
-  std::vector<tag_VARNHOLT_SEEN_REQUEST_STRUCT> requests;
-  std::vector<std::pair<int32_t, bool>> sent;
-  int connections = 0, accepted = 0, refused = 0;
+  CRecentRing<int32_t> received{kKeptEntries};
+  CRecentRing<tag_VARNHOLT_SEEN_REQUEST_STRUCT> requests{kKeptEntries};
+  CRecentRing<std::pair<int32_t, bool>> sent{kKeptEntries};
+  int connections = 0, openCount = 0, accepted = 0, refused = 0;
   CXStringT lastUser;
 
   bool Is(VarnholtFault mode) const {
@@ -194,15 +229,41 @@ struct CVarnholtServer::Impl {
     auto connection = std::make_shared<Connection>(io);
     acceptor.async_accept(connection->socket, [self = this, connection](boost::system::error_code error) {
       if (error) return;
+      self->Accept();
+      // Another user's process, or one connection too many, is closed unserved.
+      const bool ownUser = IsOwnUserPeer(connection->socket.native_handle());
+      if (!ownUser || static_cast<int>(self->open.size()) >= self->options.MaxConnections) {
+        if (!ownUser) GetAppLog().Printf(u"模拟扩展数据服务器拒绝了另一用户的连接\r\n");
+        boost::system::error_code ignored;
+        connection->socket.close(ignored);
+        return;
+      }
       boost::system::error_code ignored;
       connection->socket.set_option(tcp::no_delay(true), ignored);
       self->open.insert(connection);
       {
         std::lock_guard<std::mutex> guard(self->lock);
         ++self->connections;
+        self->openCount = static_cast<int>(self->open.size());
       }
-      self->ReadHead(connection);
-      self->Accept();
+      self->ArmDeadline(connection, self->options.LoginWithinMs);
+      if (!self->tlsContext) return self->ReadHead(connection);
+      connection->tls = std::make_unique<boost::asio::ssl::stream<tcp::socket&>>(connection->socket, *self->tlsContext);
+      connection->tls->async_handshake(boost::asio::ssl::stream_base::server,
+                                       [self, connection](boost::system::error_code handshake) {
+                                         if (handshake) return self->Drop(connection);
+                                         self->ReadHead(connection);
+                                       });
+    });
+  }
+
+  // A connection that does not log in, or falls silent, in time goes.
+  void ArmDeadline(const std::shared_ptr<Connection>& connection, int ms) {
+    connection->deadline.expires_after(std::chrono::milliseconds(ms));
+    connection->deadline.async_wait([self = this, weak = std::weak_ptr<Connection>(connection)](
+                                        boost::system::error_code error) {
+      const std::shared_ptr<Connection> expired = weak.lock();
+      if (!error && expired != nullptr) self->Drop(expired);
     });
   }
 
@@ -211,15 +272,24 @@ struct CVarnholtServer::Impl {
     connection->socket.shutdown(tcp::socket::shutdown_both, ignored);
     connection->socket.close(ignored);
     connection->pause.cancel();
+    connection->deadline.cancel();
     open.erase(connection);
+    std::lock_guard<std::mutex> guard(lock);
+    openCount = static_cast<int>(open.size());
   }
 
   void ReadHead(const std::shared_ptr<Connection>& connection) {
-    boost::asio::async_read(connection->socket, boost::asio::buffer(connection->head),
+    connection->OnStream([&](auto& stream) { ReadHeadFrom(stream, connection); });
+  }
+
+  template <class Stream>
+  void ReadHeadFrom(Stream& stream, const std::shared_ptr<Connection>& connection) {
+    boost::asio::async_read(stream, boost::asio::buffer(connection->head),
                             [self = this, connection](boost::system::error_code error, size_t) {
                               if (error) return self->Drop(connection);
                               const Head head = GetHead(connection->head.data());
-                              if (head.magic != kMagic || head.bodyLength < 0 || head.bodyLength > kMaxBody ||
+                              if (head.magic != kMagic || head.bodyLength < 0 ||
+                                  head.bodyLength > self->options.MaxRequestBytes ||
                                   (head.bodyLength > 0 && head.bodyLength < 4)) {
                                 return self->Drop(connection);
                               }
@@ -233,7 +303,12 @@ struct CVarnholtServer::Impl {
 
   void ReadBody(const std::shared_ptr<Connection>& connection, const Head& head) {
     connection->body.assign(static_cast<size_t>(head.bodyLength), 0);
-    boost::asio::async_read(connection->socket, boost::asio::buffer(connection->body),
+    connection->OnStream([&](auto& stream) { ReadBodyFrom(stream, connection, head); });
+  }
+
+  template <class Stream>
+  void ReadBodyFrom(Stream& stream, const std::shared_ptr<Connection>& connection, const Head& head) {
+    boost::asio::async_read(stream, boost::asio::buffer(connection->body),
                             [self = this, connection, head](boost::system::error_code error, size_t) {
                               if (error) return self->Drop(connection);
                               std::vector<uint8_t> body;
@@ -251,7 +326,7 @@ struct CVarnholtServer::Impl {
       body.assign(received.begin(), received.begin() + static_cast<std::ptrdiff_t>(sent));
       return true;
     }
-    if (head.rawLength < 1 || head.rawLength > kMaxBody || sent == 0) return false;
+    if (head.rawLength < 1 || head.rawLength > kMaxUnpackedRequest || sent == 0) return false;
     CByteArchive archive;
     archive.Assign(received.data(), static_cast<uint32_t>(sent));
     if (!archive.UnpackLzma(head.props, static_cast<uint32_t>(head.rawLength))) return false;
@@ -262,29 +337,33 @@ struct CVarnholtServer::Impl {
   void Handle(const std::shared_ptr<Connection>& connection, const Head& head, const std::vector<uint8_t>& body) {
     {
       std::lock_guard<std::mutex> guard(lock);
-      received.push_back(head.msgId);
+      received.Push(head.msgId);
     }
-    if (head.msgId == kHeartbeat) return;
     if (head.msgId == kLogin) return Login(connection, body);
+    if (!connection->loggedIn) return;  // nothing is answered before a login
+    ArmDeadline(connection, options.IdleMs);
+    if (head.msgId == kHeartbeat) return;
     tag_VARNHOLT_REQUEST_STRUCT request;
     if (!ReadRequest(head.msgId, std::string_view(reinterpret_cast<const char*>(body.data()), body.size()), request)) {
       return;
     }
     {
       std::lock_guard<std::mutex> guard(lock);
-      requests.push_back({head.msgId, request});
+      requests.Push({head.msgId, request});
     }
     const VarnholtFault replyFault = TakeReplyFault();
+    if (replyFault == VarnholtFault::ExtraRows) request.Count += 20;
     tag_VARNHOLT_JSON_FAULTS_STRUCT jsonFaults;
     jsonFaults.IntegersOutOfRange = replyFault == VarnholtFault::IntegerOutOfRange;
     jsonFaults.ExtraArrayEntries = replyFault == VarnholtFault::LongArrays ? 3 : 0;
     std::string text = ReplyDocument(data, head.msgId, request, jsonFaults);
+    if (replyFault == VarnholtFault::FloodReports && head.msgId == 10060) text = FloodedReportTitles(request.Value);
     if (text.empty()) return;
     if (replyFault == VarnholtFault::InvalidJson) text.resize(text.size() / 2);
     std::vector<uint8_t> packet = Frame(head.msgId, NarrowBody(text), replyFault);
     {
       std::lock_guard<std::mutex> guard(lock);
-      sent.emplace_back(head.msgId, packet.size() > kHeadSize && packet[12] == 1);
+      sent.Push({head.msgId, packet.size() > kHeadSize && packet[12] == 1});
     }
     if (replyFault == VarnholtFault::TruncateThenClose) {
       packet.resize(packet.size() / 2);
@@ -328,7 +407,11 @@ struct CVarnholtServer::Impl {
       (ok ? accepted : refused)++;
       lastUser = user;
     }
-    if (ok) return Write(connection, HeadOnly(kLoginOk), false);
+    if (ok) {
+      connection->loggedIn = true;
+      ArmDeadline(connection, options.IdleMs);
+      return Write(connection, HeadOnly(kLoginOk), false);
+    }
     CByteArchive reason;
     reason.SetStoring(true);
     reason.WriteString(CXStringT(u"登录校验失败"));
@@ -363,7 +446,12 @@ struct CVarnholtServer::Impl {
       return;
     }
     connection->writing = true;
-    boost::asio::async_write(connection->socket, boost::asio::buffer(connection->out.front().bytes),
+    connection->OnStream([&](auto& stream) { WriteFrontTo(stream, connection); });
+  }
+
+  template <class Stream>
+  void WriteFrontTo(Stream& stream, const std::shared_ptr<Connection>& connection) {
+    boost::asio::async_write(stream, boost::asio::buffer(connection->out.front().bytes),
                              [self = this, connection](boost::system::error_code error, size_t) {
                                if (error) return self->Drop(connection);
                                const Piece piece = std::move(connection->out.front());
@@ -385,17 +473,32 @@ CVarnholtServer::~CVarnholtServer() { Stop(); }
 
 bool CVarnholtServer::Start() {
   if (m_impl->thread.joinable()) return true;
+  if (m_impl->options.Tls && !m_impl->tlsContext) {
+    SSL_CTX* native = m_impl->credentials.Make() ? NewLoopbackServerContext(m_impl->credentials) : nullptr;
+    if (native == nullptr) {
+      GetAppLog().Printf(u"模拟扩展数据服务器无法建立 TLS 证书\r\n");
+      return false;
+    }
+    m_impl->tlsContext = std::make_unique<boost::asio::ssl::context>(native);
+    m_impl->certificatePem = m_impl->credentials.Pem();
+  }
   if (!ListenOnLoopback(m_impl->acceptor, m_impl->options.Port)) {
     GetAppLog().Printf(u"模拟扩展数据服务器无法监听端口 %d\r\n", static_cast<int>(m_impl->options.Port));
     return false;
   }
   RunLoopbackServer(m_impl.get());
+  m_impl->data.BeginPreparing();
   return true;
 }
 
 void CVarnholtServer::Stop() {
+  // A ranking build in progress is dropped, so that the server's thread ends at once.
+  m_impl->data.Interrupt(true);
   StopLoopbackServer(m_impl.get());
+  m_impl->data.Interrupt(false);
 }
+
+std::string CVarnholtServer::CertificatePem() const { return m_impl->certificatePem; }
 
 uint16_t CVarnholtServer::Port() const {
   boost::system::error_code error;
@@ -418,22 +521,27 @@ void CVarnholtServer::SendHeartbeat() {
 
 std::vector<int32_t> CVarnholtServer::ReceivedIds() const {
   std::lock_guard<std::mutex> guard(m_impl->lock);
-  return m_impl->received;
+  return m_impl->received.Entries();
 }
 
 std::vector<tag_VARNHOLT_SEEN_REQUEST_STRUCT> CVarnholtServer::ReceivedRequests() const {
   std::lock_guard<std::mutex> guard(m_impl->lock);
-  return m_impl->requests;
+  return m_impl->requests.Entries();
 }
 
 std::vector<std::pair<int32_t, bool>> CVarnholtServer::SentReplies() const {
   std::lock_guard<std::mutex> guard(m_impl->lock);
-  return m_impl->sent;
+  return m_impl->sent.Entries();
 }
 
 int CVarnholtServer::Connections() const {
   std::lock_guard<std::mutex> guard(m_impl->lock);
   return m_impl->connections;
+}
+
+int CVarnholtServer::OpenConnections() const {
+  std::lock_guard<std::mutex> guard(m_impl->lock);
+  return m_impl->openCount;
 }
 
 int CVarnholtServer::LoginsAccepted() const {

@@ -8,12 +8,22 @@
 // bodies, lengths out of range, broken or hostile JSON, writes split into pieces or run
 // together, a connection cut in the middle of a packet, and silence.
 //
+// Against a hostile neighbour: only connections from a process of this program's user are
+// served (LoopbackListen.h), at most MaxConnections at a time; a request larger than
+// MaxRequestBytes ends its connection; nothing but the login is answered before a login is
+// accepted; a connection that has not logged in within LoginWithinMs, or has sent nothing
+// whole for IdleMs since, is closed. What it keeps of its traffic is the latest 1024 of each
+// kind.
+//
+// It speaks the protocol plain or, on request, inside TLS.
+//
 // Threading: Start and Stop on one thread; every other member from any thread. The server
 // runs on a thread of its own.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -42,6 +52,8 @@ enum class VarnholtFault {
   SplitWrites,        // every packet written a few bytes at a time
   CoalescedWrites,    // replies held and written two at a time, with a heartbeat between
   Silent,             // reads everything, answers nothing (the login neither)
+  ExtraRows,          // a page brings 20 rows more than were asked for
+  FloodReports,       // report titles: 150 long ones for the stock, 20 for a stock nobody lists
 };
 
 // A request as the server read it, with its message id.
@@ -54,6 +66,13 @@ struct tag_VARNHOLT_OPTIONS_STRUCT {
   uint16_t Port = 0;  // 0: an ephemeral port
   CXStringT LoginKey;
   int32_t LoginMarker = 0;
+  int MaxConnections = 16;
+  int32_t MaxRequestBytes = 4096;  // real requests are a few hundred bytes
+  int LoginWithinMs = 30'000;
+  int IdleMs = 15 * 60'000;  // the client's heartbeat comes every five minutes
+  // The protocol inside TLS, with a certificate for 127.0.0.1 made at Start
+  // (CertificatePem is what a client trusts).
+  bool Tls = false;
 };
 
 class VARNHOLT_EXPORT CVarnholtServer {
@@ -68,6 +87,8 @@ class VARNHOLT_EXPORT CVarnholtServer {
   // Closes every connection and the listener, and ends the thread.
   void Stop();
   uint16_t Port() const;
+  // The server's self-made certificate (PEM) when it speaks TLS.
+  std::string CertificatePem() const;
 
   // The fault for the next `replies` replies to requests (-1: until changed). Silent, split
   // and coalesced writes apply to every packet, login answers included.
@@ -75,13 +96,16 @@ class VARNHOLT_EXPORT CVarnholtServer {
   // A header-only heartbeat (9000) to every connection.
   void SendHeartbeat();
 
-  // What has come in: the id of every packet in arrival order, over all connections.
+  // What has come in: the id of every packet in arrival order, over all connections (the
+  // latest 1024).
   std::vector<int32_t> ReceivedIds() const;
   // Every request it could read, in arrival order (sort codes and pages included).
   std::vector<tag_VARNHOLT_SEEN_REQUEST_STRUCT> ReceivedRequests() const;
   // The replies to requests it has sent, by id, and whether each went packed.
   std::vector<std::pair<int32_t, bool>> SentReplies() const;
+  // Connections accepted so far, and those open now.
   int Connections() const;
+  int OpenConnections() const;
   int LoginsAccepted() const;
   int LoginsRefused() const;
   CXStringT LastUserName() const;

@@ -3,6 +3,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #include <map>
@@ -85,7 +86,7 @@ CXStringT WithSettingValue(const CXStringT& text, std::u16string_view section, s
 // and handlers still queued then are destroyed with the service, unrun.
 struct CWebPageServer::Impl {
   struct Connection : std::enable_shared_from_this<Connection> {
-    explicit Connection(tcp::socket s) : socket(std::move(s)), buffer(kLimit) {
+    explicit Connection(tcp::socket s) : socket(std::move(s)), buffer(kLimit), deadline(socket.get_executor()) {
       parser.header_limit(kLimit);
       parser.body_limit(kLimit);
     }
@@ -93,6 +94,7 @@ struct CWebPageServer::Impl {
     boost::beast::flat_buffer buffer;
     http::request_parser<http::string_body> parser;
     http::response<http::string_body> response;
+    boost::asio::steady_timer deadline;  // the request must be whole by it
   };
 
   explicit Impl(const tag_WEB_PAGE_SERVER_OPTIONS_STRUCT& settings)
@@ -107,16 +109,26 @@ struct CWebPageServer::Impl {
 
   mutable std::mutex lock;  // the added pages and the observations
   std::map<std::string, std::string> pages;
-  std::vector<std::string> requests;
+  CRecentRing<std::string> requests{1024};
   CXStringT settingsText;  // as served, made once the port is known
 
   void Accept() {
     acceptor.async_accept([self = this](boost::system::error_code error, tcp::socket socket) {
       if (error) return;
+      self->Accept();
+      // Another user's process, or one connection too many, is closed unserved.
+      if (!IsOwnUserPeer(socket.native_handle()) || static_cast<int>(self->open.size()) >= self->options.MaxConnections) {
+        boost::system::error_code ignored;
+        socket.close(ignored);
+        return;
+      }
       auto connection = std::make_shared<Connection>(std::move(socket));
       self->open.insert(connection);
+      connection->deadline.expires_after(std::chrono::milliseconds(self->options.RequestWithinMs));
+      connection->deadline.async_wait([self, weak = std::weak_ptr<Connection>(connection)](boost::system::error_code late) {
+        if (const std::shared_ptr<Connection> slow = weak.lock(); !late && slow != nullptr) self->Drop(slow);
+      });
       self->Read(connection);
-      self->Accept();
     });
   }
 
@@ -134,9 +146,10 @@ struct CWebPageServer::Impl {
   void Respond(const std::shared_ptr<Connection>& connection) {
     const http::request<http::string_body>& request = connection->parser.get();
     const std::string target(request.target());
+    connection->deadline.cancel();
     {
       std::lock_guard<std::mutex> guard(lock);
-      requests.push_back(target);
+      requests.Push(target);
     }
     http::response<http::string_body>& response = connection->response;
     response.version(request.version());
@@ -182,6 +195,10 @@ struct CWebPageServer::Impl {
     // the process's, taken on the first page asked for (so that starting the server leaves
     // it unmade).
     const simmarket::CSimMarket& market = simmarket::CSimMarket::Get();
+    if (std::optional<std::string> page = SitePage(market, path)) {
+      response.body() = std::move(*page);
+      return;
+    }
     std::optional<std::string> code = QueryValue(target, "symbol");
     if (!code) code = QueryValue(target, "stockid");
     const int stock = code ? FindListedStock(market, *code) : -1;
@@ -198,6 +215,7 @@ struct CWebPageServer::Impl {
   void Drop(const std::shared_ptr<Connection>& connection) {
     boost::system::error_code ignored;
     connection->socket.close(ignored);
+    connection->deadline.cancel();
     open.erase(connection);
   }
 };
@@ -251,7 +269,7 @@ void CWebPageServer::AddPage(const std::string& path, const std::string& html) {
 
 std::vector<std::string> CWebPageServer::Requests() const {
   std::lock_guard<std::mutex> guard(m_impl->lock);
-  return m_impl->requests;
+  return m_impl->requests.Entries();
 }
 
 }  // namespace webpages

@@ -7,9 +7,12 @@
 //   /f10Detail?symbol=<code>&category=...  its shareholder page;
 //   /finance/gdhj_yysr.aspx?stockid=<code> its main-business income;
 //   /finance/gdhj_syqk.aspx?stockid=<code> its earnings overview;
+//   the pages of the program's link list  (WebPages.h: 股民学堂, 大盘BBD, DDX排名, ...);
 // and the pages a test added. Anything else, or a code the market does not list, is 404;
 // other methods 405. One request per connection, which then closes; a request head past
-// 8 KiB or a body past 8 KiB is refused.
+// 8 KiB or a body past 8 KiB is refused. Only processes of this program's user are served
+// (the browser engine's among them), at most MaxConnections at a time, and a request must
+// be whole within RequestWithinMs; the targets kept for inspection are the latest 1024.
 //
 // Threading: Start and Stop on one thread; every other member from any thread. The server
 // runs on a thread of its own.
@@ -29,6 +32,8 @@ struct tag_WEB_PAGE_SERVER_OPTIONS_STRUCT {
   uint16_t Port = 0;  // 0: an ephemeral port
   // The settings text served at /NewsSettings.txt; empty: 404 there.
   CXStringT SettingsText;
+  int MaxConnections = 32;
+  int RequestWithinMs = 10'000;
 };
 
 class WEBPAGES_EXPORT CWebPageServer {
@@ -55,7 +60,7 @@ class WEBPAGES_EXPORT CWebPageServer {
 
   // A page of its own at `path` (no query), for tests: HTML in UTF-8.
   void AddPage(const std::string& path, const std::string& html);
-  // The request targets it has answered, in order.
+  // The request targets it has answered, in order (the latest 1024).
   std::vector<std::string> Requests() const;
 
  private:

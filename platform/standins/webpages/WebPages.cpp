@@ -1,7 +1,9 @@
 #include "platform/standins/webpages/WebPages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "common/AdvDateTime.h"
@@ -139,7 +141,121 @@ std::string EarningsPage(const CSimMarket& market, int stock) {
   return page + "</table>\n" + Tail();
 }
 
+std::string DateOf(const CSimMarket& market, int day) {
+  int year = 0, month = 0, dayOfMonth = 0, hour = 0, minute = 0, second = 0;
+  CAdvDateTime(market.DayTime(day)).GetParts(year, month, dayOfMonth, hour, minute, second);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, dayOfMonth);
+  return text;
+}
+
+std::string Titled(const std::string& title) { return Head(title) + "<h1>" + EscapeHtml(title) + "</h1>\n"; }
+
+std::string StockCells(const CSimMarket& market, int stock, int day) {
+  return "<td>" + market.Stocks()[static_cast<size_t>(stock)].code + "</td><td>" +
+         EscapeHtml(Utf8(market.Name(stock, day))) + "</td>";
+}
+
+std::string SchoolPage() {
+  static constexpr const char* kLessons[][2] = {
+      {"认识K线", "开盘、收盘、最高、最低四个价格，阳线与阴线的含义。"},
+      {"成交量与换手率", "量在价先：放量与缩量，换手率高低说明了什么。"},
+      {"均线系统", "5日、10日、20日、60日均线的排列与交叉。"},
+      {"MACD指标", "DIF、DEA与柱线，金叉、死叉和背离。"},
+      {"资金流向与DDX", "大单净买入占流通盘的比例，DDX飘红与连红。"},
+      {"止损与仓位管理", "先定止损再下单，单只股票不超过总仓位的三成。"},
+  };
+  std::string page = Titled("股民学堂") + "<table>\n<tr><th>课程</th><th>内容</th></tr>\n";
+  int number = 1;
+  for (const auto& lesson : kLessons) {
+    page += "<tr><td>第" + std::to_string(number++) + "课 " + lesson[0] + "</td><td style=\"text-align:left\">" +
+            lesson[1] + "</td></tr>\n";
+  }
+  return page + "</table>\n" + Tail();
+}
+
+// The composite index's last ten closed days with the big orders' net buying.
+std::string MarketBbdPage(const CSimMarket& market, int today) {
+  std::string page = Titled("大盘BBD") + "<table>\n<tr><th>日期</th><th>上证指数</th><th>涨跌幅</th><th>BBD(亿元)</th></tr>\n";
+  const int last = std::max(0, today - 1);
+  const int first = std::max(0, last - 10);
+  const std::vector<float> closes = market.Closes(0, first, last);
+  for (size_t k = closes.size(); k-- > 1;) {
+    const int day = first + static_cast<int>(k);
+    const double change = closes[k - 1] > 0 ? (closes[k] / closes[k - 1] - 1) * 100 : 0;
+    const double bbd = change * 40 + (Spread(market.Options().seed, 0, day, 11) - 0.5) * 30;
+    page += "<tr><td>" + DateOf(market, day) + "</td><td>" + Number("%.2f", closes[k]) + "</td><td>" +
+            Number("%+.2f%%", change) + "</td><td>" + Number("%+.2f", bbd) + "</td></tr>\n";
+  }
+  return page + "</table>\n" + Tail();
+}
+
+// The stocks of today's session ranked by their change so far, the first twenty.
+std::string DdxRankPage(const CSimMarket& market, int today, int minute) {
+  std::vector<std::pair<double, int>> changes;
+  for (int stock = 0; stock < static_cast<int>(market.Stocks().size()); ++stock) {
+    if (market.Stocks()[static_cast<size_t>(stock)].index || market.IsSuspended(stock, today)) continue;
+    const simmarket::SimQuote quote = market.Quote(stock, today, minute);
+    if (quote.lastClose > 0) changes.emplace_back((quote.price / quote.lastClose - 1) * 100, stock);
+  }
+  std::stable_sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::string page = Titled("DDX排名") + "<p>" + DateOf(market, today) + "</p>\n<table>\n<tr><th>排名</th><th>代码</th>"
+                     "<th>名称</th><th>涨跌幅</th><th>DDX</th></tr>\n";
+  for (size_t i = 0; i < changes.size() && i < 20; ++i) {
+    const auto [change, stock] = changes[i];
+    const double ddx = change * 0.08 + (Spread(market.Options().seed, stock, today, 12) - 0.5) * 0.3;
+    page += "<tr><td>" + std::to_string(i + 1) + "</td>" + StockCells(market, stock, today) + "<td>" +
+            Number("%+.2f%%", change) + "</td><td>" + Number("%+.3f", ddx) + "</td></tr>\n";
+  }
+  return page + "</table>\n" + Tail();
+}
+
+// Twenty stocks institutions looked at this week.
+std::string RadarPage(const CSimMarket& market, int today) {
+  static constexpr const char* kRatings[] = {"买入", "增持", "推荐", "中性"};
+  const uint64_t seed = market.Options().seed;
+  std::vector<std::pair<double, int>> picks;
+  for (int stock = 0; stock < static_cast<int>(market.Stocks().size()); ++stock) {
+    if (!market.Stocks()[static_cast<size_t>(stock)].index) picks.emplace_back(Spread(seed, stock, today / 5, 21), stock);
+  }
+  std::stable_sort(picks.begin(), picks.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::string page = Titled("机构雷达") + "<table>\n<tr><th>代码</th><th>名称</th><th>调研机构(家)</th>"
+                     "<th>最新评级</th></tr>\n";
+  for (size_t i = 0; i < picks.size() && i < 20; ++i) {
+    const int stock = picks[i].second;
+    page += "<tr>" + StockCells(market, stock, today) + "<td>" + Number("%.0f", 3 + 40 * picks[i].first) + "</td><td>" +
+            kRatings[static_cast<size_t>(Spread(seed, stock, today / 5, 22) * 4) % 4] + "</td></tr>\n";
+  }
+  return page + "</table>\n" + Tail();
+}
+
+// The stocks that do not trade today, and those back from a halt.
+std::string HaltPage(const CSimMarket& market, int today) {
+  std::string halted, resumed;
+  for (int stock = 0; stock < static_cast<int>(market.Stocks().size()); ++stock) {
+    if (market.Stocks()[static_cast<size_t>(stock)].index) continue;
+    const bool now = market.IsSuspended(stock, today);
+    const bool before = market.IsSuspended(stock, today - 1);
+    if (now) halted += "<tr>" + StockCells(market, stock, today) + "<td>停牌一天</td></tr>\n";
+    if (before && !now) resumed += "<tr>" + StockCells(market, stock, today) + "<td>今日复牌</td></tr>\n";
+  }
+  const std::string head = "<table>\n<tr><th>代码</th><th>名称</th><th>说明</th></tr>\n";
+  return Titled("停牌复牌") + "<p>" + DateOf(market, today) + "</p>\n<h2>停牌</h2>\n" + head + halted +
+         "</table>\n<h2>复牌</h2>\n" + head + resumed + "</table>\n" + Tail();
+}
+
 }  // namespace
+
+std::optional<std::string> SitePage(const CSimMarket& market, std::string_view path) {
+  const int64_t round = market.Round();
+  const int today = market.RoundDay(round);
+  if (path == kSchoolPath) return SchoolPage();
+  if (path == kMarketBbdPath) return MarketBbdPage(market, today);
+  if (path == kDdxRankPath) return DdxRankPage(market, today, market.RoundMinute(round));
+  if (path == kRadarPath) return RadarPage(market, today);
+  if (path == kHaltPath) return HaltPage(market, today);
+  return std::nullopt;
+}
 
 std::string_view TargetPath(std::string_view target) { return target.substr(0, target.find_first_of("?#")); }
 

@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -61,6 +63,16 @@ class Client {
   }
   ~Client() { close(m_fd); }
   bool Connected() const { return m_connected; }
+  // Whether the server closed the connection within the read's five seconds (whatever it
+  // sent first is read past).
+  bool ClosedByServer() {
+    uint8_t bytes[256];
+    for (;;) {
+      const ssize_t got = recv(m_fd, bytes, sizeof(bytes), 0);
+      if (got == 0 || (got < 0 && errno == ECONNRESET)) return true;
+      if (got < 0) return false;
+    }
+  }
   void Send(const std::vector<uint8_t>& bytes) { send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
   // One reply: its type and body; type -1 when the connection ended first.
   int Read(std::vector<uint8_t>& body) {
@@ -177,6 +189,78 @@ TEST_F(AccountServerTest, APasswordChangeNeedsTheOldPasswordAndIsKeptHashed) {
   m_server.Stop();
   ASSERT_TRUE(m_server.Start(m_options));
   EXPECT_TRUE(m_server.CheckPassword(accountsim::kDemoAccount, "fresh-pass"));
+}
+
+// The descriptors this process holds.
+size_t OpenDescriptors() {
+  std::error_code error;
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd", error),
+                                           std::filesystem::directory_iterator()));
+}
+
+// A neighbour on the machine gets nothing from the server: another user's process is not
+// served at all, and a process of this user only within bounds.
+TEST_F(AccountServerTest, AHostileNeighbourIsKeptWithinBounds) {
+  m_server.Stop();
+  m_options.maxConnections = 3;
+  m_options.loginWithinMs = 2000;
+  m_options.failedLoginDelayMs = 300;
+  ASSERT_TRUE(m_server.Start(m_options));
+  const std::vector<uint8_t> demoLogin = Request(0, accountsim::kDemoPassword, accountsim::kDemoAccount);
+
+  // Another user of the machine cannot log in with the published demo account.
+  if (const auto stranger = vt::test::ExchangeAsOtherUser(m_server.Port(), demoLogin)) {
+    EXPECT_TRUE(stranger->empty());
+    EXPECT_EQ(m_server.SuccessfulLogins(), 0);
+  }
+
+  // Nothing is answered before a login, a password change neither; a wrong password is
+  // answered late.
+  {
+    Client client(m_server.Port());
+    std::vector<uint8_t> change(130, 0);
+    EncodeFixed16(change.data(), 16);
+    std::memcpy(change.data() + 34, "taken-over", 10);
+    client.Send(change);
+    const auto asked = std::chrono::steady_clock::now();
+    client.Send(Request(0, "wrong", accountsim::kDemoAccount));
+    std::vector<uint8_t> body;
+    ASSERT_EQ(client.Read(body), 1) << "the change went unanswered";
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(300));
+    EXPECT_TRUE(m_server.CheckPassword(accountsim::kDemoAccount, accountsim::kDemoPassword));
+  }
+
+  // Three connections at a time; closed ones give their descriptors back at once; one that
+  // does not log in goes when its time is up.
+  ASSERT_TRUE(vt::test::WaitUntil([&] { return m_server.OpenConnections() == 0; }));
+  const size_t descriptors = OpenDescriptors();
+  {
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 3; ++i) clients.push_back(std::make_unique<Client>(m_server.Port()));
+    ASSERT_TRUE(vt::test::WaitUntil([&] { return m_server.OpenConnections() == 3; }));
+    Client fourth(m_server.Port());
+    EXPECT_TRUE(fourth.ClosedByServer());
+    EXPECT_EQ(m_server.OpenConnections(), 3);
+    EXPECT_TRUE(clients[0]->ClosedByServer()) << "no login in time";
+  }
+  EXPECT_TRUE(vt::test::WaitUntil([&] { return OpenDescriptors() == descriptors; }))
+      << OpenDescriptors() << " descriptors, " << descriptors << " before";
+
+  // What is kept of the requests is the latest 1024.
+  Client client(m_server.Port());
+  LogIn(client);
+  std::vector<uint8_t> burst;
+  for (int i = 0; i < 1100; ++i) {
+    const std::vector<uint8_t> unanswered = Request(0xA021, "600000");
+    burst.insert(burst.end(), unanswered.begin(), unanswered.end());
+  }
+  client.Send(burst);
+  client.Send(Request(256, "1"));
+  std::vector<uint8_t> body;
+  ASSERT_EQ(client.Read(body), 256);
+  const auto requests = m_server.Requests();
+  EXPECT_EQ(requests.size(), 1024u);
+  EXPECT_EQ(DecodeFixed16(requests.back().data()), 256);
 }
 
 TEST_F(AccountServerTest, TheMarketsValuesKeepTheirRules) {
