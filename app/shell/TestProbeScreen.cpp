@@ -71,6 +71,12 @@ std::string Demangled(const char* name) {
   return out;
 }
 
+// The window object whose own widget this is; null for a toolkit widget inside one of ours.
+const CWnd* OwnWnd(const QWidget& widget) {
+  const CWnd* wnd = qtlayer::WndOfWidget(&widget);
+  return wnd != nullptr && qtlayer::WidgetOf(wnd->GetSafeHwnd()) == &widget ? wnd : nullptr;
+}
+
 QJsonArray RectJson(const QRect& r) { return QJsonArray{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 
 }  // namespace
@@ -181,7 +187,7 @@ QJsonObject ScreenDigestJson(CScreenImage* image, const QRect& rect) {
 }
 
 std::string WindowKind(const QWidget& widget) {
-  if (const CWnd* wnd = qtlayer::WndOfWidget(&widget)) return Demangled(typeid(*wnd).name());
+  if (const CWnd* wnd = OwnWnd(widget)) return Demangled(typeid(*wnd).name());
   return widget.metaObject()->className();
 }
 
@@ -201,7 +207,7 @@ QRect ShownScreenRect(const QWidget& widget) {
 namespace {
 
 QString WindowTitle(const QWidget& widget) {
-  const CWnd* wnd = qtlayer::WndOfWidget(&widget);
+  const CWnd* wnd = OwnWnd(widget);
   if (wnd == nullptr) return widget.windowTitle();
   // A password field's text never leaves the program; an edit's text is cut short.
   if ((wnd->GetStyle() & ES_PASSWORD) != 0 && (wnd->GetStyle() & WS_CHILD) != 0) return {};
@@ -213,7 +219,7 @@ QString WindowTitle(const QWidget& widget) {
 void AddWindows(const QWidget& widget, CScreenImage* image, QJsonArray& out) {
   const QRect shown = ShownScreenRect(widget);
   if (shown.isEmpty()) return;
-  if (widget.isWindow() || qtlayer::WndOfWidget(&widget) != nullptr) {
+  if (widget.isWindow() || OwnWnd(widget) != nullptr) {
     QJsonObject item;
     item["kind"] = QString::fromStdString(WindowKind(widget));
     item["title"] = WindowTitle(widget);
