@@ -62,6 +62,14 @@ class Failed(Exception):
     pass
 
 
+class Shown(Exception):
+    """The effect came late, after the first wait for it; carries the answer that shows it."""
+
+    def __init__(self, d):
+        super().__init__()
+        self.d = d
+
+
 def alive():
     try:
         os.kill(pid, 0)
@@ -325,8 +333,9 @@ def close_what_opened(before, label):
 
 def painted(screen):
     """Whether a window's screen digest shows it painted: more than its background colour, in
-    more than two colours (a window that paints nothing shows one)."""
-    return bool(screen) and screen["painted"] >= 0.01 and screen["colours"] >= 3
+    more than two colours (a window that paints nothing shows one). A web page of text on white
+    may leave less than 1% off its background, yet shows its many colours."""
+    return bool(screen) and screen["colours"] >= 3 and (screen["painted"] >= 0.01 or screen["colours"] >= 20)
 
 
 def filled(before):
@@ -378,6 +387,11 @@ def choose(label, do_click, shot_name, allow_menu=False, list_item=None):
         try:
             d = wait(settled(before, allow_menu), RETRY_SECONDS, f"{label} to show something")
         except Failed:
+            # A window that came late on a loaded machine is the item's effect: choosing the
+            # item again would find it open already.
+            if state(query())["windows"] != before["windows"]:
+                d = wait(settled(before, allow_menu), EFFECT_SECONDS, f"{label} to show something")
+                raise Shown(d)
             # An item that shows what is already shown (深证综指 after 深证成份, both one index;
             # 首页 on the home page) is chosen again from another page.
             close_menus()
@@ -388,6 +402,8 @@ def choose(label, do_click, shot_name, allow_menu=False, list_item=None):
             do_click()
             d = wait(settled(before, allow_menu), EFFECT_SECONDS, f"{label} to show something")
             retried = True
+    except Shown as shown:
+        d = shown.d
     except Failed:
         faults.append(label)
         print(f"  {label}: FAULT, nothing changed from {before}", flush=True)
