@@ -22,6 +22,7 @@
 
 #include "app/shell/MainFrame.h"
 #include "app/shell/TestProbe.h"
+#include "app/shell/TestProbeScreen.h"
 #include "app/shell/VantoraApp.h"
 #include "app/widgets/HtmlHosting.h"
 #include "dispatch/Relayhub.h"
@@ -91,6 +92,8 @@ class CProgramApp : public CVantoraApp {
       // The records the formula and strategy libraries hold, which a restart must find again.
       RegisterTestProbeCounter("formula_library_records", [] { return CFormulaLibraryMemoryDb::Size(); });
       RegisterTestProbeCounter("strategy_library_records", [] { return CPolicyLibraryMemoryDb::Size(); });
+      // A test that shows its checks see a window that paints nothing blanks it here.
+      InstallTestPaintSwitch();
     }
     // SIGUSR1 answers from before the start-up on, so a test can see the login dialog too.
     const char* path = std::getenv("VANTORA_SCREENSHOT");

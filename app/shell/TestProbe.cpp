@@ -1,4 +1,6 @@
 #include "app/shell/TestProbe.h"
+#include "app/shell/TestProbeJson.h"
+#include "app/shell/TestProbeScreen.h"
 #include "app/shell/TestProbeWindows.h"
 
 #include <fcntl.h>
@@ -87,7 +89,7 @@
 
 CWnd* AfxGetMainWnd();
 
-namespace {
+namespace testprobe {
 
 int g_probePipe[2] = {-1, -1};
 
@@ -118,6 +120,12 @@ QJsonArray WindowRect(const CWnd* wnd) {
   wnd->GetWindowRect(&rect);
   return RectJson(rect);
 }
+
+// The image of the screen the answer being written reads; null between answers and without
+// a display.
+CScreenImage* g_screen = nullptr;
+
+QJsonObject ScreenOf(const CWnd* wnd) { return WindowScreenJson(g_screen, wnd); }
 
 QString FormulaName(int id) {
   const CXStringT* name = nullptr;
@@ -157,6 +165,7 @@ QJsonObject ChartJson(CKLineAndFormulaWndBase& chart) {
   out["main"] = chart.m_bMainGraphicWnd;
   out["visible"] = static_cast<bool>(chart.IsWindowVisible());
   out["rect"] = WindowRect(&chart);
+  out["screen"] = ScreenOf(&chart);
   out["realtime_updates"] = chart.m_nRealTimeUpdates;
   // The title row's small buttons ("改参数", "加指标" ...) with their places on the screen.
   QJsonArray buttons;
@@ -259,6 +268,7 @@ QJsonObject ExtendPanelJson(CStockWndBase& panel) {
   QJsonObject out;
   out["visible"] = Shown(&panel);
   out["rect"] = WindowRect(&panel);
+  out["screen"] = ScreenOf(&panel);
   if (auto* nxzg = dynamic_cast<CExtend_THS_NxzgWnd*>(&panel)) {
     out["kind"] = "nxzg";
     out["has_record"] = nxzg->m_spRecord != nullptr;
@@ -334,6 +344,8 @@ QJsonObject MainForceJson(CZlkpdGraphWnd& wnd) {
   out["cost_chart"] = wnd.m_frame.m_costChart.GetSafeHwnd() != 0 && wnd.m_frame.m_costChart.m_hChart != 0;
   out["participation_chart"] =
       wnd.m_frame.m_participationChart.GetSafeHwnd() != 0 && wnd.m_frame.m_participationChart.m_hChart != 0;
+  out["cost_screen"] = ScreenOf(&wnd.m_frame.m_costChart);
+  out["participation_screen"] = ScreenOf(&wnd.m_frame.m_participationChart);
   return out;
 }
 
@@ -355,6 +367,7 @@ QJsonObject ResearchJson(CGgybGraphicWnd& wnd) {
   }
   out["rating_rows"] = rows;
   out["forecast_chart"] = wnd.m_frame.m_forecast.GetSafeHwnd() != 0 && wnd.m_frame.m_forecast.m_hChart != 0;
+  out["forecast_screen"] = ScreenOf(&wnd.m_frame.m_forecast);
   CYlycmxListCtrl& details = wnd.m_frame.m_details.m_frame.m_mgsyList;
   if (auto container = std::dynamic_pointer_cast<CSpecialListYlycmxContainer>(details.m_list.m_spContainer)) {
     out["detail_rows"] = static_cast<int>(container->m_rows.size());
@@ -366,6 +379,7 @@ QJsonObject ResearchJson(CGgybGraphicWnd& wnd) {
 QJsonObject ZjlxJson(CStock3DPIECtrlZjlr& control) {
   QJsonObject out;
   out["title"] = Text(control.m_model.m_strTitle);
+  out["screen"] = ScreenOf(&control);
   out["period"] = CStock3DPIECtrlZjlr::GetPeriodIndex();
   QJsonArray slices;
   for (const tag_PIE_SLICE_STRUCT* slice : control.m_model.GetSlices()) {
@@ -398,6 +412,7 @@ QJsonObject ZjlxJson(CStock3DPIECtrlZjlr& control) {
 QJsonObject F10Json(CF10Wnd& wnd) {
   QJsonObject out;
   out["active"] = wnd.IsActive();
+  out["screen"] = ScreenOf(&wnd);
   out["stock"] = wnd.GetShownRecord().StockID;
   out["section"] = wnd.GetCommandBar().GetCurrentIndex();
   CXStringT text;
@@ -426,6 +441,7 @@ QJsonObject WebJson(CStockHtmlWndBase& wnd) {
   out["location"] = Text(ctrl.GetLocationURL());
   out["title"] = ctrl.GetBrowser() != nullptr ? ctrl.GetBrowser()->title() : QString();
   out["visible"] = Shown(&wnd);
+  out["screen"] = ScreenOf(&wnd);
   QJsonArray refused;
   for (const CXStringT& url : ctrl.GetRefused()) refused.append(Text(url));
   out["refused"] = refused;
@@ -439,6 +455,7 @@ QJsonObject DownloadJson(CTDX_Download_Dialog* dialog) {
   out["open"] = dialog != nullptr && dialog->GetSafeHwnd() != 0;
   if (dialog == nullptr || dialog->GetSafeHwnd() == 0) return out;
   out["rect"] = WindowRect(dialog);
+  out["screen"] = ScreenOf(dialog);
   out["start_choice"] = dialog->m_nStartChoice;
   QJsonObject buttons;
   for (const UINT id : {CTDX_Download_Dialog::IDC_START_ALL, CTDX_Download_Dialog::IDC_START_TWO_YEARS,
@@ -502,6 +519,7 @@ QJsonObject DownloadJson(CTDX_Download_Dialog* dialog) {
 QJsonObject StockPanelJson(CGraphWndBase& wnd) {
   QJsonObject out;
   out["visible"] = static_cast<bool>(wnd.IsWindowVisible());
+  out["screen"] = ScreenOf(&wnd);
   if (auto* quote = dynamic_cast<CRealTimeTextWnd*>(&wnd)) {
     out["title"] = Text(quote->m_strTitle);
     out["stock"] = quote->m_pCache != nullptr ? quote->m_pCache->GetStockID() : -1;
@@ -515,32 +533,6 @@ QJsonObject StockPanelJson(CGraphWndBase& wnd) {
   if (auto* ticks = dynamic_cast<CSpecialListPankouContainer*>(rows.get()); ticks && ticks->GetRowCount() > 0) {
     out["last_time"] = static_cast<qint64>(ticks->GetPankouRow(ticks->GetRowCount() - 1)->m_Time.GetTime());
   }
-  return out;
-}
-
-// A page pane's window: a chart, a chart column with the charts of its own panes, the
-// extension frame with its column and panels, the capital-flow pie, the main-force page, the
-// research-report page, the company information or a web page.
-// An owner-drawn list: its title, selected row and the visible rows, each with the text
-// `label` gives it and its place on the screen.
-template <class Label>
-QJsonObject SpecialListJson(const CSpecialListCtrl& list, Label label) {
-  QJsonObject out;
-  out["title"] = list.m_spTitle ? Text(*list.m_spTitle) : QString();
-  out["selected"] = list.m_nSelectedRow;
-  const auto container = list.GetDataContainer();
-  out["count"] = container ? container->GetRowCount() : 0;
-  QJsonArray rows;
-  if (container && list.GetSafeHwnd() != 0 && list.IsWindowVisible()) {
-    for (int i = list.m_nTopRow; i <= list.GetLastVisibleRow() && i < container->GetRowCount(); ++i) {
-      const CPoint cell = list.RowToCell(i);
-      if (cell.x < 0) continue;
-      QJsonObject row = label(container->GetRow(i));
-      row["rect"] = ScreenRect(&list, list.GetItemRect(cell.x, cell.y, container->GetRowHeight()));
-      rows.append(row);
-    }
-  }
-  out["rows"] = rows;
   return out;
 }
 
@@ -570,6 +562,7 @@ QJsonObject RankingPopupJson(CStock_ZHPM_Dialog& popup) {
   QJsonObject out;
   out["open"] = popup.GetSafeHwnd() != 0 && ::IsWindow(popup.m_hWnd);
   out["visible"] = out["open"].toBool() && popup.IsWindowVisible();
+  out["screen"] = ScreenOf(&popup);
   QJsonArray lists;
   for (const auto& list : popup.m_lists) {
     lists.append(SpecialListJson(*list, [](CSpecialListRowBase* row) {
@@ -590,6 +583,8 @@ QJsonObject TradeDetailJson(CStockDialogBase& dialog, CRealTimeTickListWnd& list
   if (out["open"].toBool()) dialog.GetWindowText(title);
   out["title"] = Text(title);
   out["list_visible"] = list.GetSafeHwnd() != 0 && list.IsWindowVisible();
+  out["screen"] = ScreenOf(&dialog);
+  out["list_screen"] = ScreenOf(&list);
   out["rows"] = list.m_spRows ? list.m_spRows->GetRowCount() : 0;
   return out;
 }
@@ -599,6 +594,7 @@ QJsonObject PopularityJson(CStock_RQPM_Dialog& dialog) {
   QJsonObject out;
   out["open"] = dialog.GetSafeHwnd() != 0 && ::IsWindow(dialog.m_hWnd);
   out["visible"] = out["open"].toBool() && dialog.IsWindowVisible();
+  out["screen"] = ScreenOf(&dialog);
   QJsonArray lists;
   for (const CSpecialListCtrl& list : dialog.m_lists) {
     lists.append(SpecialListJson(list, [](CSpecialListRowBase* row) {
@@ -610,134 +606,10 @@ QJsonObject PopularityJson(CStock_RQPM_Dialog& dialog) {
   return out;
 }
 
-// A quote row of a home-page list: the stock, its price and the day's volume.
-QJsonObject QuoteRowJson(const CHomePageBKJCResposibleStockListRow& row) {
-  if (row.m_pRealTime == nullptr) return QJsonObject{{"id", -1}};
-  const tag_REALTIME_STRUCT quote = row.CopyQuote();
-  return QJsonObject{{"id", row.m_nStockID},
-                     {"price", static_cast<double>(quote.m_fNewPrice)},
-                     {"volume", static_cast<double>(quote.m_fVolume)}};
-}
 
-// The home page's watch list: its rows, the empty list's 添加自选 button and the manager
-// button, with their places on the screen; empty while the home page is not open.
-QJsonObject HomeWatchListJson() {
-  QJsonObject out;
-  CAdvApp* app = CAdvApp::Current();
-  CView* view = app != nullptr ? app->FindView(RUNTIME_CLASS(CStockHomePageView)) : nullptr;
-  auto* frame = view != nullptr ? dynamic_cast<CStockHomePageFrame*>(view->GetParentFrame()) : nullptr;
-  if (frame == nullptr || frame->m_watchList.GetSafeHwnd() == 0) return out;
-  CHomePageCustomStockListWnd& pane = frame->m_watchList;
-  out = SpecialListJson(pane.m_list, [](CSpecialListRowBase* row) {
-    return QuoteRowJson(*static_cast<CHomePageBKJCResposibleStockListRow*>(row));
-  });
-  CDFCFStyleIconTextButton& add = pane.m_list.m_addButton;
-  if (add.GetSafeHwnd() != 0 && add.IsWindowVisible()) out["add_button"] = WindowRect(&add);
-  if (CStockButtonBase* manager = pane.m_strip.FindButton(902)) out["manager_button"] = WindowRect(manager);
-  return out;
-}
-
-// The add-stock dialog while it is open: the candidates, the selected one, and the folder
-// groups with their stocks.
-QJsonObject AddStockDialogJson() {
-  QJsonObject out;
-  CHomePageAddCustomStockDialog* dialog = CHomePageAddCustomStockDialog::GetOpen();
-  out["open"] = dialog != nullptr && dialog->GetSafeHwnd() != 0 && dialog->IsWindowVisible();
-  if (!out["open"].toBool()) return out;
-  out["list"] = SpecialListJson(dialog->m_list, [](CSpecialListRowBase* row) {
-    auto* r = static_cast<CCustomStockDialogStockListRow*>(row);
-    return QJsonObject{{"id", r->m_nStockID}, {"text", Text(r->m_strText)}};
-  });
-  CXStringT typed;
-  dialog->m_edit.GetWindowText(typed);
-  out["text"] = Text(typed);
-  out["edit"] = WindowRect(&dialog->m_edit);
-  QJsonArray groups;
-  for (int i = 0; i < dialog->m_panel.GetGroupCount(); ++i) {
-    CXTPTaskPanelGroup* group = dialog->m_panel.GetAt(i);
-    QJsonArray items;
-    for (int k = 0; k < group->GetItemCount(); ++k) items.append(group->GetItemAt(k)->GetID());
-    groups.append(QJsonObject{{"caption", Text(group->GetCaption())},
-                              {"expanded", group->IsExpanded()},
-                              {"rect", ScreenRect(&dialog->m_panel, group->GetRect())},
-                              {"items", items}});
-  }
-  out["groups"] = groups;
-  return out;
-}
-
-// The tabs of a tabbed home-page pane: each pane's caption, whether it is the one shown,
-// and its tab's place on the screen.
-QJsonArray HomeTabsJson(CXTPDockingPaneManager& manager) {
-  QJsonArray tabs;
-  for (const CXTPDockingPane* pane : manager.GetPaneList()) {
-    QJsonObject tab = PaneJson(*pane, manager);
-    tab["caption"] = Text(pane->GetTitle());
-    tabs.append(tab);
-  }
-  return tabs;
-}
-
-// The home page while it is open: each index chart, the four boards of each ranking pane,
-// the sector monitor's tabs, the sector's stock list and each news tab, with their rows.
-QJsonObject HomePageJson() {
-  QJsonObject out;
-  CAdvApp* app = CAdvApp::Current();
-  CView* view = app != nullptr ? app->FindView(RUNTIME_CLASS(CStockHomePageView)) : nullptr;
-  auto* frame = view != nullptr ? dynamic_cast<CStockHomePageFrame*>(view->GetParentFrame()) : nullptr;
-  if (frame == nullptr) return out;
-  QJsonArray charts;
-  for (CHomePageFstWnd& chart : frame->m_charts) {
-    QJsonObject info = chart.GetSafeHwnd() != 0 ? ChartJson(chart) : QJsonObject{};
-    info["index"] = chart.m_nStockID;
-    charts.append(info);
-  }
-  out["charts"] = charts;
-  QJsonArray rankings;
-  for (CHomePagePMWnd* pane : {&frame->m_shanghaiRanking, &frame->m_shenzhenRanking}) {
-    for (int paneId = 3; paneId <= 6; ++paneId) {
-      CPagePMSpecialList* board = pane->GetSafeHwnd() != 0 ? pane->GetBoard(paneId) : nullptr;
-      if (board == nullptr || board->GetSafeHwnd() == 0) continue;
-      QJsonObject list = SpecialListJson(*board, [](CSpecialListRowBase* row) {
-        auto* r = static_cast<CPagePMRow*>(row);
-        return QJsonObject{{"id", r->m_nStockID}, {"price", r->m_fNewPrice}, {"value", r->m_fValue}};
-      });
-      list["kind"] = board->m_nKind;
-      rankings.append(list);
-    }
-  }
-  out["rankings"] = rankings;
-  QJsonArray monitor;
-  for (const auto& list : frame->m_sectorMonitor.m_lists) {
-    if (list->GetSafeHwnd() == 0) continue;
-    monitor.append(SpecialListJson(*list, [](CSpecialListRowBase* row) {
-      auto* r = static_cast<CHomePageSpecialListSpyIndustryRow*>(row);
-      return QJsonObject{{"id", r->m_nBoardID}, {"name", Text(r->m_strName)},
-                         {"change", r->m_fAvgZhangDieFu}, {"volume", r->m_fVolume}};
-    }));
-  }
-  out["sector_monitor"] = monitor;
-  out["sector_tabs"] = HomeTabsJson(frame->m_sectorMonitor.m_paneManager);
-  if (frame->m_sectorStocks.GetSafeHwnd() != 0) {
-    QJsonObject stocks = SpecialListJson(frame->m_sectorStocks, [](CSpecialListRowBase* row) {
-      return QuoteRowJson(*static_cast<CHomePageBKJCResposibleStockListRow*>(row));
-    });
-    stocks["board"] = frame->m_sectorStocks.m_nBoardID;
-    out["sector_stocks"] = stocks;
-  }
-  QJsonArray news;
-  for (const auto& list : frame->m_news.m_lists) {
-    if (list->GetSafeHwnd() == 0) continue;
-    news.append(SpecialListJson(*list, [](CSpecialListRowBase* row) {
-      const tag_DUV_NEWS_STRUCT* item = static_cast<CHomePageNEWSListRow*>(row)->m_pNews;
-      return QJsonObject{{"title", item != nullptr ? Text(item->m_Title) : QString()}};
-    }));
-  }
-  out["news"] = news;
-  out["news_tabs"] = HomeTabsJson(frame->m_news.m_paneManager);
-  return out;
-}
-
+// A page pane's window: a chart, a chart column with the charts of its own panes, the
+// extension frame with its column and panels, the capital-flow pie, the main-force page, the
+// research-report page, the company information or a web page.
 void AddWindowJson(QJsonObject& pane, CGraphWndBase* wnd) {
   if (auto* monitor = dynamic_cast<CBKJC_Wnd*>(wnd)) pane["boards"] = BoardMonitorJson(*monitor);
   if (auto* hot = dynamic_cast<CHot_Industry_Spy_Resposible_StockList_Wnd*>(wnd)) pane["hot_board"] = HotBoardJson(*hot);
@@ -753,6 +625,7 @@ void AddWindowJson(QJsonObject& pane, CGraphWndBase* wnd) {
     pane["extend"] = ExtendJson(*extend);
   }
   pane["window_rect"] = WindowRect(wnd);
+  pane["screen"] = ScreenOf(wnd);
   if (dynamic_cast<CRealTimeTextWnd*>(wnd) != nullptr || dynamic_cast<CRowListPanelWnd*>(wnd) != nullptr) {
     pane["stock_panel"] = StockPanelJson(*wnd);
   }
@@ -801,6 +674,7 @@ QJsonObject PanelJson(CMainFrame& frame) {
   out["state"] = state;
   out["visible"] = shown && window.Width() > 0;
   if (shown) out["rect"] = RectJson(window);
+  out["screen"] = ScreenOf(&panel);
   out["page"] = panel.GetSelectedPage();
   out["main_force_page"] = panel.IsMainForcePageSelected();
   CShortcutTitleDockButton& button = panel.GetTitlebar().m_wndDockButton;
@@ -940,6 +814,8 @@ QJsonArray PopupsJson() {
     item["title"] = widget->windowTitle();
     const QRect r = widget->frameGeometry();
     item["rect"] = QJsonArray{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    item["kind"] = QString::fromStdString(WindowKind(*widget));
+    item["screen"] = ScreenDigestJson(g_screen, ShownScreenRect(*widget));
     item["layer"] = wnd != nullptr;
     // The account server's message window, which rises and sinks by itself.
     item["pop_message"] = dynamic_cast<const CAlphaPopWindow*>(wnd) != nullptr;
@@ -1003,230 +879,6 @@ QJsonArray MenuBarJson(CMainFrame& frame) {
   return out;
 }
 
-// The quote-list page: its tabs (caption, kind, screen place), the current tab, and its list:
-// the sort column and direction, the column headers' places, and the first rows shown with
-// their number, code, price and change captions and places (group rows as their caption).
-// Where displayed row `index` of a report list lies on the screen (it is on the page shown).
-QJsonArray RowScreenRect(CXTPReportControl& list, int index) {
-  const int height = list.GetPaintManager()->GetRowHeight();
-  const CRect report = list.GetReportRectangle();
-  const int top = report.top + (index - list.GetTopRowIndex()) * height;
-  return ScreenRect(&list, CRect(report.left, top, report.right, top + height));
-}
-
-QJsonObject QuoteListJson() {
-  QJsonObject out;
-  CAdvApp* app = CAdvApp::Current();
-  auto* view = app != nullptr ? dynamic_cast<CStockListView*>(app->FindView(RUNTIME_CLASS(CStockListView))) : nullptr;
-  out["open"] = view != nullptr;
-  if (view == nullptr) return out;
-  out["visible"] = Shown(view);
-  CAutoStockTabListCtrl& tabs = view->GetTabs();
-  QJsonArray tabList;
-  for (int i = 0; i < tabs.GetItemCount(); ++i) {
-    QJsonObject tab;
-    tab["caption"] = Text(tabs.GetItemText(i));
-    tab["kind"] = tabs.GetTabEntry(i).kind;
-    CRect rect;
-    if (tabs.GetItemRect(i, &rect)) tab["rect"] = ScreenRect(&tabs, rect);
-    tabList.append(tab);
-  }
-  out["tabs"] = tabList;
-  out["current"] = tabs.GetCurSel();
-  // The stocks the board tree holds under the current tab's name; none for a tab that names
-  // no board.
-  QJsonArray members;
-  if (tabs.GetCurSel() >= 0) {
-    std::vector<CStockClassifyBase::RecordPtr> entries;
-    const int32_t board = CStockClassifyCustom::GetDirectoryIdByName(tabs.GetItemText(tabs.GetCurSel()));
-    if (board >= 0) CStockClassifyCustom::GetStockUnderDir(board, entries);
-    for (CStockClassifyBase::RecordPtr entry : entries) members.append(entry->_StockId);
-  }
-  out["board_members"] = members;
-  out["strip_bar_enabled"] = tabs.GetStripScrollBar().GetSafeHwnd() != 0 &&
-                             static_cast<bool>(tabs.GetStripScrollBar().IsWindowEnabled());
-  CStockListCtrl* list = view->GetCurrentList();
-  out["last_used_is_current"] = list != nullptr && list == g_pLastUsedList;
-  if (list == nullptr || list->GetSafeHwnd() == 0) return out;
-  out["list_rect"] = WindowRect(list);
-  out["rows"] = list->GetRows()->GetCount();
-  CXTPReportColumnOrder* sort = list->GetColumns()->GetSortOrder();
-  out["sort_column"] = sort->GetCount() > 0 ? sort->GetAt(0)->GetIndex() : -1;
-  out["sort_ascending"] = sort->GetCount() > 0 && sort->IsIncreasing(0);
-  QJsonObject headers;
-  for (int i = 0; i < list->GetColumns()->GetCount(); ++i) {
-    CXTPReportColumn* column = list->GetColumns()->GetAt(i);
-    int left = 0;
-    int right = 0;
-    list->GetColumnSpan(column, &left, &right);
-    if (right <= left) continue;
-    const CRect band = list->GetHeaderRect();
-    QJsonObject header;
-    header["caption"] = Text(column->GetCaption());
-    header["rect"] = ScreenRect(list, CRect(left, band.top, right, band.bottom));
-    headers[QString::number(i)] = header;
-  }
-  out["headers"] = headers;
-  QJsonArray rows;
-  const int shown = std::min(list->GetRows()->GetCount(), list->GetTopRowIndex() + list->GetVisibleRowsCount());
-  for (int i = list->GetTopRowIndex(); i < shown && rows.size() < 20; ++i) {
-    CXTPReportRow* row = list->GetRows()->GetAt(i);
-    QJsonObject item;
-    item["rect"] = RowScreenRect(*list, i);
-    item["selected"] = static_cast<bool>(row->IsSelected());
-    if (row->IsGroupRow()) {
-      item["group"] = Text(static_cast<CXTPReportGroupRow*>(row)->GetCaption());
-    } else if (CXTPReportRecord* record = row->GetRecord()) {
-      const auto caption = [record](int column) {
-        CXTPReportRecordItem* cell = record->GetItem(column);
-        return cell != nullptr ? Text(cell->GetCaption(nullptr)) : QString();
-      };
-      item["stock"] = CStockListCtrl::StockIdOfRow(row);
-      item["no"] = caption(CStockRowType::kNo);
-      item["code"] = caption(CStockRowType::kCode);
-      item["price"] = caption(CStockRowType::kPrice);
-      item["change"] = caption(CStockRowType::kChangePercent);
-      item["volume"] = caption(CStockRowType::kVolume);
-    }
-    rows.append(item);
-  }
-  out["first_rows"] = rows;
-  return out;
-}
-
-// Whether a pop-up dialog of the frame has its window ("open"), and then whether it shows and
-// where; false without a window.
-bool PopupDialogJson(CWnd& dialog, QJsonObject& out) {
-  const bool open = dialog.GetSafeHwnd() != 0 && ::IsWindow(dialog.GetSafeHwnd());
-  out["open"] = open;
-  if (!open) return false;
-  out["visible"] = static_cast<bool>(dialog.IsWindowVisible());
-  out["rect"] = WindowRect(&dialog);
-  return true;
-}
-
-// The strategy bar of the stock-search result window: its buttons' captions and places.
-QJsonArray PolicyBarJson() {
-  QJsonArray out;
-  auto* window = g_pCurrentResultList != nullptr && g_pCurrentResultList->GetSafeHwnd() != 0
-                     ? dynamic_cast<CStockSearchResultWnd*>(g_pCurrentResultList->GetParent())
-                     : nullptr;
-  if (window == nullptr) return out;
-  for (CStockButtonBase* button : window->m_wndBar.m_buttons) {
-    if (button == nullptr || button->GetSafeHwnd() == 0 || !button->IsWindowVisible()) continue;
-    QJsonObject item;
-    item["caption"] = Text(button->m_strCaption);
-    item["rect"] = WindowRect(button);
-    out.append(item);
-  }
-  return out;
-}
-
-// The DDX ranking dialog: whether it shows, its rows (rank and code), the sort column and
-// direction, the paging state, and the screen places of its column headers and page buttons.
-QJsonObject DdxRankingJson(CStock_DDXpm_Dialog& dialog) {
-  QJsonObject out;
-  if (!PopupDialogJson(dialog, out)) return out;
-  CStock_DDXpm_ListCtrl& grid = dialog.m_wndList;
-  QJsonArray rows;
-  for (const auto& row : grid.m_rows.rows) {
-    if (row->cells.size() < 2) continue;
-    rows.append(QJsonArray{Text(row->cells[0]->GetText()), Text(row->cells[1]->GetText())});
-  }
-  out["rows"] = rows;
-  out["sort_column"] = grid.m_layout.nSortColumn;
-  out["sort_state"] = grid.m_layout.nSortState;
-  out["spos"] = grid.m_paging.m_nPos;
-  out["count"] = grid.m_paging.m_nCount;
-  out["page_size"] = grid.PageSize();
-  QJsonObject headers;
-  for (const auto& column : grid.m_columns.columns) {
-    if (!column->IsShown()) continue;
-    QJsonObject header;
-    header["title"] = Text(column->strTitle);
-    header["rect"] = ScreenRect(&grid, grid.HeaderItemRect(*column));
-    headers[QString::number(column->nIndex)] = header;
-  }
-  out["headers"] = headers;
-  QJsonObject buttons;
-  for (UINT id = kRankingFirstPage; id <= kRankingLastPage; ++id) {
-    if (CStockButtonBase* button = dialog.m_strip.FindButton(id)) buttons[QString::number(id)] = WindowRect(button);
-  }
-  out["buttons"] = buttons;
-  return out;
-}
-
-// A report list of the analysis windows: its row count, its visible rows (up to 20) with the
-// record id, the captions of `columns` and the row's place on the screen, and its selection.
-QJsonObject AnalysisListJson(CStockListCtrl& list, std::initializer_list<int> columns) {
-  QJsonObject out;
-  out["open"] = list.GetSafeHwnd() != 0 && ::IsWindow(list.GetSafeHwnd());
-  if (!out["open"].toBool()) return out;
-  out["visible"] = static_cast<bool>(list.IsWindowVisible());
-  out["count"] = list.GetRows()->GetCount();
-  QJsonArray rows;
-  const int shown = std::min(list.GetRows()->GetCount(), list.GetTopRowIndex() + list.GetVisibleRowsCount());
-  for (int i = list.GetTopRowIndex(); i < shown && rows.size() < 20; ++i) {
-    CXTPReportRow* row = list.GetRows()->GetAt(i);
-    CXTPReportRecord* record = row->GetRecord();
-    if (record == nullptr) continue;
-    QJsonObject item;
-    item["rect"] = RowScreenRect(list, i);
-    item["id"] = CStockListCtrl::StockIdOfRow(row);
-    item["selected"] = static_cast<bool>(row->IsSelected());
-    QJsonArray cells;
-    for (int column : columns) {
-      CXTPReportRecordItem* cell = record->GetItem(column);
-      cells.append(cell != nullptr ? Text(cell->GetCaption(nullptr)) : QString());
-    }
-    item["cells"] = cells;
-    rows.append(item);
-  }
-  out["rows"] = rows;
-  return out;
-}
-
-// The sector analysis window: its three sector lists (name, volume share), the member list
-// below (code, price, volume) with its sector and title.
-QJsonObject SectorAnalysisJson(CStock_BKFX_Dialog& dialog) {
-  QJsonObject out;
-  if (!PopupDialogJson(dialog, out)) return out;
-  QJsonArray groups;
-  for (CStock_BKFX_List_Ctrl& list : dialog.m_lists) {
-    groups.append(AnalysisListJson(list, {CBKRowType::kName, CBKRowType::kVolumeShare, CBKRowType::kChangePercent}));
-  }
-  out["groups"] = groups;
-  CStock_BKFX_StockList_Wnd& members = dialog.m_wndStockList;
-  out["sector"] = members.m_nSectorID;
-  out["title"] = Text(members.TitleText());
-  out["members"] = AnalysisListJson(members.m_wndList, {CBKFX_StockList_RowType::kCode, CBKFX_StockList_RowType::kPrice,
-                                                        CBKFX_StockList_RowType::kVolume});
-  return out;
-}
-
-// The ex-rights search: the checked period (97 to 99, 0 for none), the two filters, and the
-// rows (code, date, kind).
-QJsonObject QXSearchJson(CStock_QXSearch_Dialog& dialog) {
-  QJsonObject out;
-  if (!PopupDialogJson(dialog, out)) return out;
-  CQXCommandBar& bar = dialog.m_wndBar;
-  int checked = 0;
-  QJsonObject buttons;
-  for (CStockRecallStockButton& button : bar.m_buttons) {
-    if (button.m_bChecked) checked = button.GetDlgCtrlID();
-    buttons[QString::number(button.GetDlgCtrlID())] = WindowRect(&button);
-  }
-  out["period"] = checked;
-  out["buttons"] = buttons;
-  out["all_kinds"] = static_cast<bool>(bar.m_allKinds.GetCheck());
-  out["watched_only"] = static_cast<bool>(bar.m_watchedOnly.GetCheck());
-  out["all_kinds_rect"] = WindowRect(&bar.m_allKinds);
-  out["watched_only_rect"] = WindowRect(&bar.m_watchedOnly);
-  out["reference_day"] = Text(QXSearchReferenceDay().FormatDate());
-  out["list"] = AnalysisListJson(dialog.m_wndList, {CQXSearch_StockList_RowType::kCode, CQXSearch_StockList_RowType::kDate,
-                                                    CQXSearch_StockList_RowType::kKind});
-  return out;
-}
 
 // The ranking requests the terminal's simulated extended-data server has read, oldest first:
 // [message id, sort code, first row, row count, ascending].
@@ -1335,6 +987,7 @@ QJsonObject FormulaManagerJson() {
   out["open"] = dialog != nullptr && ::IsWindow(dialog->GetSafeHwnd());
   if (!out["open"].toBool()) return out;
   out["page"] = dialog->m_tabs.GetCurSel();
+  out["screen"] = ScreenOf(dialog);
   CFormulaTreeCtrl& tree = dialog->m_frame.m_tree;
   QJsonArray items;
   auto walk = [&](auto& self, HTREEITEM item) -> void {
@@ -1369,16 +1022,26 @@ QJsonObject FormulaManagerJson() {
   return out;
 }
 
-QJsonObject Snapshot() {
+QJsonObject Snapshot(bool withScreen) {
   static long long sequence = 0;
   QJsonObject out;
   out["seq"] = ++sequence;
+  // One image of the screen for the whole answer, so that its digests agree with each other.
+  // A test that measures the program's own time while it asks often can go without it.
+  const std::unique_ptr<CScreenImage> screen = withScreen ? CScreenImage::Grab() : nullptr;
+  g_screen = screen.get();
+  struct Forget {
+    ~Forget() { g_screen = nullptr; }
+  } forget;
+  out["screen_size"] = screen != nullptr ? QJsonArray{screen->Bounds().width(), screen->Bounds().height()} : QJsonArray{};
+  out["windows"] = ScreenWindowsJson(g_screen);
   auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
   out["frame"] = frame != nullptr;
   out["active_window"] = ActiveWindowJson();
   out["account"] = AccountJson(frame);
   if (frame != nullptr) {
     out["frame_rect"] = WindowRect(frame);
+    out["frame_screen"] = ScreenOf(frame);
     out["frame_zoomed"] = static_cast<bool>(frame->IsZoomed());
     out["pages_rect"] = WindowRect(frame->GetMDIClient());
     out["panel"] = PanelJson(*frame);
@@ -1388,6 +1051,18 @@ QJsonObject Snapshot() {
     out["view"] = frame->GetActiveViewKind();
     CStock_KeyInput_Wnd& wizard = frame->GetKeyInputWnd();
     out["wizard"] = wizard.GetSafeHwnd() != 0 && wizard.IsWindowVisible();
+    // What is typed into it and the codes of its first entries, the one Enter takes first.
+    if (out["wizard"].toBool()) {
+      CXStringT typed;
+      wizard.GetEdit().GetWindowText(typed);
+      out["wizard_text"] = Text(typed);
+      QJsonArray codes;
+      for (const tag_KEYINPUT_ITEM_STRUCT& item : wizard.GetList().GetItems()) {
+        if (codes.size() == 8) break;
+        codes.append(Text(item.code));
+      }
+      out["wizard_items"] = codes;
+    }
     // Where the keys go: the active window, whether the keyboard is in the page's view, and
     // whether a modal dialog holds the frame disabled.
     const HWND active = ::GetActiveWindow();
@@ -1472,6 +1147,7 @@ QJsonObject Snapshot() {
     page["active"] = current->m_bActivePage;
     page["visible"] = static_cast<bool>(current->IsWindowVisible());
     page["rect"] = WindowRect(current);
+    page["screen"] = ScreenOf(current);
     page["layout"] = Text(current->GetLayoutXml());
     for (const CXTPDockingPane* pane : current->m_manager.GetPaneList()) {
       QJsonObject item = PaneJson(*pane, current->m_manager);
@@ -1489,7 +1165,8 @@ QJsonObject Snapshot() {
 }
 
 void WriteProbe(const QString& file) {
-  const QByteArray text = QJsonDocument(Snapshot()).toJson(QJsonDocument::Indented);
+  const bool withScreen = !QFile::exists(file + ".noscreen");
+  const QByteArray text = QJsonDocument(Snapshot(withScreen)).toJson(QJsonDocument::Indented);
   const QString part = file + ".part";
   QFile out(part);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
@@ -1505,13 +1182,15 @@ void WriteProbe(const QString& file) {
   QFile::rename(part, file);
 }
 
-}  // namespace
+}  // namespace testprobe
+
+using namespace testprobe;
 
 void RegisterTestProbeCounter(const std::string& name, std::function<long long()> read) {
   Counters()[name] = std::move(read);
 }
 
-std::string TestProbeSnapshot() { return QJsonDocument(Snapshot()).toJson(QJsonDocument::Indented).toStdString(); }
+std::string TestProbeSnapshot() { return QJsonDocument(Snapshot(true)).toJson(QJsonDocument::Indented).toStdString(); }
 
 bool InstallTestProbe() {
   const char* path = std::getenv("VANTORA_PROBE");

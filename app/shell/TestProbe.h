@@ -2,7 +2,7 @@
 // environment variable VANTORA_PROBE names a file, SIGUSR2 makes the UI thread write there,
 // as one JSON object, what a test cannot tell from the screen: the active view, the current
 // template and page with the screen rectangles of the page tabs, the selected stock and the
-// recent stocks, whether the keyboard wizard shows, the active window, whether the keyboard
+// recent stocks, whether the keyboard wizard shows (with its text and first entries), the active window, whether the keyboard
 // is in the page's view and whether a modal dialog holds the frame, the other visible
 // windows with their titles and places (and the shown controls of the program's own with a
 // tree's items, a list view's rows in view and a source editor's text, or the entries of an
@@ -19,7 +19,12 @@
 // has read, the active window's caption and focused control with a message box that is up,
 // the account server's connection with the marquee and pop-up messages kept, and the
 // counters that the program's modules registered, and the home page's panes with their
-// rows. The file is written beside and renamed, so a reader never sees half of it.
+// rows. Every shown window comes with its kind (its class), title and screen rectangle, and
+// each window named above with "screen": a digest of what the X server shows there
+// (TestProbeScreen.h), so that a window that paints nothing is seen as such; while a file
+// "<probe file>.noscreen" exists the answers leave the screen out (a test that measures the
+// program's own time asks often). The file is written beside and renamed, so a reader never
+// sees half of it.
 //
 // Without the variable nothing is installed. The probe only reads program state.
 // UI thread only (counters are read on the UI thread, when the file is written).

@@ -4,8 +4,10 @@
 // commands.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
 #include <QImage>
+#include <QMenu>
 #include <QTimer>
 
 #include <algorithm>
@@ -585,14 +587,32 @@ TEST_F(ChartWndBaseTest, RendersTheMenuOfAMainKLineChart) {
   main.forums = true;
   Make(main, 1, 47);
   std::string path;
+  // Each entry's text drawn dark in its row of the picture, in the menu's order.
+  std::vector<QString> drawn;
+  size_t entries = 0;
   const MenuChooser previous = SetMenuChooser([&](const MenuTrackRequest& request) -> UINT {
     std::unique_ptr<QWidget> widget(CreateMenuWidget(request.menu, request.flags, [](UINT) {}));
     path = vt::test::RenderToPng(*widget, "chart_window_menu");
+    const QImage image = vt::test::RenderImage(*widget);
+    if (const auto* menu = qobject_cast<const QMenu*>(widget.get())) {
+      for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || !action->isVisible()) continue;
+        ++entries;
+        const int dark = vt::test::CountPixels(image, menu->actionGeometry(action),
+                                               [](COLORREF c) { return GetRValue(c) < 100; });
+        if (dark > 20) drawn.push_back(action->text());
+      }
+    }
     return 0;
   });
   main.ShowContextMenu(true, CPoint(200, 200));
   SetMenuChooser(previous);
   EXPECT_FALSE(path.empty());
+  EXPECT_EQ(drawn.size(), entries);
+  ASSERT_GE(drawn.size(), 10u);
+  EXPECT_EQ(drawn.front(), QString::fromUtf16(u"时段统计"));
+  EXPECT_TRUE(std::find(drawn.begin(), drawn.end(), QString::fromUtf16(u"编辑指标公式")) != drawn.end());
+  EXPECT_EQ(drawn.back(), QString::fromUtf16(u"加入到自选股"));
 }
 
 TEST_F(ChartWndBaseTest, FormulaCommandsNeedAFormula) {

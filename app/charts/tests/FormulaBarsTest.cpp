@@ -15,6 +15,7 @@
 #include "drivers/loader/StockDriverInterFace.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "formula/engines/tests/EngineTestSupport.h"
+#include "platform/core/Encoding.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/tests/TestWindow.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
@@ -26,6 +27,14 @@
 namespace formula_bars_test {
 
 using vt::test::Click;
+
+// Where a button lies in its bar's picture.
+QRect PlaceIn(CWnd& bar, CWnd& button) {
+  CRect rect;
+  button.GetWindowRect(&rect);
+  bar.ScreenToClient(&rect);
+  return QRect(rect.left, rect.top, rect.Width(), rect.Height());
+}
 
 // A formula record in common use of the library; its id.
 int AddIndicator(int id, const char16_t* name, bool vice, int explains = 0, bool userful = true,
@@ -210,6 +219,18 @@ TEST_F(FormulaSelectBarTest, RenderOfAMainChartSelectionBar) {
   CIntelligenceBarHelper::CheckButtonInSet(bar.m_helper.m_spLeftButtons, 3032);
   vt::test::PumpPending();
   EXPECT_FALSE(vt::test::RenderToPng(bar, "charts_formula_select_bar").empty());
+  // The checked MA on its dark blue face with yellow text; the others with grey text on the
+  // bar's dark face, none yellow.
+  const QImage image = vt::test::RenderImage(bar);
+  const auto yellow = [](COLORREF c) { return GetRValue(c) > 150 && GetGValue(c) > 150 && GetBValue(c) < 60; };
+  const auto face = [](COLORREF wanted) { return [wanted](COLORREF c) { return c == wanted; }; };
+  const QRect ma = PlaceIn(bar, Button(3032));
+  EXPECT_GT(vt::test::CountPixels(image, ma, face(RGB(0, 0, 36))), ma.width() * ma.height() / 3);
+  EXPECT_GT(vt::test::CountPixels(image, ma, yellow), 20);
+  const QRect other = PlaceIn(bar, Button(3041));
+  EXPECT_LT(vt::test::CountPixels(image, other, face(RGB(0, 0, 36))), other.width() * other.height() / 3);
+  EXPECT_GT(vt::test::CountPixels(image, other, [](COLORREF c) { return GetRValue(c) > 150 && GetBValue(c) > 150; }), 10);
+  EXPECT_EQ(vt::test::CountPixels(image, other, yellow), 0);
 }
 
 // A chart window of a page of the given mode, logging what it receives.
@@ -663,6 +684,26 @@ TEST_F(MainCommandBarTest, RenderOfTheCommandBar) {
   MakeHosted(KLINE_MODE_KLINE, 640);
   vt::test::PumpPending();
   EXPECT_FALSE(vt::test::RenderToPng(bar, "charts_main_command_bar").empty());
+  // Every shown button draws its caption light on the black bar, the menu buttons from the
+  // left edge and the others against the right edge, and nothing lies between the two.
+  const QImage image = vt::test::RenderImage(bar);
+  const auto light = [](COLORREF c) { return GetRValue(c) > 150; };
+  int shown = 0;
+  int leftEnd = 0;
+  int rightStart = 640;
+  for (const CStockButtonSetPtr& set : {bar.m_helper.m_spLeftButtons, bar.m_helper.m_spRightButtons}) {
+    for (CStockButtonBase* button : *set) {
+      if (!button->IsWindowVisible()) continue;
+      ++shown;
+      const QRect place = PlaceIn(bar, *button);
+      EXPECT_GT(vt::test::CountPixels(image, place, light), 10) << Utf16ToUtf8(button->m_strCaption);
+      if (set == bar.m_helper.m_spLeftButtons) leftEnd = std::max(leftEnd, place.right() + 1);
+      if (set == bar.m_helper.m_spRightButtons) rightStart = std::min(rightStart, place.left());
+    }
+  }
+  EXPECT_EQ(shown, 8);
+  EXPECT_LT(leftEnd, rightStart);
+  EXPECT_EQ(vt::test::CountPixels(image, QRect(leftEnd + 2, 0, rightStart - leftEnd - 4, 20), light), 0);
 }
 
 }  // namespace formula_bars_test

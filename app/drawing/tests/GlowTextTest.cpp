@@ -138,6 +138,20 @@ TEST_F(GlowTextTest, RendersGlowTextAndAGlowingScore) {
   text.TextDblGlow(gradient, Color(0xFF400040), Color(0x40FF80FF), 5, 5);
   text.DrawString(&graphics, &family, FontStyleRegular, 40, u"7.6", PointF(200, 20), nullptr);
   EXPECT_FALSE(vt::test::RenderToPng(dc, 360, 120, "glow_text").empty());
+  // What shows where: the yellow words on the left, the score's orange-to-red fill and its
+  // purple outline on the right inside its measured box, black elsewhere.
+  const auto count = [&dc](const CRect& rect, const std::function<bool(COLORREF)>& wanted) {
+    return vt::test::CountPixels(dc, rect, wanted);
+  };
+  const auto yellowish = [](COLORREF c) { return GetRValue(c) > 180 && GetGValue(c) > 180 && GetBValue(c) < 100; };
+  const auto reddish = [](COLORREF c) { return GetRValue(c) > 200 && GetGValue(c) < 140 && GetBValue(c) < 90; };
+  const auto purplish = [](COLORREF c) { return GetRValue(c) > 40 && GetBValue(c) > 40 && GetGValue(c) < 30; };
+  const CRect score(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + w), static_cast<int>(y + h));
+  EXPECT_GT(count(CRect(10, 10, 180, 60), yellowish), 200) << "强势股";
+  EXPECT_EQ(count(CRect(10, 10, 180, 60), reddish), 0);
+  EXPECT_GT(count(score, reddish), 100) << "the score's fill";
+  EXPECT_GT(count(score, purplish), 50) << "the score's outline";
+  EXPECT_EQ(count(CRect(0, 100, 360, 120), [](COLORREF c) { return c != RGB(0, 0, 0); }), 0) << "black below";
 }
 
 }  // namespace

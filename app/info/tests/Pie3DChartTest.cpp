@@ -360,6 +360,21 @@ TEST_F(Pie3DChartTest, Renders) {
   Chart().SetTitleText(model.m_strTitle);
   Chart().Draw(&dc, CRect(0, 0, 800, 700));
   EXPECT_FALSE(vt::test::RenderToPng(dc, 800, 700, "pie3d_net_flow").empty());
+  // Each of the five slices labelled with its share, the legend with its names, the title
+  // glowing yellow over the panel's top, and the panel dark at its lower corner.
+  const std::vector<CXStringT> texts = Texts(dc.Records());
+  for (const char16_t* label : {u"33.33%", u"22.04%", u"17.30%", u"16.03%", u"11.29%", u"主力净流入", u"小单净流出"}) {
+    EXPECT_TRUE(Has(texts, label)) << Utf16ToUtf8(label);
+  }
+  EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](const CXStringT& t) { return t.ends_with(u"%"); }), 5);
+  const auto yellow = [&dc](int left, int top, int right, int bottom) {
+    return vt::test::CountPixels(dc, CRect(left, top, right, bottom), [](COLORREF c) {
+      return GetRValue(c) > 200 && GetGValue(c) > 200 && GetBValue(c) < 80;
+    });
+  };
+  EXPECT_GT(yellow(230, 15, 570, 65), 500) << "the title";
+  EXPECT_EQ(yellow(0, 620, 150, 700), 0) << "nothing yellow in the panel's lower left";
+  EXPECT_LT(GetRValue(dc.GetPixel(790, 690)), 60);
 
   model.FillSample(5);
   Chart().m_fTilt = 0;
@@ -367,6 +382,10 @@ TEST_F(Pie3DChartTest, Renders) {
   CRecordingDC flat(800, 700);
   Chart().Draw(&flat, CRect(0, 0, 800, 700));
   EXPECT_FALSE(vt::test::RenderToPng(flat, 800, 700, "pie3d_sample_flat").empty());
+  // Flat, the eight sample slices are eight filled paths with their labels, no side walls.
+  const std::vector<CXStringT> sample = Texts(flat.Records());
+  EXPECT_EQ(std::count_if(sample.begin(), sample.end(), [](const CXStringT& t) { return t.ends_with(u"%"); }), 8);
+  EXPECT_TRUE(Has(sample, u"76.48%"));
 }
 
 }  // namespace

@@ -347,6 +347,14 @@ TEST_F(ZjlxWindowsTest, Renders) {
   CZjlxGraphWnd& pie = OpenPie(CRect(0, 0, 900, 620));
   Choose(pie.m_control, 1);
   EXPECT_FALSE(vt::test::RenderToPng(pie, "zjlx_pie_window").empty());
+  // The ten-day pie: the title glowing yellow over it, the outflow slice of nine tenths blue
+  // on the left, nothing blue under the buttons on the right.
+  const QImage pieImage = vt::test::RenderImage(pie);
+  const auto blue = [](COLORREF c) { return GetBValue(c) > 200 && GetRValue(c) < 120; };
+  const auto yellow = [](COLORREF c) { return GetRValue(c) > 200 && GetGValue(c) > 200 && GetBValue(c) < 80; };
+  EXPECT_GT(vt::test::CountPixels(pieImage, QRect(280, 10, 340, 50), yellow), 2000) << "the title";
+  EXPECT_GT(vt::test::CountPixels(pieImage, QRect(30, 140, 580, 400), blue), 100000) << "the outflow slice";
+  EXPECT_EQ(vt::test::CountPixels(pieImage, QRect(650, 300, 250, 320), blue), 0);
 
   tag_ZJLX_DETAIL_STRUCT record;
   const float flows[8] = {1200, -800, 600.4f, -1001.25f, 300, -300, 90, -40};
@@ -354,6 +362,17 @@ TEST_F(ZjlxWindowsTest, Renders) {
   CZJLX_Realtime_MemoryDb::AddRecord(info_test::ListedId(0), record);
   CZjlxGraphSmallWnd& small = OpenSmall(CRect(0, 0, 250, 220));
   EXPECT_FALSE(vt::test::RenderToPng(small, "zjlx_small_window").empty());
+  // The flows table under the pie: inflows in the rise colour's red, outflows in cyan, each
+  // in its own column.
+  const QImage table = vt::test::RenderImage(small);
+  const auto red = [](COLORREF c) { return GetRValue(c) > 200 && GetGValue(c) < 100 && GetBValue(c) < 100; };
+  const auto cyan = [](COLORREF c) { return GetGValue(c) > 150 && GetBValue(c) > 150 && GetRValue(c) < 120; };
+  const QRect in(80, 135, 90, 85);
+  const QRect out(170, 135, 80, 85);
+  EXPECT_GT(vt::test::CountPixels(table, in, red), 100);
+  EXPECT_EQ(vt::test::CountPixels(table, out, red), 0);
+  EXPECT_GT(vt::test::CountPixels(table, out, cyan), 100);
+  EXPECT_EQ(vt::test::CountPixels(table, in, cyan), 0);
 }
 
 }  // namespace

@@ -79,7 +79,12 @@ TEST_F(DockingContextTest, DragRedocksWhileQuotesPageSwitchesAndTimersKeepArrivi
   const std::vector<UINT> wanted = {StockMessage(SMT_UpdateRealTime), StockMessage(SMT_SwitchToKLinePage), kStopSearch,
                                     WM_TIMER};
   std::vector<UINT> seenDuringDrag;
-  bool outlineWasYellow = false;
+  // The outline is drawn by inverting with yellow (XOR): its pixels are what lay there
+  // before, changed by exactly yellow's bits; three pixels wide, the place inside it keeps
+  // what it showed.
+  QRgb outlineChange = 0;
+  bool insideKept = false;
+  const QImage before = vt::test::BackingImage(surface).copy();
   int step = 0;
   QTimer script;
   QObject::connect(&script, &QTimer::timeout, [&] {
@@ -99,8 +104,9 @@ TEST_F(DockingContextTest, DragRedocksWhileQuotesPageSwitchesAndTimersKeepArrivi
         page.KillTimer(kDragTimer);
         const CRect outline = m_manager.GetDragOutline();
         const QImage image = vt::test::BackingImage(surface);
-        const QRgb rgb = image.pixel(outline.left + 1, outline.top + 1);
-        outlineWasYellow = RGB(qRed(rgb), qGreen(rgb), qBlue(rgb)) != RGB(0, 0, 0);
+        outlineChange = (image.pixel(outline.left + 1, outline.top + 1) ^ before.pixel(outline.left + 1, outline.top + 1)) &
+                        0xFFFFFFu;
+        insideKept = image.pixel(outline.left + 5, outline.top + 5) == before.pixel(outline.left + 5, outline.top + 5);
         SendMouse(surface, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
         script.stop();
       }
@@ -115,7 +121,8 @@ TEST_F(DockingContextTest, DragRedocksWhileQuotesPageSwitchesAndTimersKeepArrivi
   EXPECT_EQ(std::vector<UINT>(seenDuringDrag.begin(), seenDuringDrag.begin() + 3),
             std::vector<UINT>(wanted.begin(), wanted.begin() + 3));
   EXPECT_NE(std::find(seenDuringDrag.begin(), seenDuringDrag.end(), WM_TIMER), seenDuringDrag.end());
-  EXPECT_TRUE(outlineWasYellow);
+  EXPECT_EQ(outlineChange, 0xFFFF00u) << std::hex << outlineChange;
+  EXPECT_TRUE(insideKept);
   // Dropped on the lower part of b: a now lies under b in one column.
   EXPECT_NE(m_a->GetTabbedContainer(), m_b->GetTabbedContainer());
   EXPECT_GT(m_a->GetPaneWindowRect().top, m_b->GetPaneWindowRect().top);

@@ -462,9 +462,40 @@ TEST_F(FlatToolbarTest, ClassificationMenusBreakIntoColumnsEveryThirtyItems) {
 
 TEST_F(FlatToolbarTest, TheToolbarRenders) {
   Create(1100);
-  toolbar.GetLeftHelper().FindButton(1260)->SendMessage(WM_MOUSEHOVER);
   vt::test::PumpPending();
   EXPECT_FALSE(vt::test::RenderToPng(toolbar, "flat_toolbar").empty());
+  // Every shown button draws its caption on the dark bar; the large ones of the left set
+  // their gloss in their own colours: 主力控盘 red, 资金流向 blue.
+  const QImage image = vt::test::RenderImage(toolbar);
+  const auto place = [this](CWnd& button) {
+    CRect rect;
+    button.GetWindowRect(&rect);
+    toolbar.ScreenToClient(&rect);
+    return QRect(rect.left, rect.top, rect.Width(), rect.Height());
+  };
+  int shown = 0;
+  for (CFlatToolbarHelper* helper : std::initializer_list<CFlatToolbarHelper*>{
+           &toolbar.GetTopHelper(), &toolbar.GetLeftHelper(), &toolbar.GetRightTopHelper(),
+           &toolbar.GetRightBottomHelper()}) {
+    for (const CStockButtonSetPtr& set : {helper->m_spLeftButtons, helper->m_spRightButtons}) {
+      if (!set) continue;
+      for (CStockButtonBase* button : *set) {
+        if (button == nullptr || !button->IsWindowVisible()) continue;
+        ++shown;
+        const QRect at = place(*button);
+        EXPECT_GE(vt::test::CountColours(image, at), 3) << Utf16ToUtf8(button->m_strCaption);
+      }
+    }
+  }
+  EXPECT_GT(shown, 30);
+  const QRect red = place(*toolbar.GetLeftHelper().FindButton(1260));
+  const QRect blue = place(*toolbar.GetLeftHelper().FindButton(1261));
+  const auto reddish = [](COLORREF c) { return GetRValue(c) > GetGValue(c) + 60 && GetRValue(c) > GetBValue(c) + 60; };
+  const auto bluish = [](COLORREF c) { return GetBValue(c) > GetRValue(c) + 60; };
+  EXPECT_GT(vt::test::CountPixels(image, red, reddish), red.width() * red.height() / 3);
+  EXPECT_EQ(vt::test::CountPixels(image, red, bluish), 0);
+  EXPECT_GT(vt::test::CountPixels(image, blue, bluish), blue.width() * blue.height() / 3);
+  EXPECT_EQ(vt::test::CountPixels(image, blue, reddish), 0);
 }
 
 }  // namespace flat_toolbar_test

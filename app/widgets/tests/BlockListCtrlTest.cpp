@@ -324,6 +324,24 @@ TEST_F(SpecialListTest, RenderOfASpecialList) {
   Paint();
   vt::test::PumpPending();
   EXPECT_FALSE(vt::test::RenderToPng(host, "block_list").empty());
+  // Two blocks filled with rows from the top row on, the selected row in its face colour
+  // where the layout puts it, and the red divider between the blocks.
+  ASSERT_EQ(list.m_nBlockCount, 2);
+  EXPECT_EQ(events.drawn.size(), static_cast<size_t>(list.GetCapacity()));
+  EXPECT_EQ(events.drawn.front(), 4);
+  const QImage image = vt::test::RenderImage(host);
+  const auto rowRect = [this](int row) {
+    const CPoint cell = list.RowToCell(row);
+    const CRect r = list.GetItemRect(cell.x, cell.y, 20);
+    return QRect(r.left, r.top, r.Width(), r.Height());
+  };
+  const auto navy = [](COLORREF c) { return c == RGB(0, 0, 128); };
+  EXPECT_GT(vt::test::CountPixels(image, rowRect(7), navy), rowRect(7).width() * rowRect(7).height() / 2);
+  EXPECT_EQ(vt::test::CountPixels(image, rowRect(8), navy), 0);
+  const CRect first = list.GetItemRect(0, 0, 20);
+  const CRect second = list.GetItemRect(1, 0, 20);
+  const QRect between(first.right, first.top, second.left - first.right, 20 * list.m_nRowsPerBlock);
+  EXPECT_GT(vt::test::CountPixels(image, between, [](COLORREF c) { return c == RGB(255, 0, 0); }), 100);
 }
 
 }  // namespace

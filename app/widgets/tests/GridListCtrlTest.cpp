@@ -476,6 +476,20 @@ TEST_F(Grid2Test, RendersHeaderRowsSelectionAndAHighlight) {
   grid.SendMessage(WM_TIMER, CSpecialListCtrl2::kHighlightTimer);
   grid.UpdateWindow();
   EXPECT_FALSE(vt::test::RenderToPng(grid, "grid_list").empty());
+  // The sort mark in red on 现价's header only; the changed cell's highlight behind 88.80
+  // alone; the selected row's underline, the row's width long, under row 2 alone.
+  const QImage image = vt::test::RenderImage(grid);
+  const auto cell = [](int column, int row) { return QRect(column * 80, kHeader + row * kRow, 80, kRow); };
+  const auto is = [](COLORREF wanted) { return [wanted](COLORREF c) { return c == wanted; }; };
+  const auto header = [](int column) { return QRect(column * 80, 0, 80, kHeader); };
+  EXPECT_GT(vt::test::CountPixels(image, header(2), is(RGB(255, 0, 0))), 10);
+  EXPECT_EQ(vt::test::CountPixels(image, header(1), is(RGB(255, 0, 0))), 0);
+  EXPECT_GT(vt::test::CountPixels(image, cell(2, 4), is(RGB(24, 40, 60))), kRow * 80 / 2);
+  EXPECT_EQ(vt::test::CountPixels(image, cell(2, 3), is(RGB(24, 40, 60))), 0);
+  const QRect row2(0, kHeader + 2 * kRow, 400, kRow);
+  const QRect row1(0, kHeader + kRow, 400, kRow);
+  EXPECT_EQ(vt::test::CountPixels(image, row2, is(RGB(192, 192, 0))), 400);
+  EXPECT_EQ(vt::test::CountPixels(image, row1, is(RGB(192, 192, 0))), 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 #include "platform/qt/detail/WindowInternals.h"
 
@@ -110,6 +111,42 @@ QImage ScreenImage(CWnd& wnd) {
 QImage BackingImage(CWnd& wnd) {
   const auto surface = qtlayer::SurfaceOf(wnd.GetSafeHwnd());
   return surface ? surface->image : QImage();
+}
+
+QImage RenderImage(CWnd& wnd) {
+  QWidget* widget = WidgetOf(wnd);
+  return widget != nullptr ? RenderImage(*widget) : QImage();
+}
+
+QImage RenderImage(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+int CountColours(const QImage& image, const QRect& rect) {
+  const QRect cut = rect.intersected(image.rect());
+  std::set<QRgb> colours;
+  for (int y = cut.top(); y <= cut.bottom(); ++y) {
+    for (int x = cut.left(); x <= cut.right(); ++x) colours.insert(image.pixel(x, y) & 0xFFFFFFu);
+  }
+  return static_cast<int>(colours.size());
+}
+
+int CountPixels(CDC& dc, const CRect& rect, const std::function<bool(COLORREF)>& wanted) {
+  int count = 0;
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    for (int x = rect.left; x < rect.right; ++x) count += wanted(dc.GetPixel(x, y)) ? 1 : 0;
+  }
+  return count;
+}
+
+int CountPixels(const QImage& image, const QRect& rect, const std::function<bool(COLORREF)>& wanted) {
+  const QRect cut = rect.intersected(image.rect());
+  int count = 0;
+  for (int y = cut.top(); y <= cut.bottom(); ++y) {
+    for (int x = cut.left(); x <= cut.right(); ++x) {
+      const QRgb pixel = image.pixel(x, y);
+      count += wanted(RGB(qRed(pixel), qGreen(pixel), qBlue(pixel))) ? 1 : 0;
+    }
+  }
+  return count;
 }
 
 void SendMouse(CWnd& wnd, QEvent::Type type, CPoint point, Qt::MouseButton button, Qt::MouseButtons buttons,

@@ -59,6 +59,15 @@ std::string RenderToPng(CDC& dc, int width, int height, const std::string& name)
 // What the screen shows of the window's client area now, and the window's backing image.
 QImage ScreenImage(CWnd& wnd);
 QImage BackingImage(CWnd& wnd);
+// The window with its children as Qt draws it (what RenderToPng saves), in 32-bit RGB.
+QImage RenderImage(CWnd& wnd);
+QImage RenderImage(QWidget& widget);
+// The distinct colours in `rect` of the image (cut to the image), and how many of its pixels
+// have a colour `wanted` accepts: what a test of a picture asserts.
+int CountColours(const QImage& image, const QRect& rect);
+int CountPixels(const QImage& image, const QRect& rect, const std::function<bool(COLORREF)>& wanted);
+// The same over what a device context holds (a recording DC, a memory DC).
+int CountPixels(CDC& dc, const CRect& rect, const std::function<bool(COLORREF)>& wanted);
 
 // Qt input delivered to a window's widget; points are client coordinates of `wnd`.
 void SendMouse(CWnd& wnd, QEvent::Type type, CPoint point, Qt::MouseButton button = Qt::NoButton,

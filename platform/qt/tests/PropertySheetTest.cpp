@@ -1,6 +1,8 @@
 // Property sheets: switching pages through the tabs, a page that refuses to be left,
 // 应用 following SetModified, and a render of a sheet with Chinese texts.
 #include <QImage>
+#include <algorithm>
+#include <map>
 
 #include "platform/qt/PropertySheet.h"
 #include "platform/qt/tests/TestWindow.h"
@@ -146,12 +148,40 @@ TEST_F(PropertySheetTest, ASheetRendersItsTabsPageAndButtons) {
   sheet.AddPage(&recent);
   sheet.AddPage(&earlier);
   std::string path;
+  QImage image;
+  // Where each control lies in the sheet's picture.
+  std::map<int, QRect> places;
   RunModal(sheet, [&] {
     path = vt::test::RenderToPng(sheet, "property_sheet");
+    image = vt::test::RenderImage(sheet);
+    CRect sheetRect;
+    sheet.GetWindowRect(&sheetRect);
+    for (const auto& [id, owner] : std::initializer_list<std::pair<int, CWnd*>>{
+             {IDOK, &sheet}, {IDCANCEL, &sheet}, {static_cast<int>(ID_APPLY_NOW), &sheet}, {300, &recent}}) {
+      CRect rect;
+      owner->GetDlgItem(id)->GetWindowRect(&rect);
+      places[id] = QRect(rect.left - sheetRect.left, rect.top - sheetRect.top, rect.Width(), rect.Height());
+    }
     sheet.EndDialog(IDCANCEL);
   });
   ASSERT_FALSE(path.empty());
-  EXPECT_FALSE(QImage(QString::fromStdString(path)).isNull());
+  // The buttons' captions drawn black, 应用's greyed while nothing changed; the page's label
+  // drawn; and the two tabs above the page, which leave the strip's far end empty.
+  const auto darkest = [&image](const QRect& rect) {
+    int least = 255;
+    vt::test::CountPixels(image, rect, [&least](COLORREF c) {
+      least = std::min(least, static_cast<int>(GetRValue(c)));
+      return false;
+    });
+    return least;
+  };
+  EXPECT_LT(darkest(places[IDOK]), 40);
+  EXPECT_LT(darkest(places[IDCANCEL]), 40);
+  EXPECT_GT(darkest(places[static_cast<int>(ID_APPLY_NOW)]), 80);
+  EXPECT_LT(darkest(places[300]), 40);
+  const int tabsBottom = places[300].top() - 4;
+  EXPECT_GT(vt::test::CountColours(image, QRect(0, 0, image.width() / 3, tabsBottom)), 20);
+  EXPECT_LE(vt::test::CountColours(image, QRect(image.width() * 2 / 3, 0, image.width() / 3, tabsBottom)), 3);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 # window under the main chart, drawn with an indicator no other window shows; the name of an
 # indicator typed into the keyboard wizard and Enter put that indicator into the new window.
 # After quitting and starting again, the stock's K-line page shows the same indicator windows.
+# The screen shows each indicator window drawn, the added one as it comes and after its
+# indicator changed, and the wizard as it lists the indicator.
 # Usage: add_indicator.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -17,11 +19,15 @@ indicators="sorted([c['pane'], c['formula_name']] for p in d['panes'] for c in p
              if not c['main'] and c.get('visible') and c.get('stock') == $id and c.get('formula_lines', 0) > 0 \
              and c.get('formula_periods', 0) > 100)"
 kline_page="d['view'] == 2 and d['page']['kind'] == 2"
+# The screen digests of the indicator windows drawing the stock.
+drawn="[c.get('screen') for p in d['panes'] for c in p.get('charts', []) \
+        if not c['main'] and c.get('visible') and c.get('stock') == $id and c.get('formula_lines', 0) > 0]"
 
 open_kline_page() {
   choose_stock "$code" "$id"
   xdotool key F5
   wait_probe "$kline_page and len($indicators) >= 1" 60 "the K-line page of $code"
+  wait_all_painted "$drawn" "the indicator windows of $code" 30 0.02 5
 }
 
 start_display
@@ -34,6 +40,8 @@ shoot kline
 
 xdotool key alt+3
 wait_probe "len($indicators) == 2" 30 "a second indicator window"
+wait_probe "len($drawn) == 2" 30 "both indicator windows on the screen"
+wait_all_painted "$drawn" "the indicator windows with the added one" 30 0.02 5
 added=$(probe_value "[i for i in $indicators if i[1] != '$first'][0]")
 shoot added
 
@@ -43,10 +51,12 @@ other=RSI
 [ "$(probe_value "$added[1]")" != "$other" ] || other=KDJ
 xdotool type --delay 150 "$other"
 wait_probe "d['wizard']" 30 "the keyboard wizard"
-sleep 1
+wizard_lists "$other"
+wait_painted "windows('CStock_KeyInput_Wnd')[0]['screen']" "the keyboard wizard listing $other"
 shoot wizard
 xdotool key Return
 wait_probe "not d['wizard'] and [$added[0], '$other'] in $indicators" 30 "$other in pane $(probe_value "$added[0]")"
+wait_all_painted "$drawn" "the indicator windows with $other" 30 0.02 5
 query
 before=$(probe_value "$indicators")
 shoot changed

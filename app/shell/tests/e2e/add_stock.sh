@@ -6,7 +6,8 @@
 # page's watch list does, with its quote moving with the market. A second stock is added
 # from its chart's "＋加入自选" with clicks on the button, a folder and 确定; F6 shows it in
 # the watch list. After quitting with the close button and Yes, Data/CustomChoiceLib.Dat
-# holds both.
+# holds both. The screen shows the dialogs, the home page's list (its pixels changing with
+# the quote) and the watch list drawn.
 # Usage: add_stock.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -37,6 +38,7 @@ wait_probe "len($(menu_entry 添加自选)) == 1" 30 "the manager's menu"
 click "$(menu_entry 添加自选)[0]"
 wait_probe "$dialog['open'] and len($dialog['groups']) > 0 and $dialog['groups'][0]['expanded']" 30 \
   "the add-stock dialog"
+wait_painted "$dialog['screen']" "the add-stock dialog"
 folder=$(probe_value "$dialog['groups'][0]['caption']")
 
 # 2. 600001 typed: its candidates, itself first and selected.
@@ -56,12 +58,14 @@ shoot added
 # 4. Escape closes the dialog; the home page's list shows the stock.
 xdotool key Escape
 wait_probe "not $dialog['open'] and $id in [r['id'] for r in $watch['rows']]" 30 "$code in the home page's list"
+wait_painted "$watch['screen']" "the home page's watch list" 30 0.01 3
 shoot home_list
 
 # 5. The watch list's row shows the stock's quote, and a round of the market later it moved.
 row="[r for r in $watch['rows'] if r['id'] == $id]"
 wait_probe "len($row) == 1 and $row[0]['price'] > 0" 30 "the quote of $code in the home page's list"
 before=$(probe_value "[$row[0]['price'], $row[0]['volume']]")
+wait_screen_moves "$watch['screen']" "the home page's watch list" 30
 wait_probe "[$row[0]['price'], $row[0]['volume']] != $before" 30 "the quote of $code to move"
 
 # 6. A second stock from its chart: "＋加入自选" on the main chart's command bar opens the
@@ -75,6 +79,7 @@ wait_probe "d['view'] == 2 and len($add_button) == 1 and $add_button[0]['caption
 click "$add_button[0]['rect']"
 setup="[c for p in d['popups'] if p['title'] == '加入自选股' for c in p.get('controls', []) if c['id'] == 250]"
 wait_probe "len($setup) == 1 and len($setup[0]['items']) > 0" 30 "the dialog 加入自选股 with the folders"
+wait_painted "[p['screen'] for p in d['popups'] if p['title'] == '加入自选股'][0]" "the dialog 加入自选股"
 folder=$(probe_value "$setup[0]['items'][0]")
 read -r x y <<<"$(python3 -c "r = $(probe_value "$setup[0]['rect']"); print(r[0] + 30, r[1] + 10)")"
 xdotool mousemove "$x" "$y"
@@ -88,6 +93,7 @@ shoot chart_added
 xdotool key F6
 wait_probe "d['view'] == 1 and d['quote_list']['current'] == 4 \
   and $second_id in [r.get('stock') for r in d['quote_list']['first_rows']]" 30 "$second in the F6 watch list"
+wait_painted "d['quote_list']['list_screen']" "the F6 watch list" 30 0.01 3
 shoot watch_list
 
 # 7. Quitting with the close button and Yes: the watch-list file holds both stocks.

@@ -7,7 +7,8 @@
 # 代码 header sorts them, a double click on a row opens its chart and Page Down steps to the
 # next rows' stocks there. The toolbar's "综合排名" opens the nine rankings, filled, and
 # their figures move with the market. The session's close command with a menu open ends
-# the program cleanly.
+# the program cleanly. The screen shows the monitor, the board list, the quote list and the
+# rankings drawn, and the rankings' pixels change with the market.
 # Usage: boards.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -31,6 +32,8 @@ choose_stock 600001 "$(stock_id_of 600001SH)"
 click_tab 板块监测
 wait_probe "d['page']['name'].strip() == '板块监测' and d['page'].get('visible') and len($monitor) == 1 \
   and len($industries['rows']) >= 2 and len($hot) == 1 and $hot[0]['count'] > 0" 60 "the boards page"
+wait_painted "$industries['screen']" "the sector monitor's industries" 30 0.03 5
+wait_painted "$hot[0]['screen']" "the hot-board stock list" 30 0.03 5
 shoot page
 
 # 2. A double-click on the second industry: the list switches to the board double-clicked,
@@ -57,6 +60,7 @@ for _ in 1 2 3; do
   done
 done
 [ -n "$switched" ] || fail "the list did not follow the double-clicked industry"
+wait_painted "$hot[0]['screen']" "the members of the double-clicked board" 30 0.03 5
 shoot board_switched
 
 # 3. The menu bar's 板块分类报价, 行业, 银行, with clicks: the quote list shows that board's
@@ -73,6 +77,7 @@ click "$(menu_entry 银行)[0]"
 wait_probe "d['view'] == 1 and not d['popup'] and $ql['tabs'][$ql['current']]['caption'] == '银行' \
   and len($ql['board_members']) >= 3 and sorted(r['stock'] for r in $rows) == sorted($ql['board_members'])" 30 \
   "the quote list of the board 银行"
+wait_painted "$ql['list_screen']" "the quote list of the board 银行" 30 0.03 5
 shoot board_list
 
 # 4. A click on the 代码 header sorts the board's stocks by code.
@@ -101,8 +106,10 @@ click "[b['rect'] for b in d['toolbar'] if b['id'] == 442][0]"
 figures="[[r['id'], r['value'], r['price']] for l in $zhpm['lists'] for r in l['rows']]"
 wait_probe "$zhpm['visible'] and len($zhpm['lists']) == 9 \
   and all(len(l['rows']) == 6 and l['rows'][0]['id'] > 0 for l in $zhpm['lists'])" 60 "the nine rankings"
+wait_painted "$zhpm['screen']" "the nine rankings" 30 0.03 8
 shoot rankings
 before=$(probe_value "$figures")
+wait_screen_moves "$zhpm['screen']" "the nine rankings" 60
 wait_probe "$figures != $before" 60 "the rankings to move with the market"
 shoot rankings_moved
 

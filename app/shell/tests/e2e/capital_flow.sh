@@ -3,7 +3,8 @@
 # money-flow page of the fresh template, whose pie fills with the stock's five-day net flows
 # from the terminal's simulated account server, the largest slice pulled out and "5日资金流向"
 # checked. A click on "10日资金流向" refills it with the ten-day sums and checks that button
-# alone; dragging the tilt slider to its left end flattens the pie.
+# alone; dragging the tilt slider to its left end flattens the pie. The screen shows the
+# pie drawn, and its pixels change with the ten-day sums and with the tilt.
 # Usage: capital_flow.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -31,6 +32,8 @@ wait_probe "d['page']['name'].strip() == '资金流向' and d['page']['active'] 
 wait_probe "$filled and $zjlx['title'].endswith('5日资金流向') \
   and [r['checked'] for r in $zjlx['radios']] == [True, False, False]" 60 "the five-day pie of $code"
 five=$(probe_value "$zjlx['slices']")
+wait_painted "$zjlx['screen']" "the five-day pie" 30 0.05 8
+five_shown=$(probe_value "$zjlx['screen']['hash']")
 shoot five_days
 
 # 2. "10日资金流向": the ten-day sums, and that button checked alone.
@@ -38,6 +41,9 @@ click "$zjlx['radios'][1]['rect']"
 wait_probe "$zjlx['period'] == 1 and $zjlx['title'].endswith('10日资金流向') and $filled \
   and [r['checked'] for r in $zjlx['radios']] == [False, True, False] and $zjlx['slices'] != $five" 30 \
   "the ten-day pie"
+wait_probe "$zjlx['screen']['hash'] != '$five_shown'" 30 "the ten-day pie drawn"
+wait_painted "$zjlx['screen']" "the ten-day pie" 30 0.05 8
+ten_shown=$(probe_value "$zjlx['screen']['hash']")
 shoot ten_days
 
 # 3. The tilt slider's thumb dragged to the slider's left end: no tilt, a flat round pie.
@@ -53,6 +59,8 @@ for step in 1 2 3 4 5; do
 done
 xdotool mouseup 1
 wait_probe "$zjlx['tilt'] == 0 and $zjlx['tilt_slider']['pos'] == 0" 30 "the flat pie"
+wait_probe "$zjlx['screen']['hash'] != '$ten_shown'" 30 "the flat pie drawn"
+wait_painted "$zjlx['screen']" "the flat pie" 30 0.05 8
 shoot flat
 
 stop_program

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End to end: a stock chosen with the keyboard wizard shows its intraday page, the main
 # chart with the minute line and an indicator window under it; F5 shows its K-line page
-# with the main chart's overlay and the indicator. On both pages the charts move with the
-# simulated market: the last bar's price, volume or time changes while the test watches.
+# with the main chart's overlay and the indicator. The screen shows every one of these
+# charts drawn. On both pages the charts move with the simulated market: the last bar's
+# price, volume or time changes while the test watches, and so do the main chart's pixels.
 # The recent stocks saved at the end hold the stock.
 # Usage: charts_move.sh <program> <renders folder>
 set -euo pipefail
@@ -20,11 +21,15 @@ indicators="[c for c in $charts if not c['main'] and c.get('formula_lines', 0) >
 # What moves with the market: the main chart's last bar.
 moving="[[c['filled'], c.get('last_time'), c.get('last_close'), c.get('last_total_volume'), c.get('last_volume')] for c in $main]"
 
-# Waits until the main chart's last bar differs from what it was.
+# The screen digests of the charts, the main chart first.
+screens="[c.get('screen') for c in $main + $indicators]"
+
+# Waits until the main chart's last bar differs from what it was, and its pixels too.
 watch_it_move() {
   query
   local before
   before=$(probe_value "$moving")
+  wait_screen_moves "$main[0]['screen']" "the $1 main chart" 60
   wait_probe "$moving != $before" 60 "the $1 chart to move with the market (it stayed at $before)"
 }
 
@@ -36,6 +41,7 @@ choose_stock "$code" "$id"
 # The intraday page of the stock: the minute line and an indicator computed over it.
 wait_probe "d['view'] == 2 and d['page']['kind'] == 1 and len($main) == 1 and $main[0]['mode'] == 2 \
             and $main[0]['filled'] > 0 and len($indicators) >= 1" 60 "the intraday charts of $code"
+wait_all_painted "$screens" "the intraday charts of $code" 30 0.02 8
 shoot intraday
 watch_it_move intraday
 shoot intraday_moved
@@ -44,6 +50,7 @@ shoot intraday_moved
 xdotool key F5
 wait_probe "d['page']['kind'] == 2 and len($main) == 1 and $main[0]['mode'] == 1 and $main[0]['bars'] > 100 \
             and $main[0]['formula_lines'] > 0 and len($indicators) >= 1" 60 "the K-line charts of $code"
+wait_all_painted "$screens" "the K-line charts of $code" 30 0.02 8
 shoot kline
 watch_it_move K-line
 shoot kline_moved

@@ -28,57 +28,13 @@ column="[p.get('column_layout') for p in d['panes'] if 'column_layout' in p]"
 # The centre of a rectangle [left, top, right, bottom] of the last answer, as "x y".
 centre() { python3 -c "r = $(probe_value "$1"); print((r[0] + r[2]) // 2, (r[1] + r[3]) // 2)"; }
 
-# Every chart of the page, and the panel when it is pinned or open, draws in the screenshot
-# of the step: its screen rectangle shows more than a few colours (bars, lines, scale),
-# where an empty window shows one or two. The program saves 8-bit RGB or RGBA PNG files;
-# no image tools are needed.
+# Every chart of the page, and the panel when it is pinned or open, is drawn on the screen:
+# its rectangle there shows bars, lines and a scale, where an empty window shows one colour.
 drawn() {
-  local rects
-  rects=$(probe_value "[c['rect'] for p in d['panes'] for c in p.get('charts', []) \
-                        if c.get('visible') and c.get('stock') == $id] + \
-                       ([d['panel']['rect']] if d['panel']['state'] in ('pinned', 'open') else [])")
-  python3 - "$renders/e2e_${scenario}_$1.png" "$rects" <<'EOF' || fail "a window draws nothing in the $1 screenshot"
-import struct, sys, zlib
-data = open(sys.argv[1], "rb").read()
-rects = eval(sys.argv[2])
-pos, idat = 8, b""
-while pos < len(data):
-    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    body = data[pos + 8:pos + 8 + length]
-    if kind == b"IHDR":
-        width, height, depth, ctype = struct.unpack(">IIBB", body[:10])
-    elif kind == b"IDAT":
-        idat += body
-    pos += 12 + length
-assert depth == 8 and ctype in (2, 6), "8-bit RGB or RGBA expected"
-bpp = 3 if ctype == 2 else 4
-raw, stride = zlib.decompress(idat), width * bpp
-prev, rows = bytearray(stride), []
-for y in range(min(height, max(r[3] for r in rects))):
-    kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    if kind == 2:
-        line = bytearray((a + b) & 255 for a, b in zip(line, prev))
-    elif kind:
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b, c = prev[i], prev[i - bpp] if i >= bpp else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            else:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    prev = line
-    rows.append(line)
-for left, top, right, bottom in rects:
-    seen = {bytes(rows[y][x * bpp:x * bpp + 3]) for y in range(max(top, 0), min(bottom, len(rows)))
-            for x in range(max(left, 0), min(right, width))}
-    if len(seen) < 4:
-        print("the window at", [left, top, right, bottom], "shows", len(seen), "colours")
-        sys.exit(1)
-EOF
+  wait_all_painted "[c.get('screen') for p in d['panes'] for c in p.get('charts', []) \
+                     if c.get('visible') and c.get('stock') == $id] + \
+                    ([d['panel'].get('screen')] if d['panel']['state'] in ('pinned', 'open') else [])" \
+    "the charts and the panel ($1)" 30 0.02 5
 }
 
 start_display
@@ -87,6 +43,7 @@ start_program
 choose_stock "$code" "$id"
 xdotool key F5
 wait_probe "d['page']['kind'] == 2 and len($charts) >= 2 and $bars and $panel['state'] == 'closed'" 60 "the K-line page of $code"
+drawn kline
 query
 wide=$(probe_value "$charts")
 page_rect=$(probe_value "d['page']['rect']")
@@ -116,6 +73,7 @@ read -r x y <<<"$(centre "$panel['dock_button']")"
 xdotool mousemove "$x" "$y" click 1
 wait_probe "$panel['state'] == 'closed' and 'frame_pane' not in $panel and d['page']['rect'] == $page_rect \
   and $charts == $wide" 30 "the panel unpinned and the charts as wide as before"
+drawn unpinned
 shoot unpinned
 
 # 4. The frame fills the screen (no window manager here: the program maximises it itself),
@@ -160,6 +118,7 @@ choose_stock "$code" "$id"
 xdotool key F5
 wait_probe "d['page']['kind'] == 2 and d['page']['rect'] == $page_rect and $column == $layout \
   and $charts == $wide" 60 "the K-line page of $code laid out as before"
+drawn restarted
 shoot restarted_kline
 stop_program
 echo "screenshots: $renders/e2e_dock_panel_*.png"

@@ -5,7 +5,8 @@
 # quarters, "机构研报" with the reports (a double click opens a report's text, Escape closes
 # it) and "机构关注" with the attention entries; "业绩大全" is chosen again and "收起" closes the
 # panel area. The setting file the program saves as it ends holds the choice, and after a
-# restart the frame comes back collapsed on "业绩大全"; "展开" opens the table again.
+# restart the frame comes back collapsed on "业绩大全"; "展开" opens the table again. The
+# screen shows each panel drawn as it comes, and the report's text.
 # Usage: extension_panels.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -44,6 +45,7 @@ show_panel() {
   press_button "$button"
   wait_probe "$extend['panel_id'] == $button and $panel.get('kind') == '$kind' and len($panel.get('rows', [])) > 0 \
               and [b['checked'] for b in $extend['buttons'] if b['id'] == $button] == [True]" 30 "the $kind panel"
+  wait_painted "$panel.get('screen')" "the $kind panel"
 }
 
 start_display
@@ -53,6 +55,7 @@ open_kline_page
 wait_probe "not $extend['collapsed'] and $extend['panel_id'] == 1024 and $panel.get('has_record') \
             and $panel['record_stock'] == $id and len($panel['bars']) == 5 and max($panel['bars']) > 0" 30 \
   "the diagnosis of $code"
+wait_painted "$panel.get('screen')" "the diagnosis panel"
 shoot diagnosis
 
 show_panel 1027 yjdq
@@ -62,6 +65,7 @@ show_panel 1025 ggyb
 click_rect "$(probe_value "$panel['row_rects'][0]")" --repeat 2 --delay 80
 wait_probe "$panel.get('text_visible') and $panel['text_caption'] == $panel['rows'][0] \
             and not $panel['text'].startswith('正在加载')" 30 "the text of the first report"
+wait_painted "[p['screen'] for p in d['popups'] if p['title'] == $panel['text_caption']][0]" "the report's text window"
 shoot report_text
 xdotool key Escape
 wait_probe "not $panel.get('text_visible')" 30 "the report's text window closed"
@@ -97,6 +101,7 @@ shoot restarted
 press_button 1028
 wait_probe "not $extend['collapsed'] and $panel.get('kind') == 'yjdq' and $panel['visible'] \
             and len($panel['rows']) > 0" 30 "the earnings table opened again"
+wait_painted "$panel.get('screen')" "the earnings table after the restart"
 shoot expanded
 stop_program
 echo "screenshots: $renders/e2e_extension_panels_*.png"

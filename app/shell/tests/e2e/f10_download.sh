@@ -5,7 +5,8 @@
 # the terminal's simulated page server. "历史数据下载" in the 系统 menu opens the download
 # centre; with the class chooser folded out and every A-share class checked, "补充全部" and
 # "下载" fetch the day bars of the market's ten stocks, the run ends "下载完毕", and each stock's
-# day file is on disk; "退出" closes the dialog.
+# day file is on disk, whole (its CRC-32 matches) and holding bars; "退出" closes the dialog.
+# The screen shows the company information, the web page and the download centre drawn.
 # Usage: f10_download.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -37,12 +38,14 @@ choose_stock "$code" "$id"
 xdotool key F10
 wait_probe "d['page']['kind'] == 3 and any('f10' in p for p in d['panes']) and $f10['active'] \
             and $f10['stock'] == $id and $f10['text'].startswith('【最新提示】')" 60 "the F10 text of $code"
+wait_painted "$f10['screen']" "the company information"
 shoot latest
 
 # 2. "公司概况" clicked: its section.
 click_rect "$(probe_value "[b['rect'] for b in $f10['buttons'] if b['caption'] == '公司概况'][0]")"
 wait_probe "$f10['section'] == 1 and $f10['text'].startswith('【公司概况】') \
             and [b['checked'] for b in $f10['buttons'] if b['id'] == 10001] == [True]" 30 "the 公司概况 section"
+wait_painted "$f10['screen']" "the 公司概况 section"
 shoot profile
 
 # 3. The web version's tab: the stock's page from the simulated page server.
@@ -50,7 +53,8 @@ click_rect "$(probe_value "$web['tab']")"
 wait_probe "'web' in $web and $web['web']['visible'] and $web['web']['title'].endswith('($code) 个股资料') \
             and $web['web']['location'].startswith('http://127.0.0.1:') and $web['web']['refused'] == []" 60 \
   "the web version of $code"
-sleep 1  # the engine paints the page after its title is known
+# The engine paints the page after its title is known.
+wait_painted "$web['web']['screen']" "the web version of $code"
 shoot web
 
 # 4. 系统 → 历史数据下载: the download centre, folded in, the day bars from a chosen date.
@@ -59,6 +63,7 @@ wait_probe "any(i['text'] == '历史数据下载' for i in $menu_items)" 30 "the
 click_rect "$(probe_value "[i['rect'] for i in $menu_items if i['text'] == '历史数据下载'][0]")"
 wait_probe "$download['open'] and $download['start_choice'] == 3 and not $download['classes_visible'] \
             and [c['text'] for c in $download['cells']] == ['等待指令'] * 5" 30 "the download centre"
+wait_painted "$download['screen']" "the download centre"
 shoot dialog
 
 # 5. The class chooser folded out, every A-share class checked, all day bars downloaded.
@@ -73,11 +78,27 @@ wait_probe "len($download['stocks']) == 10 and not $download['running'] and $dow
             and $download['buttons']['357']['caption'] == '下载'" 120 "the download of ten stocks"
 shoot downloaded
 
-# The day files are on disk, one per stock, each holding bars.
-for stock in $(probe_value "' '.join(str(s) for s in $download['stocks'])"); do
-  file="$home/Data/Day/$stock.day"
-  [ -s "$file" ] || fail "no day file for stock $stock"
-done
+# The day files are on disk, one per stock, each whole and holding bars: the CRC-32 of the
+# rest, then the bars of 48 bytes each and their count after them, in ascending time.
+stocks=$(probe_value "' '.join(str(s) for s in $download['stocks'])")
+python3 - "$home/Data/Day" $stocks <<'EOF' || fail "the day files"
+import os, struct, sys, zlib
+folder, stocks = sys.argv[1], sys.argv[2:]
+for stock in stocks:
+    path = os.path.join(folder, stock + '.day')
+    if not os.path.exists(path):
+        sys.exit(f'no day file for stock {stock}')
+    data = open(path, 'rb').read()
+    if len(data) < 8 or struct.unpack('<I', data[:4])[0] != zlib.crc32(data[4:]):
+        sys.exit(f'the day file of stock {stock} is damaged')
+    count = struct.unpack('<I', data[-4:])[0]
+    if count == 0 or len(data) != 8 + 48 * count:
+        sys.exit(f'the day file of stock {stock} holds {count} bars in {len(data)} bytes')
+    times = [struct.unpack_from('<q', data, 4 + 48 * i)[0] for i in range(count)]
+    if times != sorted(set(times)):
+        sys.exit(f'the bars of stock {stock} are out of order')
+print(f'{len(stocks)} day files, whole, with bars')
+EOF
 
 # 6. "退出" closes the dialog.
 click_rect "$(probe_value "$download['buttons']['359']['rect']")"

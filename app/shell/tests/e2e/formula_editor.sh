@@ -5,6 +5,7 @@
 # the frame's close button and Yes, the formula table FormulaLib.dat holds the new line;
 # started again, the stock's K-line page draws the new line in the same window, and the
 # formula manager shows the formula in its directory, whose 编辑公式 opens it with the line.
+# The screen shows the indicator window drawn before and after, the editor and the manager.
 # Usage: formula_editor.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -29,6 +30,9 @@ wait_probe "d['view'] == 2 and d['page']['kind'] == 2 and len($indicator) >= 1" 
 chart=$(probe_value "$indicator[0]")
 name=$(probe_value "$chart['formula_name']")
 lines=$(probe_value "$chart['formula_lines']")
+# The screen digest of the indicator window in that pane.
+indicator_screen="[c['screen'] for c in $indicator if c['pane'] == $chart['pane']][0]"
+wait_painted "$indicator_screen" "the indicator window $name" 30 0.02 5
 shoot kline
 
 # A right click on the indicator window, then its menu's 编辑指标公式.
@@ -42,6 +46,7 @@ xdotool mousemove "$x" "$y" click 1
 wait_probe "len($editor) == 1 and d['modal']" 30 "the formula editor"
 [ "$(probe_value "[c['text'] for c in $editor[0]['controls'] if c['id'] == 259][0]")" = "$name" ] ||
   fail "the editor opened on another formula than $name"
+wait_painted "$editor[0]['screen']" "the formula editor"
 
 # The source box: a click, then to the end of the last line, a new line and the text.
 read -r x y <<<"$(centre "$(probe_value "[c['rect'] for c in $editor[0]['controls'] if c['id'] == 99][0]")")"
@@ -55,6 +60,7 @@ read -r x y <<<"$(centre "$(probe_value "[c['rect'] for c in $editor[0]['control
 xdotool mousemove "$x" "$y" click 1
 wait_probe "len($editor) == 0 and not d['modal'] and any(c['pane'] == $chart['pane'] and c['formula_name'] == '$name' \
             and c['formula_lines'] == $lines + 1 for c in $indicator)" 30 "$name with $((lines + 1)) output lines"
+wait_painted "$indicator_screen" "the indicator window with the new line" 30 0.02 5
 shoot stored
 close_and_confirm
 
@@ -72,6 +78,7 @@ xdotool key F5
 wait_probe "d['view'] == 2 and d['page']['kind'] == 2 and any(c['pane'] == $chart['pane'] \
             and c['formula_name'] == '$name' and c['formula_lines'] == $lines + 1 for c in $indicator)" 60 \
   "$name with $((lines + 1)) output lines after the restart"
+wait_painted "$indicator_screen" "the indicator window after the restart" 30 0.02 5
 shoot restarted_kline
 # The formula manager (Ctrl+F) shows the formula in its directory, and 编辑公式 opens it with
 # the line written before.
@@ -80,6 +87,7 @@ manager="d['formula_manager']"
 directory=$(probe_value "$chart['formula_directory']")
 formula=$(probe_value "$chart['formula']")
 wait_probe "$manager['open'] and any(i['id'] == $directory for i in $manager['items'])" 30 "the formula manager"
+wait_painted "$manager['screen']" "the formula manager"
 click "[i['rect'] for i in $manager['items'] if i['id'] == $directory][0]"
 wait_probe "any(i['selected'] for i in $manager['items'] if i['id'] == $directory)" 30 "the formula's directory selected"
 xdotool key Right
@@ -92,6 +100,7 @@ click "[b['rect'] for b in $manager['buttons'] if b['text'] == '编辑公式'][0
 wait_probe "len($editor) == 1 and [c['text'] for c in $editor[0]['controls'] if c['id'] == 259] == ['$name'] \
             and any('$added_line' in c['text'] for c in $editor[0]['controls'] if c['id'] == 99)" 30 \
   "the editor on $name with the new line"
+wait_painted "$editor[0]['screen']" "the formula editor after the restart"
 shoot restarted_editor
 stop_program
 echo "screenshots: $renders/e2e_formula_editor_*.png"

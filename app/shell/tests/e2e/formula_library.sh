@@ -3,7 +3,7 @@
 # 新公式组 adds a directory under 技术指标 and 建新公式 a formula in it; 导出 writes the
 # directory's formula to an export file, and 导入 into the same directory adds it back as
 # "<name>(导入)". After quitting, the export file and the formula table FormulaLib.dat hold
-# the formulas.
+# the formulas. The screen shows the manager, the name box and the editor drawn.
 # Usage: formula_library.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -61,12 +61,14 @@ wait_probe "$manager['open'] and $manager['page'] == 0 and len($manager['buttons
 [ "$(probe_value "[b['text'] for b in $manager['buttons']]")" = \
   "['新公式组', '建新公式', '编辑公式', ' 删  除 ', '设为常用', ' 导  入 ', ' 导  出 ', ' 退  出 ']" ] ||
   fail "the command bar's captions"
+wait_painted "$manager['screen']" "the formula manager"
 shoot manager
 
 # A new directory under 技术指标.
 click_item 技术指标
 click_button 588
 wait_probe "len($input) == 1" 30 "the directory name box"
+wait_painted "$input[0]['screen']" "the directory name box"
 sleep 0.5
 xdotool type --delay 60 "$group"
 xdotool key Return
@@ -75,6 +77,7 @@ wait_probe "any(i['text'] == '$group' and i['selected'] for i in $manager['items
 # A new formula in it, written in the formula editor.
 click_button 589
 wait_probe "len($editor) == 1" 30 "the formula editor"
+wait_painted "$editor[0]['screen']" "the formula editor"
 read -r x y <<<"$(centre "$(probe_value "[c['rect'] for c in $editor[0]['controls'] if c['id'] == 259][0]")")"
 xdotool mousemove "$x" "$y" click 1
 sleep 0.3
@@ -100,6 +103,7 @@ click_button 593
 choose_file "$export_file"
 confirm "将导入1个公式?" import_question
 wait_probe "any(i['text'].startswith('$formula(导入)') for i in $manager['items'])" 30 "the imported formula"
+wait_painted "$manager['screen']" "the formula manager with the imported formula"
 shoot imported
 
 click_button 595

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: with the simulated market closed (no live rounds), the running terminal takes
-# next to no CPU and seldom wakes. Once the main window is up and start-up has settled, over
-# thirty seconds (from /proc):
+# next to no CPU and seldom wakes. Once the main window is up, painted, and start-up has
+# settled, over thirty seconds (from /proc; the program's own CPU time, not the wall clock,
+# so that other work on the machine does not count against it):
 # - the program's CPU time (user and system, every thread) stays under 5% of a core;
 # - the UI thread's CPU time stays under 0.5% of a core;
 # - the UI thread wakes (goes to sleep and is woken: its voluntary context switches) at most
@@ -11,93 +12,92 @@
 #   frames), the home page's ranking lists told of the quote server's answer every three
 #   seconds; each repaint of a place the display has not yet shown waits once for the
 #   display (Qt's shared-memory image), a second switch.
-# The figures are printed.
+# After the window the screen still shows the frame painted.
+#
+# Figures: <renders>/e2e_idle_figures.txt, one "<name> <value>" line each, for the record:
+#   window_s           the measured window, seconds
+#   program_cpu_ms     the program's CPU time over it, every thread
+#   program_bound_ms   its bound
+#   ui_cpu_ms          the UI thread's CPU time over it
+#   ui_bound_ms        its bound
+#   ui_wakeups         the UI thread's voluntary context switches over it
+#   ui_wakeups_per_s   the same a second
+#   wakeups_bound_per_s  their bound
+#   settle_s           how long start-up took to settle before the window
 # Usage: idle.sh <program> <renders folder>
 set -euo pipefail
 program=$1
 renders=$2
 . "$(dirname "$0")/program_folder.sh" idle
-# The start-up's screenshot comes at once (grabbing and encoding the screen takes a good part
-# of a second, so it must not fall into the measured time); the test takes its own at the end.
+. "$(dirname "$0")/session.sh" idle
+# The start-up's own screenshot comes at once (grabbing and encoding the screen takes a good
+# part of a second, so it must not fall into the measured time).
 export VANTORA_SCREENSHOT_DELAY=1
 # The session is closed: the RT feed pushes no rounds.
 export VANTORA_SIM_RATE=0 VANTORA_SIM_ROUNDS=0
 
 # The measured window, and the CPU milliseconds allowed over it: the program 5% of one
-# core, the UI thread 0.5%.
+# core, the UI thread 0.5%; the UI thread's wake-ups a second.
 window_seconds=30
 bound_ms=1500
 ui_bound_ms=150
-# Wake-ups of the UI thread allowed a second.
 wake_bound=8
+figures="$renders/e2e_idle_figures.txt"
 
-status=0
-on_display bash -c '
-  alive() { kill -0 "$pid" 2>/dev/null || { echo "the program ended early"; exit 3; }; }
-  titled() {
-    for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-      name=$(xdotool getwindowname "$window" 2>/dev/null || true)
-      [ -n "$name" ] && [ "$name" != "$(basename "$1")" ] && echo "$window"
-    done | wc -l
-  }
-  # utime + stime of the whole process (every thread), in clock ticks; the name field may
-  # hold spaces, so the fields are counted after its closing parenthesis.
-  ticks() { sed "s/.*) //" "/proc/$pid/stat" | awk "{ print \$12 + \$13 }"; }
-  hz=$(getconf CLK_TCK)
-  "$1" & pid=$!
-  "$VANTORA_E2E_LOGIN" "$pid" || { kill -KILL "$pid"; exit 5; }
-  for _ in $(seq 1 600); do
-    [ "$(titled)" -ge 1 ] && break
-    alive
-    sleep 0.1
-  done
-  [ "$(titled)" -ge 1 ] || { echo "no main window"; kill -KILL "$pid"; exit 4; }
-  for _ in $(seq 1 300); do
-    [ -s "$2" ] && break
-    alive
-    sleep 0.1
-  done
-  rm -f "$2"
-  # The UI thread (the main thread, whose id is the process id): its time on a CPU in
-  # nanoseconds, and its wake-ups as the times it went to sleep (its voluntary context
-  # switches).
-  ui_ns() { awk "{ print \$1 }" "/proc/$pid/task/$pid/schedstat"; }
-  wakeups() { awk "/^voluntary_ctxt_switches/ { n += \$2 } END { print n }" "/proc/$pid/task/$pid/status"; }
-  # Start-up work (stores, templates, the first paint, the account server'"'"'s pop-up message
-  # sliding in and out again) settles: wait until two seconds in a row pass with little CPU
-  # and no more wake-ups than the clock'"'"'s, for at most sixty.
-  quiet=0
-  for _ in $(seq 1 60); do
-    before=$(ticks); woken=$(wakeups); sleep 1; alive
-    if [ $(( ($(ticks) - before) * 1000 / hz )) -lt 100 ] && [ $(( $(wakeups) - woken )) -le 3 ]; then
-      quiet=$((quiet + 1))
-      [ "$quiet" -ge 2 ] && break
-    else
-      quiet=0
-    fi
-  done
-  start=$(ticks); ui_start=$(ui_ns); wake_start=$(wakeups)
-  sleep "$3"
-  alive
-  used_ms=$(( ($(ticks) - start) * 1000 / hz ))
-  ui_us=$(( ($(ui_ns) - ui_start) / 1000 ))
-  wake=$(( $(wakeups) - wake_start ))
-  awk -v used="$used_ms" -v bound="$4" -v ui="$ui_us" -v wake="$wake" -v s="$3" -v ub="$5" -v wb="$6" "BEGIN {
-    printf \"CPU over %d s idle: the program %d ms (bound %d ms); the UI thread %.1f ms, %.3f%% of a core \" \\
-           \"(bound %d ms), woken %d times, %.1f a second (bound %d)\\n\", s, used, bound, ui / 1000, ui / 10000 / s, ub, \\
-           wake, wake / s, wb }"
-  kill -USR1 "$pid"
-  for _ in $(seq 1 150); do
-    [ -s "$2" ] && break
-    alive
-    sleep 0.1
-  done
-  kill -TERM "$pid"
-  wait "$pid"
-  [ "$used_ms" -le "$4" ] || { echo "the idle program is busy"; exit 6; }
-  [ "$ui_us" -le $(( $5 * 1000 )) ] || { echo "the idle UI thread is busy"; exit 7; }
-  [ "$wake" -le $(( $6 * $3 )) ] || { echo "the idle UI thread wakes too often"; exit 8; }
-  ' bash "$program" "$shot" "$window_seconds" "$bound_ms" "$ui_bound_ms" "$wake_bound" || status=$?
-[ "$status" -eq 0 ] || { echo "exit status $status"; exit 1; }
-[ -s "$shot" ] || { echo "no screenshot"; exit 1; }
-echo "screenshot: $shot"
+start_display
+start_program
+wait_painted "d['frame_screen']" "the main frame"
+
+hz=$(getconf CLK_TCK)
+# utime + stime of the whole process (every thread), in clock ticks; the name field may
+# hold spaces, so the fields are counted after its closing parenthesis.
+ticks() { sed 's/.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }'; }
+# The UI thread (the main thread, whose id is the process id): its time on a CPU in
+# nanoseconds, and its wake-ups as the times it went to sleep (its voluntary context switches).
+ui_ns() { awk '{ print $1 }' "/proc/$pid/task/$pid/schedstat"; }
+wakeups() { awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n }' "/proc/$pid/task/$pid/status"; }
+
+# Start-up work (stores, templates, the first paint, the account server's pop-up message
+# sliding out again) settles: two seconds in a row with little CPU and no more wake-ups than
+# the bound allows, for at most sixty.
+settle_start=$(date +%s)
+quiet=0
+for _ in $(seq 1 60); do
+  before=$(ticks); woken=$(wakeups); sleep 1; alive
+  if [ $(( ($(ticks) - before) * 1000 / hz )) -lt 100 ] && [ $(( $(wakeups) - woken )) -le "$wake_bound" ]; then
+    quiet=$((quiet + 1))
+    [ "$quiet" -ge 2 ] && break
+  else
+    quiet=0
+  fi
+done
+settle=$(( $(date +%s) - settle_start ))
+step "settled"
+
+start=$(ticks); ui_start=$(ui_ns); wake_start=$(wakeups)
+sleep "$window_seconds"
+alive
+used_ms=$(( ($(ticks) - start) * 1000 / hz ))
+ui_ms=$(( ($(ui_ns) - ui_start) / 1000000 ))
+wake=$(( $(wakeups) - wake_start ))
+cat >"$figures" <<EOF
+window_s $window_seconds
+program_cpu_ms $used_ms
+program_bound_ms $bound_ms
+ui_cpu_ms $ui_ms
+ui_bound_ms $ui_bound_ms
+ui_wakeups $wake
+ui_wakeups_per_s $(awk -v w="$wake" -v s="$window_seconds" 'BEGIN { printf "%.1f", w / s }')
+wakeups_bound_per_s $wake_bound
+settle_s $settle
+EOF
+echo "CPU over $window_seconds s idle: the program $used_ms ms (bound $bound_ms), the UI thread $ui_ms ms" \
+  "(bound $ui_bound_ms), woken $wake times (bound $((wake_bound * window_seconds))); figures in $figures"
+
+wait_painted "d['frame_screen']" "the main frame after the idle window"
+shoot end
+stop_program
+[ "$used_ms" -le "$bound_ms" ] || fail "the idle program is busy"
+[ "$ui_ms" -le "$ui_bound_ms" ] || fail "the idle UI thread is busy"
+[ "$wake" -le $((wake_bound * window_seconds)) ] || fail "the idle UI thread wakes too often"
+echo "screenshot: $renders/e2e_idle_end.png"

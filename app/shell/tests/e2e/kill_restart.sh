@@ -2,7 +2,7 @@
 # End to end: the terminal killed inside a save, at the exit and during a download, loses
 # nothing it had saved before.
 # 0. The first start is killed while it installs the built-in indicators into the formula
-#    table: the next start installs them all.
+#    table: the next start installs them all, as many as the first start was writing.
 # 1. A directory is made in the strategy centre, a stock is added to the watch list from the
 #    home page, two stocks are chosen in the keyboard wizard (the recent stocks) and the
 #    second one's K-line page is laid out anew with Alt+4; the close button and Yes save it
@@ -18,7 +18,8 @@
 # 4. Started again: every store loads, every day file is whole, a downloaded stock's K-line
 #    chart shows bars, and the saved state is still all there.
 # The kills are placed by the test-only stop inside a save (VANTORA_SAVE_PAUSE), which
-# answers the state query and takes the screenshot before it stops.
+# answers the state query and takes the screenshot before it stops. The screen shows the
+# windows of each step drawn: the strategy centre, the home page's list, the charts.
 # Usage: kill_restart.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -53,6 +54,7 @@ paused="$probe_file.paused"
 home_page() {
   [ "$(probe_value "d['view']")" = 3 ] || click "[b['rect'] for b in d['toolbar'] if b['id'] == 1243][0]"
   wait_probe "d['view'] == 3 and 'manager_button' in $watch" 60 "the home page's watch list"
+  wait_painted "$watch['screen']" "the home page's watch list" 30 0.01 3
 }
 
 # The home page's "添加自选" dialog, the code typed, Enter and the question's default answer
@@ -82,6 +84,8 @@ second_kline() {
   choose_stock "$second" "$second_id"
   xdotool key F5
   wait_probe "d['page']['kind'] == 2 and len($indicators) >= 1" 60 "the K-line page of $second"
+  wait_all_painted "[c.get('screen') for p in d['panes'] for c in p.get('charts', []) \
+                     if c.get('visible') and c.get('stock') == $second_id]" "the K-line charts of $second" 30 0.02 5
 }
 
 # Waits until the stop inside a save is reached, then kills the program there.
@@ -153,6 +157,9 @@ pid=$!
 "$VANTORA_E2E_LOGIN" "$pid" || fail "no login"
 kill_in_save killed_in_library_install
 unset VANTORA_SAVE_PAUSE
+# The state query answered at the stop: the built-in indicators being written.
+installed=$(probe_value "d['counters']['formula_library_records']")
+[ "$installed" -gt 0 ] || fail "the first start was writing $installed formulas"
 
 # 1. The saved state, the indicators installed whole by the next start. A directory made in
 #    the strategy centre (Ctrl+P) is written to the strategy table at once.
@@ -163,6 +170,7 @@ wait_probe "d['active'] == 'frame'" 30 "the main window to be active"
 xdotool key ctrl+p
 manager=策略管理器
 wait_probe "len($(popup $manager)) == 1" 30 "the strategy centre"
+wait_painted "$(popup $manager)[0]['screen']" "the strategy centre"
 menu_on_item $manager 275 搜股策略库 创建目录
 wait_probe "len($(popup 请输入新的目录名称)) == 1" 30 "the directory name box"
 sleep 0.5
@@ -184,7 +192,8 @@ layout=$(probe_value "$column")
 shown=$(probe_value "$indicators")
 saved_libraries=$(probe_value "$libraries")
 [ "$recent" = "[$second_id, $first_id]" ] || fail "the recent stocks are $recent"
-[ "$(probe_value "d['counters']['formula_library_records'] > 0")" = True ] || fail "an empty formula library"
+[ "$(probe_value "d['counters']['formula_library_records']")" = "$installed" ] ||
+  fail "the next start installed $(probe_value "d['counters']['formula_library_records']") formulas of $installed"
 stores_loaded
 shoot saved
 close_and_confirm
@@ -240,6 +249,8 @@ done
 choose_stock "${market_code:0:6}" "$stock"
 wait_probe "d['page']['kind'] == 2 and any(c['main'] and c.get('stock') == $stock and c.get('bars', 0) > 0 \
             for p in d['panes'] for c in p.get('charts', []))" 60 "the K-line chart of ${market_code:0:6} with bars"
+wait_painted "[c['screen'] for p in d['panes'] for c in p.get('charts', []) if c['main'] and c.get('stock') == $stock][0]" \
+  "the K-line chart of ${market_code:0:6}" 30 0.02 8
 shoot downloaded_kline
 stop_program
 echo "screenshots: $renders/e2e_kill_restart_*.png"

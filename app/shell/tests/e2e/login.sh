@@ -3,7 +3,8 @@
 # user logs in to the simulated server the program starts: a wrong password first brings the
 # three-line failure box and leaves the dialog open; the demo account's password then opens
 # the main frame, where the server's marquee text comes up in the message bar and its pop-up
-# message in the message window.
+# message in the message window. The screen shows the dialog, the failure box and the home
+# page's panes drawn, the panes' pixels changing with the market.
 # Usage: login.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -23,6 +24,7 @@ for _ in $(seq 1 600); do
 done
 wait_probe 'd["active_window"].get("caption") == "登录服务器" and d["active_window"].get("focus_id") == 1054' 90 \
   "the login dialog with the focus in the account box"
+wait_painted "[p['screen'] for p in d['popups'] if p['title'] == '登录服务器'][0]" "the login dialog"
 shoot dialog
 
 # A wrong password: the failure's three lines, and the dialog stays.
@@ -30,6 +32,7 @@ shoot dialog
 wait_probe '"message_box" in d["active_window"]' 30 "the failure message"
 text=$(probe_value 'd["active_window"]["message_box"]["text"]')
 [ "$text" = "$(printf '登录失败：\r\n错误代码 3 \r\n错误原因:密码错误')" ] || fail "the failure reads: $text"
+wait_painted "[p['screen'] for p in d['popups'] if p['kind'] == 'QMessageBox'][0]" "the failure message"
 shoot wrong_password
 xdotool key Return
 wait_probe '"message_box" not in d["active_window"] and d["active_window"].get("caption") == "登录服务器" and not d["frame"]' 30 \
@@ -65,7 +68,12 @@ filled="d['view'] == 3 and len($page['charts']) == 3 \
   and len($page['sector_monitor'][0]['rows']) > 5 and len($page['sector_stocks']['rows']) > 0 \
   and len($page['news']) > 0 and len($page['news'][0]['rows']) > 0 and all(r['title'] for r in $page['news'][0]['rows'])"
 wait_probe "$filled" 60 "the home page's panes filled"
+panes="[c['screen'] for c in $page['charts']] + [b['screen'] for b in $page['rankings']] \
+  + [$page['sector_monitor'][0]['screen'], $page['sector_stocks']['screen'], $page['news'][0]['screen']]"
+wait_all_painted "$panes" "the home page's panes" 30 0.01 3
 shoot home_page
+query
+drawn=$(probe_value "[s['hash'] for s in $panes[:-1]]")
 figures="[[[c['filled'], c['last_close']] for c in $page['charts']], \
   [[[r['id'], r['price'], r['value']] for r in b['rows']] for b in $page['rankings']], \
   [[r['name'], r['change'], r['volume']] for r in $page['sector_monitor'][0]['rows']], \
@@ -73,6 +81,8 @@ figures="[[[c['filled'], c['last_close']] for c in $page['charts']], \
 before=$(probe_value "$figures")
 wait_probe "$filled and all(all(a != b for a, b in zip(now, then)) for now, then in zip($figures[:2], $before[:2])) \
   and all(now != then for now, then in zip($figures[2:], $before[2:]))" 30 "every pane of the home page to move"
+# Their pixels too, the news aside.
+wait_probe "all(s['hash'] != h for s, h in zip($panes[:-1], $drawn))" 30 "the pixels of every pane but the news to change"
 shoot home_page_moved
 
 # Clicks on the sector monitor's 概念板块 tab and the news pane's second tab show their lists

@@ -2,9 +2,9 @@
 # End to end: the main-force and research-report pages of a fresh start, opened for a stock
 # with real input. The toolbar's "主力控盘" shows the main-force page, which asks the
 # simulated account server for the stock's record: the gauge's needle settles inside the
-# band of its control level and both charts are drawn. A click on the "个股研报" tab shows the
-# research page, which asks for the stock's reports: four rating verdicts, the rating table
-# and the forecast tables. With an index chosen, neither page asks the server anything: the
+# band of its control level and both charts are drawn on the screen. A click on the "个股研报"
+# tab shows the research page, which asks for the stock's reports: four rating verdicts, the
+# rating table and the forecast tables, the forecast chart drawn. With an index chosen, neither page asks the server anything: the
 # server's list of requests shows none for it.
 # Usage: main_force.sh <program> <renders folder>
 set -euo pipefail
@@ -39,6 +39,8 @@ meter="$main_force[0]['meter']"
 wait_probe "$meter['visible'] and not $meter['animating'] and $meter['value'] == $meter['target'] \
   and $meter['value'] > 0 and $meter['band'].strip() != '' and $main_force[0]['cost_chart'] \
   and $main_force[0]['participation_chart']" 60 "the needle settled in a band"
+wait_painted "$main_force[0]['cost_screen']" "the main-force page's cost chart" 30 0.02 5
+wait_painted "$main_force[0]['participation_screen']" "the main-force page's participation chart" 30 0.02 5
 title=$(probe_value "$meter['title']")
 [ "${title%主力控盘度}" != "$title" ] || fail "the gauge's title reads $title"
 shoot main_force
@@ -51,6 +53,7 @@ wait_probe "$(asked 39) == [[39, '$code']]" 30 "the request for the research rec
 wait_probe "len($research[0]['rating_rows']) == 4 and all(v != 5 for v in $research[0]['verdicts']) \
   and $research[0]['forecast_chart'] and $research[0].get('detail_rows', 0) > 0" 60 \
   "four verdicts, the rating table and the forecasts"
+wait_painted "$research[0]['forecast_screen']" "the research page's forecast chart" 30 0.02 5
 shoot research
 
 # 3. An index: choosing it and showing both pages asks the server nothing more.

@@ -2,7 +2,8 @@
 # End to end: under Xvfb the program comes up in a fresh program folder; its menu bar holds
 # its top-level entries in their order, the market quote menus from the stock-type tree the
 # start-up installed and the professional data before them; a real click on the first
-# entry opens its pop-up, and the program's screenshot shows the frame with the menu open.
+# entry opens its pop-up, and the screen shows the frame and the menu drawn, the menu holding
+# the system menu's entries.
 # Usage: menu.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -22,7 +23,11 @@ wait_probe "$popups[:7] == $expected and len($popups) == 9 and $popups[-1] == '�
 
 # A real click on the first entry (系统) opens its pop-up.
 xdotool mousemove 20 8 click 1
-wait_probe "d['popup']" 30 "the 系统 menu open"
+menus="[p for p in d['popups'] if 'menu' in p]"
+wait_probe "d['popup'] and len($menus) == 1 and any(e['text'].startswith('历史数据下载') for e in $menus[0]['menu'])" 30 \
+  "the 系统 menu open"
+wait_painted "d['frame_screen']" "the main frame"
+wait_painted "$menus[0]['screen']" "the 系统 menu"
 shoot open
 xdotool key Escape || true
 stop_program

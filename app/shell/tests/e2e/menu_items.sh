@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # End to end: every item of the main menu and every toolbar button, chosen once with real
-# clicks in a fresh program folder after the demo account's login. Each shows something: a
-# window or dialog (a screenshot of each, then closed again), a message box, a page, a list, a
-# chart's period, the shortcut panel, a menu of its own -- or is shown disabled; a live item
-# that shows nothing fails the scenario. Items that end the program are left to quit_restart.sh.
+# clicks in a fresh program folder after the demo account's login. Each shows what it names
+# (menu_expected.tsv): a window or dialog of the kind and title named, painted on the screen (a
+# screenshot of each, then closed again), a message box, a page, a list, a chart's period, the
+# shortcut panel, a menu of its own. An item shown disabled, one that shows nothing or something
+# else, and a window that opens empty fail the scenario. Items that end the program are left to quit_restart.sh.
 # The system group ends with the login dialog's question on leaving: Enter answers its default.
 # The walk is split in three groups that ctest runs side by side, each on a display and in a
 # program folder of its own; each group prints its lines of the table of items and results.

@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
 """Chooses every item of the main menu's pop-ups and clicks every toolbar button of the running
-terminal with real clicks (xdotool), and checks each one shows something: a window or dialog, a
-message box, a page or list change, a chart's period or formula, the shortcut panel, a pop-up
-menu of its own -- or is shown disabled. A live item that shows nothing fails the walk. What
-opened is closed again (Escape, or the window's close) before the next item; a screenshot is
-taken of each window once it shows its content.
+terminal with real clicks (xdotool), and checks each one shows what it names: a window or
+dialog, a message box, a page or list change, a chart's period or formula, the shortcut panel,
+a pop-up menu of its own. What showed is described in a few words ("dlg <title> <kind>",
+"page <view>/<page>", "list <tab>" ...), and the description must hold the words that
+menu_expected.tsv gives for the item. The walk fails on an item that is shown disabled, that
+shows nothing, that shows something other than the table says (or that the table lacks), and
+on a window that opens empty: its lists without rows, or the screen showing it unpainted (the
+X server's pixels there all its background, or of one or two colours). What opened is closed
+again (Escape, or the window's close) before the next item; a screenshot is taken of each
+window once it shows its content.
 
 Prints one line per menu and one for the toolbar (the table) and writes them to <table>.
 
@@ -35,8 +40,34 @@ RETRY_SECONDS = 8
 VIEW_NAMES = {1: "报价", 2: "个股", 3: "首页"}
 
 
+def load_expected():
+    """item label -> the words its description must hold, from menu_expected.tsv beside this file
+    (a tab between the two; '#' starts a comment line)."""
+    table = {}
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "menu_expected.tsv")
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line.strip() or line.startswith("#"):
+                continue
+            label, words = line.split("\t", 1)
+            table[label] = words
+    return table
+
+
+EXPECTED = load_expected()
+
+
 class Failed(Exception):
     pass
+
+
+class Shown(Exception):
+    """The effect came late, after the first wait for it; carries the answer that shows it."""
+
+    def __init__(self, d):
+        super().__init__()
+        self.d = d
 
 
 def alive():
@@ -159,11 +190,15 @@ def menus(d):
     return [p for p in d["popups"] if "menu" in p]
 
 
+def shown_windows(d):
+    """The program's shown windows other than the main window, its menus and the account server's
+    rising message."""
+    return [p for p in d["popups"] if "menu" not in p and not p["pop_message"] and p["title"]]
+
+
 def windows(d):
-    """The titles of the program's shown windows other than the main window, its menus and the
-    account server's rising message."""
-    return sorted(p["title"].strip() for p in d["popups"]
-                  if "menu" not in p and not p["pop_message"] and p["title"])
+    """The titles of those windows."""
+    return sorted(p["title"].strip() for p in shown_windows(d))
 
 
 def main_chart(d):
@@ -204,7 +239,8 @@ def describe(before, after, d):
     words = []
     for title in after["windows"]:
         if title not in before["windows"]:
-            words.append(f"dlg {title}")
+            kinds = sorted({p["kind"] for p in shown_windows(d) if p["title"].strip() == title})
+            words.append(f"dlg {title} {'/'.join(kinds)}")
     if after["message"] and after["message"] != before["message"]:
         words.append(f"msg {after['message'][1][:18]}")
     if after["file"] and not before["file"]:
@@ -295,12 +331,19 @@ def close_what_opened(before, label):
     raise Failed(f"what {label} opened does not close")
 
 
+def painted(screen):
+    """Whether a window's screen digest shows it painted: more than its background colour, in
+    more than two colours (a window that paints nothing shows one). A web page of text on white
+    may leave less than 1% off its background, yet shows its many colours."""
+    return bool(screen) and screen["colours"] >= 3 and (screen["painted"] >= 0.01 or screen["colours"] >= 20)
+
+
 def filled(before):
-    """Whether the windows the item opened show their content: each list in them has rows and a
-    web page has finished loading."""
+    """Whether the windows the item opened show their content: each list in them has rows, a
+    web page has finished loading, and the screen shows the window painted."""
     def check(d):
-        for p in d["popups"]:
-            if "menu" in p or p["pop_message"] or not p["title"] or p["title"].strip() in before["windows"]:
+        for p in shown_windows(d):
+            if p["title"].strip() in before["windows"]:
                 continue
             lists, rows = p.get("list_rows", [0, 0])
             if lists and not rows:
@@ -308,11 +351,26 @@ def filled(before):
             web = p.get("web")
             if web and (web["loading"] or not web["url"]):
                 return False
+            if not painted(p.get("screen")):
+                return False
         return True
     return check
 
 
-empties = []
+def unfilled(before, d):
+    """What of the windows the item opened shows empty, in words."""
+    words = []
+    for p in shown_windows(d):
+        if p["title"].strip() in before["windows"]:
+            continue
+        lists, rows = p.get("list_rows", [0, 0])
+        screen = p.get("screen")
+        if lists and not rows:
+            words.append(f"{p['title'].strip()}: {lists} lists without rows")
+        if not painted(screen):
+            shows = f"{screen['painted']:.1%} off its background, {screen['colours']} colours" if screen else "nothing"
+            words.append(f"{p['title'].strip()}: the screen shows {shows}")
+    return "; ".join(words)
 
 
 def choose(label, do_click, shot_name, allow_menu=False, list_item=None):
@@ -329,6 +387,11 @@ def choose(label, do_click, shot_name, allow_menu=False, list_item=None):
         try:
             d = wait(settled(before, allow_menu), RETRY_SECONDS, f"{label} to show something")
         except Failed:
+            # A window that came late on a loaded machine is the item's effect: choosing the
+            # item again would find it open already.
+            if state(query())["windows"] != before["windows"]:
+                d = wait(settled(before, allow_menu), EFFECT_SECONDS, f"{label} to show something")
+                raise Shown(d)
             # An item that shows what is already shown (深证综指 after 深证成份, both one index;
             # 首页 on the home page) is chosen again from another page.
             close_menus()
@@ -339,6 +402,8 @@ def choose(label, do_click, shot_name, allow_menu=False, list_item=None):
             do_click()
             d = wait(settled(before, allow_menu), EFFECT_SECONDS, f"{label} to show something")
             retried = True
+    except Shown as shown:
+        d = shown.d
     except Failed:
         faults.append(label)
         print(f"  {label}: FAULT, nothing changed from {before}", flush=True)
@@ -350,14 +415,26 @@ def choose(label, do_click, shot_name, allow_menu=False, list_item=None):
     if list_item and (not after["list"] or after["list"][0] != list_item):
         faults.append(label)
         text = f"FAULT: {text}, not the list {list_item}"
+    elif not list_item:
+        # Any other item shows what the table says it names.
+        expected = EXPECTED.get(label)
+        if expected is None:
+            faults.append(label)
+            text = f"FAULT: {text}, and menu_expected.tsv does not say what it names"
+        elif expected not in text:
+            faults.append(label)
+            text = f"FAULT: {text}, not {expected}"
     print(f"  {label}: {text} ({time.monotonic() - started:.1f}s)", flush=True)
     if after["windows"] != before["windows"] or after["message"] or after["file"]:
         if not filled(before)(d):
             try:
-                wait(filled(before), 20, f"the window of {label} to fill")
+                d = wait(filled(before), 20, f"the window of {label} to fill")
             except Failed:
-                text += " EMPTY"
-                empties.append(label)
+                d = query()
+                empty = unfilled(before, d)
+                text += f" FAULT: EMPTY ({empty})"
+                faults.append(label)
+                print(f"  {label}: opens empty: {empty}", flush=True)
         shoot(shot_name)
         close_what_opened(before, label)
     return text
@@ -419,7 +496,8 @@ def walk_menu(caption):
             results.append(f"{name}(not chosen: ends the program)")
             continue
         if not entry["enabled"]:
-            results.append(f"{name}(dis)")
+            faults.append(f"{caption}/{name}")
+            results.append(f"{name}(FAULT: disabled)")
             continue
         if entry["submenu"]:
             sub = open_sub(caption, entry["text"])
@@ -432,7 +510,8 @@ def walk_menu(caption):
             for k in picks:
                 sub_name = short(sub[k]["text"])
                 if not sub[k]["enabled"]:
-                    choices.append(f"{sub_name}(dis)")
+                    faults.append(f"{caption}/{name}/{sub_name}")
+                    choices.append(f"{sub_name}(FAULT: disabled)")
                     continue
 
                 def do_click(k=k):
@@ -465,7 +544,8 @@ def walk_toolbar(first, last):
             results.append(f"{name}(label{', ' + changed[-1] if changed else ''})")
             continue
         if not button["enabled"]:
-            results.append(f"{name}(dis)")
+            faults.append(f"toolbar/{name}")
+            results.append(f"{name}(FAULT: disabled)")
             continue
 
         def do_click(button=button):
@@ -503,10 +583,9 @@ def main():
         return 1
     with open(table_file, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
-    if empties:
-        print("windows still empty when shot: " + ", ".join(empties))
     if faults:
-        print("FAILED: live items that show nothing: " + ", ".join(faults))
+        print("FAILED: items disabled, showing nothing, showing other than they name or opening empty: "
+              + ", ".join(faults))
         return 1
     return 0
 

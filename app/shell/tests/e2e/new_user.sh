@@ -4,7 +4,8 @@
 # takes a mouse click on 取消 and closes on Escape and on Enter; the formula picker of
 # "加指标" on the low indicator pane opens on the screen; typing while the about box is up
 # opens no wizard behind it, and once it is closed typing does; after Escape leaves a page
-# typing opens the wizard; a web page opens (as root too) and the program goes on.
+# typing opens the wizard; a web page opens (as root too) and the program goes on. The
+# screen shows each of these drawn: the K-line charts, each dialog, the wizard, the page.
 # Usage: new_user.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -28,6 +29,8 @@ indicator_button="[b['rect'] for p in d['panes'] for c in p.get('charts', []) if
                    for b in c.get('buttons', []) if b['caption'] == '{}'][0]"
 titled() { echo "[p for p in d['popups'] if p['title'].startswith('$1')]"; }
 no_dialog="not d['modal'] and not [p for p in d['popups'] if p['title']]"
+# The screen digest of the one pop-up window whose title starts so.
+popup_screen() { echo "$(titled "$1")[0]['screen']"; }
 on_screen="all(0 <= p['rect'][0] and 0 <= p['rect'][1] and p['rect'][2] <= 1600 and p['rect'][3] <= 1000 \
                for p in d['popups'] if p['title'])"
 
@@ -42,12 +45,15 @@ wait_probe "d['view'] == 2 and d['page']['kind'] == 2 and len([p for p in $(titl
   30 "the K-line page after F5"
 wait_probe "len([c for p in d['panes'] for c in p.get('charts', []) if not c['main'] and c.get('buttons')]) > 0" 30 \
            "the indicator window's buttons"
+wait_all_painted "[c.get('screen') for p in d['panes'] for c in p.get('charts', []) if c.get('visible')]" \
+  "the K-line charts" 30 0.02 5
 shoot kline
 
 # The parameter dialog takes the mouse: its 取消 closes it.
 params=$(centre "$(probe_value "${indicator_button/\{\}/改参数}")")
 click_at $params
 wait_probe "d['modal'] and len($(titled 修改公式参数)) == 1" 30 "the parameter dialog"
+wait_painted "$(popup_screen 修改公式参数)" "the parameter dialog"
 shoot parameters
 click_at $(centre "$(probe_value "[c for c in $(titled 修改公式参数)[0]['controls'] if c['text'] == '取消'][0]['rect']")")
 wait_probe "$no_dialog" 30 "the parameter dialog to close on a click on 取消"
@@ -63,6 +69,7 @@ done
 # The formula picker of the low pane's "加指标" opens wholly on the screen.
 click_at $(centre "$(probe_value "${indicator_button/\{\}/加指标}")")
 wait_probe "d['modal'] and len($(titled 公式管理器)) == 1" 30 "the formula picker"
+wait_painted "$(popup_screen 公式管理器)" "the formula picker"
 shoot picker
 query
 [ "$(probe_value "$on_screen")" = True ] || fail "the picker is not on the screen: $(probe_value "$(titled 公式管理器)")"
@@ -76,6 +83,7 @@ xdotool key Escape
 wait_probe "d['view'] != 2" 30 "Escape to leave the K-line page"
 xdotool type --delay 100 6
 wait_probe "d['wizard']" 30 "the wizard after Escape left the page"
+wait_painted "windows('CStock_KeyInput_Wnd')[0]['screen']" "the wizard"
 xdotool key Escape
 wait_probe "not d['wizard'] and d['active'] == 'frame'" 30 "the wizard to close"
 
@@ -86,6 +94,7 @@ menu=$(probe_value "[p['rect'] for p in d['popups'] if not p['title'] and not p[
 read -r x y < <(python3 -c "r = $menu; print(r[0] + 40, r[1] + 12)")
 xdotool mousemove "$x" "$y" click 1
 wait_probe "d['modal'] and len($(titled 关于)) == 1" 30 "the about box"
+wait_painted "$(popup_screen 关于)" "the about box"
 shoot about
 xdotool type --delay 100 6
 sleep 1
@@ -100,8 +109,10 @@ wait_probe "not d['wizard']" 30 "the wizard to close"
 
 # A web page opens, also when the program runs as root, and the program goes on.
 click_at $(centre "$(probe_value "[t['rect'] for t in d['toolbar'] if t['caption'] == '大盘资金'][0]")")
-wait_probe "len([p for p in d['popups'] if p['title'] and not p['title'].startswith('关于')]) >= 1" 60 "the web page"
-sleep 2
+web="[p for p in d['popups'] if p['title'] and not p['title'].startswith('关于')]"
+wait_probe "len($web) >= 1" 60 "the web page"
+wait_probe "$web[0].get('web') and not $web[0]['web']['loading']" 60 "the web page loaded"
+wait_painted "$web[0]['screen']" "the web page"
 alive
 shoot web
 stop_program

@@ -3,8 +3,8 @@
 # out anew with Alt+4 (four charts in the column); then the frame's close button and Yes on
 # the question quit the program, which saves its stores. Started again, the program
 # knows the same recent stocks, and the K-line page of the stock shows the same layout and
-# indicator windows as before. At the first start the extended-data client logs in to the
-# simulated server.
+# indicator windows as before, all of its charts drawn on the screen. At the first start the
+# extended-data client logs in to the simulated server.
 # Usage: quit_restart.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -19,6 +19,7 @@ second_id=$(stock_id_of ${second}SH)
 indicators="sorted([c['pane'], c['formula_name']] for p in d['panes'] for c in p.get('charts', []) \
              if not c['main'] and c.get('visible') and c.get('stock') == $second_id and c.get('formula_lines', 0) > 0)"
 column="[p.get('column_layout') for p in d['panes'] if 'column_layout' in p]"
+charts="[c.get('screen') for p in d['panes'] for c in p.get('charts', []) if c.get('visible') and c.get('stock') == $second_id]"
 
 start_display
 start_program
@@ -37,6 +38,7 @@ xdotool key F5
 wait_probe "d['page']['kind'] == 2 and len($indicators) >= 1" 60 "the K-line page of $second"
 xdotool key alt+4
 wait_probe "len($indicators) == 3" 30 "four charts in the column"
+wait_all_painted "$charts" "the four charts of $second" 30 0.02 5
 query
 recent=$(probe_value "d['recent']")
 layout=$(probe_value "$column")
@@ -62,6 +64,7 @@ choose_stock "$second" "$second_id"
 xdotool key F5
 wait_probe "d['page']['id'] == $page and $indicators == $shown and $column == $layout" 60 \
   "the K-line page with the indicator windows $shown as laid out before"
+wait_all_painted "$charts" "the charts of $second after the restart" 30 0.02 5
 shoot restarted_kline
 stop_program
 echo "screenshots: $renders/e2e_quit_restart_*.png"

@@ -5,7 +5,8 @@
 # 3 from the top; the mark of the tab's menu opens the market menu and a choice renames the
 # tab; a double click on a row of 沪深A股 opens that stock's intraday page, where Page Down
 # steps to the next stock of the list; F6 shows the watch list, which imports a GBK text and exports it
-# again, byte for byte, through the file dialogs.
+# again, byte for byte, through the file dialogs. The screen shows the list drawn, its pixels
+# changing with the round, and the chart opened from it.
 # Usage: quote_list.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -54,8 +55,10 @@ wait_probe "d['view'] == 1 and $ql['open'] and $ql['visible'] and $ql['current']
 # 2. The 上证A股 tab: its stocks numbered from 1; a round later their figures have moved.
 click "$ql['tabs'][0]['rect']"
 wait_probe "$ql['current'] == 0 and $ql['rows'] > 5 and $rows[0]['no'] == '1'" 30 "the Shanghai list"
+wait_painted "$ql['list_screen']" "the Shanghai list" 30 0.03 5
 shoot shanghai
 first=$(probe_value "[(r['code'], r['price'], r['volume']) for r in $rows]")
+wait_screen_moves "$ql['list_screen']" "the Shanghai list" 30
 wait_probe "[(r['code'], r['price'], r['volume']) for r in $rows] != $first \
   and [r['code'] for r in $rows] == [c for c, p, v in $first]" 30 "the figures of the next round"
 
@@ -84,6 +87,8 @@ second=$(probe_value "$rows[1]['stock']")
 third=$(probe_value "$rows[2]['stock']")
 double_click "$rows[1]['rect']"
 wait_probe "d['view'] == 2 and d['stock']['id'] == $second" 60 "the chart of the double-clicked stock"
+wait_painted "[c['screen'] for p in d['panes'] for c in p.get('charts', []) if c['main'] and c.get('visible') \
+  and c.get('stock') == $second][0]" "the chart of the double-clicked stock" 30 0.02 8
 shoot chart
 xdotool key Next
 wait_probe "d['stock']['id'] == $third" 30 "Page Down to the next stock of the list"
@@ -103,6 +108,7 @@ shoot watch_menu
 xdotool key Down Return
 type_path "$home/import.txt"
 wait_probe "'自选类别: 我的银行' in [r.get('group') for r in $rows] and $ql['rows'] >= 3" 30 "the imported category"
+wait_painted "$ql['list_screen']" "the watch list with the imported category" 30 0.01 5
 shoot imported
 click_at "$x" "$y" 3
 wait_probe "d['popup']" 30 "the watch list's menu again"

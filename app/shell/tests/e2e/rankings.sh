@@ -3,7 +3,8 @@
 # extended-data server. The toolbar's "DDX排名" opens the dialog with the first page of the
 # default order; three clicks on "当日" under "DDX" ask the server for that column
 # descending, ascending and then the default order again, and the rows follow each answer;
-# "下一页" and "末页" turn the pages; Escape closes the dialog.
+# "下一页" and "末页" turn the pages; Escape closes the dialog. The screen shows the dialog
+# drawn, and its pixels change with each new order and page.
 # Usage: rankings.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -29,6 +30,7 @@ click "[b['rect'] for b in d['toolbar'] if b['id'] == 1267][0]"
 page="$ddx['page_size']"
 wait_probe "$ddx['open'] and $ddx['visible'] and len($ddx['rows']) == $page and $ddx['rows'][0][0] == '1' \
   and $asked == [[0, 0, $page, False]]" 60 "the DDX ranking's first page"
+wait_painted "$ddx['screen']" "the DDX ranking" 30 0.05 8
 default_rows=$(probe_value "$ddx['rows']")
 size=$(probe_value "$page")
 shoot opened
@@ -37,6 +39,7 @@ shoot opened
 # descending, then ascending, then the default order; the rows are each answer's.
 [ "$(probe_value "$ddx['headers']['9']['title']")" = "当日" ] || fail "column 9 is not 当日"
 before=$default_rows
+shown=$(probe_value "$ddx['screen']['hash']")
 for step in "8 False 9 1 desc" "8 True 9 2 asc" "0 False -1 0 default"; do
   read -r code ascending column state name <<<"$step"
   click "$ddx['headers']['9']['rect']"
@@ -46,6 +49,9 @@ for step in "8 False 9 1 desc" "8 True 9 2 asc" "0 False -1 0 default"; do
     and $ddx['sort_state'] == $state and len($ddx['rows']) == $size and $ddx['rows'][0][0] == '1' \
     and $rows_changed" 30 "the $name order"
   before=$(probe_value "$ddx['rows']")
+  # The rows on the screen follow: the dialog's pixels are not those of the order before.
+  wait_probe "$ddx['screen']['hash'] != '$shown'" 30 "the $name order drawn"
+  shown=$(probe_value "$ddx['screen']['hash']")
   shoot "sorted_$name"
 done
 
@@ -54,6 +60,8 @@ done
 click "$ddx['buttons']['902']"
 wait_probe "$asked == [[0, $size, $size, False]] and $ddx['spos'] == $size \
   and $ddx['rows'][0][0] == str($size + 1)" 30 "the next page"
+wait_probe "$ddx['screen']['hash'] != '$shown'" 30 "the next page drawn"
+wait_painted "$ddx['screen']" "the DDX ranking's next page" 30 0.05 8
 following=$(probe_value "$ddx['count']")
 [ "$following" -gt 0 ] || fail "nothing follows the second page"
 shoot next_page

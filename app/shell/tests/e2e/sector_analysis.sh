@@ -4,7 +4,8 @@
 # board below; a double click on another industry fills the member list with its stocks,
 # whose figures follow the next round of the simulated market; Escape closes the window.
 # "权息查询" opens the events of the coming days; "一年来权息变动" lists the year up to the
-# reference day, and unticking "包含流通盘变动" leaves only ex-rights events.
+# reference day, and unticking "包含流通盘变动" leaves only ex-rights events. The screen shows
+# both windows drawn, the member list's pixels changing with the round.
 # Usage: sector_analysis.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -27,6 +28,7 @@ start_program
 click "[b['rect'] for b in d['toolbar'] if b['id'] == 347][0]"
 wait_probe "$bk['open'] and $bk['visible'] and $industries['count'] > 2 and $industries['rows'][0]['cells'][0] != '' \
   and $members['open'] and $members['count'] > 0" 60 "the sector analysis window"
+wait_painted "$bk['screen']" "the sector analysis window" 30 0.03 8
 shoot opened
 
 # 2. A double click on the third industry: the member list shows that sector, named in its title.
@@ -41,6 +43,7 @@ wait_probe "$bk['sector'] == $sector and $bk['title'] == '<$name>板块明细列
 shoot members
 # The next round moves their figures in place: the same stocks, other volumes.
 first=$(probe_value "[r['cells'] for r in $members['rows']]")
+wait_screen_moves "$members['screen']" "the member list" 60
 wait_probe "[r['cells'] for r in $members['rows']] != $first \
   and [r['cells'][0] for r in $members['rows']] == [c[0] for c in $first]" 60 "the members' next round"
 shoot next_round
@@ -56,6 +59,7 @@ wait_probe "not $bk['open'] or not $bk['visible']" 30 "the sector analysis windo
 click "[b['rect'] for b in d['toolbar'] if b['id'] == 372][0]"
 wait_probe "$qx['open'] and $qx['visible'] and $qx['period'] == 99 and $qx['all_kinds'] \
   and $qx['list']['count'] > 0" 60 "the ex-rights search"
+wait_painted "$qx['screen']" "the ex-rights search" 30 0.03 8
 day=$(probe_value "$qx['reference_day']")
 [ "$(probe_value "all(r['cells'][1] > '$day' for r in $qx['list']['rows'])")" = True ] || fail "an event not after $day"
 shoot future
@@ -72,6 +76,7 @@ shoot year
 click "$qx['all_kinds_rect']"
 wait_probe "not $qx['all_kinds'] and $qx['period'] == 97 and 0 < $qx['list']['count'] < $year \
   and all(r['cells'][2] == '除权除息' for r in $qx['list']['rows'])" 30 "the ex-rights events alone"
+wait_painted "$qx['list']['screen']" "the ex-rights events" 30 0.03 5
 shoot ex_rights_only
 stop_program
 echo "screenshots: $renders/e2e_sector_analysis_*.png"

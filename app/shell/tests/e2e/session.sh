@@ -5,6 +5,10 @@
 # program_folder.sh ($scenario).
 scenario=$1
 probe_file="$home/probe.json"
+probe_py="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/probe.py"
+# The scenario's start, for the progress lines (probe.py's too).
+E2E_START=$(date +%s)
+export E2E_START
 export VANTORA_PROBE="$probe_file"
 # The start-up's own screenshot would come long after the scenario; each step asks for its own.
 export VANTORA_SCREENSHOT_DELAY=60000
@@ -19,9 +23,10 @@ finish() {
 }
 trap finish EXIT
 
-# The message goes to standard error, so that a failure inside $(...) is seen too.
+# The message goes to standard error, so that a failure inside $(...) is seen too; without
+# one (probe.py has said what failed), only the state is kept and the scenario ends.
 fail() {
-  echo "FAILED: $*" >&2
+  [ $# -gt 0 ] && echo "FAILED: $*" >&2
   [ -s "$probe_file" ] && cp "$probe_file" "$renders/e2e_${scenario}_last_probe.json"
   exit 1
 }
@@ -43,18 +48,9 @@ start_program() {
   "$program" >>"$home/program.log" 2>&1 &
   pid=$!
   "$VANTORA_E2E_LOGIN" "$pid" || fail "no login"
-  # One look decides: a window seen here may be the login dialog on its way out, so a second
-  # look could find nothing before the frame shows (the probe below waits for the frame).
-  local _ seen=""
-  for _ in $(seq 1 900); do
-    seen=$(main_windows || true)
-    [ -n "$seen" ] && break
-    alive
-    sleep 0.1
-  done
-  [ -n "$seen" ] || fail "no main window"
+  step "logged in"
   # The first page is up once the probe can see it.
-  wait_probe 'd["frame"] and d["view"] != 0' 60 "the first page"
+  wait_probe 'd["frame"] and d["view"] != 0' 120 "the first page"
   close_account_popups
 }
 
@@ -63,17 +59,18 @@ start_program() {
 # window's close button until it no longer stands above the screen's bottom (one that sank by
 # itself meanwhile needs nothing).
 close_account_popups() {
-  local close _
+  local x y _ risen windows='d["account"]["popup_windows"]'
   wait_probe 'd["account"]["popups"]' 30 "the account server's pop-up message"
-  for _ in $(seq 1 100); do
-    query
-    [ "$(probe_value 'len(d["account"]["popup_windows"])')" = 0 ] && return 0
-    close=$(probe_value '[w["close"] for w in d["account"]["popup_windows"] if "close" in w][:1]')
-    if [ "$close" != "[]" ]; then
-      xdotool mousemove "$(python3 -c "r = $close[0]; print((r[0] + r[2]) // 2)")" \
-        "$(python3 -c "r = $close[0]; print((r[1] + r[3]) // 2)")" click 1
-    fi
-    sleep 0.1
+  for _ in 1 2 3 4 5 6; do
+    wait_probe "not $windows or any('close' in w for w in $windows)" 30 "the pop-up message risen whole or gone"
+    [ "$(probe_value "len($windows)")" = 0 ] && return 0
+    # One look gives both: one that sinks by itself meanwhile leaves nothing to click.
+    read -r risen x y <<<"$(probe_value "' '.join(str(v) for v in ([len([w for w in $windows if 'close' in w])] + \
+      [(r[0] + r[2]) // 2 for w in $windows if 'close' in w for r in [w['close']]][:1] + \
+      [(r[1] + r[3]) // 2 for w in $windows if 'close' in w for r in [w['close']]][:1]))")"
+    [ -n "$y" ] || continue
+    xdotool mousemove "$x" "$y" click 1
+    wait_probe "len([w for w in $windows if 'close' in w]) < $risen" 30 "the pop-up message closed"
   done
   fail "the account server's pop-up message stays"
 }
@@ -88,40 +85,33 @@ stop_program() {
 }
 
 # Asks the running program for its state; the JSON lands in $probe_file.
-query() {
-  rm -f "$probe_file"
-  kill -USR2 "$pid" 2>/dev/null || fail "the program ended early"
-  local _
-  for _ in $(seq 1 300); do
-    [ -s "$probe_file" ] && return 0
-    alive
-    sleep 0.1
-  done
-  fail "no answer from the state query"
-}
+query() { python3 "$probe_py" query "$pid" "$probe_file" || fail; }
 
-# The value of a Python expression over the last answer `d`; lists and objects as Python
-# text, so that a later condition can compare with them.
-probe_value() {
-  python3 - "$probe_file" "$1" <<'EOF'
-import json, sys
-d = json.load(open(sys.argv[1]))
-value = eval(sys.argv[2])
-print(repr(value) if isinstance(value, (dict, list, tuple)) else value)
-EOF
-}
+# The value of a Python expression over the last answer `d` (probe.py value, which names
+# the helpers an expression may use: painted(), windows(), described()); lists and objects
+# as Python text, so that a later condition can compare with them.
+probe_value() { python3 "$probe_py" value "$probe_file" "$1"; }
+
+# A line of progress on standard error: the seconds since the scenario began, and what is now
+# there (ctest shows them for a scenario that fails or runs out of time).
+step() { echo "[$(($(date +%s) - E2E_START))s] $*" >&2; }
 
 # Asks until the Python condition over `d` holds, for at most the seconds given.
-wait_probe() {
-  local condition=$1 seconds=${2:-60} what=${3:-$1}
-  local deadline=$((SECONDS + seconds))
-  while :; do
-    query
-    [ "$(probe_value "bool($condition)" 2>/dev/null)" = "True" ] && return 0
-    [ "$SECONDS" -ge "$deadline" ] && fail "waited ${seconds}s for $what"
-    sleep 0.3
-  done
-}
+wait_probe() { python3 "$probe_py" wait "$pid" "$probe_file" "${2:-60}" "$1" "${3:-$1}" || fail; }
+
+# Waits until the screen digest $1 (a Python expression over the answer, a window's
+# "screen") shows the window painted: at least the share given after the seconds off its
+# background colour, in at least the colours given (a window that paints nothing shows one);
+# fails naming $2 and what the screen shows there.
+wait_painted() { python3 "$probe_py" painted "$pid" "$probe_file" "${3:-30}" "[$1]" "$2" "${4:-0.01}" "${5:-3}" || fail; }
+
+# Each of the screen digests the Python list $1 gives, waited for as wait_painted does; $2
+# names them. An empty list fails.
+wait_all_painted() { python3 "$probe_py" painted "$pid" "$probe_file" "${3:-30}" "$1" "$2" "${4:-0.01}" "${5:-3}" || fail; }
+
+# Waits until the pixels of the screen digest $1 change from what the next answer shows
+# (the market moved what the window draws); fails naming $2.
+wait_screen_moves() { python3 "$probe_py" moves "$pid" "$probe_file" "${3:-60}" "$1" "$2" || fail; }
 
 # The screen as the program sees it, saved as <renders>/e2e_<scenario>_<step>.png.
 shoot() {
@@ -138,12 +128,13 @@ shoot() {
 }
 
 # The centre of a rectangle [left, top, right, bottom] of the last answer, as "x y".
-centre() { python3 -c "r = $(probe_value "$1"); print((r[0] + r[2]) // 2, (r[1] + r[3]) // 2)"; }
+centre() { probe_value "(lambda r: f'{(r[0] + r[2]) // 2} {(r[1] + r[3]) // 2}')($1)"; }
 # A click there; the pointer rests a moment first, so that a window just shown has seen it
 # come in before the button goes down.
 click() {
   local x y
   read -r x y <<<"$(centre "$1")"
+  [ -n "$y" ] || fail "nowhere to click: $1"
   xdotool mousemove "$x" "$y"
   sleep 0.3
   xdotool click 1
@@ -153,6 +144,7 @@ click() {
 double_click() {
   local x y
   read -r x y <<<"$(centre "$1")"
+  [ -n "$y" ] || fail "nowhere to double-click: $1"
   xdotool mousemove "$x" "$y"
   sleep 0.3
   xdotool click --repeat 2 --delay 80 1
@@ -200,16 +192,22 @@ answer_close_with_yes() {
 }
 
 # Types a stock code into the running terminal: the first key opens the keyboard wizard,
-# the rest go into its text box, Enter chooses the first row. Waits until the wizard has
-# gone and the stock is selected.
+# the rest go into its text box, Enter chooses the first row once the wizard lists the
+# stock there. Waits until the wizard has gone and the stock is selected.
 choose_stock() {
   local code=$1 id=$2
   xdotool type --delay 100 "${code:0:1}"
   wait_probe 'd["wizard"]' 30 "the keyboard wizard"
   xdotool type --delay 100 "${code:1}"
-  sleep 1
+  wizard_lists "$code"
   xdotool key Return
   wait_probe "not d[\"wizard\"] and d[\"stock\"][\"id\"] == $id" 30 "stock $code chosen"
+}
+
+# Waits until the open wizard holds the text $1 and lists an entry of that code first.
+wizard_lists() {
+  wait_probe "d['wizard'] and d.get('wizard_text') == '$1' and d.get('wizard_items', [''])[0].upper().startswith('$1'.upper())" \
+    30 "the wizard to list $1 first"
 }
 
 # The stock id of a code with its market ("600001SH"): each character times ten to the

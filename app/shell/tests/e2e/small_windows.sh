@@ -3,6 +3,7 @@
 # the chosen stock's tick list titled with its name and code, F2 its volume-by-price list in
 # place of it; F9 shows the nine top-six rankings, each with stocks; "人气排名" on the toolbar
 # shows the account server's four popularity lists with ranks from 1, and Escape closes it.
+# The screen shows each of these windows drawn.
 # Usage: small_windows.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -25,6 +26,7 @@ choose_stock "$code" "$id"
 xdotool key F1
 wait_probe "$ticks['visible'] and $ticks['list_visible'] and $ticks['title'].endswith('(${code}SH)  分时成交明细') \
   and len($ticks['title']) > len('(${code}SH)  分时成交明细')" 30 "the tick list"
+wait_painted "$ticks['list_screen']" "the tick list" 30 0.02 5
 shoot ticks
 
 # 2. F2, pressed over the tick list: the volume-by-price list in its place; the tick list
@@ -32,6 +34,7 @@ shoot ticks
 xdotool key F2
 wait_probe "$prices['visible'] and $prices['list_visible'] and $prices['title'].endswith('(${code}SH)  分价成交明细') \
   and $ticks['open'] and not $ticks['visible']" 30 "the volume-by-price list"
+wait_painted "$prices['list_screen']" "the volume-by-price list" 30 0.02 5
 shoot prices
 
 # 3. F9: the nine rankings, six rows each, all with stocks once the quotes are in.
@@ -39,6 +42,7 @@ xdotool key F9
 wait_probe "$zhpm['visible'] and len($zhpm['lists']) == 9 \
   and all(len(l['rows']) == 6 and l['rows'][0]['id'] > 0 for l in $zhpm['lists']) \
   and not $prices['visible']" 60 "the nine rankings"
+wait_painted "$zhpm['screen']" "the nine rankings" 30 0.03 8
 shoot rankings
 
 # 4. "人气排名" on the toolbar: four lists from the account server, ranked from 1.
@@ -48,6 +52,7 @@ click "[b['rect'] for b in d['toolbar'] if b['id'] == 374][0]"
 wait_probe "$popularity['visible'] and len($popularity['lists']) == 4 \
   and all(l['count'] > 0 and l['rows'][0]['rank'] >= 1 for l in $popularity['lists']) \
   and not $zhpm['visible']" 60 "the popularity lists"
+wait_painted "$popularity['screen']" "the popularity lists" 30 0.03 8
 shoot popularity
 xdotool key Escape
 wait_probe "not $popularity['visible']" 30 "the popularity ranking to close on Escape"

@@ -4,7 +4,8 @@
 # A-share classes is named and stored with 确定; 计算单项 computes it over the market and
 # stamps its row, which stays selected; 修改 shows the stored definition again; 数据浏览
 # lists one value per day, and the period list switches the browser to the week values,
-# each at its Sunday. After quitting, Hxtj.dat holds the statistic.
+# each at its Sunday. After quitting, Hxtj.dat holds the statistic. The screen shows the
+# manager, the editor and the browser drawn.
 # Usage: statistics.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -23,12 +24,14 @@ download_day_bars
 choose_from_menu '公式(&G)' 横向统计管理
 manager=横向统计管理
 wait_probe "len($(popup $manager)) == 1" 30 "the statistics manager"
+wait_painted "$(popup $manager)[0]['screen']" "the statistics manager"
 shoot manager
 
 # 2. 新建: the definition editor.
 click "$(control $manager 328)['rect']"
 editor=横向统计定义
 wait_probe "len($(popup $editor)) == 1" 30 "the definition editor"
+wait_painted "$(popup $editor)[0]['screen']" "the definition editor"
 shoot editor
 type_into $editor 298 "$statistic"
 type_into $editor 346 "MA1 average"
@@ -74,6 +77,7 @@ wait_probe "len($(popup $editor)) == 0 and $list['selection_mark'] == 0" 30 "the
 click "$(control $manager 337)['rect']"
 browser=横向统计结果一览
 wait_probe "len($(popup $browser)) == 1 and $(control $browser 318)['count'] > 0" 30 "the result browser"
+wait_painted "$(popup $browser)[0]['screen']" "the result browser"
 query
 days=$(probe_value "$(control $browser 318)['count']")
 echo "day values: $days"

@@ -7,7 +7,8 @@
 # "<name> <time>" shows in the list. After quitting with the frame's close button and Yes,
 # PolicyLib.dat holds the strategy and SearchResultLib.Dat the set; started again, the
 # strategy centre lists the strategy, its button is on the strategy bar and 选股结果 shows
-# the set with the same stocks.
+# the set with the same stocks. The screen shows each of these windows drawn, and the list
+# with the set.
 # Usage: strategy.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -29,6 +30,7 @@ download_day_bars
 xdotool key ctrl+p
 manager=策略管理器
 wait_probe "len($(popup $manager)) == 1" 30 "the strategy centre"
+wait_painted "$(popup $manager)[0]['screen']" "the strategy centre"
 item_rect $manager 275 搜股策略库 >/dev/null
 
 # 2. A directory under the root.
@@ -43,11 +45,13 @@ item_rect $manager 275 "$directory" >/dev/null
 menu_on_item $manager 275 "$directory" 新建策略
 editor=策略编辑
 wait_probe "len($(popup $editor)) == 1" 30 "the strategy editor"
+wait_painted "$(popup $editor)[0]['screen']" "the strategy editor"
 type_into $editor 276 "$strategy"
 click "$(item_rect $editor 277 下列条件)"
 click "$(control $editor 245)['rect']"
 condition=选择指标
 wait_probe "len($(popup $condition)) == 1" 30 "the condition dialog"
+wait_painted "$(popup $condition)[0]['screen']" "the condition dialog"
 # The library unfolds from the keyboard down to the trend indicators, where MA is.
 click "$(item_rect $condition 281 股票公式库)"
 xdotool key Right Down Right Down Right
@@ -92,10 +96,12 @@ wait_probe "$ql['current'] == 7 and any(b['caption'].strip() == '$strategy' for 
 click "[b['rect'] for b in d['policy_bar'] if b['caption'].strip() == '$strategy'][0]"
 run=运用策略进行搜股
 wait_probe "len($(popup $run)) == 1" 30 "the run dialog"
+wait_painted "$(popup $run)[0]['screen']" "the run dialog"
 shoot run_dialog
 click "$(control $run 1)['rect']"
 wait_probe "len($(popup $run)) == 0 and any('$strategy <' in r.get('group', '') for r in $ql['first_rows'])" 120 \
   "the result set in the list"
+wait_painted "$ql['list_screen']" "the list with the result set" 30 0.01 3
 shoot result
 set_name=$(probe_value "[r['group'] for r in $ql['first_rows'] if '$strategy <' in r.get('group', '')][0]")
 codes=$(probe_value "[r['code'] for r in $ql['first_rows'] if 'code' in r]")
@@ -135,6 +141,7 @@ click "$ql['tabs'][7]['rect']"
 wait_probe "$ql['current'] == 7 and any(b['caption'].strip() == '$strategy' for b in d['policy_bar']) \
   and [r.get('group') for r in $ql['first_rows'] if 'group' in r] == ['$set_name'] \
   and [r['code'] for r in $ql['first_rows'] if 'code' in r] == $codes" 30 "the result set with its stocks"
+wait_painted "$ql['list_screen']" "the list with the result set after the restart" 30 0.01 3
 shoot restarted_result
 stop_program
 echo "screenshots: $renders/e2e_strategy_*.png"

@@ -3,7 +3,8 @@
 # tab along the left edge shows that page, F5 goes from the intraday page to the K-line page
 # and from the K-line page to the intraday page (on the basic-data page the company
 # information keeps the keyboard hooks quiet, so a tab leads back from there). After each
-# step the page shown, its tab and the charts in it are those of the page asked for.
+# step the page shown, its tab and the charts in it are those of the page asked for, and the
+# screen shows the page's main chart (or the company information) drawn.
 # Usage: switch_pages.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -26,6 +27,17 @@ shown() {
   echo "$condition"
 }
 
+# The screen digest of what the page of a kind shows first: its main chart, or on the
+# basic-data page the company information.
+page_screen() {
+  if [ "$1" -eq 3 ]; then
+    echo "[p['f10']['screen'] for p in d['panes'] if 'f10' in p][0]"
+  else
+    echo "[c['screen'] for p in d['panes'] for c in p.get('charts', []) if c['main'] and c.get('visible') \
+      and c.get('stock') == $id][0]"
+  fi
+}
+
 # Clicks the centre of the tab of the page of a kind, as the last answer places it (the
 # template's pages come intraday, K-line, basic data).
 click_tab() {
@@ -41,6 +53,7 @@ start_display
 start_program
 choose_stock "$code" "$id"
 wait_probe "$(shown 1)" 60 "the intraday page"
+wait_painted "$(page_screen 1)" "the intraday chart" 30 0.02 8
 [ "$(probe_value "len(d['pages'])")" -ge 3 ] || fail "the template has fewer than three pages"
 shoot intraday
 
@@ -53,6 +66,7 @@ for move in tab:2 tab:3 tab:1 F5:2 F5:1 tab:3 tab:2; do
     F5:*) xdotool key F5 ;;
   esac
   wait_probe "$(shown "$kind")" 30 "page kind $kind after $move"
+  wait_painted "$(page_screen "$kind")" "page kind $kind after $move" 30 0.02 8
   shoot "${step}_${move/:/_}"
 done
 

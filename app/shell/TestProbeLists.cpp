@@ -1,0 +1,445 @@
+// The state query's view of the home page, the quote list and the analysis dialogs.
+#include "app/shell/TestProbeJson.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QMessageBox>
+#include <QWebEngineView>
+#include <QWebEnginePage>
+#include <QWindow>
+#include <QSocketNotifier>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+#include "app/charts/KLineAndFormulaWndBase.h"
+#include "app/formula_ui/FormulaManagerDialog.h"
+#include "app/charts/MainAndFormulaGraphicWnd.h"
+#include "app/charts/MainGraphicWnd.h"
+#include "app/info/DDXRankingDialog.h"
+#include "app/info/PopularityRankingDialog.h"
+#include "app/info/QXSearchDialog.h"
+#include "app/info/SectorAnalysisDialog.h"
+#include "app/info/ExtendFrame.h"
+#include "app/info/ExtendGgybList.h"
+#include "app/info/ExtendNxzgWnd.h"
+#include "app/info/ExtendSdfxInduceList.h"
+#include "app/info/ExtendYjdqList.h"
+#include "app/info/GgybGraphicWnd.h"
+#include "app/info/ZjlxPieWnd.h"
+#include "app/info/DownloadDialog.h"
+#include "app/info/F10Wnd.h"
+#include "app/info/StockHtmlWnd.h"
+#include "app/info/ZlkpdGraphWnd.h"
+#include "app/shell/AccountLogin.h"
+#include "app/quotes/AddCustomStockDialog.h"
+#include "app/quotes/BoardWnds.h"
+#include "app/quotes/HomePagePanes.h"
+#include "app/quotes/RealTimeListWnd.h"
+#include "app/quotes/RealTimeTextWnd.h"
+#include "app/quotes/StockListView.h"
+#include "app/quotes/StockZHPMWnd.h"
+#include "app/quotes/TradeDetailDialogs.h"
+#include "app/quotes/StockSearchResult.h"
+#include "app/shell/AdvApp.h"
+#include "app/shell/ExtendedDataClient.h"
+#include "app/shell/HomePageFrame.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/MessageBars.h"
+#include "app/shell/ShortcutPanel.h"
+#include "app/shell/StockFrames.h"
+#include "app/shell/TemplateManagerFrame.h"
+#include "app/shell/TemplatePageFrame.h"
+#include "app/widgets/SimpleEditCtrl.h"
+#include "formula/cache/DataCacheEngine.h"
+#include "net/account/Wirebridge.h"
+#include "platform/core/Files.h"
+#include "platform/qt/Controls.h"
+#include "platform/qt/ListCtrl.h"
+#include "platform/qt/StallClock.h"
+#include "platform/qt/detail/WindowInternals.h"
+#include "platform/standins/account/AccountServer.h"
+#include "platform/standins/varnholt/VarnholtServer.h"
+#include "store/classify/StockClassify.h"
+#include "store/formulalib/FormulaLibraryMemoryDb.h"
+#include "store/market/MarketMemoryDb.h"
+#include "store/news/NEWSMemoryDb.h"
+#include "store/realtime/RealtimeRecord.h"
+#include "store/recent/RecallStockMemoryDb.h"
+#include "store/setting/SystemSetting.h"
+#include "store/template/StockTemplateMemoryDb.h"
+
+namespace testprobe {
+
+// A quote row of a home-page list: the stock, its price and the day's volume.
+QJsonObject QuoteRowJson(const CHomePageBKJCResposibleStockListRow& row) {
+  if (row.m_pRealTime == nullptr) return QJsonObject{{"id", -1}};
+  const tag_REALTIME_STRUCT quote = row.CopyQuote();
+  return QJsonObject{{"id", row.m_nStockID},
+                     {"price", static_cast<double>(quote.m_fNewPrice)},
+                     {"volume", static_cast<double>(quote.m_fVolume)}};
+}
+
+// The home page's watch list: its rows, the empty list's 添加自选 button and the manager
+// button, with their places on the screen; empty while the home page is not open.
+QJsonObject HomeWatchListJson() {
+  QJsonObject out;
+  CAdvApp* app = CAdvApp::Current();
+  CView* view = app != nullptr ? app->FindView(RUNTIME_CLASS(CStockHomePageView)) : nullptr;
+  auto* frame = view != nullptr ? dynamic_cast<CStockHomePageFrame*>(view->GetParentFrame()) : nullptr;
+  if (frame == nullptr || frame->m_watchList.GetSafeHwnd() == 0) return out;
+  CHomePageCustomStockListWnd& pane = frame->m_watchList;
+  out = SpecialListJson(pane.m_list, [](CSpecialListRowBase* row) {
+    return QuoteRowJson(*static_cast<CHomePageBKJCResposibleStockListRow*>(row));
+  });
+  CDFCFStyleIconTextButton& add = pane.m_list.m_addButton;
+  if (add.GetSafeHwnd() != 0 && add.IsWindowVisible()) out["add_button"] = WindowRect(&add);
+  if (CStockButtonBase* manager = pane.m_strip.FindButton(902)) out["manager_button"] = WindowRect(manager);
+  return out;
+}
+
+// The add-stock dialog while it is open: the candidates, the selected one, and the folder
+// groups with their stocks.
+QJsonObject AddStockDialogJson() {
+  QJsonObject out;
+  CHomePageAddCustomStockDialog* dialog = CHomePageAddCustomStockDialog::GetOpen();
+  out["open"] = dialog != nullptr && dialog->GetSafeHwnd() != 0 && dialog->IsWindowVisible();
+  if (!out["open"].toBool()) return out;
+  out["screen"] = ScreenOf(dialog);
+  out["list"] = SpecialListJson(dialog->m_list, [](CSpecialListRowBase* row) {
+    auto* r = static_cast<CCustomStockDialogStockListRow*>(row);
+    return QJsonObject{{"id", r->m_nStockID}, {"text", Text(r->m_strText)}};
+  });
+  CXStringT typed;
+  dialog->m_edit.GetWindowText(typed);
+  out["text"] = Text(typed);
+  out["edit"] = WindowRect(&dialog->m_edit);
+  QJsonArray groups;
+  for (int i = 0; i < dialog->m_panel.GetGroupCount(); ++i) {
+    CXTPTaskPanelGroup* group = dialog->m_panel.GetAt(i);
+    QJsonArray items;
+    for (int k = 0; k < group->GetItemCount(); ++k) items.append(group->GetItemAt(k)->GetID());
+    groups.append(QJsonObject{{"caption", Text(group->GetCaption())},
+                              {"expanded", group->IsExpanded()},
+                              {"rect", ScreenRect(&dialog->m_panel, group->GetRect())},
+                              {"items", items}});
+  }
+  out["groups"] = groups;
+  return out;
+}
+
+// The tabs of a tabbed home-page pane: each pane's caption, whether it is the one shown,
+// and its tab's place on the screen.
+QJsonArray HomeTabsJson(CXTPDockingPaneManager& manager) {
+  QJsonArray tabs;
+  for (const CXTPDockingPane* pane : manager.GetPaneList()) {
+    QJsonObject tab = PaneJson(*pane, manager);
+    tab["caption"] = Text(pane->GetTitle());
+    tabs.append(tab);
+  }
+  return tabs;
+}
+
+// The home page while it is open: each index chart, the four boards of each ranking pane,
+// the sector monitor's tabs, the sector's stock list and each news tab, with their rows.
+QJsonObject HomePageJson() {
+  QJsonObject out;
+  CAdvApp* app = CAdvApp::Current();
+  CView* view = app != nullptr ? app->FindView(RUNTIME_CLASS(CStockHomePageView)) : nullptr;
+  auto* frame = view != nullptr ? dynamic_cast<CStockHomePageFrame*>(view->GetParentFrame()) : nullptr;
+  if (frame == nullptr) return out;
+  QJsonArray charts;
+  for (CHomePageFstWnd& chart : frame->m_charts) {
+    QJsonObject info = chart.GetSafeHwnd() != 0 ? ChartJson(chart) : QJsonObject{};
+    info["index"] = chart.m_nStockID;
+    charts.append(info);
+  }
+  out["charts"] = charts;
+  QJsonArray rankings;
+  for (CHomePagePMWnd* pane : {&frame->m_shanghaiRanking, &frame->m_shenzhenRanking}) {
+    for (int paneId = 3; paneId <= 6; ++paneId) {
+      CPagePMSpecialList* board = pane->GetSafeHwnd() != 0 ? pane->GetBoard(paneId) : nullptr;
+      if (board == nullptr || board->GetSafeHwnd() == 0) continue;
+      QJsonObject list = SpecialListJson(*board, [](CSpecialListRowBase* row) {
+        auto* r = static_cast<CPagePMRow*>(row);
+        return QJsonObject{{"id", r->m_nStockID}, {"price", r->m_fNewPrice}, {"value", r->m_fValue}};
+      });
+      list["kind"] = board->m_nKind;
+      rankings.append(list);
+    }
+  }
+  out["rankings"] = rankings;
+  QJsonArray monitor;
+  for (const auto& list : frame->m_sectorMonitor.m_lists) {
+    if (list->GetSafeHwnd() == 0) continue;
+    monitor.append(SpecialListJson(*list, [](CSpecialListRowBase* row) {
+      auto* r = static_cast<CHomePageSpecialListSpyIndustryRow*>(row);
+      return QJsonObject{{"id", r->m_nBoardID}, {"name", Text(r->m_strName)},
+                         {"change", r->m_fAvgZhangDieFu}, {"volume", r->m_fVolume}};
+    }));
+  }
+  out["sector_monitor"] = monitor;
+  out["sector_tabs"] = HomeTabsJson(frame->m_sectorMonitor.m_paneManager);
+  if (frame->m_sectorStocks.GetSafeHwnd() != 0) {
+    QJsonObject stocks = SpecialListJson(frame->m_sectorStocks, [](CSpecialListRowBase* row) {
+      return QuoteRowJson(*static_cast<CHomePageBKJCResposibleStockListRow*>(row));
+    });
+    stocks["board"] = frame->m_sectorStocks.m_nBoardID;
+    out["sector_stocks"] = stocks;
+  }
+  QJsonArray news;
+  for (const auto& list : frame->m_news.m_lists) {
+    if (list->GetSafeHwnd() == 0) continue;
+    news.append(SpecialListJson(*list, [](CSpecialListRowBase* row) {
+      const tag_DUV_NEWS_STRUCT* item = static_cast<CHomePageNEWSListRow*>(row)->m_pNews;
+      return QJsonObject{{"title", item != nullptr ? Text(item->m_Title) : QString()}};
+    }));
+  }
+  out["news"] = news;
+  out["news_tabs"] = HomeTabsJson(frame->m_news.m_paneManager);
+  return out;
+}
+
+// The quote-list page: its tabs (caption, kind, screen place), the current tab, and its list:
+// the sort column and direction, the column headers' places, and the first rows shown with
+// their number, code, price and change captions and places (group rows as their caption).
+// Where displayed row `index` of a report list lies on the screen (it is on the page shown).
+QJsonArray RowScreenRect(CXTPReportControl& list, int index) {
+  const int height = list.GetPaintManager()->GetRowHeight();
+  const CRect report = list.GetReportRectangle();
+  const int top = report.top + (index - list.GetTopRowIndex()) * height;
+  return ScreenRect(&list, CRect(report.left, top, report.right, top + height));
+}
+
+QJsonObject QuoteListJson() {
+  QJsonObject out;
+  CAdvApp* app = CAdvApp::Current();
+  auto* view = app != nullptr ? dynamic_cast<CStockListView*>(app->FindView(RUNTIME_CLASS(CStockListView))) : nullptr;
+  out["open"] = view != nullptr;
+  if (view == nullptr) return out;
+  out["visible"] = Shown(view);
+  CAutoStockTabListCtrl& tabs = view->GetTabs();
+  QJsonArray tabList;
+  for (int i = 0; i < tabs.GetItemCount(); ++i) {
+    QJsonObject tab;
+    tab["caption"] = Text(tabs.GetItemText(i));
+    tab["kind"] = tabs.GetTabEntry(i).kind;
+    CRect rect;
+    if (tabs.GetItemRect(i, &rect)) tab["rect"] = ScreenRect(&tabs, rect);
+    tabList.append(tab);
+  }
+  out["tabs"] = tabList;
+  out["current"] = tabs.GetCurSel();
+  // The stocks the board tree holds under the current tab's name; none for a tab that names
+  // no board.
+  QJsonArray members;
+  if (tabs.GetCurSel() >= 0) {
+    std::vector<CStockClassifyBase::RecordPtr> entries;
+    const int32_t board = CStockClassifyCustom::GetDirectoryIdByName(tabs.GetItemText(tabs.GetCurSel()));
+    if (board >= 0) CStockClassifyCustom::GetStockUnderDir(board, entries);
+    for (CStockClassifyBase::RecordPtr entry : entries) members.append(entry->_StockId);
+  }
+  out["board_members"] = members;
+  out["strip_bar_enabled"] = tabs.GetStripScrollBar().GetSafeHwnd() != 0 &&
+                             static_cast<bool>(tabs.GetStripScrollBar().IsWindowEnabled());
+  CStockListCtrl* list = view->GetCurrentList();
+  out["last_used_is_current"] = list != nullptr && list == g_pLastUsedList;
+  if (list == nullptr || list->GetSafeHwnd() == 0) return out;
+  out["list_rect"] = WindowRect(list);
+  out["list_screen"] = ScreenOf(list);
+  out["rows"] = list->GetRows()->GetCount();
+  CXTPReportColumnOrder* sort = list->GetColumns()->GetSortOrder();
+  out["sort_column"] = sort->GetCount() > 0 ? sort->GetAt(0)->GetIndex() : -1;
+  out["sort_ascending"] = sort->GetCount() > 0 && sort->IsIncreasing(0);
+  QJsonObject headers;
+  for (int i = 0; i < list->GetColumns()->GetCount(); ++i) {
+    CXTPReportColumn* column = list->GetColumns()->GetAt(i);
+    int left = 0;
+    int right = 0;
+    list->GetColumnSpan(column, &left, &right);
+    if (right <= left) continue;
+    const CRect band = list->GetHeaderRect();
+    QJsonObject header;
+    header["caption"] = Text(column->GetCaption());
+    header["rect"] = ScreenRect(list, CRect(left, band.top, right, band.bottom));
+    headers[QString::number(i)] = header;
+  }
+  out["headers"] = headers;
+  QJsonArray rows;
+  const int shown = std::min(list->GetRows()->GetCount(), list->GetTopRowIndex() + list->GetVisibleRowsCount());
+  for (int i = list->GetTopRowIndex(); i < shown && rows.size() < 20; ++i) {
+    CXTPReportRow* row = list->GetRows()->GetAt(i);
+    QJsonObject item;
+    item["rect"] = RowScreenRect(*list, i);
+    item["selected"] = static_cast<bool>(row->IsSelected());
+    if (row->IsGroupRow()) {
+      item["group"] = Text(static_cast<CXTPReportGroupRow*>(row)->GetCaption());
+    } else if (CXTPReportRecord* record = row->GetRecord()) {
+      const auto caption = [record](int column) {
+        CXTPReportRecordItem* cell = record->GetItem(column);
+        return cell != nullptr ? Text(cell->GetCaption(nullptr)) : QString();
+      };
+      item["stock"] = CStockListCtrl::StockIdOfRow(row);
+      item["no"] = caption(CStockRowType::kNo);
+      item["code"] = caption(CStockRowType::kCode);
+      item["price"] = caption(CStockRowType::kPrice);
+      item["change"] = caption(CStockRowType::kChangePercent);
+      item["volume"] = caption(CStockRowType::kVolume);
+    }
+    rows.append(item);
+  }
+  out["first_rows"] = rows;
+  return out;
+}
+
+// Whether a pop-up dialog of the frame has its window ("open"), and then whether it shows and
+// where; false without a window.
+bool PopupDialogJson(CWnd& dialog, QJsonObject& out) {
+  const bool open = dialog.GetSafeHwnd() != 0 && ::IsWindow(dialog.GetSafeHwnd());
+  out["open"] = open;
+  if (!open) return false;
+  out["visible"] = static_cast<bool>(dialog.IsWindowVisible());
+  out["rect"] = WindowRect(&dialog);
+  out["screen"] = ScreenOf(&dialog);
+  return true;
+}
+
+// The strategy bar of the stock-search result window: its buttons' captions and places.
+QJsonArray PolicyBarJson() {
+  QJsonArray out;
+  auto* window = g_pCurrentResultList != nullptr && g_pCurrentResultList->GetSafeHwnd() != 0
+                     ? dynamic_cast<CStockSearchResultWnd*>(g_pCurrentResultList->GetParent())
+                     : nullptr;
+  if (window == nullptr) return out;
+  for (CStockButtonBase* button : window->m_wndBar.m_buttons) {
+    if (button == nullptr || button->GetSafeHwnd() == 0 || !button->IsWindowVisible()) continue;
+    QJsonObject item;
+    item["caption"] = Text(button->m_strCaption);
+    item["rect"] = WindowRect(button);
+    out.append(item);
+  }
+  return out;
+}
+
+// The DDX ranking dialog: whether it shows, its rows (rank and code), the sort column and
+// direction, the paging state, and the screen places of its column headers and page buttons.
+QJsonObject DdxRankingJson(CStock_DDXpm_Dialog& dialog) {
+  QJsonObject out;
+  if (!PopupDialogJson(dialog, out)) return out;
+  CStock_DDXpm_ListCtrl& grid = dialog.m_wndList;
+  QJsonArray rows;
+  for (const auto& row : grid.m_rows.rows) {
+    if (row->cells.size() < 2) continue;
+    rows.append(QJsonArray{Text(row->cells[0]->GetText()), Text(row->cells[1]->GetText())});
+  }
+  out["rows"] = rows;
+  out["sort_column"] = grid.m_layout.nSortColumn;
+  out["sort_state"] = grid.m_layout.nSortState;
+  out["spos"] = grid.m_paging.m_nPos;
+  out["count"] = grid.m_paging.m_nCount;
+  out["page_size"] = grid.PageSize();
+  QJsonObject headers;
+  for (const auto& column : grid.m_columns.columns) {
+    if (!column->IsShown()) continue;
+    QJsonObject header;
+    header["title"] = Text(column->strTitle);
+    header["rect"] = ScreenRect(&grid, grid.HeaderItemRect(*column));
+    headers[QString::number(column->nIndex)] = header;
+  }
+  out["headers"] = headers;
+  QJsonObject buttons;
+  for (UINT id = kRankingFirstPage; id <= kRankingLastPage; ++id) {
+    if (CStockButtonBase* button = dialog.m_strip.FindButton(id)) buttons[QString::number(id)] = WindowRect(button);
+  }
+  out["buttons"] = buttons;
+  return out;
+}
+
+// A report list of the analysis windows: its row count, its visible rows (up to 20) with the
+// record id, the captions of `columns` and the row's place on the screen, and its selection.
+QJsonObject AnalysisListJson(CStockListCtrl& list, std::initializer_list<int> columns) {
+  QJsonObject out;
+  out["open"] = list.GetSafeHwnd() != 0 && ::IsWindow(list.GetSafeHwnd());
+  if (!out["open"].toBool()) return out;
+  out["visible"] = static_cast<bool>(list.IsWindowVisible());
+  out["screen"] = ScreenOf(&list);
+  out["count"] = list.GetRows()->GetCount();
+  QJsonArray rows;
+  const int shown = std::min(list.GetRows()->GetCount(), list.GetTopRowIndex() + list.GetVisibleRowsCount());
+  for (int i = list.GetTopRowIndex(); i < shown && rows.size() < 20; ++i) {
+    CXTPReportRow* row = list.GetRows()->GetAt(i);
+    CXTPReportRecord* record = row->GetRecord();
+    if (record == nullptr) continue;
+    QJsonObject item;
+    item["rect"] = RowScreenRect(list, i);
+    item["id"] = CStockListCtrl::StockIdOfRow(row);
+    item["selected"] = static_cast<bool>(row->IsSelected());
+    QJsonArray cells;
+    for (int column : columns) {
+      CXTPReportRecordItem* cell = record->GetItem(column);
+      cells.append(cell != nullptr ? Text(cell->GetCaption(nullptr)) : QString());
+    }
+    item["cells"] = cells;
+    rows.append(item);
+  }
+  out["rows"] = rows;
+  return out;
+}
+
+// The sector analysis window: its three sector lists (name, volume share), the member list
+// below (code, price, volume) with its sector and title.
+QJsonObject SectorAnalysisJson(CStock_BKFX_Dialog& dialog) {
+  QJsonObject out;
+  if (!PopupDialogJson(dialog, out)) return out;
+  QJsonArray groups;
+  for (CStock_BKFX_List_Ctrl& list : dialog.m_lists) {
+    groups.append(AnalysisListJson(list, {CBKRowType::kName, CBKRowType::kVolumeShare, CBKRowType::kChangePercent}));
+  }
+  out["groups"] = groups;
+  CStock_BKFX_StockList_Wnd& members = dialog.m_wndStockList;
+  out["sector"] = members.m_nSectorID;
+  out["title"] = Text(members.TitleText());
+  out["members"] = AnalysisListJson(members.m_wndList, {CBKFX_StockList_RowType::kCode, CBKFX_StockList_RowType::kPrice,
+                                                        CBKFX_StockList_RowType::kVolume});
+  return out;
+}
+
+// The ex-rights search: the checked period (97 to 99, 0 for none), the two filters, and the
+// rows (code, date, kind).
+QJsonObject QXSearchJson(CStock_QXSearch_Dialog& dialog) {
+  QJsonObject out;
+  if (!PopupDialogJson(dialog, out)) return out;
+  CQXCommandBar& bar = dialog.m_wndBar;
+  int checked = 0;
+  QJsonObject buttons;
+  for (CStockRecallStockButton& button : bar.m_buttons) {
+    if (button.m_bChecked) checked = button.GetDlgCtrlID();
+    buttons[QString::number(button.GetDlgCtrlID())] = WindowRect(&button);
+  }
+  out["period"] = checked;
+  out["buttons"] = buttons;
+  out["all_kinds"] = static_cast<bool>(bar.m_allKinds.GetCheck());
+  out["watched_only"] = static_cast<bool>(bar.m_watchedOnly.GetCheck());
+  out["all_kinds_rect"] = WindowRect(&bar.m_allKinds);
+  out["watched_only_rect"] = WindowRect(&bar.m_watchedOnly);
+  out["reference_day"] = Text(QXSearchReferenceDay().FormatDate());
+  out["list"] = AnalysisListJson(dialog.m_wndList, {CQXSearch_StockList_RowType::kCode, CQXSearch_StockList_RowType::kDate,
+                                                    CQXSearch_StockList_RowType::kKind});
+  return out;
+}
+
+}  // namespace testprobe

@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""The end-to-end scenarios' side of the test-only state query (session.sh): asks the running
+program for its state (SIGUSR2; it writes one JSON object to the probe file) and judges it with
+Python expressions over that answer, `d`, in one process per wait rather than one per look.
+
+  probe.py query <pid> <probe file>
+      Asks once; the answer is left in the probe file.
+  probe.py value <probe file> <expression>
+      Prints the expression's value over the last answer (lists and dicts as Python text).
+  probe.py wait <pid> <probe file> <seconds> <condition> <what>
+      Asks until the condition holds; prints "[<n>s] <what>" (the seconds since the scenario
+      began, from $E2E_START) on standard error, or fails after the seconds given with
+      "waited <s>s for <what>".
+  probe.py painted <pid> <probe file> <seconds> <screens> <what> <share> <colours>
+      Waits until every screen digest of the list <screens> shows its window painted.
+  probe.py moves <pid> <probe file> <seconds> <screen> <what>
+      Waits until the screen digest's pixels differ from those of the first answer.
+
+An expression may use painted(screen[, share, colours]): whether a screen digest (a window's
+"screen" in the answer, read from the X server's image) shows a painted window, at least `share`
+of it off its background colour in at least `colours` colours (a window that paints nothing
+shows one); windows(kind): the shown windows of a kind (a class name) with their titles,
+rectangles and digests; and described(screen): a digest in words.
+Exit status: 0 done, 1 the condition never held, 3 the program ended, 4 it did not answer."""
+import json
+import os
+import signal
+import sys
+import time
+
+ANSWER_SECONDS = 120  # start-up on a loaded machine may hold the answer long, but not this long
+LOOK_EVERY = 0.2
+
+
+class Ended(Exception):
+    pass
+
+
+def painted(screen, share=0.01, colours=3):
+    return bool(screen) and screen["painted"] >= share and screen["colours"] >= colours
+
+
+def described(screen):
+    if not screen:
+        return "not on the screen"
+    return (f"{screen['painted']:.1%} off its background {screen['background']}, "
+            f"{screen['colours']} colours at {screen['rect']}")
+
+
+def evaluate(d, expression):
+    def windows(kind):
+        return [w for w in d["windows"] if w["kind"] == kind]
+    return eval(expression, {"painted": painted, "described": described, "windows": windows, "d": d})
+
+
+def shown(value):
+    return repr(value) if isinstance(value, (dict, list, tuple)) else str(value)
+
+
+def ask(pid, probe_file):
+    """The program's state now."""
+    try:
+        os.remove(probe_file)
+    except FileNotFoundError:
+        pass
+    try:
+        os.kill(pid, signal.SIGUSR2)
+    except ProcessLookupError:
+        raise Ended()
+    deadline = time.monotonic() + ANSWER_SECONDS
+    while time.monotonic() < deadline:
+        try:
+            with open(probe_file, encoding="utf-8") as f:
+                return json.load(f)
+        except (FileNotFoundError, ValueError):
+            pass
+        try:
+            os.kill(pid, 0)
+        except ProcessLookupError:
+            raise Ended()
+        time.sleep(0.02)
+    print("FAILED: no answer from the state query", file=sys.stderr)
+    sys.exit(4)
+
+
+def elapsed():
+    start = os.environ.get("E2E_START")
+    return f"[{int(time.time() - float(start))}s] " if start else ""
+
+
+def wait(pid, probe_file, seconds, holds, what, failure):
+    """Asks until holds(d) is true; fails with failure(d) after the seconds given."""
+    deadline = time.monotonic() + seconds
+    while True:
+        d = ask(pid, probe_file)
+        try:
+            ok = holds(d)
+        except (KeyError, IndexError, TypeError, ValueError, AttributeError):
+            ok = False
+        if ok:
+            # On standard error, so that a scenario's $(...) around a wait takes only its value.
+            print(f"{elapsed()}{what}", file=sys.stderr)
+            return 0
+        if time.monotonic() >= deadline:
+            try:
+                text = failure(d)
+            except (KeyError, IndexError, TypeError, ValueError, AttributeError):
+                text = f"waited {seconds}s for {what}"
+            print(f"FAILED: {text}", file=sys.stderr)
+            return 1
+        time.sleep(LOOK_EVERY)
+
+
+def main(argv):
+    op = argv[1]
+    try:
+        if op == "value":
+            with open(argv[2], encoding="utf-8") as f:
+                print(shown(evaluate(json.load(f), argv[3])))
+            return 0
+        pid, probe_file = int(argv[2]), argv[3]
+        if op == "query":
+            ask(pid, probe_file)
+            return 0
+        seconds = float(argv[4])
+        if op == "wait":
+            condition, what = argv[5], argv[6]
+            return wait(pid, probe_file, seconds, lambda d: bool(evaluate(d, condition)), what,
+                        lambda d: f"waited {argv[4]}s for {what}")
+        if op == "painted":
+            screens, what, share, colours = argv[5], argv[6], float(argv[7]), int(argv[8])
+
+            def holds(d):
+                found = evaluate(d, screens)
+                return len(found) > 0 and all(painted(s, share, colours) for s in found)
+            return wait(pid, probe_file, seconds, holds, f"{what} painted",
+                        lambda d: f"{what} not painted: " + "; ".join(described(s) for s in evaluate(d, screens))
+                        if evaluate(d, screens) else f"{what} not on the screen")
+        if op == "moves":
+            screen, what = argv[5], argv[6]
+            first = evaluate(ask(pid, probe_file), screen)["hash"]
+            return wait(pid, probe_file, seconds, lambda d: evaluate(d, screen)["hash"] != first,
+                        f"the pixels of {what} changed", lambda d: f"the pixels of {what} did not change in {argv[4]}s")
+    except Ended:
+        print("FAILED: the program ended early", file=sys.stderr)
+        return 3
+    print(f"unknown operation {op}", file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
