@@ -160,7 +160,7 @@ inline void Abs(const Block& a, const Block& out) {
 inline void Extremum(const double* __restrict x, const uint8_t* __restrict xv, double* __restrict best, bool highest) {
   for (int j = 0; j < kBlock; ++j) {
     const bool beyond = highest ? x[j] > best[j] : x[j] < best[j];
-    best[j] = (xv[j] != 0) & beyond ? x[j] : best[j];
+    best[j] = ((xv[j] != 0) & beyond) ? x[j] : best[j];
   }
 }
 
@@ -441,7 +441,7 @@ struct EmaStep {
   static bool Fast(const SmootherParams& p) { return p.valid && p.grows; }
   static double FastStep(const SmootherParams& p, double& prev, bool& prevValid, double x, bool xv, bool& ok) {
     const double next = (p.a * prev + 2 * x) / p.b;
-    const double y = xv & prevValid ? next : x;
+    const double y = (xv & prevValid) ? next : x;
     ok = xv & Finite(y);
     prev = y;
     prevValid = ok;
