@@ -22,6 +22,8 @@ constexpr StockMessageType kChartMessageTypes[] = {
 
 // The cross-line point that no mouse position equals, so the next move always draws.
 constexpr float kCrossLineReset = -0.1f;
+// The timer that paints the ticks held back (PaintRealtimeColumns).
+constexpr UINT_PTR kRealtimePaintTimer = 0x5450;
 
 constexpr const char16_t* kButtonFont = u"宋体";
 const CSize kButtonFontSize(6, 12);
@@ -168,6 +170,8 @@ void CKLineAndFormulaWndBase::OnDestroy() {
   }
   m_hoverTip.HideTip();
   m_flagTip.Hide();
+  KillTimer(kRealtimePaintTimer);
+  m_heldPaint = HeldRealtimePaint();
   CGraphWndBase::OnDestroy();  // takes the window off page activation (33) last
 }
 
@@ -212,6 +216,56 @@ void CKLineAndFormulaWndBase::InvalidateGrapher() {
   if (m_hWnd == 0 || !::IsWindow(m_hWnd)) return;
   const CRect rect = GetGrapherRect();
   InvalidateRect(&rect, FALSE);
+  // The whole paint draws what the held tick paint would have.
+  m_heldPaint.columns.SetRectEmpty();
+  m_heldPaint.title = m_heldPaint.infoRow = false;
+}
+
+// Broadcasts come up to a hundred times a second and a chart page holds several charts:
+// painting each chart's newest columns and title row for every one of them costs the UI
+// thread more than the data does, so ticks are painted at most 25 times a second.
+void CKLineAndFormulaWndBase::PaintRealtimeColumns(const CRect& columns, bool title, bool infoRow,
+                                                   bool infoChangedOnly) {
+  HeldRealtimePaint& held = m_heldPaint;
+  if (held.columns.IsRectEmpty()) {
+    held.columns = columns;
+  } else {
+    held.columns.UnionRect(CRect(held.columns), columns);
+  }
+  held.title = held.title || title;
+  if (infoRow) {
+    // A full info row drawn once covers the changed-only ones.
+    held.infoChangedOnly = held.infoRow ? held.infoChangedOnly && infoChangedOnly : infoChangedOnly;
+    held.infoRow = true;
+  }
+  if (held.timerSet) return;
+  const DWORD since = ::GetTickCount() - held.lastPaint;
+  if (!held.painted || since >= kRealtimePaintSpacingMs) {
+    FlushRealtimePaint();
+    return;
+  }
+  held.timerSet = SetTimer(kRealtimePaintTimer, kRealtimePaintSpacingMs - since) != 0;
+  if (!held.timerSet) FlushRealtimePaint();
+}
+
+void CKLineAndFormulaWndBase::FlushRealtimePaint() {
+  HeldRealtimePaint& held = m_heldPaint;
+  if (held.timerSet) KillTimer(kRealtimePaintTimer);
+  held.timerSet = false;
+  held.painted = true;
+  held.lastPaint = ::GetTickCount();
+  const CRect columns = held.columns;
+  const bool title = held.title, infoRow = held.infoRow, infoChangedOnly = held.infoChangedOnly;
+  held.columns.SetRectEmpty();
+  held.title = held.infoRow = false;
+  held.infoChangedOnly = true;
+  if (m_hWnd == 0 || !::IsWindow(m_hWnd) || m_pGrapher == nullptr) return;
+  if (title || infoRow) {
+    CClientDC dc(this);
+    if (title) m_pGrapher->DrawTitleItems(&dc, true);
+    if (infoRow) m_pGrapher->DrawInfoRowItems(&dc, infoChangedOnly);
+  }
+  if (!columns.IsRectEmpty()) InvalidateRect(&columns, FALSE);
 }
 
 void CKLineAndFormulaWndBase::RepaintGrapherNow() {
@@ -255,6 +309,10 @@ LRESULT CKLineAndFormulaWndBase::WindowProc(UINT message, WPARAM wParam, LPARAM 
       case SMT_UpdatePower: OnDataUpdate(CHART_DATA_POWER); return 0;
       default: break;
     }
+  }
+  if (message == WM_TIMER && wParam == kRealtimePaintTimer) {
+    FlushRealtimePaint();
+    return 0;
   }
   return CGraphWndBase::WindowProc(message, wParam, lParam);
 }
@@ -320,11 +378,7 @@ bool CKLineAndFormulaWndBase::OnRealTimeUpdate() {
     CRect columns;
     if (m_hWnd != 0 && ::IsWindow(m_hWnd) && m_pGrapher->IntradayRoundColumns(columns)) {
       // Without a formula the title row holds only the stock's name.
-      if (m_pGrapher->isMain) {
-        CClientDC dc(this);
-        m_pGrapher->DrawInfoRowItems(&dc);
-      }
-      InvalidateRect(&columns, FALSE);
+      PaintRealtimeColumns(columns, false, m_pGrapher->isMain, false);
     } else {
       InvalidateGrapher();
     }
@@ -338,10 +392,7 @@ bool CKLineAndFormulaWndBase::OnRealTimeUpdate() {
   const bool columnsOnly = m_pGrapher->KLineTickColumns(columns) && !newBar;
   if (columnsOnly && columns.IsRectEmpty()) return newBar;  // nothing of this stock changed
   if (columnsOnly && m_hWnd != 0 && ::IsWindow(m_hWnd)) {
-    CClientDC dc(this);
-    m_pGrapher->DrawTitleItems(&dc, true);
-    if (m_pGrapher->isMain) m_pGrapher->DrawInfoRowItems(&dc, true);
-    InvalidateRect(&columns, FALSE);
+    PaintRealtimeColumns(columns, true, m_pGrapher->isMain, true);
   } else {
     InvalidateGrapher();
   }

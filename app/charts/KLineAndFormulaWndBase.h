@@ -106,6 +106,7 @@ class CKLineAndFormulaWndBase : public CGraphWndBase {
   CPoint m_ptLastHover{0, 0};
   CIntelligenceBarHelper m_buttons;       // the title-row buttons, all in the right-hand set
   long long m_nRealTimeUpdates = 0;       // real-time broadcasts taken (the load test's count)
+  static constexpr DWORD kRealtimePaintSpacingMs = 40;
 
   // The hosts of the two outside stock forums and their page paths ("%s": the code).
   static const char16_t* const kStockForum1Host;
@@ -173,6 +174,11 @@ class CKLineAndFormulaWndBase : public CGraphWndBase {
   void InvalidateGrapher();
   // Repaints the painter's rectangle at once through a buffer.
   void RepaintGrapherNow();
+  // A tick's paint of the newest columns (and the title row, the info row): at once, or,
+  // when the last came less than kRealtimePaintSpacingMs ago, once for all the ticks until
+  // then. The data of every tick is taken as it comes; only the painting is spaced.
+  void PaintRealtimeColumns(const CRect& columns, bool title, bool infoRow, bool infoChangedOnly);
+  void FlushRealtimePaint();
   void ClearSelection();
   bool HasSelection() const;
   // Whether the selected stock is an index: which of the page's two formula memories counts.
@@ -208,4 +214,15 @@ class CKLineAndFormulaWndBase : public CGraphWndBase {
 
  private:
   void OpenStockForum(int forum);
+
+  // The tick paint held back until the spacing has passed (PaintRealtimeColumns).
+  struct HeldRealtimePaint {
+    CRect columns;
+    bool title = false;
+    bool infoRow = false;
+    bool infoChangedOnly = true;
+    bool timerSet = false;
+    bool painted = false;  // a tick paint was made at all (the first goes at once)
+    DWORD lastPaint = 0;
+  } m_heldPaint;
 };
