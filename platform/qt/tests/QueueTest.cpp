@@ -210,6 +210,7 @@ TEST_F(QueueTest, AQuoteRateStreamOfPostsLeavesRoomForInputAndPaint) {
 class IdleUpdateTest : public QueueTest {
  protected:
   void SetUp() override {
+    QueueTest::SetUp();  // the application, when this suite is shuffled first
     ASSERT_TRUE(wnd.Make(nullptr, CRect(0, 0, 10, 10)));
     wnd.hook = [this](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
       if (message == WM_TIMER) ++ticks;
@@ -219,7 +220,10 @@ class IdleUpdateTest : public QueueTest {
     PumpUntil([] { return false; }, std::chrono::milliseconds(2 * CIdleUpdate::kSpacingMs));
     ticksAtRun.clear();
   }
-  void TearDown() override { CIdleUpdate::Remove(this); }
+  void TearDown() override {
+    CIdleUpdate::Remove(this);
+    QueueTest::TearDown();
+  }
 
   CTestWnd wnd;
   int ticks = 0;
