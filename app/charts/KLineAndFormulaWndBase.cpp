@@ -240,11 +240,11 @@ void CKLineAndFormulaWndBase::PaintRealtimeColumns(const CRect& columns, bool ti
   }
   if (held.timerSet) return;
   const DWORD since = ::GetTickCount() - held.lastPaint;
-  if (!held.painted || since >= kRealtimePaintSpacingMs) {
+  if (!held.painted || since >= s_realtimePaintSpacingMs) {
     FlushRealtimePaint();
     return;
   }
-  held.timerSet = SetTimer(kRealtimePaintTimer, kRealtimePaintSpacingMs - since) != 0;
+  held.timerSet = SetTimer(kRealtimePaintTimer, s_realtimePaintSpacingMs - since) != 0;
   if (!held.timerSet) FlushRealtimePaint();
 }
 

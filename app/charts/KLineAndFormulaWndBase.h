@@ -106,7 +106,9 @@ class CKLineAndFormulaWndBase : public CGraphWndBase {
   CPoint m_ptLastHover{0, 0};
   CIntelligenceBarHelper m_buttons;       // the title-row buttons, all in the right-hand set
   long long m_nRealTimeUpdates = 0;       // real-time broadcasts taken (the load test's count)
-  static constexpr DWORD kRealtimePaintSpacingMs = 40;
+  // The least time between two tick paints of a chart (PaintRealtimeColumns); a test that
+  // follows each tick's paint sets 0.
+  static inline DWORD s_realtimePaintSpacingMs = 40;
 
   // The hosts of the two outside stock forums and their page paths ("%s": the code).
   static const char16_t* const kStockForum1Host;

@@ -26,6 +26,9 @@ namespace {
 CFormulaFrontEnd& Front() { return CCompileState::Get().FrontEnd; }
 }  // namespace
 
+/* A grown stack comes from the parser object, which frees it when a check throws. */
+#define YYMALLOC(bytes) CCompileState::Get().Parser.AllocateStack(bytes)
+#define YYFREE(block) CCompileState::Get().Parser.FreeStack(block)
 /* Errors are reported by CFormulaParser from the parser's result. */
 static void formula_error(const char*) {}
 

@@ -20,9 +20,27 @@ void CFormulaParser::Reset() {
   m_source = u"";
 }
 
+void* CFormulaParser::AllocateStack(size_t bytes) {
+  m_stacks.push_back(std::make_unique<char[]>(bytes));
+  return m_stacks.back().get();
+}
+
+void CFormulaParser::FreeStack(void* block) {
+  for (auto it = m_stacks.begin(); it != m_stacks.end(); ++it) {
+    if (it->get() == block) {
+      m_stacks.erase(it);
+      return;
+    }
+  }
+}
+
 void CFormulaParser::Parse(const char16_t* source) {
   m_accepted = false;
   m_source = source != nullptr ? source : u"";
+  struct FreeStacks {
+    std::vector<std::unique_ptr<char[]>>& stacks;
+    ~FreeStacks() { stacks.clear(); }
+  } freeStacks{m_stacks};
   switch (formula_parse()) {
     case 0:
       m_accepted = true;

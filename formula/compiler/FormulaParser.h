@@ -9,6 +9,10 @@
 // REQUIRES: one thread at a time; part of the process-wide compile state.
 #pragma once
 
+#include <cstddef>
+#include <memory>
+#include <vector>
+
 class CFormulaParser {
  public:
   CFormulaParser() = default;
@@ -26,7 +30,13 @@ class CFormulaParser {
   // The source being parsed, for the parser's calls of the lexer.
   const char16_t* Source() const { return m_source; }
 
+  // The parser's grown stacks: a check or the lexer throws through the parser, which then
+  // never frees them itself, so each parse frees what is left when it ends.
+  void* AllocateStack(size_t bytes);
+  void FreeStack(void* block);
+
  private:
   const char16_t* m_source = u"";
   bool m_accepted = false;
+  std::vector<std::unique_ptr<char[]>> m_stacks;
 };

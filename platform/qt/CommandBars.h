@@ -34,7 +34,8 @@ class CXTPCommandBars;
 class CXTPMenuBar;
 class CXTPToolBar;
 
-enum XTPControlType {
+// A fixed type: a kind outside the names below is a value, not undefined behaviour.
+enum XTPControlType : int {
   xtpControlButton = 1,
   xtpControlPopup = 2,             // a menu-bar title: the whole control opens its menu
   xtpControlButtonPopup = 3,       // a button that drops its menu down

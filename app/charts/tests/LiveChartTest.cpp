@@ -94,8 +94,11 @@ class LiveChartTest : public testing::Test {
     CStockDriverInterFace::m_DriverTable.clear();
     CStockDriverInterFace::m_nCurrentDriverIndex = -1;
     CRelayhub::Start();
+    // Each round is followed to its paint, however soon the next comes.
+    CKLineAndFormulaWndBase::s_realtimePaintSpacingMs = 0;
   }
   void TearDown() override {
+    CKLineAndFormulaWndBase::s_realtimePaintSpacingMs = 40;
     CStockDriverInterFace::QuitStockDriver();
     CRelayhub::Stop();
     CDataCacheEngine::Stop();

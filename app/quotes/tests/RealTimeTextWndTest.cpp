@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,12 @@ std::vector<std::u16string> Texts(const CRecordingDC& dc) {
   return texts;
 }
 
-const CDrawRecord* FindText(const CRecordingDC& dc, const std::u16string& text, int minTop = -1) {
-  static std::vector<CDrawRecord> records;
-  records = dc.Find("DrawText");
-  for (const CDrawRecord& r : records) {
-    if (std::u16string(r.text.begin(), r.text.end()) == text && r.rect.top >= minTop) return &r;
+// The record found is a copy of its own: it outlives later lookups.
+std::shared_ptr<const CDrawRecord> FindText(const CRecordingDC& dc, const std::u16string& text, int minTop = -1) {
+  for (const CDrawRecord& r : dc.Find("DrawText")) {
+    if (std::u16string(r.text.begin(), r.text.end()) == text && r.rect.top >= minTop) {
+      return std::make_shared<const CDrawRecord>(r);
+    }
   }
   return nullptr;
 }
@@ -83,7 +85,7 @@ TEST_F(StockPanelsTest, QuotePanelShowsTheLevelsItsHeightHoldsAroundTheMiddleLin
   EXPECT_EQ(FindText(dc, u"10.06")->rect.top, 20);  // ask level 6
 
   // The limits of a previous close of 10.00: the exchange's 11.00 and 9.00.
-  const CDrawRecord* limitUp = FindText(dc, u"涨停价:");
+  const auto limitUp = FindText(dc, u"涨停价:");
   ASSERT_NE(limitUp, nullptr);
   EXPECT_NE(FindText(dc, u"11.00", limitUp->rect.top), nullptr);
   EXPECT_NE(FindText(dc, u"9.00", limitUp->rect.top), nullptr);
@@ -151,7 +153,7 @@ TEST_F(StockPanelsTest, QuotePanelOfAnIndexShowsTheBreadthOfItsOwnMarketOnly) {
   CRecordingDC dc(260, 600);
   panel.OnDraw(&dc);
   // Shanghai: one stock up, one down; the counts are drawn right of their captions.
-  const CDrawRecord* up = FindText(dc, u"上涨家数：");
+  const auto up = FindText(dc, u"上涨家数：");
   ASSERT_NE(up, nullptr);
   const auto valueIn = [&](const CDrawRecord& caption) {
     std::u16string value;
