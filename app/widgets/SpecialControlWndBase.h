@@ -1,6 +1,6 @@
 // CSpecialControlWndBase<T>: the wrapper of the program's dialogs, header only, so that
-// the account-server client's dialogs use it too (the dialog kit). CEscapeClosesWnd<T> is
-// its Escape half alone, for pop-ups the user works beside.
+// the account-server client's dialogs use it without linking the widgets library.
+// CEscapeClosesWnd<T> is its Escape half alone, for pop-ups the user works beside.
 //
 // UI thread only.
 #pragma once
