@@ -76,7 +76,8 @@ query
 # It opens on the indicators in common use; Escape closes it and picks nothing.
 [ "$(probe_value "d['formula_manager']['page']")" = 1 ] || fail "the picker opened on another page"
 xdotool key Escape
-wait_probe "$no_dialog" 30 "the formula picker to close on Escape"
+# The keys go to the main window again only once it is active: a key sent before is lost.
+wait_probe "$no_dialog and d['active'] == 'frame'" 30 "the formula picker to close on Escape"
 
 # Escape leaves the page; typing then opens the wizard without a click.
 xdotool key Escape
