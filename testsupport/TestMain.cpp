@@ -11,8 +11,10 @@
 
 #include "testsupport/TestSupport.h"
 
-// The stores' reset, present when the binary links the store library.
+// The stores' reset, present when the binary links the store library, and the caches'
+// over them, present when it links the formula library: the caches go first.
 void DatavaultResetForTests() __attribute__((weak));
+void ReckonerResetForTests() __attribute__((weak));
 
 namespace {
 
@@ -39,6 +41,7 @@ void EnterFreshHome() {
 class FreshHomePerTest : public testing::EmptyTestEventListener {
   void OnTestStart(const testing::TestInfo&) override {
     EnterFreshHome();
+    if (ReckonerResetForTests != nullptr) ReckonerResetForTests();
     if (DatavaultResetForTests != nullptr) DatavaultResetForTests();
   }
   void OnTestEnd(const testing::TestInfo&) override {

@@ -89,6 +89,8 @@ void CDataCacheEngine::Stop() {
   MainKLineWndLowPrice = 0.0f;
 }
 
+void ReckonerResetForTests() { CDataCacheEngine::Stop(); }
+
 CDataCacheEngine::CachePtr CDataCacheEngine::New_Cache_Ptr(int id, KLINE_TYPE type) {
   return std::make_shared<CCache_Lfcs_Trade>(id, type);
 }

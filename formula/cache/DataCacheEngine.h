@@ -94,3 +94,8 @@ class RECKONER_EXPORT CDataCacheEngine {
 };
 
 RECKONER_EXPORT extern CDataCacheEngine DataCacheEngine;
+
+// The test binaries' reset between cases, before the stores are emptied: stops the engine,
+// whose caches hold series that point into the records the stores' reset frees. The
+// program never calls it.
+RECKONER_EXPORT void ReckonerResetForTests();

@@ -126,7 +126,10 @@ TEST(SystemOutLinks, MenuOfFourSubMenusASeparatorAndTheItems) {
   ASSERT_TRUE(menu.CreateMenu());
   const HMENU first = menu.GetSafeHmenu();
   ASSERT_TRUE(menu.CreateMenu());  // built again: replaces, does not append
-  EXPECT_FALSE(IsMenu(first));
+  // The first menu is gone; its handle may only have come back as one of the new menus.
+  std::vector<HMENU> rebuilt{menu.GetSafeHmenu()};
+  for (int sub = 0; sub < 4; ++sub) rebuilt.push_back(GetSubMenu(menu.GetSafeHmenu(), sub));
+  EXPECT_TRUE(!IsMenu(first) || std::count(rebuilt.begin(), rebuilt.end(), first) == 1);
   ASSERT_EQ(menu.GetMenuItemCount(), 4u + 1u + 27u);
 
   std::vector<UINT> ids;
