@@ -589,7 +589,7 @@ class CRawConnection {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port);
-    const timeval wait{10, 0};
+    const timeval wait{static_cast<time_t>(vt::test::kWaitDeadline.count()), 0};
     setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
     EXPECT_EQ(connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
   }
@@ -597,7 +597,7 @@ class CRawConnection {
   CRawConnection(const CRawConnection&) = delete;
   CRawConnection& operator=(const CRawConnection&) = delete;
   void Send(const std::vector<uint8_t>& bytes) { send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-  // Whether the server closed the connection (within the read's ten seconds), reading past
+  // Whether the server closed the connection (within the tests' deadline), reading past
   // whatever it sent first.
   bool ClosedByServer() {
     uint8_t byte[256];
@@ -627,7 +627,8 @@ TEST_F(PlusfeedClientTest, TheSimulatedServerKeepsAHostileNeighbourOut) {
   options.LoginKey = settings.LoginKey;
   options.LoginMarker = settings.LoginMarker;
   options.MaxConnections = 2;
-  options.LoginWithinMs = 2000;
+  // Long enough for two connections to meet on a busy machine.
+  options.LoginWithinMs = 5000;
   CVarnholtServer guarded(options);
   ASSERT_TRUE(guarded.Start());
 

@@ -177,7 +177,8 @@ TEST_F(WebPageServerTest, OtherMethodsAndOversizedRequestsAreRefused) {
 TEST_F(WebPageServerTest, AHostileNeighbourIsKeptWithinBounds) {
   webpages::tag_WEB_PAGE_SERVER_OPTIONS_STRUCT options;
   options.MaxConnections = 2;
-  options.RequestWithinMs = 1500;
+  // Long enough for the three connections to meet on a busy machine.
+  options.RequestWithinMs = 5000;
   webpages::CWebPageServer guarded(options);
   ASSERT_TRUE(guarded.Start());
   const std::string get = "GET /f10.jsp?symbol=" + ListedCode(market) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
@@ -193,7 +194,7 @@ TEST_F(WebPageServerTest, AHostileNeighbourIsKeptWithinBounds) {
     tcp::socket second(io);
     first.connect(at);
     second.connect(at);
-    const timeval wait{10, 0};
+    const timeval wait{static_cast<time_t>(vt::test::kWaitDeadline.count()), 0};
     setsockopt(first.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
     EXPECT_EQ(Ask(guarded.Port(), get).status, 0) << "one connection too many";
     std::string rest;

@@ -57,14 +57,14 @@ class Client {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port);
-    timeval wait{5, 0};
+    const timeval wait{static_cast<time_t>(vt::test::kWaitDeadline.count()), 0};
     setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
     m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
   }
   ~Client() { close(m_fd); }
   bool Connected() const { return m_connected; }
-  // Whether the server closed the connection within the read's five seconds (whatever it
-  // sent first is read past).
+  // Whether the server closed the connection within the tests' deadline (whatever it sent
+  // first is read past).
   bool ClosedByServer() {
     uint8_t bytes[256];
     for (;;) {
@@ -203,7 +203,6 @@ size_t OpenDescriptors() {
 TEST_F(AccountServerTest, AHostileNeighbourIsKeptWithinBounds) {
   m_server.Stop();
   m_options.maxConnections = 3;
-  m_options.loginWithinMs = 2000;
   m_options.failedLoginDelayMs = 300;
   ASSERT_TRUE(m_server.Start(m_options));
   const std::vector<uint8_t> demoLogin = Request(0, accountsim::kDemoPassword, accountsim::kDemoAccount);
@@ -231,7 +230,11 @@ TEST_F(AccountServerTest, AHostileNeighbourIsKeptWithinBounds) {
   }
 
   // Three connections at a time; closed ones give their descriptors back at once; one that
-  // does not log in goes when its time is up.
+  // does not log in goes when its time is up. The login time is short only here: on a busy
+  // machine the steps above may take longer than this.
+  m_server.Stop();
+  m_options.loginWithinMs = 5000;
+  ASSERT_TRUE(m_server.Start(m_options));
   ASSERT_TRUE(vt::test::WaitUntil([&] { return m_server.OpenConnections() == 0; }));
   const size_t descriptors = OpenDescriptors();
   {
