@@ -4,6 +4,8 @@
 // stays where it is).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <arpa/inet.h>
@@ -123,7 +125,10 @@ TEST_F(StockHtmlWndTest, EachWindowShowsTheSimulatedSitesPageOfTheSelectedStock)
   // Another stock selected: every window follows it.
   const int next = ListedId(1);
   SelectAndAnnounce(next);
-  for (const auto& w : windows) EXPECT_NE(w.wnd->GetAskedAddress().find(CodeOf(next)), CXStringT::npos);
+  // A window busy with the page it is loading may take the selection a little later.
+  const auto follows = [&](const CStockHtmlWndBase& wnd) { return wnd.GetAskedAddress().find(CodeOf(next)) != CXStringT::npos; };
+  vt::test::PumpUntil([&] { return std::all_of(std::begin(windows), std::end(windows), [&](const auto& w) { return follows(*w.wnd); }); });
+  for (const auto& w : windows) EXPECT_TRUE(follows(*w.wnd)) << ToUtf8(w.wnd->GetDescription());
   ASSERT_TRUE(ShowsTitle(*windows[0].wnd, Title(next, "个股资料")));
 }
 

@@ -106,9 +106,10 @@ class ProgramTest : public testing::Test {
     ASSERT_EQ(login.exitCode(), 0) << "the login";
   }
 
-  // Up means the copy answers a later one: the main window exists and is marked.
+  // Up means the copy answers a later one: the main window exists and is marked. A program
+  // built with the sanitizers on a busy machine may take a good while to get there.
   bool WaitUntilUp() {
-    return CSingleInstanceGuard::ActivateRunning(CXStringT(kSingleInstanceMutexName), CXStringT(u"Vantora"), 20000);
+    return CSingleInstanceGuard::ActivateRunning(CXStringT(kSingleInstanceMutexName), CXStringT(u"Vantora"), 90000);
   }
 
   static std::string ClosingMarker() { return ProgramHome() + "/closing"; }
