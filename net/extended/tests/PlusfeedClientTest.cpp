@@ -452,8 +452,8 @@ TEST_F(PlusfeedClientTest, EveryFaultSwitchEndsInACleanState) {
     CPlusfeed::AskDDXSort(ask);
     if (c.closes) {
       ASSERT_TRUE(PumpUntil([] { return Occurrences(LogText(), kDisconnected) == 1; }));
-      EXPECT_FALSE(CPlusfeed::IsConnected());
-      EXPECT_FALSE(CPlusfeed::IsLoggedIn());
+      // The client's thread writes the line first and lets the connection go after it.
+      EXPECT_TRUE(PumpUntil([] { return !CPlusfeed::IsConnected() && !CPlusfeed::IsLoggedIn(); }));
     } else {
       // The next reply, undamaged, is handled: the stream stayed in step.
       CPlusfeed::AskDDX(StockId(4));
