@@ -95,10 +95,11 @@ class LiveChartTest : public testing::Test {
     CStockDriverInterFace::m_nCurrentDriverIndex = -1;
     CRelayhub::Start();
     // Each round is followed to its paint, however soon the next comes.
+    m_paintSpacingMs = CKLineAndFormulaWndBase::s_realtimePaintSpacingMs;
     CKLineAndFormulaWndBase::s_realtimePaintSpacingMs = 0;
   }
   void TearDown() override {
-    CKLineAndFormulaWndBase::s_realtimePaintSpacingMs = 40;
+    CKLineAndFormulaWndBase::s_realtimePaintSpacingMs = m_paintSpacingMs;
     CStockDriverInterFace::QuitStockDriver();
     CRelayhub::Stop();
     CDataCacheEngine::Stop();
@@ -131,6 +132,7 @@ class LiveChartTest : public testing::Test {
 
 
   CMessageBoxRecorder m_boxes;
+  DWORD m_paintSpacingMs = 0;  // the spacing before this test, put back after it
 };
 
 TEST_F(LiveChartTest, TheIntradayChartOfTheSelectedStockFollowsEveryRoundOfQuotes) {
