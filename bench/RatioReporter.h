@@ -2,7 +2,8 @@
 // ratio against a reference measured in the same run. Benchmarks come in pairs named
 // "<subject>/ours" and "<subject>/reference"; after the run this reporter prints, per
 // subject, ours divided by reference (below 1 is faster than the reference): CPU times, or
-// for a pair that times itself (UseManualTime) the times it set.
+// for a pair that times itself (UseManualTime) the times it set. With repetitions each side
+// is its median, so one disturbed repetition on a busy machine does not set the figure.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -16,8 +17,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      std::string name = run.benchmark_name();
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type != Run::RT_Iteration && !median) continue;
+      std::string name = run.run_name.str();
       const std::string manualTime = "/manual_time";
       const bool manual = name.size() > manualTime.size() &&
                           name.compare(name.size() - manualTime.size(), manualTime.size(), manualTime) == 0;
@@ -27,8 +30,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (iterations != std::string::npos) name.resize(iterations);
       const size_t slash = name.rfind('/');
       if (slash == std::string::npos) continue;
-      m_times[name.substr(0, slash)][name.substr(slash + 1)] =
-          manual ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
+      const double time = manual ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
+      auto& side = m_times[name.substr(0, slash)][name.substr(slash + 1)];
+      // The median comes after its repetitions and replaces them.
+      if (median || !side.fromMedian) side = {time, median};
     }
   }
 
@@ -38,13 +43,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& [subject, times] : m_times) {
       const auto ours = times.find("ours");
       const auto reference = times.find("reference");
-      if (ours == times.end() || reference == times.end() || reference->second <= 0) continue;
-      std::printf("%-40s %12.3f\n", subject.c_str(), ours->second / reference->second);
+      if (ours == times.end() || reference == times.end() || reference->second.time <= 0) continue;
+      std::printf("%-40s %12.3f\n", subject.c_str(), ours->second.time / reference->second.time);
     }
   }
 
  private:
-  std::map<std::string, std::map<std::string, double>> m_times;
+  struct Side {
+    double time = 0;
+    bool fromMedian = false;
+  };
+  std::map<std::string, std::map<std::string, Side>> m_times;
 };
 
 // Runs the benchmarks the command line names, reporting each subject's ratio; the exit
