@@ -40,6 +40,26 @@ function(vt_use_gui_pch target)
   target_precompile_headers(${target} REUSE_FROM vt_gui_pch)
 endfunction()
 
+# Sources built several in one unit: the groups of cmake/UnityGroups.cmake (written by
+# scripts/unity-groups, which says when to run it again). A library's sources share most of
+# their headers, and parsing them once per group instead of once per source is most of the
+# build's time; a source no group names builds alone. VT_UNITY=OFF builds every one alone.
+option(VT_UNITY "Build the grouped sources of cmake/UnityGroups.cmake in one unit each" ON)
+function(vt_unity_group target group)
+  if(NOT VT_UNITY OR NOT TARGET ${target})
+    return()
+  endif()
+  get_target_property(grouped ${target} UNITY_BUILD)
+  if(NOT grouped)
+    # An unnamed namespace's type in a class of another source of the unit is no fault here.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+  list(TRANSFORM ARGN PREPEND "${PROJECT_SOURCE_DIR}/" OUTPUT_VARIABLE sources)
+  set_source_files_properties(${sources} TARGET_DIRECTORY ${target}
+                              PROPERTIES UNITY_GROUP "${target}_${group}")
+endfunction()
+
 # vt_add_deliverable(<target> SHARED|STATIC|MODULE|EXECUTABLE [SOURCES ...] [LINKS ...])
 # A library gets <target>_export.h with <TARGET>_EXPORT. A target without sources yet
 # is built from an empty generated source, so that the link graph exists from the start.
