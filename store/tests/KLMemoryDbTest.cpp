@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <thread>
 
@@ -481,6 +482,39 @@ TEST_F(KLineStore, ThreadsShareTheStore) {
   std::vector<int32_t> ids;
   CKLMemoryDb::GetStockIDVector(ids);
   EXPECT_GE(ids.size(), 300u);
+}
+
+// A batch of quotes is folded under one hold of the lock: a reader sees each batch (one
+// quote of each of two stocks) whole or not at all, never one stock ahead of the other.
+TEST_F(KLineStore, AReaderSeesABatchWholeOrNotAtAll) {
+  ASSERT_TRUE(CKLMemoryDb::SetActived(kPufa));
+  ASSERT_TRUE(CKLMemoryDb::SetActived(kPingan));
+  constexpr int kBatches = 2000;
+  std::atomic<bool> done{false};
+  std::thread receiver([&done] {
+    for (int i = 0; i < kBatches; ++i) {
+      const CAdvDateTime time(At(9, 30).GetTime() + i);
+      const float price = 10 + static_cast<float>(i % 7) / 100;
+      CKLMemoryDb::UpdateRealtime({store_test::Quote(u"600000SH", time, 10, price, 1000.0f + i),
+                                   store_test::Quote(u"000001SZ", time, 10, price, 1000.0f + i)});
+    }
+    done = true;
+  });
+  const auto pufa = CKLMemoryDb::GetKlData(kPufa, KLINE_TYPE_PK);
+  const auto pingan = CKLMemoryDb::GetKlData(kPingan, KLINE_TYPE_PK);
+  int uneven = 0;
+  while (!done) {
+    {
+      auto lock = CKLMemoryDb::ReadLock();
+      if (pufa->m_BaseVector.size() != pingan->m_BaseVector.size()) ++uneven;
+      if (pufa->m_BaseVector.size() != pufa->m_ExtVector.size()) ++uneven;
+    }
+    std::this_thread::yield();  // the receiver's turn
+  }
+  receiver.join();
+  EXPECT_EQ(uneven, 0);
+  EXPECT_EQ(SizeOf(kPufa, KLINE_TYPE_PK), static_cast<size_t>(kBatches));
+  EXPECT_EQ(SizeOf(kPingan, KLINE_TYPE_PK), static_cast<size_t>(kBatches));
 }
 
 }  // namespace
