@@ -178,6 +178,27 @@ TEST_F(MainFrameTest, TheClockPaneShowsTheLocalTimeOnEachTick) {
   EXPECT_TRUE(vt::test::PumpUntil([&] { return first.GetPaneText(first.CommandToIndex(132)) != before; }));
 }
 
+// The clock's timer comes when the text changes next: a clock of seconds just past the
+// next second, one of minutes just past the next minute, never a tick that finds the same
+// text.
+TEST(ClockTickTest, TheClocksTimerWaitsUntilWhatItShowsChanges) {
+  constexpr int64_t kMinute = 1'765'869'960'000;  // a whole minute, in milliseconds
+  struct Case {
+    const char* format;
+    int64_t nowMs;
+    UINT waitMs;
+  };
+  for (const Case& c : {Case{kClockFormat, kMinute + 250, 750}, Case{kClockFormat, kMinute, 1000},
+                        Case{kClockFormat, kMinute + 999, 1}, Case{"%T", kMinute + 30'400, 600},
+                        Case{"%H:%M", kMinute + 30'250, 29'750}, Case{"%H:%M", kMinute, 60'000},
+                        Case{"%Y-%m-%d %H:%M", kMinute + 59'990, 10}}) {
+    const UINT wait = ClockTickDelayMs(c.format, c.nowMs);
+    // Past the change by a small margin, well inside the next change.
+    EXPECT_GT(wait, c.waitMs) << c.format << " " << c.nowMs;
+    EXPECT_LE(wait, c.waitMs + 50) << c.format << " " << c.nowMs;
+  }
+}
+
 TEST_F(MainFrameTest, TheFrameHasTheMenuBarTheToolbarPaneAndItsDispatchRegistrations) {
   CXTPMenuBar* menuBar = frame.GetCommandBars()->GetMenuBar();
   ASSERT_NE(menuBar, nullptr);
