@@ -18,6 +18,7 @@
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/core/MessageBox.h"
+#include "platform/qt/testing/RecordingDC.h"
 #include "store/klstore/KLMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/realtime/RealtimeMemoryDb.h"
@@ -176,6 +177,18 @@ TEST_F(MainFrameTest, TheClockPaneShowsTheLocalTimeOnEachTick) {
   // The timer keeps it going while the program idles.
   const CXStringT before = text;
   EXPECT_TRUE(vt::test::PumpUntil([&] { return first.GetPaneText(first.CommandToIndex(132)) != before; }));
+}
+
+// A new time repaints the clock's pane and lays out no other pane's text.
+TEST_F(MainFrameTest, TheClocksNewTimeRepaintsItsPaneAlone) {
+  CStockStatusBar& first = frame.GetFirstStatusBar();
+  vt::test::PumpPending();
+  CWindowDrawRecorder recorder(first);
+  first.SetPaneText(first.CommandToIndex(132), u"12:34:56");
+  vt::test::PumpPending();
+  const std::vector<CDrawRecord> texts = recorder.Find("DrawText");
+  ASSERT_FALSE(texts.empty());
+  for (const CDrawRecord& text : texts) EXPECT_EQ(text.text, CXStringT(u"12:34:56"));
 }
 
 // The clock's timer comes when the text changes next: a clock of seconds just past the
