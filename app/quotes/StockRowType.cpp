@@ -292,6 +292,8 @@ CStockRowType::CStockRowType(int serial, int stockId, const CXStringT& code, con
       // One decision for every price cell of a new row, from the quote's price change.
       m_cells(std::make_unique<Cells>(serial, code, name, quote, IsTwoDecimalPrice(quote.m_fZhangDie))) {
   Cells& c = *m_cells;
+  // The columns' cells and the one cell a folder list appends.
+  ReserveItems(kColumnCount + 1);
   for (CXTPReportRecordItem* cell : std::initializer_list<CXTPReportRecordItem*>{
            &c.no, &c.code, &c.name, &c.pe, &c.pb, &c.price, &c.change, &c.changePercent, &c.volumeRatio,
            &c.riseSpeed, &c.volume, &c.turnover, &c.currentVolume, &c.lastClose, &c.open, &c.high, &c.low, &c.amount,

@@ -172,6 +172,8 @@ class PLATFORM_QT_EXPORT CXTPReportRecord {
   // block of its own (rows of many small cells rewritten many times a second) lends them.
   // The block must live as long as the record; returns the item.
   CXTPReportRecordItem* AddBorrowedItem(CXTPReportRecordItem* item);
+  // Room for this many items without growing again (a list fills thousands of records).
+  void ReserveItems(int count) { m_items.reserve(static_cast<size_t>(count > 0 ? count : 0)); }
   // A record that keeps the state of some of its items as plain figures of its own (a
   // quote row rewritten by the thousand a second, where touching twenty cell objects per
   // quote costs more than the figures themselves) marks its items behind after changing
