@@ -451,6 +451,23 @@ TEST_F(KLineStore, SearchCacheReadsTheFilesOnceAndBuildsOnDemand) {
   EXPECT_TRUE(CKLMemoryDb::GetKLDataForSearch(id, KLINE_TYPE_DAY, true)->m_BaseVector.empty());
 }
 
+// A day file in date order is taken as it is; one out of order, or with a day twice, is
+// put in date order with the last bar of a day kept.
+TEST_F(KLineStore, SearchCacheOrdersADayFileOutOfOrder) {
+  const int32_t id = Id(u"600036SH");
+  const std::vector<CAdvDateTime> days = {CAdvDateTime(2024, 6, 10), CAdvDateTime(2024, 6, 11),
+                                          CAdvDateTime(2024, 6, 12)};
+  WriteBars(DayFile(id), {DayBar(6, 10, 10), DayBar(6, 11, 11), DayBar(6, 12, 12)});
+  EXPECT_EQ(TimesOf(*CKLMemoryDb::GetKLDataForSearch(id, KLINE_TYPE_DAY, false)), days);
+  CKLMemoryDb::ClearSearchData(id);
+
+  WriteBars(DayFile(id), {DayBar(6, 12, 12), DayBar(6, 10, 10), DayBar(6, 11, 11), DayBar(6, 10, 10.5f)});
+  const auto day = CKLMemoryDb::GetKLDataForSearch(id, KLINE_TYPE_DAY, false);
+  EXPECT_EQ(TimesOf(*day), days);
+  EXPECT_EQ(day->m_BaseVector[0].m_fClose, 10.5f);
+  CKLMemoryDb::ClearSearchData(id);
+}
+
 // Driver threads deliver and fold while the UI thread names new stocks and reads.
 TEST_F(KLineStore, ThreadsShareTheStore) {
   ASSERT_TRUE(CKLMemoryDb::SetActived(kPufa));
