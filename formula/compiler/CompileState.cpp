@@ -1,6 +1,13 @@
 #include "formula/compiler/CompileState.h"
 
 #include <stdexcept>
+#include <utility>
+
+CCompileState& CCompileState::Create() {
+  static CCompileState state;
+  s_state = &state;
+  return state;
+}
 
 void CCompileState::Reset() {
   // The tree of the last compile goes first: its nodes point into nothing else.
@@ -59,6 +66,26 @@ void CCompileState::ResetCompiledForm() {
 
 MACHINE_TYPE& CCompileState::CopyCompiledForm(MACHINE_TYPE& destination) const {
   if (&destination != &Machine) destination = Machine;
+  return destination;
+}
+
+MACHINE_TYPE& CCompileState::HandOverCompiledForm(MACHINE_TYPE& destination) {
+  if (&destination == &Machine) return destination;
+  std::swap(destination.OutputLineCount, Machine.OutputLineCount);
+  std::swap(destination.ValuelessOutputCount, Machine.ValuelessOutputCount);
+  std::swap(destination.SlotCount, Machine.SlotCount);
+  std::swap(destination.InputCount, Machine.InputCount);
+  std::swap(destination.ReferenceCallCount, Machine.ReferenceCallCount);
+  std::swap(destination.DrawLineCallCount, Machine.DrawLineCallCount);
+  std::swap(destination.FormulaCallCount, Machine.FormulaCallCount);
+  std::swap(destination.ExplainOutputCount, Machine.ExplainOutputCount);
+  destination.Variables.swap(Machine.Variables);
+  destination.Code.swap(Machine.Code);
+  destination.RefLines.swap(Machine.RefLines);
+  destination.Strings.swap(Machine.Strings);
+  // The destination holds another form now, as an assignment would have given it.
+  destination.Stamp.Renew();
+  Machine.Stamp.Renew();
   return destination;
 }
 

@@ -21,11 +21,9 @@
 
 class CCompileState {
  public:
-  // Inline: the grammar's actions reach the state at every reduction.
-  static CCompileState& Get() {
-    static CCompileState state;
-    return state;
-  }
+  // Inline, one load and one test: the grammar's actions and the generator reach the state
+  // at every reduction and every instruction. Built on first use.
+  static CCompileState& Get() { return s_state != nullptr ? *s_state : Create(); }
 
   CCompileState() = default;
   CCompileState(const CCompileState&) = delete;
@@ -47,6 +45,10 @@ class CCompileState {
   // ---- The compiled form under construction.
   void ResetCompiledForm();
   MACHINE_TYPE& CopyCompiledForm(MACHINE_TYPE& destination) const;
+  // Gives the finished form to `destination` without copying it: the two swap contents, and
+  // what `destination` held is emptied by the next compile, whose instructions then reuse
+  // its room. Returns `destination`.
+  MACHINE_TYPE& HandOverCompiledForm(MACHINE_TYPE& destination);
 
   CHeapArena Arena{5120};  // every SYNTAX_NODE of the current compile
   CFormulaLexer Lexer;
@@ -63,6 +65,10 @@ class CCompileState {
   bool DrawingUsed = false;
   bool TradingUsed = false;
   bool ExplainUsed = false;
+
+ private:
+  static CCompileState& Create();
+  static inline CCompileState* s_state = nullptr;
 };
 
 // The line the lexer is on: the line compile errors name.

@@ -1,5 +1,6 @@
 #include "formula/compiler/SystemApiInfo.h"
 
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -31,9 +32,22 @@ void CFunctionContainer::Add(APITYPE& record) {
   m_typeIndex.emplace(record.m_type, position);
 }
 
-const APITYPE* CFunctionContainer::operator[](const CXStringT& name) const {
-  CXStringT key = name;
-  UpperCaseAscii(key);
+const APITYPE* CFunctionContainer::operator[](std::u16string_view name) const {
+  // Every call of the compiler looks a name up: upper-cased on the stack when it fits.
+  char16_t buffer[64];
+  CXStringT longKey;
+  std::u16string_view key;
+  if (name.size() <= std::size(buffer)) {
+    for (size_t i = 0; i < name.size(); ++i) {
+      const char16_t unit = name[i];
+      buffer[i] = unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
+    }
+    key = std::u16string_view(buffer, name.size());
+  } else {
+    longKey.assign(name.data(), name.size());
+    UpperCaseAscii(longKey);
+    key = longKey;
+  }
   const auto it = m_nameIndex.find(key);
   return it == m_nameIndex.end() ? nullptr : &m_entries[it->second];
 }

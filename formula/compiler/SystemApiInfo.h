@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "common/SafeAllocator.h"
@@ -108,7 +109,7 @@ class RECKONER_EXPORT CFunctionContainer {
   // registered twice keeps both records, and the name index points at the later one.
   void Add(APITYPE& record);
   // The record of that name, whatever its case; null when there is none.
-  const APITYPE* operator[](const CXStringT& name) const;
+  const APITYPE* operator[](std::u16string_view name) const;
 
   // Each listing appends to the output (never clears it).
   void GetAllFunctionType(API_TEXT_LIST& types) const;  // distinct categories, UTF-16 order
@@ -117,7 +118,7 @@ class RECKONER_EXPORT CFunctionContainer {
 
  private:
   std::vector<APITYPE, SafeAllocator<APITYPE>> m_entries;
-  std::map<CXStringT, size_t> m_nameIndex;
+  std::map<CXStringT, size_t, std::less<>> m_nameIndex;  // looked up by view, without a copy
   std::multimap<CXStringT, size_t> m_typeIndex;
 };
 
@@ -130,7 +131,7 @@ class RECKONER_EXPORT CSystemApiInfo {
   // "函数<%s>不存在，请检查！" (the name as passed) for the compiler's current line.
   const APITYPE& GetApi(const CXStringT& name) const;
   // The record or null, whatever the name's case.
-  const APITYPE* FindApi(const CXStringT& name) const { return m_functions[name]; }
+  const APITYPE* FindApi(std::u16string_view name) const { return m_functions[name]; }
   // Upper-cases `name` in place; true with the help text in `text` when it is registered,
   // else false with `text` untouched.
   bool GetApiExplainText(CXStringT& name, CXStringT& text) const;
