@@ -94,14 +94,11 @@ SYNTAX_NODE* CFormulaFrontEnd::AppendArgument(SYNTAX_NODE* list, SYNTAX_NODE* ar
 }
 
 SYNTAX_NODE* CFormulaFrontEnd::Measure(SYNTAX_NODE* node) {
-  int height = 0;
-  for (const SYNTAX_NODE* part : {node->First, node->Second, node->Third, node->Fourth}) {
-    height = std::max(height, ListHeight(part));
-  }
-  for (const SYNTAX_NODE* part : {node->Index, node->Left, node->Right}) {
-    if (part != nullptr) height = std::max(height, part->Height);
-  }
-  height = std::max(height, ListHeight(node->Arguments));
+  int height = std::max({ListHeight(node->First), ListHeight(node->Second), ListHeight(node->Third),
+                         ListHeight(node->Fourth), ListHeight(node->Arguments)});
+  if (node->Index != nullptr) height = std::max(height, node->Index->Height);
+  if (node->Left != nullptr) height = std::max(height, node->Left->Height);
+  if (node->Right != nullptr) height = std::max(height, node->Right->Height);
   node->Height = height + 1;
   if (node->Height > kMaxNesting) throw CCompilerException::AtLine(Line(), kNestingTooDeep);
 

@@ -394,10 +394,13 @@ void CMachineCodeGenerator::ResolveJumps() {
 // ---- Emitting
 
 tag_MACHINE_CODE_STRUCT& CMachineCodeGenerator::Emit(int opcode) {
+  // A copy of a blank instruction: a new one made in place would first be zero-filled
+  // whole, which costs more than the instruction's own initial values.
+  static const tag_MACHINE_CODE_STRUCT kBlank;
   auto& code = CCompileState::Get().Machine.Code;
-  code.emplace_back();
-  code.back().Opcode = opcode;
-  return code.back();
+  tag_MACHINE_CODE_STRUCT& added = code.emplace_back(kBlank);
+  added.Opcode = opcode;
+  return added;
 }
 
 void CMachineCodeGenerator::EmitVariableOp(int opcode, std::u16string_view name) {

@@ -61,6 +61,10 @@ enum ATTRIBUTE_KIND : int {
 };
 
 struct SYNTAX_NODE {
+  // Each member starts from its initializer below, and nothing is zero-filled first: the
+  // parser makes a node at nearly every reduction.
+  SYNTAX_NODE() noexcept {}
+
   NODE_CLASS NodeClass = NODE_REFLINE;
   int Kind = KIND_ASSIGN;
   bool IsOutput = false;
