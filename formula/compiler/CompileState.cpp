@@ -57,11 +57,31 @@ void CCompileState::ResetCompiledForm() {
   // then grows nothing (a library of formulas compiles one after another).
   Machine.OutputLineCount = Machine.ValuelessOutputCount = Machine.SlotCount = Machine.InputCount = 0;
   Machine.ReferenceCallCount = Machine.DrawLineCallCount = Machine.FormulaCallCount = Machine.ExplainOutputCount = 0;
+  // The map nodes are kept for the next form's variables, up to a bound: a caller that
+  // hands in filled forms one after another would otherwise pile them up here.
+  constexpr size_t kSpareVariableBound = 256;
+  while (!Machine.Variables.empty() && m_spareVariables.size() < kSpareVariableBound) {
+    m_spareVariables.push_back(Machine.Variables.extract(Machine.Variables.begin()));
+  }
   Machine.Variables.clear();
   Machine.Code.clear();
   Machine.RefLines.clear();
   Machine.Strings.clear();
   Machine.Stamp.Renew();
+}
+
+void CCompileState::AddCompiledVariable(std::u16string_view name, tag_MACHINE_VAR_STRUCT&& variable) {
+  if (m_spareVariables.empty()) {
+    Machine.Variables.insert_or_assign(CXStringT(name), std::move(variable));
+    return;
+  }
+  MACHINE_VAR_MAP::node_type node = std::move(m_spareVariables.back());
+  m_spareVariables.pop_back();
+  node.key() = name;
+  node.mapped() = std::move(variable);
+  const auto result = Machine.Variables.insert(std::move(node));
+  // A name entered twice keeps the later value, as an assignment by name would.
+  if (!result.inserted) result.position->second = std::move(result.node.mapped());
 }
 
 MACHINE_TYPE& CCompileState::CopyCompiledForm(MACHINE_TYPE& destination) const {

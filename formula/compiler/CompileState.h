@@ -8,6 +8,8 @@
 #pragma once
 
 #include <map>
+#include <string_view>
+#include <vector>
 
 #include "common/CompiledFormula.h"
 #include "common/HeapArena.h"
@@ -45,6 +47,9 @@ class CCompileState {
   // ---- The compiled form under construction.
   void ResetCompiledForm();
   MACHINE_TYPE& CopyCompiledForm(MACHINE_TYPE& destination) const;
+  // Enters a variable in the compiled form, in a map node of an earlier form when one is
+  // left over: a library compiles one formula after another.
+  void AddCompiledVariable(std::u16string_view name, tag_MACHINE_VAR_STRUCT&& variable);
   // Gives the finished form to `destination` without copying it: the two swap contents, and
   // what `destination` held is emptied by the next compile, whose instructions then reuse
   // its room. Returns `destination`.
@@ -68,6 +73,8 @@ class CCompileState {
 
  private:
   static CCompileState& Create();
+
+  std::vector<MACHINE_VAR_MAP::node_type> m_spareVariables;  // nodes of earlier forms
   static inline CCompileState* s_state = nullptr;
 };
 

@@ -68,6 +68,7 @@ std::u16string_view CFormulaFrontEnd::KeepUpperCased(const char16_t* text) {
 
 void CFormulaFrontEnd::Reset() {
   m_variables.clear();
+  m_variableIndex.Clear();
   m_labels.clear();
   m_slotCount = 0;
   m_inputCount = 0;
@@ -528,15 +529,29 @@ SYNTAX_NODE* CFormulaFrontEnd::DeclareVariable(SYNTAX_NODE* reference, SYNTAX_NO
 
 // ---- Tables
 
+void CFormulaFrontEnd::SetVariable(std::u16string_view name, const VARIABLE_INFO& info) {
+  if (VARIABLE_INFO* existing = Lookup(name)) {
+    *existing = info;
+    return;
+  }
+  m_variables.emplace_back(name, info);
+  m_variableIndex.Put(name, static_cast<int>(m_variables.size() - 1),
+                      [this](int i) { return m_variables[static_cast<size_t>(i)].first; });
+}
+
+VARIABLE_INFO* CFormulaFrontEnd::Lookup(std::u16string_view name) {
+  const int at = m_variableIndex.Find(name, [this](int i) { return m_variables[static_cast<size_t>(i)].first; });
+  return at < 0 ? nullptr : &m_variables[static_cast<size_t>(at)].second;
+}
+
 VARIABLE_INFO& CFormulaFrontEnd::FindVariable(std::u16string_view name) {
-  const auto it = m_variables.find(name);
-  if (it == m_variables.end()) throw CCompilerException::AtLine(Line(), u"变量<%s>未定义，请检查！", name);
-  return it->second;
+  VARIABLE_INFO* info = Lookup(name);
+  if (info == nullptr) throw CCompilerException::AtLine(Line(), u"变量<%s>未定义，请检查！", name);
+  return *info;
 }
 
 const VARIABLE_INFO* CFormulaFrontEnd::LookupVariable(std::u16string_view name) const {
-  const auto it = m_variables.find(name);
-  return it == m_variables.end() ? nullptr : &it->second;
+  return const_cast<CFormulaFrontEnd*>(this)->Lookup(name);
 }
 
 void CFormulaFrontEnd::AddUntypedVariable(std::u16string_view name) {
@@ -550,7 +565,7 @@ void CFormulaFrontEnd::AddVariable(std::u16string_view name, int size, int dataT
   info.Slot = m_slotCount++;
   info.Size = size;
   info.InitialValue = initialValue;
-  m_variables[name] = info;
+  SetVariable(name, info);
 }
 
 void CFormulaFrontEnd::AddInputParameter(std::u16string_view name, std::u16string_view defaultText,
@@ -569,7 +584,7 @@ void CFormulaFrontEnd::AddInputParameter(std::u16string_view name, std::u16strin
   info.ParameterNumber = m_inputCount++;
   info.Maximum = maximumText;
   info.Minimum = minimumText;
-  m_variables[name] = info;
+  SetVariable(name, info);
 }
 
 void CFormulaFrontEnd::DefineLabel(const char16_t* label, SYNTAX_NODE* node) {

@@ -10,8 +10,11 @@
 
 #include <map>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/XString.h"
+#include "formula/compiler/NameIndex.h"
 #include "formula/compiler/SyntaxNode.h"
 
 // The refusals that keep the compiler and the formula machine within bounds.
@@ -73,7 +76,8 @@ class CFormulaFrontEnd {
 
   // ---- Table operations.
   // Names and texts are kept as views: they must live until the next compile (node texts do).
-  using VariableTable = std::map<std::u16string_view, VARIABLE_INFO, std::less<>>;
+  // The table lists the variables in order of entry; a name is found through its index.
+  using VariableTable = std::vector<std::pair<std::u16string_view, VARIABLE_INFO>>;
   VARIABLE_INFO& FindVariable(std::u16string_view name);
   const VARIABLE_INFO* LookupVariable(std::u16string_view name) const;
   void AddUntypedVariable(std::u16string_view name);
@@ -109,7 +113,12 @@ class CFormulaFrontEnd {
   SYNTAX_NODE* FoldedNumber(double value);
   void CheckCondition(const SYNTAX_NODE* test);
 
-  VariableTable m_variables;                                     // VariableTable
+  VARIABLE_INFO* Lookup(std::u16string_view name);
+  // Enters the variable, or replaces the entry of that name.
+  void SetVariable(std::u16string_view name, const VARIABLE_INFO& info);
+
+  VariableTable m_variables;  // VariableTable
+  CNameIndex m_variableIndex;
   std::map<std::u16string_view, SYNTAX_NODE*, std::less<>> m_labels;  // LabelTable
   int m_slotCount = 0;
   int m_inputCount = 0;

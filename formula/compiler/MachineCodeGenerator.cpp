@@ -90,8 +90,7 @@ void CMachineCodeGenerator::BuildVariableTable() {
     var.InputMax = TextToDouble(info.Maximum);
     var.InputMin = TextToDouble(info.Minimum);
     var.InputDefault = info.IsInput ? var.InitNumber : 0.0;
-    // Both tables order their names the same way: each entry goes behind the last.
-    state.Machine.Variables.emplace_hint(state.Machine.Variables.end(), CXStringT(name), std::move(var));
+    state.AddCompiledVariable(name, std::move(var));
   }
   state.Machine.SlotCount = state.FrontEnd.SlotCount();
   state.Machine.InputCount = state.FrontEnd.InputCount();

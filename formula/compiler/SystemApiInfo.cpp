@@ -18,7 +18,7 @@ void UpperCaseAscii(CXStringT& text) {
 // ---- CFunctionContainer
 
 void CFunctionContainer::Clear() {
-  m_nameIndex.clear();
+  m_nameIndex.Clear();
   m_typeIndex.clear();
   m_entries.clear();
 }
@@ -27,7 +27,7 @@ void CFunctionContainer::Add(APITYPE& record) {
   UpperCaseAscii(record.m_name);
   m_entries.push_back(record);
   const size_t position = m_entries.size() - 1;
-  m_nameIndex[record.m_name] = position;
+  m_nameIndex.Put(record.m_name, static_cast<int>(position), [this](int at) { return NameAt(at); });
   // A multimap inserts behind the elements with an equal key.
   m_typeIndex.emplace(record.m_type, position);
 }
@@ -48,8 +48,8 @@ const APITYPE* CFunctionContainer::operator[](std::u16string_view name) const {
     UpperCaseAscii(longKey);
     key = longKey;
   }
-  const auto it = m_nameIndex.find(key);
-  return it == m_nameIndex.end() ? nullptr : &m_entries[it->second];
+  const int position = m_nameIndex.Find(key, [this](int at) { return NameAt(at); });
+  return position < 0 ? nullptr : &m_entries[static_cast<size_t>(position)];
 }
 
 void CFunctionContainer::GetAllFunctionType(API_TEXT_LIST& types) const {

@@ -13,6 +13,7 @@
 #include "common/SafeAllocator.h"
 #include "common/XString.h"
 #include "formula/compiler/AsmOpType.h"
+#include "formula/compiler/NameIndex.h"
 #include "reckoner_export.h"
 
 struct tag_BUILTIN_FUNCTION_ROW;
@@ -117,8 +118,10 @@ class RECKONER_EXPORT CFunctionContainer {
   void GetAllFunction(API_RECORD_LIST& records) const;                               // registration order
 
  private:
+  std::u16string_view NameAt(int position) const { return m_entries[static_cast<size_t>(position)].m_name.View(); }
+
   std::vector<APITYPE, SafeAllocator<APITYPE>> m_entries;
-  std::map<CXStringT, size_t, std::less<>> m_nameIndex;  // looked up by view, without a copy
+  CNameIndex m_nameIndex;  // upper-cased name to position in m_entries
   std::multimap<CXStringT, size_t> m_typeIndex;
 };
 
