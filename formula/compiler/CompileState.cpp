@@ -12,7 +12,13 @@ CCompileState& CCompileState::Create() {
 void CCompileState::Reset() {
   // The tree of the last compile goes first: its nodes point into nothing else.
   Root = nullptr;
-  Arena.Clear();
+  // The blocks stay for the next compile, unless an unusually big formula grew them.
+  constexpr size_t kKeptBlocks = 64;
+  if (Arena.BlockCount() > kKeptBlocks) {
+    Arena.Clear();
+  } else {
+    Arena.Recycle();
+  }
   FrontEnd.Reset();
   JumpLabelCounter = 0;
   JumpLabelTable.clear();

@@ -10,22 +10,20 @@ namespace {
 // The first built-in call with the flag: the children of each element of the chain in
 // slot order, then the elements themselves, the last first (a depth-first walk that
 // visits a node after its children and its successors).
+bool IsFlaggedCall(const SYNTAX_NODE* node, bool future) {
+  return node->NodeClass == NODE_EXPRESSION && node->Kind == KIND_CALL && (future ? node->IsFuture : node->IsReference);
+}
+
 const SYNTAX_NODE* FindCall(const SYNTAX_NODE* root, bool future) {
-  std::vector<const SYNTAX_NODE*> chain;
+  const SYNTAX_NODE* lastFlagged = nullptr;  // the elements are tried last first
   for (const SYNTAX_NODE* node = root; node != nullptr; node = node->Next) {
     for (const SYNTAX_NODE* child : {node->First, node->Second, node->Third, node->Fourth, node->Index,
                                      node->Attributes, node->Arguments, node->Left, node->Right}) {
       if (const SYNTAX_NODE* found = FindCall(child, future)) return found;
     }
-    chain.push_back(node);
+    if (IsFlaggedCall(node, future)) lastFlagged = node;
   }
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const SYNTAX_NODE* node = *it;
-    if (node->NodeClass == NODE_EXPRESSION && node->Kind == KIND_CALL && (future ? node->IsFuture : node->IsReference)) {
-      return node;
-    }
-  }
-  return nullptr;
+  return lastFlagged;
 }
 
 int CountList(const SYNTAX_NODE* list) {
