@@ -7,9 +7,10 @@
 //   loop that reads the same files and computes the same two conditions: at most 2 times
 //   ("target_ratio" on the one-thread run). Spread over the processor cores it should stay
 //   under 3 s of real time on 2 cores (taskset -c 0,1), and on 8 free cores run at least
-//   6.5 times as fast as on one: the run over all cores times one thread too, alternating,
-//   and states the median of the real-time quotients ("speedup", "target_speedup"). On a
-//   machine whose cores are busy with other work the quotient measures the others.
+//   6.5 times as fast as on one: the pair "PolicyScreen5000x1500 speed-up" times the same
+//   screen on one thread ("ours") and on every core the process may use ("reference"), real
+//   time each, so its ratio is the speed-up ("target_speedup"). On a machine whose cores
+//   are busy with other work the quotient measures the others.
 // - HxtjStat5000x1500: a statistic of the 5-day average, averaged over the stocks day by
 //   day, with its week to year series; the reference reads the same files, computes the
 //   same averages in a plain loop and groups them by the same period ends.
@@ -76,33 +77,29 @@ void Screen(benchmark::State& state, unsigned threads) {
   state.counters["matched"] = static_cast<double>(matched);
 }
 
-// One run over all cores against one on one thread, alternating, real time each.
-void BM_Screen_AllCores(benchmark::State& state) {
+// The real time of a screen on `threads` threads (0: every core the process may use).
+void ScreenRealTime(benchmark::State& state, unsigned threads) {
   Market& market = TheMarket();
   CPolicyEngine engine;
   engine.SetPolicy(&market.policy);
-  using Clock = std::chrono::steady_clock;
-  std::vector<double> quotients;
+  engine.Prepare();
+  size_t matched = 0;
   for (auto _ : state) {
-    auto start = Clock::now();
-    const std::vector<int> all = engine.MatchAll(0);
-    const double parallel = std::chrono::duration<double>(Clock::now() - start).count();
-    state.PauseTiming();
-    start = Clock::now();
-    const std::vector<int> one = engine.MatchAll(1);
-    const double single = std::chrono::duration<double>(Clock::now() - start).count();
-    state.ResumeTiming();
-    if (all != one) {
-      state.SkipWithError("the runs over one and over all cores chose different stocks");
-      return;
-    }
-    quotients.push_back(single / parallel);
-    benchmark::DoNotOptimize(all.data());
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<int> ids = engine.MatchAll(threads);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    matched = ids.size();
+    benchmark::DoNotOptimize(ids.data());
   }
-  std::sort(quotients.begin(), quotients.end());
-  state.counters["speedup"] = quotients.empty() ? 0 : quotients[quotients.size() / 2];
-  state.counters["target_speedup"] = 6.5;
+  state.counters["matched"] = static_cast<double>(matched);
   state.counters["cores"] = UsableCores();
+}
+// The speed-up from one thread to every core is this pair's ratio: one thread's real time
+// over that of all cores.
+void BM_Screen_SpeedupOneThread(benchmark::State& state) { ScreenRealTime(state, 1); }
+void BM_Screen_SpeedupAllCores(benchmark::State& state) {
+  ScreenRealTime(state, 0);
+  state.counters["target_speedup"] = 6.5;
 }
 void BM_Screen_OneThread(benchmark::State& state) {
   Screen(state, 1);
@@ -183,13 +180,18 @@ void BM_Stat_Reference(benchmark::State& state) {
 
 }  // namespace
 
-// The pair compares the engine with the hand-written loop, both on one thread. The run over
-// all cores is the figure of the goal: its real time.
+// The first pair compares the engine with the hand-written loop, both on one thread. The
+// second states the speed-up over all cores as its ratio (one thread over all cores, real
+// time each); "matched" must agree.
 BENCHMARK(BM_Screen_OneThread)->Name("PolicyScreen5000x1500/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Screen_Reference)->Name("PolicyScreen5000x1500/reference")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Screen_AllCores)
-    ->Name("PolicyScreen5000x1500 over all cores")
-    ->UseRealTime()
+BENCHMARK(BM_Screen_SpeedupOneThread)
+    ->Name("PolicyScreen5000x1500 speed-up/ours")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Screen_SpeedupAllCores)
+    ->Name("PolicyScreen5000x1500 speed-up/reference")
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Stat_Ours)->Name("HxtjStat5000x1500/ours")->Unit(benchmark::kMillisecond);

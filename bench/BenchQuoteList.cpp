@@ -10,6 +10,9 @@
 // - "TickRepaint": what the list paints after a broadcast (at most ten times a second): the
 //   cells of the page whose text or colour changed, found and drawn again; against the
 //   whole page drawn again, as the list did before.
+// - "FullPageTick": a broadcast that moves every figure of the page, then what the list paints
+//   after it (the changed cells: here all of them); target at most 2 ms, so that the list can
+//   be drawn after every broadcast message; against the same cells drawn straight.
 // - "SortRenumber": a click's worth of sorting by another column and renumbering the rows;
 //   target at most 5 ms, against std::sort of (value, index) pairs and a numbering loop.
 // - "Fill": the list filled with the 5,000 stocks of the two types; target at most 30 ms, against
@@ -210,6 +213,30 @@ void BM_RepaintAfterBroadcast(benchmark::State& state, bool changedCellsOnly) {
   }
 }
 
+// A broadcast (untimed) that moves every figure of every row of the page, then the list's
+// paint after it, as after each broadcast message: every cell of the page drawn again.
+void BM_FullPageTick(benchmark::State& state) {
+  List& list = TheList();
+  const int top = list.list.GetTopRowIndex();
+  const int end = std::min(top + list.list.GetVisibleRowsCount() + 1, list.list.GetRows()->GetCount());
+  std::vector<int> pageStocks;
+  for (int r = top; r < end; ++r) pageStocks.push_back(CStockListCtrl::StockIdOfRow(list.list.GetRows()->GetAt(r)));
+  std::unordered_map<int, int> indexOf;
+  for (size_t i = 0; i < Market().size(); ++i) indexOf[Market()[i]] = static_cast<int>(i);
+  int tick = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ++tick;
+    std::vector<tag_REALTIME_STRUCT> quotes;
+    for (const int stock : pageStocks) quotes.push_back(QuoteAt(indexOf[stock], tick));
+    Deliver(list.list, quotes);
+    state.ResumeTiming();
+    list.list.RedrawQuotedCells();
+    list.list.UpdateWindow();
+    benchmark::DoNotOptimize(list.list.IsChanged());
+  }
+}
+
 // The page drawn straight: the header, then every visible cell's background and its text
 // formatted from its value, in its colour.
 void BM_RepaintReference(benchmark::State& state) {
@@ -301,6 +328,8 @@ BENCHMARK_CAPTURE(BM_RepaintAfterBroadcast, cells, true)->Name("TickRepaint/ours
 BENCHMARK_CAPTURE(BM_RepaintAfterBroadcast, page, false)
     ->Name("TickRepaint/reference")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullPageTick)->Name("FullPageTick/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintReference)->Name("FullPageTick/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortOurs)->Name("SortRenumber/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortReference)->Name("SortRenumber/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillOurs)->Name("Fill/ours")->Unit(benchmark::kMillisecond);

@@ -30,7 +30,11 @@ void* CHeapArena::Alloc(size_t bytes) {
   // A request bigger than the block size gets a block of its own size plus a normal
   // block's room; the room left in the block given up is not used again. Even an empty
   // request gets a block, so that the answer is never null.
-  if (m_current == &m_sentinel || static_cast<size_t>(m_current->end - m_current->cursor) < size) {
+  auto fits = [size](const BlockHeader* block) { return static_cast<size_t>(block->end - block->cursor) >= size; };
+  // Blocks kept by Recycle come next in the chain; one too small for this request is
+  // passed over for this round.
+  while ((m_current == &m_sentinel || !fits(m_current)) && m_current->next != nullptr) m_current = m_current->next;
+  if (m_current == &m_sentinel || !fits(m_current)) {
     const size_t room = RoundUp(m_blockSize);
     if (size > SIZE_MAX - sizeof(BlockHeader) - room) throw std::bad_alloc();
     const size_t total = sizeof(BlockHeader) + room + size;
@@ -41,7 +45,7 @@ void* CHeapArena::Alloc(size_t bytes) {
     block->end = data + room + size;
     block->cursor = data;
     block->pad = nullptr;
-    m_current->next = block;
+    m_current->next = block;  // the chain's end: every kept block after m_current was passed over
     m_current = block;
   }
   uint8_t* result = m_current->cursor;
@@ -49,12 +53,24 @@ void* CHeapArena::Alloc(size_t bytes) {
   return result;
 }
 
-void CHeapArena::Clear() {
+void CHeapArena::DestroyArrays() {
   for (const DestructorRecord& record : m_destructors) {
     auto* element = static_cast<uint8_t*>(record.start);
     for (size_t i = 0; i < record.count; ++i, element += record.elementSize) record.destroy(element);
   }
   m_destructors.clear();
+}
+
+void CHeapArena::Recycle() {
+  DestroyArrays();
+  for (BlockHeader* block = m_sentinel.next; block != nullptr; block = block->next) {
+    block->cursor = reinterpret_cast<uint8_t*>(block + 1);
+  }
+  m_current = &m_sentinel;
+}
+
+void CHeapArena::Clear() {
+  DestroyArrays();
   BlockHeader* block = m_sentinel.next;
   while (block != nullptr) {
     BlockHeader* next = block->next;

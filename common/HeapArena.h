@@ -48,10 +48,16 @@ class CHeapArena {
 
   // Destroys the arrays that live in the arena and frees every block.
   void Clear();
+  // Destroys the arrays that live in the arena and makes the room of every block free
+  // again, keeping the blocks: a user that fills the arena over and over (one compile
+  // after another) then makes no heap call once its blocks suffice.
+  void Recycle();
 
   size_t BlockCount() const;
 
  private:
+  void DestroyArrays();
+
   struct BlockHeader {
     BlockHeader* next;
     uint8_t* end;

@@ -37,9 +37,39 @@ bool CStockSyntaxEditCtrl::IsKeyword(const CXStringT& text, int start, int count
 void CStockSyntaxEditCtrl::OnDrawLine(CDC* pDC, int nLine) {
   m_nCurrentLine = nLine;
   m_scanner = StartLineScan(*this, pDC, nLine);
-  DrawSyntaxLine(GetLine(nLine), GetLineLength(nLine, false));
-  FlushTokenText(pDC);
+  const LineColours& colours = ColoursOf(pDC, GetLine(nLine), GetLineLength(nLine, false));
+  for (const LinePiece& piece : colours.pieces) {
+    const COLORREF old = pDC->SetTextColor(piece.color);
+    pDC->TextOut(m_scanner.x + piece.x, m_scanner.y, piece.text.data(), static_cast<int>(piece.text.size()));
+    pDC->SetTextColor(old);
+  }
+  m_scanner.x += colours.width;
   EndLineScan(*this, m_scanner, nLine);
+}
+
+const CStockSyntaxEditCtrl::LineColours& CStockSyntaxEditCtrl::ColoursOf(CDC* pDC, const CXStringT& line,
+                                                                          int length) {
+  CFont* font = pDC->GetCurrentFont();
+  const HGDIOBJ handle = font != nullptr ? font->GetSafeHandle() : nullptr;
+  if (handle != m_hColoursFont || nSpaceWidth != m_nColoursSpace || crText != m_crColoursText ||
+      m_colours.size() >= kColoursLimit) {
+    m_colours.clear();
+    m_hColoursFont = handle;
+    m_nColoursSpace = nSpaceWidth;
+    m_crColoursText = crText;
+  }
+  const auto [at, added] = m_colours.try_emplace(line);
+  if (!added) return at->second;
+  // Tokenised from x = 0; the pieces are drawn from where the line starts.
+  tag_SYNTAX_SCANNER_STRUCT place = m_scanner;
+  m_scanner.x = 0;
+  m_recording = &at->second;
+  DrawSyntaxLine(line, length);
+  FlushTokenText();
+  m_recording = nullptr;
+  at->second.width = m_scanner.x;
+  m_scanner = place;
+  return at->second;
 }
 
 int CStockSyntaxEditCtrl::TypedWidth(CDC* pDC, const char16_t* text, int count) {
@@ -73,7 +103,7 @@ int CStockSyntaxEditCtrl::DrawTokenText(CDC* pDC, int x, int y, const char16_t* 
   const bool joins = !run.text.empty() && run.y == y && run.end == x && (blank || run.color == color) &&
                      (!upper || TypedWidth(pDC, shown.data(), count) == width);
   if (!joins) {
-    FlushTokenText(pDC);
+    FlushTokenText();
     if (!blank) run = PendingRun{x, y, x, color, CXStringT()};
   }
   if (joins || !blank) {
@@ -83,14 +113,12 @@ int CStockSyntaxEditCtrl::DrawTokenText(CDC* pDC, int x, int y, const char16_t* 
   return width;
 }
 
-void CStockSyntaxEditCtrl::FlushTokenText(CDC* pDC) {
+void CStockSyntaxEditCtrl::FlushTokenText() {
   PendingRun& run = m_pending;
   if (run.text.empty()) return;
   // Trailing blanks draw nothing.
-  const size_t shown = run.text.find_last_not_of(u' ') + 1;
-  const COLORREF old = pDC->SetTextColor(run.color);
-  pDC->TextOut(run.x, run.y, run.text.data(), static_cast<int>(shown));
-  pDC->SetTextColor(old);
+  run.text.resize(run.text.find_last_not_of(u' ') + 1);
+  if (m_recording != nullptr) m_recording->pieces.push_back(LinePiece{run.x, run.color, std::move(run.text)});
   run.text.clear();
 }
 

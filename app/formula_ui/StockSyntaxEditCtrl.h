@@ -3,11 +3,14 @@
 // and called names in capitals (the text itself keeps what was typed, and the caret and
 // selection are measured on it); and resting the mouse on the name of a built-in function
 // shows that function's help text in a tip. It draws in the bold form of the editor's font.
-// Nothing is cached: every paint tokenises its visible lines again. UI thread only.
+// A line is tokenised when it is first drawn and again only when its text changes: what it
+// draws (its pieces, their places and colours) is kept by its text. No token reaches past
+// its line, so an edit recolours just the lines it changed. UI thread only.
 #pragma once
 
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "app/formula_ui/FormulaTokens.h"
 #include "app/widgets/DialogBases.h"
@@ -69,7 +72,7 @@ class CStockSyntaxEditCtrl : public CSimpleEditCtrl {
   // The text in `color` (upper-cased a-z when asked) at (x, y); the width as typed. The
   // drawing may wait for the pieces of the same colour that follow (FlushTokenText).
   int DrawTokenText(CDC* pDC, int x, int y, const char16_t* text, int count, COLORREF color, bool upper);
-  void FlushTokenText(CDC* pDC);
+  void FlushTokenText();
   void DrawPlainRun(const CXStringT& line);
   // The width of the typed text in the DC's font, from the widths measured before.
   int TypedWidth(CDC* pDC, const char16_t* text, int count);
@@ -91,4 +94,24 @@ class CStockSyntaxEditCtrl : public CSimpleEditCtrl {
     CXStringT text;
   };
   PendingRun m_pending;
+
+  // What one line draws, x from where its text starts: its pieces and where its text ends.
+  struct LinePiece {
+    int x = 0;
+    COLORREF color = 0;
+    CXStringT text;
+  };
+  struct LineColours {
+    std::vector<LinePiece> pieces;
+    int width = 0;
+  };
+  // The pieces of a line's text, tokenised now when they are not kept yet.
+  const LineColours& ColoursOf(CDC* pDC, const CXStringT& line, int length);
+  // Kept while the font, the space width (tab stops) and the plain colour stay.
+  static constexpr size_t kColoursLimit = 8192;
+  std::unordered_map<CXStringT, LineColours, TextHash> m_colours;
+  HGDIOBJ m_hColoursFont = nullptr;
+  int m_nColoursSpace = -1;
+  COLORREF m_crColoursText = 0;
+  LineColours* m_recording = nullptr;  // the line being tokenised
 };

@@ -81,7 +81,8 @@ namespace {
 
 // Broadcasts come up to a hundred times a second; the list shows their figures at most ten
 // times a second, the first at once: when every row of the page moves with every broadcast,
-// drawing the changed cells costs nearly a whole page each time.
+// drawing the changed cells costs nearly a whole page each time (several milliseconds: at a
+// hundred broadcasts a second, over half a core).
 constexpr DWORD kQuoteRedrawSpacingMs = 100;
 constexpr UINT_PTR kQuoteRedrawTimer = 0x5154;
 // Page rows noted between two redraws before the repeats are dropped.

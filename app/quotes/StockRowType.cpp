@@ -19,22 +19,42 @@ constexpr COLORREF kCurrentVolumeColor = 0xFFFFFF;
 
 constexpr const char16_t* kDash = u"-";
 
+// The formats a refresh sets, by the index the plain figures of a row keep.
+constexpr uint8_t kFormatDash = 0, kFormatWhole = 1, kFormatTwo = 2, kFormatThree = 3, kFormatPlusTwo = 4,
+                  kFormatPlusThree = 5, kFormatPercentUp = 6, kFormatPercent = 7, kFormatQuarter1 = 8,
+                  kFormatCount = 12;
+
+const char16_t* FormatText(uint8_t code);
+
+uint8_t PriceCode(double value, bool twoDecimals) {
+  if (IsNearZero(value)) return kFormatDash;
+  return twoDecimals ? kFormatTwo : kFormatThree;
+}
+
+uint8_t ChangeCode(double value, bool twoDecimals) {
+  if (IsNearZero(value)) return kFormatDash;
+  if (value > 0) return twoDecimals ? kFormatPlusTwo : kFormatPlusThree;
+  return twoDecimals ? kFormatTwo : kFormatThree;
+}
+
+uint8_t PercentCode(double value) {
+  if (IsNearZero(value)) return kFormatDash;
+  return value > 0 ? kFormatPercentUp : kFormatPercent;
+}
+
+uint8_t QuarterCode(int quarter) {
+  return quarter >= 1 && quarter <= 4 ? static_cast<uint8_t>(kFormatQuarter1 + quarter - 1) : kFormatTwo;
+}
+
 void InitCell(CXTPReportRecordItem* cell, CFont* font) {
   cell->SetFont(font);
   cell->SetBackgroundColor(kCellBackground);
   cell->SetTextColor(kCellText);
 }
 
-const char16_t* PriceFormat(double value, bool twoDecimals) {
-  if (IsNearZero(value)) return kDash;
-  return twoDecimals ? u"%.2lf" : u"%.3lf";
-}
+const char16_t* PriceFormat(double value, bool twoDecimals) { return FormatText(PriceCode(value, twoDecimals)); }
 
-const char16_t* ChangeFormat(double value, bool twoDecimals) {
-  if (IsNearZero(value)) return kDash;
-  if (value > 0) return twoDecimals ? u"+%.2lf" : u"+%.3lf";
-  return twoDecimals ? u"%.2lf" : u"%.3lf";
-}
+const char16_t* ChangeFormat(double value, bool twoDecimals) { return FormatText(ChangeCode(value, twoDecimals)); }
 
 // Rise above the reference, equal within 1e-6 of it, fall below.
 COLORREF AgainstLastClose(double value, double lastClose) {
@@ -52,6 +72,21 @@ COLORREF BySignExact(double value) {
 
 double NumberOf(const CXTPReportRecordItem* cell) {
   return static_cast<const CXTPReportRecordItemNumber*>(cell)->GetValue();
+}
+
+const char16_t* FormatText(uint8_t code) {
+  static const char16_t* const texts[kFormatCount] = {
+      kDash,       u"%.0lf",         u"%.2lf",        u"%.3lf",         u"+%.2lf",        u"+%.3lf",
+      u"+%.2lf%%", u"%.2lf%%",       QuarterFormat(1), QuarterFormat(2), QuarterFormat(3), QuarterFormat(4)};
+  return texts[code < kFormatCount ? code : kFormatTwo];
+}
+
+// The code of a format the table holds; kFormatCount for any other.
+uint8_t CodeOf(const CXStringT& format) {
+  for (uint8_t code = 0; code < kFormatCount; ++code) {
+    if (format == FormatText(code)) return code;
+  }
+  return kFormatCount;
 }
 
 }  // namespace
@@ -76,18 +111,23 @@ const char16_t* QuarterFormat(int quarter) {
   return quarter >= 1 && quarter <= 4 ? formats[quarter - 1].c_str() : u"%.2lf";
 }
 
-const char16_t* PercentFormat(double value) {
-  if (IsNearZero(value)) return kDash;
-  return value > 0 ? u"+%.2lf%%" : u"%.2lf%%";
+const char16_t* PercentFormat(double value) { return FormatText(PercentCode(value)); }
+
+namespace {
+
+// Half away from zero; the truncation goes through a 64-bit integer.
+inline double RoundScaled(double value, double scale) {
+  if (value == 0) return 0;
+  const double scaled = value > 0 ? value * scale + 0.5 : value * scale - 0.5;
+  return static_cast<double>(static_cast<int64_t>(scaled)) / scale;
 }
+
+}  // namespace
 
 double RoundToDigits(int digits, double value) {
   double scale = 1;
   for (int i = 0; i < digits; ++i) scale *= 10;
-  if (value == 0) return 0;
-  // Half away from zero; the truncation goes through a 64-bit integer.
-  const double scaled = value > 0 ? value * scale + 0.5 : value * scale - 0.5;
-  return static_cast<double>(static_cast<int64_t>(scaled)) / scale;
+  return RoundScaled(value, scale);
 }
 
 int MapZhangDieState(int state) {
@@ -97,7 +137,8 @@ int MapZhangDieState(int state) {
 }
 
 bool IsTwoDecimalPrice(double value) {
-  return std::fabs(RoundToDigits(2, value) - RoundToDigits(3, value)) <= kQuoteCellNearZero;
+  // RoundToDigits(2, value) and RoundToDigits(3, value), whose scales are exactly these.
+  return std::fabs(RoundScaled(value, 100.0) - RoundScaled(value, 1000.0)) <= kQuoteCellNearZero;
 }
 
 void SetZhangDieItemValue(CXTPReportRecordItemNumber* cell, double value, bool twoDecimals) {
@@ -251,6 +292,8 @@ CStockRowType::CStockRowType(int serial, int stockId, const CXStringT& code, con
       // One decision for every price cell of a new row, from the quote's price change.
       m_cells(std::make_unique<Cells>(serial, code, name, quote, IsTwoDecimalPrice(quote.m_fZhangDie))) {
   Cells& c = *m_cells;
+  // The columns' cells and the one cell a folder list appends.
+  ReserveItems(kColumnCount + 1);
   for (CXTPReportRecordItem* cell : std::initializer_list<CXTPReportRecordItem*>{
            &c.no, &c.code, &c.name, &c.pe, &c.pb, &c.price, &c.change, &c.changePercent, &c.volumeRatio,
            &c.riseSpeed, &c.volume, &c.turnover, &c.currentVolume, &c.lastClose, &c.open, &c.high, &c.low, &c.amount,
@@ -267,9 +310,9 @@ CStockRowType::CStockRowType(int serial, int stockId, const CXStringT& code, con
 CStockRowType::~CStockRowType() = default;
 
 void CStockRowType::PrefetchCells() const {
-  if (!m_cells) return;
-  const char* begin = reinterpret_cast<const char*>(m_cells.get());
-  for (size_t offset = 0; offset < sizeof(Cells); offset += 64) __builtin_prefetch(begin + offset, 1);
+  const char* begin = reinterpret_cast<const char*>(this);
+  const char* end = reinterpret_cast<const char*>(&m_figures + 1);
+  for (const char* line = begin; line < end; line += 64) __builtin_prefetch(line, 1);
 }
 
 namespace {
@@ -314,8 +357,10 @@ void Refresh(CellAt cell, const tag_REALTIME_STRUCT& quote) {
 
 namespace {
 
-// The text colour of a column's cell by the colour rules.
-COLORREF ColorOf(int column, const CXTPReportRecordItem* cell, const tag_REALTIME_STRUCT& quote) {
+// The text colour of a column's cell by the colour rules; `value()` gives the cell's value
+// (asked only of the columns coloured by it).
+template <class Value>
+COLORREF ColorOf(int column, Value value, const tag_REALTIME_STRUCT& quote) {
   using Row = CStockRowType;
   switch (column) {
     case Row::kNo: return kSerialColor;
@@ -332,7 +377,7 @@ COLORREF ColorOf(int column, const CXTPReportRecordItem* cell, const tag_REALTIM
     case Row::kOpen:
     case Row::kHigh:
     case Row::kLow:
-    case Row::kAmount: return AgainstLastClose(NumberOf(cell), quote.m_fLastClose);
+    case Row::kAmount: return AgainstLastClose(value(), quote.m_fLastClose);
     case Row::kChange: return BySignExact(quote.m_fZhangDie);
     case Row::kChangePercent:
       return quote.m_fZhangDieFu > 0 ? RaiseTextColor : IsNearZero(quote.m_fZhangDieFu) ? EqualTextColor : FallTextColor;
@@ -343,34 +388,123 @@ COLORREF ColorOf(int column, const CXTPReportRecordItem* cell, const tag_REALTIM
              : quote.m_nTradeSide == 1                 ? FallTextColor
                                                        : EqualTextColor;
     case Row::kCurrentVolume: return kCurrentVolumeColor;
-    case Row::kAverage: return BySignExact(NumberOf(cell));
+    case Row::kAverage: return BySignExact(value());
     default: return kCellText;
   }
 }
+
+COLORREF ColorOfCell(int column, const CXTPReportRecordItem* cell, const tag_REALTIME_STRUCT& quote) {
+  return ColorOf(column, [cell] { return NumberOf(cell); }, quote);
+}
+
+// The colours of the columns that never change.
+constexpr COLORREF kFixedColors[CStockRowType::kPE] = {kSerialColor, kCodeColor, kNameColor};
 
 }  // namespace
 
 void CStockRowType::RefreshFromQuote(const tag_REALTIME_STRUCT& quote) {
   if (GetItemCount() < kColumnCount) return;
-  if (!m_cells) {
-    Refresh([this](int column) { return static_cast<CXTPReportRecordItemNumber*>(GetItem(column)); }, quote);
-    UpdateColors(quote);
+  // Cells that were looked at since the last refresh may have been changed through them:
+  // the figures start from the cells then.
+  if (m_cells && (AreItemsBehind() || TakeFiguresFromCells())) {
+    RefreshFigures(quote);
+    SetItemsBehind();
     return;
   }
-  // The columns' cells straight from the block: no walk through the item list.
+  Refresh([this](int column) { return static_cast<CXTPReportRecordItemNumber*>(GetItem(column)); }, quote);
+  UpdateColors(quote);
+}
+
+bool CStockRowType::TakeFiguresFromCells() {
+  CXTPReportRecordItemNumber* const cells[kFigureCount] = {
+      &m_cells->pe,   &m_cells->pb,        &m_cells->price,    &m_cells->change,        &m_cells->changePercent,
+      &m_cells->volumeRatio, &m_cells->riseSpeed, &m_cells->volume, &m_cells->turnover, &m_cells->currentVolume,
+      &m_cells->lastClose,   &m_cells->open,      &m_cells->high,   &m_cells->low,      &m_cells->amount,
+      &m_cells->amplitude,   &m_cells->average};
+  Figures figures;
+  for (int i = 0; i < kFigureCount; ++i) {
+    figures.value[i] = cells[i]->GetValue();
+    figures.format[i] = CodeOf(cells[i]->GetFormatString());
+    if (figures.format[i] == kFormatCount) return false;
+    figures.color[i] = cells[i]->GetTextColor();
+  }
+  figures.quarter = m_cells->pe.m_nQuarter;
+  m_figures = figures;
+  return true;
+}
+
+void CStockRowType::RefreshFigures(const tag_REALTIME_STRUCT& quote) {
+  // The steps of Refresh on the figures: a value that moved by less than 1e-6 keeps its
+  // value and format.
+  Figures& f = m_figures;
+  const auto moved = [&f](int column, double value) {
+    return std::fabs(f.value[column - kFirstFigure] - value) >= kQuoteCellNearZero;
+  };
+  const auto set = [&f](int column, double value, uint8_t format) {
+    f.value[column - kFirstFigure] = value;
+    f.format[column - kFirstFigure] = format;
+  };
+  const auto whole = [&](int column, double value, bool dashNearZero) {
+    if (moved(column, value)) set(column, value, (dashNearZero ? IsNearZero(value) : value == 0) ? kFormatDash : kFormatWhole);
+  };
+  const auto twoDecimals = [&](int column, double value) {
+    if (moved(column, value)) set(column, value, PriceCode(value, true));
+  };
+  const auto price = [&](int column, double value) {
+    if (moved(column, value)) set(column, value, PriceCode(value, IsTwoDecimalPrice(value)));
+  };
+  const auto percent = [&](int column, double value) {
+    if (moved(column, value)) set(column, value, PercentCode(value));
+  };
+  const double pe = quote.m_fShiYingLv;
+  if (moved(kPE, pe)) set(kPE, pe, IsNearZero(pe) ? kFormatDash : QuarterCode(f.quarter));
+  if (quote.m_nReportQuarter != f.quarter) {
+    f.quarter = quote.m_nReportQuarter;
+    f.format[0] = IsNearZero(f.value[0]) ? kFormatDash : QuarterCode(f.quarter);
+  }
+  twoDecimals(kPB, quote.m_fShiJingLv);
+  price(kPrice, quote.m_fNewPrice);
+  const double change = quote.m_fZhangDie;
+  if (moved(kChange, change)) set(kChange, change, ChangeCode(change, IsTwoDecimalPrice(change)));
+  percent(kChangePercent, quote.m_fZhangDieFu);
+  percent(kVolumeRatio, quote.m_fLiangBi);
+  percent(kRiseSpeed, quote.m_fZhangSu);
+  whole(kVolume, quote.m_fVolume, false);
+  percent(kTurnover, quote.m_fHuanShouLv);
+  whole(kCurrentVolume, quote.m_fXianShou, true);
+  price(kLastClose, quote.m_fLastClose);
+  price(kOpen, quote.m_fOpen);
+  price(kHigh, quote.m_fHigh);
+  price(kLow, quote.m_fLow);
+  whole(kAmount, quote.m_fAmount / 10000.0, false);
+  percent(kAmplitude, quote.m_fZhenFu);
+  twoDecimals(kAverage, quote.m_fJunJia);
+  for (int column = kFirstFigure; column < kColumnCount; ++column) {
+    f.color[column - kFirstFigure] = ColorOf(column, [&f, column] { return f.value[column - kFirstFigure]; }, quote);
+  }
+}
+
+void CStockRowType::UpdateItems() {
+  if (!m_cells) return;
   Cells& c = *m_cells;
-  CXTPReportRecordItem* const cells[kColumnCount] = {
-      &c.no, &c.code, &c.name, &c.pe, &c.pb, &c.price, &c.change, &c.changePercent, &c.volumeRatio, &c.riseSpeed,
-      &c.volume, &c.turnover, &c.currentVolume, &c.lastClose, &c.open, &c.high, &c.low, &c.amount, &c.amplitude,
-      &c.average};
-  Refresh([&cells](int column) { return static_cast<CXTPReportRecordItemNumber*>(cells[column]); }, quote);
-  for (int column = 0; column < kColumnCount; ++column) cells[column]->SetTextColor(ColorOf(column, cells[column], quote));
+  CXTPReportRecordItemNumber* const cells[kFigureCount] = {
+      &c.pe,        &c.pb,   &c.price, &c.change, &c.changePercent, &c.volumeRatio, &c.riseSpeed, &c.volume, &c.turnover,
+      &c.currentVolume, &c.lastClose, &c.open, &c.high, &c.low, &c.amount, &c.amplitude, &c.average};
+  for (int i = 0; i < kFigureCount; ++i) {
+    cells[i]->SetValue(m_figures.value[i]);
+    SetCellFormat(cells[i], FormatText(m_figures.format[i]));
+    cells[i]->SetTextColor(m_figures.color[i]);
+  }
+  c.pe.m_nQuarter = m_figures.quarter;
+  // A refresh colours every cell: the fixed ones too, as UpdateColors does.
+  CXTPReportRecordItem* const fixed[kFirstFigure] = {&c.no, &c.code, &c.name};
+  for (int i = 0; i < kFirstFigure; ++i) fixed[i]->SetTextColor(kFixedColors[i]);
 }
 
 void CStockRowType::UpdateColors(const tag_REALTIME_STRUCT& quote) {
   const int count = GetItemCount() < kColumnCount ? GetItemCount() : static_cast<int>(kColumnCount);
   for (int column = 0; column < count; ++column) {
     CXTPReportRecordItem* cell = GetItem(column);
-    if (cell != nullptr) cell->SetTextColor(ColorOf(column, cell, quote));
+    if (cell != nullptr) cell->SetTextColor(ColorOfCell(column, cell, quote));
   }
 }

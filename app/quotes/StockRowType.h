@@ -91,17 +91,36 @@ class CStockRowType : public CXTPReportRecord {
   // 19 take the quote's figures, each only when it moved by 1e-6 or more, with their
   // formats; then UpdateColors.
   void RefreshFromQuote(const tag_REALTIME_STRUCT& quote);
-  // Asks the processor to bring the row's cells closer ahead of a refresh (a hint only).
+  // Asks the processor to bring the row's figures closer ahead of a refresh (a hint only).
   void PrefetchCells() const;
 
   int m_nStockID = -1;
 
+ protected:
+  void UpdateItems() override;
+
  private:
-  // The 20 cells of a row built from a quote, in one block the record lends them from: a
-  // broadcast rewrites them by the thousand, and one block per row keeps those writes on
-  // neighbouring memory instead of twenty scattered objects.
+  // The 20 cells of a row built from a quote, in one block the record lends them from.
   struct Cells;
   std::unique_ptr<Cells> m_cells;
+
+  // The refreshed columns (3 to 19) of a row built from a quote as plain values: a
+  // broadcast rewrites them by the thousand, so it writes these few neighbouring lines and
+  // leaves the cells behind until something looks at them (UpdateItems). Formats are
+  // indexes into a table of the constant formats the refresh uses.
+  static constexpr int kFirstFigure = kPE;
+  static constexpr int kFigureCount = kColumnCount - kFirstFigure;
+  struct Figures {
+    double value[kFigureCount] = {};
+    COLORREF color[kFigureCount] = {};
+    uint8_t format[kFigureCount] = {};
+    int quarter = -1;
+  };
+  Figures m_figures;
+  // Takes the cells' state into the figures; false when a cell holds a format the table
+  // does not know (someone set one of their own): the cells are then refreshed themselves.
+  bool TakeFiguresFromCells();
+  void RefreshFigures(const tag_REALTIME_STRUCT& quote);
 };
 
 // Stores the value in a price-change cell with CStockZhangDieType's format.

@@ -136,6 +136,10 @@ void CStockStatusBar::OnPaint() {
     frame.top -= 3;
     if (!first) frame.left -= 3;
     first = false;
+    // Only the panes that the repaint reaches: the clock's second repaints its own pane, and
+    // laying out the others' texts would cost more than all the rest of the tick.
+    CRect reached;
+    if (!reached.IntersectRect(frame, dc.m_ps.rcPaint)) continue;
     dc.Draw3dRect(&frame, 0xFFFFFF, 0xFFFFFF);
     DrawPane(&dc, pane, rect);
   }

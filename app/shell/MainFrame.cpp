@@ -4,7 +4,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <string_view>
 
 #include "app/charts/MainCommandBar.h"
 #include "app/info/AttentionRankingDialog.h"
@@ -72,6 +74,11 @@ int PaneWidth(CXTPStatusBar& bar, UINT id) {
 
 void SetWidth(CXTPStatusBar& bar, UINT id, int width) {
   if (CXTPStatusBarPane* pane = bar.FindPane(id)) pane->SetWidth(std::max(0, width));
+}
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace
@@ -221,7 +228,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT createStruct) {
 
   CRelayhub::RegisterMsg(m_hWnd, SMT_Key_Ime_Composition);
   CRelayhub::RegisterMsg(m_hWnd, SMT_ShortCut);
-  SetTimer(kClockTimer, 1000);
+  SetTimer(kClockTimer, ClockTickDelayMs(kClockFormat, NowMs()));
 
   CreateDocking();
   RecalcLayout();
@@ -369,15 +376,28 @@ void CMainFrame::OnSize(UINT type, int cx, int cy) {
   LayoutStatusPanes();
 }
 
+UINT ClockTickDelayMs(const char* format, int64_t nowMs) {
+  // Past the change by this much: the timer and the wall clock are separate clocks.
+  constexpr int64_t kMarginMs = 15;
+  const std::string_view shown(format != nullptr ? format : "");
+  const bool seconds = shown.find("%S") != std::string_view::npos || shown.find("%T") != std::string_view::npos;
+  const int64_t unit = seconds ? 1000 : 60000;
+  const int64_t intoUnit = ((nowMs % unit) + unit) % unit;
+  return static_cast<UINT>(unit - intoUnit + kMarginMs);
+}
+
 void CMainFrame::OnTimer(UINT_PTR id) {
   if (id == kClockTimer && m_wndStatusBar.m_hWnd != 0) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char text[16] = {};
-    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    std::strftime(text, sizeof text, kClockFormat, &local);
     const int index = m_wndStatusBar.CommandToIndex(ID_INDICATOR_CLOCK);
     if (index >= 0) m_wndStatusBar.SetPaneText(index, CXStringT(text, text + std::strlen(text)).c_str());
+    // The next tick when the text changes next, not a second after this one, which drifts
+    // and now and then wakes twice within one second.
+    SetTimer(kClockTimer, ClockTickDelayMs(kClockFormat, NowMs()));
   }
   CStockMDIFrameWnd::OnTimer(id);
 }

@@ -52,6 +52,14 @@ inline constexpr int kShortcutPaneId = 2;
 inline constexpr DWORD kMainPaneOptions = 0x4CE;
 inline constexpr UINT kToolbarWindowId = 88;
 inline constexpr UINT kClockTimer = 1;
+// The clock pane's text, local time.
+inline constexpr char kClockFormat[] = "%H:%M:%S";
+
+// The wait from `nowMs` (milliseconds since the epoch) until a clock shown with the strftime
+// `format` next changes its text: the next whole second when the format shows seconds
+// (%S, %T), else the next whole minute; a few milliseconds past it, so that a tick never
+// finds the old text. The clock's timer waits that long, never waking to paint the same text.
+UINT ClockTickDelayMs(const char* format, int64_t nowMs);
 
 // Shows a web page in the frame's web dialog, made in `dialog` on first use. The program
 // sets it (the browser engine is linked into the program only); without one, pages are

@@ -1,6 +1,9 @@
 #include "app/shell/MessageBars.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "dispatch/Relayhub.h"
 #include "store/profile/VersionControler.h"
@@ -11,12 +14,31 @@ const char16_t* ArrowClass() {
   return AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW), static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
 }
 
-// The distance of a pixel from the centre of its 16 × 16 tile: a pixel is copied at the
-// first step whose radius passes it, so the picture opens from the tiles' centres.
-double TileDistance(int x, int y) {
-  const double dx = x % 16 - 8;
-  const double dy = y % 16 - 8;
-  return std::sqrt(dx * dx + dy * dy);
+// The step (1 to kDissolveSteps) at which each pixel of a 16 × 16 tile is copied: the first
+// whose radius passes the pixel's distance from the tile's centre, so that the picture
+// opens from the tiles' centres; 0 for the corners that no step reaches.
+using TileSteps = std::array<std::array<uint8_t, 16>, 16>;
+const TileSteps& StepsOfTile() {
+  static const TileSteps steps = [] {
+    TileSteps table{};
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        const double dx = x - 8;
+        const double dy = y - 8;
+        const double distance = std::sqrt(dx * dx + dy * dy);
+        for (int k = 1; k <= CAnimationTextBar::kDissolveSteps; ++k) {
+          const double radius = k * 10.666666666666666 / 10;
+          const double previous = (k - 1) * 10.666666666666666 / 10;
+          if (distance < radius && distance >= previous) {
+            table[static_cast<size_t>(y)][static_cast<size_t>(x)] = static_cast<uint8_t>(k);
+            break;
+          }
+        }
+      }
+    }
+    return table;
+  }();
+  return steps;
 }
 
 }  // namespace
@@ -79,6 +101,11 @@ void CAnimationTextBar::SetText(const CXStringT& text, const CXStringT& detail) 
 }
 
 void CAnimationTextBar::SetTextAnimated(const CXStringT& text, const CXStringT& detail) {
+  // The same text again has nothing to fade: the bar is left as it is.
+  if (m_dissolve == nullptr && text == m_strText) {
+    m_strDetail = detail;
+    return;
+  }
   CRect client;
   GetClientRect(&client);
   if (m_hWnd == 0 || client.IsRectEmpty() || !IsWindowVisible()) {
@@ -105,7 +132,7 @@ void CAnimationTextBar::SetTextAnimated(const CXStringT& text, const CXStringT& 
   m_dissolve = std::move(dissolve);
   m_strPendingText = text;
   m_strPendingDetail = detail;
-  SetTimer(kDissolveTimer, kDissolveStepMs);
+  SetTimer(kDissolveTimer, kDissolveFrameMs);
 }
 
 void CAnimationTextBar::StopDissolve() {
@@ -128,17 +155,18 @@ void CAnimationTextBar::OnTimer(UINT_PTR id) {
     return;
   }
   Dissolve& d = *m_dissolve;
-  const int k = ++d.step;
-  const double radius = k * 10.666666666666666 / 10;
-  const double previous = (k - 1) * 10.666666666666666 / 10;
-  // The pixels the new radius reaches (those inside the old one were copied already).
+  const int first = d.step + 1;
+  d.step = std::min(kDissolveSteps, d.step + kDissolveStepsPerFrame);
+  // The pixels the frame's steps reach (those of earlier steps were copied already).
+  const TileSteps& steps = StepsOfTile();
   for (int y = 0; y < d.client.Height(); ++y) {
+    const std::array<uint8_t, 16>& row = steps[static_cast<size_t>(y % 16)];
     for (int x = 0; x < d.client.Width(); ++x) {
-      const double distance = TileDistance(x, y);
-      if (distance < radius && distance >= previous) d.snapshotDC.SetPixel(x, y, d.targetDC.GetPixel(x, y));
+      const int step = row[static_cast<size_t>(x % 16)];
+      if (step >= first && step <= d.step) d.snapshotDC.SetPixel(x, y, d.targetDC.GetPixel(x, y));
     }
   }
-  if (k >= kDissolveSteps) {
+  if (d.step >= kDissolveSteps) {
     if (d.phase == 0) {
       // Black is in: the new text becomes the picture to dissolve in.
       m_strText = m_strPendingText;

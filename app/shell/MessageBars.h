@@ -4,8 +4,8 @@
 // arrow buttons page by hand, and a click on the text opens the whole message in the
 // message dialog. CAnimationTextBar draws one line of text and performs the dissolve.
 //
-// The dissolve runs on a timer of the text bar, a step per tick, so that no handler runs
-// inside it and the bar may be destroyed at any time between steps.
+// The dissolve runs on a timer of the text bar, a frame of steps per tick, so that no
+// handler runs inside it and the bar may be destroyed at any time between frames.
 //
 // UI thread only; type 45 arrives sent from the account-server client's thread, so its
 // handler runs here. A recursive lock guards the list against re-entrant handlers.
@@ -25,12 +25,16 @@ class CAnimationTextBar : public CStockWndBase {
   ~CAnimationTextBar() override;
 
   static constexpr UINT_PTR kDissolveTimer = 2;
-  static constexpr UINT kDissolveStepMs = 30;
+  // Each picture opens in kDissolveSteps steps, shown kDissolveStepsPerFrame at a time, a
+  // frame every kDissolveFrameMs: the whole change in ten wake-ups of the thread.
   static constexpr int kDissolveSteps = 10;
+  static constexpr int kDissolveStepsPerFrame = 2;
+  static constexpr UINT kDissolveFrameMs = 60;
 
   // A shown child of `parent`.
   BOOL Create(CWnd* parent, UINT id);
-  // Dissolves what the bar shows into black, then the new text into view.
+  // Dissolves what the bar shows into black, then the new text into view. The text it shows
+  // already has nothing to dissolve: only the detail is taken.
   void SetTextAnimated(const CXStringT& text, const CXStringT& detail);
   // Replaces the text at once.
   void SetText(const CXStringT& text, const CXStringT& detail);

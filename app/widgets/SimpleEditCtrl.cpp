@@ -194,8 +194,20 @@ void CSimpleEditCtrl::OnPaint() {
   CPaintDC dc(this);
   CRect area = rcPaint;
   if (!bOwnScrollBars) GetClientRect(&area);
+  // Only what was invalidated is drawn: a moved caret redraws its line, not the page.
+  if (!area.IntersectRect(area, dc.m_ps.rcPaint)) return;
   CXTPBufferDC buffer(dc.GetSafeHdc(), area);
   OnDraw(&buffer);
+}
+
+// The rows of lines [nTopLine, end) that meet the DC's clip box: [first, last).
+std::pair<int, int> CSimpleEditCtrl::LinesInClip(CDC* pDC, int end) const {
+  CRect clip;
+  if (nLineHeight <= 0 || pDC->GetClipBox(&clip) == ERROR) return {nTopLine, end};
+  if (clip.IsRectEmpty()) return {nTopLine, nTopLine};
+  const int first = nTopLine + std::max(0, (clip.top - rcText.top) / nLineHeight);
+  const int last = nTopLine + std::max(0, (clip.bottom - rcText.top + nLineHeight - 1) / nLineHeight);
+  return {std::min(first, end), std::min(last, end)};
 }
 
 void CSimpleEditCtrl::OnDraw(CDC* pDC) {
@@ -204,9 +216,9 @@ void CSimpleEditCtrl::OnDraw(CDC* pDC) {
   CFont* oldFont = pDC->SelectObject(&fontText);
   pDC->SetBkMode(TRANSPARENT);
 
-  const int end = GetDrawEndLine();
+  const auto [begin, end] = LinesInClip(pDC, GetDrawEndLine());
   const int bandWidth = bOwnScrollBars ? rcText.Width() : rcClient.Width();
-  for (int line = nTopLine; line < end; ++line) {
+  for (int line = begin; line < end; ++line) {
     if (bHighlightCurrentLine && line == nCaretLine && !HasSelection()) {
       pDC->FillSolidRect(rcText.left, rcText.top + (line - nTopLine) * nLineHeight, bandWidth, nLineHeight,
                          crCurrentLineBack);
@@ -326,8 +338,8 @@ void CSimpleEditCtrl::DrawLineNumbers(CDC* pDC) {
   pDC->SetBkMode(TRANSPARENT);
   const COLORREF oldText = pDC->GetTextColor();
   const int digits = DecimalDigits(GetLineCount());
-  const int end = GetDrawEndLine();
-  for (int line = nTopLine, row = 0; line < end; ++line, ++row) {
+  const auto [begin, end] = LinesInClip(pDC, GetDrawEndLine());
+  for (int line = begin, row = begin - nTopLine; line < end; ++line, ++row) {
     std::string number = std::to_string(line + 1);
     if (static_cast<int>(number.size()) < digits) number.insert(0, static_cast<size_t>(digits) - number.size(), '0');
     const CXStringT text(number.begin(), number.end());
@@ -435,7 +447,11 @@ void CSimpleEditCtrl::UpdateScrollRanges(bool bForce) {
 
   SendMessage(WM_SETREDRAW, TRUE);
   InvalidateRect(&rcPaint, FALSE);
-  if (IsWindowVisible()) PaintWindowNow(rcPaint);
+  if (IsWindowVisible()) {
+    PaintWindowNow(rcPaint);
+    // Painted: the paint message that would follow has nothing left to show.
+    ValidateRect(&rcPaint);
+  }
 }
 
 bool CSimpleEditCtrl::EnsureCaretVisible(bool bForce) {

@@ -195,6 +195,8 @@ class CSimpleEditCtrl : public CStockWndBase {
   void OnMouseMove(UINT flags, CPoint point) override;
   void OnLButtonDblClk(UINT flags, CPoint point) override;
 
+  // The lines from nTopLine up to `end` whose rows meet the DC's clip box, as [first, last).
+  std::pair<int, int> LinesInClip(CDC* pDC, int end) const;
   // The client position of the caret.
   CPoint CaretClientPos();
   void Repaint();

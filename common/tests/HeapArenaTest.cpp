@@ -59,6 +59,33 @@ TEST(HeapArena, BigRequestsGetABlockOfTheirOwnSize) {
   EXPECT_EQ(big[99999], static_cast<char16_t>(99999));
 }
 
+TEST(HeapArena, RecycleKeepsTheBlocksAndHandsTheirRoomOutAgain) {
+  CHeapArena arena(1024);
+  std::vector<void*> first;
+  for (int i = 0; i < 300; ++i) first.push_back(arena.Alloc(24));  // several blocks
+  char16_t* big = arena.AllocChars(5000);                          // one of its own size
+  const size_t blocks = arena.BlockCount();
+  ASSERT_GT(blocks, 2u);
+
+  arena.Recycle();
+  EXPECT_EQ(arena.BlockCount(), blocks);
+  // The same requests in the same order get the same room back, and no block is added.
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(arena.Alloc(24), first[static_cast<size_t>(i)]) << i;
+  EXPECT_EQ(arena.AllocChars(5000), big);
+  EXPECT_EQ(arena.BlockCount(), blocks);
+
+  // A request bigger than any kept block's room passes them over and gets a new block at
+  // the end of the chain; pieces already handed out stay where they are.
+  arena.Recycle();
+  auto* small = static_cast<uint8_t*>(arena.Alloc(16));
+  std::memset(small, 0x5A, 16);
+  auto* huge = static_cast<uint8_t*>(arena.Alloc(200000));
+  std::memset(huge, 0xA5, 200000);
+  EXPECT_EQ(arena.BlockCount(), blocks + 1);
+  for (int i = 0; i < 16; ++i) ASSERT_EQ(small[i], 0x5A);
+  EXPECT_TRUE(Aligned(arena.Alloc(8)));
+}
+
 TEST(HeapArena, SizesThatOverflowAreRefused) {
   CHeapArena arena;
   EXPECT_THROW(arena.AllocChars(SIZE_MAX / 2 + 1), std::bad_alloc);

@@ -112,6 +112,11 @@ std::atomic<int64_t> g_lastNews{CAdvDateTime().GetTime()};
 
 bool WasTradeTime(const std::atomic<int64_t>& last) { return CRealtimeMemoryDb::IsTradeTime(CAdvDateTime(last.load())); }
 
+// Set when the last speed-ranking request was made outside trading time and the server
+// answered all four asks with the lists as they were: until a session opens, asking again
+// only brings the same lists back.
+std::atomic<bool> g_zspmSettled{false};
+
 
 // Each request asks the server with no lock held, then stores and announces the reply
 // through the delivery gate, in the session in which it was made: a reply that comes back
@@ -306,11 +311,14 @@ void AskZljk() {
   g_lastZljk = now.GetTime();
 }
 
-void AskZSPM() {
-  const CAdvDateTime now = CAdvDateTime::Now();
+void AskZSPM() { twinfeed::AskSpeedRankingsWhenDue(CAdvDateTime::Now()); }
+
+}  // extern "C"
+
+bool twinfeed::AskSpeedRankingsWhenDue(CAdvDateTime now) {
   if (!CRealtimeMemoryDb::IsTradeTime(now) && !CSortZhangsuMemoryDb::IsNeedUpdateStrictly() &&
       !WasTradeTime(g_lastZspm)) {
-    return;
+    return false;
   }
   const bool trading = CRealtimeMemoryDb::IsTradeTime(now);
   Workers().Start([session = Session(), trading] {
@@ -326,8 +334,9 @@ void AskZSPM() {
                                       {DUV_SORT_FROM_SZ_A, false, ZHPM_SZ_DIESU}};
     std::vector<tag_REALTIME_STRUCT> rows;
     bool changed = false;
+    bool answered = true;
     for (const Call& call : kCalls) {
-      CTDXSocket::AskSortRealtime(call.range, DUV_SORT_BY_ZHANGSU, call.descending, 0, 10, rows);
+      answered = CTDXSocket::AskSortRealtime(call.range, DUV_SORT_BY_ZHANGSU, call.descending, 0, 10, rows) && answered;
       if (!DeliveryGate().Pass(session, [&] {
             const CSortZhangsuMemoryDb::ZSPMArray before = CSortZhangsuMemoryDb::GetZSPMArray(call.slot);
             CSortZhangsuMemoryDb::Update_ZSPM(call.slot, rows);
@@ -339,9 +348,38 @@ void AskZSPM() {
     // With the market closed the fallers' negative speeds keep the lists "incomplete", so
     // they are asked for every few seconds; an answer that leaves them as they were would
     // only wake the windows to paint the same rows again.
+    g_zspmSettled = !trading && answered && !changed;
     if (trading || changed) DeliveryGate().Pass(session, [] { TwinfeedSink().UpdateZSPM(); });
   });
   g_lastZspm = now.GetTime();
+  return true;
 }
 
-}  // extern "C"
+int64_t twinfeed::SecondsToNextSession(CAdvDateTime now) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (!now.GetParts(year, month, day, hour, minute, second)) return 0;
+  const int64_t t = now.GetTime();
+  const int64_t morning = CAdvDateTime(year, month, day, 9, 15).GetTime();
+  const int64_t morningEnd = CAdvDateTime(year, month, day, 11, 31).GetTime();
+  const int64_t afternoon = CAdvDateTime(year, month, day, 13, 0).GetTime();
+  const int64_t afternoonEnd = CAdvDateTime(year, month, day, 14, 35).GetTime();
+  if (t < morning) return morning - t;
+  if (t <= morningEnd) return 0;
+  if (t < afternoon) return afternoon - t;
+  if (t <= afternoonEnd) return 0;
+  // mktime carries the 32nd of a month over into the next one.
+  return CAdvDateTime(year, month, day + 1, 9, 15).GetTime() - t;
+}
+
+unsigned twinfeed::SpeedRankingWaitMs(CAdvDateTime now, bool asked) {
+  const int64_t seconds = asked ? 0 : SecondsToNextSession(now);
+  return static_cast<unsigned>(std::max<int64_t>(seconds * 1000, kSpeedRankingPeriodMs));
+}
+
+bool twinfeed::SpeedRankingsSettled() { return g_zspmSettled; }
+
+unsigned twinfeed::SpeedRankingTick() {
+  const CAdvDateTime now = CAdvDateTime::Now();
+  const bool settled = g_zspmSettled && !CRealtimeMemoryDb::IsTradeTime(now) && !WasTradeTime(g_lastZspm);
+  return SpeedRankingWaitMs(now, !settled && AskSpeedRankingsWhenDue(now));
+}

@@ -69,12 +69,12 @@ class CUIThreadRunner : public CWinThread {
     switch (msg) {
       case WM_CREATE:
         SetTimer(hwnd, kZljkTimer, 5000);
-        SetTimer(hwnd, kZspmTimer, 3000);
+        SetTimer(hwnd, kZspmTimer, kSpeedRankingPeriodMs);
         SetTimer(hwnd, kNewsTimer, 120000);
         return 0;
       case WM_TIMER:
         if (wParam == kZljkTimer) AskZljk();
-        else if (wParam == kZspmTimer) AskZSPM();
+        else if (wParam == kZspmTimer) SetTimer(hwnd, kZspmTimer, SpeedRankingTick());
         else if (wParam == kNewsTimer) Ask_NEWS_TITLE(false);
         return 0;
       case WM_DESTROY:

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <map>
+#include <string_view>
+#include <vector>
 
 #include "common/CompiledFormula.h"
 #include "common/HeapArena.h"
@@ -21,11 +23,9 @@
 
 class CCompileState {
  public:
-  // Inline: the grammar's actions reach the state at every reduction.
-  static CCompileState& Get() {
-    static CCompileState state;
-    return state;
-  }
+  // Inline, one load and one test: the grammar's actions and the generator reach the state
+  // at every reduction and every instruction. Built on first use.
+  static CCompileState& Get() { return s_state != nullptr ? *s_state : Create(); }
 
   CCompileState() = default;
   CCompileState(const CCompileState&) = delete;
@@ -47,6 +47,13 @@ class CCompileState {
   // ---- The compiled form under construction.
   void ResetCompiledForm();
   MACHINE_TYPE& CopyCompiledForm(MACHINE_TYPE& destination) const;
+  // Enters a variable in the compiled form, in a map node of an earlier form when one is
+  // left over: a library compiles one formula after another.
+  void AddCompiledVariable(std::u16string_view name, tag_MACHINE_VAR_STRUCT&& variable);
+  // Gives the finished form to `destination` without copying it: the two swap contents, and
+  // what `destination` held is emptied by the next compile, whose instructions then reuse
+  // its room. Returns `destination`.
+  MACHINE_TYPE& HandOverCompiledForm(MACHINE_TYPE& destination);
 
   CHeapArena Arena{5120};  // every SYNTAX_NODE of the current compile
   CFormulaLexer Lexer;
@@ -63,6 +70,12 @@ class CCompileState {
   bool DrawingUsed = false;
   bool TradingUsed = false;
   bool ExplainUsed = false;
+
+ private:
+  static CCompileState& Create();
+
+  std::vector<MACHINE_VAR_MAP::node_type> m_spareVariables;  // nodes of earlier forms
+  static inline CCompileState* s_state = nullptr;
 };
 
 // The line the lexer is on: the line compile errors name.

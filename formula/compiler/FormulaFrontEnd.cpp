@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "formula/compiler/AsmOpType.h"
 #include "formula/compiler/CalledFormulaLibrary.h"
@@ -12,12 +13,6 @@
 #include "formula/compiler/SystemApiInfo.h"
 
 namespace {
-
-CXStringT UpperCased(const char16_t* text) {
-  CXStringT result(text != nullptr ? text : u"");
-  UpperCaseAscii(result);
-  return result;
-}
 
 int ListLength(const SYNTAX_NODE* list) {
   int n = 0;
@@ -56,8 +51,24 @@ bool DrawsIntoOutputLine(const SYNTAX_NODE* node) {
 
 int CFormulaFrontEnd::Line() const { return CurrentSourceLine(); }
 
+std::u16string_view CFormulaFrontEnd::Keep(std::u16string_view text) {
+  char16_t* copy = CCompileState::Get().Arena.AllocChars(text.size() + 1);
+  text.copy(copy, text.size());
+  copy[text.size()] = u'\0';
+  return std::u16string_view(copy, text.size());
+}
+
+std::u16string_view CFormulaFrontEnd::KeepUpperCased(const char16_t* text) {
+  const std::u16string_view kept = Keep(text != nullptr ? std::u16string_view(text) : std::u16string_view());
+  for (char16_t& unit : std::span(const_cast<char16_t*>(kept.data()), kept.size())) {
+    if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - u'a' + u'A');
+  }
+  return kept;
+}
+
 void CFormulaFrontEnd::Reset() {
   m_variables.clear();
+  m_variableIndex.Clear();
   m_labels.clear();
   m_slotCount = 0;
   m_inputCount = 0;
@@ -84,14 +95,11 @@ SYNTAX_NODE* CFormulaFrontEnd::AppendArgument(SYNTAX_NODE* list, SYNTAX_NODE* ar
 }
 
 SYNTAX_NODE* CFormulaFrontEnd::Measure(SYNTAX_NODE* node) {
-  int height = 0;
-  for (const SYNTAX_NODE* part : {node->First, node->Second, node->Third, node->Fourth}) {
-    height = std::max(height, ListHeight(part));
-  }
-  for (const SYNTAX_NODE* part : {node->Index, node->Left, node->Right}) {
-    if (part != nullptr) height = std::max(height, part->Height);
-  }
-  height = std::max(height, ListHeight(node->Arguments));
+  int height = std::max({ListHeight(node->First), ListHeight(node->Second), ListHeight(node->Third),
+                         ListHeight(node->Fourth), ListHeight(node->Arguments)});
+  if (node->Index != nullptr) height = std::max(height, node->Index->Height);
+  if (node->Left != nullptr) height = std::max(height, node->Left->Height);
+  if (node->Right != nullptr) height = std::max(height, node->Right->Height);
   node->Height = height + 1;
   if (node->Height > kMaxNesting) throw CCompilerException::AtLine(Line(), kNestingTooDeep);
 
@@ -148,7 +156,7 @@ SYNTAX_NODE* CFormulaFrontEnd::MakeNumber(const char16_t* text) {
   node->NodeClass = NODE_EXPRESSION;
   node->Kind = KIND_NUMBER;
   node->DataType = DATATYPE_NUMBER;
-  node->Text = text != nullptr ? text : u"";
+  node->Text = Keep(text != nullptr ? text : u"");
   return Measure(node);
 }
 
@@ -157,7 +165,7 @@ SYNTAX_NODE* CFormulaFrontEnd::MakeString(const char16_t* text) {
   node->NodeClass = NODE_EXPRESSION;
   node->Kind = KIND_STRING;
   node->DataType = DATATYPE_STRING;
-  node->Text = text != nullptr ? text : u"";
+  node->Text = Keep(text != nullptr ? text : u"");
   return Measure(node);
 }
 
@@ -170,7 +178,7 @@ SYNTAX_NODE* CFormulaFrontEnd::MakeAttribute(int attributeKind, int value) {
   SYNTAX_NODE* node = NewNode();
   node->NodeClass = NODE_ATTRIBUTE;
   node->AttributeKind = attributeKind;
-  node->Text.Format(u"%d", value);
+  node->Value = value;
   return node;
 }
 
@@ -178,7 +186,7 @@ SYNTAX_NODE* CFormulaFrontEnd::MakeVariableRef(const char16_t* name) {
   SYNTAX_NODE* node = NewNode();
   node->NodeClass = NODE_EXPRESSION;
   node->Kind = KIND_VARIABLE;
-  node->Text = UpperCased(name);
+  node->Text = KeepUpperCased(name);
   return Measure(node);
 }
 
@@ -186,7 +194,7 @@ SYNTAX_NODE* CFormulaFrontEnd::MakeArrayElementRef(const char16_t* name, SYNTAX_
   SYNTAX_NODE* node = NewNode();
   node->NodeClass = NODE_EXPRESSION;
   node->Kind = KIND_ELEMENT;
-  node->Text = UpperCased(name);
+  node->Text = KeepUpperCased(name);
   node->Index = index;
   return Measure(node);
 }
@@ -195,8 +203,8 @@ SYNTAX_NODE* CFormulaFrontEnd::MakeOperation(int kind, SYNTAX_NODE* left, SYNTAX
   const bool arithmetic = kind == KIND_ADD || kind == KIND_SUB || kind == KIND_MUL || kind == KIND_DIV || kind == KIND_MOD;
   if (arithmetic && left->Kind == KIND_NUMBER && right->Kind == KIND_NUMBER) {
     // Fold as the machine computes at run time: a divisor below 1e-6 gives 0.
-    const double a = TextToDouble(left->Text.View());
-    const double b = TextToDouble(right->Text.View());
+    const double a = TextToDouble(left->Text);
+    const double b = TextToDouble(right->Text);
     double result = 0.0;
     switch (kind) {
       case KIND_ADD: result = a + b; break;
@@ -219,7 +227,7 @@ SYNTAX_NODE* CFormulaFrontEnd::MakeOperation(int kind, SYNTAX_NODE* left, SYNTAX
 
 SYNTAX_NODE* CFormulaFrontEnd::MakeUnary(int kind, SYNTAX_NODE* operand) {
   if (kind == KIND_NEGATE && operand->Kind == KIND_NUMBER) {
-    return FoldedNumber(TextToDouble(operand->Text.View()) * -1.0);
+    return FoldedNumber(TextToDouble(operand->Text) * -1.0);
   }
   SYNTAX_NODE* node = NewNode();
   node->NodeClass = NODE_EXPRESSION;
@@ -352,7 +360,7 @@ SYNTAX_NODE* CFormulaFrontEnd::MakeFor(SYNTAX_NODE* start, SYNTAX_NODE* test, SY
 
 SYNTAX_NODE* CFormulaFrontEnd::MakeFunctionCall(const char16_t* name, SYNTAX_NODE* arguments) {
   CCompileState& state = CCompileState::Get();
-  const CXStringT written(name != nullptr ? name : u"");
+  const std::u16string_view written = Keep(name != nullptr ? name : u"");
   const APITYPE* api = CReckoner::GetSystemApiInfo().FindApi(written);
   if (api == nullptr) throw CCompilerException::AtLine(Line(), u"函数<%s>不存在，请检查！", written);
 
@@ -419,19 +427,21 @@ SYNTAX_NODE* CFormulaFrontEnd::MakeFunctionCall(const char16_t* name, SYNTAX_NOD
 SYNTAX_NODE* CFormulaFrontEnd::MakeFormulaCall(const char16_t* formula, const char16_t* output, SYNTAX_NODE* arguments) {
   CCompileState& state = CCompileState::Get();
   const CXStringT written(formula != nullptr ? formula : u"");
+  CXStringT calledFormula = written;
+  calledFormula.Trim();
+  UpperCaseAscii(calledFormula);
+  const CXStringT calledOutput(KeepUpperCased(output));
   SYNTAX_NODE* node = NewNode();
   node->NodeClass = NODE_EXPRESSION;
   node->Kind = KIND_FORMULA_CALL;
   node->DataType = DATATYPE_NUMBER;
   node->Arguments = arguments;
-  node->CalledFormula = written;
-  node->CalledFormula.Trim();
-  UpperCaseAscii(node->CalledFormula);
-  node->CalledOutput = UpperCased(output);
+  node->CalledFormula = Keep(calledFormula);
+  node->CalledOutput = Keep(calledOutput);
   node->CallNumber = state.Generator.FormulaCallCounter++;
 
-  if (node->CalledFormula == state.FormulaName) throw CCompilerException::AtLine(Line(), u"不允许引用自身公式！\r\n");
-  const MACHINE_TYPE* called = CCalledFormulaLibrary::GetCompiledForm(node->CalledFormula);
+  if (calledFormula == state.FormulaName) throw CCompilerException::AtLine(Line(), u"不允许引用自身公式！\r\n");
+  const MACHINE_TYPE* called = CCalledFormulaLibrary::GetCompiledForm(calledFormula);
   if (called == nullptr) throw CCompilerException::AtLine(Line(), u"调用的公式<%s>不存在！\r\n", written);
   if (arguments != nullptr) {
     for (const SYNTAX_NODE* argument = arguments; argument != nullptr; argument = argument->Next) {
@@ -445,7 +455,7 @@ SYNTAX_NODE* CFormulaFrontEnd::MakeFormulaCall(const char16_t* formula, const ch
                                        called->InputCount, n);
     }
   }
-  const auto entry = called->Variables.find(node->CalledOutput);
+  const auto entry = called->Variables.find(calledOutput);
   if (entry == called->Variables.end()) {
     throw CCompilerException::AtLine(Line(), u"调用的公式<%s>不存在名为%s的输出变量！\r\n", written, node->CalledOutput);
   }
@@ -461,7 +471,7 @@ SYNTAX_NODE* CFormulaFrontEnd::MakeRefLine(SYNTAX_NODE* values) {
   for (const SYNTAX_NODE* value = values; value != nullptr; value = value->Next) {
     if (machine.RefLines.size() >= 7) throw CCompilerException::AtLine(Line(), u"最多只能定义7条坐标线！");
     if (value->Kind != KIND_NUMBER) throw CCompilerException::AtLine(Line(), u"坐标值只能是数值常量表达式！");
-    const double number = TextToDouble(value->Text.View());
+    const double number = TextToDouble(value->Text);
     if (!machine.RefLines.empty() && !(number > machine.RefLines.back())) {
       throw CCompilerException::AtLine(Line(), u"坐标值定义的顺序必须由小到大递增！");
     }
@@ -483,11 +493,11 @@ SYNTAX_NODE* CFormulaFrontEnd::MakeLabelledAttributes(const char16_t* label, SYN
 
 SYNTAX_NODE* CFormulaFrontEnd::DeclareInput(const char16_t* name, SYNTAX_NODE* defaultValue, SYNTAX_NODE* maximum,
                                             SYNTAX_NODE* minimum) {
-  const CXStringT written(name != nullptr ? name : u"");
+  const std::u16string_view written(name != nullptr ? name : u"");
   if (defaultValue->Kind != KIND_NUMBER || maximum->Kind != KIND_NUMBER || minimum->Kind != KIND_NUMBER) {
     throw CCompilerException::AtLine(Line(), u"INPUT:变量<%s>{...}里只能存放三个数值常量表达式！", written);
   }
-  const CXStringT upper = UpperCased(name);
+  const std::u16string_view upper = KeepUpperCased(name);
   if (LookupVariable(upper) != nullptr) throw CCompilerException::AtLine(Line(), u"变量<%s>已经存在！", written);
   AddInputParameter(upper, defaultValue->Text, maximum->Text, minimum->Text);
   SYNTAX_NODE* node = NewNode();
@@ -497,7 +507,7 @@ SYNTAX_NODE* CFormulaFrontEnd::DeclareInput(const char16_t* name, SYNTAX_NODE* d
 }
 
 SYNTAX_NODE* CFormulaFrontEnd::DeclareVariable(SYNTAX_NODE* reference, SYNTAX_NODE* initialValue) {
-  const CXStringT& name = reference->Text;
+  const std::u16string_view name = reference->Text;
   if (initialValue->Kind != KIND_NUMBER && initialValue->Kind != KIND_STRING) {
     throw CCompilerException::AtLine(Line(), u"变量<%s>的初始化值必须为字符串常量或数字常量表达式！", name);
   }
@@ -507,7 +517,7 @@ SYNTAX_NODE* CFormulaFrontEnd::DeclareVariable(SYNTAX_NODE* reference, SYNTAX_NO
     if (reference->Index->Kind != KIND_NUMBER) {
       throw CCompilerException::AtLine(Line(), u"预定义数组<%s>的大小必须为数字常量表达式！", name);
     }
-    size = TextToInt(reference->Index->Text.View());
+    size = TextToInt(reference->Index->Text);
     if (size < 2) throw CCompilerException::AtLine(Line(), u"预定义数组<%s>的大小必须至少大于1！", name);
   }
   AddVariable(name, size, initialValue->DataType, initialValue->Text);
@@ -519,32 +529,49 @@ SYNTAX_NODE* CFormulaFrontEnd::DeclareVariable(SYNTAX_NODE* reference, SYNTAX_NO
 
 // ---- Tables
 
-VARIABLE_INFO& CFormulaFrontEnd::FindVariable(const CXStringT& name) {
-  const auto it = m_variables.find(name);
-  if (it == m_variables.end()) throw CCompilerException::AtLine(Line(), u"变量<%s>未定义，请检查！", name);
-  return it->second;
+void CFormulaFrontEnd::SetVariable(std::u16string_view name, const VARIABLE_INFO& info) {
+  if (VARIABLE_INFO* existing = Lookup(name)) {
+    *existing = info;
+    return;
+  }
+  m_variables.emplace_back(name, info);
+  m_variableIndex.Put(name, static_cast<int>(m_variables.size() - 1),
+                      [this](int i) { return m_variables[static_cast<size_t>(i)].first; });
 }
 
-const VARIABLE_INFO* CFormulaFrontEnd::LookupVariable(const CXStringT& name) const {
-  const auto it = m_variables.find(name);
-  return it == m_variables.end() ? nullptr : &it->second;
+VARIABLE_INFO* CFormulaFrontEnd::Lookup(std::u16string_view name) {
+  const int at = m_variableIndex.Find(name, [this](int i) { return m_variables[static_cast<size_t>(i)].first; });
+  return at < 0 ? nullptr : &m_variables[static_cast<size_t>(at)].second;
 }
 
-void CFormulaFrontEnd::AddUntypedVariable(const CXStringT& name) { AddVariable(name, 1, DATATYPE_UNKNOWN, CXStringT()); }
+VARIABLE_INFO& CFormulaFrontEnd::FindVariable(std::u16string_view name) {
+  VARIABLE_INFO* info = Lookup(name);
+  if (info == nullptr) throw CCompilerException::AtLine(Line(), u"变量<%s>未定义，请检查！", name);
+  return *info;
+}
 
-void CFormulaFrontEnd::AddVariable(const CXStringT& name, int size, int dataType, const CXStringT& initialValue) {
+const VARIABLE_INFO* CFormulaFrontEnd::LookupVariable(std::u16string_view name) const {
+  return const_cast<CFormulaFrontEnd*>(this)->Lookup(name);
+}
+
+void CFormulaFrontEnd::AddUntypedVariable(std::u16string_view name) {
+  AddVariable(name, 1, DATATYPE_UNKNOWN, std::u16string_view());
+}
+
+void CFormulaFrontEnd::AddVariable(std::u16string_view name, int size, int dataType,
+                                   std::u16string_view initialValue) {
   VARIABLE_INFO info;
   info.DataType = dataType;
   info.Slot = m_slotCount++;
   info.Size = size;
   info.InitialValue = initialValue;
-  m_variables[name] = info;
+  SetVariable(name, info);
 }
 
-void CFormulaFrontEnd::AddInputParameter(const CXStringT& name, const CXStringT& defaultText,
-                                         const CXStringT& maximumText, const CXStringT& minimumText) {
-  const double value = TextToDouble(defaultText.View());
-  if (!(TextToDouble(minimumText.View()) <= value && value <= TextToDouble(maximumText.View()))) {
+void CFormulaFrontEnd::AddInputParameter(std::u16string_view name, std::u16string_view defaultText,
+                                         std::u16string_view maximumText, std::u16string_view minimumText) {
+  const double value = TextToDouble(defaultText);
+  if (!(TextToDouble(minimumText) <= value && value <= TextToDouble(maximumText))) {
     throw CCompilerException::AtLine(Line(), u"初始值%s不正确，最大不能大于 %s,最小不能小于%s!", defaultText, maximumText,
                                      minimumText);
   }
@@ -557,18 +584,18 @@ void CFormulaFrontEnd::AddInputParameter(const CXStringT& name, const CXStringT&
   info.ParameterNumber = m_inputCount++;
   info.Maximum = maximumText;
   info.Minimum = minimumText;
-  m_variables[name] = info;
+  SetVariable(name, info);
 }
 
 void CFormulaFrontEnd::DefineLabel(const char16_t* label, SYNTAX_NODE* node) {
-  const CXStringT written(label != nullptr ? label : u"");
-  const CXStringT upper = UpperCased(label);
+  const std::u16string_view written(label != nullptr ? label : u"");
+  const std::u16string_view upper = KeepUpperCased(label);
   if (m_labels.count(upper) != 0) throw CCompilerException::AtLine(Line(), u"标号<%s>重复定义", written);
   m_labels[upper] = node;
 }
 
 SYNTAX_NODE* CFormulaFrontEnd::FindLabel(const char16_t* label) {
-  const auto it = m_labels.find(UpperCased(label));
+  const auto it = m_labels.find(KeepUpperCased(label));
   if (it == m_labels.end()) {
     throw CCompilerException::AtLine(Line(), u"标号<%s>尚未定义", CXStringT(label != nullptr ? label : u""));
   }
@@ -675,7 +702,7 @@ void CFormulaFrontEnd::MakeOutput(SYNTAX_NODE* node) {
   if (node->DataType != DATATYPE_NUMBER && node->DataType != DATATYPE_NONE) {
     throw CCompilerException::AtLine(Line(), u"输出语句的数据类型只能是真、假或数字！");
   }
-  auto markVariable = [this](const CXStringT& name) {
+  auto markVariable = [this](std::u16string_view name) {
     VARIABLE_INFO& info = FindVariable(name);
     if (info.IsOutput) throw CCompilerException::AtLine(Line(), u"变量<%s>已经输出过，不允许重复输出！", name);
     info.IsOutput = true;

@@ -9,25 +9,30 @@
 #pragma once
 
 #include <map>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/XString.h"
+#include "formula/compiler/NameIndex.h"
 #include "formula/compiler/SyntaxNode.h"
 
 // The refusals that keep the compiler and the formula machine within bounds.
 inline constexpr const char16_t* kNestingTooDeep = u"语句或表达式嵌套太深，请简化公式！";
 inline constexpr const char16_t* kStackTooDeep = u"表达式太复杂，计算它需要的运算栈超过了%d层，请把它拆分成几个语句！";
 
-// One entry of the variable table.
+// One entry of the variable table. Its texts, like its name, are views of the compile's own
+// characters (the nodes' texts), valid until the next compile.
 struct VARIABLE_INFO {
   int DataType = 1;  // DATATYPE; fixed by the first assignment
   int Slot = 0;      // 0, 1, 2 ... in order of entry
   int Size = 1;      // 1 for a scalar, n >= 2 for an array
   bool IsOutput = false;
-  CXStringT InitialValue;  // VARIABLE: the initial constant's text; INPUT: the default's text
+  std::u16string_view InitialValue;  // VARIABLE: the initial constant's text; INPUT: the default's text
   bool IsInput = false;
   int ParameterNumber = -1;  // INPUT: 0, 1, 2 ... in order of declaration
-  CXStringT Maximum;         // INPUT
-  CXStringT Minimum;         // INPUT
+  std::u16string_view Maximum;  // INPUT
+  std::u16string_view Minimum;  // INPUT
 };
 
 class CFormulaFrontEnd {
@@ -70,12 +75,15 @@ class CFormulaFrontEnd {
   SYNTAX_NODE* AppendArgument(SYNTAX_NODE* list, SYNTAX_NODE* argument);
 
   // ---- Table operations.
-  VARIABLE_INFO& FindVariable(const CXStringT& name);
-  const VARIABLE_INFO* LookupVariable(const CXStringT& name) const;
-  void AddUntypedVariable(const CXStringT& name);
-  void AddVariable(const CXStringT& name, int size, int dataType, const CXStringT& initialValue);
-  void AddInputParameter(const CXStringT& name, const CXStringT& defaultText, const CXStringT& maximumText,
-                         const CXStringT& minimumText);
+  // Names and texts are kept as views: they must live until the next compile (node texts do).
+  // The table lists the variables in order of entry; a name is found through its index.
+  using VariableTable = std::vector<std::pair<std::u16string_view, VARIABLE_INFO>>;
+  VARIABLE_INFO& FindVariable(std::u16string_view name);
+  const VARIABLE_INFO* LookupVariable(std::u16string_view name) const;
+  void AddUntypedVariable(std::u16string_view name);
+  void AddVariable(std::u16string_view name, int size, int dataType, std::u16string_view initialValue);
+  void AddInputParameter(std::u16string_view name, std::u16string_view defaultText, std::u16string_view maximumText,
+                         std::u16string_view minimumText);
   void DefineLabel(const char16_t* label, SYNTAX_NODE* node);
   SYNTAX_NODE* FindLabel(const char16_t* label);
   void ResolveReference(SYNTAX_NODE* node, bool asTarget);
@@ -90,19 +98,28 @@ class CFormulaFrontEnd {
   [[noreturn]] void RejectAssignmentAttributes();
   [[noreturn]] void RejectSyntax();
 
-  const std::map<CXStringT, VARIABLE_INFO>& Variables() const { return m_variables; }
+  const VariableTable& Variables() const { return m_variables; }
   int SlotCount() const { return m_slotCount; }
   int InputCount() const { return m_inputCount; }
 
  private:
   int Line() const;
+  // A copy of `text` in the compiler arena, zero-terminated: it lives as long as the tree.
+  static std::u16string_view Keep(std::u16string_view text);
+  // The same, upper-cased (a to z only); null gives the empty text.
+  static std::u16string_view KeepUpperCased(const char16_t* text);
   // Sets the node's height and stack need from its parts; refuses what is too deep.
   SYNTAX_NODE* Measure(SYNTAX_NODE* node);
   SYNTAX_NODE* FoldedNumber(double value);
   void CheckCondition(const SYNTAX_NODE* test);
 
-  std::map<CXStringT, VARIABLE_INFO> m_variables;  // VariableTable
-  std::map<CXStringT, SYNTAX_NODE*> m_labels;      // LabelTable
+  VARIABLE_INFO* Lookup(std::u16string_view name);
+  // Enters the variable, or replaces the entry of that name.
+  void SetVariable(std::u16string_view name, const VARIABLE_INFO& info);
+
+  VariableTable m_variables;  // VariableTable
+  CNameIndex m_variableIndex;
+  std::map<std::u16string_view, SYNTAX_NODE*, std::less<>> m_labels;  // LabelTable
   int m_slotCount = 0;
   int m_inputCount = 0;
 };

@@ -10,22 +10,20 @@ namespace {
 // The first built-in call with the flag: the children of each element of the chain in
 // slot order, then the elements themselves, the last first (a depth-first walk that
 // visits a node after its children and its successors).
+bool IsFlaggedCall(const SYNTAX_NODE* node, bool future) {
+  return node->NodeClass == NODE_EXPRESSION && node->Kind == KIND_CALL && (future ? node->IsFuture : node->IsReference);
+}
+
 const SYNTAX_NODE* FindCall(const SYNTAX_NODE* root, bool future) {
-  std::vector<const SYNTAX_NODE*> chain;
+  const SYNTAX_NODE* lastFlagged = nullptr;  // the elements are tried last first
   for (const SYNTAX_NODE* node = root; node != nullptr; node = node->Next) {
     for (const SYNTAX_NODE* child : {node->First, node->Second, node->Third, node->Fourth, node->Index,
                                      node->Attributes, node->Arguments, node->Left, node->Right}) {
       if (const SYNTAX_NODE* found = FindCall(child, future)) return found;
     }
-    chain.push_back(node);
+    if (IsFlaggedCall(node, future)) lastFlagged = node;
   }
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const SYNTAX_NODE* node = *it;
-    if (node->NodeClass == NODE_EXPRESSION && node->Kind == KIND_CALL && (future ? node->IsFuture : node->IsReference)) {
-      return node;
-    }
-  }
-  return nullptr;
+  return lastFlagged;
 }
 
 int CountList(const SYNTAX_NODE* list) {
@@ -80,17 +78,17 @@ void CMachineCodeGenerator::BuildVariableTable() {
     var.Slot = info.Slot;
     var.Size = info.Size;
     if (info.DataType == DATATYPE_NUMBER) {
-      var.InitNumber = TextToDouble(info.InitialValue.View());
+      var.InitNumber = TextToDouble(info.InitialValue);
     } else {
       var.InitText = info.InitialValue;
     }
     var.IsInput = info.IsInput;
     var.InputNumber = info.ParameterNumber;
     var.IsOutput = info.IsOutput;
-    var.InputMax = TextToDouble(info.Maximum.View());
-    var.InputMin = TextToDouble(info.Minimum.View());
+    var.InputMax = TextToDouble(info.Maximum);
+    var.InputMin = TextToDouble(info.Minimum);
     var.InputDefault = info.IsInput ? var.InitNumber : 0.0;
-    state.Machine.Variables[name] = var;
+    state.AddCompiledVariable(name, std::move(var));
   }
   state.Machine.SlotCount = state.FrontEnd.SlotCount();
   state.Machine.InputCount = state.FrontEnd.InputCount();
@@ -207,7 +205,7 @@ void CMachineCodeGenerator::GenerateExpression(const SYNTAX_NODE* node) {
       GenerateIfExpression(node);
       break;
     case KIND_NUMBER:
-      EmitNumber(TextToDouble(node->Text.View()));
+      EmitNumber(TextToDouble(node->Text));
       break;
     case KIND_STRING:
       EmitString(node->Text);
@@ -367,7 +365,7 @@ void CMachineCodeGenerator::GenerateFor(const SYNTAX_NODE* node) {
 void CMachineCodeGenerator::GenerateRestyle(const SYNTAX_NODE* node) {
   Style style = BuildStyle(node->LabelledOutput);
   for (const SYNTAX_NODE* attribute = node->Attributes; attribute != nullptr; attribute = attribute->Next) {
-    style[static_cast<size_t>(attribute->AttributeKind)] = TextToInt(attribute->Text.View());
+    style[static_cast<size_t>(attribute->AttributeKind)] = attribute->Value;
   }
   tag_MACHINE_CODE_STRUCT& code = Emit(ASM_RESTYLE);
   for (size_t i = 0; i < style.size(); ++i) code.Style[i] = style[i];
@@ -393,13 +391,16 @@ void CMachineCodeGenerator::ResolveJumps() {
 // ---- Emitting
 
 tag_MACHINE_CODE_STRUCT& CMachineCodeGenerator::Emit(int opcode) {
+  // A copy of a blank instruction: a new one made in place would first be zero-filled
+  // whole, which costs more than the instruction's own initial values.
+  static const tag_MACHINE_CODE_STRUCT kBlank;
   auto& code = CCompileState::Get().Machine.Code;
-  code.emplace_back();
-  code.back().Opcode = opcode;
-  return code.back();
+  tag_MACHINE_CODE_STRUCT& added = code.emplace_back(kBlank);
+  added.Opcode = opcode;
+  return added;
 }
 
-void CMachineCodeGenerator::EmitVariableOp(int opcode, const CXStringT& name) {
+void CMachineCodeGenerator::EmitVariableOp(int opcode, std::u16string_view name) {
   const VARIABLE_INFO* info = CCompileState::Get().FrontEnd.LookupVariable(name);
   if (info == nullptr) {
     throw CCompilerException::Plain(u"在生成机器指令的时候发生编译器内部错误：变量<%s>未定义！", name);
@@ -412,7 +413,7 @@ void CMachineCodeGenerator::EmitVariableOp(int opcode, const CXStringT& name) {
 
 void CMachineCodeGenerator::EmitNumber(double value) { Emit(ASM_PUSHNUM).Number = value; }
 
-void CMachineCodeGenerator::EmitString(const CXStringT& text) { Emit(ASM_PUSHSTR).Text1 = text; }
+void CMachineCodeGenerator::EmitString(std::u16string_view text) { Emit(ASM_PUSHSTR).Text1 = text; }
 
 void CMachineCodeGenerator::EmitJump(int opcode, const CXStringT& first, const CXStringT& second) {
   CCompileState& state = CCompileState::Get();
@@ -447,18 +448,18 @@ void CMachineCodeGenerator::EmitOutputLine(const Style& style, int outputIndex) 
   ++CCompileState::Get().Machine.OutputLineCount;
 }
 
-void CMachineCodeGenerator::EmitHxtjData(const CXStringT& text) {
+void CMachineCodeGenerator::EmitHxtjData(std::u16string_view text) {
   auto& strings = CCompileState::Get().Machine.Strings;
   tag_MACHINE_CODE_STRUCT& code = Emit(API_HXTJDATA);
   code.Slot[SLOT_ARG_COUNT] = 0;
   code.PoolIndex = static_cast<int32_t>(strings.size());
-  strings.push_back(text);
+  strings.emplace_back(text);
 }
 
 CMachineCodeGenerator::Style CMachineCodeGenerator::BuildStyle(const SYNTAX_NODE* node) {
   Style style = {-1, 1, 1, 0, 2, 0};
   for (const SYNTAX_NODE* attribute = node->Attributes; attribute != nullptr; attribute = attribute->Next) {
-    style[static_cast<size_t>(attribute->AttributeKind)] = TextToInt(attribute->Text.View());
+    style[static_cast<size_t>(attribute->AttributeKind)] = attribute->Value;
   }
   if (style[STYLE_COLOR] == -1) {
     if (node->Attributes == nullptr && node->IsExplain) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "common/CompiledFormula.h"
@@ -57,16 +58,16 @@ class CMachineCodeGenerator {
   void ResolveJumps();
 
   tag_MACHINE_CODE_STRUCT& Emit(int opcode);
-  void EmitVariableOp(int opcode, const CXStringT& name);
+  void EmitVariableOp(int opcode, std::u16string_view name);
   void EmitNumber(double value);
-  void EmitString(const CXStringT& text);
+  void EmitString(std::u16string_view text);
   void EmitJump(int opcode, const CXStringT& first, const CXStringT& second = CXStringT());
   void EmitCall(int opcode, int argumentCount);
   void EmitReferenceCall(int opcode, int sequence);
   void EmitDrawLineCall(int opcode, int sequence);
   void EmitFutureCall(int opcode);
   void EmitOutputLine(const Style& style, int outputIndex);
-  void EmitHxtjData(const CXStringT& text);
+  void EmitHxtjData(std::u16string_view text);
   Style BuildStyle(const SYNTAX_NODE* node);
   void PatchGraphicOutput(const SYNTAX_NODE* node);
   void MarkConditional(size_t first);

@@ -22,6 +22,9 @@ double TextToDouble(std::u16string_view text) {
   // Numbers are ASCII: the conversion reads the ASCII stretch at the start.
   size_t i = 0;
   while (i < text.size() && IsBlank(text[i])) ++i;
+  // No ASCII stretch at all (the empty text of a variable without a limit): the
+  // conversion below would read nothing and give 0.
+  if (i == text.size() || text[i] == u'\0' || text[i] >= 0x80) return 0.0;
   // Most numbers of a formula are whole numbers of a few digits, some written with zero
   // decimals (as folded constants are): up to 15 digits they are exact doubles, which the
   // conversion below would give too.

@@ -27,7 +27,7 @@ bool CReckoner::StartCompile(FORMULA_TYPE type, const char16_t* name, const char
 
     state.Generator.Generate();
     FinalCheckValid();
-    state.CopyCompiledForm(machine);
+    state.HandOverCompiledForm(machine);
     return true;
   } catch (const CCompilerException& e) {
     error = e.GetText();

@@ -1,9 +1,11 @@
 // SYNTAX_NODE: one construct of a formula, built by the parser's rule actions in the
 // compiler arena and read by the code generator. Lists (statements, arguments, attributes,
 // declarations) are chained through `Next`; a list's head keeps its last element in `Tail`.
+// A node owns nothing: its texts are views of characters kept in the compiler arena with
+// the nodes, so a compile builds and drops its tree without a heap call per node.
 #pragma once
 
-#include "common/XString.h"
+#include <string_view>
 
 enum NODE_CLASS : int {
   NODE_REFLINE = 0,
@@ -59,13 +61,18 @@ enum ATTRIBUTE_KIND : int {
 };
 
 struct SYNTAX_NODE {
+  // Each member starts from its initializer below, and nothing is zero-filled first: the
+  // parser makes a node at nearly every reduction.
+  SYNTAX_NODE() noexcept {}
+
   NODE_CLASS NodeClass = NODE_REFLINE;
   int Kind = KIND_ASSIGN;
   bool IsOutput = false;
   int AttributeKind = ATTRIBUTE_COLOR;
   int DataType = 1;         // DATATYPE; not yet known until resolved
-  CXStringT Text;           // constant text; upper-cased name; attribute value in decimal
-  CXStringT FunctionName;   // built-in call: the name as written
+  std::u16string_view Text;          // constant text; upper-cased name
+  int Value = 0;                     // attribute: its value
+  std::u16string_view FunctionName;  // built-in call: the name as written
   int Opcode = 0;           // built-in call: AsmOpType
   SYNTAX_NODE* First = nullptr;
   SYNTAX_NODE* Second = nullptr;
@@ -84,8 +91,8 @@ struct SYNTAX_NODE {
   bool IsExplain = false;
   int DrawLineNumber = 0;
   int OutputIndex = -1;
-  CXStringT CalledFormula;  // kind 17: blanks stripped, upper-cased
-  CXStringT CalledOutput;   // kind 17: upper-cased
+  std::u16string_view CalledFormula;  // kind 17: blanks stripped, upper-cased
+  std::u16string_view CalledOutput;   // kind 17: upper-cased
   SYNTAX_NODE* Left = nullptr;
   SYNTAX_NODE* Right = nullptr;
   SYNTAX_NODE* Next = nullptr;

@@ -1,5 +1,6 @@
 #include "formula/compiler/SystemApiInfo.h"
 
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -17,7 +18,7 @@ void UpperCaseAscii(CXStringT& text) {
 // ---- CFunctionContainer
 
 void CFunctionContainer::Clear() {
-  m_nameIndex.clear();
+  m_nameIndex.Clear();
   m_typeIndex.clear();
   m_entries.clear();
 }
@@ -26,16 +27,29 @@ void CFunctionContainer::Add(APITYPE& record) {
   UpperCaseAscii(record.m_name);
   m_entries.push_back(record);
   const size_t position = m_entries.size() - 1;
-  m_nameIndex[record.m_name] = position;
+  m_nameIndex.Put(record.m_name, static_cast<int>(position), [this](int at) { return NameAt(at); });
   // A multimap inserts behind the elements with an equal key.
   m_typeIndex.emplace(record.m_type, position);
 }
 
-const APITYPE* CFunctionContainer::operator[](const CXStringT& name) const {
-  CXStringT key = name;
-  UpperCaseAscii(key);
-  const auto it = m_nameIndex.find(key);
-  return it == m_nameIndex.end() ? nullptr : &m_entries[it->second];
+const APITYPE* CFunctionContainer::operator[](std::u16string_view name) const {
+  // Every call of the compiler looks a name up: upper-cased on the stack when it fits.
+  char16_t buffer[64];
+  CXStringT longKey;
+  std::u16string_view key;
+  if (name.size() <= std::size(buffer)) {
+    for (size_t i = 0; i < name.size(); ++i) {
+      const char16_t unit = name[i];
+      buffer[i] = unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
+    }
+    key = std::u16string_view(buffer, name.size());
+  } else {
+    longKey.assign(name.data(), name.size());
+    UpperCaseAscii(longKey);
+    key = longKey;
+  }
+  const int position = m_nameIndex.Find(key, [this](int at) { return NameAt(at); });
+  return position < 0 ? nullptr : &m_entries[static_cast<size_t>(position)];
 }
 
 void CFunctionContainer::GetAllFunctionType(API_TEXT_LIST& types) const {

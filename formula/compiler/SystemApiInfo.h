@@ -7,11 +7,13 @@
 
 #include <cstddef>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "common/SafeAllocator.h"
 #include "common/XString.h"
 #include "formula/compiler/AsmOpType.h"
+#include "formula/compiler/NameIndex.h"
 #include "reckoner_export.h"
 
 struct tag_BUILTIN_FUNCTION_ROW;
@@ -108,7 +110,7 @@ class RECKONER_EXPORT CFunctionContainer {
   // registered twice keeps both records, and the name index points at the later one.
   void Add(APITYPE& record);
   // The record of that name, whatever its case; null when there is none.
-  const APITYPE* operator[](const CXStringT& name) const;
+  const APITYPE* operator[](std::u16string_view name) const;
 
   // Each listing appends to the output (never clears it).
   void GetAllFunctionType(API_TEXT_LIST& types) const;  // distinct categories, UTF-16 order
@@ -116,8 +118,10 @@ class RECKONER_EXPORT CFunctionContainer {
   void GetAllFunction(API_RECORD_LIST& records) const;                               // registration order
 
  private:
+  std::u16string_view NameAt(int position) const { return m_entries[static_cast<size_t>(position)].m_name.View(); }
+
   std::vector<APITYPE, SafeAllocator<APITYPE>> m_entries;
-  std::map<CXStringT, size_t> m_nameIndex;
+  CNameIndex m_nameIndex;  // upper-cased name to position in m_entries
   std::multimap<CXStringT, size_t> m_typeIndex;
 };
 
@@ -130,7 +134,7 @@ class RECKONER_EXPORT CSystemApiInfo {
   // "函数<%s>不存在，请检查！" (the name as passed) for the compiler's current line.
   const APITYPE& GetApi(const CXStringT& name) const;
   // The record or null, whatever the name's case.
-  const APITYPE* FindApi(const CXStringT& name) const { return m_functions[name]; }
+  const APITYPE* FindApi(std::u16string_view name) const { return m_functions[name]; }
   // Upper-cases `name` in place; true with the help text in `text` when it is registered,
   // else false with `text` untouched.
   bool GetApiExplainText(CXStringT& name, CXStringT& text) const;

@@ -101,12 +101,16 @@ std::vector<int> CPolicyEngine::MatchAll(unsigned threadCount, const std::atomic
   std::exception_ptr error;
   std::vector<std::vector<int>> found(threadCount);
   auto work = [&](unsigned worker) {
+    // Each thread collects into its own vector and hands it over at the end: the vectors'
+    // headers lie side by side, and writing them on every match would bounce that cache
+    // line between the cores.
+    std::vector<int> matched;
     for (;;) {
-      if (stop != nullptr && stop->load()) return;
+      if (stop != nullptr && stop->load()) break;
       const size_t i = next.fetch_add(1);
-      if (i >= list.size() || i > failedAt.load()) return;
+      if (i >= list.size() || i > failedAt.load()) break;
       try {
-        if (list[i].IsMatch(groups, snapshot)) found[worker].push_back(list[i].GetStockID());
+        if (list[i].IsMatch(groups, snapshot)) matched.push_back(list[i].GetStockID());
       } catch (...) {
         std::lock_guard<std::mutex> guard(errorLock);
         if (i < failedAt.load()) {
@@ -116,6 +120,7 @@ std::vector<int> CPolicyEngine::MatchAll(unsigned threadCount, const std::atomic
       }
       if (done != nullptr) done->fetch_add(1);
     }
+    found[worker] = std::move(matched);
   };
 
   std::vector<std::thread> threads;

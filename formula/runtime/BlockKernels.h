@@ -31,6 +31,20 @@ struct Block {
   uint8_t* v;
 };
 
+// c ? a : b by masks: the compiler turns a plain choice between two doubles into a branch,
+// which guesses wrong half the time where the choice follows the market (BARSLAST's bars
+// since a signal are 0 on every other bar).
+inline double Pick(bool c, double a, double b) {
+  uint64_t x, y;
+  std::memcpy(&x, &a, sizeof(x));
+  std::memcpy(&y, &b, sizeof(y));
+  const uint64_t mask = 0 - static_cast<uint64_t>(c);
+  const uint64_t z = (x & mask) | (y & ~mask);
+  double r;
+  std::memcpy(&r, &z, sizeof(r));
+  return r;
+}
+
 // What an operation carries from bar to bar, and its periods taken apart once.
 struct OpState {
   double prev = 0;  // smoothers: the previous result; windows: the previous sum or extreme
@@ -165,14 +179,16 @@ inline void Extremum(const double* __restrict x, const uint8_t* __restrict xv, d
 }
 
 // A bar field: a float of every bar, valid where finite. Reads bars [i0, i0 + m) only.
-inline void Field(const unsigned char* field, const Block& out, int m) {
+inline void FieldValues(const unsigned char* __restrict field, double* __restrict z, uint8_t* __restrict zv, int m) {
   for (int j = 0; j < m; ++j) {
     float value;
     std::memcpy(&value, field + static_cast<size_t>(j) * sizeof(tag_KLINE_STRUCT::KLBaseType), sizeof(value));
-    out.x[j] = value;
-    out.v[j] = Finite(value);
+    z[j] = value;
+    zv[j] = Finite(value);
   }
 }
+
+inline void Field(const unsigned char* field, const Block& out, int m) { FieldValues(field, out.x, out.v, m); }
 
 // ---- State from bar to bar, bars [i0, i0 + m). The state is kept in locals: a store to
 // `out` might otherwise be the state's for all the compiler knows.
@@ -180,7 +196,9 @@ inline void Field(const unsigned char* field, const Block& out, int m) {
 // MA and SUM: the window sum at bar i, carried from the previous bar when that bar summed
 // a whole window with the same period.
 template <class History>
-void Window(OpState& s, const History& h, const Block& x, const Block& out, int i0, int m, bool mean) {
+void Window(OpState& s, const History& history, const Block& argument, const Block& result, int i0, int m, bool mean) {
+  const History h = history;
+  const Block x = argument, out = result;
   const int n = s.n;
   const bool periodValid = s.periodValid;
   double prev = s.prev;
@@ -247,7 +265,9 @@ void Window(OpState& s, const History& h, const Block& x, const Block& out, int 
 // HHV and LLV: the extreme of the window, rescanned only when the previous extreme may have
 // left it.
 template <bool kLowest, class History>
-void Extreme(OpState& s, const History& h, const Block& x, const Block& out, int i0, int m) {
+void Extreme(OpState& s, const History& history, const Block& argument, const Block& result, int i0, int m) {
+  const History h = history;
+  const Block x = argument, out = result;
   auto better = [](double a, double b) { return kLowest ? std::min(a, b) : std::max(a, b); };
   const int n = s.n;
   const bool periodValid = s.periodValid;
@@ -303,8 +323,11 @@ void Extreme(OpState& s, const History& h, const Block& x, const Block& out, int
 // history (`own`) records it here. False at a bar whose valid period is negative: the loop
 // refuses it there.
 template <class History>
-bool Reference(const History& h, double* ownX, uint8_t* ownV, const Block& x, const Block& period, const Block& out,
-               int i0, int m) {
+bool Reference(const History& history, double* ownX, uint8_t* ownV, const Block& argument, const Block& periods,
+               const Block& result, int i0, int m) {
+  // Copies the stores to `out` cannot change, kept in registers.
+  const History h = history;
+  const Block x = argument, period = periods, out = result;
   if (ownX == nullptr && i0 > 0 && period.v[0] != 0 && ToInt(period.x[0]) >= 1 && ToInt(period.x[0]) <= i0 &&
       std::equal(period.x + 1, period.x + m, period.x) && std::equal(period.v + 1, period.v + m, period.v)) {
     // One period N >= 1 over the whole block, past the first N bars: each bar's value is the
@@ -317,6 +340,29 @@ bool Reference(const History& h, double* ownX, uint8_t* ownV, const Block& x, co
       const bool has = x.v[j] != 0;
       out.x[j] = has ? back : 0.0;
       out.v[j] = has & had & Finite(back);
+    }
+    return true;
+  }
+  bool refused = false;
+  for (int j = 0; j < m; ++j) refused |= (period.v[j] != 0) & (ToInt(period.x[j]) < 0);
+  if (ownX == nullptr && !refused) {
+    // Periods by bar (BARSLAST's, say), none negative: every bar by the same steps without
+    // branches, as the bars since a signal change at random. The bar looked at is always
+    // one of 0 to i, whether its value is taken or not.
+    for (int j = 0; j < m; ++j) {
+      const int i = i0 + j;
+      const bool periodValid = period.v[j] != 0;
+      const int n = periodValid ? ToInt(period.x[j]) : 0;
+      const double value = x.x[j];
+      const bool has = (x.v[j] != 0) & periodValid;
+      const bool reaches = (i != 0) & (i - n >= 0);
+      double earlier;
+      const bool had = h.Get(reaches ? i - n : 0, earlier);
+      const double back = Pick(had, earlier, 0.0);  // a bar without a value was recorded as 0
+      const bool own = (n == 0) | !reaches;          // this bar's own value
+      out.x[j] = Pick(has, Pick(own, value, back), 0.0);
+      const bool finite = (n == 0) ? Finite(value) : had & Finite(back);
+      out.v[j] = has & reaches & finite;
     }
     return true;
   }
@@ -352,18 +398,44 @@ bool Reference(const History& h, double* ownX, uint8_t* ownV, const Block& x, co
   return true;
 }
 
-inline void Cross(OpState& s, const Block& a, const Block& b, const Block& out, int i0, int m) {
+// REF by a count of bars that is valid and whole at every bar, from 0 up to the bar itself
+// (BARSLAST's): the bar looked at is always one of 0 to i, and the count needs no taking
+// apart. The same values as Reference.
+template <class History>
+void ReferenceBack(const History& history, const double* __restrict x, const uint8_t* __restrict xv,
+                   const double* __restrict count, double* __restrict z, uint8_t* __restrict zv, int i0, int m) {
+  const History h = history;
+  for (int j = 0; j < m; ++j) {
+    const int i = i0 + j;
+    const int n = static_cast<int>(count[j]);
+    const double value = x[j];
+    double earlier;
+    const bool had = h.Get(i - n, earlier);
+    const double back = Pick(had, earlier, 0.0);  // a bar without a value was recorded as 0
+    const bool own = (n == 0) | (i == 0);          // this bar's own value
+    const bool has = xv[j] != 0;
+    z[j] = Pick(has, Pick(own, value, back), 0.0);
+    const bool finite = (own & Finite(value)) | (!own & had & Finite(back));
+    zv[j] = has & (i != 0) & finite;
+  }
+}
+
+// The pointers come in apart (restrict) so that the loop keeps them in registers: a store
+// through `z` might otherwise be a change to a Block for all the compiler knows.
+inline void CrossValues(OpState& s, const double* __restrict x, const uint8_t* __restrict xv,
+                        const double* __restrict y, const uint8_t* __restrict yv, double* __restrict z,
+                        uint8_t* __restrict zv, int i0, int m) {
   double prevA = s.prev, prevB = s.prevB;
   bool prevValid = s.prevValid;  // both arguments
   for (int j = 0; j < m; ++j) {
-    const double av = a.x[j], bv = b.x[j];
-    const bool has = (a.v[j] != 0) & (b.v[j] != 0);
+    const double av = x[j], bv = y[j];
+    const bool has = (xv[j] != 0) & (yv[j] != 0);
     // Without branches: whether a line is above the other changes at random bars.
     const bool nowAbove = (av > bv) | (std::fabs(av - bv) < 1e-6);
     const bool wasBelow = (prevA < prevB) & (std::fabs(prevA - prevB) >= 1e-6);
     const bool valid = has & (i0 + j != 0);
-    out.x[j] = valid ? static_cast<double>(prevValid & nowAbove & wasBelow) : av;
-    out.v[j] = valid;
+    z[j] = valid ? static_cast<double>(prevValid & nowAbove & wasBelow) : av;
+    zv[j] = valid;
     prevA = av;
     prevB = bv;
     prevValid = has;
@@ -373,15 +445,25 @@ inline void Cross(OpState& s, const Block& a, const Block& b, const Block& out, 
   s.prevValid = prevValid;
 }
 
-inline void BarsLast(OpState& s, const Block& x, const Block& out, int i0, int m) {
+inline void Cross(OpState& s, const Block& a, const Block& b, const Block& out, int i0, int m) {
+  CrossValues(s, a.x, a.v, b.x, b.v, out.x, out.v, i0, m);
+}
+
+// BARSLAST: bars since the argument was last valid and above 0 (0 before it ever was).
+inline void BarsLastValues(OpState& s, const double* __restrict x, const uint8_t* __restrict xv, double* __restrict z,
+                           uint8_t* __restrict zv, int i0, int m) {
   int last = s.last;
   for (int j = 0; j < m; ++j) {
     const int i = i0 + j;
-    if (x.v[j] != 0 && x.x[j] > 0) last = i;
-    out.x[j] = i == 0 || last < 0 ? 0.0 : static_cast<double>(i - last);
-    out.v[j] = 1;
+    last = ((xv[j] != 0) & (x[j] > 0)) ? i : last;
+    z[j] = (i == 0) | (last < 0) ? 0.0 : static_cast<double>(i - last);
   }
+  std::memset(zv, 1, static_cast<size_t>(m));
   s.last = last;
+}
+
+inline void BarsLast(OpState& s, const Block& x, const Block& out, int i0, int m) {
+  BarsLastValues(s, x.x, x.v, out.x, out.v, i0, m);
 }
 
 // ---- Averages of their own previous value

@@ -74,7 +74,7 @@ struct Value {
   bool constant = false;
   int variable = -1;  // a constant read from the run's variables at this offset; else `number`
   double number = 0;
-  bool alwaysValid = false;  // BARSLAST's: valid at every bar
+  bool alwaysValid = false;  // BARSLAST's: valid at every bar, a whole count of bars from 0 to the bar
   int field = -1;            // a bar field's offset: its history is the bars
   int history = -1;          // the history that a History op keeps of it
 };
@@ -88,6 +88,10 @@ struct Op {
   // REF whose period may be invalid where its argument is valid records its own history
   // (the loop's records hold no value there).
   int ownHistory = -1;
+  // A window's source of its argument's earlier bars, fixed when it is planned: the kept
+  // history, else (-1) the bars of a field. A field's history kept for a later window is
+  // written after this one has run on the block.
+  int history = -1;
   const tag_DECODED_INSTRUCTION* instruction = nullptr;  // Output: the line and its style
   const CXStringT* name = nullptr;                       // Output: the cell's name
 };

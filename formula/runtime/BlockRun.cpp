@@ -141,18 +141,21 @@ bool FormulaRunner::RunBlocks(int endBar) {
       const Block c = op.in.size() > 1 ? blockOf(op.in[1], b) : Block{nullptr, nullptr};
       // A window's argument's earlier bars: the bars of a field, else its kept history.
       const Value* source = !op.in.empty() ? &plan->values[static_cast<size_t>(op.in[0])] : nullptr;
-      const bool fromBars = source != nullptr && source->field >= 0 && source->history < 0;
+      const bool fromBars = source != nullptr && source->field >= 0 && op.history < 0;
       const FieldHistory barHistory{fromBars ? bars + source->field : nullptr};
-      const ArrayHistory keptHistory =
-          source != nullptr && source->history >= 0 ? historyOf(source->history) : ArrayHistory{nullptr, nullptr};
+      const ArrayHistory keptHistory = op.history >= 0 ? historyOf(op.history) : ArrayHistory{nullptr, nullptr};
       switch (op.kind) {
         case Kind::Field: Field(bars + static_cast<size_t>(i0) * sizeof(*run.Bars) + op.fieldOffset, out, m); break;
         case Kind::Add: Arithmetic(a, c, out, [](double p, double q) { return p + q; }); break;
         case Kind::Sub: Arithmetic(a, c, out, [](double p, double q) { return p - q; }); break;
         case Kind::Mul: Arithmetic(a, c, out, [](double p, double q) { return p * q; }); break;
         case Kind::Div:
-          // A divisor within 1e-6 of zero gives 0, not an invalid value.
-          Arithmetic(a, c, out, [](double p, double q) { return std::fabs(q) < 1e-6 ? 0.0 : p / q; });
+          // A divisor within 1e-6 of zero gives 0, not an invalid value. The quotient is
+          // worked out either way, so that the loop needs no branch and runs on vectors.
+          Arithmetic(a, c, out, [](double p, double q) {
+            const double quotient = p / q;
+            return std::fabs(q) < 1e-6 ? 0.0 : quotient;
+          });
           break;
         case Kind::Mod: Arithmetic(a, c, out, [](double p, double q) { return std::fmod(p, q); }); break;
         case Kind::Gt: Comparison(a, c, out, [](double p, double q) { return p > q; }); break;
@@ -206,8 +209,14 @@ bool FormulaRunner::RunBlocks(int endBar) {
           break;
         }
         case Kind::Ref: {
-          bool refused;
-          if (op.ownHistory >= 0) {
+          bool refused = false;
+          if (op.ownHistory < 0 && plan->values[static_cast<size_t>(op.in[1])].alwaysValid) {
+            if (fromBars) {
+              ReferenceBack(barHistory, a.x, a.v, c.x, out.x, out.v, i0, m);
+            } else {
+              ReferenceBack(keptHistory, a.x, a.v, c.x, out.x, out.v, i0, m);
+            }
+          } else if (op.ownHistory >= 0) {
             const ArrayHistory own = historyOf(op.ownHistory);
             refused = !Reference(own, own.x, own.v, a, c, out, i0, m);
           } else if (fromBars) {

@@ -78,12 +78,22 @@ std::u16string_view FaceOf(const LOGFONT& font) {
 // The entry of a face; an unknown face gets the Song entry's proportions (the system's
 // default face) and is tried first under its own name.
 const FaceEntry& EntryOf(std::u16string_view face) {
-  for (const FaceEntry& entry : Faces()) {
-    for (std::u16string_view name : entry.names) {
-      if (SameFace(name, face)) return entry;
+  // Every text drawn asks for its face's metrics, mostly the face asked for just before:
+  // that one is answered without walking the table.
+  thread_local std::u16string lastFace;
+  thread_local const FaceEntry* lastEntry = nullptr;
+  if (lastEntry != nullptr && face == lastFace) return *lastEntry;
+  const FaceEntry* found = [face] {
+    for (const FaceEntry& entry : Faces()) {
+      for (std::u16string_view name : entry.names) {
+        if (SameFace(name, face)) return &entry;
+      }
     }
-  }
-  return Faces().front();
+    return &Faces().front();
+  }();
+  lastFace.assign(face);
+  lastEntry = found;
+  return *found;
 }
 
 // The em size in pixels of a LOGFONT height: negative heights are em heights, positive

@@ -75,6 +75,12 @@ CXTPReportRecordItem* CXTPReportRecord::Append(CXTPReportRecordItem* item, bool 
   return item;
 }
 
+void CXTPReportRecord::BringItemsUpToDate() const {
+  // Cleared first: UpdateItems may look at its items through GetItem.
+  m_bItemsBehind = false;
+  const_cast<CXTPReportRecord*>(this)->UpdateItems();
+}
+
 CXTPReportRecordItem* CXTPReportRecord::GetItem(CXTPReportColumn* column) const {
   return column != nullptr ? GetItem(column->GetItemIndex()) : nullptr;
 }

@@ -151,7 +151,9 @@ class PLATFORM_QT_EXPORT CXTPReportRecord {
   CXTPReportRecordItem* AddItem(CXTPReportRecordItem* item);
   int GetItemCount() const { return static_cast<int>(m_items.size()); }
   // Null outside the items. Inline: the quote lists call it for every cell of every quote.
+  // Items that are behind the record's own figures are brought up to date first.
   CXTPReportRecordItem* GetItem(int index) const {
+    if (m_bItemsBehind) BringItemsUpToDate();
     return index >= 0 && index < GetItemCount() ? m_items[static_cast<size_t>(index)].get() : nullptr;
   }
   // The item the column shows (by its item index).
@@ -170,8 +172,19 @@ class PLATFORM_QT_EXPORT CXTPReportRecord {
   // block of its own (rows of many small cells rewritten many times a second) lends them.
   // The block must live as long as the record; returns the item.
   CXTPReportRecordItem* AddBorrowedItem(CXTPReportRecordItem* item);
+  // Room for this many items without growing again (a list fills thousands of records).
+  void ReserveItems(int count) { m_items.reserve(static_cast<size_t>(count > 0 ? count : 0)); }
+  // A record that keeps the state of some of its items as plain figures of its own (a
+  // quote row rewritten by the thousand a second, where touching twenty cell objects per
+  // quote costs more than the figures themselves) marks its items behind after changing
+  // the figures; the next look at any item (GetItem) calls UpdateItems once, which copies
+  // the figures into the items. Until then the items must not be read directly.
+  void SetItemsBehind() { m_bItemsBehind = true; }
+  bool AreItemsBehind() const { return m_bItemsBehind; }
+  virtual void UpdateItems() {}
 
  private:
+  void BringItemsUpToDate() const;
   friend class CXTPReportRecords;
   struct ItemRelease {
     bool owned = true;
@@ -182,6 +195,7 @@ class PLATFORM_QT_EXPORT CXTPReportRecord {
   CXTPReportRecordItem* Append(CXTPReportRecordItem* item, bool owned);
   std::vector<std::unique_ptr<CXTPReportRecordItem, ItemRelease>> m_items;
   int m_nIndex = -1;
+  mutable bool m_bItemsBehind = false;
 };
 
 // The records of a control, in the order they were put there.

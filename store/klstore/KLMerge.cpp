@@ -108,14 +108,35 @@ void AppendQuoteBar(tag_KLINE_STRUCT& series) {
   }
 }
 
+// True when each bar lies on a later day than the one before it: a day file as it is
+// stored, which a merge into no bars keeps as it is.
+bool DaysAscending(const Bars& bars) {
+  int64_t previous = 0;
+  for (size_t j = 0; j < bars.size(); ++j) {
+    const int64_t key = klperiod::DayStart(bars[j].m_Time).GetTime();
+    if (j > 0 && key <= previous) return false;
+    previous = key;
+  }
+  return true;
+}
+
 }  // namespace
 
 void MergeDayBars(tag_KLINE_STRUCT& series, const Bars& bars, bool clear) {
   if (bars.empty()) return;
-  Workspace& ws = DayWorkspace();
-  ws.entries.clear();
   const Bars& own = series.m_BaseVector;
   const size_t split = clear ? 0 : own.size();
+  if (split == 0 && DaysAscending(bars)) {
+    // The bars as they are, without ordering them: a screen loads every stock this way.
+    Bars merged;
+    merged.reserve(bars.size() + 1);
+    merged.assign(bars.begin(), bars.end());
+    series.m_BaseVector.swap(merged);
+    AppendQuoteBar(series);
+    return;
+  }
+  Workspace& ws = DayWorkspace();
+  ws.entries.clear();
   ws.entries.reserve(split + bars.size());
   for (size_t i = 0; i < split; ++i) ws.entries.push_back({klperiod::DayStart(own[i].m_Time).GetTime(), 0, uint32_t(i)});
   for (size_t j = 0; j < bars.size(); ++j) {

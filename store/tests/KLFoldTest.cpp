@@ -226,4 +226,61 @@ TEST_F(QuoteFolding, ABatchFoldsEachQuoteInOrderIntoItsOwnStock) {
   EXPECT_EQ(std::count(ids.begin(), ids.end(), kPingan), 0);
 }
 
+// Everything a fold writes in a stock's fourteen series, flattened for comparison.
+std::vector<double> Folded(int32_t stockId) {
+  std::vector<double> out;
+  auto add = [&out](const tag_KLINE_STRUCT& s) {
+    out.insert(out.end(), {static_cast<double>(s.m_BaseVector.size()), static_cast<double>(s.m_ExtVector.size()),
+                           s.m_fMaxPrice, s.m_fMinPrice, static_cast<double>(s.m_bNewBar),
+                           static_cast<double>(s.m_bNeedRecalc)});
+    for (const Bar& b : s.m_BaseVector) {
+      out.insert(out.end(), {static_cast<double>(b.m_Time.GetTime()), b.m_fOpen, b.m_fHigh, b.m_fLow, b.m_fClose,
+                             b.m_fVolume, b.m_fAmount, b.m_fLastClose, b.m_fTotalVolume, b.m_fTotalAmount,
+                             static_cast<double>(b.m_bEmpty)});
+    }
+    for (const Ext& e : s.m_ExtVector) {
+      out.insert(out.end(), {static_cast<double>(e.m_nTradeSide), e.m_fExt[2], e.m_fExt[5], e.m_fBuyPrice[0]});
+    }
+  };
+  for (int type = 0; type < kKLineTypeCount; ++type) add(*CKLMemoryDb::GetKlData(stockId, type));
+  add(*CKLMemoryDb::GetDayKLRecordNoPower(stockId));
+  return out;
+}
+
+TEST_F(QuoteFolding, ABatchLeavesEveryStockAsQuoteByQuoteFoldingDoes) {
+  // An active stock, a named but inactive one and one never named, quotes interleaved over
+  // an hour and a half and into the next trading day, with a quote not later than the
+  // last and one priced outside its day's range among them.
+  const int32_t unnamed = Id(u"600036SH");
+  std::vector<tag_REALTIME_STRUCT> quotes;
+  for (int i = 0; i < 60; ++i) {
+    const int day = i < 50 ? 14 : 17;
+    const int64_t seconds = (i < 50 ? i : i - 50) * 97;
+    const float price = 10 + static_cast<float>(i % 9) / 10 - 0.4f;
+    const float volume = 1000.0f + 150.0f * static_cast<float>(i < 50 ? i : i - 50);
+    for (const char16_t* code : {u"600000SH", u"000001SZ", u"600036SH"}) {
+      tag_REALTIME_STRUCT q = Q(CAdvDateTime(At(9, 31, 0, day).GetTime() + seconds), price, volume, code);
+      if (i == 20) q.m_Time = quotes[quotes.size() - 3].m_Time;  // not later than the last
+      if (i == 30) q.m_fHigh = price - 0.1f;                      // outside the day's range
+      quotes.push_back(q);
+    }
+  }
+  auto name = [] { CKLMemoryDb::GetKlData(kPingan, KLINE_TYPE_DAY); };
+
+  name();
+  for (const tag_REALTIME_STRUCT& quote : quotes) Fold(quote);
+  const std::vector<double> active = Folded(kPufa), inactive = Folded(kPingan);
+  ASSERT_GT(S(KLINE_TYPE_MIN60)->m_BaseVector.size(), 2u);
+
+  TearDown();
+  SetUp();
+  name();
+  CKLMemoryDb::UpdateRealtime(quotes);
+  EXPECT_EQ(Folded(kPufa), active);
+  EXPECT_EQ(Folded(kPingan), inactive);
+  std::vector<int32_t> ids;
+  CKLMemoryDb::GetStockIDVector(ids);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), unnamed), 0);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <thread>
 
@@ -450,6 +451,23 @@ TEST_F(KLineStore, SearchCacheReadsTheFilesOnceAndBuildsOnDemand) {
   EXPECT_TRUE(CKLMemoryDb::GetKLDataForSearch(id, KLINE_TYPE_DAY, true)->m_BaseVector.empty());
 }
 
+// A day file in date order is taken as it is; one out of order, or with a day twice, is
+// put in date order with the last bar of a day kept.
+TEST_F(KLineStore, SearchCacheOrdersADayFileOutOfOrder) {
+  const int32_t id = Id(u"600036SH");
+  const std::vector<CAdvDateTime> days = {CAdvDateTime(2024, 6, 10), CAdvDateTime(2024, 6, 11),
+                                          CAdvDateTime(2024, 6, 12)};
+  WriteBars(DayFile(id), {DayBar(6, 10, 10), DayBar(6, 11, 11), DayBar(6, 12, 12)});
+  EXPECT_EQ(TimesOf(*CKLMemoryDb::GetKLDataForSearch(id, KLINE_TYPE_DAY, false)), days);
+  CKLMemoryDb::ClearSearchData(id);
+
+  WriteBars(DayFile(id), {DayBar(6, 12, 12), DayBar(6, 10, 10), DayBar(6, 11, 11), DayBar(6, 10, 10.5f)});
+  const auto day = CKLMemoryDb::GetKLDataForSearch(id, KLINE_TYPE_DAY, false);
+  EXPECT_EQ(TimesOf(*day), days);
+  EXPECT_EQ(day->m_BaseVector[0].m_fClose, 10.5f);
+  CKLMemoryDb::ClearSearchData(id);
+}
+
 // Driver threads deliver and fold while the UI thread names new stocks and reads.
 TEST_F(KLineStore, ThreadsShareTheStore) {
   ASSERT_TRUE(CKLMemoryDb::SetActived(kPufa));
@@ -481,6 +499,39 @@ TEST_F(KLineStore, ThreadsShareTheStore) {
   std::vector<int32_t> ids;
   CKLMemoryDb::GetStockIDVector(ids);
   EXPECT_GE(ids.size(), 300u);
+}
+
+// A batch of quotes is folded under one hold of the lock: a reader sees each batch (one
+// quote of each of two stocks) whole or not at all, never one stock ahead of the other.
+TEST_F(KLineStore, AReaderSeesABatchWholeOrNotAtAll) {
+  ASSERT_TRUE(CKLMemoryDb::SetActived(kPufa));
+  ASSERT_TRUE(CKLMemoryDb::SetActived(kPingan));
+  constexpr int kBatches = 2000;
+  std::atomic<bool> done{false};
+  std::thread receiver([&done] {
+    for (int i = 0; i < kBatches; ++i) {
+      const CAdvDateTime time(At(9, 30).GetTime() + i);
+      const float price = 10 + static_cast<float>(i % 7) / 100;
+      CKLMemoryDb::UpdateRealtime({store_test::Quote(u"600000SH", time, 10, price, 1000.0f + i),
+                                   store_test::Quote(u"000001SZ", time, 10, price, 1000.0f + i)});
+    }
+    done = true;
+  });
+  const auto pufa = CKLMemoryDb::GetKlData(kPufa, KLINE_TYPE_PK);
+  const auto pingan = CKLMemoryDb::GetKlData(kPingan, KLINE_TYPE_PK);
+  int uneven = 0;
+  while (!done) {
+    {
+      auto lock = CKLMemoryDb::ReadLock();
+      if (pufa->m_BaseVector.size() != pingan->m_BaseVector.size()) ++uneven;
+      if (pufa->m_BaseVector.size() != pufa->m_ExtVector.size()) ++uneven;
+    }
+    std::this_thread::yield();  // the receiver's turn
+  }
+  receiver.join();
+  EXPECT_EQ(uneven, 0);
+  EXPECT_EQ(SizeOf(kPufa, KLINE_TYPE_PK), static_cast<size_t>(kBatches));
+  EXPECT_EQ(SizeOf(kPingan, KLINE_TYPE_PK), static_cast<size_t>(kBatches));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cmath>
+#include <vector>
 
 #include "app/quotes/StockListCtrl.h"
 #include "app/quotes/tests/QuoteListTestSupport.h"
@@ -122,6 +124,57 @@ TEST(StockRowTypeTest, ColoursFollowThePreviousCloseTheSignsAndTheTradeSide) {
     EXPECT_EQ(row.GetItem(Col::kPrice)->GetBackgroundColor(), 0x191919u);
     EXPECT_EQ(row.GetItem(Col::kVolume)->GetBackgroundColor(), 0x000000u);
   }
+}
+
+TEST(StockRowTypeTest, ARowLookedAtAfterEveryRefreshAndOneLookedAtOnlyAtTheEndShowTheSame) {
+  // A row keeps its refreshed figures apart from its cells until something looks at a cell:
+  // either way the cells end up as the refresh rules make them.
+  tag_REALTIME_STRUCT start = Figures(10, 10, 0);
+  CStockRowType watched(1, 1, u"600000SH", u"x", start);
+  CStockRowType unwatched(1, 1, u"600000SH", u"x", start);
+  std::vector<tag_REALTIME_STRUCT> quotes;
+  for (const float price : {10.015f, std::nextafter(10.015f, 11.0f), 10.02f, 0.0f, 9.5f}) {
+    tag_REALTIME_STRUCT quote = Figures(10, price, price > 0 ? price - 10 : 0);
+    quote.m_fShiYingLv = price > 10 ? 8.25f : 0;
+    quote.m_nReportQuarter = price > 10.016f ? 2 : 4;
+    quote.m_fXianShou = price > 10 ? 35 : 0;
+    quote.m_fZhangDieFu = (price - 10) * 10;
+    quote.m_fVolume = price * 1000;
+    quote.m_fAmount = price * 1e6f;
+    quote.m_nTradeSide = price > 10 ? 0 : 1;
+    quote.m_fJunJia = price;
+    quotes.push_back(quote);
+  }
+  for (const tag_REALTIME_STRUCT& quote : quotes) {
+    watched.RefreshFromQuote(quote);
+    unwatched.RefreshFromQuote(quote);
+    Caption(watched, Col::kPrice);
+  }
+  for (int column = 0; column < CStockRowType::kColumnCount; ++column) {
+    EXPECT_EQ(Caption(watched, column), Caption(unwatched, column)) << column;
+    EXPECT_EQ(watched.GetItem(column)->GetTextColor(), unwatched.GetItem(column)->GetTextColor()) << column;
+  }
+  EXPECT_EQ(Caption(unwatched, Col::kPrice), u"9.50");
+  EXPECT_EQ(Caption(unwatched, Col::kPE), u"-");
+  EXPECT_EQ(unwatched.GetItem(Col::kPrice)->GetTextColor(), FallTextColor);
+
+  // A price two refreshes apart by less than 1e-6 keeps its value and its three decimals.
+  CStockRowType row(1, 1, u"600000SH", u"x", start);
+  row.RefreshFromQuote(quotes[0]);
+  row.RefreshFromQuote(quotes[1]);
+  EXPECT_EQ(Caption(row, Col::kPrice), u"10.015");
+  EXPECT_EQ(static_cast<CXTPReportRecordItemNumber*>(row.GetItem(Col::kPrice))->GetValue(), double{10.015f});
+  // A cell changed through the row between refreshes is where the next refresh starts.
+  SetPriceCell(static_cast<CXTPReportRecordItemNumber*>(row.GetItem(Col::kPrice)), false, 11);
+  tag_REALTIME_STRUCT near = quotes[0];
+  near.m_fNewPrice = std::nextafter(11.0f, 12.0f);
+  row.RefreshFromQuote(near);
+  EXPECT_EQ(Caption(row, Col::kPrice), u"11.000");
+  // One with a format of its own is refreshed cell by cell, as before.
+  row.GetItem(Col::kHigh)->SetFormatString(u"%.1lf");
+  row.RefreshFromQuote(quotes[4]);
+  EXPECT_EQ(Caption(row, Col::kHigh), u"9.50");
+  EXPECT_EQ(Caption(row, Col::kPrice), u"9.50");
 }
 
 TEST(StockRowTypeTest, RoundToDigitsRoundsHalfAwayFromZero) {

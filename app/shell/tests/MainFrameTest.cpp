@@ -18,6 +18,7 @@
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/core/MessageBox.h"
+#include "platform/qt/testing/RecordingDC.h"
 #include "store/klstore/KLMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/realtime/RealtimeMemoryDb.h"
@@ -176,6 +177,39 @@ TEST_F(MainFrameTest, TheClockPaneShowsTheLocalTimeOnEachTick) {
   // The timer keeps it going while the program idles.
   const CXStringT before = text;
   EXPECT_TRUE(vt::test::PumpUntil([&] { return first.GetPaneText(first.CommandToIndex(132)) != before; }));
+}
+
+// A new time repaints the clock's pane and lays out no other pane's text.
+TEST_F(MainFrameTest, TheClocksNewTimeRepaintsItsPaneAlone) {
+  CStockStatusBar& first = frame.GetFirstStatusBar();
+  vt::test::PumpPending();
+  CWindowDrawRecorder recorder(first);
+  first.SetPaneText(first.CommandToIndex(132), u"12:34:56");
+  vt::test::PumpPending();
+  const std::vector<CDrawRecord> texts = recorder.Find("DrawText");
+  ASSERT_FALSE(texts.empty());
+  for (const CDrawRecord& text : texts) EXPECT_EQ(text.text, CXStringT(u"12:34:56"));
+}
+
+// The clock's timer comes when the text changes next: a clock of seconds just past the
+// next second, one of minutes just past the next minute, never a tick that finds the same
+// text.
+TEST(ClockTickTest, TheClocksTimerWaitsUntilWhatItShowsChanges) {
+  constexpr int64_t kMinute = 1'765'869'960'000;  // a whole minute, in milliseconds
+  struct Case {
+    const char* format;
+    int64_t nowMs;
+    UINT waitMs;
+  };
+  for (const Case& c : {Case{kClockFormat, kMinute + 250, 750}, Case{kClockFormat, kMinute, 1000},
+                        Case{kClockFormat, kMinute + 999, 1}, Case{"%T", kMinute + 30'400, 600},
+                        Case{"%H:%M", kMinute + 30'250, 29'750}, Case{"%H:%M", kMinute, 60'000},
+                        Case{"%Y-%m-%d %H:%M", kMinute + 59'990, 10}}) {
+    const UINT wait = ClockTickDelayMs(c.format, c.nowMs);
+    // Past the change by a small margin, well inside the next change.
+    EXPECT_GT(wait, c.waitMs) << c.format << " " << c.nowMs;
+    EXPECT_LE(wait, c.waitMs + 50) << c.format << " " << c.nowMs;
+  }
 }
 
 TEST_F(MainFrameTest, TheFrameHasTheMenuBarTheToolbarPaneAndItsDispatchRegistrations) {

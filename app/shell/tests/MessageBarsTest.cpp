@@ -137,6 +137,30 @@ TEST_F(MessageBarsTest, KeepsTheNewestHundredMessagesAndTheShownOneWithThem) {
   EXPECT_EQ(bar.GetTextBar().GetText(), CXStringT(u"消息6"));
 }
 
+// A dissolve runs its two pictures in frames of steps, each a tick of its timer; the text
+// the bar shows already has nothing to dissolve and only its detail is taken.
+TEST_F(MessageBarsTest, ADissolveTakesItsFramesAndTheSameTextAgainNone) {
+  CAnimationTextBar& text = bar.GetTextBar();
+  text.SetText(u"甲消息", u"甲");
+  text.SetTextAnimated(u"乙消息", u"乙");
+  ASSERT_TRUE(text.IsDissolving());
+  constexpr int kFrames = 2 * CAnimationTextBar::kDissolveSteps / CAnimationTextBar::kDissolveStepsPerFrame;
+  for (int frame = 1; frame < kFrames; ++frame) {
+    text.SendMessage(WM_TIMER, CAnimationTextBar::kDissolveTimer, 0);
+    ASSERT_TRUE(text.IsDissolving()) << frame;
+    // Black is in after the first picture's frames: the new text is the one dissolving in.
+    EXPECT_EQ(text.GetText(), CXStringT(frame < kFrames / 2 ? u"甲消息" : u"乙消息")) << frame;
+  }
+  text.SendMessage(WM_TIMER, CAnimationTextBar::kDissolveTimer, 0);
+  EXPECT_FALSE(text.IsDissolving());
+  EXPECT_EQ(text.GetDetail(), CXStringT(u"乙"));
+
+  text.SetTextAnimated(u"乙消息", u"乙的新正文");
+  EXPECT_FALSE(text.IsDissolving());
+  EXPECT_EQ(text.GetText(), CXStringT(u"乙消息"));
+  EXPECT_EQ(text.GetDetail(), CXStringT(u"乙的新正文"));
+}
+
 TEST_F(MessageBarsTest, ADissolveEndsWithTheNewestTextAndABarDestroyedInTheMiddleStopsCleanly) {
   CAnimationTextBar& text = bar.GetTextBar();
   text.SetTextAnimated(u"第一条", u"一");

@@ -1,8 +1,8 @@
 // The text editor control against the fixed-metrics font (Courier New 18/10: narrow characters 10
 // pixels, "中" 20, so a line is 22 high): typing, Enter, pastes and deletions undone and
 // redone exactly with the caret, CR LF out, line breaks of every kind in, the scroll range
-// from the width cache, hit testing, tabs, selection painting, paging, words, and a render
-// with coloured tokens.
+// from the width cache, hit testing, tabs, selection painting, paging, words, the paint of a
+// key, and a render with coloured tokens.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -479,6 +479,53 @@ class CTokenEdit : public CSimpleEditCtrl {
     DrawLineEndMark(pDC, POINT{x + 1, y + nLineHeight / 2 + 2}, crLineEndMark, n < static_cast<int>(line.size()));
   }
 };
+
+// Counts the lines it draws.
+class CCountingEdit : public CSimpleEditCtrl {
+ public:
+  void OnDrawLine(CDC* pDC, int nLine) override {
+    ++drawn;
+    CSimpleEditCtrl::OnDrawLine(pDC, nLine);
+  }
+  int drawn = 0;
+};
+
+// A key paints the page once (the paint message after it redraws only the caret's line), and
+// what the window shows then is what a whole repaint shows.
+TEST(EditRenderTest, AKeyDrawsThePageOnceAndShowsWhatAWholePaintShows) {
+  vt::test::QtApp();
+  vt::test::FixedFontMetricsScope metrics;
+  widget_test::CHostWnd host;
+  ASSERT_TRUE(host.Make(RECT{100, 100, 500, 400}));
+  CCountingEdit edit;
+  ASSERT_TRUE(edit.Create(CRect(0, 0, 300, 200), &host, 79));
+  edit.SetFocus();
+  edit.SetText(u"alpha\r\nbeta\r\ngamma\r\ndelta");
+  edit.SetCaretPosition(1, 2);
+  edit.EnsureCaretVisible(true);
+  vt::test::PumpPending();
+
+  edit.drawn = 0;
+  edit.SendMessage(WM_CHAR, u'x', 1);
+  edit.UpdateWindow();
+  EXPECT_LE(edit.drawn, edit.GetLineCount() + 1) << "each line once, the caret's line once more";
+
+  const auto key = [&](int qtKey) {
+    vt::test::SendKey(edit, QEvent::KeyPress, qtKey);
+    vt::test::SendKey(edit, QEvent::KeyRelease, qtKey);
+  };
+  key(Qt::Key_Right);
+  key(Qt::Key_Down);
+  edit.SendMessage(WM_CHAR, u'y', 1);
+  key(Qt::Key_Up);
+  vt::test::PumpPending();
+  const QImage shown = vt::test::ScreenImage(edit);
+  ASSERT_FALSE(shown.isNull());
+  edit.InvalidateRect(nullptr, FALSE);
+  edit.UpdateWindow();
+  vt::test::PumpPending();
+  EXPECT_TRUE(vt::test::ScreenImage(edit) == shown);
+}
 
 TEST(EditRenderTest, SelectionAndColouredTokensThroughTheLineHook) {
   vt::test::QtApp();

@@ -234,6 +234,65 @@ TEST_F(EntryPointsTest, SpeedRankingsFillTheirFourPositionsFromFourAsks) {
   EXPECT_EQ(m_sink.rankingsAt, (std::vector<int64_t>{before + 4, before + 12}));
 }
 
+// The speed-ranking timer waits for the next session once the market is closed: the next
+// opening by the clock, from any time of the day, across a month's end.
+TEST_F(EntryPointsTest, TheSpeedRankingTimerWaitsForTheNextSessionToOpen) {
+  struct Case {
+    int month, day, hour, minute, second;
+    int64_t toNextSession;  // seconds
+  };
+  const Case cases[] = {
+      {12, 16, 0, 0, 0, 9 * 3600 + 15 * 60},      {12, 16, 8, 0, 0, 75 * 60},
+      {12, 16, 9, 14, 59, 1},                     {12, 16, 9, 15, 0, 0},
+      {12, 16, 11, 31, 0, 0},                     {12, 16, 11, 31, 1, 3600 + 28 * 60 + 59},
+      {12, 16, 12, 59, 59, 1},                    {12, 16, 13, 0, 0, 0},
+      {12, 16, 14, 35, 0, 0},                     {12, 16, 14, 35, 1, 18 * 3600 + 39 * 60 + 59},
+      {12, 16, 23, 59, 59, 9 * 3600 + 15 * 60 + 1}, {12, 31, 15, 0, 0, 18 * 3600 + 15 * 60},
+  };
+  for (const Case& c : cases) {
+    const CAdvDateTime now(2026, c.month, c.day, c.hour, c.minute, c.second);
+    SCOPED_TRACE(testing::Message() << c.month << "-" << c.day << " " << c.hour << ":" << c.minute << ":" << c.second);
+    EXPECT_EQ(twinfeed::SecondsToNextSession(now), c.toNextSession);
+    // After a request, and while a session is open or about to, the timer keeps its period.
+    EXPECT_EQ(twinfeed::SpeedRankingWaitMs(now, true), twinfeed::kSpeedRankingPeriodMs);
+    EXPECT_EQ(twinfeed::SpeedRankingWaitMs(now, false),
+              std::max<int64_t>(c.toNextSession * 1000, twinfeed::kSpeedRankingPeriodMs));
+  }
+}
+
+// With the market closed, the timer asks while the answers change the lists; once an answer
+// brings the same lists back, its next tick asks nothing and waits for the next session.
+TEST_F(EntryPointsTest, WithTheMarketClosedTheSpeedRankingTimerStopsAskingOnceTheListsStayTheSame) {
+  simmarket_test::ListSimulatedStocks();
+  const simmarket::CSimMarket& market = simmarket::CSimMarket::Get();
+  for (int stock = 2; stock < static_cast<int>(market.Stocks().size()); ++stock) {
+    CRealtimeMemoryDb::GetRealTime(market.StockId(stock));
+  }
+  ASSERT_FALSE(CRealtimeMemoryDb::IsTradeTime(CAdvDateTime::Now()));
+  for (ZHPMPOSTYPE slot : {ZHPM_SH_ZHANGSU, ZHPM_SH_DIESU, ZHPM_SZ_ZHANGSU, ZHPM_SZ_DIESU}) {
+    CSortZhangsuMemoryDb::Update_ZSPM(slot, {});
+  }
+  // An answer that fills the lists: the windows are told, and the lists are not settled.
+  const int told = m_sink.rankings;
+  AskZSPM();
+  ASSERT_TRUE(vt::test::WaitUntil([&] { return m_sink.rankings == told + 1; }));
+  EXPECT_FALSE(twinfeed::SpeedRankingsSettled());
+  // The fallers' speeds are negative with the market closed: the lists stay "incomplete".
+  ASSERT_TRUE(CSortZhangsuMemoryDb::IsNeedUpdateStrictly());
+
+  const int64_t asked = CTDXSocket::RequestCount();
+  EXPECT_EQ(twinfeed::SpeedRankingTick(), twinfeed::kSpeedRankingPeriodMs);
+  ASSERT_TRUE(vt::test::WaitUntil([&] { return twinfeed::SpeedRankingsSettled(); }));
+  EXPECT_EQ(CTDXSocket::RequestCount(), asked + 4);
+  EXPECT_EQ(m_sink.rankings, told + 1);  // the same lists: the windows are not woken
+
+  const unsigned before = twinfeed::SpeedRankingWaitMs(CAdvDateTime::Now(), false);
+  const unsigned wait = twinfeed::SpeedRankingTick();
+  const unsigned after = twinfeed::SpeedRankingWaitMs(CAdvDateTime::Now(), false);
+  EXPECT_TRUE(wait == before || wait == after) << wait;
+  EXPECT_EQ(CTDXSocket::RequestCount(), asked + 4);
+}
+
 TEST_F(EntryPointsTest, NewsTitlesComeBeforeTheWaitingCallReturnsAndTextsOnAWorker) {
   CNEWSMemoryDb::Initialize(
       u"[news_setup]\nnumber_of_newsgroup=1\ngroupid_1=7\ngroupname_1=要闻\ngroup_1_ask_count=2\n"

@@ -316,6 +316,9 @@ std::vector<Case> Cases() {
       {"barslast_ref", u"A:=BARSLAST(CROSS(MA(CLOSE(),5),MA(CLOSE(),10))); B:=BARSLAST(CLOSE()>REF(CLOSE(),1));"
                        u"X: REF(CLOSE(),A); Y: (CLOSE()-REF(CLOSE(),B+1))/REF(CLOSE(),B+1)*100;"
                        u"Z: REF(HIGH(),1)-REF(LOW(),2); W: BARSLAST(VOL()>REF(VOL(),1)*1.2);"},
+      // A field read by a window before another window keeps a copy of its history.
+      {"field_history", u"A: MA(CLOSE(),5); B: HHV(CLOSE(),5); X: SUM(LOW(),3); Y: REF(LOW(),BARSLAST(CLOSE()>OPEN()));"
+                        u"Z: LLV(LOW(),4);"},
       {"future", u"A: BACKSET(CLOSE()>REF(CLOSE(),1),3); B: FILTER(CLOSE()>OPEN(),2); X: FILTER(CLOSE()>OPEN(),0);"
                  u"Y: BACKSET(CLOSE()>OPEN(),1);"},
       // Statistics.

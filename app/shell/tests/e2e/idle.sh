@@ -3,15 +3,16 @@
 # next to no CPU and seldom wakes. Once the main window is up, painted, and start-up has
 # settled, over thirty seconds (from /proc; the program's own CPU time, not the wall clock,
 # so that other work on the machine does not count against it):
-# - the program's CPU time (user and system, every thread) stays under 5% of a core;
-# - the UI thread's CPU time stays under 0.5% of a core;
+# - the program's CPU time (user and system, every thread) stays under 1% of a core, the UI
+#   thread's under 0.5% (mostly the clock's repaint each second, whose cost a loaded machine,
+#   with cold caches and preemption inside the round, can double);
 # - the UI thread wakes (goes to sleep and is woken: its voluntary context switches) at most
-#   a bound a second that a loaded machine keeps, yet that a fast timer or steady polling
-#   breaks. What an idle terminal still wakes for: the status bar's clock every second, the
-#   message bar's change to its next message every twenty seconds (a dissolve of twenty
-#   frames), the home page's ranking lists told of the quote server's answer every three
-#   seconds; each repaint of a place the display has not yet shown waits once for the
-#   display (Qt's shared-memory image), a second switch.
+#   twice a second. What an idle terminal still wakes for: the status bar's clock when its
+#   text changes, once a second, and the message bar's change to its next message every
+#   twenty seconds (a dissolve of ten frames). Nothing waits for the display, and the speed
+#   rankings, the same lists with the market closed, are not asked for until the next session.
+#   A loaded machine delays the wake-ups but adds none, and the bounds count the program's
+#   own CPU time.
 # After the window the screen still shows the frame painted.
 #
 # Figures: <renders>/e2e_idle_figures.txt, one "<name> <value>" line each, for the record:
@@ -33,15 +34,16 @@ renders=$2
 # The start-up's own screenshot comes at once (grabbing and encoding the screen takes a good
 # part of a second, so it must not fall into the measured time).
 export VANTORA_SCREENSHOT_DELAY=1
-# The session is closed: the RT feed pushes no rounds.
-export VANTORA_SIM_RATE=0 VANTORA_SIM_ROUNDS=0
+# The market is closed: the last session was an earlier day (so that it is not trading time
+# at any hour the scenario runs), and the RT feed pushes no rounds.
+export VANTORA_SIM_RATE=0 VANTORA_SIM_ROUNDS=0 VANTORA_SIM_DATE=20260302
 
-# The measured window, and the CPU milliseconds allowed over it: the program 5% of one
-# core, the UI thread 0.5%; the UI thread's wake-ups a second.
+# The measured window, and the CPU milliseconds allowed over it: the program 1% of one core,
+# the UI thread 0.5%; the UI thread's wake-ups a second.
 window_seconds=30
-bound_ms=1500
+bound_ms=300
 ui_bound_ms=150
-wake_bound=8
+wake_bound=2
 figures="$renders/e2e_idle_figures.txt"
 
 start_display
@@ -97,7 +99,7 @@ echo "CPU over $window_seconds s idle: the program $used_ms ms (bound $bound_ms)
 wait_painted "d['frame_screen']" "the main frame after the idle window"
 shoot end
 stop_program
-[ "$used_ms" -le "$bound_ms" ] || fail "the idle program is busy"
-[ "$ui_ms" -le "$ui_bound_ms" ] || fail "the idle UI thread is busy"
+[ "$used_ms" -lt "$bound_ms" ] || fail "the idle program is busy"
+[ "$ui_ms" -lt "$ui_bound_ms" ] || fail "the idle UI thread is busy"
 [ "$wake" -le $((wake_bound * window_seconds)) ] || fail "the idle UI thread wakes too often"
 echo "screenshot: $renders/e2e_idle_end.png"
