@@ -119,11 +119,6 @@ class CProgramApp : public CVantoraApp {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Through the X server's shared memory, each repaint of a place shown before waits for a
-  // round trip to the server (so that it no longer reads the image), and an idle terminal
-  // wakes twice a second for the clock. The images the terminal repaints are small, and
-  // sending them on the connection costs no wait. A setting of the user's own is kept.
-  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
   SetWebPageOpener(&OpenInWebDialog);
   CProgramApp app;
   return AfxWinMain(app, argc, argv);

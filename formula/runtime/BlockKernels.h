@@ -415,7 +415,7 @@ void ReferenceBack(const History& history, const double* __restrict x, const uin
     const bool own = (n == 0) | (i == 0);          // this bar's own value
     const bool has = xv[j] != 0;
     z[j] = Pick(has, Pick(own, value, back), 0.0);
-    const bool finite = (own & Finite(value)) | (!own & had & Finite(back));
+    const bool finite = ((int{own} & int{Finite(value)}) | (int{!own} & int{had} & int{Finite(back)})) != 0;
     zv[j] = has & (i != 0) & finite;
   }
 }
@@ -456,7 +456,7 @@ inline void BarsLastValues(OpState& s, const double* __restrict x, const uint8_t
   for (int j = 0; j < m; ++j) {
     const int i = i0 + j;
     last = ((xv[j] != 0) & (x[j] > 0)) ? i : last;
-    z[j] = (i == 0) | (last < 0) ? 0.0 : static_cast<double>(i - last);
+    z[j] = ((i == 0) | (last < 0)) ? 0.0 : static_cast<double>(i - last);
   }
   std::memset(zv, 1, static_cast<size_t>(m));
   s.last = last;

@@ -39,11 +39,15 @@ export VANTORA_SCREENSHOT_DELAY=1
 export VANTORA_SIM_RATE=0 VANTORA_SIM_ROUNDS=0 VANTORA_SIM_DATE=20260302
 
 # The measured window, and the CPU milliseconds allowed over it: the program 1% of one core,
-# the UI thread 0.5%; the UI thread's wake-ups a second.
+# the UI thread 0.5%; the UI thread's wake-ups a second. The clock's repaint each second
+# wakes the thread twice, once more when the X server's answer says it has read the shared
+# image (the repaints go through shared memory, which costs the busy K-line page less than
+# sending them down the connection), so the bound leaves room above the two to three a second
+# that the clock and the message bar's dissolves make.
 window_seconds=30
 bound_ms=300
 ui_bound_ms=150
-wake_bound=2
+wake_bound=4
 figures="$renders/e2e_idle_figures.txt"
 
 start_display
