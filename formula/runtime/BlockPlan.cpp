@@ -146,7 +146,8 @@ class Planner {
     // HHV and LLV scan their window again whenever the extreme may have left it (every bar
     // of a trend): they read a field's history from a dense copy rather than from the bars.
     const bool scans = window.kind == Kind::Hhv || window.kind == Kind::Llv;
-    if (value.constant || (value.field >= 0 && !scans) || value.history >= 0) {
+    // A constant keeps a history as any value does: the windows read earlier bars of it.
+    if ((value.field >= 0 && !scans) || value.history >= 0) {
       window.history = value.history;
       return;
     }
