@@ -674,7 +674,7 @@ void RunSmoothers(const SmootherRun* runs, int m) {
       j = 1;
     }
     for (; j < m; ++j) {
-#pragma GCC unroll 4
+#pragma GCC unroll 8
       for (int s = 0; s < K; ++s) {
         bool ok;
         y[s][j] = Step::FastStep(params[s], prev[s], prevValid[s], x[s][j], xv[s][j] != 0, ok);
@@ -683,7 +683,7 @@ void RunSmoothers(const SmootherRun* runs, int m) {
     }
   }
   for (; j < m; ++j) {
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (int s = 0; s < K; ++s) step(s, j);
   }
   for (int s = 0; s < K; ++s) {
@@ -692,12 +692,18 @@ void RunSmoothers(const SmootherRun* runs, int m) {
   }
 }
 
-// `count` sites of one kind over m bars, four to a loop.
+// `count` sites of one kind over m bars, up to eight to a loop: each site's chain waits on
+// its division, so a loop carries as many chains as the divider keeps busy (RSI's six
+// averages in one loop, not four and then two).
 template <class Step>
 void RunSmootherGroup(const SmootherRun* runs, int count, int m) {
   while (count > 0) {
-    const int now = std::min(count, 4);
+    const int now = std::min(count, 8);
     switch (now) {
+      case 8: RunSmoothers<Step, 8>(runs, m); break;
+      case 7: RunSmoothers<Step, 7>(runs, m); break;
+      case 6: RunSmoothers<Step, 6>(runs, m); break;
+      case 5: RunSmoothers<Step, 5>(runs, m); break;
       case 4: RunSmoothers<Step, 4>(runs, m); break;
       case 3: RunSmoothers<Step, 3>(runs, m); break;
       case 2: RunSmoothers<Step, 2>(runs, m); break;
