@@ -462,36 +462,42 @@ void ReferenceBack(const History& history, const uint8_t* __restrict xv, const d
   }
 }
 
+// CROSS at one bar from the bar before: valid where both arguments are and past bar 0; 1
+// where the first was strictly below the second (both valid) and is now above or level.
+// Without branches: whether a line is above the other changes at random bars.
+inline void CrossStep(double prevA, double prevB, bool prevValid, double av, double bv, bool has, bool notFirst,
+                      double& z, uint8_t& zv) {
+  const bool nowAbove = (av > bv) | (std::fabs(av - bv) < 1e-6);
+  const bool wasBelow = (prevA < prevB) & (std::fabs(prevA - prevB) >= 1e-6);
+  const bool valid = has & notFirst;
+  z = valid ? static_cast<double>(prevValid & nowAbove & wasBelow) : av;
+  zv = valid;
+}
+
 // The pointers come in apart (restrict) so that the loop keeps them in registers: a store
-// through `z` might otherwise be a change to a Block for all the compiler knows.
+// through `z` might otherwise be a change to a Block for all the compiler knows. Past the
+// block's first bar the bar before is in the block, so no bar waits on another.
 inline void CrossValues(OpState& s, const double* __restrict x, const uint8_t* __restrict xv,
                         const double* __restrict y, const uint8_t* __restrict yv, double* __restrict z,
                         uint8_t* __restrict zv, int i0, int m) {
-  double prevA = s.prev, prevB = s.prevB;
-  bool prevValid = s.prevValid;  // both arguments
-  for (int j = 0; j < m; ++j) {
-    const double av = x[j], bv = y[j];
-    const bool has = (xv[j] != 0) & (yv[j] != 0);
-    // Without branches: whether a line is above the other changes at random bars.
-    const bool nowAbove = (av > bv) | (std::fabs(av - bv) < 1e-6);
-    const bool wasBelow = (prevA < prevB) & (std::fabs(prevA - prevB) >= 1e-6);
-    const bool valid = has & (i0 + j != 0);
-    z[j] = valid ? static_cast<double>(prevValid & nowAbove & wasBelow) : av;
-    zv[j] = valid;
-    prevA = av;
-    prevB = bv;
-    prevValid = has;
+  if (m <= 0) return;
+  CrossStep(s.prev, s.prevB, s.prevValid, x[0], y[0], (xv[0] != 0) & (yv[0] != 0), i0 != 0, z[0], zv[0]);
+  for (int j = 1; j < m; ++j) {
+    const bool prevValid = (xv[j - 1] != 0) & (yv[j - 1] != 0);
+    CrossStep(x[j - 1], y[j - 1], prevValid, x[j], y[j], (xv[j] != 0) & (yv[j] != 0), true, z[j], zv[j]);
   }
-  s.prev = prevA;
-  s.prevB = prevB;
-  s.prevValid = prevValid;
+  s.prev = x[m - 1];
+  s.prevB = y[m - 1];
+  s.prevValid = (xv[m - 1] != 0) & (yv[m - 1] != 0);
 }
 
 inline void Cross(OpState& s, const Block& a, const Block& b, const Block& out, int i0, int m) {
   CrossValues(s, a.x, a.v, b.x, b.v, out.x, out.v, i0, m);
 }
 
-// BARSLAST: bars since the argument was last valid and above 0 (0 before it ever was).
+// BARSLAST: bars since the argument was last valid and above 0 (0 before it ever was, and
+// at bar 0). The bar found is carried without branches (signals come at random bars), and
+// a bar before any counts from itself.
 inline void BarsLastValues(OpState& s, const double* __restrict x, const uint8_t* __restrict xv, double* __restrict z,
                            uint8_t* __restrict zv, int i0, int m) {
   int last = s.last;

@@ -110,7 +110,7 @@ bool FormulaRunner::RunBlocks(int endBar) {
   }
   auto blockOf = [&](int v, int b) {
     const Value& value = plan->values[static_cast<size_t>(v)];
-    const size_t slot = value.constant ? 0 : static_cast<size_t>(b % (value.lag + 1));
+    const size_t slot = value.constant || value.lag == 0 ? 0 : static_cast<size_t>(b % (value.lag + 1));
     const size_t at = scratch.values[static_cast<size_t>(v)] + slot * kBlock;
     return Block{numbers + at, flags + at};
   };
