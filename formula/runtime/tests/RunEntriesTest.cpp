@@ -443,10 +443,10 @@ TEST(ColumnRuns, GiveWhatTheLoopGives) {
   }
 }
 
-// The fused block forms of RSI and of REF by a BARSLAST count against the loop, over series
-// of no bar, one, two and a dozen bars and a long one, with NaN closes at the first bar and
-// later: REF by counts that reach back past the start, by 0, by a constant offset beyond the
-// series, of a constant and of a value that keeps its history.
+// The fused block forms of RSI, of REF by a BARSLAST count and of windows run in pairs
+// against the loop, over series of no bar, one, two and a dozen bars and a long one, with NaN
+// closes at the first bar and later: REF by counts that reach back past the start, by 0, by a
+// constant offset beyond the series, of a constant and of a value that keeps its history.
 TEST(ColumnRuns, FusedFormsGiveWhatTheLoopGives) {
   const std::u16string sources[] = {
       u"LC:=REF(CLOSE(),1); UP:=BARSLAST(CLOSE()>LC); DN:=BARSLAST(CLOSE()<LC);"
@@ -458,6 +458,10 @@ TEST(ColumnRuns, FusedFormsGiveWhatTheLoopGives) {
       u"A: REF(CLOSE(),0); B: REF(OPEN(),400); C: REF(5,BARSLAST(CLOSE()>OPEN())); D: REF(7,2);"
       u"E: REF(ABS(CLOSE()-OPEN()),BARSLAST(CLOSE()<OPEN())); F: MA(ABS(CLOSE()-OPEN()),3);"
       u"G: REF(HIGH(),BARSLAST(CLOSE()>OPEN())+1); H: MA(3,2); K: HHV(4,3)+SUM(2,0);",
+      // Windows that run in pairs: from the bars and from kept histories, periods of 0 and
+      // beyond the series, and one whose argument is made after the other ran.
+      u"A: MA(CLOSE(),3)+SUM(VOL(),4); B: MA(OPEN(),2); C: SUM(CLOSE(),0)+MA(HIGH(),500);"
+      u"D: MA(A,2)+SUM(B,3); E: MA(D*2,2); F: CROSS(CLOSE(),MA(CLOSE(),3)); G: CROSS(MA(OPEN(),2),A);",
   };
   for (const std::u16string& source : sources) {
     const int id = AddFormula(NextName(), source);
