@@ -39,11 +39,13 @@ export VANTORA_SCREENSHOT_DELAY=1
 export VANTORA_SIM_RATE=0 VANTORA_SIM_ROUNDS=0 VANTORA_SIM_DATE=20260302
 
 # The measured window, and the CPU milliseconds allowed over it: the program 1% of one core,
-# the UI thread 0.5%; the UI thread's wake-ups a second. The clock's repaint each second
-# wakes the thread twice, once more when the X server's answer says it has read the shared
-# image (the repaints go through shared memory, which costs the busy K-line page less than
-# sending them down the connection), so the bound leaves room above the two to three a second
-# that the clock and the message bar's dissolves make.
+# the UI thread 0.5%; the UI thread's wake-ups a second. Each repaint of a place painted
+# before wakes the thread twice: once for its timer, once waiting for the X server's answer
+# to a round trip the toolkit makes before it writes again into the image it shares with
+# the server (the repaints go through shared memory, which costs the busy K-line page less
+# than sending them down the connection). Nothing else wakes it: the clock makes two a
+# second, the message bar's dissolve every twenty seconds twenty-one more (its turn, ten
+# frames, their round trips), so the bound leaves room above the two to three a second.
 window_seconds=30
 bound_ms=300
 ui_bound_ms=150
