@@ -95,8 +95,10 @@ SYNTAX_NODE* CFormulaFrontEnd::AppendArgument(SYNTAX_NODE* list, SYNTAX_NODE* ar
 }
 
 SYNTAX_NODE* CFormulaFrontEnd::Measure(SYNTAX_NODE* node) {
-  int height = std::max({ListHeight(node->First), ListHeight(node->Second), ListHeight(node->Third),
-                         ListHeight(node->Fourth), ListHeight(node->Arguments)});
+  int height = 0;
+  for (const SYNTAX_NODE* list : {node->First, node->Second, node->Third, node->Fourth, node->Arguments}) {
+    if (list != nullptr) height = std::max(height, ListHeight(list));
+  }
   if (node->Index != nullptr) height = std::max(height, node->Index->Height);
   if (node->Left != nullptr) height = std::max(height, node->Left->Height);
   if (node->Right != nullptr) height = std::max(height, node->Right->Height);
@@ -539,9 +541,23 @@ void CFormulaFrontEnd::SetVariable(std::u16string_view name, const VARIABLE_INFO
                       [this](int i) { return m_variables[static_cast<size_t>(i)].first; });
 }
 
+int CFormulaFrontEnd::IndexOf(std::u16string_view name) const {
+  return m_variableIndex.Find(name, [this](int i) { return m_variables[static_cast<size_t>(i)].first; });
+}
+
 VARIABLE_INFO* CFormulaFrontEnd::Lookup(std::u16string_view name) {
-  const int at = m_variableIndex.Find(name, [this](int i) { return m_variables[static_cast<size_t>(i)].first; });
+  const int at = IndexOf(name);
   return at < 0 ? nullptr : &m_variables[static_cast<size_t>(at)].second;
+}
+
+const VARIABLE_INFO* CFormulaFrontEnd::VariableOf(const SYNTAX_NODE* reference) const {
+  if (reference->VariableIndex >= 0) return &m_variables[static_cast<size_t>(reference->VariableIndex)].second;
+  return LookupVariable(reference->Text);
+}
+
+VARIABLE_INFO& CFormulaFrontEnd::FindVariable(const SYNTAX_NODE* reference) {
+  if (reference->VariableIndex >= 0) return m_variables[static_cast<size_t>(reference->VariableIndex)].second;
+  return FindVariable(reference->Text);
 }
 
 VARIABLE_INFO& CFormulaFrontEnd::FindVariable(std::u16string_view name) {
@@ -611,23 +627,28 @@ void CFormulaFrontEnd::ResolveReference(SYNTAX_NODE* node, bool asTarget) {
 }
 
 void CFormulaFrontEnd::ResolveVariable(SYNTAX_NODE* node, bool asTarget) {
-  const VARIABLE_INFO* info = LookupVariable(node->Text);
+  const int at = IndexOf(node->Text);
+  const VARIABLE_INFO* info = at < 0 ? nullptr : &m_variables[static_cast<size_t>(at)].second;
   if (info != nullptr && info->Size > 1) throw CCompilerException::AtLine(Line(), u"变量<%s>已经被定义为数组！", node->Text);
   if (info != nullptr) {
     node->DataType = info->DataType;
+    node->VariableIndex = at;
   } else if (asTarget) {
     AddUntypedVariable(node->Text);
     node->DataType = DATATYPE_UNKNOWN;
+    node->VariableIndex = static_cast<int>(m_variables.size() - 1);  // a new name goes last
   } else {
     throw CCompilerException::AtLine(Line(), u"变量<%s>未定义！", node->Text);
   }
 }
 
 void CFormulaFrontEnd::ResolveArrayElement(SYNTAX_NODE* node, bool asTarget) {
-  const VARIABLE_INFO* info = LookupVariable(node->Text);
+  const int at = IndexOf(node->Text);
+  const VARIABLE_INFO* info = at < 0 ? nullptr : &m_variables[static_cast<size_t>(at)].second;
   if (info != nullptr && info->Size == 1) throw CCompilerException::AtLine(Line(), u"变量<%s>不是数组！", node->Text);
   if (info != nullptr) {
     node->DataType = info->DataType;
+    node->VariableIndex = at;
     if (node->Index->DataType != DATATYPE_NUMBER) {
       throw CCompilerException::AtLine(Line(), u"数组<%s>下标必须为数值常量表达式！", node->Text);
     }
@@ -652,7 +673,7 @@ void CFormulaFrontEnd::CheckTypes(SYNTAX_NODE* node) {
       if (type == DATATYPE_UNKNOWN || type == DATATYPE_NONE) throw mismatch();
       if (target->DataType == DATATYPE_NONE) throw mismatch();
       if (target->DataType != DATATYPE_UNKNOWN && target->DataType != type) throw mismatch();
-      VARIABLE_INFO& info = FindVariable(target->Text);
+      VARIABLE_INFO& info = FindVariable(target);
       target->DataType = type;
       info.DataType = type;
       node->DataType = type;
@@ -702,18 +723,20 @@ void CFormulaFrontEnd::MakeOutput(SYNTAX_NODE* node) {
   if (node->DataType != DATATYPE_NUMBER && node->DataType != DATATYPE_NONE) {
     throw CCompilerException::AtLine(Line(), u"输出语句的数据类型只能是真、假或数字！");
   }
-  auto markVariable = [this](std::u16string_view name) {
-    VARIABLE_INFO& info = FindVariable(name);
-    if (info.IsOutput) throw CCompilerException::AtLine(Line(), u"变量<%s>已经输出过，不允许重复输出！", name);
+  auto markVariable = [this](const SYNTAX_NODE* reference) {
+    VARIABLE_INFO& info = FindVariable(reference);
+    if (info.IsOutput) {
+      throw CCompilerException::AtLine(Line(), u"变量<%s>已经输出过，不允许重复输出！", reference->Text);
+    }
     info.IsOutput = true;
   };
   if (node->Kind == KIND_NAMED_OUTPUT) {
     if (node->Left->Kind == KIND_ELEMENT) throw CCompilerException::AtLine(Line(), u"不支持数组输出！");
-    markVariable(node->Left->Text);
+    markVariable(node->Left);
   } else if (node->Kind == KIND_ELEMENT) {
     throw CCompilerException::AtLine(Line(), u"不支持数组输出！");
   } else if (node->Kind == KIND_VARIABLE) {
-    markVariable(node->Text);
+    markVariable(node);
   }
   const bool call = node->Kind == KIND_CALL;
   if (node->DataType == DATATYPE_NUMBER || (call && node->IsGraphic)) {

@@ -80,6 +80,9 @@ class CFormulaFrontEnd {
   using VariableTable = std::vector<std::pair<std::u16string_view, VARIABLE_INFO>>;
   VARIABLE_INFO& FindVariable(std::u16string_view name);
   const VARIABLE_INFO* LookupVariable(std::u16string_view name) const;
+  // The variable a reference names: through its resolved place, else by its name (null
+  // when there is none).
+  const VARIABLE_INFO* VariableOf(const SYNTAX_NODE* reference) const;
   void AddUntypedVariable(std::u16string_view name);
   void AddVariable(std::u16string_view name, int size, int dataType, std::u16string_view initialValue);
   void AddInputParameter(std::u16string_view name, std::u16string_view defaultText, std::u16string_view maximumText,
@@ -114,6 +117,9 @@ class CFormulaFrontEnd {
   void CheckCondition(const SYNTAX_NODE* test);
 
   VARIABLE_INFO* Lookup(std::u16string_view name);
+  int IndexOf(std::u16string_view name) const;
+  // FindVariable through the reference's resolved place.
+  VARIABLE_INFO& FindVariable(const SYNTAX_NODE* reference);
   // Enters the variable, or replaces the entry of that name.
   void SetVariable(std::u16string_view name, const VARIABLE_INFO& info);
 
