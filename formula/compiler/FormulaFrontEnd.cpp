@@ -153,13 +153,29 @@ SYNTAX_NODE* CFormulaFrontEnd::Measure(SYNTAX_NODE* node) {
   return node;
 }
 
+SYNTAX_NODE* CFormulaFrontEnd::MeasureLeaf(SYNTAX_NODE* node) {
+  node->Height = 1;
+  node->StackNeed = 1;
+  return node;
+}
+
+SYNTAX_NODE* CFormulaFrontEnd::MeasureBinary(SYNTAX_NODE* node) {
+  node->Height = std::max(node->Left->Height, node->Right->Height) + 1;
+  if (node->Height > kMaxNesting) throw CCompilerException::AtLine(Line(), kNestingTooDeep);
+  node->StackNeed = std::max(node->Left->StackNeed, 1 + node->Right->StackNeed);
+  if (node->StackNeed > kMachineStackCells) {
+    throw CCompilerException::AtLine(Line(), kStackTooDeep, kMachineStackCells);
+  }
+  return node;
+}
+
 SYNTAX_NODE* CFormulaFrontEnd::MakeNumber(const char16_t* text) {
   SYNTAX_NODE* node = NewNode();
   node->NodeClass = NODE_EXPRESSION;
   node->Kind = KIND_NUMBER;
   node->DataType = DATATYPE_NUMBER;
   node->Text = Keep(text != nullptr ? text : u"");
-  return Measure(node);
+  return MeasureLeaf(node);
 }
 
 SYNTAX_NODE* CFormulaFrontEnd::MakeString(const char16_t* text) {
@@ -168,7 +184,7 @@ SYNTAX_NODE* CFormulaFrontEnd::MakeString(const char16_t* text) {
   node->Kind = KIND_STRING;
   node->DataType = DATATYPE_STRING;
   node->Text = Keep(text != nullptr ? text : u"");
-  return Measure(node);
+  return MeasureLeaf(node);
 }
 
 SYNTAX_NODE* CFormulaFrontEnd::FoldedNumber(double value) {
@@ -189,7 +205,7 @@ SYNTAX_NODE* CFormulaFrontEnd::MakeVariableRef(const char16_t* name) {
   node->NodeClass = NODE_EXPRESSION;
   node->Kind = KIND_VARIABLE;
   node->Text = KeepUpperCased(name);
-  return Measure(node);
+  return MeasureLeaf(node);
 }
 
 SYNTAX_NODE* CFormulaFrontEnd::MakeArrayElementRef(const char16_t* name, SYNTAX_NODE* index) {
@@ -222,7 +238,7 @@ SYNTAX_NODE* CFormulaFrontEnd::MakeOperation(int kind, SYNTAX_NODE* left, SYNTAX
   node->Kind = kind;
   node->Left = left;
   node->Right = right;
-  Measure(node);
+  MeasureBinary(node);
   CheckTypes(node);
   return node;
 }
@@ -246,7 +262,7 @@ SYNTAX_NODE* CFormulaFrontEnd::MakeLogical(int kind, SYNTAX_NODE* left, SYNTAX_N
   node->Kind = kind;
   node->Left = left;
   node->Right = right;
-  Measure(node);
+  MeasureBinary(node);
   CheckTypes(node);
   return node;
 }

@@ -113,6 +113,10 @@ class CFormulaFrontEnd {
   static std::u16string_view KeepUpperCased(const char16_t* text);
   // Sets the node's height and stack need from its parts; refuses what is too deep.
   SYNTAX_NODE* Measure(SYNTAX_NODE* node);
+  // The same for the two commonest shapes, without looking at the parts they lack: a
+  // constant or a variable, and a binary operator.
+  static SYNTAX_NODE* MeasureLeaf(SYNTAX_NODE* node);
+  SYNTAX_NODE* MeasureBinary(SYNTAX_NODE* node);
   SYNTAX_NODE* FoldedNumber(double value);
   void CheckCondition(const SYNTAX_NODE* test);
 
