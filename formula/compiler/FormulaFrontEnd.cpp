@@ -1,6 +1,8 @@
 #include "formula/compiler/FormulaFrontEnd.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <span>
 
@@ -185,6 +187,16 @@ SYNTAX_NODE* CFormulaFrontEnd::MakeString(const char16_t* text) {
   node->DataType = DATATYPE_STRING;
   node->Text = Keep(text != nullptr ? text : u"");
   return MeasureLeaf(node);
+}
+
+const char16_t* CFormulaFrontEnd::DefaultText(double value) {
+  // The same few defaults come up call after call: each is formatted once.
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  if (m_defaultText.empty() || bits != m_defaultBits) {
+    m_defaultText = NumberToText(value);
+    m_defaultBits = bits;
+  }
+  return m_defaultText.c_str();
 }
 
 SYNTAX_NODE* CFormulaFrontEnd::FoldedNumber(double value) {
@@ -421,10 +433,7 @@ SYNTAX_NODE* CFormulaFrontEnd::MakeFunctionCall(const char16_t* name, SYNTAX_NOD
     // More arguments than parameters have nothing to be checked against.
     if (n > p) throw CCompilerException::AtLine(Line(), u"函数<%s>调用参数个数不符!\r\n %s", written, help);
     checkTypes();
-    if (n == p - 1) {
-      const CXStringT text = NumberToText(api->GetApiLastDefaultVal());
-      node->Arguments = AppendToList(node->Arguments, MakeNumber(text.c_str()));
-    }
+    if (n == p - 1) node->Arguments = AppendToList(node->Arguments, MakeNumber(DefaultText(api->GetApiLastDefaultVal())));
   } else {
     if (n != p) throw CCompilerException::AtLine(Line(), u"函数<%s>调用参数个数不符!\r\n %s", written, help);
     checkTypes();

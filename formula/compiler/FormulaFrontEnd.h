@@ -8,6 +8,7 @@
 // REQUIRES: one thread at a time; part of the process-wide compile state.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -118,6 +119,8 @@ class CFormulaFrontEnd {
   static SYNTAX_NODE* MeasureLeaf(SYNTAX_NODE* node);
   SYNTAX_NODE* MeasureBinary(SYNTAX_NODE* node);
   SYNTAX_NODE* FoldedNumber(double value);
+  // The text of an omitted last argument's default value, as NumberToText gives it.
+  const char16_t* DefaultText(double value);
   void CheckCondition(const SYNTAX_NODE* test);
 
   VARIABLE_INFO* Lookup(std::u16string_view name);
@@ -132,4 +135,6 @@ class CFormulaFrontEnd {
   std::map<std::u16string_view, SYNTAX_NODE*, std::less<>> m_labels;  // LabelTable
   int m_slotCount = 0;
   int m_inputCount = 0;
+  uint64_t m_defaultBits = 0;  // the value whose text m_defaultText holds
+  CXStringT m_defaultText;
 };
