@@ -2,6 +2,8 @@
 // form, or the same message on the same line, whichever parser built the tree.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@ namespace {
 
 using compiler_test::Compile;
 using compiler_test::CompileResult;
+using compiler_test::Listing;
 
 CompileResult CompilePlain(const std::u16string& source, FORMULA_TYPE type) {
   CCompileState::Get().PlainParserOnly = true;
@@ -32,12 +35,19 @@ bool DirectlyParsed(const std::u16string& source) {
   return CDirectParser::TryParse(source.c_str());
 }
 
-void ExpectSameCompile(const std::u16string& source, FORMULA_TYPE type = FORMULA_TYPE_INDICATOR) {
+// True when both parsers give the same result; a failed expectation names the source.
+bool ExpectSameCompile(const std::u16string& source, FORMULA_TYPE type = FORMULA_TYPE_INDICATOR) {
   const CompileResult plain = CompilePlain(source, type);
   const CompileResult direct = Compile(source, type);
   EXPECT_EQ(direct.ok, plain.ok) << compiler_test::Utf8(source);
   EXPECT_EQ(direct.error, plain.error) << compiler_test::Utf8(source);
-  EXPECT_TRUE(direct.machine == plain.machine) << compiler_test::Utf8(source);
+  // A constant folded to NaN (x%0) equals nothing, not even itself: then the listings tell.
+  if (plain.machine == plain.machine) {
+    EXPECT_TRUE(direct.machine == plain.machine) << compiler_test::Utf8(source);
+  } else {
+    EXPECT_EQ(Listing(direct.machine), Listing(plain.machine)) << compiler_test::Utf8(source);
+  }
+  return direct.ok == plain.ok && direct.error == plain.error;
 }
 
 class DirectParser : public testing::Test {
@@ -111,6 +121,33 @@ TEST_F(DirectParser, LeavesErrorsAndWhatItDoesNotTakeToTheGrammar) {
   // Formula types decide after the parse: the same form or message whichever parsed it.
   for (const FORMULA_TYPE type : {FORMULA_TYPE_CONDITION, FORMULA_TYPE_TRADE, FORMULA_TYPE_COLORK, FORMULA_TYPE_NONE}) {
     ExpectSameCompile(u"a: CLOSE();\r\nb: OPEN();", type);
+  }
+}
+
+TEST_F(DirectParser, AgreesWithTheGrammarOnMangledFormulas) {
+  // Library formulas and the constructs above with characters dropped, tokens put in and
+  // stretches repeated: mostly errors, some still formulas, each the same either way.
+  std::vector<std::u16string> seeds = FormulaLibrarySources(12);
+  seeds.push_back(u"INPUT: N(5,100,1);\r\nREFLINE: 1, 30;\r\nA:=MA(CLOSE(),N);\r\nIF A > 1 THEN IF A > 2 THEN B:=1; "
+                  u"ELSE B:=2;\r\nIF A > 3 THEN BEGIN C:=1; END ELSE C:=3;\r\nO: A, COLORRED, LINETHICK3;\r\n"
+                  u"A+1, POINTDOT;\r\nDRAWTEXT(CLOSE()>A, LOW(), 'x');\r\n");
+  seeds.push_back(u"a: 1 OR 0 AND 1;\r\nb: NOT CLOSE() > OPEN() AND NOT 1;\r\nc: -2*3 + -(4-1)%2 - -CLOSE();\r\n"
+                  u"x: 'a' + 'b' = 'ab';\r\nz: IF(a>b, a, -b);");
+  const std::u16string pieces[] = {u";",  u",",  u"(",   u")",  u"IF", u"THEN", u"ELSE",    u"BEGIN", u"END",
+                                   u"NOT", u"-", u"+",   u"*",  u"\r\n", u":",  u":=",   u"A",  u"1",
+                                   u"'s'", u"AND", u"OR", u">", u"=",  u"CLOSE()", u"COLORRED", u"[",  u"."};
+  std::mt19937 random(12345);
+  for (int round = 0; round < 3000; ++round) {
+    std::u16string source = seeds[random() % seeds.size()];
+    for (int edit = 1 + static_cast<int>(random() % 3); edit > 0 && !source.empty(); --edit) {
+      const size_t at = random() % source.size();
+      switch (random() % 3) {
+        case 0: source.erase(at, 1 + random() % 3); break;
+        case 1: source.insert(at, pieces[random() % std::size(pieces)]); break;
+        default: source.insert(at, source.substr(random() % source.size(), 1 + random() % 6)); break;
+      }
+    }
+    if (!ExpectSameCompile(source)) break;
   }
 }
 
