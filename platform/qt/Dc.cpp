@@ -21,6 +21,7 @@
 #include "platform/qt/FontMetrics.h"
 #include "platform/qt/Wnd.h"
 #include "platform/qt/detail/GdiState.h"
+#include "platform/qt/detail/GlyphStamps.h"
 #include "platform/qt/detail/WindowInternals.h"
 
 using qtlayer::GdiKind;
@@ -1158,13 +1159,17 @@ const LOGFONT& FontOf(const DcState& s) {
   return s.font ? s.font->font : empty;
 }
 
-// One line of text with its baseline's left end at `baseline`, in the painter's font and pen.
+// One line of text with its baseline's left end at `baseline`, in the painter's font.
 // Windows draw the same short texts again and again (a list's numbers, an editor's tokens):
 // the glyphs each text was shaped into are kept, by GDI font and text, so that it is
 // shaped once; drawing the kept glyphs places them exactly as drawing the text does.
+// The glyphs are copied into the target where they can be (GlyphStamps.h); `prepare`
+// readies the painter (its pen and clip) before Qt draws any of them itself.
 // Underlined and struck-out fonts, and painters on other devices than images or with a
 // transform beyond a move, draw the text itself.
-void DrawShapedText(QPainter& painter, const void* gdiFont, QPointF baseline, std::u16string_view text) {
+template <class Prepare>
+void DrawShapedText(QPainter& painter, const qtlayer::GlyphStampTarget* target, const void* gdiFont, QPointF baseline,
+                    std::u16string_view text, Prepare&& prepare) {
   const QFont& font = painter.font();
   const auto string = [text] { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); };
   // Kept glyphs are for the layer's own pixels: other devices (a printer) and scaled
@@ -1172,12 +1177,14 @@ void DrawShapedText(QPainter& painter, const void* gdiFont, QPointF baseline, st
   const QPaintDevice* device = painter.device();
   if (font.underline() || font.strikeOut() || device == nullptr || device->devType() != QInternal::Image ||
       painter.transform().type() > QTransform::TxTranslate) {
+    prepare();
     painter.drawText(baseline, string());
     return;
   }
   struct Shaped {
     QFont font;
     QList<QGlyphRun> runs;
+    std::vector<std::shared_ptr<qtlayer::GlyphStampFont>> stamps;  // per run
     qreal ascent = 0;
   };
   using Key = std::pair<const void*, std::u16string>;
@@ -1201,11 +1208,21 @@ void DrawShapedText(QPainter& painter, const void* gdiFont, QPointF baseline, st
     layout.beginLayout();
     QTextLine line = layout.createLine();
     layout.endLayout();
-    Shaped shaped{font, layout.glyphRuns(), line.isValid() ? line.ascent() : 0};
+    Shaped shaped{font, layout.glyphRuns(), {}, line.isValid() ? line.ascent() : 0};
+    for (const QGlyphRun& run : shaped.runs) shaped.stamps.push_back(qtlayer::GlyphStampsFor(run.rawFont()));
     found = shapes.emplace(key, std::move(shaped)).first;
   }
   const QPointF origin(baseline.x(), baseline.y() - found->second.ascent);
-  for (const QGlyphRun& run : found->second.runs) painter.drawGlyphRun(origin, run);
+  const Shaped& shaped = found->second;
+  for (qsizetype i = 0; i < shaped.runs.size(); ++i) {
+    const QGlyphRun& run = shaped.runs[i];
+    const qsizetype copied =
+        target != nullptr ? qtlayer::StampGlyphRun(painter, *target, origin, run, shaped.stamps[static_cast<size_t>(i)].get())
+                          : 0;
+    if (copied == run.glyphIndexes().size()) continue;
+    prepare();
+    painter.drawGlyphRun(origin, qtlayer::GlyphRunFrom(run, copied));
+  }
 }
 
 // Draws one line with its cell's top-left at a device point; the cell is filled first in
@@ -1216,13 +1233,21 @@ void DrawLine(DcState& s, QPoint topLeft, std::u16string_view text, const std::o
   const TEXTMETRIC tm = metrics.GetMetrics(FontOf(s));
   DcPainter painter(s);
   if (!painter.Active()) return;
-  if (clip) painter.IntersectClip(*clip);
+  // The painter's own clip and pen are set only when it draws: copied glyphs need neither.
+  bool prepared = false;
+  const auto prepare = [&] {
+    if (prepared) return;
+    prepared = true;
+    if (clip) painter.IntersectClip(*clip);
+    painter->setPen(ToQColor(s.textColor));
+  };
   // The advance is measured only when something needs it: the opaque cell, or the
   // region of a window to show.
   int width = 0;
   if (s.bkMode == OPAQUE || s.surface) width = metrics.GetTextWidth(FontOf(s), text);
   const QRect cell(topLeft, QSize(width, tm.tmHeight));
   if (s.bkMode == OPAQUE) {
+    prepare();
     painter->setCompositionMode(QPainter::CompositionMode_Source);
     painter->fillRect(cell, ToQColor(s.bkColor));
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -1231,8 +1256,17 @@ void DrawLine(DcState& s, QPoint topLeft, std::u16string_view text, const std::o
     painter->setFont(s.font ? s.font->Font() : QFont());
     s.painterFont = s.font.get();
   }
-  painter->setPen(ToQColor(s.textColor));
-  DrawShapedText(*painter, s.font.get(), QPointF(topLeft.x(), topLeft.y() + tm.tmAscent), text);
+  // The glyphs may be copied where the painter's clip is one rectangle.
+  qtlayer::GlyphStampTarget target;
+  const QRegion& visible = s.Visible();
+  if (visible.rectCount() == 1) {
+    target.image = s.Target();
+    target.clip = visible.boundingRect();
+    if (clip) target.clip &= *clip;
+    target.pen = ToQRgb(s.textColor);
+  }
+  DrawShapedText(*painter, target.image != nullptr ? &target : nullptr, s.font.get(),
+                 QPointF(topLeft.x(), topLeft.y() + tm.tmAscent), text, prepare);
   if (s.surface) {
     // Glyphs may reach a little past their advance (italics, overhangs).
     QRect shown = cell.adjusted(-2, 0, tm.tmAveCharWidth, 0);
@@ -1369,6 +1403,15 @@ class TextLayout {
 
   // The advance of a line; tabs move to the next stop when expanded.
   int Width(std::u16string_view line) const {
+    // A line is measured for its ellipsis, its place and the widest: once.
+    if (m_measured && line == m_lastLine) return m_lastWidth;
+    m_lastWidth = MeasuredWidth(line);
+    m_lastLine.assign(line);
+    m_measured = true;
+    return m_lastWidth;
+  }
+
+  int MeasuredWidth(std::u16string_view line) const {
     if (!m_expandTabs || line.find(u'\t') == std::u16string_view::npos) return m_metrics.GetTextWidth(m_font, line);
     int x = 0;
     size_t start = 0;
@@ -1467,6 +1510,9 @@ class TextLayout {
   bool m_expandTabs = false;
   int m_tab = 64;
   bool m_cjkBreaks = true;
+  mutable bool m_measured = false;
+  mutable std::u16string m_lastLine;
+  mutable int m_lastWidth = 0;
 };
 
 }  // namespace
