@@ -271,6 +271,9 @@ class PixelWriter {
   }
   bool Active() const { return m_target != nullptr && !m_box.isEmpty(); }
   const QRect& Box() const { return m_box; }
+  // Whether what is visible is the box alone.
+  bool Single() const { return m_single; }
+  QRgb* Row(int y) { return reinterpret_cast<QRgb*>(m_bits + static_cast<qsizetype>(y) * m_stride); }
   void Put(int x, int y, QRgb color, int rop2) {
     if (!m_box.contains(x, y)) return;
     if (!m_single && !m_rects.contains(QPoint(x, y))) return;
@@ -378,8 +381,41 @@ void DrawCosmeticSegments(const DcState& s, const QPoint* vertices, size_t count
       writer.Put(x, y, off, rop2);
     }
   };
-  for (size_t i = 0; i + 1 < count; ++i) WalkLine(vertices[i], vertices[i + 1], writer.Box(), step, put);
-  if (closed) WalkLine(vertices[count - 1], vertices[0], writer.Box(), step, put);
+  // A plain horizontal segment (a list's dotted grid line, drawn once per row) is written
+  // along its row: the pixels WalkLine would put, without walking.
+  std::vector<uint8_t> inked;
+  if (period > 0 && period <= 4096) {
+    for (size_t run = 0; run < pattern.size(); ++run) inked.insert(inked.end(), static_cast<size_t>(pattern[run]), run % 2 == 0 ? 1 : 0);
+  }
+  const auto horizontal = [&](QPoint from, QPoint to) {
+    if (from.y() != to.y() || rop2 != R2_COPYPEN || !writer.Single() || (period > 0 && inked.empty())) return false;
+    const int64_t dx = static_cast<int64_t>(to.x()) - from.x();
+    const int64_t n = std::abs(dx);
+    const int64_t sign = dx > 0 ? 1 : -1;
+    const QRect& box = writer.Box();
+    if (n > 0 && from.y() >= box.top() && from.y() <= box.bottom()) {
+      const int64_t first = std::max<int64_t>(0, sign > 0 ? box.left() - from.x() : from.x() - box.right());
+      const int64_t last = std::min<int64_t>(n - 1, sign > 0 ? box.right() - from.x() : from.x() - box.left());
+      QRgb* row = writer.Row(from.y());
+      const QRgb onPixel = 0xFF000000u | on;
+      const QRgb offPixel = 0xFF000000u | off;
+      for (int64_t i = first; i <= last; ++i) {
+        const int64_t x = from.x() + sign * i;
+        if (period == 0 || inked[static_cast<size_t>((step + i) % period)] != 0) {
+          row[x] = onPixel;
+        } else if (gaps) {
+          row[x] = offPixel;
+        }
+      }
+    }
+    step += n;
+    return true;
+  };
+  const auto segment = [&](QPoint from, QPoint to) {
+    if (!horizontal(from, to)) WalkLine(from, to, writer.Box(), step, put);
+  };
+  for (size_t i = 0; i + 1 < count; ++i) segment(vertices[i], vertices[i + 1]);
+  if (closed) segment(vertices[count - 1], vertices[0]);
 }
 
 QPen WidePen(const DcState& s, const Mix& mix) {
