@@ -6,7 +6,6 @@
 #include <QPolygonF>
 #include <QScreen>
 #include <QGlyphRun>
-#include <QTextLayout>
 #include <cmath>
 #include <functional>
 #include <algorithm>
@@ -1195,11 +1194,9 @@ const LOGFONT& FontOf(const DcState& s) {
   return s.font ? s.font->font : empty;
 }
 
-// One line of text with its baseline's left end at `baseline`, in the painter's font.
-// Windows draw the same short texts again and again (a list's numbers, an editor's tokens):
-// the glyphs each text was shaped into are kept, by GDI font and text, so that it is
-// shaped once; drawing the kept glyphs places them exactly as drawing the text does.
-// The glyphs are copied into the target where they can be (GlyphStamps.h); `prepare`
+// One line of text with its baseline's left end at `baseline`, in the painter's font, from
+// the glyphs it was shaped into once (ShapedTextOf); drawing them places them exactly as
+// drawing the text does. The glyphs are copied into the target where they can be (GlyphStamps.h); `prepare`
 // readies the painter (its pen and clip) before Qt draws any of them itself.
 // Underlined and struck-out fonts, and painters on other devices than images or with a
 // transform beyond a move, draw the text itself.
@@ -1207,49 +1204,17 @@ template <class Prepare>
 void DrawShapedText(QPainter& painter, const qtlayer::GlyphStampTarget* target, const void* gdiFont, QPointF baseline,
                     std::u16string_view text, Prepare&& prepare) {
   const QFont& font = painter.font();
-  const auto string = [text] { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); };
   // Kept glyphs are for the layer's own pixels: other devices (a printer) and scaled
   // painters lay the text out for themselves.
   const QPaintDevice* device = painter.device();
   if (font.underline() || font.strikeOut() || device == nullptr || device->devType() != QInternal::Image ||
       painter.transform().type() > QTransform::TxTranslate) {
     prepare();
-    painter.drawText(baseline, string());
+    painter.drawText(baseline, QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
     return;
   }
-  struct Shaped {
-    QFont font;
-    QList<QGlyphRun> runs;
-    std::vector<std::shared_ptr<qtlayer::GlyphStampFont>> stamps;  // per run
-    qreal ascent = 0;
-  };
-  using Key = std::pair<const void*, std::u16string>;
-  struct KeyHash {
-    size_t operator()(const Key& key) const {
-      return std::hash<std::u16string_view>{}(key.second) ^ (std::hash<const void*>{}(key.first) << 1);
-    }
-  };
-  constexpr size_t kLimit = 4096;
-  thread_local std::unordered_map<Key, Shaped, KeyHash> shapes;
-  thread_local Key key;
-  key.first = gdiFont;
-  key.second.assign(text);
-  auto found = shapes.find(key);
-  // A GDI font made again at the address of one deleted is another font: shaped anew.
-  if (found == shapes.end() || !(found->second.font == font)) {
-    if (found != shapes.end()) shapes.erase(found);
-    if (shapes.size() >= kLimit) shapes.clear();
-    QTextLayout layout(string(), font);
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
-    Shaped shaped{font, layout.glyphRuns(), {}, line.isValid() ? line.ascent() : 0};
-    for (const QGlyphRun& run : shaped.runs) shaped.stamps.push_back(qtlayer::GlyphStampsFor(run.rawFont()));
-    found = shapes.emplace(key, std::move(shaped)).first;
-  }
-  const QPointF origin(baseline.x(), baseline.y() - found->second.ascent);
-  const Shaped& shaped = found->second;
+  const qtlayer::ShapedText& shaped = qtlayer::ShapedTextOf(font, gdiFont, text);
+  const QPointF origin(baseline.x(), baseline.y() - shaped.ascent);
   for (qsizetype i = 0; i < shaped.runs.size(); ++i) {
     const QGlyphRun& run = shaped.runs[i];
     const qsizetype copied =
@@ -1560,7 +1525,9 @@ int CDC::DrawText(const char16_t* text, int count, LPRECT rect, UINT format) {
   const std::u16string_view given(text == nullptr ? u"" : text, static_cast<size_t>(count));
   // With DT_TABSTOP the second byte is the tab size, not flags.
   const UINT flags = (format & DT_TABSTOP) != 0 ? (format & ~0xFF00u) : format;
-  const std::u16string shown = (flags & DT_NOPREFIX) != 0 ? std::u16string(given) : StripPrefix(given);
+  std::u16string stripped;
+  if ((flags & DT_NOPREFIX) == 0) stripped = StripPrefix(given);
+  const std::u16string_view shown = (flags & DT_NOPREFIX) != 0 ? given : std::u16string_view(stripped);
 
   const TextLayout layout(*s, format);
   const TEXTMETRIC& tm = layout.Metrics();
@@ -1568,10 +1535,14 @@ int CDC::DrawText(const char16_t* text, int count, LPRECT rect, UINT format) {
   const bool single = (flags & DT_SINGLELINE) != 0;
   const int width = rect->right - rect->left;
 
-  std::vector<std::u16string> lines;
+  // Kept from call to call: a list's cells draw one short line each, and its string keeps
+  // its room (DrawText is not entered again while it runs).
+  thread_local std::vector<std::u16string> lines;
   if (single) {
-    lines.push_back(shown);
+    lines.resize(1);
+    lines[0].assign(shown);
   } else {
+    lines.clear();
     for (std::u16string_view paragraph : SplitLines(shown)) {
       if ((flags & DT_WORDBREAK) != 0) {
         layout.Wrap(paragraph, width, flags, lines);
@@ -1598,9 +1569,9 @@ int CDC::DrawText(const char16_t* text, int count, LPRECT rect, UINT format) {
     } else if ((flags & DT_PATH_ELLIPSIS) != 0) {
       line = layout.PathEllipsis(line, width);
     } else if ((flags & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) != 0 && (single || (flags & DT_WORDBREAK) == 0)) {
-      line = layout.EndEllipsis(line, width);
+      if (layout.Width(line) > width) line = layout.CutWithEllipsis(line, width);
     } else if ((flags & DT_END_ELLIPSIS) != 0 && i + 1 == lines.size()) {
-      line = layout.EndEllipsis(line, width);
+      if (layout.Width(line) > width) line = layout.CutWithEllipsis(line, width);
     }
   }
 

@@ -1,9 +1,12 @@
 #include "platform/qt/detail/GlyphStamps.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <QTextLayout>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -68,10 +71,20 @@ class GlyphStampFont {
   Shape& ShapeOf(quint32 glyph, int fx, int fy, QPainter::RenderHints hints) {
     const uint64_t key = (static_cast<uint64_t>(glyph) << 20) | (static_cast<uint64_t>(fx) << 14) |
                          (static_cast<uint64_t>(fy) << 8) | static_cast<uint64_t>(hints.toInt() & 0xFF);
+    // A page asks for the same few shapes thousands of times: a direct-mapped front.
+    Recent& recent = m_recent[(key * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)];
+    if (recent.shape != nullptr && recent.key == key) return *recent.shape;
     auto found = m_shapes.find(key);
-    if (found != m_shapes.end()) return found->second;
-    if (m_shapes.size() >= kShapeLimit) m_shapes.clear();
+    if (found != m_shapes.end()) {
+      recent = {key, &found->second};
+      return found->second;
+    }
+    if (m_shapes.size() >= kShapeLimit) {
+      m_shapes.clear();
+      m_recent.fill({});
+    }
     Shape& shape = m_shapes[key];
+    recent = {key, &shape};
     const QRectF bounds = m_font.boundingRect(glyph);
     const int left = static_cast<int>(std::floor(bounds.left()));
     const int top = static_cast<int>(std::floor(bounds.top()));
@@ -164,9 +177,41 @@ class GlyphStampFont {
   }
 
  private:
+  static constexpr int kRecentBits = 10;
+  struct Recent {
+    uint64_t key = 0;
+    Shape* shape = nullptr;  // a node of m_shapes: it stays put until they are cleared
+  };
   QRawFont m_font;
   std::unordered_map<uint64_t, Shape> m_shapes;
+  std::array<Recent, size_t{1} << kRecentBits> m_recent{};
 };
+
+const ShapedText& ShapedTextOf(const QFont& font, const void* gdiFont, std::u16string_view text) {
+  using Key = std::pair<const void*, std::u16string>;
+  struct KeyHash {
+    size_t operator()(const Key& key) const {
+      return std::hash<std::u16string_view>{}(key.second) ^ (std::hash<const void*>{}(key.first) << 1);
+    }
+  };
+  constexpr size_t kLimit = 4096;
+  thread_local std::unordered_map<Key, ShapedText, KeyHash> shapes;
+  thread_local Key key;
+  key.first = gdiFont;
+  key.second.assign(text);
+  auto found = shapes.find(key);
+  if (found != shapes.end() && found->second.font == font) return found->second;
+  if (found != shapes.end()) shapes.erase(found);
+  if (shapes.size() >= kLimit) shapes.clear();
+  QTextLayout layout(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())), font);
+  layout.setCacheEnabled(true);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  layout.endLayout();
+  ShapedText shaped{font, layout.glyphRuns(), {}, line.isValid() ? line.ascent() : 0};
+  for (const QGlyphRun& run : shaped.runs) shaped.stamps.push_back(GlyphStampsFor(run.rawFont()));
+  return shapes.emplace(key, std::move(shaped)).first->second;
+}
 
 std::shared_ptr<GlyphStampFont> GlyphStampsFor(const QRawFont& font) {
   thread_local std::vector<std::shared_ptr<GlyphStampFont>> fonts;

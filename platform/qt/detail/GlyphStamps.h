@@ -17,7 +17,11 @@
 #include <QPainter>
 #include <QRawFont>
 #include <QRect>
+#include <QFont>
+#include <QList>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 namespace qtlayer {
 
@@ -26,6 +30,21 @@ class GlyphStampFont;
 
 // The kept glyphs of the engine of `font` (one table per engine, kept alive by its user).
 std::shared_ptr<GlyphStampFont> GlyphStampsFor(const QRawFont& font);
+
+// A line of text shaped into glyph runs, with the kept glyphs of each run's font.
+struct ShapedText {
+  QFont font;
+  QList<QGlyphRun> runs;
+  std::vector<std::shared_ptr<GlyphStampFont>> stamps;  // per run
+  qreal ascent = 0;     // of the line: the runs' positions are from its top
+};
+
+// `text` in `font` shaped into glyph runs, as a QTextLayout lays out one line of it.
+// Windows draw the same short texts again and again (a list's numbers, an editor's tokens):
+// the shapes are kept, by GDI font (`gdiFont`, the key the caller knows its font by) and
+// text, so that each is shaped once. A GDI font made again at the address of one deleted
+// is another font: its texts are shaped anew. The answer holds until the next call.
+const ShapedText& ShapedTextOf(const QFont& font, const void* gdiFont, std::u16string_view text);
 
 // Where the glyphs may be copied: the image the painter paints on (RGB32), the device
 // rectangle its clip leaves, and the (opaque) pen the text is drawn in.
