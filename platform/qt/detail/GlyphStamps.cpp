@@ -1,10 +1,10 @@
 #include "platform/qt/detail/GlyphStamps.h"
 
+#include <QTextLayout>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <QTextLayout>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -16,6 +16,8 @@ namespace {
 
 // How many glyph shapes one font keeps before it starts afresh.
 constexpr size_t kShapeLimit = 8192;
+// How many pen and background pairs one shape keeps before it starts afresh.
+constexpr size_t kLookLimit = 16;
 // Room around a glyph's outline for its antialiased edge.
 constexpr int kMargin = 4;
 
@@ -52,7 +54,7 @@ QImage Render(const QRawFont& font, quint32 glyph, QPointF at, QSize size, QRgb 
   single.setGlyphIndexes({glyph});
   single.setPositions({at});
   QPainter painter(&image);
-  painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform, false);
+  painter.setRenderHints(painter.renderHints(), false);
   painter.setRenderHints(hints, true);
   painter.setPen(QColor::fromRgb(pen));
   painter.drawGlyphRun(QPointF(0, 0), single);
@@ -148,6 +150,8 @@ class GlyphStampFont {
     for (auto& known : shape.looks) {
       if (known.first == key) return known.second;
     }
+    // Text over many backgrounds (a gradient, a picture) would keep a look for each.
+    if (shape.looks.size() >= kLookLimit) shape.looks.clear();
     shape.looks.emplace_back(key, std::nullopt);
     std::optional<std::vector<QRgb>>& look = shape.looks.back().second;
     // The glyph placed so that its box starts at least kMargin into the scratch image.
@@ -282,7 +286,9 @@ bool CopyGlyph(GlyphStampFont& stamps, const GlyphStampTarget& target, quint32 g
     int to = 0;
     if (!part(span, from, to)) continue;
     QRgb* row = reinterpret_cast<QRgb*>(bits + (top + span.y) * stride) + left;
-    std::copy_n(colours + span.index + (from - span.x), to - from, row + from);
+    // Spans are a few pixels long: a plain loop beats a call to memcpy.
+    const QRgb* source = colours + span.index + (from - span.x);
+    for (int x = from; x < to; ++x) row[x] = *source++;
   }
   return true;
 }
