@@ -193,7 +193,7 @@ void CDataCacheEngine::UpdateRealTime(std::vector<tag_REALTIME_STRUCT>& records)
 bool CDataCacheEngine::UpdatePK(int id, tag_KLINE_STRUCT& series) {
   CachePtr cache = Find(id);
   if (cache == nullptr) {
-    CStockDbKL::SavePK(id, series);
+    CStockDbKL::SavePK(id, series, false);
     return false;
   }
   const bool answer = cache->UpdatePK(series, false);
@@ -204,7 +204,8 @@ bool CDataCacheEngine::UpdatePK(int id, tag_KLINE_STRUCT& series) {
 bool CDataCacheEngine::UpdateKLDays(int id, tag_KLINE_STRUCT::BaseVector& bars, bool* written) {
   CachePtr cache = Find(id);
   if (cache == nullptr) {
-    if (!CStockDbKL::SaveDay(id, bars) && written != nullptr) *written = false;
+    // Nobody waits for a delivery's file unless asked whether it was written.
+    if (!CStockDbKL::SaveDay(id, bars, written != nullptr) && written != nullptr) *written = false;
     return false;
   }
   // The store takes (and writes) the bars here, so that a failed write is known; the cache
@@ -220,7 +221,7 @@ bool CDataCacheEngine::UpdateKLMins(int id, tag_KLINE_STRUCT::BaseVector& bars, 
   if (cache == nullptr) {
     // Writing the delivery alone would drop the file's older history: merge it first.
     CStockDbKL::MergeMinFile(id, bars);
-    if (!CStockDbKL::SaveMin(id, bars) && written != nullptr) *written = false;
+    if (!CStockDbKL::SaveMin(id, bars, written != nullptr) && written != nullptr) *written = false;
     return false;
   }
   if (!CKLMemoryDb::UpdateKLineMins(id, bars, false, written)) return false;

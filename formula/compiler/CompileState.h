@@ -70,6 +70,8 @@ class CCompileState {
   bool DrawingUsed = false;
   bool TradingUsed = false;
   bool ExplainUsed = false;
+  // Every compile through the generated parser alone: the tests compare the two parsers.
+  bool PlainParserOnly = false;
 
  private:
   static CCompileState& Create();

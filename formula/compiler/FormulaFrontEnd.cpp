@@ -1,6 +1,8 @@
 #include "formula/compiler/FormulaFrontEnd.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <span>
 
@@ -95,8 +97,10 @@ SYNTAX_NODE* CFormulaFrontEnd::AppendArgument(SYNTAX_NODE* list, SYNTAX_NODE* ar
 }
 
 SYNTAX_NODE* CFormulaFrontEnd::Measure(SYNTAX_NODE* node) {
-  int height = std::max({ListHeight(node->First), ListHeight(node->Second), ListHeight(node->Third),
-                         ListHeight(node->Fourth), ListHeight(node->Arguments)});
+  int height = 0;
+  for (const SYNTAX_NODE* list : {node->First, node->Second, node->Third, node->Fourth, node->Arguments}) {
+    if (list != nullptr) height = std::max(height, ListHeight(list));
+  }
   if (node->Index != nullptr) height = std::max(height, node->Index->Height);
   if (node->Left != nullptr) height = std::max(height, node->Left->Height);
   if (node->Right != nullptr) height = std::max(height, node->Right->Height);
@@ -151,13 +155,29 @@ SYNTAX_NODE* CFormulaFrontEnd::Measure(SYNTAX_NODE* node) {
   return node;
 }
 
+SYNTAX_NODE* CFormulaFrontEnd::MeasureLeaf(SYNTAX_NODE* node) {
+  node->Height = 1;
+  node->StackNeed = 1;
+  return node;
+}
+
+SYNTAX_NODE* CFormulaFrontEnd::MeasureBinary(SYNTAX_NODE* node) {
+  node->Height = std::max(node->Left->Height, node->Right->Height) + 1;
+  if (node->Height > kMaxNesting) throw CCompilerException::AtLine(Line(), kNestingTooDeep);
+  node->StackNeed = std::max(node->Left->StackNeed, 1 + node->Right->StackNeed);
+  if (node->StackNeed > kMachineStackCells) {
+    throw CCompilerException::AtLine(Line(), kStackTooDeep, kMachineStackCells);
+  }
+  return node;
+}
+
 SYNTAX_NODE* CFormulaFrontEnd::MakeNumber(const char16_t* text) {
   SYNTAX_NODE* node = NewNode();
   node->NodeClass = NODE_EXPRESSION;
   node->Kind = KIND_NUMBER;
   node->DataType = DATATYPE_NUMBER;
   node->Text = Keep(text != nullptr ? text : u"");
-  return Measure(node);
+  return MeasureLeaf(node);
 }
 
 SYNTAX_NODE* CFormulaFrontEnd::MakeString(const char16_t* text) {
@@ -166,7 +186,17 @@ SYNTAX_NODE* CFormulaFrontEnd::MakeString(const char16_t* text) {
   node->Kind = KIND_STRING;
   node->DataType = DATATYPE_STRING;
   node->Text = Keep(text != nullptr ? text : u"");
-  return Measure(node);
+  return MeasureLeaf(node);
+}
+
+const char16_t* CFormulaFrontEnd::DefaultText(double value) {
+  // The same few defaults come up call after call: each is formatted once.
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  if (m_defaultText.empty() || bits != m_defaultBits) {
+    m_defaultText = NumberToText(value);
+    m_defaultBits = bits;
+  }
+  return m_defaultText.c_str();
 }
 
 SYNTAX_NODE* CFormulaFrontEnd::FoldedNumber(double value) {
@@ -187,7 +217,7 @@ SYNTAX_NODE* CFormulaFrontEnd::MakeVariableRef(const char16_t* name) {
   node->NodeClass = NODE_EXPRESSION;
   node->Kind = KIND_VARIABLE;
   node->Text = KeepUpperCased(name);
-  return Measure(node);
+  return MeasureLeaf(node);
 }
 
 SYNTAX_NODE* CFormulaFrontEnd::MakeArrayElementRef(const char16_t* name, SYNTAX_NODE* index) {
@@ -220,7 +250,7 @@ SYNTAX_NODE* CFormulaFrontEnd::MakeOperation(int kind, SYNTAX_NODE* left, SYNTAX
   node->Kind = kind;
   node->Left = left;
   node->Right = right;
-  Measure(node);
+  MeasureBinary(node);
   CheckTypes(node);
   return node;
 }
@@ -244,7 +274,7 @@ SYNTAX_NODE* CFormulaFrontEnd::MakeLogical(int kind, SYNTAX_NODE* left, SYNTAX_N
   node->Kind = kind;
   node->Left = left;
   node->Right = right;
-  Measure(node);
+  MeasureBinary(node);
   CheckTypes(node);
   return node;
 }
@@ -403,10 +433,7 @@ SYNTAX_NODE* CFormulaFrontEnd::MakeFunctionCall(const char16_t* name, SYNTAX_NOD
     // More arguments than parameters have nothing to be checked against.
     if (n > p) throw CCompilerException::AtLine(Line(), u"函数<%s>调用参数个数不符!\r\n %s", written, help);
     checkTypes();
-    if (n == p - 1) {
-      const CXStringT text = NumberToText(api->GetApiLastDefaultVal());
-      node->Arguments = AppendToList(node->Arguments, MakeNumber(text.c_str()));
-    }
+    if (n == p - 1) node->Arguments = AppendToList(node->Arguments, MakeNumber(DefaultText(api->GetApiLastDefaultVal())));
   } else {
     if (n != p) throw CCompilerException::AtLine(Line(), u"函数<%s>调用参数个数不符!\r\n %s", written, help);
     checkTypes();
@@ -539,9 +566,23 @@ void CFormulaFrontEnd::SetVariable(std::u16string_view name, const VARIABLE_INFO
                       [this](int i) { return m_variables[static_cast<size_t>(i)].first; });
 }
 
+int CFormulaFrontEnd::IndexOf(std::u16string_view name) const {
+  return m_variableIndex.Find(name, [this](int i) { return m_variables[static_cast<size_t>(i)].first; });
+}
+
 VARIABLE_INFO* CFormulaFrontEnd::Lookup(std::u16string_view name) {
-  const int at = m_variableIndex.Find(name, [this](int i) { return m_variables[static_cast<size_t>(i)].first; });
+  const int at = IndexOf(name);
   return at < 0 ? nullptr : &m_variables[static_cast<size_t>(at)].second;
+}
+
+const VARIABLE_INFO* CFormulaFrontEnd::VariableOf(const SYNTAX_NODE* reference) const {
+  if (reference->VariableIndex >= 0) return &m_variables[static_cast<size_t>(reference->VariableIndex)].second;
+  return LookupVariable(reference->Text);
+}
+
+VARIABLE_INFO& CFormulaFrontEnd::FindVariable(const SYNTAX_NODE* reference) {
+  if (reference->VariableIndex >= 0) return m_variables[static_cast<size_t>(reference->VariableIndex)].second;
+  return FindVariable(reference->Text);
 }
 
 VARIABLE_INFO& CFormulaFrontEnd::FindVariable(std::u16string_view name) {
@@ -611,23 +652,28 @@ void CFormulaFrontEnd::ResolveReference(SYNTAX_NODE* node, bool asTarget) {
 }
 
 void CFormulaFrontEnd::ResolveVariable(SYNTAX_NODE* node, bool asTarget) {
-  const VARIABLE_INFO* info = LookupVariable(node->Text);
+  const int at = IndexOf(node->Text);
+  const VARIABLE_INFO* info = at < 0 ? nullptr : &m_variables[static_cast<size_t>(at)].second;
   if (info != nullptr && info->Size > 1) throw CCompilerException::AtLine(Line(), u"变量<%s>已经被定义为数组！", node->Text);
   if (info != nullptr) {
     node->DataType = info->DataType;
+    node->VariableIndex = at;
   } else if (asTarget) {
     AddUntypedVariable(node->Text);
     node->DataType = DATATYPE_UNKNOWN;
+    node->VariableIndex = static_cast<int>(m_variables.size() - 1);  // a new name goes last
   } else {
     throw CCompilerException::AtLine(Line(), u"变量<%s>未定义！", node->Text);
   }
 }
 
 void CFormulaFrontEnd::ResolveArrayElement(SYNTAX_NODE* node, bool asTarget) {
-  const VARIABLE_INFO* info = LookupVariable(node->Text);
+  const int at = IndexOf(node->Text);
+  const VARIABLE_INFO* info = at < 0 ? nullptr : &m_variables[static_cast<size_t>(at)].second;
   if (info != nullptr && info->Size == 1) throw CCompilerException::AtLine(Line(), u"变量<%s>不是数组！", node->Text);
   if (info != nullptr) {
     node->DataType = info->DataType;
+    node->VariableIndex = at;
     if (node->Index->DataType != DATATYPE_NUMBER) {
       throw CCompilerException::AtLine(Line(), u"数组<%s>下标必须为数值常量表达式！", node->Text);
     }
@@ -652,7 +698,7 @@ void CFormulaFrontEnd::CheckTypes(SYNTAX_NODE* node) {
       if (type == DATATYPE_UNKNOWN || type == DATATYPE_NONE) throw mismatch();
       if (target->DataType == DATATYPE_NONE) throw mismatch();
       if (target->DataType != DATATYPE_UNKNOWN && target->DataType != type) throw mismatch();
-      VARIABLE_INFO& info = FindVariable(target->Text);
+      VARIABLE_INFO& info = FindVariable(target);
       target->DataType = type;
       info.DataType = type;
       node->DataType = type;
@@ -702,18 +748,20 @@ void CFormulaFrontEnd::MakeOutput(SYNTAX_NODE* node) {
   if (node->DataType != DATATYPE_NUMBER && node->DataType != DATATYPE_NONE) {
     throw CCompilerException::AtLine(Line(), u"输出语句的数据类型只能是真、假或数字！");
   }
-  auto markVariable = [this](std::u16string_view name) {
-    VARIABLE_INFO& info = FindVariable(name);
-    if (info.IsOutput) throw CCompilerException::AtLine(Line(), u"变量<%s>已经输出过，不允许重复输出！", name);
+  auto markVariable = [this](const SYNTAX_NODE* reference) {
+    VARIABLE_INFO& info = FindVariable(reference);
+    if (info.IsOutput) {
+      throw CCompilerException::AtLine(Line(), u"变量<%s>已经输出过，不允许重复输出！", reference->Text);
+    }
     info.IsOutput = true;
   };
   if (node->Kind == KIND_NAMED_OUTPUT) {
     if (node->Left->Kind == KIND_ELEMENT) throw CCompilerException::AtLine(Line(), u"不支持数组输出！");
-    markVariable(node->Left->Text);
+    markVariable(node->Left);
   } else if (node->Kind == KIND_ELEMENT) {
     throw CCompilerException::AtLine(Line(), u"不支持数组输出！");
   } else if (node->Kind == KIND_VARIABLE) {
-    markVariable(node->Text);
+    markVariable(node);
   }
   const bool call = node->Kind == KIND_CALL;
   if (node->DataType == DATATYPE_NUMBER || (call && node->IsGraphic)) {

@@ -8,6 +8,7 @@
 // REQUIRES: one thread at a time; part of the process-wide compile state.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -80,6 +81,9 @@ class CFormulaFrontEnd {
   using VariableTable = std::vector<std::pair<std::u16string_view, VARIABLE_INFO>>;
   VARIABLE_INFO& FindVariable(std::u16string_view name);
   const VARIABLE_INFO* LookupVariable(std::u16string_view name) const;
+  // The variable a reference names: through its resolved place, else by its name (null
+  // when there is none).
+  const VARIABLE_INFO* VariableOf(const SYNTAX_NODE* reference) const;
   void AddUntypedVariable(std::u16string_view name);
   void AddVariable(std::u16string_view name, int size, int dataType, std::u16string_view initialValue);
   void AddInputParameter(std::u16string_view name, std::u16string_view defaultText, std::u16string_view maximumText,
@@ -110,10 +114,19 @@ class CFormulaFrontEnd {
   static std::u16string_view KeepUpperCased(const char16_t* text);
   // Sets the node's height and stack need from its parts; refuses what is too deep.
   SYNTAX_NODE* Measure(SYNTAX_NODE* node);
+  // The same for the two commonest shapes, without looking at the parts they lack: a
+  // constant or a variable, and a binary operator.
+  static SYNTAX_NODE* MeasureLeaf(SYNTAX_NODE* node);
+  SYNTAX_NODE* MeasureBinary(SYNTAX_NODE* node);
   SYNTAX_NODE* FoldedNumber(double value);
+  // The text of an omitted last argument's default value, as NumberToText gives it.
+  const char16_t* DefaultText(double value);
   void CheckCondition(const SYNTAX_NODE* test);
 
   VARIABLE_INFO* Lookup(std::u16string_view name);
+  int IndexOf(std::u16string_view name) const;
+  // FindVariable through the reference's resolved place.
+  VARIABLE_INFO& FindVariable(const SYNTAX_NODE* reference);
   // Enters the variable, or replaces the entry of that name.
   void SetVariable(std::u16string_view name, const VARIABLE_INFO& info);
 
@@ -122,4 +135,6 @@ class CFormulaFrontEnd {
   std::map<std::u16string_view, SYNTAX_NODE*, std::less<>> m_labels;  // LabelTable
   int m_slotCount = 0;
   int m_inputCount = 0;
+  uint64_t m_defaultBits = 0;  // the value whose text m_defaultText holds
+  CXStringT m_defaultText;
 };

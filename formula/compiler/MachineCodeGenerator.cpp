@@ -125,17 +125,17 @@ void CMachineCodeGenerator::GenerateExpression(const SYNTAX_NODE* node) {
       const int store = node->DataType == DATATYPE_NUMBER ? ASM_STORENUM : ASM_STORESTR;
       if (node->Left->Kind == KIND_VARIABLE) {
         GenerateStatements(node->Right);
-        EmitVariableOp(store, node->Left->Text);
+        EmitVariableOp(store, node->Left);
       } else if (node->Left->Kind == KIND_ELEMENT) {
         GenerateStatements(node->Left->Index);
         GenerateStatements(node->Right);
-        EmitVariableOp(store == ASM_STORENUM ? ASM_STORENUMELEM : ASM_STORESTRELEM, node->Left->Text);
+        EmitVariableOp(store == ASM_STORENUM ? ASM_STORENUMELEM : ASM_STORESTRELEM, node->Left);
       }
       break;
     }
     case KIND_NAMED_OUTPUT:
       GenerateStatements(node->Right);
-      EmitVariableOp(ASM_STORENUMOUT, node->Left->Text);
+      EmitVariableOp(ASM_STORENUMOUT, node->Left);
       break;
     case KIND_ADD:
       GenerateStatements(node->Left);
@@ -211,11 +211,11 @@ void CMachineCodeGenerator::GenerateExpression(const SYNTAX_NODE* node) {
       EmitString(node->Text);
       break;
     case KIND_VARIABLE:
-      EmitVariableOp(node->DataType == DATATYPE_NUMBER ? ASM_LOADNUM : ASM_LOADSTR, node->Text);
+      EmitVariableOp(node->DataType == DATATYPE_NUMBER ? ASM_LOADNUM : ASM_LOADSTR, node);
       break;
     case KIND_ELEMENT:
       GenerateStatements(node->Index);
-      EmitVariableOp(node->DataType == DATATYPE_NUMBER ? ASM_LOADNUMELEM : ASM_LOADSTRELEM, node->Text);
+      EmitVariableOp(node->DataType == DATATYPE_NUMBER ? ASM_LOADNUMELEM : ASM_LOADSTRELEM, node);
       break;
     case KIND_LOOP:
       if (m_continueLabels.empty()) throw CCompilerException::Plain(u"只有在循环体内才允许使用loop!\r\n");
@@ -400,13 +400,13 @@ tag_MACHINE_CODE_STRUCT& CMachineCodeGenerator::Emit(int opcode) {
   return added;
 }
 
-void CMachineCodeGenerator::EmitVariableOp(int opcode, std::u16string_view name) {
-  const VARIABLE_INFO* info = CCompileState::Get().FrontEnd.LookupVariable(name);
+void CMachineCodeGenerator::EmitVariableOp(int opcode, const SYNTAX_NODE* reference) {
+  const VARIABLE_INFO* info = CCompileState::Get().FrontEnd.VariableOf(reference);
   if (info == nullptr) {
-    throw CCompilerException::Plain(u"在生成机器指令的时候发生编译器内部错误：变量<%s>未定义！", name);
+    throw CCompilerException::Plain(u"在生成机器指令的时候发生编译器内部错误：变量<%s>未定义！", reference->Text);
   }
   tag_MACHINE_CODE_STRUCT& code = Emit(opcode);
-  code.Text2 = name;
+  code.Text2 = reference->Text;
   code.Slot[SLOT_VAR_SLOT] = info->Slot;
   code.Slot[SLOT_VAR_SIZE] = info->Size;
 }

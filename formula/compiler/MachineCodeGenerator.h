@@ -58,7 +58,7 @@ class CMachineCodeGenerator {
   void ResolveJumps();
 
   tag_MACHINE_CODE_STRUCT& Emit(int opcode);
-  void EmitVariableOp(int opcode, std::u16string_view name);
+  void EmitVariableOp(int opcode, const SYNTAX_NODE* reference);
   void EmitNumber(double value);
   void EmitString(std::u16string_view text);
   void EmitJump(int opcode, const CXStringT& first, const CXStringT& second = CXStringT());

@@ -2,6 +2,7 @@
 
 #include "formula/compiler/CompileState.h"
 #include "formula/compiler/CompilerException.h"
+#include "formula/compiler/DirectParser.h"
 #include "formula/compiler/FormulaTokens.h"
 
 const CSystemApiInfo& CReckoner::GetSystemApiInfo() {
@@ -22,8 +23,13 @@ bool CReckoner::StartCompile(FORMULA_TYPE type, const char16_t* name, const char
     state.FormulaType = type;
 
     // The parser takes the tokens from the lexer up to the end of the text; its actions
-    // build the tree and check it as the tokens arrive.
-    state.Parser.Parse(source);
+    // build the tree and check it as the tokens arrive. The direct parser builds the same
+    // tree for most formulas at less cost; what it does not take, and every error, goes
+    // through the generated parser from a fresh start.
+    if (state.PlainParserOnly || !CDirectParser::TryParse(source)) {
+      if (!state.PlainParserOnly) state.Reset();
+      state.Parser.Parse(source);
+    }
 
     state.Generator.Generate();
     FinalCheckValid();

@@ -91,6 +91,9 @@ struct SYNTAX_NODE {
   bool IsExplain = false;
   int DrawLineNumber = 0;
   int OutputIndex = -1;
+  // Variable and element references: the variable's place in the front end's table, once
+  // resolved (-1 before), so that later checks and the generator need no lookup by name.
+  int VariableIndex = -1;
   std::u16string_view CalledFormula;  // kind 17: blanks stripped, upper-cased
   std::u16string_view CalledOutput;   // kind 17: upper-cased
   SYNTAX_NODE* Left = nullptr;

@@ -262,6 +262,49 @@ void Window(OpState& s, const History& history, const Block& argument, const Blo
   s.prevValid = prevValid;
 }
 
+// Whether a window's block takes only the common step: a whole window carried on at every
+// bar, every bar of the argument valid.
+inline bool WholeWindows(const OpState& s, const Block& x, int i0, int m) {
+  if (!s.periodValid || s.n <= 0 || i0 - s.n < 0 || !s.prevValid) return false;
+  return std::find(x.v, x.v + m, uint8_t{0}) == x.v + m;
+}
+
+// One window's common step at bar i (as Window takes it).
+template <class History>
+inline void WindowStep(const History& h, int n, double& prev, double value, double& z, uint8_t& zv, int i,
+                       bool mean) {
+  double leaving;
+  const double sum = (prev + value) - (h.Get(i - n, leaving) ? leaving : 0.0);
+  prev = sum;
+  const double result = mean ? sum / n : sum;
+  z = result;
+  zv = Finite(result);
+}
+
+// Two MA or SUM windows in one loop: each bar's sum waits on the one before, and the two
+// chains overlap. Blocks where either leaves the common step run one after the other.
+template <class History1, class History2>
+void WindowPair(OpState& s1, const History1& history1, const Block& argument1, const Block& result1, bool mean1,
+                OpState& s2, const History2& history2, const Block& argument2, const Block& result2, bool mean2,
+                int i0, int m) {
+  if (!WholeWindows(s1, argument1, i0, m) || !WholeWindows(s2, argument2, i0, m)) {
+    Window(s1, history1, argument1, result1, i0, m, mean1);
+    Window(s2, history2, argument2, result2, i0, m, mean2);
+    return;
+  }
+  const History1 h1 = history1;
+  const History2 h2 = history2;
+  const Block x1 = argument1, out1 = result1, x2 = argument2, out2 = result2;
+  const int n1 = s1.n, n2 = s2.n;
+  double prev1 = s1.prev, prev2 = s2.prev;
+  for (int j = 0; j < m; ++j) {
+    WindowStep(h1, n1, prev1, x1.x[j], out1.x[j], out1.v[j], i0 + j, mean1);
+    WindowStep(h2, n2, prev2, x2.x[j], out2.x[j], out2.v[j], i0 + j, mean2);
+  }
+  s1.prev = prev1;
+  s2.prev = prev2;
+}
+
 // HHV and LLV: the extreme of the window, rescanned only when the previous extreme may have
 // left it.
 template <bool kLowest, class History>
@@ -319,17 +362,18 @@ void Extreme(OpState& s, const History& history, const Block& argument, const Bl
   s.prevValid = prevValid;
 }
 
-// REF with its period by bar (`period`), the earlier bars read from `h`; a REF of its own
-// history (`own`) records it here. False at a bar whose valid period is negative: the loop
+// REF with its period by bar (`period`; `constantPeriod`: one for the whole run), the earlier
+// bars read from `h`; a REF of its own history (`own`) records it here. False at a bar whose valid period is negative: the loop
 // refuses it there.
 template <class History>
 bool Reference(const History& history, double* ownX, uint8_t* ownV, const Block& argument, const Block& periods,
-               const Block& result, int i0, int m) {
+               const Block& result, int i0, int m, bool constantPeriod) {
   // Copies the stores to `out` cannot change, kept in registers.
   const History h = history;
   const Block x = argument, period = periods, out = result;
   if (ownX == nullptr && i0 > 0 && period.v[0] != 0 && ToInt(period.x[0]) >= 1 && ToInt(period.x[0]) <= i0 &&
-      std::equal(period.x + 1, period.x + m, period.x) && std::equal(period.v + 1, period.v + m, period.v)) {
+      (constantPeriod ||
+       (std::equal(period.x + 1, period.x + m, period.x) && std::equal(period.v + 1, period.v + m, period.v)))) {
     // One period N >= 1 over the whole block, past the first N bars: each bar's value is the
     // one N bars before, where it had one (else 0), and only where the bar has its own.
     const int n = ToInt(period.x[0]);
@@ -399,57 +443,61 @@ bool Reference(const History& history, double* ownX, uint8_t* ownV, const Block&
 }
 
 // REF by a count of bars that is valid and whole at every bar, from 0 up to the bar itself
-// (BARSLAST's): the bar looked at is always one of 0 to i, and the count needs no taking
-// apart. The same values as Reference.
+// (BARSLAST's), the earlier bars read from the argument's own history: the bar looked at is
+// always one of 0 to i, and the count needs no taking apart. The same values as Reference:
+// a count of 0 looks at the bar's own value and validity, which its history holds (bar 0's
+// count is 0), so every bar is the one looked at, taken where both it and the bar have a
+// value (else 0), and valid past bar 0 where finite.
 template <class History>
-void ReferenceBack(const History& history, const double* __restrict x, const uint8_t* __restrict xv,
-                   const double* __restrict count, double* __restrict z, uint8_t* __restrict zv, int i0, int m) {
+void ReferenceBack(const History& history, const uint8_t* __restrict xv, const double* __restrict count,
+                   double* __restrict z, uint8_t* __restrict zv, int i0, int m) {
   const History h = history;
   for (int j = 0; j < m; ++j) {
     const int i = i0 + j;
-    const int n = static_cast<int>(count[j]);
-    const double value = x[j];
     double earlier;
-    const bool had = h.Get(i - n, earlier);
-    const double back = Pick(had, earlier, 0.0);  // a bar without a value was recorded as 0
-    const bool own = (n == 0) | (i == 0);          // this bar's own value
-    const bool has = xv[j] != 0;
-    z[j] = Pick(has, Pick(own, value, back), 0.0);
-    const bool finite = ((int{own} & int{Finite(value)}) | (int{!own} & int{had} & int{Finite(back)})) != 0;
-    zv[j] = has & (i != 0) & finite;
+    const bool had = h.Get(i - static_cast<int>(count[j]), earlier);
+    const bool both = (xv[j] != 0) & had;
+    z[j] = Pick(both, earlier, 0.0);
+    zv[j] = both & (i != 0) & Finite(earlier);
   }
 }
 
+// CROSS at one bar from the bar before: valid where both arguments are and past bar 0; 1
+// where the first was strictly below the second (both valid) and is now above or level.
+// Without branches: whether a line is above the other changes at random bars.
+inline void CrossStep(double prevA, double prevB, bool prevValid, double av, double bv, bool has, bool notFirst,
+                      double& z, uint8_t& zv) {
+  const bool nowAbove = (av > bv) | (std::fabs(av - bv) < 1e-6);
+  const bool wasBelow = (prevA < prevB) & (std::fabs(prevA - prevB) >= 1e-6);
+  const bool valid = has & notFirst;
+  z = valid ? static_cast<double>(prevValid & nowAbove & wasBelow) : av;
+  zv = valid;
+}
+
 // The pointers come in apart (restrict) so that the loop keeps them in registers: a store
-// through `z` might otherwise be a change to a Block for all the compiler knows.
+// through `z` might otherwise be a change to a Block for all the compiler knows. Past the
+// block's first bar the bar before is in the block, so no bar waits on another.
 inline void CrossValues(OpState& s, const double* __restrict x, const uint8_t* __restrict xv,
                         const double* __restrict y, const uint8_t* __restrict yv, double* __restrict z,
                         uint8_t* __restrict zv, int i0, int m) {
-  double prevA = s.prev, prevB = s.prevB;
-  bool prevValid = s.prevValid;  // both arguments
-  for (int j = 0; j < m; ++j) {
-    const double av = x[j], bv = y[j];
-    const bool has = (xv[j] != 0) & (yv[j] != 0);
-    // Without branches: whether a line is above the other changes at random bars.
-    const bool nowAbove = (av > bv) | (std::fabs(av - bv) < 1e-6);
-    const bool wasBelow = (prevA < prevB) & (std::fabs(prevA - prevB) >= 1e-6);
-    const bool valid = has & (i0 + j != 0);
-    z[j] = valid ? static_cast<double>(prevValid & nowAbove & wasBelow) : av;
-    zv[j] = valid;
-    prevA = av;
-    prevB = bv;
-    prevValid = has;
+  if (m <= 0) return;
+  CrossStep(s.prev, s.prevB, s.prevValid, x[0], y[0], (xv[0] != 0) & (yv[0] != 0), i0 != 0, z[0], zv[0]);
+  for (int j = 1; j < m; ++j) {
+    const bool prevValid = (xv[j - 1] != 0) & (yv[j - 1] != 0);
+    CrossStep(x[j - 1], y[j - 1], prevValid, x[j], y[j], (xv[j] != 0) & (yv[j] != 0), true, z[j], zv[j]);
   }
-  s.prev = prevA;
-  s.prevB = prevB;
-  s.prevValid = prevValid;
+  s.prev = x[m - 1];
+  s.prevB = y[m - 1];
+  s.prevValid = (xv[m - 1] != 0) & (yv[m - 1] != 0);
 }
 
 inline void Cross(OpState& s, const Block& a, const Block& b, const Block& out, int i0, int m) {
   CrossValues(s, a.x, a.v, b.x, b.v, out.x, out.v, i0, m);
 }
 
-// BARSLAST: bars since the argument was last valid and above 0 (0 before it ever was).
+// BARSLAST: bars since the argument was last valid and above 0 (0 before it ever was, and
+// at bar 0). The bar found is carried without branches (signals come at random bars), and
+// a bar before any counts from itself.
 inline void BarsLastValues(OpState& s, const double* __restrict x, const uint8_t* __restrict xv, double* __restrict z,
                            uint8_t* __restrict zv, int i0, int m) {
   int last = s.last;
@@ -674,7 +722,7 @@ void RunSmoothers(const SmootherRun* runs, int m) {
       j = 1;
     }
     for (; j < m; ++j) {
-#pragma GCC unroll 4
+#pragma GCC unroll 8
       for (int s = 0; s < K; ++s) {
         bool ok;
         y[s][j] = Step::FastStep(params[s], prev[s], prevValid[s], x[s][j], xv[s][j] != 0, ok);
@@ -683,7 +731,7 @@ void RunSmoothers(const SmootherRun* runs, int m) {
     }
   }
   for (; j < m; ++j) {
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (int s = 0; s < K; ++s) step(s, j);
   }
   for (int s = 0; s < K; ++s) {
@@ -692,12 +740,18 @@ void RunSmoothers(const SmootherRun* runs, int m) {
   }
 }
 
-// `count` sites of one kind over m bars, four to a loop.
+// `count` sites of one kind over m bars, up to eight to a loop: each site's chain waits on
+// its division, so a loop carries as many chains as the divider keeps busy (RSI's six
+// averages in one loop, not four and then two).
 template <class Step>
 void RunSmootherGroup(const SmootherRun* runs, int count, int m) {
   while (count > 0) {
-    const int now = std::min(count, 4);
+    const int now = std::min(count, 8);
     switch (now) {
+      case 8: RunSmoothers<Step, 8>(runs, m); break;
+      case 7: RunSmoothers<Step, 7>(runs, m); break;
+      case 6: RunSmoothers<Step, 6>(runs, m); break;
+      case 5: RunSmoothers<Step, 5>(runs, m); break;
       case 4: RunSmoothers<Step, 4>(runs, m); break;
       case 3: RunSmoothers<Step, 3>(runs, m); break;
       case 2: RunSmoothers<Step, 2>(runs, m); break;

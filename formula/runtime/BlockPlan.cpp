@@ -146,7 +146,8 @@ class Planner {
     // HHV and LLV scan their window again whenever the extreme may have left it (every bar
     // of a trend): they read a field's history from a dense copy rather than from the bars.
     const bool scans = window.kind == Kind::Hhv || window.kind == Kind::Llv;
-    if (value.constant || (value.field >= 0 && !scans) || value.history >= 0) {
+    // A constant keeps a history as any value does: the windows read earlier bars of it.
+    if ((value.field >= 0 && !scans) || value.history >= 0) {
       window.history = value.history;
       return;
     }
@@ -161,6 +162,36 @@ class Planner {
 
   Plan& m_plan;
 };
+
+// Pairs each MA or SUM with the next one of its level whose arguments, and the history it
+// reads, are ready when the first runs: ops read only values of ops before them, so the
+// second's block is written early without a reader in between seeing it.
+void PairWindows(Plan& plan) {
+  std::vector<int> producer(plan.values.size(), -1);
+  std::vector<int> keeper(static_cast<size_t>(plan.histories), -1);
+  for (size_t k = 0; k < plan.ops.size(); ++k) {
+    const Op& op = plan.ops[k];
+    if (op.out >= 0) producer[static_cast<size_t>(op.out)] = static_cast<int>(k);
+    if (op.kind == Kind::History) {
+      keeper[static_cast<size_t>(plan.values[static_cast<size_t>(op.in[0])].history)] = static_cast<int>(k);
+    }
+  }
+  auto summing = [](const Op& op) { return op.kind == Kind::Ma || op.kind == Kind::Sum; };
+  for (size_t k = 0; k < plan.ops.size(); ++k) {
+    Op& first = plan.ops[k];
+    if (!summing(first) || first.runsWith >= 0 || first.partner >= 0) continue;
+    for (size_t k2 = k + 1; k2 < plan.ops.size(); ++k2) {
+      Op& second = plan.ops[k2];
+      if (!summing(second) || second.level != first.level || second.partner >= 0 || second.runsWith >= 0) continue;
+      bool ready = second.history < 0 || keeper[static_cast<size_t>(second.history)] < static_cast<int>(k);
+      for (const int v : second.in) ready = ready && producer[static_cast<size_t>(v)] < static_cast<int>(k);
+      if (!ready) continue;
+      first.partner = static_cast<int>(k2);
+      second.runsWith = static_cast<int>(k);
+      break;
+    }
+  }
+}
 
 }  // namespace
 
@@ -276,6 +307,7 @@ std::shared_ptr<const Plan> MakePlan(const CFormulaProgram& program) {
   for (const std::vector<int>& sites : plan->smoothers) {
     if (sites.size() > static_cast<size_t>(kMaxSmoothers)) return nullptr;
   }
+  PairWindows(*plan);
   return plan;
 }
 

@@ -92,6 +92,11 @@ struct Op {
   // history, else (-1) the bars of a field. A field's history kept for a later window is
   // written after this one has run on the block.
   int history = -1;
+  // MA and SUM: the window later in the program that runs in this one's loop (each sum waits
+  // on the one before it, so two chains in one loop overlap), and on that partner, the
+  // window whose loop it runs in.
+  int partner = -1;
+  int runsWith = -1;
   const tag_DECODED_INSTRUCTION* instruction = nullptr;  // Output: the line and its style
   const CXStringT* name = nullptr;                       // Output: the cell's name
 };

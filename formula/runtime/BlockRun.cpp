@@ -110,7 +110,7 @@ bool FormulaRunner::RunBlocks(int endBar) {
   }
   auto blockOf = [&](int v, int b) {
     const Value& value = plan->values[static_cast<size_t>(v)];
-    const size_t slot = value.constant ? 0 : static_cast<size_t>(b % (value.lag + 1));
+    const size_t slot = value.constant || value.lag == 0 ? 0 : static_cast<size_t>(b % (value.lag + 1));
     const size_t at = scratch.values[static_cast<size_t>(v)] + slot * kBlock;
     return Block{numbers + at, flags + at};
   };
@@ -191,13 +191,34 @@ bool FormulaRunner::RunBlocks(int endBar) {
           break;
         }
         case Kind::Ma:
-        case Kind::Sum:
-          if (fromBars) {
-            Window(s, barHistory, a, out, i0, m, op.kind == Kind::Ma);
+        case Kind::Sum: {
+          if (op.runsWith >= 0) break;  // ran in its partner's loop
+          const bool mean = op.kind == Kind::Ma;
+          if (op.partner < 0) {
+            if (fromBars) {
+              Window(s, barHistory, a, out, i0, m, mean);
+            } else {
+              Window(s, keptHistory, a, out, i0, m, mean);
+            }
+            break;
+          }
+          const Op& second = plan->ops[static_cast<size_t>(op.partner)];
+          OpState& s2 = scratch.states[static_cast<size_t>(op.partner)];
+          const Block a2 = blockOf(second.in[0], b), out2 = blockOf(second.out, b);
+          const Value& source2 = plan->values[static_cast<size_t>(second.in[0])];
+          const bool mean2 = second.kind == Kind::Ma;
+          const auto pair = [&](const auto& h1, const auto& h2) {
+            WindowPair(s, h1, a, out, mean, s2, h2, a2, out2, mean2, i0, m);
+          };
+          if (source2.field >= 0 && second.history < 0) {
+            const FieldHistory h2{bars + source2.field};
+            fromBars ? pair(barHistory, h2) : pair(keptHistory, h2);
           } else {
-            Window(s, keptHistory, a, out, i0, m, op.kind == Kind::Ma);
+            const ArrayHistory h2 = historyOf(second.history);
+            fromBars ? pair(barHistory, h2) : pair(keptHistory, h2);
           }
           break;
+        }
         case Kind::Hhv:
         case Kind::Llv: {
           const bool lowest = op.kind == Kind::Llv;
@@ -210,19 +231,20 @@ bool FormulaRunner::RunBlocks(int endBar) {
         }
         case Kind::Ref: {
           bool refused = false;
+          const bool constantPeriod = plan->values[static_cast<size_t>(op.in[1])].constant;
           if (op.ownHistory < 0 && plan->values[static_cast<size_t>(op.in[1])].alwaysValid) {
             if (fromBars) {
-              ReferenceBack(barHistory, a.x, a.v, c.x, out.x, out.v, i0, m);
+              ReferenceBack(barHistory, a.v, c.x, out.x, out.v, i0, m);
             } else {
-              ReferenceBack(keptHistory, a.x, a.v, c.x, out.x, out.v, i0, m);
+              ReferenceBack(keptHistory, a.v, c.x, out.x, out.v, i0, m);
             }
           } else if (op.ownHistory >= 0) {
             const ArrayHistory own = historyOf(op.ownHistory);
-            refused = !Reference(own, own.x, own.v, a, c, out, i0, m);
+            refused = !Reference(own, own.x, own.v, a, c, out, i0, m, constantPeriod);
           } else if (fromBars) {
-            refused = !Reference(barHistory, nullptr, nullptr, a, c, out, i0, m);
+            refused = !Reference(barHistory, nullptr, nullptr, a, c, out, i0, m, constantPeriod);
           } else {
-            refused = !Reference(keptHistory, nullptr, nullptr, a, c, out, i0, m);
+            refused = !Reference(keptHistory, nullptr, nullptr, a, c, out, i0, m, constantPeriod);
           }
           if (refused) return false;
           break;

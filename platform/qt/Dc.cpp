@@ -6,7 +6,6 @@
 #include <QPolygonF>
 #include <QScreen>
 #include <QGlyphRun>
-#include <QTextLayout>
 #include <cmath>
 #include <functional>
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include "platform/qt/FontMetrics.h"
 #include "platform/qt/Wnd.h"
 #include "platform/qt/detail/GdiState.h"
+#include "platform/qt/detail/GlyphStamps.h"
 #include "platform/qt/detail/WindowInternals.h"
 
 using qtlayer::GdiKind;
@@ -270,6 +270,9 @@ class PixelWriter {
   }
   bool Active() const { return m_target != nullptr && !m_box.isEmpty(); }
   const QRect& Box() const { return m_box; }
+  // Whether what is visible is the box alone.
+  bool Single() const { return m_single; }
+  QRgb* Row(int y) { return reinterpret_cast<QRgb*>(m_bits + static_cast<qsizetype>(y) * m_stride); }
   void Put(int x, int y, QRgb color, int rop2) {
     if (!m_box.contains(x, y)) return;
     if (!m_single && !m_rects.contains(QPoint(x, y))) return;
@@ -377,8 +380,41 @@ void DrawCosmeticSegments(const DcState& s, const QPoint* vertices, size_t count
       writer.Put(x, y, off, rop2);
     }
   };
-  for (size_t i = 0; i + 1 < count; ++i) WalkLine(vertices[i], vertices[i + 1], writer.Box(), step, put);
-  if (closed) WalkLine(vertices[count - 1], vertices[0], writer.Box(), step, put);
+  // A plain horizontal segment (a list's dotted grid line, drawn once per row) is written
+  // along its row: the pixels WalkLine would put, without walking.
+  std::vector<uint8_t> inked;
+  if (period > 0 && period <= 4096) {
+    for (size_t run = 0; run < pattern.size(); ++run) inked.insert(inked.end(), static_cast<size_t>(pattern[run]), run % 2 == 0 ? 1 : 0);
+  }
+  const auto horizontal = [&](QPoint from, QPoint to) {
+    if (from.y() != to.y() || rop2 != R2_COPYPEN || !writer.Single() || (period > 0 && inked.empty())) return false;
+    const int64_t dx = static_cast<int64_t>(to.x()) - from.x();
+    const int64_t n = std::abs(dx);
+    const int64_t sign = dx > 0 ? 1 : -1;
+    const QRect& box = writer.Box();
+    if (n > 0 && from.y() >= box.top() && from.y() <= box.bottom()) {
+      const int64_t first = std::max<int64_t>(0, sign > 0 ? box.left() - from.x() : from.x() - box.right());
+      const int64_t last = std::min<int64_t>(n - 1, sign > 0 ? box.right() - from.x() : from.x() - box.left());
+      QRgb* row = writer.Row(from.y());
+      const QRgb onPixel = 0xFF000000u | on;
+      const QRgb offPixel = 0xFF000000u | off;
+      for (int64_t i = first; i <= last; ++i) {
+        const int64_t x = from.x() + sign * i;
+        if (period == 0 || inked[static_cast<size_t>((step + i) % period)] != 0) {
+          row[x] = onPixel;
+        } else if (gaps) {
+          row[x] = offPixel;
+        }
+      }
+    }
+    step += n;
+    return true;
+  };
+  const auto segment = [&](QPoint from, QPoint to) {
+    if (!horizontal(from, to)) WalkLine(from, to, writer.Box(), step, put);
+  };
+  for (size_t i = 0; i + 1 < count; ++i) segment(vertices[i], vertices[i + 1]);
+  if (closed) segment(vertices[count - 1], vertices[0]);
 }
 
 QPen WidePen(const DcState& s, const Mix& mix) {
@@ -1158,54 +1194,36 @@ const LOGFONT& FontOf(const DcState& s) {
   return s.font ? s.font->font : empty;
 }
 
-// One line of text with its baseline's left end at `baseline`, in the painter's font and pen.
-// Windows draw the same short texts again and again (a list's numbers, an editor's tokens):
-// the glyphs each text was shaped into are kept, by GDI font and text, so that it is
-// shaped once; drawing the kept glyphs places them exactly as drawing the text does.
+// One line of text with its baseline's left end at `baseline`, in the painter's font, from
+// the glyphs it was shaped into once (ShapedTextOf); drawing them places them exactly as
+// drawing the text does. The glyphs are copied into the target where they can be (GlyphStamps.h); `prepare`
+// readies the painter (its pen and clip) before Qt draws any of them itself.
 // Underlined and struck-out fonts, and painters on other devices than images or with a
 // transform beyond a move, draw the text itself.
-void DrawShapedText(QPainter& painter, const void* gdiFont, QPointF baseline, std::u16string_view text) {
+template <class Prepare>
+void DrawShapedText(QPainter& painter, const qtlayer::GlyphStampTarget* target, const void* gdiFont, QPointF baseline,
+                    std::u16string_view text, Prepare&& prepare) {
   const QFont& font = painter.font();
-  const auto string = [text] { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); };
   // Kept glyphs are for the layer's own pixels: other devices (a printer) and scaled
   // painters lay the text out for themselves.
   const QPaintDevice* device = painter.device();
   if (font.underline() || font.strikeOut() || device == nullptr || device->devType() != QInternal::Image ||
       painter.transform().type() > QTransform::TxTranslate) {
-    painter.drawText(baseline, string());
+    prepare();
+    painter.drawText(baseline, QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
     return;
   }
-  struct Shaped {
-    QFont font;
-    QList<QGlyphRun> runs;
-    qreal ascent = 0;
-  };
-  using Key = std::pair<const void*, std::u16string>;
-  struct KeyHash {
-    size_t operator()(const Key& key) const {
-      return std::hash<std::u16string_view>{}(key.second) ^ (std::hash<const void*>{}(key.first) << 1);
-    }
-  };
-  constexpr size_t kLimit = 4096;
-  thread_local std::unordered_map<Key, Shaped, KeyHash> shapes;
-  thread_local Key key;
-  key.first = gdiFont;
-  key.second.assign(text);
-  auto found = shapes.find(key);
-  // A GDI font made again at the address of one deleted is another font: shaped anew.
-  if (found == shapes.end() || !(found->second.font == font)) {
-    if (found != shapes.end()) shapes.erase(found);
-    if (shapes.size() >= kLimit) shapes.clear();
-    QTextLayout layout(string(), font);
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
-    Shaped shaped{font, layout.glyphRuns(), line.isValid() ? line.ascent() : 0};
-    found = shapes.emplace(key, std::move(shaped)).first;
+  const qtlayer::ShapedText& shaped = qtlayer::ShapedTextOf(font, gdiFont, text);
+  const QPointF origin(baseline.x(), baseline.y() - shaped.ascent);
+  for (qsizetype i = 0; i < shaped.runs.size(); ++i) {
+    const QGlyphRun& run = shaped.runs[i];
+    const qsizetype copied =
+        target != nullptr ? qtlayer::StampGlyphRun(painter, *target, origin, run, shaped.stamps[static_cast<size_t>(i)].get())
+                          : 0;
+    if (copied == run.glyphIndexes().size()) continue;
+    prepare();
+    painter.drawGlyphRun(origin, qtlayer::GlyphRunFrom(run, copied));
   }
-  const QPointF origin(baseline.x(), baseline.y() - found->second.ascent);
-  for (const QGlyphRun& run : found->second.runs) painter.drawGlyphRun(origin, run);
 }
 
 // Draws one line with its cell's top-left at a device point; the cell is filled first in
@@ -1216,13 +1234,21 @@ void DrawLine(DcState& s, QPoint topLeft, std::u16string_view text, const std::o
   const TEXTMETRIC tm = metrics.GetMetrics(FontOf(s));
   DcPainter painter(s);
   if (!painter.Active()) return;
-  if (clip) painter.IntersectClip(*clip);
+  // The painter's own clip and pen are set only when it draws: copied glyphs need neither.
+  bool prepared = false;
+  const auto prepare = [&] {
+    if (prepared) return;
+    prepared = true;
+    if (clip) painter.IntersectClip(*clip);
+    painter->setPen(ToQColor(s.textColor));
+  };
   // The advance is measured only when something needs it: the opaque cell, or the
   // region of a window to show.
   int width = 0;
   if (s.bkMode == OPAQUE || s.surface) width = metrics.GetTextWidth(FontOf(s), text);
   const QRect cell(topLeft, QSize(width, tm.tmHeight));
   if (s.bkMode == OPAQUE) {
+    prepare();
     painter->setCompositionMode(QPainter::CompositionMode_Source);
     painter->fillRect(cell, ToQColor(s.bkColor));
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -1231,8 +1257,17 @@ void DrawLine(DcState& s, QPoint topLeft, std::u16string_view text, const std::o
     painter->setFont(s.font ? s.font->Font() : QFont());
     s.painterFont = s.font.get();
   }
-  painter->setPen(ToQColor(s.textColor));
-  DrawShapedText(*painter, s.font.get(), QPointF(topLeft.x(), topLeft.y() + tm.tmAscent), text);
+  // The glyphs may be copied where the painter's clip is one rectangle.
+  qtlayer::GlyphStampTarget target;
+  const QRegion& visible = s.Visible();
+  if (visible.rectCount() == 1) {
+    target.image = s.Target();
+    target.clip = visible.boundingRect();
+    if (clip) target.clip &= *clip;
+    target.pen = ToQRgb(s.textColor);
+  }
+  DrawShapedText(*painter, target.image != nullptr ? &target : nullptr, s.font.get(),
+                 QPointF(topLeft.x(), topLeft.y() + tm.tmAscent), text, prepare);
   if (s.surface) {
     // Glyphs may reach a little past their advance (italics, overhangs).
     QRect shown = cell.adjusted(-2, 0, tm.tmAveCharWidth, 0);
@@ -1369,6 +1404,15 @@ class TextLayout {
 
   // The advance of a line; tabs move to the next stop when expanded.
   int Width(std::u16string_view line) const {
+    // A line is measured for its ellipsis, its place and the widest: once.
+    if (m_measured && line == m_lastLine) return m_lastWidth;
+    m_lastWidth = MeasuredWidth(line);
+    m_lastLine.assign(line);
+    m_measured = true;
+    return m_lastWidth;
+  }
+
+  int MeasuredWidth(std::u16string_view line) const {
     if (!m_expandTabs || line.find(u'\t') == std::u16string_view::npos) return m_metrics.GetTextWidth(m_font, line);
     int x = 0;
     size_t start = 0;
@@ -1467,6 +1511,9 @@ class TextLayout {
   bool m_expandTabs = false;
   int m_tab = 64;
   bool m_cjkBreaks = true;
+  mutable bool m_measured = false;
+  mutable std::u16string m_lastLine;
+  mutable int m_lastWidth = 0;
 };
 
 }  // namespace
@@ -1478,7 +1525,9 @@ int CDC::DrawText(const char16_t* text, int count, LPRECT rect, UINT format) {
   const std::u16string_view given(text == nullptr ? u"" : text, static_cast<size_t>(count));
   // With DT_TABSTOP the second byte is the tab size, not flags.
   const UINT flags = (format & DT_TABSTOP) != 0 ? (format & ~0xFF00u) : format;
-  const std::u16string shown = (flags & DT_NOPREFIX) != 0 ? std::u16string(given) : StripPrefix(given);
+  std::u16string stripped;
+  if ((flags & DT_NOPREFIX) == 0) stripped = StripPrefix(given);
+  const std::u16string_view shown = (flags & DT_NOPREFIX) != 0 ? given : std::u16string_view(stripped);
 
   const TextLayout layout(*s, format);
   const TEXTMETRIC& tm = layout.Metrics();
@@ -1486,10 +1535,14 @@ int CDC::DrawText(const char16_t* text, int count, LPRECT rect, UINT format) {
   const bool single = (flags & DT_SINGLELINE) != 0;
   const int width = rect->right - rect->left;
 
-  std::vector<std::u16string> lines;
+  // Kept from call to call: a list's cells draw one short line each, and its string keeps
+  // its room (DrawText is not entered again while it runs).
+  thread_local std::vector<std::u16string> lines;
   if (single) {
-    lines.push_back(shown);
+    lines.resize(1);
+    lines[0].assign(shown);
   } else {
+    lines.clear();
     for (std::u16string_view paragraph : SplitLines(shown)) {
       if ((flags & DT_WORDBREAK) != 0) {
         layout.Wrap(paragraph, width, flags, lines);
@@ -1516,9 +1569,9 @@ int CDC::DrawText(const char16_t* text, int count, LPRECT rect, UINT format) {
     } else if ((flags & DT_PATH_ELLIPSIS) != 0) {
       line = layout.PathEllipsis(line, width);
     } else if ((flags & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) != 0 && (single || (flags & DT_WORDBREAK) == 0)) {
-      line = layout.EndEllipsis(line, width);
+      if (layout.Width(line) > width) line = layout.CutWithEllipsis(line, width);
     } else if ((flags & DT_END_ELLIPSIS) != 0 && i + 1 == lines.size()) {
-      line = layout.EndEllipsis(line, width);
+      if (layout.Width(line) > width) line = layout.CutWithEllipsis(line, width);
     }
   }
 

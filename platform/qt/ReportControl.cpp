@@ -788,13 +788,26 @@ void CXTPReportControl::OnDraw(CDC* dc) {
   CShareSectionGuard lock(&GetQuoteListLock());
   CRect client;
   GetClientRect(&client);
-  dc->FillSolidRect(&client, m_pPaintManager->m_clrControlBack);
-  m_pHeader->Draw(dc, m_rcHeader, m_nLeftOffset);
-  if (RowCount() == 0) {
-    DrawNoItems(dc, m_rcReport);
-  } else {
-    DrawRows(dc);
+  const COLORREF back = m_pPaintManager->m_clrControlBack;
+  CRect rows;
+  if (RowCount() == 0 || !rows.IntersectRect(client, m_rcReport)) {
+    dc->FillSolidRect(&client, back);
+    m_pHeader->Draw(dc, m_rcHeader, m_nLeftOffset);
+    if (RowCount() == 0) {
+      DrawNoItems(dc, m_rcReport);
+    } else {
+      DrawRows(dc);
+    }
+    return;
   }
+  // The rows' area is filled row by row as the rows are drawn (DrawRows), so that each row
+  // is drawn while its pixels are at hand; the rest of the client now.
+  dc->FillSolidRect(client.left, client.top, client.Width(), rows.top - client.top, back);
+  dc->FillSolidRect(client.left, rows.bottom, client.Width(), client.bottom - rows.bottom, back);
+  dc->FillSolidRect(client.left, rows.top, rows.left - client.left, rows.Height(), back);
+  dc->FillSolidRect(rows.right, rows.top, client.right - rows.right, rows.Height(), back);
+  m_pHeader->Draw(dc, m_rcHeader, m_nLeftOffset);
+  DrawRows(dc, true);
 }
 
 void CXTPReportControl::DrawNoItems(CDC* dc, const CRect& rcRows) {
@@ -809,7 +822,7 @@ void CXTPReportControl::DrawNoItems(CDC* dc, const CRect& rcRows) {
   dc->SelectObject(old);
 }
 
-void CXTPReportControl::DrawRows(CDC* dc) {
+void CXTPReportControl::DrawRows(CDC* dc, bool fillRows) {
   const int saved = dc->SaveDC();
   dc->IntersectClipRect(&m_rcReport);
   dc->SetBkMode(TRANSPARENT);
@@ -819,7 +832,11 @@ void CXTPReportControl::DrawRows(CDC* dc) {
   const int pageRows = height > 0 ? (m_rcReport.Height() + height - 1) / height : 0;
   m_shown.resize(static_cast<size_t>(std::max(0, pageRows) * m_nShownColumns));
   for (ShownCell& cell : m_shown) cell.drawn = false;
-  DrawPageRows(dc, m_nTopRow, m_rcReport.bottom, INT_MIN, INT_MAX);
+  const int end = DrawPageRows(dc, m_nTopRow, m_rcReport.bottom, INT_MIN, INT_MAX, fillRows);
+  if (fillRows && end < m_rcReport.bottom) {
+    dc->FillSolidRect(m_rcReport.left, end, m_rcReport.Width(), m_rcReport.bottom - end,
+                      m_pPaintManager->m_clrControlBack);
+  }
   dc->RestoreDC(saved);
 }
 
@@ -837,20 +854,24 @@ void CXTPReportControl::DrawArea(CDC* dc, const CRect& rect) {
   dc->RestoreDC(saved);
 }
 
-void CXTPReportControl::DrawPageRows(CDC* dc, int first, int bottom, int spanLeft, int spanRight) {
+int CXTPReportControl::DrawPageRows(CDC* dc, int first, int bottom, int spanLeft, int spanRight, bool fillRows) {
   const int height = m_pPaintManager->GetRowHeight();
+  int end = m_rcReport.top + std::max(0, first - m_nTopRow) * height;
   for (int i = first; i < RowCount(); ++i) {
     const int y = m_rcReport.top + (i - m_nTopRow) * height;
     if (y >= bottom || y >= m_rcReport.bottom) break;
     CXTPReportRow* row = RowAt(i);
     const CRect rc(m_rcReport.left, y, m_rcReport.right, y + height);
     row->m_rcRow = rc;
+    end = y + height;
     if (row->IsGroupRow()) {
       m_pPaintManager->DrawGroupRow(dc, static_cast<CXTPReportGroupRow*>(row), rc);
     } else {
+      if (fillRows) dc->FillSolidRect(&rc, m_pPaintManager->m_clrControlBack);
       DrawRow(dc, row, rc, spanLeft, spanRight);
     }
   }
+  return end;
 }
 
 bool CXTPReportControl::ShownCellRect(int position, const CRect& rcRow, CRect* rect) const {

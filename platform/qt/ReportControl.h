@@ -242,14 +242,18 @@ class PLATFORM_QT_EXPORT CXTPReportControl : public CWnd {
   int CompareRecords(CXTPReportRecord* a, CXTPReportRecord* b) const;
   void InsertRow(std::unique_ptr<CXTPReportRow> row);
   void ScrollTo(int top);
-  void DrawRows(CDC* dc);
+  // Draws the page's rows, clipped to the rows' area; with `fillRows` each row (and the
+  // area under the last) over the control's back colour first.
+  void DrawRows(CDC* dc, bool fillRows = false);
   // Draws the columns of the row that reach into spanLeft .. spanRight (all by default).
   void DrawRow(CDC* dc, CXTPReportRow* row, const CRect& rcRow, int spanLeft = INT_MIN, int spanRight = INT_MAX);
   // Draws again the rows area inside `rect` (a partial redraw of the bitmap).
   void DrawArea(CDC* dc, const CRect& rect);
   // Draws the page's rows from display index `first` down to `bottom`, each with its columns
   // that reach into spanLeft .. spanRight.
-  void DrawPageRows(CDC* dc, int first, int bottom, int spanLeft, int spanRight);
+  // Draws the rows from `first` down to `bottom`, each over the control's back colour
+  // when `fillRows`; returns the bottom of the last row drawn.
+  int DrawPageRows(CDC* dc, int first, int bottom, int spanLeft, int spanRight, bool fillRows = false);
   // The shown rectangle of the cell at column position `position` of a row (the frozen
   // columns cover the scrolled ones); false when none does.
   bool ShownCellRect(int position, const CRect& rcRow, CRect* rect) const;

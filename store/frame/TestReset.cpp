@@ -5,6 +5,7 @@
 #include "store/classify/ClassifyTree.h"
 #include "store/extended/ExtendedDetail.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
+#include "store/klfile/StockDbKL.h"
 #include "store/klstore/KLStoreDetail.h"
 #include "store/mainforce/MainForceDetail.h"
 #include "store/market/MarketMemoryDb.h"
@@ -21,6 +22,9 @@
 #include "store/watch/WatchDetail.h"
 
 void DatavaultResetForTests() {
+  // K-line file writes the last test queued end (into its folder, or failing as it is
+  // gone), and their outcome is not the next test's.
+  CStockDbKL::WaitForWrites();
   // The K-line records point into the quote and market stores, and the boards and trees
   // into the quote records: those that point go first.
   klstore_detail::ResetForTests();

@@ -9,6 +9,7 @@
 #include "common/ModuleDirectory.h"
 #include "store/flatfile/DatFile.h"
 #include "store/klfile/KLFileDetail.h"
+#include "store/klfile/KLFileWrites.h"
 #include "store/klperiod/KLTimeRules.h"
 #include "store/klstore/KLMemoryDb.h"
 #include "store/klstore/KLMerge.h"
@@ -31,12 +32,23 @@ CXStringT PKPath(int32_t stockId) { return CStockDbKL::MakeFilePath(stockId, u"P
 
 bool ReadBars(const CXStringT& path, Bars& bars) {
   CByteArchive payload;
-  return ReadDatFile(path, payload) && klfile_detail::ReadBarsPayload(payload, bars);
+  return klfile_detail::ReadKLFile(path, payload) && klfile_detail::ReadBarsPayload(payload, bars);
 }
 
 bool ReadPK(const CXStringT& path, tag_KLINE_STRUCT& series) {
   CByteArchive payload;
-  return ReadDatFile(path, payload) && klfile_detail::ReadPKPayload(payload, series);
+  return klfile_detail::ReadKLFile(path, payload) && klfile_detail::ReadPKPayload(payload, series);
+}
+
+bool WriteBars(const CXStringT& path, const Bars& bars, bool wait) {
+  CByteArchive payload;
+  try {
+    payload.SetStoring(true);
+    payload.Write(bars);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return klfile_detail::WriteKLFile(path, std::move(payload), wait);
 }
 
 }  // namespace
@@ -74,14 +86,14 @@ CXStringT CStockDbKL::MakeFilePath(int32_t stockId, const char16_t* subfolder, c
   return GetModuleDirectory() + u"/Data/" + subfolder + u"/" + name;
 }
 
-bool CStockDbKL::SaveDay(int32_t stockId, BaseVector& bars) { return MergeDayFile(stockId, bars); }
+bool CStockDbKL::SaveDay(int32_t stockId, BaseVector& bars, bool wait) { return MergeDayFile(stockId, bars, wait); }
 
-bool CStockDbKL::MergeDayFile(int32_t stockId, BaseVector& bars) {
+bool CStockDbKL::MergeDayFile(int32_t stockId, BaseVector& bars, bool wait) {
   std::lock_guard<CShareSection> guard(klfile_detail::FileLock());
   const CXStringT path = DayPath(stockId);
   Bars old;
   if (ReadBars(path, old)) MergeDayBars(old, bars);
-  return SaveDatFile(path, bars);
+  return WriteBars(path, bars, wait);
 }
 
 void CStockDbKL::MergeMinFile(int32_t stockId, BaseVector& bars) {
@@ -92,12 +104,12 @@ void CStockDbKL::MergeMinFile(int32_t stockId, BaseVector& bars) {
   bars.swap(history.m_BaseVector);
 }
 
-bool CStockDbKL::SaveMin(int32_t stockId, const BaseVector& bars) {
+bool CStockDbKL::SaveMin(int32_t stockId, const BaseVector& bars, bool wait) {
   std::lock_guard<CShareSection> guard(klfile_detail::FileLock());
-  return SaveDatFile(MinPath(stockId), bars);
+  return WriteBars(MinPath(stockId), bars, wait);
 }
 
-bool CStockDbKL::SavePK(int32_t stockId, const tag_KLINE_STRUCT& series) {
+bool CStockDbKL::SavePK(int32_t stockId, const tag_KLINE_STRUCT& series, bool wait) {
   const uint64_t size = kBarBytes * series.m_BaseVector.size() + kCountBytes +
                         kExtBytes * series.m_ExtVector.size() + kCountBytes;
   if (size > UINT32_MAX) return false;
@@ -111,10 +123,14 @@ bool CStockDbKL::SavePK(int32_t stockId, const tag_KLINE_STRUCT& series) {
     return false;
   }
   std::lock_guard<CShareSection> guard(klfile_detail::FileLock());
-  return WriteDatFile(PKPath(stockId), payload);
+  return klfile_detail::WriteKLFile(PKPath(stockId), std::move(payload), wait);
 }
 
+bool CStockDbKL::WaitForWrites() { return klfile_detail::WaitForKLFileWrites(); }
+
 bool CStockDbKL::SaveAllPK() {
+  // The deliveries' queued writes go to disk first, so that the program can end after.
+  WaitForWrites();
   std::vector<int32_t> stockIds;
   CKLMemoryDb::GetStockIDVector(stockIds);
   bool saved = true;

@@ -14,6 +14,11 @@
 // failed write leaves the previous file whole and is answered false, for a caller that
 // tells the user (the history download counts such stocks as failed).
 //
+// A save either waits for its file to be written, or (with `wait` false, for a delivery
+// on the UI thread that nobody asks the outcome of) queues the write for a worker and
+// answers true; writes reach the disk in the order given, and every read here sees the
+// bytes queued last for its file (KLFileWrites.h).
+//
 // Threading: any thread. The read-merge-write of a stock's day or 5-minute file holds the
 // files' lock, so that two deliveries at once cannot drop each other's bars; the lock is
 // taken before the K-line store's.
@@ -32,14 +37,18 @@ class DATAVAULT_EXPORT CStockDbKL {
   // Merges `bars` into the stock's day file (MergeDayFile) and writes it; `bars` then
   // holds the whole merged series. Without a readable old file the new bars are written
   // alone. False when the file could not be written.
-  static bool SaveDay(int32_t stockId, BaseVector& bars);
+  static bool SaveDay(int32_t stockId, BaseVector& bars, bool wait = true);
   // Writes `bars` as the stock's whole 5-minute file; false when it could not be written.
-  static bool SaveMin(int32_t stockId, const BaseVector& bars);
+  static bool SaveMin(int32_t stockId, const BaseVector& bars, bool wait = true);
   // Writes the series' ticks and extensions as the stock's tick file; false when it could
   // not be written.
-  static bool SavePK(int32_t stockId, const tag_KLINE_STRUCT& series);
-  // Writes the ticks of every stock of the K-line store, in ascending stock id, also
-  // when a stock has none; false when any file could not be written (the others are).
+  static bool SavePK(int32_t stockId, const tag_KLINE_STRUCT& series, bool wait = true);
+  // Waits until every queued write is on disk; false when one of them failed since the
+  // last call.
+  static bool WaitForWrites();
+  // Waits for the queued writes, then writes the ticks of every stock of the K-line
+  // store, in ascending stock id, also when a stock has none; false when any file could
+  // not be written (the others are).
   static bool SaveAllPK();
 
   // Puts the stock's files into the K-line store, as read back from file: the ticks (only
@@ -57,7 +66,7 @@ class DATAVAULT_EXPORT CStockDbKL {
   // GetModuleDirectory() + "/Data/" + subfolder + "/" + "<id>.<extension>".
   static CXStringT MakeFilePath(int32_t stockId, const char16_t* subfolder, const char16_t* extension);
   // The body of SaveDay.
-  static bool MergeDayFile(int32_t stockId, BaseVector& bars);
+  static bool MergeDayFile(int32_t stockId, BaseVector& bars, bool wait = true);
   // Merges `bars` into the history of the stock's 5-minute file as the K-line store
   // merges 5-minute bars (the file's bars on the last new bar's day give way to the new
   // ones); `bars` then holds the whole series. Writes nothing; without a readable file

@@ -462,8 +462,9 @@ bool CKLMemoryDb::UpdateKLineDays(int32_t stockId, BaseVector& bars, bool fromFi
     if (!FindOrCreate(store.chart, stockId).m_bActive) return false;
   }
   // The file is merged and written without the store's lock; the store then goes on
-  // with the file's whole merged series.
-  if (!fromFile && !CStockDbKL::SaveDay(stockId, bars) && written != nullptr) *written = false;
+  // with the file's whole merged series. Unless asked whether it was written, the file's
+  // write is queued (the caller may be the UI thread).
+  if (!fromFile && !CStockDbKL::SaveDay(stockId, bars, written != nullptr) && written != nullptr) *written = false;
 
   Exclusive lock(store.mutex);
   Record& r = Edit(store, stockId);
@@ -505,7 +506,7 @@ bool CKLMemoryDb::UpdateKLineMins(int32_t stockId, const BaseVector& bars, bool 
     MergeMinutes(r, merged, false);
     whole = r.m_spKLine[KLINE_TYPE_MIN5]->m_BaseVector;
   }
-  if (!CStockDbKL::SaveMin(stockId, whole) && written != nullptr) *written = false;
+  if (!CStockDbKL::SaveMin(stockId, whole, written != nullptr) && written != nullptr) *written = false;
   return true;
 }
 

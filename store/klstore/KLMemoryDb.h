@@ -78,7 +78,8 @@ class DATAVAULT_EXPORT CKLMemoryDb {
   // saved, and `bars` comes back holding the file's whole merged series; the first such
   // delivery since start replaces the day series by it, later ones merge into it. Then
   // the adjusted day series and week to year are rebuilt. True when the store changed.
-  // `written`, when given, is cleared when the file could not be written.
+  // `written`, when given, is cleared when the file could not be written; the save then
+  // waits for the disk, without it the write is queued (CStockDbKL).
   static bool UpdateKLineDays(int32_t stockId, BaseVector& bars, bool fromFile, bool* written = nullptr);
   // 5-minute bars. From the driver they are first merged with the stock's 5-minute file,
   // so that a delivery never drops the stored history, and the whole merged series is

@@ -51,7 +51,9 @@ class KLineFixture : public testing::Test {
     }
   }
 
+  // The K-line file writes queued so far end first, and their outcome is forgotten.
   static void Reset() {
+    CStockDbKL::WaitForWrites();
     klstore_detail::ResetForTests();
     store_test::ResetQuoteStores();
   }
@@ -124,8 +126,10 @@ inline std::vector<CAdvDateTime> TimesOf(const tag_KLINE_STRUCT& series) {
 
 inline Bars BarsOf(std::initializer_list<Bar> bars) { return Bars(bars); }
 
-// The bars of a day or 5-minute file; empty when it cannot be read.
+// The bars of a day or 5-minute file on disk, once the queued writes are; empty when it
+// cannot be read.
 inline Bars ReadBarFile(const std::string& path) {
+  CStockDbKL::WaitForWrites();
   Bars bars;
   LoadDatFile(FromUtf8(path), bars);
   return bars;

@@ -1,8 +1,13 @@
 // The per-stock K-line files: paths and sizes, the day file merge, saving every stock's
-// ticks at exit, and damaged files, which read as no data.
+// ticks at exit, damaged files, which read as no data, and queued writes, which are read
+// back before they reach the disk and reach it in order.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "common/Coding.h"
 #include "store/klfile/KLFileDetail.h"
@@ -191,6 +196,103 @@ TEST_F(KLineFiles, TicksWithoutExtensionsGetTheDefaultOne) {
   EXPECT_EQ(held->m_ExtVector[0].m_nTradeSide, 1);
   EXPECT_EQ(held->m_ExtVector[1].m_nTradeSide, 2);
   EXPECT_EQ(CKLMemoryDb::GetKlData(kPufa, KLINE_TYPE_FENSHI)->m_BaseVector.size(), 17u);
+}
+
+// Holds every file replacement (the queue's worker's, or a waited-for write's) until let go.
+struct ReplaceGate {
+  static inline std::mutex mutex;
+  static inline std::condition_variable changed;
+  static inline bool open = true;
+  static inline int waiting = 0;
+
+  static void Hold(const std::string&) {
+    std::unique_lock lock(mutex);
+    ++waiting;
+    changed.notify_all();
+    changed.wait(lock, [] { return open; });
+    --waiting;
+  }
+  static void Close() {
+    std::lock_guard lock(mutex);
+    open = false;
+  }
+  static void Open() {
+    {
+      std::lock_guard lock(mutex);
+      open = true;
+    }
+    changed.notify_all();
+  }
+  static void WaitUntilHeld() {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [] { return waiting > 0; }));
+  }
+};
+
+class QueuedKLineFiles : public KLineFiles {
+ protected:
+  void SetUp() override {
+    KLineFiles::SetUp();
+    ReplaceGate::Close();
+    SetBeforeReplaceHookForTests(&ReplaceGate::Hold);
+  }
+  void TearDown() override {
+    ReplaceGate::Open();
+    Files::WaitForWrites();
+    SetBeforeReplaceHookForTests(nullptr);
+    KLineFiles::TearDown();
+  }
+};
+
+TEST_F(QueuedKLineFiles, AQueuedWriteIsReadBackAtOnceAndMergedIntoByTheNext) {
+  Bars first = {DayBar(6, 10, 10)};
+  EXPECT_TRUE(Files::SaveDay(kPufa, first, false));
+  ReplaceGate::WaitUntilHeld();
+  // The worker is held inside the first write, the second queues behind it and merges
+  // with what the first queued, not with the disk.
+  Bars second = {DayBar(6, 11, 11)};
+  EXPECT_TRUE(Files::SaveDay(kPufa, second, false));
+  EXPECT_EQ(second.size(), 2u);
+  EXPECT_FALSE(FileExists(DayFile(kPufa)));
+  Bars read;
+  Files::LoadDayForSearch(kPufa, read);
+  EXPECT_EQ(read.size(), 2u);
+  tag_KLINE_STRUCT ticks = Ticks({Tick(At(9, 30), 10, 100)});
+  EXPECT_TRUE(Files::SavePK(kPufa, ticks, false));
+  tag_KLINE_STRUCT ticksRead;
+  Files::LoadPKForSearch(kPufa, ticksRead);
+  EXPECT_EQ(ticksRead.m_BaseVector.size(), 1u);
+
+  ReplaceGate::Open();
+  EXPECT_TRUE(Files::WaitForWrites());
+  EXPECT_EQ(ReadBarFile(DayFile(kPufa)).size(), 2u);
+  EXPECT_TRUE(FileExists(PKFile(kPufa)));
+}
+
+TEST_F(QueuedKLineFiles, AWaitedWriteGoesAfterTheQueuedOnesAndAFailedOneIsReported) {
+  EXPECT_TRUE(Files::SaveMin(kPufa, {MinuteBar(At(9, 35), 1, 1, 1, 1)}, false));
+  ReplaceGate::WaitUntilHeld();
+  // Let go a while after the waited-for write has begun: written before the queued one,
+  // it would be replaced by it.
+  std::thread opener([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ReplaceGate::Open();
+  });
+  EXPECT_TRUE(Files::SaveMin(kPufa, {MinuteBar(At(9, 40), 2, 2, 2, 2), MinuteBar(At(9, 45), 3, 3, 3, 3)}, true));
+  opener.join();
+  EXPECT_EQ(ReadBarFile(MinFile(kPufa)).size(), 2u);
+  EXPECT_TRUE(Files::WaitForWrites());
+
+  // Without its folder: the waited-for write answers false, the queued one is reported
+  // by the wait for the queue, once.
+  std::filesystem::remove_all(DataDir() + "/Min5");
+  EXPECT_FALSE(Files::SaveMin(kPufa, {MinuteBar(At(9, 50), 1, 1, 1, 1)}, true));
+  EXPECT_TRUE(Files::SaveMin(kPufa, {MinuteBar(At(9, 55), 1, 1, 1, 1)}, false));
+  EXPECT_FALSE(Files::WaitForWrites());
+  EXPECT_TRUE(Files::WaitForWrites());
+  Bars read;
+  Files::LoadMinForSearch(kPufa, read);
+  EXPECT_TRUE(read.empty());
 }
 
 }  // namespace

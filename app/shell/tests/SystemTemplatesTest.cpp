@@ -331,9 +331,13 @@ TEST_F(SystemTemplatesTest, TheToolbarsMainForceButtonAndTheResearchSwitchShowTh
   CTemplateManagerFrame* manager = CTemplateManagerFrame::GetLiveFrame();
   ASSERT_NE(manager, nullptr);
 
+  // The switch is posted, and the page's window is made when its pane first shows.
   frame.GetToolbar().SendMessage(WM_COMMAND, 1260);
-  vt::test::PumpPending();
-  CTemplatePageManagerFrame* zlkp = manager->FindPageWindow(manager->m_nF10PageId + 2);
+  CTemplatePageManagerFrame* zlkp = nullptr;
+  vt::test::PumpUntil([&] {
+    zlkp = manager->FindPageWindow(manager->m_nF10PageId + 2);
+    return zlkp != nullptr && zlkp->m_bActivePage;
+  });
   ASSERT_NE(zlkp, nullptr);
   EXPECT_TRUE(zlkp->m_bActivePage);
   auto* meterPage = dynamic_cast<CZlkpdGraphWnd*>(zlkp->FindPaneWindow(1));
@@ -342,8 +346,11 @@ TEST_F(SystemTemplatesTest, TheToolbarsMainForceButtonAndTheResearchSwitchShowTh
   EXPECT_TRUE(::IsWindow(meterPage->m_frame.m_meter.m_hWnd)) << "the gauge's pane shows it";
 
   CRelayhub::SwitchToGgybPage();
-  vt::test::PumpPending();
-  CTemplatePageManagerFrame* ggyb = manager->FindPageWindow(manager->m_nF10PageId + 3);
+  CTemplatePageManagerFrame* ggyb = nullptr;
+  vt::test::PumpUntil([&] {
+    ggyb = manager->FindPageWindow(manager->m_nF10PageId + 3);
+    return ggyb != nullptr && ggyb->m_bActivePage;
+  });
   ASSERT_NE(ggyb, nullptr);
   EXPECT_TRUE(ggyb->m_bActivePage);
   EXPECT_FALSE(zlkp->m_bActivePage);

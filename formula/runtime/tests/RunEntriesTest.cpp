@@ -443,4 +443,47 @@ TEST(ColumnRuns, GiveWhatTheLoopGives) {
   }
 }
 
+// The fused block forms of RSI, of REF by a BARSLAST count and of windows run in pairs
+// against the loop, over series of no bar, one, two and a dozen bars and a long one, with NaN
+// closes at the first bar and later: REF by counts that reach back past the start, by 0, by a
+// constant offset beyond the series, of a constant and of a value that keeps its history.
+TEST(ColumnRuns, FusedFormsGiveWhatTheLoopGives) {
+  const std::u16string sources[] = {
+      u"LC:=REF(CLOSE(),1); UP:=BARSLAST(CLOSE()>LC); DN:=BARSLAST(CLOSE()<LC);"
+      u"X: REF(CLOSE(),UP)-REF(CLOSE(),DN); Y: (CLOSE()-REF(CLOSE(),10))/REF(CLOSE(),10)*100;"
+      u"Z: BARSLAST(CROSS(MA(CLOSE(),5),MA(CLOSE(),10)));",
+      u"LC:=REF(CLOSE(),1); RSI1: SMA(MAX(CLOSE()-LC,0),6,1)/SMA(ABS(CLOSE()-LC),6,1)*100;"
+      u"RSI2: SMA(MAX(CLOSE()-LC,0),12,1)/SMA(ABS(CLOSE()-LC),12,1)*100;"
+      u"RSI3: SMA(MAX(CLOSE()-LC,0),24,1)/SMA(ABS(CLOSE()-LC),24,1)*100;",
+      u"A: REF(CLOSE(),0); B: REF(OPEN(),400); C: REF(5,BARSLAST(CLOSE()>OPEN())); D: REF(7,2);"
+      u"E: REF(ABS(CLOSE()-OPEN()),BARSLAST(CLOSE()<OPEN())); F: MA(ABS(CLOSE()-OPEN()),3);"
+      u"G: REF(HIGH(),BARSLAST(CLOSE()>OPEN())+1); H: MA(3,2); K: HHV(4,3)+SUM(2,0);",
+      // Windows that run in pairs: from the bars and from kept histories, periods of 0 and
+      // beyond the series, and one whose argument is made after the other ran.
+      u"A: MA(CLOSE(),3)+SUM(VOL(),4); B: MA(OPEN(),2); C: SUM(CLOSE(),0)+MA(HIGH(),500);"
+      u"D: MA(A,2)+SUM(B,3); E: MA(D*2,2); F: CROSS(CLOSE(),MA(CLOSE(),3)); G: CROSS(MA(OPEN(),2),A);",
+  };
+  for (const std::u16string& source : sources) {
+    const int id = AddFormula(NextName(), source);
+    for (const int bars : {0, 1, 2, 12, 300}) {
+      std::vector<BarData> rows = Bars(bars, 23);
+      if (bars > 0) rows[0].close = std::nan("");
+      if (bars > 140) {
+        rows[7].close = std::nan("");
+        rows[140].close = std::nan("");
+        rows[141].open = std::nan("");
+      }
+      tag_KLINE_STRUCT series = MakeSeries(rows);
+      formula_detail::SetColumnRuns(false);
+      auto loop = RunFormula(id, KLINE_TYPE_DAY, series);
+      formula_detail::SetColumnRuns(true);
+      auto blocks = RunFormula(id, KLINE_TYPE_DAY, series);
+      const std::string what = ToUtf8(CXStringT(source)) + " over " + std::to_string(bars) + " bars";
+      ASSERT_FALSE(loop->GetHasError()) << what << ": " << ErrorOf(*loop);
+      EXPECT_EQ(blocks->GetReferenceVarContainer().SiteCount(), 0u) << what;
+      ExpectSameLines(*loop, *blocks, what);
+    }
+  }
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/qt/detail/QueuePump.h"
 
+#include <memory>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -26,9 +28,12 @@ QueuePump::QueuePump(std::function<bool(MSG*)> preTranslate)
   SetQueueWakeHandler([shared = m_shared] {
     if (shared->posted.load()) return;
     std::lock_guard lock(shared->mutex);
-    if (shared->pump != nullptr && !shared->posted.exchange(true)) {
-      QCoreApplication::postEvent(shared->pump, new QEvent(kDrainEvent));
-    }
+    if (shared->pump == nullptr) return;
+    // Made before the flag goes up, so that the UI thread, reading the flag before the event,
+    // is ordered after the making (Qt's hand-over of posted events is out of sight of the
+    // thread sanitizer).
+    auto drain = std::make_unique<QEvent>(kDrainEvent);
+    if (!shared->posted.exchange(true)) QCoreApplication::postEvent(shared->pump, drain.release());
   });
   // Blocking calls of the UI thread (a socket's connect or receive) wait in Qt's loop, so
   // input and painting go on: the wake-up of the core queue, or the bound, ends one round.
@@ -54,6 +59,8 @@ void QueuePump::RequestDrain() {
 }
 
 bool QueuePump::event(QEvent* event) {
+  // Pairs with the wake handler's raising of the flag (see there).
+  (void)m_shared->posted.load(std::memory_order_acquire);
   if (event->type() != kDrainEvent) return QObject::event(event);
   m_shared->posted.store(false);
   // A slice that ran out left the rest to m_continue; this wake-up comes through the posted

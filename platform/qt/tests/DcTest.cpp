@@ -158,6 +158,16 @@ TEST_F(DcTest, StyledLinesKeepTheirPatternAndFarReachingLinesDrawWhatShows) {
   dc.LineTo(12, 3);
   EXPECT_EQ(dc.GetPixel(4, 3), kWhite);
   EXPECT_EQ(dc.GetPixel(7, 3), kRed);
+  // Right to left, and on from a polyline's earlier segment: the pattern runs along the line.
+  dc.MoveTo(12, 0);
+  dc.LineTo(0, 0);
+  const COLORREF leftward[] = {kWhite, kWhite, kWhite, kWhite, kRed, kRed, kRed, kWhite, kWhite, kWhite, kRed, kRed, kRed};
+  for (int x = 0; x <= 12; ++x) EXPECT_EQ(dc.GetPixel(x, 0), leftward[x]) << x;
+  const POINT corner[] = {{19, 0}, {19, 3}, {14, 3}};
+  dc.Polyline(corner, 3);
+  const COLORREF along[] = {kWhite, kRed, kRed, kWhite, kWhite, kWhite};
+  for (int x = 14; x <= 19; ++x) EXPECT_EQ(dc.GetPixel(x, 3), along[x - 14]) << x;
+  EXPECT_EQ(dc.GetPixel(19, 2), kRed);
 
   // Coordinates far outside the surface (a chart axis with no range) cost only what shows.
   CPen solid(PS_SOLID, 1, kRed);

@@ -148,4 +148,78 @@ TEST_F(FontTest, TextDrawnFromItsKeptGlyphsLooksAsTheTextItself) {
   }
 }
 
+// Glyphs copied from the ones kept per pen and background (a list's cells) are the pixels
+// Qt blends for them: in several pens over several backgrounds, cut by the text's
+// rectangle, over a background with a line across it (where Qt draws the rest), and in one
+// pen after another at the same place.
+TEST_F(FontTest, CopiedGlyphsAreThePixelsQtDraws) {
+  struct Case {
+    const char* name;
+    COLORREF pen;
+    COLORREF back;
+    CRect box;       // the DrawText rectangle: it clips the text
+    bool line;       // a grey line across the text's middle first
+  };
+  const Case cases[] = {
+      {"white on black", 0xFFFFFF, 0x000000, CRect(5, 4, 295, 36), false},
+      {"red on dark grey", RGB(0xDB, 0x46, 0x2E), RGB(0x19, 0x19, 0x19), CRect(5, 4, 295, 36), false},
+      {"green on white", RGB(0x50, 0xFF, 0x50), 0xFFFFFF, CRect(5, 4, 295, 36), false},
+      {"cut on both sides and below", 0x00FFFF, 0x000000, CRect(9, 4, 60, 14), false},
+      {"over a line", 0xFFFFFF, 0x000000, CRect(5, 4, 295, 36), true},
+  };
+  constexpr int kWidth = 300;
+  constexpr int kHeight = 40;
+  const std::u16string_view text = u"+12.34% 9876万 股票";
+  LOGFONT logFont = LogFont(u"宋体", 12);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int baseline = c.box.top + static_cast<int>(GetFontMetricsProvider().GetMetrics(logFont).tmAscent);
+    auto draw = [&](bool underline, COLORREF first) {
+      LOGFONT shown = logFont;
+      shown.lfUnderline = underline ? 1 : 0;
+      CFont font;
+      EXPECT_TRUE(font.CreateFontIndirect(&shown));
+      CDC dc;
+      dc.CreateCompatibleDC(nullptr);
+      CBitmap bitmap;
+      bitmap.CreateCompatibleBitmap(&dc, kWidth, kHeight);
+      CBitmap* oldBitmap = dc.SelectObject(&bitmap);
+      CFont* oldFont = dc.SelectObject(&font);
+      dc.FillSolidRect(0, 0, kWidth, kHeight, c.back);
+      if (c.line) dc.FillSolidRect(0, c.box.top + 6, kWidth, 1, 0x808080);
+      dc.SetBkMode(TRANSPARENT);
+      CRect box = c.box;
+      // First in another pen over the same place, wiped, then in the case's pen.
+      dc.SetTextColor(first);
+      dc.DrawText(text.data(), static_cast<int>(text.size()), &box, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+      dc.FillSolidRect(0, 0, kWidth, kHeight, c.back);
+      if (c.line) dc.FillSolidRect(0, c.box.top + 6, kWidth, 1, 0x808080);
+      dc.SetTextColor(c.pen);
+      dc.DrawText(text.data(), static_cast<int>(text.size()), &box, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+      std::vector<std::vector<COLORREF>> rows(kHeight, std::vector<COLORREF>(kWidth));
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) rows[y][x] = dc.GetPixel(x, y);
+      }
+      dc.SelectObject(oldFont);
+      dc.SelectObject(oldBitmap);
+      return rows;
+    };
+    const auto copied = draw(false, RGB(0x10, 0x20, 0xF0));
+    const auto asText = draw(true, c.pen);
+    int inked = 0;
+    for (int y = 0; y < baseline; ++y) {
+      EXPECT_EQ(copied[y], asText[y]) << "row " << y;
+      inked += static_cast<int>(std::count_if(copied[y].begin(), copied[y].end(), [&](COLORREF p) { return p != c.back; }));
+    }
+    EXPECT_GT(inked, 20) << "the text was drawn";
+    // Nothing outside the rectangle (and the line).
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        if (c.box.PtInRect(CPoint(x, y)) || (c.line && y == c.box.top + 6)) continue;
+        ASSERT_EQ(copied[y][x], c.back) << x << "," << y;
+      }
+    }
+  }
+}
+
 }  // namespace

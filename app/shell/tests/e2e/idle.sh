@@ -3,14 +3,16 @@
 # next to no CPU and seldom wakes. Once the main window is up, painted, and start-up has
 # settled, over thirty seconds (from /proc; the program's own CPU time, not the wall clock,
 # so that other work on the machine does not count against it):
-# - the program's CPU time (user and system, every thread) stays under 1% of a core, the UI
-#   thread's under 0.5% (mostly the clock's repaint each second, whose cost a loaded machine,
-#   with cold caches and preemption inside the round, can double);
+# - the program's CPU time (user and system, every thread) and the UI thread's stay under 1%
+#   of a core (mostly the clock's repaint each second: 50-60 ms over the window on a quiet
+#   machine, three times that on a busy one, with cold caches after each sleep and preemption
+#   inside the round);
 # - the UI thread wakes (goes to sleep and is woken: its voluntary context switches) at most
-#   twice a second. What an idle terminal still wakes for: the status bar's clock when its
-#   text changes, once a second, and the message bar's change to its next message every
-#   twenty seconds (a dissolve of ten frames). Nothing waits for the display, and the speed
-#   rankings, the same lists with the market closed, are not asked for until the next session.
+#   four times a second. What an idle terminal still wakes for: the status bar's clock when
+#   its text changes, once a second, and the message bar's change to its next message every
+#   twenty seconds (a dissolve of ten frames), each repaint with the display's answer. The
+#   speed rankings, the same lists with the market closed, are not asked for until the next
+#   session.
 #   A loaded machine delays the wake-ups but adds none, and the bounds count the program's
 #   own CPU time.
 # After the window the screen still shows the frame painted.
@@ -38,15 +40,17 @@ export VANTORA_SCREENSHOT_DELAY=1
 # at any hour the scenario runs), and the RT feed pushes no rounds.
 export VANTORA_SIM_RATE=0 VANTORA_SIM_ROUNDS=0 VANTORA_SIM_DATE=20260302
 
-# The measured window, and the CPU milliseconds allowed over it: the program 1% of one core,
-# the UI thread 0.5%; the UI thread's wake-ups a second. The clock's repaint each second
-# wakes the thread twice, once more when the X server's answer says it has read the shared
-# image (the repaints go through shared memory, which costs the busy K-line page less than
-# sending them down the connection), so the bound leaves room above the two to three a second
-# that the clock and the message bar's dissolves make.
+# The measured window, and the CPU milliseconds allowed over it: the program and the UI
+# thread 1% of one core each; the UI thread's wake-ups a second. Each repaint of a place painted
+# before wakes the thread twice: once for its timer, once waiting for the X server's answer
+# to a round trip the toolkit makes before it writes again into the image it shares with
+# the server (the repaints go through shared memory, which costs the busy K-line page less
+# than sending them down the connection). Nothing else wakes it: the clock makes two a
+# second, the message bar's dissolve every twenty seconds twenty-one more (its turn, ten
+# frames, their round trips), so the bound leaves room above the two to three a second.
 window_seconds=30
 bound_ms=300
-ui_bound_ms=150
+ui_bound_ms=300
 wake_bound=4
 figures="$renders/e2e_idle_figures.txt"
 
