@@ -101,16 +101,17 @@ vt_unity_group(datavault_core 5
 vt_unity_group(datavault_core 6
   store/classify/ClassifyTree.cpp
   store/klperiod/KLPeriod.cpp
+  store/klfile/KLFileWrites.cpp
   store/watchtext/FolderText.cpp
   store/watch/StockCustomChoice.cpp
   store/flatfiletable/StockDbFile.cpp
   store/news/SettingsText.cpp
-  store/links/AddressTemplate.cpp
-  store/links/OutsideLinkManagerMemoryDb.cpp)
+  store/links/AddressTemplate.cpp)
 vt_unity_group(datavault_core 7
   store/klstore/KLMemoryDb.cpp
   store/klfold/KLFold.cpp
   store/selection/StockSearchResult.cpp
+  store/links/OutsideLinkManagerMemoryDb.cpp
   store/frame/MemoryDb.cpp
   store/frame/TestReset.cpp)
 vt_unity_group(datavault_core 8
@@ -128,11 +129,12 @@ vt_unity_group(reckoner_compiler 0
   formula/compiler/CalledFormulaLibrary.cpp
   formula/compiler/CompileState.cpp
   formula/compiler/CompilerException.cpp
+  formula/compiler/DirectParser.cpp
   formula/compiler/FormulaFrontEnd.cpp
   formula/compiler/FormulaLexer.cpp
-  formula/compiler/FormulaParser.cpp
-  formula/compiler/MachineCodeGenerator.cpp)
+  formula/compiler/FormulaParser.cpp)
 vt_unity_group(reckoner_compiler 1
+  formula/compiler/MachineCodeGenerator.cpp
   formula/compiler/NumberText.cpp
   formula/compiler/Reckoner.cpp
   formula/compiler/SmartComposing.cpp
@@ -261,10 +263,11 @@ vt_unity_group(platform_qt 4
   platform/qt/Printing.cpp
   platform/qt/StatusBar.cpp
   platform/qt/TaskPanel.cpp
-  platform/qt/detail/KeyMap.cpp
-  platform/qt/detail/NativeBridge.cpp)
+  platform/qt/detail/GlyphStamps.cpp
+  platform/qt/detail/KeyMap.cpp)
 vt_unity_group(platform_qt 5
   platform/qt/TabCtrl.cpp
+  platform/qt/detail/NativeBridge.cpp
   platform/qt/detail/QueuePump.cpp
   platform/qt/detail/ScrollBars.cpp
   platform/qt/detail/WndWidget.cpp)
