@@ -2,6 +2,8 @@
 // line proportions; the fixed metrics for tests.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <QFontDatabase>
 
 #include "platform/qt/testing/QtTestSupport.h"
@@ -10,6 +12,32 @@
 namespace {
 
 using vt::test::LogFont;
+
+using PixelRows = std::vector<std::vector<COLORREF>>;
+
+// The pixels, row by row, of a `width` x `height` memory DC with `logFont` (underlined if
+// asked) selected, after `paint` drew on it.
+template <class Paint>
+PixelRows DrawnRows(const LOGFONT& logFont, bool underline, int width, int height, Paint paint) {
+  LOGFONT shown = logFont;
+  shown.lfUnderline = underline ? 1 : 0;
+  CFont font;
+  EXPECT_TRUE(font.CreateFontIndirect(&shown));
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap bitmap;
+  bitmap.CreateCompatibleBitmap(&dc, width, height);
+  CBitmap* oldBitmap = dc.SelectObject(&bitmap);
+  CFont* oldFont = dc.SelectObject(&font);
+  paint(dc);
+  PixelRows rows(height, std::vector<COLORREF>(width));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) rows[y][x] = dc.GetPixel(x, y);
+  }
+  dc.SelectObject(oldFont);
+  dc.SelectObject(oldBitmap);
+  return rows;
+}
 
 class FontTest : public ::testing::Test {
  protected:
@@ -113,27 +141,12 @@ TEST_F(FontTest, TextDrawnFromItsKeptGlyphsLooksAsTheTextItself) {
     const int baseline = 4 + static_cast<int>(GetFontMetricsProvider().GetMetrics(logFont).tmAscent);
     // The pixels of the text drawn at (5, 4) in black on white, row by row.
     auto draw = [&](bool underline) {
-      LOGFONT shown = logFont;
-      shown.lfUnderline = underline ? 1 : 0;
-      CFont font;
-      EXPECT_TRUE(font.CreateFontIndirect(&shown));
-      CDC dc;
-      dc.CreateCompatibleDC(nullptr);
-      CBitmap bitmap;
-      bitmap.CreateCompatibleBitmap(&dc, kWidth, kHeight);
-      CBitmap* oldBitmap = dc.SelectObject(&bitmap);
-      CFont* oldFont = dc.SelectObject(&font);
-      dc.FillSolidRect(0, 0, kWidth, kHeight, 0xFFFFFF);
-      dc.SetBkMode(TRANSPARENT);
-      dc.SetTextColor(0x000000);
-      dc.TextOut(5, 4, c.text.data(), static_cast<int>(c.text.size()));
-      std::vector<std::vector<COLORREF>> rows(kHeight, std::vector<COLORREF>(kWidth));
-      for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) rows[y][x] = dc.GetPixel(x, y);
-      }
-      dc.SelectObject(oldFont);
-      dc.SelectObject(oldBitmap);
-      return rows;
+      return DrawnRows(logFont, underline, kWidth, kHeight, [&](CDC& dc) {
+        dc.FillSolidRect(0, 0, kWidth, kHeight, 0xFFFFFF);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(0x000000);
+        dc.TextOut(5, 4, c.text.data(), static_cast<int>(c.text.size()));
+      });
     };
     const auto first = draw(false);
     const auto again = draw(false);
@@ -175,34 +188,19 @@ TEST_F(FontTest, CopiedGlyphsAreThePixelsQtDraws) {
     SCOPED_TRACE(c.name);
     const int baseline = c.box.top + static_cast<int>(GetFontMetricsProvider().GetMetrics(logFont).tmAscent);
     auto draw = [&](bool underline, COLORREF first) {
-      LOGFONT shown = logFont;
-      shown.lfUnderline = underline ? 1 : 0;
-      CFont font;
-      EXPECT_TRUE(font.CreateFontIndirect(&shown));
-      CDC dc;
-      dc.CreateCompatibleDC(nullptr);
-      CBitmap bitmap;
-      bitmap.CreateCompatibleBitmap(&dc, kWidth, kHeight);
-      CBitmap* oldBitmap = dc.SelectObject(&bitmap);
-      CFont* oldFont = dc.SelectObject(&font);
-      dc.FillSolidRect(0, 0, kWidth, kHeight, c.back);
-      if (c.line) dc.FillSolidRect(0, c.box.top + 6, kWidth, 1, 0x808080);
-      dc.SetBkMode(TRANSPARENT);
-      CRect box = c.box;
-      // First in another pen over the same place, wiped, then in the case's pen.
-      dc.SetTextColor(first);
-      dc.DrawText(text.data(), static_cast<int>(text.size()), &box, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
-      dc.FillSolidRect(0, 0, kWidth, kHeight, c.back);
-      if (c.line) dc.FillSolidRect(0, c.box.top + 6, kWidth, 1, 0x808080);
-      dc.SetTextColor(c.pen);
-      dc.DrawText(text.data(), static_cast<int>(text.size()), &box, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
-      std::vector<std::vector<COLORREF>> rows(kHeight, std::vector<COLORREF>(kWidth));
-      for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) rows[y][x] = dc.GetPixel(x, y);
-      }
-      dc.SelectObject(oldFont);
-      dc.SelectObject(oldBitmap);
-      return rows;
+      return DrawnRows(logFont, underline, kWidth, kHeight, [&](CDC& dc) {
+        dc.FillSolidRect(0, 0, kWidth, kHeight, c.back);
+        if (c.line) dc.FillSolidRect(0, c.box.top + 6, kWidth, 1, 0x808080);
+        dc.SetBkMode(TRANSPARENT);
+        CRect box = c.box;
+        // First in another pen over the same place, wiped, then in the case's pen.
+        dc.SetTextColor(first);
+        dc.DrawText(text.data(), static_cast<int>(text.size()), &box, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+        dc.FillSolidRect(0, 0, kWidth, kHeight, c.back);
+        if (c.line) dc.FillSolidRect(0, c.box.top + 6, kWidth, 1, 0x808080);
+        dc.SetTextColor(c.pen);
+        dc.DrawText(text.data(), static_cast<int>(text.size()), &box, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+      });
     };
     const auto copied = draw(false, RGB(0x10, 0x20, 0xF0));
     const auto asText = draw(true, c.pen);
