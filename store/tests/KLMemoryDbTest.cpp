@@ -264,7 +264,9 @@ TEST_F(KLineStore, ActivationRoundTrip) {
   ASSERT_TRUE(CKLMemoryDb::UpdatePK(kPufa, ticks, false));
   Bars days = {DayBar(6, 13, 11), DayBar(6, 14, 12)};
   ASSERT_TRUE(CKLMemoryDb::UpdateKLineDays(kPufa, days, false));
+  ASSERT_TRUE(CStockDbKL::WaitForWrites());  // the delivery's write is queued, not yet on disk
   const std::vector<uint8_t> dayFile = vt::test::ReadBytes(DayFile(kPufa));
+  ASSERT_FALSE(dayFile.empty());
 
   CKLMemoryDb::SetInActived(kPufa);
   EXPECT_EQ(RecordOf(kPufa).m_bActive, 0);

@@ -224,6 +224,8 @@ TEST_F(EntryPointsTest, SpeedRankingsFillTheirFourPositionsFromFourAsks) {
   // a changed one tells them (each telling noted with the requests made by then).
   AskZSPM();
   ASSERT_TRUE(vt::test::WaitUntil([&] { return CTDXSocket::RequestCount() == before + 8; }));
+  // The last ask is out; its answer is in once the round says the lists stayed as they were.
+  ASSERT_TRUE(vt::test::WaitUntil([] { return twinfeed::SpeedRankingsSettled(); }));
   CSortZhangsuMemoryDb::Update_ZSPM(ZHPM_SZ_DIESU, {});
   AskZSPM();
   ASSERT_TRUE(vt::test::WaitUntil([&] {
