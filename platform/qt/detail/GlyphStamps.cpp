@@ -252,7 +252,7 @@ bool CopyGlyph(GlyphStampFont& stamps, const GlyphStampTarget& target, quint32 g
   if (shown.isEmpty()) return true;
   uchar* bits = target.image->bits();
   const qsizetype stride = target.image->bytesPerLine();
-  // The part of a span inside what is shown: [from, to) in the box's columns.
+  // The columns of a span inside what is shown: [from, to) in the box's columns.
   const bool whole = shown == box;
   const auto part = [&](const Shape::Span& span, int& from, int& to) {
     from = span.x;
