@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the default build's tests (each test binary whole,
-# in a random order, and the end-to-end scenarios); the sanitizer build (clang,
-# AddressSanitizer and UndefinedBehaviorSanitizer) with every core and gui test binary; the
-# ThreadSanitizer build with every binary that starts threads (label `threads`); and the
-# fuzz targets of the sanitizer build. Every stage runs even when an earlier one failed
+# Sets up, builds and runs every test: the default build's program and benchmarks, and the
+# end-to-end scenarios over that program; the sanitizer build (clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer) with every core and gui test binary, each whole and in a random
+# order; the ThreadSanitizer build with every binary that starts threads (label `threads`);
+# and the fuzz targets of the sanitizer build. The test binaries run under the sanitizers
+# only, which take every one of them: a second build without would add a third to the time. Every stage runs even when an earlier one failed
 # (a stage whose build failed is reported failed, not skipped), each prints its time at its
 # end, and the run ends with one line per failed stage and a non-zero status if any failed.
 # From a fresh clone with an empty compiler cache it must stay under 40 minutes on two
@@ -65,10 +66,10 @@ fuzz_all() { grep -v '^$' build-asan/fuzzers.txt | xargs -P "$jobs" -L 1 bash -c
 
 stage setup ./scripts/setup
 
-if stage "default build" build default; then
-  stage "default tests" tests default
+if stage "program build" build scenarios; then
+  stage "end-to-end scenarios" tests scenarios
 else
-  not_run "default tests" "the default build failed"
+  not_run "end-to-end scenarios" "the program build failed"
 fi
 
 if stage "sanitizer build" build asan; then

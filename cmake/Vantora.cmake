@@ -215,8 +215,12 @@ endfunction()
 # The target `sanitizer_checks` builds what the sanitizer run needs (every test binary,
 # the plug-ins and programs they start, the fuzz targets), `thread_checks` the binaries
 # marked THREADS (the ThreadSanitizer run); neither builds the program's benchmarks.
+# `scenario_checks` builds the program with what it loads (the end-to-end scenarios) and
+# the benchmarks, and no test binary: test.sh runs those under the sanitizers only.
 # fuzzers.txt lists "binary corpus" per fuzz target for test.sh.
 function(vt_finish_checks)
+  get_property(benchmarks GLOBAL PROPERTY VT_BENCHMARKS)
+  add_custom_target(scenario_checks DEPENDS Vantora ${benchmarks})
   get_property(checks GLOBAL PROPERTY VT_SANITIZER_CHECKS)
   add_custom_target(sanitizer_checks DEPENDS ${checks})
   get_property(threaded GLOBAL PROPERTY VT_THREAD_CHECKS)
