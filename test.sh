@@ -36,7 +36,9 @@ not_run() {
   failed+=("$1 not run: $2")
 }
 
-build() { cmake --preset "$1" && cmake --build --preset "$1" -j "$jobs"; }
+# `build <configure preset> [build preset]`: the build preset is the configure preset's
+# namesake unless given.
+build() { cmake --preset "$1" && cmake --build --preset "${2:-$1}" -j "$jobs"; }
 tests() { ctest --preset "$1" -j "$jobs"; }
 
 # Each fuzz target: its seed corpus once, then a few seconds of new inputs; as many at a
@@ -66,7 +68,7 @@ fuzz_all() { grep -v '^$' build-asan/fuzzers.txt | xargs -P "$jobs" -L 1 bash -c
 
 stage setup ./scripts/setup
 
-if stage "program build" build scenarios; then
+if stage "program build" build default scenarios; then
   stage "end-to-end scenarios" tests scenarios
 else
   not_run "end-to-end scenarios" "the program build failed"
