@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "formula/runtime/BlockPlan.h"
 #include "formula/runtime/MachineState.h"
@@ -387,6 +388,35 @@ void Extreme(OpState& s, const History& history, const Block& argument, const Bl
   s.prevValid = prevValid;
 }
 
+// A block of values where `taken`, else 0: two bars a round, each flag widened to a lane.
+inline void TakenOrZero(const uint8_t* __restrict taken, const double* __restrict x, double* __restrict z) {
+#if defined(__SSE2__)
+  for (int j = 0; j < kBlock; j += 2) {
+    uint16_t pair;
+    std::memcpy(&pair, taken + j, sizeof(pair));
+    __m128i wide = _mm_cvtsi32_si128(pair);
+    wide = _mm_unpacklo_epi8(wide, wide);
+    wide = _mm_unpacklo_epi16(wide, wide);
+    wide = _mm_unpacklo_epi32(wide, wide);
+    const __m128d lanes = _mm_castsi128_pd(_mm_cmpgt_epi32(wide, _mm_setzero_si128()));
+    _mm_storeu_pd(z + j, _mm_and_pd(lanes, _mm_loadu_pd(x + j)));
+  }
+#else
+  for (int j = 0; j < kBlock; ++j) z[j] = taken[j] != 0 ? x[j] : 0.0;
+#endif
+}
+
+// A whole block of REF by one period from a kept history (`x`, `v`: the bars that far
+// back): the earlier value where both it and the bar have one, else 0; valid where both
+// have one and it is finite.
+inline void EarlierBlock(const uint8_t* __restrict has, const double* __restrict x, const uint8_t* __restrict v,
+                         double* __restrict z, uint8_t* __restrict zv) {
+  uint8_t both[kBlock];
+  for (int j = 0; j < kBlock; ++j) both[j] = static_cast<uint8_t>(has[j] & v[j]);
+  TakenOrZero(both, x, z);
+  FlagsOfResult(x, has, v, zv);
+}
+
 // REF with its period by bar (`period`; `constantPeriod`: one for the whole run), the earlier
 // bars read from `h`; a REF of its own history (`own`) records it here. False at a bar whose valid period is negative: the loop
 // refuses it there.
@@ -402,6 +432,12 @@ bool Reference(const History& history, double* ownX, uint8_t* ownV, const Block&
     // One period N >= 1 over the whole block, past the first N bars: each bar's value is the
     // one N bars before, where it had one (else 0), and only where the bar has its own.
     const int n = ToInt(period.x[0]);
+    if constexpr (std::is_same_v<History, ArrayHistory>) {
+      if (m == kBlock) {
+        EarlierBlock(x.v, h.x + (i0 - n), h.v + (i0 - n), out.x, out.v);
+        return true;
+      }
+    }
     for (int j = 0; j < m; ++j) {
       double earlier;
       const bool had = h.Get(i0 + j - n, earlier);
@@ -477,6 +513,26 @@ template <class History>
 void ReferenceBack(const History& history, const uint8_t* __restrict xv, const double* __restrict count,
                    double* __restrict z, uint8_t* __restrict zv, int i0, int m) {
   const History h = history;
+  if constexpr (std::is_same_v<History, FieldHistory>) {
+    if (m == kBlock) {
+      // A whole block from the bars: only the reads of the bars looked at go one by one;
+      // the bars' numbers are finite where they have a value, so the value is taken where
+      // the bar has one and the number read is finite, and so valid past bar 0.
+      int32_t at[kBlock];
+      for (int j = 0; j < kBlock; ++j) at[j] = i0 + j - static_cast<int>(count[j]);
+      float read[kBlock];
+      for (int j = 0; j < kBlock; ++j) {
+        std::memcpy(read + j, h.field + static_cast<size_t>(at[j]) * sizeof(tag_KLINE_STRUCT::KLBaseType),
+                    sizeof(float));
+      }
+      double earlier[kBlock];
+      for (int j = 0; j < kBlock; ++j) earlier[j] = read[j];
+      FlagsOfResult(earlier, xv, xv, zv);
+      TakenOrZero(zv, earlier, z);
+      zv[0] = static_cast<uint8_t>(zv[0] & (i0 != 0));
+      return;
+    }
+  }
   for (int j = 0; j < m; ++j) {
     const int i = i0 + j;
     double earlier;
