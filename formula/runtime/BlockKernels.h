@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "formula/runtime/BlockPlan.h"
 #include "formula/runtime/MachineState.h"
@@ -133,6 +134,31 @@ void ValuesOf(const double* __restrict x, const double* __restrict y, double* __
 template <class F>
 void Arithmetic(const Block& a, const Block& b, const Block& out, F f) {
   ValuesOf(a.x, b.x, out.x, f);
+  FlagsOfResult(out.x, a.v, b.v, out.v);
+}
+
+// Division: a divisor within 1e-6 of zero gives 0, not an invalid value. The quotient is
+// worked out either way and the choice made by masks, two bars a round: the compiler keeps
+// a scalar division behind a branch, as it may not divide where the code does not.
+inline void DivideValues(const double* __restrict x, const double* __restrict y, double* __restrict z) {
+#if defined(__SSE2__)
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  const __m128d tiny = _mm_set1_pd(1e-6);
+  for (int j = 0; j < kBlock; j += 2) {
+    const __m128d q = _mm_loadu_pd(y + j);
+    const __m128d nearZero = _mm_cmplt_pd(_mm_and_pd(q, magnitude), tiny);
+    _mm_storeu_pd(z + j, _mm_andnot_pd(nearZero, _mm_div_pd(_mm_loadu_pd(x + j), q)));
+  }
+#else
+  for (int j = 0; j < kBlock; ++j) {
+    const double quotient = x[j] / y[j];
+    z[j] = std::fabs(y[j]) < 1e-6 ? 0.0 : quotient;
+  }
+#endif
+}
+
+inline void Divide(const Block& a, const Block& b, const Block& out) {
+  DivideValues(a.x, b.x, out.x);
   FlagsOfResult(out.x, a.v, b.v, out.v);
 }
 
@@ -362,6 +388,35 @@ void Extreme(OpState& s, const History& history, const Block& argument, const Bl
   s.prevValid = prevValid;
 }
 
+// A block of values where `taken`, else 0: two bars a round, each flag widened to a lane.
+inline void TakenOrZero(const uint8_t* __restrict taken, const double* __restrict x, double* __restrict z) {
+#if defined(__SSE2__)
+  for (int j = 0; j < kBlock; j += 2) {
+    uint16_t pair;
+    std::memcpy(&pair, taken + j, sizeof(pair));
+    __m128i wide = _mm_cvtsi32_si128(pair);
+    wide = _mm_unpacklo_epi8(wide, wide);
+    wide = _mm_unpacklo_epi16(wide, wide);
+    wide = _mm_unpacklo_epi32(wide, wide);
+    const __m128d lanes = _mm_castsi128_pd(_mm_cmpgt_epi32(wide, _mm_setzero_si128()));
+    _mm_storeu_pd(z + j, _mm_and_pd(lanes, _mm_loadu_pd(x + j)));
+  }
+#else
+  for (int j = 0; j < kBlock; ++j) z[j] = taken[j] != 0 ? x[j] : 0.0;
+#endif
+}
+
+// A whole block of REF by one period from a kept history (`x`, `v`: the bars that far
+// back): the earlier value where both it and the bar have one, else 0; valid where both
+// have one and it is finite.
+inline void EarlierBlock(const uint8_t* __restrict has, const double* __restrict x, const uint8_t* __restrict v,
+                         double* __restrict z, uint8_t* __restrict zv) {
+  uint8_t both[kBlock];
+  for (int j = 0; j < kBlock; ++j) both[j] = static_cast<uint8_t>(has[j] & v[j]);
+  TakenOrZero(both, x, z);
+  FlagsOfResult(x, has, v, zv);
+}
+
 // REF with its period by bar (`period`; `constantPeriod`: one for the whole run), the earlier
 // bars read from `h`; a REF of its own history (`own`) records it here. False at a bar whose valid period is negative: the loop
 // refuses it there.
@@ -377,6 +432,12 @@ bool Reference(const History& history, double* ownX, uint8_t* ownV, const Block&
     // One period N >= 1 over the whole block, past the first N bars: each bar's value is the
     // one N bars before, where it had one (else 0), and only where the bar has its own.
     const int n = ToInt(period.x[0]);
+    if constexpr (std::is_same_v<History, ArrayHistory>) {
+      if (m == kBlock) {
+        EarlierBlock(x.v, h.x + (i0 - n), h.v + (i0 - n), out.x, out.v);
+        return true;
+      }
+    }
     for (int j = 0; j < m; ++j) {
       double earlier;
       const bool had = h.Get(i0 + j - n, earlier);
@@ -452,6 +513,26 @@ template <class History>
 void ReferenceBack(const History& history, const uint8_t* __restrict xv, const double* __restrict count,
                    double* __restrict z, uint8_t* __restrict zv, int i0, int m) {
   const History h = history;
+  if constexpr (std::is_same_v<History, FieldHistory>) {
+    if (m == kBlock) {
+      // A whole block from the bars: only the reads of the bars looked at go one by one;
+      // the bars' numbers are finite where they have a value, so the value is taken where
+      // the bar has one and the number read is finite, and so valid past bar 0.
+      int32_t at[kBlock];
+      for (int j = 0; j < kBlock; ++j) at[j] = i0 + j - static_cast<int>(count[j]);
+      float read[kBlock];
+      for (int j = 0; j < kBlock; ++j) {
+        std::memcpy(read + j, h.field + static_cast<size_t>(at[j]) * sizeof(tag_KLINE_STRUCT::KLBaseType),
+                    sizeof(float));
+      }
+      double earlier[kBlock];
+      for (int j = 0; j < kBlock; ++j) earlier[j] = read[j];
+      FlagsOfResult(earlier, xv, xv, zv);
+      TakenOrZero(zv, earlier, z);
+      zv[0] = static_cast<uint8_t>(zv[0] & (i0 != 0));
+      return;
+    }
+  }
   for (int j = 0; j < m; ++j) {
     const int i = i0 + j;
     double earlier;
@@ -476,19 +557,48 @@ inline void CrossStep(double prevA, double prevB, bool prevValid, double av, dou
 
 // The pointers come in apart (restrict) so that the loop keeps them in registers: a store
 // through `z` might otherwise be a change to a Block for all the compiler knows. Past the
-// block's first bar the bar before is in the block, so no bar waits on another.
+// block's first bar the bar before is in the block, so no bar waits on another, and two
+// bars go through each round of vector instructions (the comparisons are the scalar ones':
+// false where either side is NaN).
 inline void CrossValues(OpState& s, const double* __restrict x, const uint8_t* __restrict xv,
                         const double* __restrict y, const uint8_t* __restrict yv, double* __restrict z,
                         uint8_t* __restrict zv, int i0, int m) {
   if (m <= 0) return;
-  CrossStep(s.prev, s.prevB, s.prevValid, x[0], y[0], (xv[0] != 0) & (yv[0] != 0), i0 != 0, z[0], zv[0]);
-  for (int j = 1; j < m; ++j) {
-    const bool prevValid = (xv[j - 1] != 0) & (yv[j - 1] != 0);
-    CrossStep(x[j - 1], y[j - 1], prevValid, x[j], y[j], (xv[j] != 0) & (yv[j] != 0), true, z[j], zv[j]);
+  uint8_t both[kBlock];
+  for (int j = 0; j < kBlock; ++j) both[j] = static_cast<uint8_t>(xv[j] & yv[j]);
+  CrossStep(s.prev, s.prevB, s.prevValid, x[0], y[0], both[0] != 0, i0 != 0, z[0], zv[0]);
+  int j = 1;
+#if defined(__SSE2__)
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  const __m128d tiny = _mm_set1_pd(1e-6);
+  const __m128d one = _mm_set1_pd(1.0);
+  // Two flags as two lanes of all ones or zeros.
+  const auto lanes = [](const uint8_t* f) {
+    uint16_t pair;
+    std::memcpy(&pair, f, sizeof(pair));
+    __m128i wide = _mm_cvtsi32_si128(pair);
+    wide = _mm_unpacklo_epi8(wide, wide);
+    wide = _mm_unpacklo_epi16(wide, wide);
+    wide = _mm_unpacklo_epi32(wide, wide);
+    return _mm_castsi128_pd(_mm_cmpgt_epi32(wide, _mm_setzero_si128()));
+  };
+  for (; j + 1 < m; j += 2) {
+    const __m128d av = _mm_loadu_pd(x + j), bv = _mm_loadu_pd(y + j);
+    const __m128d pa = _mm_loadu_pd(x + j - 1), pb = _mm_loadu_pd(y + j - 1);
+    const __m128d nowAbove =
+        _mm_or_pd(_mm_cmpgt_pd(av, bv), _mm_cmplt_pd(_mm_and_pd(_mm_sub_pd(av, bv), magnitude), tiny));
+    const __m128d wasBelow =
+        _mm_and_pd(_mm_cmplt_pd(pa, pb), _mm_cmpge_pd(_mm_and_pd(_mm_sub_pd(pa, pb), magnitude), tiny));
+    const __m128d valid = lanes(both + j);
+    const __m128d crossed = _mm_and_pd(_mm_and_pd(lanes(both + j - 1), nowAbove), _mm_and_pd(wasBelow, one));
+    _mm_storeu_pd(z + j, _mm_or_pd(_mm_and_pd(valid, crossed), _mm_andnot_pd(valid, av)));
   }
+  std::memcpy(zv + 1, both + 1, static_cast<size_t>(j - 1));
+#endif
+  for (; j < m; ++j) CrossStep(x[j - 1], y[j - 1], both[j - 1] != 0, x[j], y[j], both[j] != 0, true, z[j], zv[j]);
   s.prev = x[m - 1];
   s.prevB = y[m - 1];
-  s.prevValid = (xv[m - 1] != 0) & (yv[m - 1] != 0);
+  s.prevValid = both[m - 1] != 0;
 }
 
 inline void Cross(OpState& s, const Block& a, const Block& b, const Block& out, int i0, int m) {
@@ -500,14 +610,51 @@ inline void Cross(OpState& s, const Block& a, const Block& b, const Block& out, 
 // a bar before any counts from itself.
 inline void BarsLastValues(OpState& s, const double* __restrict x, const uint8_t* __restrict xv, double* __restrict z,
                            uint8_t* __restrict zv, int i0, int m) {
+#if defined(__SSE2__)
+  // The bar found plus one (0: none yet) is the running maximum of (bar + 1 where the
+  // signal is, else 0): four bars a round, a maximum over the lanes taken in two shifts, so
+  // only the carry from the round before waits on it. A bar without a signal yet counts 0;
+  // bar 0 counts 0 either way.
+  static_assert(kBlock % 4 == 0);
+  const auto larger = [](__m128i a, __m128i b) {
+    const __m128i above = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(above, a), _mm_andnot_si128(above, b));
+  };
+  int32_t found[kBlock];
+  const __m128d zero = _mm_setzero_pd();
+  __m128i carry = _mm_set1_epi32(s.last + 1);
+  __m128i next = _mm_setr_epi32(i0 + 1, i0 + 2, i0 + 3, i0 + 4);
+  const __m128i four = _mm_set1_epi32(4);
+  for (int j = 0; j < kBlock; j += 4, next = _mm_add_epi32(next, four)) {
+    const __m128d low = _mm_cmpgt_pd(_mm_loadu_pd(x + j), zero);
+    const __m128d high = _mm_cmpgt_pd(_mm_loadu_pd(x + j + 2), zero);
+    const __m128i above = _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps(low), _mm_castpd_ps(high), _MM_SHUFFLE(2, 0, 2, 0)));
+    int32_t flags;
+    std::memcpy(&flags, xv + j, sizeof(flags));
+    __m128i valid = _mm_cvtsi32_si128(flags);
+    valid = _mm_unpacklo_epi16(_mm_unpacklo_epi8(valid, valid), _mm_unpacklo_epi8(valid, valid));
+    valid = _mm_cmpgt_epi32(valid, _mm_setzero_si128());
+    __m128i at = _mm_and_si128(_mm_and_si128(above, valid), next);
+    at = larger(at, _mm_slli_si128(at, 4));
+    at = larger(at, _mm_slli_si128(at, 8));
+    carry = larger(at, carry);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(found + j), carry);
+    const __m128i since = _mm_and_si128(_mm_sub_epi32(next, carry), _mm_cmpgt_epi32(carry, _mm_setzero_si128()));
+    _mm_storeu_pd(z + j, _mm_cvtepi32_pd(since));
+    _mm_storeu_pd(z + j + 2, _mm_cvtepi32_pd(_mm_shuffle_epi32(since, _MM_SHUFFLE(3, 2, 3, 2))));
+    carry = _mm_shuffle_epi32(carry, _MM_SHUFFLE(3, 3, 3, 3));
+  }
+  if (m > 0) s.last = found[m - 1] - 1;
+#else
   int last = s.last;
   for (int j = 0; j < m; ++j) {
     const int i = i0 + j;
     last = ((xv[j] != 0) & (x[j] > 0)) ? i : last;
     z[j] = ((i == 0) | (last < 0)) ? 0.0 : static_cast<double>(i - last);
   }
-  std::memset(zv, 1, static_cast<size_t>(m));
   s.last = last;
+#endif
+  std::memset(zv, 1, static_cast<size_t>(m));
 }
 
 inline void BarsLast(OpState& s, const Block& x, const Block& out, int i0, int m) {

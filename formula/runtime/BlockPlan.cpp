@@ -144,10 +144,17 @@ class Planner {
     }
     Value& value = m_plan.values[static_cast<size_t>(v)];
     // HHV and LLV scan their window again whenever the extreme may have left it (every bar
-    // of a trend): they read a field's history from a dense copy rather than from the bars.
-    const bool scans = window.kind == Kind::Hhv || window.kind == Kind::Llv;
+    // of a trend), and REF by a constant period reads a run of bars as long as a block, the
+    // values and flags of which are whole vectors in a dense copy: they read a field's
+    // history from that copy rather than from the bars.
+    const bool scans = window.kind == Kind::Hhv || window.kind == Kind::Llv ||
+                       (window.kind == Kind::Ref && m_plan.values[static_cast<size_t>(window.in[1])].constant);
+    if (value.field >= 0 && !scans) {
+      window.history = -1;  // the bars
+      return;
+    }
     // A constant keeps a history as any value does: the windows read earlier bars of it.
-    if ((value.field >= 0 && !scans) || value.history >= 0) {
+    if (value.history >= 0) {
       window.history = value.history;
       return;
     }

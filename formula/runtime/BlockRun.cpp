@@ -149,14 +149,7 @@ bool FormulaRunner::RunBlocks(int endBar) {
         case Kind::Add: Arithmetic(a, c, out, [](double p, double q) { return p + q; }); break;
         case Kind::Sub: Arithmetic(a, c, out, [](double p, double q) { return p - q; }); break;
         case Kind::Mul: Arithmetic(a, c, out, [](double p, double q) { return p * q; }); break;
-        case Kind::Div:
-          // A divisor within 1e-6 of zero gives 0, not an invalid value. The quotient is
-          // worked out either way, so that the loop needs no branch and runs on vectors.
-          Arithmetic(a, c, out, [](double p, double q) {
-            const double quotient = p / q;
-            return std::fabs(q) < 1e-6 ? 0.0 : quotient;
-          });
-          break;
+        case Kind::Div: Divide(a, c, out); break;
         case Kind::Mod: Arithmetic(a, c, out, [](double p, double q) { return std::fmod(p, q); }); break;
         case Kind::Gt: Comparison(a, c, out, [](double p, double q) { return p > q; }); break;
         case Kind::Ge: Comparison(a, c, out, [](double p, double q) { return p >= q; }); break;
