@@ -205,6 +205,13 @@ bool SameRanking(const CSortZhangsuMemoryDb::ZSPMArray& a, const CSortZhangsuMem
   });
 }
 
+// Whether a ranking holds every one of the `answered` stocks an answer named, up to its length.
+bool KeptWholly(const CSortZhangsuMemoryDb::ZSPMArray& ranking, size_t answered) {
+  const auto held = std::count_if(ranking.begin(), ranking.end(),
+                                  [](const tag_DUV_SORT_DATA_STRUCT& entry) { return entry.m_pRealTime != nullptr; });
+  return static_cast<size_t>(held) >= std::min(answered, ranking.size());
+}
+
 }  // namespace
 
 CAdvDateTime twinfeed::DayHistoryStart(CAdvDateTime now) {
@@ -335,20 +342,25 @@ bool twinfeed::AskSpeedRankingsWhenDue(CAdvDateTime now) {
     std::vector<tag_REALTIME_STRUCT> rows;
     bool changed = false;
     bool answered = true;
+    bool kept = true;
     for (const Call& call : kCalls) {
       answered = CTDXSocket::AskSortRealtime(call.range, DUV_SORT_BY_ZHANGSU, call.descending, 0, 10, rows) && answered;
       if (!DeliveryGate().Pass(session, [&] {
             const CSortZhangsuMemoryDb::ZSPMArray before = CSortZhangsuMemoryDb::GetZSPMArray(call.slot);
             CSortZhangsuMemoryDb::Update_ZSPM(call.slot, rows);
-            changed = changed || !SameRanking(before, CSortZhangsuMemoryDb::GetZSPMArray(call.slot));
+            const CSortZhangsuMemoryDb::ZSPMArray after = CSortZhangsuMemoryDb::GetZSPMArray(call.slot);
+            changed = changed || !SameRanking(before, after);
+            kept = kept && KeptWholly(after, rows.size());
           })) {
         return;
       }
     }
     // With the market closed the fallers' negative speeds keep the lists "incomplete", so
     // they are asked for every few seconds; an answer that leaves them as they were would
-    // only wake the windows to paint the same rows again.
-    g_zspmSettled = !trading && answered && !changed;
+    // only wake the windows to paint the same rows again. An answer naming stocks the
+    // real-time store does not hold yet (its first quotes still coming) settles nothing:
+    // the same short lists twice would otherwise leave the boards short until the next session.
+    g_zspmSettled = !trading && answered && kept && !changed;
     if (trading || changed) DeliveryGate().Pass(session, [] { TwinfeedSink().UpdateZSPM(); });
   });
   g_lastZspm = now.GetTime();

@@ -295,6 +295,37 @@ TEST_F(EntryPointsTest, WithTheMarketClosedTheSpeedRankingTimerStopsAskingOnceTh
   EXPECT_EQ(CTDXSocket::RequestCount(), asked + 4);
 }
 
+// With the market closed, answers naming stocks the real-time store does not hold yet (its
+// first quotes still coming) settle nothing even when they come back the same: the timer
+// keeps asking until every named stock is held, then stops once the lists stay the same.
+TEST_F(EntryPointsTest, WithTheMarketClosedListsShortOfStocksNotYetHeldKeepTheTimerAsking) {
+  simmarket::SimOptions options;
+  options.stockCount = 80;  // stocks past the twenty the other tests hold
+  options.sessionDate = 20260302;
+  options.historyDays = 40;
+  simmarket::CSimMarket::Configure(options);
+  simmarket_test::ListSimulatedStocks();
+  const simmarket::CSimMarket& market = simmarket::CSimMarket::Get();
+  ASSERT_FALSE(CRealtimeMemoryDb::IsTradeTime(CAdvDateTime::Now()));
+  const auto round = [] {
+    const int64_t asked = CTDXSocket::RequestCount();
+    AskZSPM();
+    EXPECT_TRUE(vt::test::WaitUntil([&] { return CTDXSocket::RequestCount() == asked + 4; }));
+    CloseReceive();  // joins the workers: the round is over
+  };
+  for (int i = 0; i < 3; ++i) {
+    round();
+    EXPECT_FALSE(twinfeed::SpeedRankingsSettled()) << "round " << i;
+  }
+  for (int stock = 2; stock < static_cast<int>(market.Stocks().size()); ++stock) {
+    CRealtimeMemoryDb::GetRealTime(market.StockId(stock));
+  }
+  round();  // the lists fill up
+  EXPECT_FALSE(twinfeed::SpeedRankingsSettled());
+  round();
+  EXPECT_TRUE(twinfeed::SpeedRankingsSettled());
+}
+
 TEST_F(EntryPointsTest, NewsTitlesComeBeforeTheWaitingCallReturnsAndTextsOnAWorker) {
   CNEWSMemoryDb::Initialize(
       u"[news_setup]\nnumber_of_newsgroup=1\ngroupid_1=7\ngroupname_1=要闻\ngroup_1_ask_count=2\n"
