@@ -89,6 +89,10 @@ class ProgramTest : public testing::Test {
     ASSERT_FALSE(display.isEmpty()) << "no display";
     env.insert("DISPLAY", display);
     env.insert("QT_QPA_PLATFORM", "xcb");
+    // Nothing here draws through OpenGL; Mesa's software driver, which the X platform would
+    // load anyway, leaves a buffer behind when it is unloaded at exit, which the leak
+    // checker then reports with no library name left to suppress it by.
+    env.insert("QT_XCB_GL_INTEGRATION", "none");
     // The copied driver finds the program's libraries where the build put them.
     env.insert("LD_LIBRARY_PATH", VANTORA_PROGRAM_DIR);
     env.insert("VANTORA_SIM_STOCKS", "30");
