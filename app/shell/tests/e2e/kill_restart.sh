@@ -88,7 +88,9 @@ second_kline() {
                      if c.get('visible') and c.get('stock') == $second_id]" "the K-line charts of $second" 30 0.02 5
 }
 
-# Waits until the stop inside a save is reached, then kills the program there.
+# Waits until the stop inside a save is reached, then kills the program there; $killed_at
+# is touched once it is gone.
+killed_at="$home/.killed_at"
 kill_in_save() {
   local _
   for _ in $(seq 1 600); do
@@ -100,13 +102,14 @@ kill_in_save() {
   kill -KILL "$pid"
   wait "$pid" 2>/dev/null || true
   pid=""
+  touch "$killed_at"
   [ -s "$shot" ] && mv "$shot" "$renders/e2e_${scenario}_$1.png"
   rm -f "$paused"
 }
 
 # After a kill: each flat store file of the exit saves is whole (its CRC-32 matches), the
-# start-up removed the saves' temporary files, and the log tells of no store that failed to
-# open or save.
+# start-up removed the killed saves' temporary files (the new copy's own saves under way
+# are newer than the kill), and the log tells of no store that failed to open or save.
 stores_loaded() {
   local left
   python3 - "$home/Data" <<'EOF' || fail "a store file is not whole"
@@ -121,7 +124,7 @@ for name in ['Today.Dat', 'SystemSetting.Dat', 'TemplateManager.Dat', 'CustomCho
         print(name, 'is damaged')
         sys.exit(1)
 EOF
-  left=$(find "$home/Data" -name '.*.tmp-*' | head -3)
+  left=$(find "$home/Data" -name '.*.tmp-*' ! -newer "$killed_at" | head -3)
   [ -z "$left" ] || fail "temporary files left after the restart: $left"
   python3 - "$home/AppLog.txt" <<'EOF' || fail "the log tells of a store that failed"
 import sys
