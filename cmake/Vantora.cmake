@@ -10,14 +10,38 @@ function(vt_defaults target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${VT_EXPORT_DIR})
 endfunction()
 
+# The standard headers that our sources include nearly everywhere: a hundred thousand
+# lines parsed again by every source, a fifth of its build even in a grouped one.
+set(VT_STD_PCH_HEADERS)
+foreach(header algorithm atomic chrono cmath cstdint cstring deque filesystem functional list map
+               memory mutex optional set string thread unordered_map variant vector)
+  list(APPEND VT_STD_PCH_HEADERS "$<$<COMPILE_LANGUAGE:CXX>:<${header}$<ANGLE-R>>")
+endforeach()
+
 # The Qt and standard headers that GUI code includes everywhere; parsing them is most of
 # the time a GUI source takes to build.
-set(VT_QT_PCH_HEADERS)
+set(VT_QT_PCH_HEADERS ${VT_STD_PCH_HEADERS})
 foreach(header QApplication QEvent QFont QFontMetrics QImage QKeyEvent QMouseEvent QPainter
-               QPainterPath QPointer QRegion QString QTimer QWidget
-               algorithm cstdint cstring functional map memory string vector)
+               QPainterPath QPointer QRegion QString QTimer QWidget)
   list(APPEND VT_QT_PCH_HEADERS "$<$<COMPILE_LANGUAGE:CXX>:<${header}$<ANGLE-R>>")
 endforeach()
+
+# The precompiled standard headers of the libraries without Qt, built once by a host library
+# as the GUI libraries' are (see below).
+function(vt_use_core_pch target)
+  if(NOT TARGET vt_core_pch)
+    set(source ${CMAKE_BINARY_DIR}/vt_core_pch.cpp)
+    if(NOT EXISTS ${source})
+      file(WRITE ${source} "// Builds the precompiled headers the libraries without Qt share.\n")
+    endif()
+    add_library(vt_core_pch STATIC ${source})
+    vt_defaults(vt_core_pch)
+    target_compile_options(vt_core_pch PRIVATE -Winvalid-pch)
+    target_precompile_headers(vt_core_pch PRIVATE ${VT_STD_PCH_HEADERS})
+  endif()
+  target_compile_options(${target} PRIVATE -Winvalid-pch)
+  target_precompile_headers(${target} REUSE_FROM vt_core_pch)
+endfunction()
 
 # The precompiled Qt and standard headers of the GUI code: built once by a host library of
 # their own, with the options of our GUI libraries, and reused by each of them (the headers
@@ -88,14 +112,15 @@ function(vt_add_deliverable target kind)
   endif()
   if("Qt6::Widgets" IN_LIST ARG_LINKS)
     vt_use_gui_pch(${target})
+  else()
+    vt_use_core_pch(${target})
   endif()
 endfunction()
 
 # Headers that nearly every test includes and none of ours changes, for C++ sources only
 # (a test may compile a C source beside them).
-set(VT_TEST_PCH_HEADERS)
-foreach(header gtest/gtest.h gmock/gmock.h algorithm atomic chrono cstdint cstring functional
-               map memory mutex set string thread vector)
+set(VT_TEST_PCH_HEADERS ${VT_STD_PCH_HEADERS})
+foreach(header gtest/gtest.h gmock/gmock.h)
   list(APPEND VT_TEST_PCH_HEADERS "$<$<COMPILE_LANGUAGE:CXX>:<${header}$<ANGLE-R>>")
 endforeach()
 
