@@ -4,9 +4,11 @@
 # UndefinedBehaviorSanitizer) with every core and gui test binary, each whole and in a random
 # order; the ThreadSanitizer build with every binary that starts threads (label `threads`);
 # and the fuzz targets of the sanitizer build. The test binaries run under the sanitizers
-# only, which take every one of them: a second build without would add a third to the time. Every stage runs even when an earlier one failed
-# (a stage whose build failed is reported failed, not skipped), each prints its time at its
-# end, and the run ends with one line per failed stage and a non-zero status if any failed.
+# only, which take every one of them: a second build without would add a third to the time.
+# The sanitizer build runs beside the scenarios, on the CPU they leave. Every stage runs even
+# when an earlier one failed (a stage whose build failed is reported failed, not skipped),
+# each prints its time at its end, and the run ends with one line per failed stage and a
+# non-zero status if any failed.
 # From a fresh clone with an empty compiler cache it must stay under 40 minutes on two
 # cores; mind that when adding code or tests.
 set -uo pipefail
@@ -68,13 +70,33 @@ fuzz_all() { grep -v '^$' build-asan/fuzzers.txt | xargs -P "$jobs" -L 1 bash -c
 
 stage setup ./scripts/setup
 
+# `awaited <pid> <log>`: the status of a build started in the background, its output shown.
+awaited() {
+  local status=0
+  wait "$1" || status=$?
+  cat "$2"
+  rm -f "$2"
+  return "$status"
+}
+
 if stage "program build" build default scenarios; then
+  # The scenarios mostly wait for the program: the sanitizer build takes the CPU they leave,
+  # beside them at the lowest CPU and disk priority, so that it never slows the program.
+  sanitizer_log=$(mktemp)
+  (
+    renice -n 19 -p "$BASHPID" >/dev/null
+    ionice -c 3 -p "$BASHPID" 2>/dev/null || true
+    build asan
+  ) >"$sanitizer_log" 2>&1 &
+  sanitizer_pid=$!
   stage "end-to-end scenarios" tests scenarios
+  sanitizer_build=(awaited "$sanitizer_pid" "$sanitizer_log")
 else
   not_run "end-to-end scenarios" "the program build failed"
+  sanitizer_build=(build asan)
 fi
 
-if stage "sanitizer build" build asan; then
+if stage "sanitizer build" "${sanitizer_build[@]}"; then
   stage "sanitizer tests" tests asan
   sanitizer_built=1
 else
