@@ -26,42 +26,36 @@ foreach(header QApplication QEvent QFont QFontMetrics QImage QKeyEvent QMouseEve
   list(APPEND VT_QT_PCH_HEADERS "$<$<COMPILE_LANGUAGE:CXX>:<${header}$<ANGLE-R>>")
 endforeach()
 
-# The precompiled standard headers of the libraries without Qt, built once by a host library
-# as the GUI libraries' are (see below).
-function(vt_use_core_pch target)
-  if(NOT TARGET vt_core_pch)
-    set(source ${CMAKE_BINARY_DIR}/vt_core_pch.cpp)
+# `vt_reuse_pch(<target> <host> <whose> <headers> [links...])`: the target takes precompiled
+# headers built once by a host library of their own, with our libraries' options (and the
+# links given), and reused by each library that asks (the headers take a second or more of
+# every source's build). -Winvalid-pch (an error with -Werror) says if the compiler would
+# not take them for a target.
+function(vt_reuse_pch target host whose headers)
+  if(NOT TARGET ${host})
+    set(source ${CMAKE_BINARY_DIR}/${host}.cpp)
     if(NOT EXISTS ${source})
-      file(WRITE ${source} "// Builds the precompiled headers the libraries without Qt share.\n")
+      file(WRITE ${source} "// Builds the precompiled headers ${whose} share.\n")
     endif()
-    add_library(vt_core_pch STATIC ${source})
-    vt_defaults(vt_core_pch)
-    target_compile_options(vt_core_pch PRIVATE -Winvalid-pch)
-    target_precompile_headers(vt_core_pch PRIVATE ${VT_STD_PCH_HEADERS})
+    add_library(${host} STATIC ${source})
+    vt_defaults(${host})
+    target_link_libraries(${host} PRIVATE ${ARGN})
+    target_compile_options(${host} PRIVATE -Winvalid-pch)
+    target_precompile_headers(${host} PRIVATE ${headers})
   endif()
   target_compile_options(${target} PRIVATE -Winvalid-pch)
-  target_precompile_headers(${target} REUSE_FROM vt_core_pch)
+  target_precompile_headers(${target} REUSE_FROM ${host})
 endfunction()
 
-# The precompiled Qt and standard headers of the GUI code: built once by a host library of
-# their own, with the options of our GUI libraries, and reused by each of them (the headers
-# take a second of every GUI source's build). -Winvalid-pch (an error with -Werror) says
-# if the compiler would not take them for a target.
+# The standard headers, for the libraries without Qt.
+function(vt_use_core_pch target)
+  vt_reuse_pch(${target} vt_core_pch "the libraries without Qt" "${VT_STD_PCH_HEADERS}")
+endfunction()
+
+# The Qt and standard headers, for the GUI libraries.
 function(vt_use_gui_pch target)
-  if(NOT TARGET vt_gui_pch)
-    find_package(Qt6 REQUIRED COMPONENTS Widgets)
-    set(source ${CMAKE_BINARY_DIR}/vt_gui_pch.cpp)
-    if(NOT EXISTS ${source})
-      file(WRITE ${source} "// Builds the precompiled headers the GUI libraries share.\n")
-    endif()
-    add_library(vt_gui_pch STATIC ${source})
-    vt_defaults(vt_gui_pch)
-    target_link_libraries(vt_gui_pch PRIVATE Qt6::Widgets)
-    target_compile_options(vt_gui_pch PRIVATE -Winvalid-pch)
-    target_precompile_headers(vt_gui_pch PRIVATE ${VT_QT_PCH_HEADERS})
-  endif()
-  target_compile_options(${target} PRIVATE -Winvalid-pch)
-  target_precompile_headers(${target} REUSE_FROM vt_gui_pch)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  vt_reuse_pch(${target} vt_gui_pch "the GUI libraries" "${VT_QT_PCH_HEADERS}" Qt6::Widgets)
 endfunction()
 
 # Sources built several in one unit: the groups of cmake/UnityGroups.cmake (written by
