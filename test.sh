@@ -5,10 +5,10 @@
 # order; the ThreadSanitizer build with every binary that starts threads (label `threads`);
 # and the fuzz targets of the sanitizer build. The test binaries run under the sanitizers
 # only, which take every one of them: a second build without would add a third to the time.
-# The sanitizer build runs beside the scenarios, on the CPU they leave. Every stage runs even
-# when an earlier one failed (a stage whose build failed is reported failed, not skipped),
-# each prints its time at its end, and the run ends with one line per failed stage and a
-# non-zero status if any failed.
+# Each sanitizer build runs beside the stages before it, on the CPU they leave. Every stage
+# runs even when an earlier one failed (a stage whose build failed is reported failed, not
+# skipped), each prints its time at its end, and the run ends with one line per failed
+# stage and a non-zero status if any failed.
 # From a fresh clone with an empty compiler cache it must stay under 40 minutes on two
 # cores; mind that when adding code or tests.
 set -uo pipefail
@@ -70,50 +70,52 @@ fuzz_all() { grep -v '^$' build-asan/fuzzers.txt | xargs -P "$jobs" -L 1 bash -c
 
 stage setup ./scripts/setup
 
-# `awaited <pid> <log>`: the status of a build started in the background, its output shown.
+# A build beside the stages that run next, which mostly wait (for the program, for servers,
+# for threads): `beside <configure preset>` starts it at the lowest CPU and disk priority,
+# so that it takes only the CPU they leave, its output kept; `awaited <configure preset>`
+# waits for it, shows that output and has its status.
+declare -A beside_pid beside_log
+beside() {
+  beside_log[$1]=$(mktemp)
+  (
+    renice -n 19 -p "$BASHPID" >/dev/null
+    ionice -c 3 -p "$BASHPID" 2>/dev/null || true
+    build "$1"
+  ) >"${beside_log[$1]}" 2>&1 &
+  beside_pid[$1]=$!
+}
 awaited() {
   local status=0
-  wait "$1" || status=$?
-  cat "$2"
-  rm -f "$2"
+  wait "${beside_pid[$1]}" || status=$?
+  cat "${beside_log[$1]}"
+  rm -f "${beside_log[$1]}"
   return "$status"
 }
 
 if stage "program build" build default scenarios; then
-  # The scenarios mostly wait for the program: the sanitizer build takes the CPU they leave,
-  # beside them at the lowest CPU and disk priority, so that it never slows the program.
-  sanitizer_log=$(mktemp)
-  (
-    renice -n 19 -p "$BASHPID" >/dev/null
-    ionice -c 3 -p "$BASHPID" 2>/dev/null || true
-    build asan
-  ) >"$sanitizer_log" 2>&1 &
-  sanitizer_pid=$!
+  beside asan
   stage "end-to-end scenarios" tests scenarios
-  sanitizer_build=(awaited "$sanitizer_pid" "$sanitizer_log")
+  sanitizer_build=(awaited asan)
 else
   not_run "end-to-end scenarios" "the program build failed"
   sanitizer_build=(build asan)
 fi
 
 if stage "sanitizer build" "${sanitizer_build[@]}"; then
+  beside tsan
   stage "sanitizer tests" tests asan
-  sanitizer_built=1
+  stage fuzzing fuzz_all
+  thread_build=(awaited tsan)
 else
   not_run "sanitizer tests" "the sanitizer build failed"
-  sanitizer_built=0
+  not_run fuzzing "the sanitizer build failed"
+  thread_build=(build tsan)
 fi
 
-if stage "ThreadSanitizer build" build tsan; then
+if stage "ThreadSanitizer build" "${thread_build[@]}"; then
   stage "ThreadSanitizer tests" tests tsan
 else
   not_run "ThreadSanitizer tests" "the ThreadSanitizer build failed"
-fi
-
-if [ "$sanitizer_built" -eq 1 ]; then
-  stage fuzzing fuzz_all
-else
-  not_run fuzzing "the sanitizer build failed"
 fi
 
 if [ "${#failed[@]}" -gt 0 ]; then
