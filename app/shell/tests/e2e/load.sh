@@ -19,7 +19,7 @@
 #   it lived;
 # - the feed kept its rate: the quotes that arrived over the minute;
 # - memory does not grow after warm-up (resident set, with a tolerance);
-# - the UI thread takes at most 0.6 of a core, every key is answered, and no round of the UI
+# - the UI thread takes at most 0.75 of a core, every key is answered, and no round of the UI
 #   thread's loop takes more than 250 ms of its CPU time (a key waits for one round at most);
 # - the screen shows the K-line page's charts drawn, and then, with the quote list shown
 #   maximised in the K-line page's place, its prices and its pixels move and the UI thread
@@ -29,7 +29,7 @@
 #
 # Figures: <renders>/e2e_load_figures.txt, one "<name> <value>" line each, for the record:
 #   quotes_per_s            quotes that arrived a second over the minute
-#   kline_ui_share          the UI thread's share of a core on the K-line page (bound 0.6)
+#   kline_ui_share          the UI thread's share of a core on the K-line page (bound 0.75)
 #   kline_ui_wakeups_per_s  its voluntary context switches a second
 #   longest_round_cpu_ms    the most CPU time of one round of its loop (bound 250)
 #   longest_stall_ms        the longest round by the wall clock
@@ -65,10 +65,11 @@ rss_tolerance_kb = 16 * 1024  # growth allowed after warm-up
 code = "600001"
 # The UI thread's share of a core on the K-line page, and the most CPU time one round of its
 # loop may take. With cores to spare the thread paints every tick the charts allow (25 a
-# second) and takes 0.43-0.50 of a core; on a busy machine it paints fewer and takes about a
-# third. The bound leaves room above the quiet figure, so that a run on a machine with cores
-# to spare does not fail on noise; a real regression (one more paint per quote) is far above.
-ui_share_limit = 0.6
+# second) and takes 0.43-0.50 of a core; on a busy machine it paints fewer, but each paint
+# costs more with the caches shared (0.61 beside two other full test runs on 8 cores). The
+# bound leaves room above both, so that neither fails on noise; a real regression (one more
+# paint per quote) is far above.
+ui_share_limit = 0.75
 round_cpu_limit_ms = 250
 figures_file = os.path.join(renders, "e2e_load_figures.txt")
 figures = {}
