@@ -27,17 +27,27 @@ foreach(header QApplication QEvent QFont QFontMetrics QImage QKeyEvent QMouseEve
 endforeach()
 
 # `vt_reuse_pch(<target> <host> <whose> <headers> [links...])`: the target takes precompiled
-# headers built once by a host library of their own, with our libraries' options (and the
-# links given), and reused by each library that asks (the headers take a second or more of
-# every source's build). -Winvalid-pch (an error with -Werror) says if the compiler would
-# not take them for a target.
+# headers built once by a host of their own, with our options (and the links given), and
+# reused by each target that asks (the headers take a second or more of every source's
+# build). The host is a library, or a program when VT_PCH_HOST_PROGRAM is set (programs are
+# built position-independent as executables, not as libraries). -Winvalid-pch (an error
+# with -Werror) says if the compiler would not take them for a target.
 function(vt_reuse_pch target host whose headers)
   if(NOT TARGET ${host})
     set(source ${CMAKE_BINARY_DIR}/${host}.cpp)
     if(NOT EXISTS ${source})
-      file(WRITE ${source} "// Builds the precompiled headers ${whose} share.\n")
+      set(text "// Builds the precompiled headers ${whose} share.\n")
+      if(VT_PCH_HOST_PROGRAM)
+        string(APPEND text "int main() { return 0; }\n")
+      endif()
+      file(WRITE ${source} "${text}")
     endif()
-    add_library(${host} STATIC ${source})
+    if(VT_PCH_HOST_PROGRAM)
+      add_executable(${host} ${source})
+      set_target_properties(${host} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pch)
+    else()
+      add_library(${host} STATIC ${source})
+    endif()
     vt_defaults(${host})
     target_link_libraries(${host} PRIVATE ${ARGN})
     target_compile_options(${host} PRIVATE -Winvalid-pch)
