@@ -10,15 +10,19 @@
 //   6.5 times as fast as on one: the pair "PolicyScreen5000x1500 speed-up" times the same
 //   screen on one thread ("ours") and on every core the process may use ("reference"), real
 //   time each, so its ratio is the speed-up ("target_speedup"). On a machine whose cores
-//   are busy with other work the quotient measures the others.
+//   are busy with other work the quotient measures the others. The pair "PolicyScreen5000x1500
+//   hand-loop speed-up" does the same for the hand-written loop: what the machine's cores
+//   give work that only reads the files and computes, the bound for the engine's.
 // - HxtjStat5000x1500: a statistic of the 5-day average, averaged over the stocks day by
 //   day, with its week to year series; the reference reads the same files, computes the
 //   same averages in a plain loop and groups them by the same period ends.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "bench/EngineBenchMarket.h"
@@ -106,6 +110,37 @@ void BM_Screen_OneThread(benchmark::State& state) {
   state.counters["target_ratio"] = 2;
 }
 
+// The hand-written loop over the stocks on `threads` threads (0: every usable core), handing
+// out stocks the way the engine does; the real time of each round.
+void HandLoopRealTime(benchmark::State& state, unsigned threads) {
+  Market& market = TheMarket();
+  if (threads == 0) threads = UsableCores();
+  size_t matched = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<size_t> next{0}, found{0};
+    auto work = [&] {
+      size_t mine = 0;
+      for (size_t i; (i = next.fetch_add(1)) < market.ids.size();) {
+        Bars bars;
+        CStockDbKL::LoadDayForSearch(market.ids[i], bars);
+        mine += HandWrittenMatch(bars);
+      }
+      found += mine;
+    };
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < threads; ++t) workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers) worker.join();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    matched = found.load();
+  }
+  state.counters["matched"] = static_cast<double>(matched);
+  state.counters["cores"] = UsableCores();
+}
+void BM_HandLoop_OneThread(benchmark::State& state) { HandLoopRealTime(state, 1); }
+void BM_HandLoop_AllCores(benchmark::State& state) { HandLoopRealTime(state, 0); }
+
 void BM_Screen_Reference(benchmark::State& state) {
   Market& market = TheMarket();
   size_t matched = 0;
@@ -191,6 +226,14 @@ BENCHMARK(BM_Screen_SpeedupOneThread)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Screen_SpeedupAllCores)
     ->Name("PolicyScreen5000x1500 speed-up/reference")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandLoop_OneThread)
+    ->Name("PolicyScreen5000x1500 hand-loop speed-up/ours")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandLoop_AllCores)
+    ->Name("PolicyScreen5000x1500 hand-loop speed-up/reference")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
