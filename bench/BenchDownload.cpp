@@ -21,8 +21,8 @@
 #include "dispatch/Relayhub.h"
 #include "drivers/twoway/tests/SimulatedStockList.h"
 #include "platform/qt/WinApp.h"
-#include "platform/standins/quotewire/TDXSocket.h"
-#include "platform/standins/simmarket/SimMarket.h"
+#include "standins/quotewire/TDXSocket.h"
+#include "standins/simmarket/SimMarket.h"
 #include "store/market/MarketMemoryDb.h"
 
 namespace {

@@ -25,8 +25,8 @@
 #include "net/extended/PacketFrame.h"
 #include "net/extended/ReplyReaders.h"
 #include "store/archive/Lzma.h"
-#include "platform/standins/simmarket/SimMarket.h"
-#include "platform/standins/varnholt/VarnholtReplies.h"
+#include "standins/simmarket/SimMarket.h"
+#include "standins/varnholt/VarnholtReplies.h"
 
 namespace {
 

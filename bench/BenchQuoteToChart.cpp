@@ -32,7 +32,7 @@
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/qt/WinApp.h"
 #include "platform/qt/Wnd.h"
-#include "platform/standins/simmarket/SimMarket.h"
+#include "standins/simmarket/SimMarket.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/template/StockTemplateMemoryDb.h"
 

@@ -22,8 +22,8 @@
 #include "net/extended/Plusfeed.h"
 #include "platform/core/Messages.h"
 #include "platform/qt/WinApp.h"
-#include "platform/standins/simmarket/SimMarket.h"
-#include "platform/standins/varnholt/VarnholtServer.h"
+#include "standins/simmarket/SimMarket.h"
+#include "standins/varnholt/VarnholtServer.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/profile/VersionControler.h"
 

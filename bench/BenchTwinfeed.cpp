@@ -9,7 +9,7 @@
 #include "bench/RatioReporter.h"
 #include "common/RtRecords.h"
 #include "drivers/twoway/RtDecoder.h"
-#include "platform/standins/simmarket/SimMarket.h"
+#include "standins/simmarket/SimMarket.h"
 
 namespace {
 

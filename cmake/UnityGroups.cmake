@@ -25,22 +25,22 @@ vt_unity_group(vt_testmain 0
   testsupport/TestSupport.cpp
   testsupport/FolderSyncFailure.cpp)
 vt_unity_group(Simmarket 0
-  platform/standins/simmarket/SimMarket.cpp
-  platform/standins/simmarket/SimF10.cpp)
+  standins/simmarket/SimMarket.cpp
+  standins/simmarket/SimF10.cpp)
 vt_unity_group(varnholt_core 0
-  platform/standins/varnholt/JsonText.cpp
-  platform/standins/varnholt/VarnholtData.cpp
-  platform/standins/varnholt/VarnholtReplies.cpp
-  platform/standins/varnholt/VarnholtServer.cpp)
+  standins/varnholt/JsonText.cpp
+  standins/varnholt/VarnholtData.cpp
+  standins/varnholt/VarnholtReplies.cpp
+  standins/varnholt/VarnholtServer.cpp)
 vt_unity_group(AccountSim 0
-  platform/standins/account/AccountServer.cpp
-  platform/standins/account/AccountData.cpp)
+  standins/account/AccountServer.cpp
+  standins/account/AccountData.cpp)
 vt_unity_group(webpages_core 0
-  platform/standins/webpages/WebPages.cpp
-  platform/standins/webpages/WebPageServer.cpp)
+  standins/webpages/WebPages.cpp
+  standins/webpages/WebPageServer.cpp)
 vt_unity_group(lingfeng_core 0
-  platform/standins/lingfeng/LingfengData.cpp
-  platform/standins/lingfeng/LingfengServer.cpp)
+  standins/lingfeng/LingfengData.cpp
+  standins/lingfeng/LingfengServer.cpp)
 vt_unity_group(Feedmount 0
   drivers/loader/StockDriverInterFace.cpp
   drivers/loader/DriverSelectorDialog.cpp)

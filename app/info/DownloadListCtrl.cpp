@@ -6,7 +6,7 @@
 #include "common/AppLog.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/Messages.h"
-#include "platform/standins/quotewire/TDXSocket.h"
+#include "standins/quotewire/TDXSocket.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "app/info/RankingPaging.h"
 #include "common/ShareSection.h"
 #include "dispatch/Relayhub.h"
-#include "platform/standins/quotewire/TDXSocket.h"
+#include "standins/quotewire/TDXSocket.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/watch/CustomChoiceMemoryDb.h"
 

@@ -4,8 +4,8 @@
 
 #include "common/AppLog.h"
 #include "net/account/Wirebridge.h"
-#include "platform/standins/account/AccountServer.h"
-#include "platform/standins/simmarket/SimMarket.h"
+#include "standins/account/AccountServer.h"
+#include "standins/simmarket/SimMarket.h"
 
 namespace {
 

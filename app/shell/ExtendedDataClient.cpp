@@ -4,7 +4,7 @@
 
 #include "common/AppLog.h"
 #include "net/extended/Plusfeed.h"
-#include "platform/standins/varnholt/VarnholtServer.h"
+#include "standins/varnholt/VarnholtServer.h"
 
 namespace {
 

@@ -35,7 +35,7 @@
 #include "drivers/loader/StockDriverInterFace.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "net/account/Wirebridge.h"
-#include "platform/standins/quotewire/TDXSocket.h"
+#include "standins/quotewire/TDXSocket.h"
 #include "store/classify/StockClassify.h"
 #include "store/classify/StockDbClassify.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"

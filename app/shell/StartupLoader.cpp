@@ -12,7 +12,7 @@
 #include "drivers/loader/StockDriverInterFace.h"
 #include "formula/compiler/Reckoner.h"
 #include "net/account/Wirebridge.h"
-#include "platform/standins/quotewire/TDXSocket.h"
+#include "standins/quotewire/TDXSocket.h"
 #include "store/classify/StockDbClassify.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/formulalib/StockDbFormula.h"

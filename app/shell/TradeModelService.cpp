@@ -4,7 +4,7 @@
 
 #include "common/AppLog.h"
 #include "formula/engines/LfcsDataDriver.h"
-#include "platform/standins/lingfeng/LingfengServer.h"
+#include "standins/lingfeng/LingfengServer.h"
 
 namespace {
 

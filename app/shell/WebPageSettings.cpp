@@ -10,7 +10,7 @@
 #include "common/AppLog.h"
 #include "common/ModuleDirectory.h"
 #include "platform/core/Files.h"
-#include "platform/standins/webpages/WebPageServer.h"
+#include "standins/webpages/WebPageServer.h"
 #include "store/profile/VersionControler.h"
 
 namespace {

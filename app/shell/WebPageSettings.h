@@ -9,7 +9,7 @@
 // one machine; a key missing or not readable keeps its default.
 //
 // "sim" (also as SettingsServer.txt's address) means the simulated page server
-// (platform/standins/webpages), started on a loopback port on first need with the settings
+// (standins/webpages), started on a loopback port on first need with the settings
 // text installed beside the program, and stopped at shut-down. With the web pages on "sim",
 // that server also answers the addresses the program's own texts hold as placeholders
 // (on the reserved domain ".example", which no network resolves), such as the link list's.

@@ -23,7 +23,7 @@
 #include "drivers/twoway/RtReceiver.h"
 #include "drivers/twoway/TwinfeedEntryPoints.h"
 #include "drivers/twoway/TwinfeedSink.h"
-#include "platform/standins/quotewire/TDXSocket.h"
+#include "standins/quotewire/TDXSocket.h"
 #include "store/mainforce/ZljkMemoryDb.h"
 #include "store/news/NEWSMemoryDb.h"
 #include "store/realtime/RealtimeMemoryDb.h"

@@ -15,7 +15,7 @@
 #include "common/XString.h"
 #include "drivers/twoway/TwinfeedSink.h"
 #include "platform/core/Encoding.h"
-#include "platform/standins/quotewire/TDXSocket.h"
+#include "standins/quotewire/TDXSocket.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/realtime/RealtimeMemoryDb.h"
 #include "store/timeaxis/KFruZidido.h"

@@ -3,7 +3,7 @@
 // they are a setting kept in Data/LfcsService.Dat (the flat-file framing of the system:
 // the CRC-32 of the payload, then the byte-archive image), not constants of the code.
 // Without that file the defaults below hold: the simulated service ("sim"), which the
-// terminal starts on a loopback port of its own (the stand-in of platform/standins/lingfeng)
+// terminal starts on a loopback port of its own (the stand-in of standins/lingfeng)
 // and names to the client; without a started stand-in every request to it fails cleanly.
 //
 // Image, in writing order (read back in reverse): _Host (string), _Port (int32),

@@ -1,4 +1,4 @@
-#include "platform/standins/account/AccountData.h"
+#include "standins/account/AccountData.h"
 
 #include <algorithm>
 #include <cmath>

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "accountsim_export.h"
-#include "platform/standins/simmarket/SimMarket.h"
+#include "standins/simmarket/SimMarket.h"
 
 namespace accountsim {
 

@@ -1,4 +1,4 @@
-#include "platform/standins/account/AccountServer.h"
+#include "standins/account/AccountServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -29,10 +29,10 @@
 #include "platform/core/Files.h"
 #include "platform/core/ProgramFolder.h"
 #include "platform/core/Socket.h"
-#include "platform/standins/LoopbackListen.h"
-#include "platform/standins/LoopbackTls.h"
-#include "platform/standins/account/AccountData.h"
-#include "platform/standins/simmarket/SimMarket.h"
+#include "standins/LoopbackListen.h"
+#include "standins/LoopbackTls.h"
+#include "standins/account/AccountData.h"
+#include "standins/simmarket/SimMarket.h"
 
 namespace accountsim {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/standins/lingfeng/LingfengData.h"
+#include "standins/lingfeng/LingfengData.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 
 #include "common/XString.h"
-#include "platform/standins/simmarket/SimMarket.h"
+#include "standins/simmarket/SimMarket.h"
 
 namespace lingfeng {
 

@@ -1,4 +1,4 @@
-#include "platform/standins/lingfeng/LingfengServer.h"
+#include "standins/lingfeng/LingfengServer.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/standins/lingfeng/LingfengData.h"
+#include "standins/lingfeng/LingfengData.h"
 
 namespace lingfeng {
 

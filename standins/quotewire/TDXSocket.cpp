@@ -1,4 +1,4 @@
-#include "platform/standins/quotewire/TDXSocket.h"
+#include "standins/quotewire/TDXSocket.h"
 
 #include <algorithm>
 #include <array>
@@ -10,8 +10,8 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/standins/simmarket/SimF10.h"
-#include "platform/standins/simmarket/SimMarket.h"
+#include "standins/simmarket/SimF10.h"
+#include "standins/simmarket/SimMarket.h"
 #include "store/archive/Lzma.h"
 #include "store/finance/TdxFinanceMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"

@@ -1,5 +1,5 @@
 // Quotewire stand-in: the makers' quote-server socket library, answering from the
-// simulated market of this process (platform/standins/simmarket) instead of a server.
+// simulated market of this process (standins/simmarket) instead of a server.
 // Every call is a blocking static request that fills its last argument and returns true
 // on success; a stock the market does not list fails. The simulated clock is the RT
 // driver's session round (CSimMarket::Round).

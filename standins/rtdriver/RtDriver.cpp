@@ -12,8 +12,8 @@
 #include "common/AdvDateTime.h"
 #include "lypowerstock_export.h"
 #define RTDRIVER_API LYPOWERSTOCK_EXPORT
-#include "platform/standins/rtdriver/RtDriverApi.h"
-#include "platform/standins/simmarket/SimMarket.h"
+#include "standins/rtdriver/RtDriverApi.h"
+#include "standins/simmarket/SimMarket.h"
 
 using simmarket::CSimMarket;
 

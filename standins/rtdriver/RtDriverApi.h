@@ -1,5 +1,5 @@
 // The RT driver stand-in (driver/LyPowerStock.dll): delivers the simulated market of this
-// process (platform/standins/simmarket) to one receiver.
+// process (standins/simmarket) to one receiver.
 //
 // Delivery goes only through the receiver's sized callback (RT_USE_SIZED_CALLBACK): a
 // packet's address never travels in a window message that any sender could post. The

@@ -1,4 +1,4 @@
-#include "platform/standins/simmarket/SimF10.h"
+#include "standins/simmarket/SimF10.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "common/AdvDateTime.h"
 #include "common/XString.h"
-#include "platform/standins/simmarket/SimMarket.h"
+#include "standins/simmarket/SimMarket.h"
 
 namespace simmarket {
 

@@ -1,4 +1,4 @@
-#include "platform/standins/simmarket/SimMarket.h"
+#include "standins/simmarket/SimMarket.h"
 
 #include <algorithm>
 #include <charconv>

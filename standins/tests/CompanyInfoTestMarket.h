@@ -2,7 +2,7 @@
 // this binary has it first.
 #pragma once
 
-#include "platform/standins/simmarket/SimMarket.h"
+#include "standins/simmarket/SimMarket.h"
 
 namespace company_info_test {
 

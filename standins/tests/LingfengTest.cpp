@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/standins/lingfeng/LingfengData.h"
-#include "platform/standins/lingfeng/LingfengServer.h"
-#include "platform/standins/simmarket/SimMarket.h"
+#include "standins/lingfeng/LingfengData.h"
+#include "standins/lingfeng/LingfengServer.h"
+#include "standins/simmarket/SimMarket.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "platform/standins/quotewire/TDXSocket.h"
-#include "platform/standins/simmarket/SimMarket.h"
-#include "platform/standins/tests/CompanyInfoTestMarket.h"
+#include "standins/quotewire/TDXSocket.h"
+#include "standins/simmarket/SimMarket.h"
+#include "standins/tests/CompanyInfoTestMarket.h"
 #include "store/realtime/RealtimeRecord.h"
 
 namespace {

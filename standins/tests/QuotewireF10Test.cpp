@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "common/AdvDateTime.h"
-#include "platform/standins/quotewire/TDXSocket.h"
-#include "platform/standins/simmarket/SimF10.h"
-#include "platform/standins/simmarket/SimMarket.h"
-#include "platform/standins/tests/CompanyInfoTestMarket.h"
+#include "standins/quotewire/TDXSocket.h"
+#include "standins/simmarket/SimF10.h"
+#include "standins/simmarket/SimMarket.h"
+#include "standins/tests/CompanyInfoTestMarket.h"
 #include "store/f10/F10Record.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "common/RtRecords.h"
 #include "platform/core/Encoding.h"
 #include "platform/core/Module.h"
-#include "platform/standins/simmarket/SimMarket.h"
+#include "standins/simmarket/SimMarket.h"
 #include "testsupport/TestSupport.h"
 
 namespace {

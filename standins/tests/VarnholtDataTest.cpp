@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/standins/simmarket/SimMarket.h"
-#include "platform/standins/varnholt/VarnholtData.h"
+#include "standins/simmarket/SimMarket.h"
+#include "standins/varnholt/VarnholtData.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <string>
 
 #include "platform/core/Encoding.h"
-#include "platform/standins/simmarket/SimF10.h"
-#include "platform/standins/simmarket/SimMarket.h"
-#include "platform/standins/tests/CompanyInfoTestMarket.h"
-#include "platform/standins/webpages/WebPageServer.h"
-#include "platform/standins/webpages/WebPages.h"
+#include "standins/simmarket/SimF10.h"
+#include "standins/simmarket/SimMarket.h"
+#include "standins/tests/CompanyInfoTestMarket.h"
+#include "standins/webpages/WebPageServer.h"
+#include "standins/webpages/WebPages.h"
 #include "testsupport/TestSupport.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/standins/varnholt/JsonText.h"
+#include "standins/varnholt/JsonText.h"
 
 #include <cmath>
 #include <cstdio>

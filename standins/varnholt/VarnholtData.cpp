@@ -1,4 +1,4 @@
-#include "platform/standins/varnholt/VarnholtData.h"
+#include "standins/varnholt/VarnholtData.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "common/AdvDateTime.h"
-#include "platform/standins/simmarket/SimMarket.h"
+#include "standins/simmarket/SimMarket.h"
 
 namespace varnholt {
 

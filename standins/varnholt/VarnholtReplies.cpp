@@ -1,4 +1,4 @@
-#include "platform/standins/varnholt/VarnholtReplies.h"
+#include "standins/varnholt/VarnholtReplies.h"
 
 #include <json/reader.h>
 #include <json/value.h>
@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "common/Coding.h"
-#include "platform/standins/simmarket/SimMarket.h"
-#include "platform/standins/varnholt/JsonText.h"
+#include "standins/simmarket/SimMarket.h"
+#include "standins/varnholt/JsonText.h"
 
 namespace varnholt {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/standins/varnholt/VarnholtData.h"
+#include "standins/varnholt/VarnholtData.h"
 #include "varnholt_export.h"
 
 namespace varnholt {

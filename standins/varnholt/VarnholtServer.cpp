@@ -1,4 +1,4 @@
-#include "platform/standins/varnholt/VarnholtServer.h"
+#include "standins/varnholt/VarnholtServer.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -20,10 +20,10 @@
 #include "common/Coding.h"
 #include "common/Crc32.h"
 #include "common/cipher/Rijndael.h"
-#include "platform/standins/LoopbackListen.h"
-#include "platform/standins/LoopbackTls.h"
-#include "platform/standins/simmarket/SimMarket.h"
-#include "platform/standins/varnholt/VarnholtReplies.h"
+#include "standins/LoopbackListen.h"
+#include "standins/LoopbackTls.h"
+#include "standins/simmarket/SimMarket.h"
+#include "standins/varnholt/VarnholtReplies.h"
 #include "store/archive/ByteArchive.h"
 #include "store/archive/Lzma.h"
 

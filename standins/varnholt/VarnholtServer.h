@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "common/XString.h"
-#include "platform/standins/varnholt/VarnholtData.h"
-#include "platform/standins/varnholt/VarnholtReplies.h"
+#include "standins/varnholt/VarnholtData.h"
+#include "standins/varnholt/VarnholtReplies.h"
 #include "varnholt_export.h"
 
 namespace varnholt {

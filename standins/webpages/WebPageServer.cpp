@@ -1,4 +1,4 @@
-#include "platform/standins/webpages/WebPageServer.h"
+#include "standins/webpages/WebPageServer.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -13,9 +13,9 @@
 
 #include "common/AppLog.h"
 #include "platform/core/Encoding.h"
-#include "platform/standins/LoopbackListen.h"
-#include "platform/standins/simmarket/SimMarket.h"
-#include "platform/standins/webpages/WebPages.h"
+#include "standins/LoopbackListen.h"
+#include "standins/simmarket/SimMarket.h"
+#include "standins/webpages/WebPages.h"
 
 namespace webpages {
 

@@ -1,4 +1,4 @@
-#include "platform/standins/webpages/WebPages.h"
+#include "standins/webpages/WebPages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 
 #include "common/AdvDateTime.h"
 #include "platform/core/Encoding.h"
-#include "platform/standins/simmarket/SimF10.h"
-#include "platform/standins/simmarket/SimMarket.h"
+#include "standins/simmarket/SimF10.h"
+#include "standins/simmarket/SimMarket.h"
 
 namespace webpages {
 

@@ -17,7 +17,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/testing/RecordingDC.h"
-#include "platform/standins/simmarket/SimMarket.h"
+#include "standins/simmarket/SimMarket.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/template/StockTemplateMemoryDb.h"
 #include "store/timeaxis/KFruZidido.h"

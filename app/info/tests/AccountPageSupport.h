@@ -14,7 +14,7 @@
 #include "net/account/Wirebridge.h"
 #include "platform/core/Files.h"
 #include "platform/qt/detail/WindowInternals.h"
-#include "platform/standins/account/AccountServer.h"
+#include "standins/account/AccountServer.h"
 
 namespace info_test {
 

@@ -13,7 +13,7 @@
 
 #include "app/info/DownloadDialog.h"
 #include "app/info/tests/InfoTestSupport.h"
-#include "platform/standins/quotewire/TDXSocket.h"
+#include "standins/quotewire/TDXSocket.h"
 #include "platform/core/Encoding.h"
 #include "store/klfile/StockDbKL.h"
 #include "testsupport/TestSupport.h"

@@ -8,7 +8,7 @@
 
 #include "app/info/F10Wnd.h"
 #include "app/info/tests/InfoTestSupport.h"
-#include "platform/standins/quotewire/TDXSocket.h"
+#include "standins/quotewire/TDXSocket.h"
 #include "store/f10/StockDbF10.h"
 #include "store/frame/MemoryDb.h"
 

@@ -17,7 +17,7 @@
 #include "net/extended/tests/PlusfeedTestSupport.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/testing/QtTestSupport.h"
-#include "platform/standins/varnholt/VarnholtServer.h"
+#include "standins/varnholt/VarnholtServer.h"
 #include "store/extended/ExtendedMemoryDb.h"
 
 namespace info_test {

@@ -10,7 +10,7 @@
 #include "app/info/RankingPaging.h"
 #include "app/info/tests/InfoTestSupport.h"
 #include "app/quotes/tests/QuoteListTestSupport.h"
-#include "platform/standins/quotewire/TDXSocket.h"
+#include "standins/quotewire/TDXSocket.h"
 #include "store/watch/CustomChoiceMemoryDb.h"
 #include "store/watch/StockCustomChoice.h"
 

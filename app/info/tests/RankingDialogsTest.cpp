@@ -26,7 +26,7 @@
 #include "platform/qt/Docking.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "platform/qt/testing/RecordingDC.h"
-#include "platform/standins/varnholt/VarnholtServer.h"
+#include "standins/varnholt/VarnholtServer.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/setting/SystemSetting.h"
 #include "store/watch/CustomChoiceMemoryDb.h"

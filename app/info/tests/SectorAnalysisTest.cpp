@@ -11,7 +11,7 @@
 #include "app/info/RankingPaging.h"
 #include "app/info/tests/InfoTestSupport.h"
 #include "app/quotes/tests/QuoteListTestSupport.h"
-#include "platform/standins/quotewire/TDXSocket.h"
+#include "standins/quotewire/TDXSocket.h"
 #include "store/boardindex/HotBKMemoryDb.h"
 #include "store/recent/RecallStockMemoryDb.h"
 #include "store/watch/CustomChoiceMemoryDb.h"

@@ -23,7 +23,7 @@
 #include "app/info/StockHtmlWnd.h"
 #include "app/info/tests/InfoTestSupport.h"
 #include "platform/core/Files.h"
-#include "platform/standins/webpages/WebPageServer.h"
+#include "standins/webpages/WebPageServer.h"
 #include "store/profile/VersionControler.h"
 
 namespace {

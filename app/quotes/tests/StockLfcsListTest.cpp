@@ -9,7 +9,7 @@
 #include "formula/engines/LfcsHttpSession.h"
 #include "platform/qt/Menu.h"
 #include "platform/qt/testing/RecordingDC.h"
-#include "platform/standins/lingfeng/LingfengServer.h"
+#include "standins/lingfeng/LingfengServer.h"
 
 // The driver's HTTP session, whose receive time-out a test lengthens.
 struct LfcsDriverTestAccess {

@@ -15,7 +15,7 @@
 #include "formula/engines/tests/EngineTestSupport.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
-#include "platform/standins/simmarket/SimMarket.h"
+#include "standins/simmarket/SimMarket.h"
 #include "common/StockId.h"
 #include "store/boardindex/HotBKMemoryDb.h"
 #include "store/classify/StockClassify.h"

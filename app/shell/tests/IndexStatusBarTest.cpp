@@ -15,7 +15,7 @@
 #include "formula/engines/tests/EngineTestSupport.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
-#include "platform/standins/simmarket/SimMarket.h"
+#include "standins/simmarket/SimMarket.h"
 #include "store/market/MarketMemoryDb.h"
 #include "testsupport/TestSupport.h"
 

@@ -11,7 +11,7 @@
 #include "app/shell/SystemOutLink.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/core/MessageBox.h"
-#include "platform/standins/quotewire/TDXSocket.h"
+#include "standins/quotewire/TDXSocket.h"
 #include "store/classify/StockClassify.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/profile/VersionControler.h"

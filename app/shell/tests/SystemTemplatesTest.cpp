@@ -26,7 +26,7 @@
 #include "app/shell/ViewHistory.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"
-#include "platform/standins/quotewire/TDXSocket.h"
+#include "standins/quotewire/TDXSocket.h"
 #include "store/f10/StockDbF10.h"
 #include "store/frame/MemoryDb.h"
 #include "store/setting/SystemSetting.h"

@@ -10,7 +10,7 @@
 #include "app/shell/WebPageSettings.h"
 #include "platform/core/Files.h"
 #include "platform/qt/testing/QtTestSupport.h"
-#include "platform/standins/webpages/WebPageServer.h"
+#include "standins/webpages/WebPageServer.h"
 #include "store/profile/VersionControler.h"
 #include "store/tests/QuoteTestData.h"
 #include "testsupport/TestSupport.h"

@@ -13,7 +13,7 @@
 #include "common/RtRecords.h"
 #include "drivers/twoway/RtDecoder.h"
 #include "drivers/twoway/TwinfeedSink.h"
-#include "platform/standins/simmarket/SimMarket.h"
+#include "standins/simmarket/SimMarket.h"
 #include "store/fuzz/FuzzSupport.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "drivers/twoway/tests/RtBlocks.h"
 #include "formula/engines/tests/EngineTestSupport.h"
 #include "platform/core/Messages.h"
-#include "platform/standins/simmarket/SimMarket.h"
+#include "standins/simmarket/SimMarket.h"
 #include "store/realtime/RealtimeMemoryDb.h"
 
 namespace {

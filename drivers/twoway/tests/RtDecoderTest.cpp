@@ -19,7 +19,7 @@
 #include "drivers/twoway/tests/RtBlocks.h"
 #include "platform/core/Encoding.h"
 #include "platform/core/Files.h"
-#include "platform/standins/simmarket/SimMarket.h"
+#include "standins/simmarket/SimMarket.h"
 #include "store/frame/FloatOrder.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/realtime/RealtimeMemoryDb.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/AdvDateTime.h"
-#include "platform/standins/simmarket/SimMarket.h"
+#include "standins/simmarket/SimMarket.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/realtime/RealtimeRecord.h"
 

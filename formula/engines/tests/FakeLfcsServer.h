@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/standins/lingfeng/LingfengServer.h"
+#include "standins/lingfeng/LingfengServer.h"
 
 namespace vt::test {
 

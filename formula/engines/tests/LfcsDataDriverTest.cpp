@@ -15,8 +15,8 @@
 #include "formula/engines/tests/FakeLfcsServer.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
-#include "platform/standins/lingfeng/LingfengData.h"
-#include "platform/standins/simmarket/SimMarket.h"
+#include "standins/lingfeng/LingfengData.h"
+#include "standins/simmarket/SimMarket.h"
 #include "testsupport/TestSupport.h"
 
 struct LfcsDriverTestAccess {

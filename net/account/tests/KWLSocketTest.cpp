@@ -7,7 +7,7 @@
 
 #include "common/Coding.h"
 #include "net/account/tests/AccountServerFixture.h"
-#include "platform/standins/account/AccountData.h"
+#include "standins/account/AccountData.h"
 #include "store/account/AccountMemoryDb.h"
 #include "store/frame/MemoryDb.h"
 

@@ -16,8 +16,8 @@
 #include "net/extended/Plusfeed.h"
 #include "net/extended/tests/PlusfeedTestSupport.h"
 #include "platform/core/Files.h"
-#include "platform/standins/varnholt/VarnholtReplies.h"
-#include "platform/standins/varnholt/VarnholtServer.h"
+#include "standins/varnholt/VarnholtReplies.h"
+#include "standins/varnholt/VarnholtServer.h"
 #include "store/extended/ExtendedMemoryDb.h"
 #include "store/setting/SystemSetting.h"
 

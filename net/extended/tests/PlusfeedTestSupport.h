@@ -16,8 +16,8 @@
 #include "platform/core/Encoding.h"
 #include "platform/core/Messages.h"
 #include "net/extended/PlusfeedSettings.h"
-#include "platform/standins/simmarket/SimMarket.h"
-#include "platform/standins/varnholt/VarnholtServer.h"
+#include "standins/simmarket/SimMarket.h"
+#include "standins/varnholt/VarnholtServer.h"
 #include "store/profile/VersionControler.h"
 #include "testsupport/TestSupport.h"
 

@@ -17,9 +17,9 @@
 
 #include "common/Coding.h"
 #include "platform/core/Encoding.h"
-#include "platform/standins/account/AccountData.h"
-#include "platform/standins/account/AccountServer.h"
-#include "platform/standins/simmarket/SimMarket.h"
+#include "standins/account/AccountData.h"
+#include "standins/account/AccountServer.h"
+#include "standins/simmarket/SimMarket.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
