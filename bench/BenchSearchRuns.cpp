@@ -27,7 +27,7 @@
 #include "app/shell/AdvApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MenuResources.h"
-#include "app/widgets/SpecialControlWndBase.h"
+#include "guicommon/dialogkit/SpecialControlWndBase.h"
 #include "bench/EngineBenchMarket.h"
 #include "bench/RatioReporter.h"
 #include "dispatch/Relayhub.h"

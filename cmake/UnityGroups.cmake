@@ -279,9 +279,9 @@ vt_unity_group(Panecommon 0
   guicommon/FinanceFieldInfo.cpp
   guicommon/CellPainters.cpp)
 vt_unity_group(vantora_dialogkit 0
-  app/drawing/GdiPath.cpp
-  app/drawing/ImageHelper.cpp
-  app/widgets/MacButtons.cpp)
+  guicommon/dialogkit/GdiPath.cpp
+  guicommon/dialogkit/ImageHelper.cpp
+  guicommon/dialogkit/MacButtons.cpp)
 vt_unity_group(vantora_drawing 0
   app/drawing/SettingsText.cpp
   app/drawing/StockDC.cpp

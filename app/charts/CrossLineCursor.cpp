@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/charts/ChartAxis.h"
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "formula/cache/DataCacheEngine.h"
 
 using Gdiplus::PointF;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <utility>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "app/drawing/GdiText.h"
 #include "app/shell/MemDC.h"
 #include "dispatch/Relayhub.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "guicommon/Panecommon.h"
 #include "store/realtime/RealtimeRecord.h"
 #include "store/timeaxis/KFruZidido.h"

@@ -1,7 +1,7 @@
 #include "app/charts/FormulaGraphicWnd.h"
 
 #include "app/charts/DataGrapherModes.h"
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "app/widgets/XTPScrollBar.h"
 #include "guicommon/Panecommon.h"
 #include "platform/core/MessageBox.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/charts/ChartAxis.h"
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "formula/cache/Cache_Trade.h"
 #include "guicommon/Panecommon.h"
 #include "platform/qt/Dc.h"

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 
 namespace {
 

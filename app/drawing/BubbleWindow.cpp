@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QTextDocument>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "platform/qt/Dc.h"
 #include "platform/qt/Image.h"
 

@@ -6,7 +6,7 @@
 #include "app/formula_ui/FormulaHelperDialog.h"
 #include "app/formula_ui/PolicyUiSupport.h"
 #include "app/formula_ui/ScrollWnd.h"
-#include "app/widgets/SpecialControlWndBase.h"
+#include "guicommon/dialogkit/SpecialControlWndBase.h"
 #include "formula/compiler/AsmOpType.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/Menu.h"

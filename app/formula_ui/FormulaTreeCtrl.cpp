@@ -6,7 +6,7 @@
 #include "app/formula_ui/FormulaEditorDialog.h"
 #include "app/formula_ui/FormulaManagerDialog.h"
 #include "app/widgets/DialogBases.h"
-#include "app/widgets/SpecialControlWndBase.h"
+#include "guicommon/dialogkit/SpecialControlWndBase.h"
 #include "common/AppLog.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/MessageBox.h"

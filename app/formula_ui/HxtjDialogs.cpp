@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/formula_ui/PolicyUiSupport.h"
-#include "app/widgets/SpecialControlWndBase.h"
+#include "guicommon/dialogkit/SpecialControlWndBase.h"
 #include "common/AppLog.h"
 #include "formula/engines/HxtjEngine.h"
 #include "formula/engines/PolicyEngine.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/formula_ui/FormulaLibraryText.h"
-#include "app/widgets/SpecialControlWndBase.h"
+#include "guicommon/dialogkit/SpecialControlWndBase.h"
 #include "common/AppLog.h"
 #include "dispatch/Relayhub.h"
 #include "formula/compiler/Reckoner.h"

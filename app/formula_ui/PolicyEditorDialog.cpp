@@ -3,7 +3,7 @@
 #include "app/formula_ui/PolicyFormulaDialog.h"
 #include "app/formula_ui/PolicyUiSupport.h"
 #include "app/formula_ui/ScrollWnd.h"
-#include "app/widgets/SpecialControlWndBase.h"
+#include "guicommon/dialogkit/SpecialControlWndBase.h"
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
 #include "platform/core/MessageBox.h"

@@ -3,7 +3,7 @@
 #include "app/formula_ui/PolicyEditorDialog.h"
 #include "app/formula_ui/PolicyUiSupport.h"
 #include "app/widgets/DialogBases.h"
-#include "app/widgets/SpecialControlWndBase.h"
+#include "guicommon/dialogkit/SpecialControlWndBase.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/Button.h"

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "app/formula_ui/StockRangeChecklist.h"
-#include "app/widgets/MacButtons.h"
+#include "guicommon/dialogkit/MacButtons.h"
 #include "platform/qt/Dialog.h"
 #include "store/policy/PolicyRecord.h"
 

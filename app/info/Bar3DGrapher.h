@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "common/XString.h"
 #include "guicommon/Panecommon.h"
 #include "platform/qt/Dc.h"

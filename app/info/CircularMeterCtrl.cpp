@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 
 using namespace Gdiplus;
 

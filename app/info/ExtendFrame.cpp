@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <typeindex>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "app/drawing/StockDC.h"
 #include "app/info/ExtendGgybList.h"
 #include "app/info/ExtendNxzgWnd.h"

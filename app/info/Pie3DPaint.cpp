@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "app/info/Pie3DChart.h"
 
 using namespace Gdiplus;

@@ -1,6 +1,6 @@
 #include "app/info/QXSearchDialog.h"
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "app/info/RankingPaging.h"
 #include "common/ShareSection.h"
 #include "dispatch/Relayhub.h"

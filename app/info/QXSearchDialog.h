@@ -15,7 +15,7 @@
 
 #include "app/info/AnalysisReportCells.h"
 #include "app/widgets/DialogBases.h"
-#include "app/widgets/MacButtons.h"
+#include "guicommon/dialogkit/MacButtons.h"
 #include "app/widgets/StockButton.h"
 #include "store/power/PowerMemoryDb.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "guicommon/Panecommon.h"
 #include "net/extended/Plusfeed.h"
 #include "platform/core/MessageBox.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "common/ShareSection.h"
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "app/drawing/StockDC.h"
 #include "app/shell/DockingLook.h"
 #include "dispatch/Relayhub.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "net/account/Wirebridge.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "app/shell/TemplatePageFrame.h"
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"

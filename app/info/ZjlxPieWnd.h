@@ -16,7 +16,7 @@
 #pragma once
 
 #include "app/info/Pie3DChart.h"
-#include "app/widgets/MacButtons.h"
+#include "guicommon/dialogkit/MacButtons.h"
 #include "app/widgets/WindowBases.h"
 #include "platform/qt/SliderCtrl.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "formula/runtime/Runners.h"
 

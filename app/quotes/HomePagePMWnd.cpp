@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
 #include "platform/qt/WinApp.h"

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "app/quotes/AddCustomStockDialog.h"
 #include "app/quotes/FolderTextFile.h"
 #include "app/quotes/HomePagePMWnd.h"
-#include "app/widgets/SpecialControlWndBase.h"
+#include "guicommon/dialogkit/SpecialControlWndBase.h"
 #include "dispatch/Relayhub.h"
 #include "drivers/loader/StockDriverInterFace.h"
 #include "guicommon/Panecommon.h"

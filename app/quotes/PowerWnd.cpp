@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "guicommon/Panecommon.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "app/drawing/GdiText.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "guicommon/Panecommon.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cmath>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "app/drawing/GdiText.h"
 #include "common/StockId.h"
 #include "dispatch/Relayhub.h"

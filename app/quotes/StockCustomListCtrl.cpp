@@ -1,6 +1,6 @@
 #include "app/quotes/StockCustomListCtrl.h"
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "app/quotes/FolderTextFile.h"
 #include "common/ShareSection.h"
 #include "dispatch/Relayhub.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "app/quotes/StockCustomListCtrl.h"
 #include "app/quotes/StockLfcsList.h"
 #include "app/quotes/StockSearchResult.h"

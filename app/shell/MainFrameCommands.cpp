@@ -28,7 +28,7 @@
 #include "app/shell/SystemOutLink.h"
 #include "app/shell/TemplateManagerFrame.h"
 #include "app/shell/WebPageSettings.h"
-#include "app/widgets/SpecialControlWndBase.h"
+#include "guicommon/dialogkit/SpecialControlWndBase.h"
 #include "common/AppLog.h"
 #include "common/StockId.h"
 #include "dispatch/Relayhub.h"

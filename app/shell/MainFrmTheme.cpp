@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "guicommon/Panecommon.h"
 #include "platform/qt/Image.h"
 #include "store/profile/VersionControler.h"

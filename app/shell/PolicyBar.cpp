@@ -1,6 +1,6 @@
 #include "app/shell/PolicyBar.h"
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/Messages.h"
 #include "store/policy/PolicyLibraryMemoryDb.h"

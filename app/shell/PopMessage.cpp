@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "dispatch/Relayhub.h"
 #include "platform/qt/Image.h"
 

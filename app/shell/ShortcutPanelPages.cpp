@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "app/shell/MainMenu.h"
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "app/drawing/ImageHelper.h"
+#include "guicommon/dialogkit/ImageHelper.h"
 #include "app/drawing/StockDC.h"
 #include "platform/qt/Wnd.h"
 

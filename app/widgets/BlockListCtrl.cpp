@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 
 IMPLEMENT_DYNAMIC(CSpecialListCtrl, CStockWndBase)
 

@@ -15,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/widgets/SpecialControlWndBase.h"
+#include "guicommon/dialogkit/SpecialControlWndBase.h"
 #include "app/widgets/WindowBases.h"
 #include "common/XString.h"
 #include "dispatch/Relayhub.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "app/widgets/XTPScrollBar.h"
 #include "platform/qt/GdiPlus.h"
 

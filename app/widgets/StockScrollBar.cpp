@@ -1,6 +1,6 @@
 #include "app/widgets/StockScrollBar.h"
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "platform/qt/ReportControl.h"
 
 // ---------------------------------------------------------------- CXTPStockScrollBarBase

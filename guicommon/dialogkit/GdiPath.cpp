@@ -1,4 +1,4 @@
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 
 using namespace Gdiplus;
 

@@ -1,4 +1,4 @@
-#include "app/drawing/ImageHelper.h"
+#include "guicommon/dialogkit/ImageHelper.h"
 
 #include <vector>
 

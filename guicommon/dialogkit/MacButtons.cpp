@@ -1,9 +1,9 @@
-#include "app/widgets/MacButtons.h"
+#include "guicommon/dialogkit/MacButtons.h"
 
 #include <initializer_list>
 #include <vector>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "platform/qt/GdiObjects.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "dispatch/Relayhub.h"
 #include "net/account/KWLPackets.h"
 #include "net/account/KWLSocket.h"

@@ -20,8 +20,8 @@
 // UI thread only.
 #pragma once
 
-#include "app/drawing/ImageHelper.h"
-#include "app/widgets/MacButtons.h"
+#include "guicommon/dialogkit/ImageHelper.h"
+#include "guicommon/dialogkit/MacButtons.h"
 #include "common/XString.h"
 #include "platform/qt/Button.h"
 #include "platform/qt/Controls.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/widgets/SpecialControlWndBase.h"
+#include "guicommon/dialogkit/SpecialControlWndBase.h"
 #include "net/account/KWLDialogs.h"
 #include "net/account/KWLPackets.h"
 #include "net/account/KWLReplies.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "app/drawing/GdiText.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "platform/qt/testing/RecordingDC.h"

@@ -2,7 +2,7 @@
 // land, what the measures give, and a render of both.
 #include <gtest/gtest.h>
 
-#include "app/drawing/GdiPath.h"
+#include "guicommon/dialogkit/GdiPath.h"
 #include "app/drawing/OutlineText.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "platform/qt/testing/RecordingDC.h"

@@ -12,7 +12,7 @@
 
 #include "app/formula_ui/HxtjDialogs.h"
 #include "app/formula_ui/tests/FormulaUiTestSupport.h"
-#include "app/widgets/SpecialControlWndBase.h"
+#include "guicommon/dialogkit/SpecialControlWndBase.h"
 #include "formula/compiler/Reckoner.h"
 #include "formula/engines/tests/EngineTestSupport.h"
 #include "platform/core/MessageBox.h"

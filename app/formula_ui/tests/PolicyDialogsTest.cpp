@@ -10,7 +10,7 @@
 #include "app/formula_ui/PolicyFormulaDialog.h"
 #include "app/formula_ui/PolicyManagerDialog.h"
 #include "app/formula_ui/tests/FormulaUiTestSupport.h"
-#include "app/widgets/SpecialControlWndBase.h"
+#include "guicommon/dialogkit/SpecialControlWndBase.h"
 #include "dispatch/Relayhub.h"
 #include "formula/compiler/Reckoner.h"
 #include "platform/core/MessageBox.h"

@@ -9,7 +9,7 @@
 
 #include "app/quotes/AddCustomStockDialog.h"
 #include "app/quotes/tests/QuoteListTestSupport.h"
-#include "app/widgets/SpecialControlWndBase.h"
+#include "guicommon/dialogkit/SpecialControlWndBase.h"
 #include "app/widgets/tests/WidgetTestSupport.h"
 #include "platform/qt/detail/NativeBridge.h"
 #include "store/watch/CustomChoiceMemoryDb.h"

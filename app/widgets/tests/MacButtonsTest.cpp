@@ -3,7 +3,7 @@
 // released inside, Space and double clicks, and a repaint of the mark alone.
 #include <gtest/gtest.h>
 
-#include "app/widgets/MacButtons.h"
+#include "guicommon/dialogkit/MacButtons.h"
 #include "app/widgets/tests/WidgetTestSupport.h"
 #include "platform/qt/testing/RecordingDC.h"
 

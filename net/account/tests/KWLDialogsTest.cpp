@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "app/widgets/SpecialControlWndBase.h"
+#include "guicommon/dialogkit/SpecialControlWndBase.h"
 #include "net/account/KWLDialogs.h"
 #include "net/account/tests/AccountServerFixture.h"
 #include "platform/core/Files.h"
