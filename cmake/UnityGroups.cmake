@@ -422,7 +422,6 @@ vt_unity_group(vantora_formula_tokens 0
   app/formula_ui/FormulaTokens.cpp
   app/formula_ui/FormulaLibraryTextReader.cpp)
 vt_unity_group(vantora_quotes 0
-  app/quotes/CustomSetupDialog.cpp
   app/quotes/HomePageListBase.cpp
   app/quotes/HomePageFstWnd.cpp
   app/quotes/HomePagePMWnd.cpp

@@ -10,7 +10,7 @@
 #include "app/formula_ui/FormulaHelperDialog.h"
 #include "app/formula_ui/FormulaManagerDialog.h"
 #include "app/formula_ui/InputDialog.h"
-#include "app/quotes/CustomSetupDialog.h"
+#include "app/widgets/CustomSetupDialog.h"
 #include "common/AppLog.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/core/MessageBox.h"

@@ -1,4 +1,4 @@
-#include "app/quotes/CustomSetupDialog.h"
+#include "app/widgets/CustomSetupDialog.h"
 
 #include <vector>
 

@@ -10,7 +10,7 @@
 #include <QKeyEvent>
 
 #include "app/formula_ui/tests/FormulaUiTestSupport.h"
-#include "app/quotes/CustomSetupDialog.h"
+#include "app/widgets/CustomSetupDialog.h"
 #include "app/widgets/DialogBases.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/MessageBox.h"
