@@ -23,8 +23,8 @@
 #include "formula/runtime/FormulaRunner.h"
 #include "formula/runtime/MainGraphRunners.h"
 #include "formula/runtime/RunnerDrawing.h"
-#include "platform/qt/Dc.h"
-#include "platform/qt/GdiObjects.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/gdi/GdiObjects.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/klstore/KLMemoryDb.h"
 

@@ -9,7 +9,7 @@
 
 #include "app/info/CircularMeterCtrl.h"
 #include "bench/RatioReporter.h"
-#include "platform/qt/WinApp.h"
+#include "platform/qt/window/WinApp.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "bench/RatioReporter.h"
 #include "dispatch/Relayhub.h"
 #include "drivers/twoway/tests/SimulatedStockList.h"
-#include "platform/qt/WinApp.h"
+#include "platform/qt/window/WinApp.h"
 #include "standins/quotewire/TDXSocket.h"
 #include "standins/simmarket/SimMarket.h"
 #include "store/market/MarketMemoryDb.h"

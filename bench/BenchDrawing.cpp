@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
-#include "platform/qt/Dc.h"
-#include "platform/qt/FontMetrics.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/gdi/FontMetrics.h"
 
 namespace {
 

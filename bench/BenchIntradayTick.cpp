@@ -15,7 +15,7 @@
 #include "bench/ChartBenchSupport.h"
 #include "bench/ChartPageBench.h"
 #include "formula/cache/DataCacheEngine.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/Wnd.h"
 #include "store/template/StockTemplateMemoryDb.h"
 #include "store/timeaxis/KFruZidido.h"
 

@@ -24,7 +24,7 @@
 #include "bench/ChartBenchSupport.h"
 #include "bench/ChartPageBench.h"
 #include "formula/cache/DataCacheEngine.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/Wnd.h"
 #include "store/klfile/StockDbKL.h"
 #include "store/realtime/RealtimeRecord.h"
 #include "store/template/StockTemplateMemoryDb.h"

@@ -19,7 +19,7 @@
 #include "common/StockId.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "formula/compiler/Reckoner.h"
-#include "platform/qt/GdiObjects.h"
+#include "platform/qt/gdi/GdiObjects.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/klstore/KLMemoryDb.h"
 

@@ -14,7 +14,7 @@
 
 #include "app/info/Pie3DChart.h"
 #include "bench/RatioReporter.h"
-#include "platform/qt/Dc.h"
+#include "platform/qt/gdi/Dc.h"
 
 namespace {
 

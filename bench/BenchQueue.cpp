@@ -7,8 +7,8 @@
 
 #include "bench/RatioReporter.h"
 #include "platform/core/Messages.h"
-#include "platform/qt/WinApp.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/WinApp.h"
+#include "platform/qt/window/Wnd.h"
 
 namespace {
 

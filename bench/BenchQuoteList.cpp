@@ -33,7 +33,7 @@
 #include "common/StockId.h"
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
-#include "platform/qt/FontMetrics.h"
+#include "platform/qt/gdi/FontMetrics.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/realtime/RealtimeMemoryDb.h"

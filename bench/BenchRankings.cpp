@@ -21,7 +21,7 @@
 #include "drivers/twoway/tests/SimulatedStockList.h"
 #include "net/extended/Plusfeed.h"
 #include "platform/core/Messages.h"
-#include "platform/qt/WinApp.h"
+#include "platform/qt/window/WinApp.h"
 #include "standins/simmarket/SimMarket.h"
 #include "standins/varnholt/VarnholtServer.h"
 #include "store/market/MarketMemoryDb.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
-#include "platform/qt/FontMetrics.h"
-#include "platform/qt/ReportControl.h"
+#include "platform/qt/gdi/FontMetrics.h"
+#include "platform/qt/report/ReportControl.h"
 #include "platform/qt/testing/QtTestSupport.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "app/formula_ui/StockSyntaxEditCtrl.h"
 #include "bench/RatioReporter.h"
-#include "platform/qt/WinApp.h"
+#include "platform/qt/window/WinApp.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "app/charts/CrossLineCursor.h"
 #include "bench/ChartBenchSupport.h"
 #include "formula/cache/DataCacheEngine.h"
-#include "platform/qt/GdiObjects.h"
+#include "platform/qt/gdi/GdiObjects.h"
 #include "store/klfile/StockDbKL.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/shell/TemplatePageFrame.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/Wnd.h"
 
 namespace vt::bench {
 

@@ -9,9 +9,9 @@
 
 #include "common/SafeAllocator.h"
 #include "common/XString.h"
-#include "platform/qt/Dc.h"
-#include "platform/qt/GdiObjects.h"
-#include "platform/qt/Geometry.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/gdi/GdiObjects.h"
+#include "platform/qt/gdi/Geometry.h"
 #include "panecommon_export.h"
 
 // A font that keeps the LOGFONT it was made from. Holders may edit m_LogFont and make the

@@ -5,7 +5,7 @@
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "formula/runtime/BarMarks.h"
-#include "platform/qt/Button.h"
+#include "platform/qt/controls/Button.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include <list>
 
-#include "platform/qt/Controls.h"
-#include "platform/qt/Dialog.h"
-#include "platform/qt/Image.h"
+#include "platform/qt/controls/Controls.h"
+#include "platform/qt/dialogs/Dialog.h"
+#include "platform/qt/gdi/Image.h"
 
 // What a tree item stands for.
 struct tag_WCKXTREE_ITEM_STRUCT {

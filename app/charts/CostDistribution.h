@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/widgets/WindowBases.h"
-#include "platform/qt/GdiPlus.h"
+#include "platform/qt/gdi/GdiPlus.h"
 #include "store/kline/KLineRecord.h"
 
 // One sampled price row of the distribution: its price and the chips there.

@@ -6,8 +6,8 @@
 #include "app/widgets/DialogBases.h"
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
-#include "platform/qt/Button.h"
-#include "platform/qt/Image.h"
+#include "platform/qt/controls/Button.h"
+#include "platform/qt/gdi/Image.h"
 
 IMPLEMENT_DYNAMIC(CCostsWnd, CCostDistributionWnd)
 

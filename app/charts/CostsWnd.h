@@ -10,8 +10,8 @@
 #include "app/charts/CostDistribution.h"
 #include "app/widgets/StockButton.h"
 #include "app/widgets/XListCtrl.h"
-#include "platform/qt/Dialog.h"
-#include "platform/qt/TabCtrl.h"
+#include "platform/qt/dialogs/Dialog.h"
+#include "platform/qt/controls/TabCtrl.h"
 #include "store/setting/SystemSetting.h"
 
 // The chip tool bar's commands.

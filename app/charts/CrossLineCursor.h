@@ -9,8 +9,8 @@
 #include "common/AdvDateTime.h"
 #include "common/XString.h"
 #include "formula/runtime/Runners.h"
-#include "platform/qt/Dc.h"
-#include "platform/qt/GdiPlus.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/gdi/GdiPlus.h"
 #include "store/kline/KLineRecord.h"
 #include "store/setting/KlineMode.h"
 

@@ -19,9 +19,9 @@
 #include "formula/cache/DataCacheEngine.h"
 #include "formula/runtime/FormulaResult.h"
 #include "formula/runtime/Runners.h"
-#include "platform/qt/Dc.h"
-#include "platform/qt/GdiPlus.h"
-#include "platform/qt/Geometry.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/gdi/GdiPlus.h"
+#include "platform/qt/gdi/Geometry.h"
 #include "store/setting/KlineMode.h"
 
 using Gdiplus::RectF;

@@ -8,7 +8,7 @@
 #include "guicommon/dialogkit/GdiPath.h"
 #include "formula/cache/Cache_Trade.h"
 #include "guicommon/Panecommon.h"
-#include "platform/qt/Dc.h"
+#include "platform/qt/gdi/Dc.h"
 #include "store/setting/SystemSetting.h"
 
 void FindKLineGaps(int count, KLineGapList& gaps, const tag_KLINE_STRUCT::BaseVector& series, int start, int end) {

@@ -9,7 +9,7 @@
 #include "formula/cache/DataCacheEngine.h"
 #include "guicommon/Panecommon.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/WinApp.h"
+#include "platform/qt/window/WinApp.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/profile/VersionControler.h"
 #include "store/recent/RecallStockMemoryDb.h"

@@ -7,7 +7,7 @@
 #include "app/shell/TemplatePageFrame.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Menu.h"
+#include "platform/qt/frame/Menu.h"
 #include "store/profile/VersionControler.h"
 #include "store/setting/SystemSetting.h"
 #include "store/template/StockTemplateMemoryDb.h"

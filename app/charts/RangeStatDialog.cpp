@@ -7,8 +7,8 @@
 
 #include "formula/cache/DataCacheEngine.h"
 #include "guicommon/Panecommon.h"
-#include "platform/qt/Button.h"
-#include "platform/qt/Static.h"
+#include "platform/qt/controls/Button.h"
+#include "platform/qt/controls/Static.h"
 
 namespace {
 

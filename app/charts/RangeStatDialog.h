@@ -7,7 +7,7 @@
 #include <array>
 
 #include "common/XString.h"
-#include "platform/qt/Dialog.h"
+#include "platform/qt/dialogs/Dialog.h"
 #include "store/kline/KLineRecord.h"
 
 class CCalcSelectRangeDialog : public CDialog {

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "common/XString.h"
-#include "platform/qt/Menu.h"
+#include "platform/qt/frame/Menu.h"
 
 struct tag_STOCK_FORMULALIBRARY_STRUCT;
 

@@ -9,9 +9,9 @@
 #include "app/shell/SheetTabCtrl.h"
 #include "app/widgets/DialogBases.h"
 #include "common/AdvDateTime.h"
-#include "platform/qt/Controls.h"
-#include "platform/qt/ReportControl.h"
-#include "platform/qt/ReportPaintManager.h"
+#include "platform/qt/controls/Controls.h"
+#include "platform/qt/report/ReportControl.h"
+#include "platform/qt/report/ReportPaintManager.h"
 
 // One trade from a buy bar to a sell bar.
 struct tag_TRADEREPORT_RECORD_STRUCT {

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "common/XString.h"
-#include "platform/qt/GdiObjects.h"
-#include "platform/qt/Geometry.h"
+#include "platform/qt/gdi/GdiObjects.h"
+#include "platform/qt/gdi/Geometry.h"
 
 // Anchor sizes of the bubble.
 inline constexpr int kBubbleAnchorWidth = 12;

@@ -9,8 +9,8 @@
 #include <QTextDocument>
 
 #include "guicommon/dialogkit/GdiPath.h"
-#include "platform/qt/Dc.h"
-#include "platform/qt/Image.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/gdi/Image.h"
 
 namespace {
 

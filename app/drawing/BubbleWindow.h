@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "app/drawing/BubbleToolTip.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/Wnd.h"
 
 class CImage;
 

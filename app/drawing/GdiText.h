@@ -7,7 +7,7 @@
 
 #include "common/XString.h"
 #include "guicommon/Panecommon.h"
-#include "platform/qt/Dc.h"
+#include "platform/qt/gdi/Dc.h"
 
 CSize MeasureVerticalText(CDC* dc, const CXStringT& text);
 CSize MeasureTextCharWise(CDC* dc, const CXStringT& text, int extra);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/XString.h"
-#include "platform/qt/Dc.h"
+#include "platform/qt/gdi/Dc.h"
 
 struct CMarkupStyle {
   CMarkupStyle() = default;

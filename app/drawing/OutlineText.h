@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "common/XString.h"
-#include "platform/qt/GdiPlus.h"
+#include "platform/qt/gdi/GdiPlus.h"
 
 namespace TextDesigner {
 

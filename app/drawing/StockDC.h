@@ -3,7 +3,7 @@
 // of them are locals of one routine.
 #pragma once
 
-#include "platform/qt/Dc.h"
+#include "platform/qt/gdi/Dc.h"
 
 class CStockBufferDC : public CDC {
  public:

@@ -27,8 +27,8 @@
 #include "app/widgets/CheckComboBox.h"
 #include "app/widgets/SimpleEditCtrl.h"
 #include "common/XString.h"
-#include "platform/qt/Controls.h"
-#include "platform/qt/Dialog.h"
+#include "platform/qt/controls/Controls.h"
+#include "platform/qt/dialogs/Dialog.h"
 #include "store/formulalib/FormulaRecord.h"
 
 class CFormulaEditorDialog : public CDialog {

@@ -7,7 +7,7 @@
 #include "app/widgets/SimpleEditCtrl.h"
 #include "common/XString.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Button.h"
+#include "platform/qt/controls/Button.h"
 
 class CFormulaHelperDialog : public CStockDialogBase {
  public:

@@ -2,7 +2,7 @@
 
 #include "app/shell/MainMenu.h"
 #include "formula/cache/DataCacheEngine.h"
-#include "platform/qt/WinApp.h"
+#include "platform/qt/window/WinApp.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/profile/VersionControler.h"
 

@@ -9,7 +9,7 @@
 #include "guicommon/dialogkit/SpecialControlWndBase.h"
 #include "formula/compiler/AsmOpType.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Menu.h"
+#include "platform/qt/frame/Menu.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/profile/VersionControler.h"
 

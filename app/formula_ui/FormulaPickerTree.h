@@ -15,8 +15,8 @@
 
 #include "common/XString.h"
 #include "guicommon/Panecommon.h"
-#include "platform/qt/Controls.h"
-#include "platform/qt/Image.h"
+#include "platform/qt/controls/Controls.h"
+#include "platform/qt/gdi/Image.h"
 #include "store/formulalib/FormulaRecord.h"
 #include "store/policy/PolicyRecord.h"
 

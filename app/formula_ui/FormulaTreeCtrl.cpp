@@ -10,7 +10,7 @@
 #include "common/AppLog.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Boxes.h"
+#include "platform/qt/dialogs/Boxes.h"
 #include "store/flatfiletable/StockDbFile.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/formulalib/StockDbFormula.h"

@@ -23,10 +23,10 @@
 
 #include "app/widgets/WindowBases.h"
 #include "common/XString.h"
-#include "platform/qt/Button.h"
-#include "platform/qt/Controls.h"
+#include "platform/qt/controls/Button.h"
+#include "platform/qt/controls/Controls.h"
 #include "guicommon/Panecommon.h"
-#include "platform/qt/Image.h"
+#include "platform/qt/gdi/Image.h"
 #include "store/formulalib/FormulaRecord.h"
 
 class CFormulaTreeCtrl;

@@ -27,7 +27,7 @@
 #include "app/formula_ui/ScrollWnd.h"
 #include "app/formula_ui/StockRangeChecklist.h"
 #include "app/widgets/XListCtrl.h"
-#include "platform/qt/Dialog.h"
+#include "platform/qt/dialogs/Dialog.h"
 #include "store/stat/HXTJMemoryDb.h"
 #include "store/stat/HxtjRecord.h"
 

@@ -22,7 +22,7 @@
 #include "app/widgets/SimpleEditCtrl.h"
 #include "common/XString.h"
 #include "guicommon/Panecommon.h"
-#include "platform/qt/Button.h"
+#include "platform/qt/controls/Button.h"
 
 // Rebuilds the library from the text, each log line given to `log`; true when the library
 // was replaced. When the text leaves out formulas or directories of the library, the

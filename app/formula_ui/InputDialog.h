@@ -15,7 +15,7 @@
 #include "app/widgets/DialogBases.h"
 #include "common/CompiledFormula.h"
 #include "common/XString.h"
-#include "platform/qt/Button.h"
+#include "platform/qt/controls/Button.h"
 #include "store/formulalib/FormulaRecord.h"
 
 class CInputDialog : public CStockDialogBase {

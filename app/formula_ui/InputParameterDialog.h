@@ -7,7 +7,7 @@
 
 #include "app/formula_ui/StockParameterEditCtrl.h"
 #include "app/widgets/DialogBases.h"
-#include "platform/qt/Button.h"
+#include "platform/qt/controls/Button.h"
 
 class CInputParameterDialog : public CStockDialogBase {
  public:

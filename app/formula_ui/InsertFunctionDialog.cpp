@@ -2,8 +2,8 @@
 
 #include "formula/compiler/Reckoner.h"
 #include "formula/compiler/SystemApiInfo.h"
-#include "platform/qt/Button.h"
-#include "platform/qt/Static.h"
+#include "platform/qt/controls/Button.h"
+#include "platform/qt/controls/Static.h"
 
 namespace {
 

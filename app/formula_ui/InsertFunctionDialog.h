@@ -7,9 +7,9 @@
 #pragma once
 
 #include "common/XString.h"
-#include "platform/qt/Controls.h"
-#include "platform/qt/Dialog.h"
-#include "platform/qt/ListCtrl.h"
+#include "platform/qt/controls/Controls.h"
+#include "platform/qt/dialogs/Dialog.h"
+#include "platform/qt/controls/ListCtrl.h"
 
 class CInsertFunctionDialog : public CDialog {
  public:

@@ -7,7 +7,7 @@
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Button.h"
+#include "platform/qt/controls/Button.h"
 #include "store/policy/PolicyLibraryMemoryDb.h"
 #include "store/profile/VersionControler.h"
 

@@ -11,9 +11,9 @@
 
 #include "app/formula_ui/StockRangeChecklist.h"
 #include "common/XString.h"
-#include "platform/qt/Controls.h"
-#include "platform/qt/Dialog.h"
-#include "platform/qt/Image.h"
+#include "platform/qt/controls/Controls.h"
+#include "platform/qt/dialogs/Dialog.h"
+#include "platform/qt/gdi/Image.h"
 #include "store/policy/PolicyRecord.h"
 
 // The caption of a group and of a condition in the editor's tree.

@@ -4,7 +4,7 @@
 #include "app/formula_ui/PolicyUiSupport.h"
 #include "guicommon/Panecommon.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Button.h"
+#include "platform/qt/controls/Button.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/profile/VersionControler.h"
 

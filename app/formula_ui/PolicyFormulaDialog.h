@@ -12,7 +12,7 @@
 
 #include "app/formula_ui/FormulaPickerTree.h"
 #include "app/formula_ui/ScrollWnd.h"
-#include "platform/qt/Dialog.h"
+#include "platform/qt/dialogs/Dialog.h"
 #include "store/formulalib/FormulaRecord.h"
 #include "store/policy/PolicyRecord.h"
 

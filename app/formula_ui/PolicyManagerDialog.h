@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "common/XString.h"
-#include "platform/qt/Controls.h"
-#include "platform/qt/Dialog.h"
-#include "platform/qt/Image.h"
+#include "platform/qt/controls/Controls.h"
+#include "platform/qt/dialogs/Dialog.h"
+#include "platform/qt/gdi/Image.h"
 #include "store/policy/PolicyRecord.h"
 
 struct tag_POLICY_TREE_ITEM_STRUCT {

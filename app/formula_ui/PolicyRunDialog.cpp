@@ -1,6 +1,6 @@
 #include "app/formula_ui/PolicyRunDialog.h"
 
-#include "platform/qt/Button.h"
+#include "platform/qt/controls/Button.h"
 
 namespace {
 

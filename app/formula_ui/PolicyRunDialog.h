@@ -9,7 +9,7 @@
 
 #include "app/formula_ui/StockRangeChecklist.h"
 #include "guicommon/dialogkit/MacButtons.h"
-#include "platform/qt/Dialog.h"
+#include "platform/qt/dialogs/Dialog.h"
 #include "store/policy/PolicyRecord.h"
 
 // The folder check box, on the dialog's background (the check box paints none of its own).

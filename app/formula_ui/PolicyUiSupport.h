@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "common/XString.h"
-#include "platform/qt/Controls.h"
-#include "platform/qt/Dialog.h"
+#include "platform/qt/controls/Controls.h"
+#include "platform/qt/dialogs/Dialog.h"
 
 namespace policy_ui {
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "guicommon/Panecommon.h"
-#include "platform/qt/Controls.h"
+#include "platform/qt/controls/Controls.h"
 
 class CSpecialEdit : public CEdit {
  public:

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/XString.h"
-#include "platform/qt/ListCtrl.h"
+#include "platform/qt/controls/ListCtrl.h"
 #include "store/classify/StockClassify.h"
 #include "store/policy/PolicyRecord.h"
 #include "store/stat/HxtjRecord.h"

@@ -5,8 +5,8 @@
 #include "common/ShareSection.h"
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
-#include "platform/qt/ReportControl.h"
-#include "platform/qt/WinApp.h"
+#include "platform/qt/report/ReportControl.h"
+#include "platform/qt/window/WinApp.h"
 #include "store/recent/RecallStockMemoryDb.h"
 
 namespace {

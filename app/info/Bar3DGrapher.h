@@ -17,7 +17,7 @@
 #include "guicommon/dialogkit/GdiPath.h"
 #include "common/XString.h"
 #include "guicommon/Panecommon.h"
-#include "platform/qt/Dc.h"
+#include "platform/qt/gdi/Dc.h"
 
 class C3DBox {
  public:

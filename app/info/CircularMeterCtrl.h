@@ -20,7 +20,7 @@
 
 #include "app/widgets/WindowBases.h"
 #include "common/XString.h"
-#include "platform/qt/GdiPlus.h"
+#include "platform/qt/gdi/GdiPlus.h"
 
 class CCircularMeterCtrl : public CStockWndBase {
  public:

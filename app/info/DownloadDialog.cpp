@@ -4,7 +4,7 @@
 
 #include "guicommon/Panecommon.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/DateTimeCtrl.h"
+#include "platform/qt/controls/DateTimeCtrl.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/profile/VersionControler.h"
 

@@ -11,9 +11,9 @@
 
 #include "app/info/DownloadListCtrl.h"
 #include "common/AdvDateTime.h"
-#include "platform/qt/Button.h"
-#include "platform/qt/Dialog.h"
-#include "platform/qt/ListCtrl.h"
+#include "platform/qt/controls/Button.h"
+#include "platform/qt/dialogs/Dialog.h"
+#include "platform/qt/controls/ListCtrl.h"
 
 // The class chooser: one checked item per stock type that has stocks.
 class CTDX_Download_Stock_Classify_ListCtrl : public CListCtrl {

@@ -27,7 +27,7 @@
 #include "app/widgets/SuperGridCtrl.h"
 #include "common/AdvDateTime.h"
 #include "guicommon/Panecommon.h"
-#include "platform/qt/Image.h"
+#include "platform/qt/gdi/Image.h"
 #include "store/kline/KLineRecord.h"
 
 class QEventLoop;

@@ -11,7 +11,7 @@
 
 #include "app/drawing/MarkupLabel.h"
 #include "common/XString.h"
-#include "platform/qt/Dc.h"
+#include "platform/qt/gdi/Dc.h"
 #include "store/extended/ExtendedRecords.h"
 
 class CNxzgScoreBoard {

@@ -22,8 +22,8 @@
 
 #include "common/XString.h"
 #include "guicommon/Panecommon.h"
-#include "platform/qt/Dc.h"
-#include "platform/qt/GdiPlus.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/gdi/GdiPlus.h"
 #include "store/account/AccountRecords.h"
 
 class C3DPIE;

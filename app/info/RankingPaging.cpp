@@ -7,7 +7,7 @@
 #include "guicommon/Panecommon.h"
 #include "net/extended/Plusfeed.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/WinApp.h"
+#include "platform/qt/window/WinApp.h"
 #include "store/market/MarketMemoryDb.h"
 
 namespace {

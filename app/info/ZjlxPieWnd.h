@@ -18,7 +18,7 @@
 #include "app/info/Pie3DChart.h"
 #include "guicommon/dialogkit/MacButtons.h"
 #include "app/widgets/WindowBases.h"
-#include "platform/qt/SliderCtrl.h"
+#include "platform/qt/controls/SliderCtrl.h"
 
 // A horizontal slider drawn in the dark look of the chart's tool area: a rounded dark
 // channel and a thumb of nested rounded rectangles, green, blue under the mouse and mauve

@@ -13,8 +13,8 @@
 #include "app/widgets/BlockListCtrl.h"
 #include "app/widgets/DialogBases.h"
 #include "common/XString.h"
-#include "platform/qt/Controls.h"
-#include "platform/qt/TaskPanel.h"
+#include "platform/qt/controls/Controls.h"
+#include "platform/qt/taskpanel/TaskPanel.h"
 
 class CCustomStockDialogStockList;
 

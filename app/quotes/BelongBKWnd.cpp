@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/shell/ClassifyMenu.h"
-#include "platform/qt/WinApp.h"
+#include "platform/qt/window/WinApp.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "guicommon/Panecommon.h"
 #include "store/boardindex/HotBKMemoryDb.h"

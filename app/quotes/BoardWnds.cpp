@@ -6,7 +6,7 @@
 #include "app/shell/DockingLook.h"
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
-#include "platform/qt/WinApp.h"
+#include "platform/qt/window/WinApp.h"
 #include "store/boardindex/HotBKMemoryDb.h"
 #include "store/classify/StockClassify.h"
 #include "store/market/MarketMemoryDb.h"

@@ -5,7 +5,7 @@
 #include "guicommon/dialogkit/GdiPath.h"
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
-#include "platform/qt/WinApp.h"
+#include "platform/qt/window/WinApp.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/realtime/RealtimeMemoryDb.h"
 #include "store/speedrank/SortZhangsuMemoryDb.h"

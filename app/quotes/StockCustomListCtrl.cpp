@@ -6,7 +6,7 @@
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Boxes.h"
+#include "platform/qt/dialogs/Boxes.h"
 #include "store/profile/VersionControler.h"
 #include "store/watch/CustomChoiceMemoryDb.h"
 

@@ -8,8 +8,8 @@
 #include "dispatch/Relayhub.h"
 #include "formula/engines/LfcsDataDriver.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Button.h"
-#include "platform/qt/Menu.h"
+#include "platform/qt/controls/Button.h"
+#include "platform/qt/frame/Menu.h"
 #include "store/profile/VersionControler.h"
 
 namespace {

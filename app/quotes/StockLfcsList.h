@@ -17,8 +17,8 @@
 
 #include "app/quotes/StockListCtrl.h"
 #include "app/widgets/WindowBases.h"
-#include "platform/qt/Controls.h"
-#include "platform/qt/Dialog.h"
+#include "platform/qt/controls/Controls.h"
+#include "platform/qt/dialogs/Dialog.h"
 
 // The commands of the list's pop-up: search, and stop a search that runs.
 inline constexpr UINT kLfcsSearchCommand = 1228;

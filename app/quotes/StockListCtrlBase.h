@@ -12,9 +12,9 @@
 #pragma once
 
 #include "app/widgets/StockScrollBar.h"
-#include "platform/qt/Mdi.h"
-#include "platform/qt/ReportControl.h"
-#include "platform/qt/RuntimeClass.h"
+#include "platform/qt/frame/Mdi.h"
+#include "platform/qt/report/ReportControl.h"
+#include "platform/qt/window/RuntimeClass.h"
 
 // The custom scroll bar's child id and default width.
 inline constexpr UINT kStockListScrollBarId = 9997;

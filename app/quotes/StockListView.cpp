@@ -5,7 +5,7 @@
 #include "app/quotes/StockCustomListCtrl.h"
 #include "common/ShareSection.h"
 #include "guicommon/Panecommon.h"
-#include "platform/qt/Printing.h"
+#include "platform/qt/printing/Printing.h"
 #include "store/classify/StockClassify.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/profile/VersionControler.h"

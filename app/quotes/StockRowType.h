@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "common/XString.h"
-#include "platform/qt/ReportRecord.h"
+#include "platform/qt/report/ReportRecord.h"
 #include "store/realtime/RealtimeRecord.h"
 
 // Within this of zero a value shows "-" in a quote cell.

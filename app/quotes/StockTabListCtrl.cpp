@@ -11,7 +11,7 @@
 #include "app/shell/ClassifyMenu.h"
 #include "guicommon/Panecommon.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Menu.h"
+#include "platform/qt/frame/Menu.h"
 #include "store/profile/VersionControler.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "app/quotes/StockListCtrl.h"
 #include "app/widgets/StockScrollBar.h"
-#include "platform/qt/TabCtrl.h"
+#include "platform/qt/controls/TabCtrl.h"
 
 class CStockTabListCtrl;
 

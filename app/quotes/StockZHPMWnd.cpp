@@ -3,8 +3,8 @@
 #include "app/quotes/StockListView.h"
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
-#include "platform/qt/Mdi.h"
-#include "platform/qt/WinApp.h"
+#include "platform/qt/frame/Mdi.h"
+#include "platform/qt/window/WinApp.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/realtime/RealtimeMemoryDb.h"
 

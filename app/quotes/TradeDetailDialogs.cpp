@@ -1,6 +1,6 @@
 #include "app/quotes/TradeDetailDialogs.h"
 
-#include "platform/qt/WinApp.h"
+#include "platform/qt/window/WinApp.h"
 
 namespace {
 

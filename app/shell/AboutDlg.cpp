@@ -1,7 +1,7 @@
 #include "app/shell/AboutDlg.h"
 
-#include "platform/qt/Button.h"
-#include "platform/qt/Static.h"
+#include "platform/qt/controls/Button.h"
+#include "platform/qt/controls/Static.h"
 #include "store/profile/VersionControler.h"
 
 namespace {

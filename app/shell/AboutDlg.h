@@ -2,7 +2,7 @@
 // caption names the application.
 #pragma once
 
-#include "platform/qt/Dialog.h"
+#include "platform/qt/dialogs/Dialog.h"
 
 class CAboutDlg : public CDialog {
  public:

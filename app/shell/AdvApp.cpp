@@ -3,7 +3,7 @@
 #include "app/shell/StockFrames.h"
 #include "app/shell/TemplateManagerFrame.h"
 #include "app/shell/ViewHistory.h"
-#include "platform/qt/Mdi.h"
+#include "platform/qt/frame/Mdi.h"
 #include "store/profile/VersionControler.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "app/shell/ViewHistory.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Mdi.h"
-#include "platform/qt/WinApp.h"
+#include "platform/qt/frame/Mdi.h"
+#include "platform/qt/window/WinApp.h"
 
 // The template every page is registered with; it adds nothing to the framework's.
 class CAdvMultiDocTemplate : public CMultiDocTemplate {

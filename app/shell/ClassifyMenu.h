@@ -5,7 +5,7 @@
 #pragma once
 
 #include "common/XString.h"
-#include "platform/qt/Menu.h"
+#include "platform/qt/frame/Menu.h"
 
 // A leaf of the system tree has command 10000 + its record id, of the custom tree 20000 +.
 inline constexpr UINT kSystemClassifyCommandBase = 10000;

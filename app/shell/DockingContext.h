@@ -4,7 +4,7 @@
 // quotes, page switches and a search stop (0x4D7) are not lost to a drag.
 #pragma once
 
-#include "platform/qt/Docking.h"
+#include "platform/qt/docking/Docking.h"
 
 class CStockDockingPaneContext : public CXTPDockingPaneContext {
  public:

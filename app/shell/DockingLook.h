@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/XString.h"
-#include "platform/qt/Docking.h"
-#include "platform/qt/GdiObjects.h"
+#include "platform/qt/docking/Docking.h"
+#include "platform/qt/gdi/GdiObjects.h"
 
 // Tab positions along a tab group: where the strip lies.
 enum XTPTabPosition { xtpTabPositionTop = 0, xtpTabPositionLeft = 1, xtpTabPositionBottom = 2, xtpTabPositionRight = 3 };

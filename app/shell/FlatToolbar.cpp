@@ -10,7 +10,7 @@
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/core/Messages.h"
-#include "platform/qt/IdleUpdate.h"
+#include "platform/qt/frame/IdleUpdate.h"
 #include "store/classify/StockClassify.h"
 #include "store/frame/MemoryDb.h"
 #include "store/market/MarketMemoryDb.h"

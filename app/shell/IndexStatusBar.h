@@ -11,7 +11,7 @@
 #include "app/shell/PopMessage.h"
 #include "common/XString.h"
 #include "guicommon/Panecommon.h"
-#include "platform/qt/StatusBar.h"
+#include "platform/qt/frame/StatusBar.h"
 #include "store/market/MarketRecord.h"
 
 struct tag_REALTIME_STRUCT;

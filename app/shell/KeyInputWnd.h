@@ -20,8 +20,8 @@
 #include "app/widgets/StockStatic.h"
 #include "app/widgets/WindowBases.h"
 #include "dispatch/HookSection.h"
-#include "platform/qt/Controls.h"
-#include "platform/qt/ReportControl.h"
+#include "platform/qt/controls/Controls.h"
+#include "platform/qt/report/ReportControl.h"
 
 class CStock_KeyInput_ReportCtrl;
 

@@ -19,8 +19,8 @@
 #include "app/widgets/DialogBases.h"
 #include "app/widgets/StockStatic.h"
 #include "dispatch/HookSection.h"
-#include "platform/qt/Controls.h"
-#include "platform/qt/ReportControl.h"
+#include "platform/qt/controls/Controls.h"
+#include "platform/qt/report/ReportControl.h"
 #include "store/template/StockTemplateMemoryDb.h"
 
 class CTemplatePageManagerFrame;

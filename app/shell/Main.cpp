@@ -27,7 +27,7 @@
 #include "app/widgets/HtmlHosting.h"
 #include "dispatch/Relayhub.h"
 #include "net/extended/Plusfeed.h"
-#include "platform/qt/StallClock.h"
+#include "platform/qt/window/StallClock.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/policy/PolicyLibraryMemoryDb.h"
 

@@ -32,7 +32,7 @@
 #include "drivers/loader/StockDriverInterFace.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "guicommon/Panecommon.h"
-#include "platform/qt/Image.h"
+#include "platform/qt/gdi/Image.h"
 #include "store/klfile/StockDbKL.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/profile/VersionControler.h"

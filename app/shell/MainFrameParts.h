@@ -8,7 +8,7 @@
 #include "app/shell/ShortcutPanel.h"
 #include "app/shell/StockDockingPaneManager.h"
 #include "common/XString.h"
-#include "platform/qt/CommandBars.h"
-#include "platform/qt/Docking.h"
-#include "platform/qt/StatusBar.h"
+#include "platform/qt/frame/CommandBars.h"
+#include "platform/qt/docking/Docking.h"
+#include "platform/qt/frame/StatusBar.h"
 

@@ -4,7 +4,7 @@
 
 #include "guicommon/dialogkit/GdiPath.h"
 #include "guicommon/Panecommon.h"
-#include "platform/qt/Image.h"
+#include "platform/qt/gdi/Image.h"
 #include "store/profile/VersionControler.h"
 
 namespace {

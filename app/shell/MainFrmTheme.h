@@ -7,8 +7,8 @@
 #pragma once
 
 #include "common/XString.h"
-#include "platform/qt/CommandBars.h"
-#include "platform/qt/GdiPlus.h"
+#include "platform/qt/frame/CommandBars.h"
+#include "platform/qt/gdi/GdiPlus.h"
 
 class CMainFrmTheme : public CXTPPaintManager {
  public:

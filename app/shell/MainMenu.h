@@ -11,7 +11,7 @@
 
 #include "app/shell/ClassifyMenu.h"
 #include "common/XString.h"
-#include "platform/qt/Menu.h"
+#include "platform/qt/frame/Menu.h"
 
 // Command ids the main menu makes (and the classification ids of ClassifyMenu.h).
 inline constexpr UINT ID_CHANGE_PASSWORD = 403;

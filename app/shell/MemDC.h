@@ -2,7 +2,7 @@
 // window is drawn into a bitmap and copied to the screen in one step, so nothing flickers.
 #pragma once
 
-#include "platform/qt/Dc.h"
+#include "platform/qt/gdi/Dc.h"
 
 class CMyMemDC : public CDC {
  public:

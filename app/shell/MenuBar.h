@@ -2,7 +2,7 @@
 // drags the frame, double-clicking it maximises or restores the frame.
 #pragma once
 
-#include "platform/qt/CommandBars.h"
+#include "platform/qt/frame/CommandBars.h"
 
 class CDblClkMenuBar : public CXTPMenuBar {
   DECLARE_DYNCREATE(CDblClkMenuBar)

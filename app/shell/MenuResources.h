@@ -3,7 +3,7 @@
 // call makes a new menu that the caller owns (DestroyMenu); null for any other id.
 #pragma once
 
-#include "platform/qt/Menu.h"
+#include "platform/qt/frame/Menu.h"
 
 inline constexpr UINT IDR_MAINFRAME = 128;
 inline constexpr UINT IDR_VANTORATYPE = 129;

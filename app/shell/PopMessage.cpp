@@ -8,7 +8,7 @@
 
 #include "guicommon/dialogkit/GdiPath.h"
 #include "dispatch/Relayhub.h"
-#include "platform/qt/Image.h"
+#include "platform/qt/gdi/Image.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "common/StockId.h"
 #include "platform/core/Encoding.h"
 #include "platform/core/Files.h"
-#include "platform/qt/Boxes.h"
+#include "platform/qt/dialogs/Boxes.h"
 #include "store/market/MarketMemoryDb.h"
 
 namespace {

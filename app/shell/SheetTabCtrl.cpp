@@ -1,6 +1,6 @@
 #include "app/shell/SheetTabCtrl.h"
 
-#include "platform/qt/Dc.h"
+#include "platform/qt/gdi/Dc.h"
 
 namespace {
 

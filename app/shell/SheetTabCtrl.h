@@ -2,8 +2,8 @@
 // corners, the current one in a pink face and a bold font.
 #pragma once
 
-#include "platform/qt/GdiObjects.h"
-#include "platform/qt/TabCtrl.h"
+#include "platform/qt/gdi/GdiObjects.h"
+#include "platform/qt/controls/TabCtrl.h"
 
 class CVisualStudio2005TabPaintManager : public CXTPExcelTabCtrlTheme {
  public:

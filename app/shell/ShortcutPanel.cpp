@@ -9,8 +9,8 @@
 #include "app/shell/AdvApp.h"
 #include "app/shell/DockingLook.h"
 #include "dispatch/Relayhub.h"
-#include "platform/qt/Image.h"
-#include "platform/qt/Mdi.h"
+#include "platform/qt/gdi/Image.h"
+#include "platform/qt/frame/Mdi.h"
 
 // ---------------------------------------------------------------- CShortcutTitleDockButton
 

@@ -8,7 +8,7 @@
 #include "app/shell/MainMenu.h"
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
-#include "platform/qt/WinApp.h"
+#include "platform/qt/window/WinApp.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/profile/VersionControler.h"

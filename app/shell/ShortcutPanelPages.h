@@ -20,9 +20,9 @@
 #include "app/widgets/CustomScrollbarHosts.h"
 #include "app/widgets/WindowBases.h"
 #include "common/XString.h"
-#include "platform/qt/Controls.h"
-#include "platform/qt/Image.h"
-#include "platform/qt/ListCtrl.h"
+#include "platform/qt/controls/Controls.h"
+#include "platform/qt/gdi/Image.h"
+#include "platform/qt/controls/ListCtrl.h"
 #include "store/mainforce/ZljkMemoryDb.h"
 
 // Sent up the parent chain by a page after a double-click action: the panel that holds the

@@ -15,8 +15,8 @@
 #include "common/AppLog.h"
 #include "common/Crc32.h"
 #include "common/ModuleDirectory.h"
-#include "platform/qt/WinUser.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/WinUser.h"
+#include "platform/qt/window/Wnd.h"
 
 namespace {
 

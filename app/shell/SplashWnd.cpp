@@ -1,8 +1,8 @@
 #include "app/shell/SplashWnd.h"
 
 #include "guicommon/Panecommon.h"
-#include "platform/qt/WinApp.h"
-#include "platform/qt/WinUser.h"
+#include "platform/qt/window/WinApp.h"
+#include "platform/qt/window/WinUser.h"
 
 tag_STARTUP_STEP_STRUCT StartupStep[kStartupStepCount] = {
     {u"正在连接资讯服务器", 0}, {u"正在下载扩展资料", 0}, {u"正在下载市场代码表", 0},

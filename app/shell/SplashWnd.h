@@ -9,7 +9,7 @@
 
 #include "guicommon/dialogkit/ImageHelper.h"
 #include "app/drawing/StockDC.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/Wnd.h"
 
 // One row of the step list: 0 not started (not drawn), 1 running, 2 done.
 struct tag_STARTUP_STEP_STRUCT {

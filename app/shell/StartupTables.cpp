@@ -8,7 +8,7 @@
 #include "app/shell/WndTypeCatalogue.h"
 #include "common/AppLog.h"
 #include "platform/core/Messages.h"
-#include "platform/qt/GdiPlus.h"
+#include "platform/qt/gdi/GdiPlus.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/XString.h"
-#include "platform/qt/Docking.h"
+#include "platform/qt/docking/Docking.h"
 
 inline constexpr const char16_t* kLayoutRootName = u"STOCK_LAYOUT_SAVE_START";
 inline constexpr const char16_t* kLayoutSectionName = u"STOCK_LAYOUT_SETTING";

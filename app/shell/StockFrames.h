@@ -6,8 +6,8 @@
 // maximise, restore and close commands on to the main window.
 #pragma once
 
-#include "platform/qt/Mdi.h"
-#include "platform/qt/RuntimeClass.h"
+#include "platform/qt/frame/Mdi.h"
+#include "platform/qt/window/RuntimeClass.h"
 
 class CXTPMenuBar;
 

@@ -1,9 +1,9 @@
 #include "app/shell/StockListCtrlLook.h"
 
 #include "guicommon/Panecommon.h"
-#include "platform/qt/ReportColumn.h"
-#include "platform/qt/ReportControl.h"
-#include "platform/qt/ReportRow.h"
+#include "platform/qt/report/ReportColumn.h"
+#include "platform/qt/report/ReportControl.h"
+#include "platform/qt/report/ReportRow.h"
 
 CStockListCtrlPaintManager::CStockListCtrlPaintManager() {
   m_clrBtnFace = 0x000000;

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "platform/qt/ReportHeader.h"
-#include "platform/qt/ReportPaintManager.h"
+#include "platform/qt/report/ReportHeader.h"
+#include "platform/qt/report/ReportPaintManager.h"
 
 // The selected row's fill and frame.
 inline constexpr COLORREF kStockListSelectionFill = 0x6A240A;

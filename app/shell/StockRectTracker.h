@@ -4,7 +4,7 @@
 // UI thread only.
 #pragma once
 
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/Wnd.h"
 
 class CStockRectTracker {
  public:

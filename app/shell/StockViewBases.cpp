@@ -2,7 +2,7 @@
 // main frame's own code so that the windows' libraries may derive from them.
 #include "app/shell/StockFrames.h"
 
-#include "platform/qt/WinApp.h"
+#include "platform/qt/window/WinApp.h"
 
 // ---------------------------------------------------------------- CStockMDIChildFrm
 

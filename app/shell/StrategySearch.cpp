@@ -30,7 +30,7 @@
 #include "formula/runtime/MachineException.h"
 #include "net/account/Wirebridge.h"
 #include "platform/core/Messages.h"
-#include "platform/qt/WinApp.h"
+#include "platform/qt/window/WinApp.h"
 #include "store/policy/PolicyLibraryMemoryDb.h"
 
 namespace {

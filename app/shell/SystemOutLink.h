@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/XString.h"
-#include "platform/qt/Menu.h"
+#include "platform/qt/frame/Menu.h"
 
 struct tag_SYSTEMOUTLINK_STRUCT {
   bool header = false;     // opens a sub-menu of the sub-items that follow; no address

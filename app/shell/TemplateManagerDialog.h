@@ -11,8 +11,8 @@
 
 #include "app/shell/LayoutDesigner.h"
 #include "app/widgets/DialogBases.h"
-#include "platform/qt/Controls.h"
-#include "platform/qt/Image.h"
+#include "platform/qt/controls/Controls.h"
+#include "platform/qt/gdi/Image.h"
 
 // What a tree item stands for.
 enum TEMPLATE_TREE_NODE_KIND {

@@ -15,7 +15,7 @@
 
 #include "app/shell/StockDockingPaneManager.h"
 #include "app/widgets/WindowBases.h"
-#include "platform/qt/RuntimeClass.h"
+#include "platform/qt/window/RuntimeClass.h"
 
 class CTemplatePageManagerFrame : public CStockWndBase {
   DECLARE_DYNAMIC(CTemplatePageManagerFrame)

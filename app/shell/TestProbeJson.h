@@ -8,7 +8,7 @@
 
 #include "app/widgets/BlockListCtrl.h"
 #include "common/XString.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/Wnd.h"
 
 class CKLineAndFormulaWndBase;
 class CXTPDockingPane;

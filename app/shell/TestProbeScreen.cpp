@@ -15,8 +15,8 @@
 #include <typeinfo>
 
 #include "common/XString.h"
-#include "platform/qt/Controls.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/controls/Controls.h"
+#include "platform/qt/window/Wnd.h"
 #include "platform/qt/detail/WindowInternals.h"
 
 namespace {

@@ -34,7 +34,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Messages.h"
-#include "platform/qt/WinUser.h"
+#include "platform/qt/window/WinUser.h"
 #include "store/flatfiletable/StockDbFile.h"
 #include "store/frame/MemoryDb.h"
 #include "store/profile/VersionControler.h"

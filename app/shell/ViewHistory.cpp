@@ -4,7 +4,7 @@
 
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
-#include "platform/qt/WinApp.h"
+#include "platform/qt/window/WinApp.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/XString.h"
-#include "platform/qt/RuntimeClass.h"
+#include "platform/qt/window/RuntimeClass.h"
 
 // What the history needs of the application: the opener of a view by class and title
 // (the application base's own opener, maximised), and the kind of page the K-line view's

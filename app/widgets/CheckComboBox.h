@@ -10,7 +10,7 @@
 #pragma once
 
 #include "common/XString.h"
-#include "platform/qt/Controls.h"
+#include "platform/qt/controls/Controls.h"
 
 class CCheckComboBox : public CComboBox {
  public:

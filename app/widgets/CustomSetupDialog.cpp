@@ -4,7 +4,7 @@
 
 #include "app/widgets/DialogBases.h"
 #include "dispatch/Relayhub.h"
-#include "platform/qt/Button.h"
+#include "platform/qt/controls/Button.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/profile/VersionControler.h"
 #include "store/watch/CustomChoiceMemoryDb.h"

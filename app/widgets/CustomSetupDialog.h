@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "common/XString.h"
-#include "platform/qt/Controls.h"
-#include "platform/qt/Dialog.h"
+#include "platform/qt/controls/Controls.h"
+#include "platform/qt/dialogs/Dialog.h"
 
 class CCustomSetupDialog : public CDialog {
  public:

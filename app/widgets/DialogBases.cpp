@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Boxes.h"
-#include "platform/qt/WinApp.h"
+#include "platform/qt/dialogs/Boxes.h"
+#include "platform/qt/window/WinApp.h"
 
 namespace {
 constexpr DWORD kCaptionedStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;

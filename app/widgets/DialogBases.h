@@ -20,7 +20,7 @@
 #include "common/XString.h"
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
-#include "platform/qt/Controls.h"
+#include "platform/qt/controls/Controls.h"
 
 class QEventLoop;
 

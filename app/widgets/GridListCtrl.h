@@ -12,7 +12,7 @@
 #include "app/widgets/StockScrollBar.h"
 #include "app/widgets/GridListItems.h"
 #include "app/widgets/WindowBases.h"
-#include "platform/qt/RuntimeClass.h"
+#include "platform/qt/window/RuntimeClass.h"
 
 class CSpecialListCtrl2 : public CStockWndBase {
   DECLARE_DYNCREATE(CSpecialListCtrl2)

@@ -6,7 +6,7 @@
 
 #include "guicommon/Panecommon.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/WinApp.h"
+#include "platform/qt/window/WinApp.h"
 
 namespace {
 

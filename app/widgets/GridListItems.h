@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "common/XString.h"
-#include "platform/qt/GdiObjects.h"
-#include "platform/qt/Geometry.h"
+#include "platform/qt/gdi/GdiObjects.h"
+#include "platform/qt/gdi/Geometry.h"
 
 class CSpecialList2_RowItemBase;
 class CSpecialList2_ColumnSet;

@@ -26,8 +26,8 @@
 #include "dispatch/Relayhub.h"
 #include "platform/core/Encoding.h"
 #include "platform/core/ProgramFolder.h"
-#include "platform/qt/Image.h"
-#include "platform/qt/HostedWidget.h"
+#include "platform/qt/gdi/Image.h"
+#include "platform/qt/window/HostedWidget.h"
 
 namespace {
 

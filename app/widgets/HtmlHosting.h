@@ -34,7 +34,7 @@
 #include "app/widgets/DialogBases.h"
 #include "app/widgets/WindowBases.h"
 #include "common/XString.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/Wnd.h"
 
 class QWebEngineView;
 namespace html_hosting {

@@ -15,7 +15,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/qt/HostedWidget.h"
+#include "platform/qt/window/HostedWidget.h"
 
 namespace {
 

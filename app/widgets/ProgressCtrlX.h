@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/XString.h"
-#include "platform/qt/Controls.h"
-#include "platform/qt/ToolTip.h"
+#include "platform/qt/controls/Controls.h"
+#include "platform/qt/controls/ToolTip.h"
 
 // Text bits of the bar style.
 inline constexpr DWORD PBS_SHOW_PERCENT = 0x100;

@@ -7,7 +7,7 @@
 
 #include "app/widgets/SimpleEditCtrl.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Clipboard.h"
+#include "platform/qt/window/Clipboard.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "guicommon/dialogkit/GdiPath.h"
 #include "app/widgets/XTPScrollBar.h"
-#include "platform/qt/GdiPlus.h"
+#include "platform/qt/gdi/GdiPlus.h"
 
 IMPLEMENT_DYNAMIC(CSimpleEditCtrl, CStockWndBase)
 

@@ -17,7 +17,7 @@
 #include "app/widgets/StockScrollBar.h"
 #include "app/widgets/WindowBases.h"
 #include "guicommon/Panecommon.h"
-#include "platform/qt/RuntimeClass.h"
+#include "platform/qt/window/RuntimeClass.h"
 
 class CSimpleEditCtrl : public CStockWndBase {
   DECLARE_DYNAMIC(CSimpleEditCtrl)

@@ -6,7 +6,7 @@
 #include "app/drawing/GdiText.h"
 #include "app/drawing/StockDC.h"
 #include "platform/core/Messages.h"
-#include "platform/qt/Image.h"
+#include "platform/qt/gdi/Image.h"
 
 namespace {
 

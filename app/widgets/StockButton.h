@@ -13,8 +13,8 @@
 #include "app/widgets/WindowBases.h"
 #include "common/XString.h"
 #include "guicommon/Panecommon.h"
-#include "platform/qt/GdiPlus.h"
-#include "platform/qt/Menu.h"
+#include "platform/qt/gdi/GdiPlus.h"
+#include "platform/qt/frame/Menu.h"
 
 class CStockPopMenu : public CMenu {
  public:

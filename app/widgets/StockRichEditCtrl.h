@@ -5,7 +5,7 @@
 // read it and drive it. The widget's own bars stay hidden. UI thread only.
 #pragma once
 
-#include "platform/qt/Controls.h"
+#include "platform/qt/controls/Controls.h"
 
 class CStockRichEditCtrl : public CRichEditCtrl {
  public:

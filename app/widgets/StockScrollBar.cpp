@@ -1,7 +1,7 @@
 #include "app/widgets/StockScrollBar.h"
 
 #include "guicommon/dialogkit/GdiPath.h"
-#include "platform/qt/ReportControl.h"
+#include "platform/qt/report/ReportControl.h"
 
 // ---------------------------------------------------------------- CXTPStockScrollBarBase
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/widgets/XTPScrollBar.h"
-#include "platform/qt/GdiPlus.h"
+#include "platform/qt/gdi/GdiPlus.h"
 
 class CXTPStockScrollBarBase : public CXTPCommandBarScrollBarCtrl {
  public:

@@ -1,7 +1,7 @@
 #include "app/widgets/StockStatusProcessBar.h"
 
 #include "platform/core/MessageBox.h"
-#include "platform/qt/WinApp.h"
+#include "platform/qt/window/WinApp.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/qt/FontMetrics.h"
+#include "platform/qt/gdi/FontMetrics.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "common/XString.h"
-#include "platform/qt/Controls.h"
-#include "platform/qt/GdiObjects.h"
-#include "platform/qt/Image.h"
-#include "platform/qt/ListCtrl.h"
+#include "platform/qt/controls/Controls.h"
+#include "platform/qt/gdi/GdiObjects.h"
+#include "platform/qt/gdi/Image.h"
+#include "platform/qt/controls/ListCtrl.h"
 
 // List-view styles, codes and records the tree grid uses beyond the plain report list.
 inline constexpr DWORD LVS_SHAREIMAGELISTS = 0x0040;

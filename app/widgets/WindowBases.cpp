@@ -6,7 +6,7 @@
 #include "app/shell/MemDC.h"
 #include "app/shell/TemplatePageFrame.h"
 #include "dispatch/Relayhub.h"
-#include "platform/qt/ControlBar.h"
+#include "platform/qt/frame/ControlBar.h"
 
 IMPLEMENT_DYNAMIC(CStockWndBase, CWnd)
 IMPLEMENT_DYNAMIC(CGraphWndBase, CStockWndBase)

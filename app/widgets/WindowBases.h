@@ -13,9 +13,9 @@
 // heap); their windows go as CWnd says.
 #pragma once
 
-#include "platform/qt/Dc.h"
-#include "platform/qt/RuntimeClass.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/window/RuntimeClass.h"
+#include "platform/qt/window/Wnd.h"
 
 class CTemplatePageManagerFrame;
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/qt/ListCtrl.h"
+#include "platform/qt/controls/ListCtrl.h"
 
 class CXListCtrl : public CListCtrl {
  public:

@@ -5,8 +5,8 @@
 // scroll commands go. UI thread only.
 #pragma once
 
-#include "platform/qt/Dc.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/window/Wnd.h"
 
 // EnableScrollBar arrow flags.
 inline constexpr UINT ESB_ENABLE_BOTH = 0x0000;

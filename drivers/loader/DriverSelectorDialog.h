@@ -4,9 +4,9 @@
 #pragma once
 
 #include "feedmount_export.h"
-#include "platform/qt/Button.h"
-#include "platform/qt/Dialog.h"
-#include "platform/qt/ListCtrl.h"
+#include "platform/qt/controls/Button.h"
+#include "platform/qt/dialogs/Dialog.h"
+#include "platform/qt/controls/ListCtrl.h"
 
 class FEEDMOUNT_EXPORT CDialogDriverSelector : public CDialog {
  public:

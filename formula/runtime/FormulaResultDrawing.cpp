@@ -3,8 +3,8 @@
 
 #include "formula/runtime/FormulaResult.h"
 #include "formula/runtime/RunnerDrawing.h"
-#include "platform/qt/Dc.h"
-#include "platform/qt/GdiObjects.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/gdi/GdiObjects.h"
 #include "store/timeaxis/KFruZidido.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "formula/runtime/BarMarks.h"
 #include "formula/runtime/RunnerDrawing.h"
-#include "platform/qt/Dc.h"
-#include "platform/qt/GdiObjects.h"
-#include "platform/qt/GdiPlus.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/gdi/GdiObjects.h"
+#include "platform/qt/gdi/GdiPlus.h"
 #include "store/setting/SystemSetting.h"
 #include "store/timeaxis/KFruZidido.h"
 

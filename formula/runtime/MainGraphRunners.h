@@ -12,7 +12,7 @@
 #include "common/XString.h"
 #include "formula/runtime/Runners.h"
 #include "formula/runtime/SafePtrVector.h"
-#include "platform/qt/Geometry.h"
+#include "platform/qt/gdi/Geometry.h"
 #include "reckoner_export.h"
 #include "store/kline/KLineRecord.h"
 

@@ -4,10 +4,10 @@
 #include <array>
 #include <cmath>
 
-#include "platform/qt/Dc.h"
-#include "platform/qt/GdiObjects.h"
-#include "platform/qt/GdiPlus.h"
-#include "platform/qt/Image.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/gdi/GdiObjects.h"
+#include "platform/qt/gdi/GdiPlus.h"
+#include "platform/qt/gdi/Image.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "common/XString.h"
 #include "formula/runtime/Runners.h"
-#include "platform/qt/Geometry.h"
-#include "platform/qt/WinGdi.h"
+#include "platform/qt/gdi/Geometry.h"
+#include "platform/qt/gdi/WinGdi.h"
 #include "reckoner_export.h"
 
 class CDC;

@@ -25,8 +25,8 @@
 
 #include "common/SafeAllocator.h"
 #include "common/XString.h"
-#include "platform/qt/Geometry.h"
-#include "platform/qt/WinGdi.h"
+#include "platform/qt/gdi/Geometry.h"
+#include "platform/qt/gdi/WinGdi.h"
 #include "reckoner_export.h"
 
 // The pixel frame of one chart pane, filled by the chart window before a draw or hit test.

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/XString.h"
-#include "platform/qt/Dc.h"
-#include "platform/qt/GdiPlus.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/gdi/GdiPlus.h"
 
 using Gdiplus::ARGB;
 using Gdiplus::Graphics;

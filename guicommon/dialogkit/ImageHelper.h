@@ -4,8 +4,8 @@
 // GUI thread only.
 #pragma once
 
-#include "platform/qt/Dc.h"
-#include "platform/qt/Image.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/gdi/Image.h"
 
 class CImageHelper {
  public:

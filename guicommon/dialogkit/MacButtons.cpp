@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "guicommon/dialogkit/GdiPath.h"
-#include "platform/qt/GdiObjects.h"
+#include "platform/qt/gdi/GdiObjects.h"
 
 namespace {
 constexpr int kMarkSize = 12;

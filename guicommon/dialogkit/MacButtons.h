@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "guicommon/Panecommon.h"
-#include "platform/qt/Button.h"
+#include "platform/qt/controls/Button.h"
 
 class CMacRadioButton : public CButton {
  public:

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "dispatch/Relayhub.h"
-#include "platform/qt/Wnd.h"
-#include "platform/qt/WinUser.h"
+#include "platform/qt/window/Wnd.h"
+#include "platform/qt/window/WinUser.h"
 
 // Wraps a window class: Escape closes the window (WM_CLOSE) and arms the one-shot Escape
 // lock, so the key that closed it does not reach the main window. The dispatch centre's

@@ -9,7 +9,7 @@
 #include "dispatch/Relayhub.h"
 #include "net/account/KWLPackets.h"
 #include "net/account/KWLSocket.h"
-#include "platform/qt/Static.h"
+#include "platform/qt/controls/Static.h"
 #include "store/profile/VersionControler.h"
 #include "store/setting/SystemSetting.h"
 

@@ -23,10 +23,10 @@
 #include "guicommon/dialogkit/ImageHelper.h"
 #include "guicommon/dialogkit/MacButtons.h"
 #include "common/XString.h"
-#include "platform/qt/Button.h"
-#include "platform/qt/Controls.h"
-#include "platform/qt/Dialog.h"
-#include "platform/qt/GdiObjects.h"
+#include "platform/qt/controls/Button.h"
+#include "platform/qt/controls/Controls.h"
+#include "platform/qt/dialogs/Dialog.h"
+#include "platform/qt/gdi/GdiObjects.h"
 
 class CDialog_KWL_Login : public CDialog {
  public:

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/qt/Dc.h"
-#include "platform/qt/GdiObjects.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/gdi/GdiObjects.h"
 #include "platform/qt/testing/QtTestSupport.h"
 
 namespace chart_test {

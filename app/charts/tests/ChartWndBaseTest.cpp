@@ -26,7 +26,7 @@
 #include "formula/cache/DataCacheEngine.h"
 #include "formula/engines/tests/EngineTestSupport.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Menu.h"
+#include "platform/qt/frame/Menu.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/realtime/RealtimeRecord.h"

@@ -14,7 +14,7 @@
 #include "app/shell/WndTypeCatalogue.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Button.h"
+#include "platform/qt/controls/Button.h"
 #include "platform/qt/testing/RecordingDC.h"
 
 namespace costs_wnd_test {

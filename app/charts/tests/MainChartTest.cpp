@@ -15,7 +15,7 @@
 #include "formula/engines/LfcsDataDriver.h"
 #include "formula/engines/tests/FakeLfcsServer.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Menu.h"
+#include "platform/qt/frame/Menu.h"
 #include "formula/compiler/Reckoner.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/setting/SystemSetting.h"

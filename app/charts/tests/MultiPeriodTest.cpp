@@ -6,7 +6,7 @@
 
 #include "app/charts/MultiPeriodGraphWnd.h"
 #include "app/charts/tests/SubChartsTestSupport.h"
-#include "platform/qt/Menu.h"
+#include "platform/qt/frame/Menu.h"
 #include "store/market/MarketMemoryDb.h"
 
 namespace multiperiod_test {

@@ -14,7 +14,7 @@
 #include "app/widgets/tests/WidgetTestSupport.h"
 #include "guicommon/Panecommon.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Menu.h"
+#include "platform/qt/frame/Menu.h"
 #include "store/market/MarketMemoryDb.h"
 
 namespace subcharts_test {

@@ -27,7 +27,7 @@
 #include "formula/cache/DataCacheEngine.h"
 #include "formula/compiler/Reckoner.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Button.h"
+#include "platform/qt/controls/Button.h"
 #include "platform/qt/detail/NativeBridge.h"
 #include "platform/qt/detail/WindowInternals.h"
 #include "platform/qt/testing/QtTestSupport.h"

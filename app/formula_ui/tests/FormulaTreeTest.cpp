@@ -14,7 +14,7 @@
 #include "app/formula_ui/tests/FormulaUiTestSupport.h"
 #include "formula/compiler/Reckoner.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Boxes.h"
+#include "platform/qt/dialogs/Boxes.h"
 #include "platform/qt/detail/NativeBridge.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/flatfiletable/StockDbFile.h"

@@ -16,7 +16,7 @@
 #include "formula/compiler/Reckoner.h"
 #include "formula/engines/tests/EngineTestSupport.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Button.h"
+#include "platform/qt/controls/Button.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/stat/StockDbHxtj.h"
 

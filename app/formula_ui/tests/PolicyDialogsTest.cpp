@@ -14,7 +14,7 @@
 #include "dispatch/Relayhub.h"
 #include "formula/compiler/Reckoner.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Button.h"
+#include "platform/qt/controls/Button.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"

@@ -23,7 +23,7 @@
 #include "net/extended/Plusfeed.h"
 #include "net/extended/tests/PlusfeedTestSupport.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Docking.h"
+#include "platform/qt/docking/Docking.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "platform/qt/testing/RecordingDC.h"
 #include "standins/varnholt/VarnholtServer.h"

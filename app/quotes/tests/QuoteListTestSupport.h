@@ -16,7 +16,7 @@
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/WinApp.h"
+#include "platform/qt/window/WinApp.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/classify/StockClassify.h"
 #include "store/realtime/RealtimeMemoryDb.h"

@@ -5,8 +5,8 @@
 
 #include "app/quotes/StockCustomListCtrl.h"
 #include "app/quotes/tests/QuoteListTestSupport.h"
-#include "platform/qt/Boxes.h"
-#include "platform/qt/Menu.h"
+#include "platform/qt/dialogs/Boxes.h"
+#include "platform/qt/frame/Menu.h"
 #include "store/watch/CustomChoiceMemoryDb.h"
 #include "testsupport/TestSupport.h"
 

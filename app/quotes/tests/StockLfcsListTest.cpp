@@ -7,7 +7,7 @@
 #include "app/quotes/tests/QuoteListTestSupport.h"
 #include "formula/engines/LfcsDataDriver.h"
 #include "formula/engines/LfcsHttpSession.h"
-#include "platform/qt/Menu.h"
+#include "platform/qt/frame/Menu.h"
 #include "platform/qt/testing/RecordingDC.h"
 #include "standins/lingfeng/LingfengServer.h"
 

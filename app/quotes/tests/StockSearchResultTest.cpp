@@ -5,7 +5,7 @@
 
 #include "app/quotes/StockSearchResult.h"
 #include "app/quotes/tests/QuoteListTestSupport.h"
-#include "platform/qt/Boxes.h"
+#include "platform/qt/dialogs/Boxes.h"
 #include "store/account/AccountMemoryDb.h"
 #include "store/policy/PolicyLibraryMemoryDb.h"
 #include "store/selection/SearchResultMemoryDb.h"

@@ -13,7 +13,7 @@
 #include "app/shell/DockingContext.h"
 #include "app/shell/DockingLook.h"
 #include "dispatch/Relayhub.h"
-#include "platform/qt/Dc.h"
+#include "platform/qt/gdi/Dc.h"
 #include "platform/qt/testing/QtTestSupport.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "app/shell/DockingLook.h"
 #include "guicommon/Panecommon.h"
-#include "platform/qt/Dc.h"
+#include "platform/qt/gdi/Dc.h"
 #include "platform/qt/testing/QtTestSupport.h"
 
 namespace {

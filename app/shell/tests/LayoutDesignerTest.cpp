@@ -10,9 +10,9 @@
 #include "app/quotes/StockPanelWndTypes.h"
 #include "app/shell/TemplateManagerDialog.h"
 #include "app/shell/tests/TemplateToolsFixture.h"
-#include "platform/qt/ReportColumn.h"
-#include "platform/qt/ReportRecord.h"
-#include "platform/qt/ReportRow.h"
+#include "platform/qt/report/ReportColumn.h"
+#include "platform/qt/report/ReportRecord.h"
+#include "platform/qt/report/ReportRow.h"
 
 namespace layout_designer_test {
 

@@ -5,7 +5,7 @@
 
 #include "app/shell/tests/ShellTestSupport.h"
 #include "guicommon/Panecommon.h"
-#include "platform/qt/Mdi.h"
+#include "platform/qt/frame/Mdi.h"
 #include "platform/qt/testing/RecordingDC.h"
 #include "store/profile/VersionControler.h"
 

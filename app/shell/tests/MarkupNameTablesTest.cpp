@@ -3,7 +3,7 @@
 
 #include "app/drawing/MarkupText.h"
 #include "app/shell/MarkupNameTables.h"
-#include "platform/qt/GdiObjects.h"
+#include "platform/qt/gdi/GdiObjects.h"
 
 TEST(MarkupNameTables, EntityNamesAndCodePoints) {
   FillMarkupNameTables();

@@ -12,7 +12,7 @@
 #include "platform/core/Encoding.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Boxes.h"
+#include "platform/qt/dialogs/Boxes.h"
 #include "store/market/MarketMemoryDb.h"
 #include "testsupport/FolderSyncFailure.h"
 #include "testsupport/TestSupport.h"

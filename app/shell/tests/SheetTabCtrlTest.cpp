@@ -5,7 +5,7 @@
 #include <QImage>
 
 #include "app/shell/SheetTabCtrl.h"
-#include "platform/qt/Dc.h"
+#include "platform/qt/gdi/Dc.h"
 #include "platform/qt/testing/QtTestSupport.h"
 
 namespace {

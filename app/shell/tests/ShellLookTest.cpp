@@ -8,9 +8,9 @@
 #include "app/shell/StockListCtrlLook.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "guicommon/Panecommon.h"
-#include "platform/qt/ReportColumn.h"
-#include "platform/qt/ReportControl.h"
-#include "platform/qt/ReportRow.h"
+#include "platform/qt/report/ReportColumn.h"
+#include "platform/qt/report/ReportControl.h"
+#include "platform/qt/report/ReportRow.h"
 #include "platform/qt/tests/TestWindow.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "app/shell/WndTypeCatalogue.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"
-#include "platform/qt/DrawRecord.h"
+#include "platform/qt/gdi/DrawRecord.h"
 #include "platform/qt/testing/RecordingDC.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/mainforce/ZljkMemoryDb.h"

@@ -11,7 +11,7 @@
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Mdi.h"
+#include "platform/qt/frame/Mdi.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/mainforce/ZljkMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"

@@ -11,7 +11,7 @@
 
 #include "app/shell/SingleInstanceGuard.h"
 #include "app/shell/tests/ShellTestSupport.h"
-#include "platform/qt/WinUser.h"
+#include "platform/qt/window/WinUser.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "testsupport/TestSupport.h"
 

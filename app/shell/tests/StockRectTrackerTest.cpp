@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/shell/StockRectTracker.h"
-#include "platform/qt/Dc.h"
-#include "platform/qt/GdiObjects.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/gdi/GdiObjects.h"
 #include "platform/qt/testing/QtTestSupport.h"
 
 namespace {

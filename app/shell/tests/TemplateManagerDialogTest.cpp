@@ -14,8 +14,8 @@
 #include "platform/core/Encoding.h"
 #include "platform/core/Files.h"
 #include "platform/core/Messages.h"
-#include "platform/qt/Boxes.h"
-#include "platform/qt/Menu.h"
+#include "platform/qt/dialogs/Boxes.h"
+#include "platform/qt/frame/Menu.h"
 #include "testsupport/TestSupport.h"
 
 namespace template_manager_test {

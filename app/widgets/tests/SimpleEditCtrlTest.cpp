@@ -12,7 +12,7 @@
 #include "app/widgets/SimpleEditCtrl.h"
 #include "app/widgets/tests/WidgetTestSupport.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Clipboard.h"
+#include "platform/qt/window/Clipboard.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "platform/qt/testing/RecordingDC.h"
 

@@ -7,7 +7,7 @@
 #include "app/widgets/BlockListCtrl.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/Messages.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/Wnd.h"
 #include "platform/qt/testing/QtTestSupport.h"
 
 namespace widget_test {

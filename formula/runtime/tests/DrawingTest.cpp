@@ -18,8 +18,8 @@
 #include "formula/runtime/MainGraphRunners.h"
 #include "formula/runtime/RunnerDrawing.h"
 #include "formula/runtime/tests/RuntimeTestSupport.h"
-#include "platform/qt/Dc.h"
-#include "platform/qt/GdiObjects.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/gdi/GdiObjects.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/timeaxis/KFruZidido.h"
 

@@ -1,4 +1,4 @@
-#include "platform/qt/Button.h"
+#include "platform/qt/controls/Button.h"
 
 BOOL CButton::Create(const char16_t* caption, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   m_tracking = m_spaceDown = m_pushed = false;

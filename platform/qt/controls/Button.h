@@ -14,7 +14,7 @@
 // when a subclass overrides it; otherwise the parent's OnDrawItem draws.
 #pragma once
 
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/Wnd.h"
 #include "platform/qt/detail/OwnerDraw.h"
 
 inline constexpr DWORD BS_PUSHBUTTON = 0x0;

@@ -1,4 +1,4 @@
-#include "platform/qt/Controls.h"
+#include "platform/qt/controls/Controls.h"
 
 #include <QApplication>
 #include <QAbstractItemView>
@@ -23,9 +23,9 @@
 #include <QPixmap>
 #include <algorithm>
 
-#include "platform/qt/Boxes.h"
-#include "platform/qt/GdiObjects.h"
-#include "platform/qt/Image.h"
+#include "platform/qt/dialogs/Boxes.h"
+#include "platform/qt/gdi/GdiObjects.h"
+#include "platform/qt/gdi/Image.h"
 #include "platform/qt/detail/FontMapping.h"
 #include "platform/qt/detail/GdiState.h"
 #include "platform/qt/detail/NativeBridge.h"

@@ -22,7 +22,7 @@
 
 #include <memory>
 
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/Wnd.h"
 #include "platform/qt/detail/OwnerDraw.h"
 
 namespace qtlayer {

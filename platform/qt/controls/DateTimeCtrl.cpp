@@ -1,4 +1,4 @@
-#include "platform/qt/DateTimeCtrl.h"
+#include "platform/qt/controls/DateTimeCtrl.h"
 
 #include <QDateTimeEdit>
 

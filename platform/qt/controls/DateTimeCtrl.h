@@ -9,8 +9,8 @@
 #include <QString>
 
 #include "common/AdvDateTime.h"
-#include "platform/qt/Controls.h"
-#include "platform/qt/Dialog.h"
+#include "platform/qt/controls/Controls.h"
+#include "platform/qt/dialogs/Dialog.h"
 
 struct SYSTEMTIME {
   WORD wYear = 0;

@@ -1,9 +1,9 @@
-#include "platform/qt/ListCtrl.h"
+#include "platform/qt/controls/ListCtrl.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "platform/qt/FontMetrics.h"
+#include "platform/qt/gdi/FontMetrics.h"
 #include "platform/qt/detail/WindowInternals.h"
 #include "platform/qt/detail/WndWidget.h"
 

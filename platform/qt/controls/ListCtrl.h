@@ -19,7 +19,7 @@
 
 #include <vector>
 
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/Wnd.h"
 #include "platform/qt/detail/OwnerDraw.h"
 
 inline constexpr DWORD LVS_REPORT = 0x0001;

@@ -1,11 +1,11 @@
-#include "platform/qt/SliderCtrl.h"
+#include "platform/qt/controls/SliderCtrl.h"
 
 #include <QPainter>
 #include <QSlider>
 #include <QStyleOptionSlider>
 
-#include "platform/qt/Dc.h"
-#include "platform/qt/GdiObjects.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/gdi/GdiObjects.h"
 #include "platform/qt/detail/GdiState.h"
 #include "platform/qt/detail/NativeBridge.h"
 #include "platform/qt/detail/WindowInternals.h"

@@ -16,7 +16,7 @@
 // (OnChildNotify), so a subclass can draw itself.
 #pragma once
 
-#include "platform/qt/Controls.h"
+#include "platform/qt/controls/Controls.h"
 
 inline constexpr DWORD TBS_HORZ = 0x0000;
 inline constexpr DWORD TBS_AUTOTICKS = 0x0001;

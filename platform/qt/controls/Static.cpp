@@ -1,7 +1,7 @@
-#include "platform/qt/Static.h"
+#include "platform/qt/controls/Static.h"
 
-#include "platform/qt/GdiObjects.h"
-#include "platform/qt/Image.h"
+#include "platform/qt/gdi/GdiObjects.h"
+#include "platform/qt/gdi/Image.h"
 
 BOOL CStatic::Create(const char16_t* text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   m_icon = nullptr;

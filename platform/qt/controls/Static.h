@@ -12,7 +12,7 @@
 //   window.
 #pragma once
 
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/Wnd.h"
 
 inline constexpr DWORD SS_LEFT = 0x00;
 inline constexpr DWORD SS_CENTER = 0x01;

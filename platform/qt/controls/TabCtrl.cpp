@@ -1,5 +1,5 @@
 // Tab controls: the standard one, the kit's with pages, and the sheet tabs with their theme.
-#include "platform/qt/TabCtrl.h"
+#include "platform/qt/controls/TabCtrl.h"
 
 #include <algorithm>
 

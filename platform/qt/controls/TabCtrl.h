@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/XString.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/Wnd.h"
 
 // Tab control styles, messages and notifications.
 inline constexpr DWORD TCS_BOTTOM = 0x0002;

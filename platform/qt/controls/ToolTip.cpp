@@ -1,5 +1,5 @@
 // CToolTipCtrl over QToolTip.
-#include "platform/qt/ToolTip.h"
+#include "platform/qt/controls/ToolTip.h"
 
 #include <QEnterEvent>
 #include <QFontMetrics>

@@ -3,7 +3,7 @@
 
 #include <QFont>
 
-#include "platform/qt/WinGdi.h"
+#include "platform/qt/gdi/WinGdi.h"
 
 namespace qtlayer {
 

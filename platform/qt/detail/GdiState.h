@@ -18,8 +18,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/qt/DrawRecord.h"
-#include "platform/qt/WinGdi.h"
+#include "platform/qt/gdi/DrawRecord.h"
+#include "platform/qt/gdi/WinGdi.h"
 
 class CGdiObject;
 class CDC;

@@ -1,6 +1,6 @@
 #include "platform/qt/detail/KeyMap.h"
 
-#include "platform/qt/WinUser.h"
+#include "platform/qt/window/WinUser.h"
 
 namespace qtlayer {
 

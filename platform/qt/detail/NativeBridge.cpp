@@ -4,7 +4,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 
-#include "platform/qt/Controls.h"
+#include "platform/qt/controls/Controls.h"
 #include "platform/qt/detail/KeyMap.h"
 #include "platform/qt/detail/WindowInternals.h"
 #include "platform/qt/detail/WndWidget.h"

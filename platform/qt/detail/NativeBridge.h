@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "platform/qt/WinUser.h"
+#include "platform/qt/window/WinUser.h"
 #include "platform_qt_export.h"
 
 class CNativeCtrl;

@@ -8,7 +8,7 @@
 #include <QEventLoop>
 
 #include "platform/core/Messages.h"
-#include "platform/qt/IdleUpdate.h"
+#include "platform/qt/frame/IdleUpdate.h"
 
 namespace qtlayer {
 namespace {

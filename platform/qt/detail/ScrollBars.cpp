@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/qt/GdiObjects.h"
+#include "platform/qt/gdi/GdiObjects.h"
 
 namespace qtlayer {
 namespace {

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "platform/qt/WinUser.h"
+#include "platform/qt/window/WinUser.h"
 
 namespace qtlayer {
 

@@ -6,7 +6,7 @@
 #include <QRegion>
 #include <memory>
 
-#include "platform/qt/DrawRecord.h"
+#include "platform/qt/gdi/DrawRecord.h"
 #include "platform/qt/detail/GdiState.h"
 #include "platform_qt_export.h"
 

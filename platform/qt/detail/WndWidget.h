@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "common/XString.h"
-#include "platform/qt/DrawRecord.h"
-#include "platform/qt/WinUser.h"
+#include "platform/qt/gdi/DrawRecord.h"
+#include "platform/qt/window/WinUser.h"
 #include "platform/qt/detail/GdiState.h"
 #include "platform/qt/detail/ScrollBars.h"
 

@@ -1,5 +1,5 @@
 // Input box and file dialogs over Qt, with the presenter seam.
-#include "platform/qt/Boxes.h"
+#include "platform/qt/dialogs/Boxes.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/Wnd.h"
 #include "platform/qt/detail/WindowInternals.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/XString.h"
-#include "platform/qt/WinGdi.h"
+#include "platform/qt/gdi/WinGdi.h"
 #include "platform_qt_export.h"
 
 class CWnd;

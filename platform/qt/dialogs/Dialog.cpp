@@ -1,4 +1,4 @@
-#include "platform/qt/Dialog.h"
+#include "platform/qt/dialogs/Dialog.h"
 
 #include <QEventLoop>
 #include <QWidget>
@@ -10,15 +10,15 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/qt/Boxes.h"
-#include "platform/qt/Button.h"
-#include "platform/qt/Controls.h"
-#include "platform/qt/DateTimeCtrl.h"
-#include "platform/qt/FontMetrics.h"
-#include "platform/qt/ListCtrl.h"
-#include "platform/qt/SliderCtrl.h"
-#include "platform/qt/Static.h"
-#include "platform/qt/WinApp.h"
+#include "platform/qt/dialogs/Boxes.h"
+#include "platform/qt/controls/Button.h"
+#include "platform/qt/controls/Controls.h"
+#include "platform/qt/controls/DateTimeCtrl.h"
+#include "platform/qt/gdi/FontMetrics.h"
+#include "platform/qt/controls/ListCtrl.h"
+#include "platform/qt/controls/SliderCtrl.h"
+#include "platform/qt/controls/Static.h"
+#include "platform/qt/window/WinApp.h"
 #include "platform/qt/detail/WindowInternals.h"
 
 namespace {

@@ -28,7 +28,7 @@
 
 #include "common/XString.h"
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/Wnd.h"
 
 struct CDialogItem {
   // The item kinds of a dialog resource. Check boxes, radio buttons and group boxes are

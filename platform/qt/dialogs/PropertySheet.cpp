@@ -1,8 +1,8 @@
-#include "platform/qt/PropertySheet.h"
+#include "platform/qt/dialogs/PropertySheet.h"
 
 #include <algorithm>
 
-#include "platform/qt/Button.h"
+#include "platform/qt/controls/Button.h"
 
 namespace {
 

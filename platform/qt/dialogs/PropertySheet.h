@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/qt/Dialog.h"
+#include "platform/qt/dialogs/Dialog.h"
 
 inline constexpr UINT ID_APPLY_NOW = 0x3021;
 

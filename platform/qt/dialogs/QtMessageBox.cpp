@@ -1,4 +1,4 @@
-#include "platform/qt/QtMessageBox.h"
+#include "platform/qt/dialogs/QtMessageBox.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/core/Messages.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/Wnd.h"
 #include "platform/qt/detail/WindowInternals.h"
 
 namespace {

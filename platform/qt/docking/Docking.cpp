@@ -1,7 +1,7 @@
 // The docking engine: a container tree laid out like nested splitters, tab groups drawn by a
 // surface window under the pane windows, floating frames as top-level windows, and the
 // layout text.
-#include "platform/qt/Docking.h"
+#include "platform/qt/docking/Docking.h"
 
 #include <QString>
 #include <QXmlStreamReader>
@@ -12,8 +12,8 @@
 #include <set>
 #include <string>
 
-#include "platform/qt/Dc.h"
-#include "platform/qt/GdiObjects.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/gdi/GdiObjects.h"
 
 namespace {
 

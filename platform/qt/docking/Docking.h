@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "common/XString.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/Wnd.h"
 
 inline constexpr UINT XTPWM_DOCKINGPANE_NOTIFY = 0x2AAD;
 inline constexpr WPARAM XTP_DPN_SHOWWINDOW = 1;

@@ -1,11 +1,11 @@
 // Command bars: controls, layout with overflow, mouse, command-UI updates and the default
 // paint manager.
-#include "platform/qt/CommandBars.h"
-#include "platform/qt/IdleUpdate.h"
+#include "platform/qt/frame/CommandBars.h"
+#include "platform/qt/frame/IdleUpdate.h"
 
 #include <algorithm>
 
-#include "platform/qt/Mdi.h"
+#include "platform/qt/frame/Mdi.h"
 
 namespace {
 

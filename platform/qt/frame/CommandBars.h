@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "common/XString.h"
-#include "platform/qt/ControlBar.h"
-#include "platform/qt/Menu.h"
-#include "platform/qt/RuntimeClass.h"
+#include "platform/qt/frame/ControlBar.h"
+#include "platform/qt/frame/Menu.h"
+#include "platform/qt/window/RuntimeClass.h"
 
 class CXTPCommandBar;
 class CXTPCommandBars;

@@ -1,5 +1,5 @@
 // Frame bar layout and the image manager.
-#include "platform/qt/ControlBar.h"
+#include "platform/qt/frame/ControlBar.h"
 
 CRect RepositionControlBars(CWnd& frame, CWnd* client) {
   CRect rest;

@@ -10,8 +10,8 @@
 
 #include <map>
 
-#include "platform/qt/Image.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/gdi/Image.h"
+#include "platform/qt/window/Wnd.h"
 
 // Alignment bits of a bar's style.
 inline constexpr DWORD CBRS_ALIGN_TOP = 0x1000;

@@ -1,4 +1,4 @@
-#include "platform/qt/IdleUpdate.h"
+#include "platform/qt/frame/IdleUpdate.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/core/Messages.h"
-#include "platform/qt/WinUser.h"
+#include "platform/qt/window/WinUser.h"
 
 namespace {
 

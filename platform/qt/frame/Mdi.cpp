@@ -1,10 +1,10 @@
 // Documents, views, templates and the MDI frames.
-#include "platform/qt/Mdi.h"
+#include "platform/qt/frame/Mdi.h"
 
 #include <algorithm>
 #include <string>
 
-#include "platform/qt/WinApp.h"
+#include "platform/qt/window/WinApp.h"
 #include "platform/qt/detail/WindowInternals.h"
 
 namespace {

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "common/XString.h"
-#include "platform/qt/CommandBars.h"
-#include "platform/qt/RuntimeClass.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/frame/CommandBars.h"
+#include "platform/qt/window/RuntimeClass.h"
+#include "platform/qt/window/Wnd.h"
 
 class CDocTemplate;
 class CDocument;

@@ -1,6 +1,6 @@
 // Menus: the item model behind menu handles, CMenu, and tracking with QMenu or the column
 // pop-up.
-#include "platform/qt/Menu.h"
+#include "platform/qt/frame/Menu.h"
 
 #include <QAction>
 #include <QEventLoop>
@@ -17,7 +17,7 @@
 #include <set>
 #include <utility>
 
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/Wnd.h"
 
 namespace {
 

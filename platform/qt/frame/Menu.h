@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "common/XString.h"
-#include "platform/qt/Geometry.h"
-#include "platform/qt/WinUser.h"
+#include "platform/qt/gdi/Geometry.h"
+#include "platform/qt/window/WinUser.h"
 #include "platform_qt_export.h"
 
 class CWnd;

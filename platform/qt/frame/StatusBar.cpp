@@ -1,5 +1,5 @@
 // The status bar: panes, their layout, their windows, drawing and tips.
-#include "platform/qt/StatusBar.h"
+#include "platform/qt/frame/StatusBar.h"
 
 #include <algorithm>
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "common/XString.h"
-#include "platform/qt/ControlBar.h"
-#include "platform/qt/ToolTip.h"
+#include "platform/qt/frame/ControlBar.h"
+#include "platform/qt/controls/ToolTip.h"
 
 // Pane styles.
 inline constexpr UINT SBPS_NORMAL = 0x0000;

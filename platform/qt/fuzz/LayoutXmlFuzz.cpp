@@ -9,8 +9,8 @@
 
 #include "common/XString.h"
 #include "platform/core/Encoding.h"
-#include "platform/qt/Docking.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/docking/Docking.h"
+#include "platform/qt/window/Wnd.h"
 #include "platform/qt/testing/QtTestSupport.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/qt/Dc.h"
+#include "platform/qt/gdi/Dc.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -17,8 +17,8 @@
 #include <unordered_set>
 
 #include "platform/core/Messages.h"
-#include "platform/qt/FontMetrics.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/gdi/FontMetrics.h"
+#include "platform/qt/window/Wnd.h"
 #include "platform/qt/detail/GdiState.h"
 #include "platform/qt/detail/GlyphStamps.h"
 #include "platform/qt/detail/WindowInternals.h"

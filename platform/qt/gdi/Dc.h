@@ -20,8 +20,8 @@
 #include <string_view>
 
 #include "common/XString.h"
-#include "platform/qt/GdiObjects.h"
-#include "platform/qt/Geometry.h"
+#include "platform/qt/gdi/GdiObjects.h"
+#include "platform/qt/gdi/Geometry.h"
 #include "platform_qt_export.h"
 
 class CWnd;

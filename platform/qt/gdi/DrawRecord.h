@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/XString.h"
-#include "platform/qt/Geometry.h"
+#include "platform/qt/gdi/Geometry.h"
 #include "platform_qt_export.h"
 
 struct CDrawRecord {

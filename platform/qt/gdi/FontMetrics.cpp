@@ -1,4 +1,4 @@
-#include "platform/qt/FontMetrics.h"
+#include "platform/qt/gdi/FontMetrics.h"
 
 #include <QFontMetrics>
 #include <QString>

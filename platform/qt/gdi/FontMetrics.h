@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/qt/WinGdi.h"
+#include "platform/qt/gdi/WinGdi.h"
 #include "platform_qt_export.h"
 
 class PLATFORM_QT_EXPORT CFontMetricsProvider {

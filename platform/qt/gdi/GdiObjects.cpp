@@ -1,4 +1,4 @@
-#include "platform/qt/GdiObjects.h"
+#include "platform/qt/gdi/GdiObjects.h"
 
 #include <QPolygon>
 #include <algorithm>
@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/qt/Dc.h"
+#include "platform/qt/gdi/Dc.h"
 #include "platform/qt/detail/FontMapping.h"
 #include "platform/qt/detail/GdiState.h"
 

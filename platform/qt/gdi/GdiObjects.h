@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "platform/qt/Geometry.h"
-#include "platform/qt/WinGdi.h"
+#include "platform/qt/gdi/Geometry.h"
+#include "platform/qt/gdi/WinGdi.h"
 #include "platform_qt_export.h"
 
 namespace qtlayer {

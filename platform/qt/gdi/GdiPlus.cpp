@@ -1,4 +1,4 @@
-#include "platform/qt/GdiPlus.h"
+#include "platform/qt/gdi/GdiPlus.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -14,9 +14,9 @@
 #include <numbers>
 #include <optional>
 
-#include "platform/qt/Dc.h"
-#include "platform/qt/FontMetrics.h"
-#include "platform/qt/GdiObjects.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/gdi/FontMetrics.h"
+#include "platform/qt/gdi/GdiObjects.h"
 #include "platform/qt/detail/GdiState.h"
 
 namespace Gdiplus {

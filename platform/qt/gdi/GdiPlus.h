@@ -16,7 +16,7 @@
 
 #include <string>
 
-#include "platform/qt/WinGdi.h"
+#include "platform/qt/gdi/WinGdi.h"
 #include "platform_qt_export.h"
 
 namespace Gdiplus {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/qt/WinGdi.h"
+#include "platform/qt/gdi/WinGdi.h"
 
 class CSize : public SIZE {
  public:

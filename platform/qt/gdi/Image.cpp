@@ -1,4 +1,4 @@
-#include "platform/qt/Image.h"
+#include "platform/qt/gdi/Image.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/qt/Dc.h"
-#include "platform/qt/GdiObjects.h"
-#include "platform/qt/WinGdi.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/gdi/GdiObjects.h"
+#include "platform/qt/gdi/WinGdi.h"
 #include "platform_qt_export.h"
 
 class QImage;

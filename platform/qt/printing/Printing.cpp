@@ -1,14 +1,14 @@
 // Printing of views: the print run, its page pictures and the presenters.
-#include "platform/qt/Printing.h"
+#include "platform/qt/printing/Printing.h"
 
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
-#include "platform/qt/Dc.h"
-#include "platform/qt/GdiObjects.h"
-#include "platform/qt/Mdi.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/gdi/GdiObjects.h"
+#include "platform/qt/frame/Mdi.h"
 #include "platform/qt/detail/GdiState.h"
 #include "platform/qt/detail/WindowInternals.h"
 

@@ -14,7 +14,7 @@
 #include <QString>
 #include <functional>
 
-#include "platform/qt/Geometry.h"
+#include "platform/qt/gdi/Geometry.h"
 #include "platform_qt_export.h"
 
 class QPrinter;

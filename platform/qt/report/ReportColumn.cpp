@@ -1,9 +1,9 @@
 // Report columns and the sort and group orders.
-#include "platform/qt/ReportColumn.h"
+#include "platform/qt/report/ReportColumn.h"
 
 #include <algorithm>
 
-#include "platform/qt/ReportControl.h"
+#include "platform/qt/report/ReportControl.h"
 
 CXTPReportColumn::CXTPReportColumn(int itemIndex, const char16_t* caption, int width, BOOL autoSize, int iconId,
                                    BOOL sortable, BOOL visible)

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/XString.h"
-#include "platform/qt/WinGdi.h"
+#include "platform/qt/gdi/WinGdi.h"
 #include "platform_qt_export.h"
 
 class CXTPReportControl;

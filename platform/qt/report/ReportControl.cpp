@@ -1,5 +1,5 @@
 // The report control: record model, rows, layout, drawing and input.
-#include "platform/qt/ReportControl.h"
+#include "platform/qt/report/ReportControl.h"
 
 #include <algorithm>
 #include <functional>

@@ -53,12 +53,12 @@
 #include <vector>
 
 #include "common/ShareSection.h"
-#include "platform/qt/ReportColumn.h"
-#include "platform/qt/ReportHeader.h"
-#include "platform/qt/ReportPaintManager.h"
-#include "platform/qt/ReportRecord.h"
-#include "platform/qt/ReportRow.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/report/ReportColumn.h"
+#include "platform/qt/report/ReportHeader.h"
+#include "platform/qt/report/ReportPaintManager.h"
+#include "platform/qt/report/ReportRecord.h"
+#include "platform/qt/report/ReportRow.h"
+#include "platform/qt/window/Wnd.h"
 
 // Notification codes of the report control (WM_NOTIFY); NM_CLICK and NM_DBLCLK as well.
 inline constexpr UINT XTP_NM_REPORT_HEADER_ENDTRACK = 0u - 321u;

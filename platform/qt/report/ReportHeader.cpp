@@ -1,9 +1,9 @@
 // The report control's header: captions, sorting clicks and column drags.
-#include "platform/qt/ReportHeader.h"
+#include "platform/qt/report/ReportHeader.h"
 
 #include <algorithm>
 
-#include "platform/qt/ReportControl.h"
+#include "platform/qt/report/ReportControl.h"
 
 CXTPReportHeader::CXTPReportHeader(CXTPReportControl* control, CXTPReportColumns* columns)
     : m_pControl(control), m_pColumns(columns) {}

@@ -1,11 +1,11 @@
 // The report control's look.
-#include "platform/qt/ReportPaintManager.h"
+#include "platform/qt/report/ReportPaintManager.h"
 
 #include <algorithm>
 
-#include "platform/qt/ReportColumn.h"
-#include "platform/qt/ReportControl.h"
-#include "platform/qt/ReportRow.h"
+#include "platform/qt/report/ReportColumn.h"
+#include "platform/qt/report/ReportControl.h"
+#include "platform/qt/report/ReportRow.h"
 
 namespace {
 

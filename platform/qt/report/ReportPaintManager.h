@@ -9,8 +9,8 @@
 #pragma once
 
 #include "common/XString.h"
-#include "platform/qt/GdiObjects.h"
-#include "platform/qt/ReportRecord.h"
+#include "platform/qt/gdi/GdiObjects.h"
+#include "platform/qt/report/ReportRecord.h"
 #include "platform_qt_export.h"
 
 class CXTPReportColumn;

@@ -1,11 +1,11 @@
 // Report records and their items.
-#include "platform/qt/ReportRecord.h"
+#include "platform/qt/report/ReportRecord.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/qt/ReportColumn.h"
-#include "platform/qt/ReportControl.h"
+#include "platform/qt/report/ReportColumn.h"
+#include "platform/qt/report/ReportControl.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "common/XString.h"
-#include "platform/qt/Dc.h"
-#include "platform/qt/Geometry.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/gdi/Geometry.h"
 #include "platform_qt_export.h"
 
 class CXTPReportControl;

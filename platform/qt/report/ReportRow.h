@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "common/XString.h"
-#include "platform/qt/Geometry.h"
+#include "platform/qt/gdi/Geometry.h"
 #include "platform_qt_export.h"
 
 class CXTPReportControl;

@@ -1,10 +1,10 @@
-#include "platform/qt/TaskPanel.h"
+#include "platform/qt/taskpanel/TaskPanel.h"
 
 #include <algorithm>
 
-#include "platform/qt/Dc.h"
-#include "platform/qt/GdiObjects.h"
-#include "platform/qt/Image.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/gdi/GdiObjects.h"
+#include "platform/qt/gdi/Image.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "common/XString.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/Wnd.h"
 #include "platform_qt_export.h"
 
 inline constexpr UINT XTPWM_TASKPANEL_NOTIFY = 0x27EC;

@@ -14,11 +14,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/qt/Dc.h"
-#include "platform/qt/Dialog.h"
-#include "platform/qt/FontMetrics.h"
-#include "platform/qt/WinApp.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/dialogs/Dialog.h"
+#include "platform/qt/gdi/FontMetrics.h"
+#include "platform/qt/window/WinApp.h"
+#include "platform/qt/window/Wnd.h"
 #include "testsupport/TestSupport.h"
 
 class QWidget;

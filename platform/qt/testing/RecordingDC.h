@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/qt/Dc.h"
-#include "platform/qt/DrawRecord.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/gdi/DrawRecord.h"
+#include "platform/qt/window/Wnd.h"
 
 // A memory DC over a white bitmap of the given size.
 class CRecordingDC : public CDC {

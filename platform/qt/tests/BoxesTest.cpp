@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "platform/core/MessageBox.h"
-#include "platform/qt/Boxes.h"
+#include "platform/qt/dialogs/Boxes.h"
 #include "platform/qt/tests/TestWindow.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The list view's check boxes (LVS_EX_CHECKBOXES): drawn before the first column's text,
 // toggled by a click on the box or the space bar, and left alone by a click on the text.
 // A group box takes its background from its parent, as a label does.
-#include "platform/qt/Button.h"
-#include "platform/qt/ListCtrl.h"
+#include "platform/qt/controls/Button.h"
+#include "platform/qt/controls/ListCtrl.h"
 #include "platform/qt/tests/TestWindow.h"
 
 namespace {

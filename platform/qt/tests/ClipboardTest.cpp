@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 #include <cstring>
 
-#include "platform/qt/Clipboard.h"
+#include "platform/qt/window/Clipboard.h"
 #include "platform/qt/tests/TestWindow.h"
 
 namespace {

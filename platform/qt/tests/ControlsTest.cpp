@@ -1,6 +1,6 @@
 // Push buttons and the report list view.
-#include "platform/qt/Button.h"
-#include "platform/qt/ListCtrl.h"
+#include "platform/qt/controls/Button.h"
+#include "platform/qt/controls/ListCtrl.h"
 #include "platform/qt/testing/RecordingDC.h"
 #include "platform/qt/tests/TestWindow.h"
 

@@ -7,14 +7,14 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/qt/Button.h"
-#include "platform/qt/Controls.h"
-#include "platform/qt/DateTimeCtrl.h"
-#include "platform/qt/Image.h"
-#include "platform/qt/SliderCtrl.h"
-#include "platform/qt/Static.h"
+#include "platform/qt/controls/Button.h"
+#include "platform/qt/controls/Controls.h"
+#include "platform/qt/controls/DateTimeCtrl.h"
+#include "platform/qt/gdi/Image.h"
+#include "platform/qt/controls/SliderCtrl.h"
+#include "platform/qt/controls/Static.h"
 #include "platform/qt/detail/NativeBridge.h"
-#include "platform/qt/ListCtrl.h"
+#include "platform/qt/controls/ListCtrl.h"
 #include "platform/qt/tests/TestWindow.h"
 
 namespace {

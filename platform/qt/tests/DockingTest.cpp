@@ -6,8 +6,8 @@
 #include <map>
 #include <memory>
 
-#include "platform/qt/Dc.h"
-#include "platform/qt/Docking.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/docking/Docking.h"
 #include "platform/qt/tests/TestWindow.h"
 
 namespace {

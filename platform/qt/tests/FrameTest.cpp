@@ -1,9 +1,9 @@
 // The main-frame pieces together: command bars built from menu models, a status bar with
 // a pane window, MDI documents of two templates sharing one menu, command routing and
 // command-UI updates, the overflow menu and the caption buttons; rendered to a PNG.
-#include "platform/qt/CommandBars.h"
-#include "platform/qt/Mdi.h"
-#include "platform/qt/StatusBar.h"
+#include "platform/qt/frame/CommandBars.h"
+#include "platform/qt/frame/Mdi.h"
+#include "platform/qt/frame/StatusBar.h"
 #include <QColor>
 #include <QCursor>
 

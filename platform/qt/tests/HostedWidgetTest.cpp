@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "platform/qt/HostedWidget.h"
+#include "platform/qt/window/HostedWidget.h"
 #include "platform/qt/tests/TestWindow.h"
 
 namespace {

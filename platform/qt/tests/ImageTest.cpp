@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/qt/Image.h"
+#include "platform/qt/gdi/Image.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "platform/qt/testing/RecordingDC.h"
 

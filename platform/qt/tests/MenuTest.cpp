@@ -9,7 +9,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 
-#include "platform/qt/Menu.h"
+#include "platform/qt/frame/Menu.h"
 #include "platform/qt/tests/TestWindow.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <map>
 #include <set>
 
-#include "platform/qt/Button.h"
-#include "platform/qt/Controls.h"
-#include "platform/qt/Image.h"
+#include "platform/qt/controls/Button.h"
+#include "platform/qt/controls/Controls.h"
+#include "platform/qt/gdi/Image.h"
 #include "platform/qt/detail/NativeBridge.h"
 #include "platform/qt/tests/TestWindow.h"
 

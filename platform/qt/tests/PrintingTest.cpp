@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/Mdi.h"
-#include "platform/qt/Printing.h"
+#include "platform/qt/frame/Mdi.h"
+#include "platform/qt/printing/Printing.h"
 #include "platform/qt/tests/TestWindow.h"
 #include "testsupport/TestSupport.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/qt/PropertySheet.h"
+#include "platform/qt/dialogs/PropertySheet.h"
 #include "platform/qt/tests/TestWindow.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <future>
 #include <thread>
 
-#include "platform/qt/IdleUpdate.h"
-#include "platform/qt/StallClock.h"
+#include "platform/qt/frame/IdleUpdate.h"
+#include "platform/qt/window/StallClock.h"
 #include "platform/qt/tests/TestWindow.h"
 
 namespace {

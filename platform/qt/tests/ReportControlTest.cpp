@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/qt/ReportControl.h"
+#include "platform/qt/report/ReportControl.h"
 #include "platform/qt/testing/RecordingDC.h"
 #include "platform/qt/tests/TestWindow.h"
 

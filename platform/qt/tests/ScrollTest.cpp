@@ -1,7 +1,7 @@
 // Scrolling: the SCROLLINFO rules, the standard bars that come and go with the range, the
 // mouse on a bar (line, page, thumb, auto-repeat), the scroll-bar control, ScrollWindow,
 // and the list view on its own bars.
-#include "platform/qt/ListCtrl.h"
+#include "platform/qt/controls/ListCtrl.h"
 #include "platform/qt/tests/TestWindow.h"
 
 namespace {

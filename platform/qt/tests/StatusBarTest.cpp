@@ -1,7 +1,7 @@
 // The status bar: panes by id, their layout and windows, drawing, tips and hit testing.
 #include <QColor>
 
-#include "platform/qt/StatusBar.h"
+#include "platform/qt/frame/StatusBar.h"
 #include "platform/qt/tests/TestWindow.h"
 
 namespace {

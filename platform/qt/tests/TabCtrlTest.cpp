@@ -1,6 +1,6 @@
 // Tab controls: the standard one and its notifications, the kit's with page windows, and
 // the sheet tabs with their layout, buttons, gripper, pages and theme.
-#include "platform/qt/TabCtrl.h"
+#include "platform/qt/controls/TabCtrl.h"
 #include "platform/qt/tests/TestWindow.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The task panel: groups and link items, the toolbox behaviour's one open group, the click
 // and right-click notifications, removing entries, and scrolling a long folder into view.
-#include "platform/qt/Image.h"
-#include "platform/qt/TaskPanel.h"
+#include "platform/qt/gdi/Image.h"
+#include "platform/qt/taskpanel/TaskPanel.h"
 #include "platform/qt/tests/TestWindow.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/Wnd.h"
 #include "platform/qt/detail/NativeBridge.h"
 #include "platform/qt/detail/WindowInternals.h"
 #include "platform/qt/testing/QtTestSupport.h"

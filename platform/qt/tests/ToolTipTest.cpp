@@ -2,7 +2,7 @@
 // activation and the tip's text.
 #include <QToolTip>
 
-#include "platform/qt/ToolTip.h"
+#include "platform/qt/controls/ToolTip.h"
 #include "platform/qt/tests/TestWindow.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "platform/qt/GdiObjects.h"
+#include "platform/qt/gdi/GdiObjects.h"
 #include "platform/qt/tests/TestWindow.h"
 
 namespace {

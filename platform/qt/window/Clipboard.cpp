@@ -1,5 +1,5 @@
 // The clipboard over QClipboard, and global memory blocks.
-#include "platform/qt/Clipboard.h"
+#include "platform/qt/window/Clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

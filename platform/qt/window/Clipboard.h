@@ -14,7 +14,7 @@
 
 #include <cstddef>
 
-#include "platform/qt/WinGdi.h"
+#include "platform/qt/gdi/WinGdi.h"
 #include "platform_qt_export.h"
 
 struct HGLOBAL__;

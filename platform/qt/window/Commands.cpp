@@ -1,8 +1,8 @@
 // Command routing: command maps, command-UI updates, frames and accelerator tables.
 #include <vector>
 
-#include "platform/qt/WinApp.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/WinApp.h"
+#include "platform/qt/window/Wnd.h"
 #include "platform/qt/detail/WindowInternals.h"
 
 // ---------------------------------------------------------------- CCmdTarget

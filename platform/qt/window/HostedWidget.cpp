@@ -1,4 +1,4 @@
-#include "platform/qt/HostedWidget.h"
+#include "platform/qt/window/HostedWidget.h"
 
 #include <QApplication>
 #include <QChildEvent>

@@ -13,7 +13,7 @@
 // UI thread only.
 #pragma once
 
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/Wnd.h"
 #include "platform_qt_export.h"
 
 class QWidget;

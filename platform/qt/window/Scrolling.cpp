@@ -1,7 +1,7 @@
 // Scroll state of windows, ScrollWindow, and the scroll-bar control.
 #include <QPainter>
 
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/Wnd.h"
 #include "platform/qt/detail/WindowInternals.h"
 #include "platform/qt/detail/WndWidget.h"
 

@@ -1,4 +1,4 @@
-#include "platform/qt/StallClock.h"
+#include "platform/qt/window/StallClock.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include <QEventLoop>
 #include <vector>
 
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/Wnd.h"
 #include "platform/qt/detail/WndWidget.h"
 
 namespace {

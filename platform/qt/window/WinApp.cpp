@@ -1,4 +1,4 @@
-#include "platform/qt/WinApp.h"
+#include "platform/qt/window/WinApp.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -7,9 +7,9 @@
 #include <atomic>
 
 #include "platform/core/Messages.h"
-#include "platform/qt/Mdi.h"
-#include "platform/qt/QtMessageBox.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/frame/Mdi.h"
+#include "platform/qt/dialogs/QtMessageBox.h"
+#include "platform/qt/window/Wnd.h"
 #include "platform/qt/detail/QueuePump.h"
 
 namespace {

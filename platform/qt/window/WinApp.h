@@ -11,7 +11,7 @@
 
 #include "common/XString.h"
 #include "platform/core/WinTypes.h"
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/Wnd.h"
 #include "platform_qt_export.h"
 
 namespace qtlayer {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/core/WinTypes.h"
-#include "platform/qt/WinGdi.h"
+#include "platform/qt/gdi/WinGdi.h"
 
 using DWORD_PTR = uintptr_t;
 using LONG_PTR = intptr_t;

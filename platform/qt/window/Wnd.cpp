@@ -1,4 +1,4 @@
-#include "platform/qt/Wnd.h"
+#include "platform/qt/window/Wnd.h"
 
 #include <xcb/xcb.h>
 
@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/qt/WinApp.h"
+#include "platform/qt/window/WinApp.h"
 #include "platform/qt/detail/WindowInternals.h"
 #include "platform/qt/detail/WndWidget.h"
 

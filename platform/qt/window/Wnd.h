@@ -55,9 +55,9 @@
 
 #include "common/XString.h"
 #include "platform/core/Messages.h"
-#include "platform/qt/Dc.h"
-#include "platform/qt/Geometry.h"
-#include "platform/qt/WinUser.h"
+#include "platform/qt/gdi/Dc.h"
+#include "platform/qt/gdi/Geometry.h"
+#include "platform/qt/window/WinUser.h"
 #include "platform_qt_export.h"
 
 namespace qtlayer {
