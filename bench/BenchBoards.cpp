@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "app/quotes/BoardWnds.h"
-#include "app/quotes/HomePagePanes.h"
-#include "app/quotes/StockZHPMWnd.h"
+#include "app/quotes/boards/BoardWnds.h"
+#include "app/quotes/homepage/HomePagePanes.h"
+#include "app/quotes/boards/StockZHPMWnd.h"
 #include "bench/RatioReporter.h"
 #include "store/boardindex/HotBKMemoryDb.h"
 #include "store/classify/StockClassify.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/info/CircularMeterCtrl.h"
+#include "app/info/mainforce/CircularMeterCtrl.h"
 #include "bench/RatioReporter.h"
 #include "platform/qt/window/WinApp.h"
 

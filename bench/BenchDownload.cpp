@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/info/DownloadListCtrl.h"
+#include "app/info/analysis/DownloadListCtrl.h"
 #include "bench/RatioReporter.h"
 #include "dispatch/Relayhub.h"
 #include "drivers/twoway/tests/SimulatedStockList.h"

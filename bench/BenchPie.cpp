@@ -12,7 +12,7 @@
 #include <QString>
 #include <cmath>
 
-#include "app/info/Pie3DChart.h"
+#include "app/info/capitalflow/Pie3DChart.h"
 #include "bench/RatioReporter.h"
 #include "platform/qt/gdi/Dc.h"
 

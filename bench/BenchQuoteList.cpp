@@ -27,7 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/quotes/StockListCtrl.h"
+#include "app/quotes/lists/StockListCtrl.h"
 #include "bench/RatioReporter.h"
 #include "bench/SortReference.h"
 #include "common/StockId.h"

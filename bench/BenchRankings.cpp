@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/info/DDXRankingDialog.h"
+#include "app/info/rankings/DDXRankingDialog.h"
 #include "bench/RatioReporter.h"
 #include "dispatch/Relayhub.h"
 #include "drivers/twoway/tests/SimulatedStockList.h"

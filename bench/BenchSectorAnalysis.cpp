@@ -18,8 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/info/QXSearchDialog.h"
-#include "app/info/SectorAnalysisDialog.h"
+#include "app/info/analysis/QXSearchDialog.h"
+#include "app/info/analysis/SectorAnalysisDialog.h"
 #include "bench/RatioReporter.h"
 #include "bench/SortReference.h"
 #include "dispatch/Relayhub.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/quotes/RealTimeListWnd.h"
+#include "app/quotes/panels/RealTimeListWnd.h"
 #include "bench/RatioReporter.h"
 #include "platform/qt/testing/QtTestSupport.h"
 

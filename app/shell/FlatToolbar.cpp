@@ -1,7 +1,7 @@
 #include "app/shell/FlatToolbar.h"
 
 #include "app/drawing/GdiText.h"
-#include "app/quotes/StockListView.h"
+#include "app/quotes/lists/StockListView.h"
 #include "app/shell/AdvApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainMenu.h"

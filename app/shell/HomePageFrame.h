@@ -12,9 +12,9 @@
 #include <array>
 #include <vector>
 
-#include "app/quotes/HomePageFstWnd.h"
-#include "app/quotes/HomePagePMWnd.h"
-#include "app/quotes/HomePagePanes.h"
+#include "app/quotes/homepage/HomePageFstWnd.h"
+#include "app/quotes/homepage/HomePagePMWnd.h"
+#include "app/quotes/homepage/HomePagePanes.h"
 #include "app/shell/StockDockingPaneManager.h"
 #include "app/shell/StockFrames.h"
 

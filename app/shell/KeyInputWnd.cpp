@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/quotes/StockListView.h"
+#include "app/quotes/lists/StockListView.h"
 #include "app/shell/AdvApp.h"
 #include "app/shell/TemplateManagerFrame.h"
 #include "dispatch/Relayhub.h"

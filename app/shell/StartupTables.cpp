@@ -1,8 +1,8 @@
 #include "app/shell/StartupTables.h"
 
 #include "app/charts/ChartWndTypes.h"
-#include "app/info/InfoWndTypes.h"
-#include "app/quotes/QuotesWndTypes.h"
+#include "app/info/extension/InfoWndTypes.h"
+#include "app/quotes/lists/QuotesWndTypes.h"
 #include "app/shell/MarkupNameTables.h"
 #include "app/shell/SystemOutLink.h"
 #include "app/shell/WndTypeCatalogue.h"

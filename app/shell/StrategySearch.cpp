@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/formula_ui/PolicyRunDialog.h"
-#include "app/quotes/StockSearchResult.h"
+#include "app/quotes/lists/StockSearchResult.h"
 #include "app/shell/AdvApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/widgets/DialogBases.h"

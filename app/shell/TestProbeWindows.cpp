@@ -2,12 +2,12 @@
 
 #include <QJsonArray>
 
-#include "app/info/ZjlxGraphSmallWnd.h"
-#include "app/quotes/BelongBKWnd.h"
-#include "app/quotes/RealTimeIndexTextWnd.h"
-#include "app/quotes/StockCustomListCtrl.h"
-#include "app/quotes/StockLfcsList.h"
-#include "app/quotes/StockZHPMWnd.h"
+#include "app/info/capitalflow/ZjlxGraphSmallWnd.h"
+#include "app/quotes/panels/BelongBKWnd.h"
+#include "app/quotes/panels/RealTimeIndexTextWnd.h"
+#include "app/quotes/lists/StockCustomListCtrl.h"
+#include "app/quotes/lists/StockLfcsList.h"
+#include "app/quotes/boards/StockZHPMWnd.h"
 
 namespace probe_windows {
 

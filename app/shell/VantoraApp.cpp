@@ -11,7 +11,7 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 
-#include "app/quotes/StockListView.h"
+#include "app/quotes/lists/StockListView.h"
 #include "app/shell/AboutDlg.h"
 #include "app/shell/AccountLogin.h"
 #include "app/shell/ExtendedDataClient.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/info/StockHtmlWnd.h"
+#include "app/info/f10/StockHtmlWnd.h"
 #include "app/shell/SettingsDownload.h"
 #include "common/AppLog.h"
 #include "common/ModuleDirectory.h"

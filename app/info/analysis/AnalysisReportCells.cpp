@@ -1,4 +1,4 @@
-#include "app/info/AnalysisReportCells.h"
+#include "app/info/analysis/AnalysisReportCells.h"
 
 #include <cmath>
 

@@ -10,8 +10,8 @@
 // UI thread only: the kit owns the cells through their record.
 #pragma once
 
-#include "app/quotes/StockListCtrl.h"
-#include "app/quotes/StockRowType.h"
+#include "app/quotes/lists/StockListCtrl.h"
+#include "app/quotes/lists/StockRowType.h"
 
 // What the sector lists, the member list and the ex-rights list share: the report control's
 // own creation with their column table (auto-sizing, sortable, centred, the first two frozen),

@@ -1,4 +1,4 @@
-#include "app/info/DownloadDialog.h"
+#include "app/info/analysis/DownloadDialog.h"
 
 #include <set>
 

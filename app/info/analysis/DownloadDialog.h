@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "app/info/DownloadListCtrl.h"
+#include "app/info/analysis/DownloadListCtrl.h"
 #include "common/AdvDateTime.h"
 #include "platform/qt/controls/Button.h"
 #include "platform/qt/dialogs/Dialog.h"

@@ -1,4 +1,4 @@
-#include "app/info/DownloadListCtrl.h"
+#include "app/info/analysis/DownloadListCtrl.h"
 
 #include <QEventLoop>
 #include <chrono>

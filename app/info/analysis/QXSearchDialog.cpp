@@ -1,7 +1,7 @@
-#include "app/info/QXSearchDialog.h"
+#include "app/info/analysis/QXSearchDialog.h"
 
 #include "guicommon/dialogkit/GdiPath.h"
-#include "app/info/RankingPaging.h"
+#include "app/info/rankings/RankingPaging.h"
 #include "common/ShareSection.h"
 #include "dispatch/Relayhub.h"
 #include "standins/quotewire/TDXSocket.h"

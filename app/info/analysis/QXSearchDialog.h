@@ -13,7 +13,7 @@
 #include <array>
 #include <vector>
 
-#include "app/info/AnalysisReportCells.h"
+#include "app/info/analysis/AnalysisReportCells.h"
 #include "app/widgets/DialogBases.h"
 #include "guicommon/dialogkit/MacButtons.h"
 #include "app/widgets/StockButton.h"

@@ -1,8 +1,8 @@
-#include "app/info/SectorAnalysisDialog.h"
+#include "app/info/analysis/SectorAnalysisDialog.h"
 
 #include <vector>
 
-#include "app/info/RankingPaging.h"
+#include "app/info/rankings/RankingPaging.h"
 #include "app/shell/DockingLook.h"
 #include "common/ShareSection.h"
 #include "dispatch/Relayhub.h"

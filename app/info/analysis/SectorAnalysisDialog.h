@@ -13,7 +13,7 @@
 #include <array>
 #include <memory>
 
-#include "app/info/SectorStockList.h"
+#include "app/info/analysis/SectorStockList.h"
 #include "app/shell/StockDockingPaneManager.h"
 #include "app/widgets/DialogBases.h"
 

@@ -1,4 +1,4 @@
-#include "app/info/SectorStockList.h"
+#include "app/info/analysis/SectorStockList.h"
 
 #include <cmath>
 #include <vector>

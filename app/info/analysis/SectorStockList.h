@@ -12,7 +12,7 @@
 // while it changes its records.
 #pragma once
 
-#include "app/info/AnalysisReportCells.h"
+#include "app/info/analysis/AnalysisReportCells.h"
 #include "app/widgets/WindowBases.h"
 
 // One member: its record id is the stock id (m_nStockID); seventeen cells.

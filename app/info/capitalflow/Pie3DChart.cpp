@@ -1,7 +1,7 @@
 // The pie's data set and the chart base: slices, colours, the settings handed to a chart,
 // the layout of pie, legend and tool area. The drawing is in Pie3DPaint.cpp, the fillers
 // in PieFillers.cpp.
-#include "app/info/Pie3DChart.h"
+#include "app/info/capitalflow/Pie3DChart.h"
 
 #include <algorithm>
 #include <cmath>

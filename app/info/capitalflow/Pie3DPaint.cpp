@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "guicommon/dialogkit/GdiPath.h"
-#include "app/info/Pie3DChart.h"
+#include "app/info/capitalflow/Pie3DChart.h"
 
 using namespace Gdiplus;
 

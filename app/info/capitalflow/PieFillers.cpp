@@ -4,7 +4,7 @@
 #include <ctime>
 #include <iterator>
 
-#include "app/info/Pie3DChart.h"
+#include "app/info/capitalflow/Pie3DChart.h"
 
 namespace {
 

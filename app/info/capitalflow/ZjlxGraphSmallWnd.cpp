@@ -1,4 +1,4 @@
-#include "app/info/ZjlxGraphSmallWnd.h"
+#include "app/info/capitalflow/ZjlxGraphSmallWnd.h"
 
 #include <cmath>
 

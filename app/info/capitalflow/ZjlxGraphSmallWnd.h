@@ -16,7 +16,7 @@
 #include <array>
 #include <optional>
 
-#include "app/info/Pie3DChart.h"
+#include "app/info/capitalflow/Pie3DChart.h"
 #include "app/widgets/WindowBases.h"
 
 class CZjlxGraphSmallWnd : public CGraphWndBase {

@@ -1,4 +1,4 @@
-#include "app/info/ZjlxPieWnd.h"
+#include "app/info/capitalflow/ZjlxPieWnd.h"
 
 #include <algorithm>
 

@@ -15,7 +15,7 @@
 // UI thread only. The windows own their children.
 #pragma once
 
-#include "app/info/Pie3DChart.h"
+#include "app/info/capitalflow/Pie3DChart.h"
 #include "guicommon/dialogkit/MacButtons.h"
 #include "app/widgets/WindowBases.h"
 #include "platform/qt/controls/SliderCtrl.h"

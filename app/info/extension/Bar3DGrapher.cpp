@@ -1,4 +1,4 @@
-#include "app/info/Bar3DGrapher.h"
+#include "app/info/extension/Bar3DGrapher.h"
 
 #include <algorithm>
 

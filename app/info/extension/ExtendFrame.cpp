@@ -1,14 +1,14 @@
-#include "app/info/ExtendFrame.h"
+#include "app/info/extension/ExtendFrame.h"
 
 #include <algorithm>
 #include <typeindex>
 
 #include "guicommon/dialogkit/GdiPath.h"
 #include "app/drawing/StockDC.h"
-#include "app/info/ExtendGgybList.h"
-#include "app/info/ExtendNxzgWnd.h"
-#include "app/info/ExtendSdfxInduceList.h"
-#include "app/info/ExtendYjdqList.h"
+#include "app/info/extension/ExtendGgybList.h"
+#include "app/info/extension/ExtendNxzgWnd.h"
+#include "app/info/extension/ExtendSdfxInduceList.h"
+#include "app/info/extension/ExtendYjdqList.h"
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
 #include "store/setting/SystemSetting.h"

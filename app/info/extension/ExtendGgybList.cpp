@@ -1,4 +1,4 @@
-#include "app/info/ExtendGgybList.h"
+#include "app/info/extension/ExtendGgybList.h"
 
 #include <algorithm>
 

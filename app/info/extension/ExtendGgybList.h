@@ -16,7 +16,7 @@
 
 #include <vector>
 
-#include "app/info/ExtendStockList.h"
+#include "app/info/extension/ExtendStockList.h"
 #include "app/widgets/CustomScrollbarHosts.h"
 #include "app/widgets/DialogBases.h"
 #include "app/widgets/StockRichEditCtrl.h"

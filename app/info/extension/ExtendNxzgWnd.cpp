@@ -1,4 +1,4 @@
-#include "app/info/ExtendNxzgWnd.h"
+#include "app/info/extension/ExtendNxzgWnd.h"
 
 #include "app/drawing/GdiText.h"
 #include "dispatch/Relayhub.h"

@@ -12,9 +12,9 @@
 // The panel owns its button and its detail window, which it keeps current. UI thread only.
 #pragma once
 
-#include "app/info/Bar3DGrapher.h"
-#include "app/info/ExtendAskOnce.h"
-#include "app/info/NxzgScoreBoard.h"
+#include "app/info/extension/Bar3DGrapher.h"
+#include "app/info/extension/ExtendAskOnce.h"
+#include "app/info/extension/NxzgScoreBoard.h"
 #include "app/widgets/DialogBases.h"
 #include "app/widgets/StockButton.h"
 #include "store/extended/ExtendedMemoryDb.h"

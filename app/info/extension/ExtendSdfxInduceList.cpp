@@ -1,4 +1,4 @@
-#include "app/info/ExtendSdfxInduceList.h"
+#include "app/info/extension/ExtendSdfxInduceList.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "app/info/ExtendStockList.h"
+#include "app/info/extension/ExtendStockList.h"
 #include "store/extended/ExtendedMemoryDb.h"
 
 class CExtend_UPCHINA_SdfxInduceListRow : public CSpecialListRowBase {

@@ -1,4 +1,4 @@
-#include "app/info/ExtendStockList.h"
+#include "app/info/extension/ExtendStockList.h"
 
 #include "formula/cache/DataCacheEngine.h"
 

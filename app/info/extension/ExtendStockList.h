@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "app/info/ExtendAskOnce.h"
+#include "app/info/extension/ExtendAskOnce.h"
 #include "app/widgets/BlockListCtrl.h"
 #include "dispatch/Relayhub.h"
 

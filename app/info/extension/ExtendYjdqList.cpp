@@ -1,4 +1,4 @@
-#include "app/info/ExtendYjdqList.h"
+#include "app/info/extension/ExtendYjdqList.h"
 
 #include <numeric>
 

@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "app/info/ExtendStockList.h"
+#include "app/info/extension/ExtendStockList.h"
 #include "store/extended/ExtendedRecords.h"
 
 class CExtendYjdqListRow : public CSpecialListRowBase {

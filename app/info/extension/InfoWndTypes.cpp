@@ -1,12 +1,12 @@
-#include "app/info/InfoWndTypes.h"
+#include "app/info/extension/InfoWndTypes.h"
 
-#include "app/info/ExtendFrame.h"
-#include "app/info/GgybGraphicWnd.h"
-#include "app/info/ZjlxGraphSmallWnd.h"
-#include "app/info/ZjlxPieWnd.h"
-#include "app/info/F10Wnd.h"
-#include "app/info/StockHtmlWnd.h"
-#include "app/info/ZlkpdGraphWnd.h"
+#include "app/info/extension/ExtendFrame.h"
+#include "app/info/mainforce/GgybGraphicWnd.h"
+#include "app/info/capitalflow/ZjlxGraphSmallWnd.h"
+#include "app/info/capitalflow/ZjlxPieWnd.h"
+#include "app/info/f10/F10Wnd.h"
+#include "app/info/f10/StockHtmlWnd.h"
+#include "app/info/mainforce/ZlkpdGraphWnd.h"
 #include "app/shell/WndTypeCatalogue.h"
 
 void RegisterInfoWndTypes() {

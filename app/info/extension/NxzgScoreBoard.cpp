@@ -1,4 +1,4 @@
-#include "app/info/NxzgScoreBoard.h"
+#include "app/info/extension/NxzgScoreBoard.h"
 
 #include <algorithm>
 

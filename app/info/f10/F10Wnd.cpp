@@ -1,4 +1,4 @@
-#include "app/info/F10Wnd.h"
+#include "app/info/f10/F10Wnd.h"
 
 #include <exception>
 #include <iterator>

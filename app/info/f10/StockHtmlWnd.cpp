@@ -1,4 +1,4 @@
-#include "app/info/StockHtmlWnd.h"
+#include "app/info/f10/StockHtmlWnd.h"
 
 #include <QHostAddress>
 #include <QUrl>

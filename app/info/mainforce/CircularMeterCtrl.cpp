@@ -1,4 +1,4 @@
-#include "app/info/CircularMeterCtrl.h"
+#include "app/info/mainforce/CircularMeterCtrl.h"
 
 #include <algorithm>
 #include <cmath>

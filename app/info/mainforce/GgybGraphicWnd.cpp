@@ -1,4 +1,4 @@
-#include "app/info/GgybGraphicWnd.h"
+#include "app/info/mainforce/GgybGraphicWnd.h"
 
 #include "net/account/Wirebridge.h"
 #include "store/account/AccountMemoryDb.h"

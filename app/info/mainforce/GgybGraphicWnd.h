@@ -8,9 +8,9 @@
 // pixels high across the bottom), each made the first time its pane shows. UI thread only.
 #pragma once
 
-#include "app/info/TzpjWnd.h"
-#include "app/info/YlycWnd.h"
-#include "app/info/InfoPageKit.h"
+#include "app/info/mainforce/TzpjWnd.h"
+#include "app/info/mainforce/YlycWnd.h"
+#include "app/info/mainforce/InfoPageKit.h"
 
 class CGgybDockFrameWnd : public CInfoDockFrameWnd {
  public:

@@ -1,4 +1,4 @@
-#include "app/info/InfoPageKit.h"
+#include "app/info/mainforce/InfoPageKit.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/info/TzpjWnd.h"
+#include "app/info/mainforce/TzpjWnd.h"
 
 #include <algorithm>
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/info/InfoPageKit.h"
+#include "app/info/mainforce/InfoPageKit.h"
 #include "app/widgets/BlockListCtrl.h"
 #include "store/account/AccountRecords.h"
 

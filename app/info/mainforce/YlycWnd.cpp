@@ -1,4 +1,4 @@
-#include "app/info/YlycWnd.h"
+#include "app/info/mainforce/YlycWnd.h"
 
 #include "app/shell/DockingLook.h"
 #include "dispatch/Relayhub.h"

@@ -12,7 +12,7 @@
 #include <array>
 #include <vector>
 
-#include "app/info/InfoPageKit.h"
+#include "app/info/mainforce/InfoPageKit.h"
 #include "app/widgets/BlockListCtrl.h"
 #include "app/widgets/ProEssentialCtrl.h"
 #include "store/account/AccountRecords.h"

@@ -1,4 +1,4 @@
-#include "app/info/ZlkpdGraphWnd.h"
+#include "app/info/mainforce/ZlkpdGraphWnd.h"
 
 #include <algorithm>
 #include <boost/random/inversive_congruential.hpp>

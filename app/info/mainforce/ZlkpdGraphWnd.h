@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "app/info/CircularMeterCtrl.h"
-#include "app/info/InfoPageKit.h"
+#include "app/info/mainforce/CircularMeterCtrl.h"
+#include "app/info/mainforce/InfoPageKit.h"
 #include "store/account/AccountRecords.h"
 
 // The control degree as the whole number that seeds the needle: truncated towards zero and

@@ -1,4 +1,4 @@
-#include "app/info/AttentionRankingDialog.h"
+#include "app/info/rankings/AttentionRankingDialog.h"
 
 #include <algorithm>
 

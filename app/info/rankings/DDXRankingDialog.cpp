@@ -1,4 +1,4 @@
-#include "app/info/DDXRankingDialog.h"
+#include "app/info/rankings/DDXRankingDialog.h"
 
 #include "app/drawing/GdiText.h"
 #include "dispatch/Relayhub.h"

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "app/info/RankingPaging.h"
+#include "app/info/rankings/RankingPaging.h"
 #include "app/widgets/GridListCtrl.h"
 #include "store/extended/ExtendedRecords.h"
 

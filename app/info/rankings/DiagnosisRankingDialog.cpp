@@ -1,4 +1,4 @@
-#include "app/info/DiagnosisRankingDialog.h"
+#include "app/info/rankings/DiagnosisRankingDialog.h"
 
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"

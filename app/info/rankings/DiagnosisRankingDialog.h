@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/info/RankingPaging.h"
+#include "app/info/rankings/RankingPaging.h"
 #include "app/widgets/BlockListCtrl.h"
 #include "net/extended/PlusfeedRecords.h"
 

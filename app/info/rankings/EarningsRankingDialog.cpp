@@ -1,4 +1,4 @@
-#include "app/info/EarningsRankingDialog.h"
+#include "app/info/rankings/EarningsRankingDialog.h"
 
 #include <array>
 

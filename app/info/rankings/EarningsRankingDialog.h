@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/info/RankingPaging.h"
+#include "app/info/rankings/RankingPaging.h"
 #include "app/widgets/BlockListCtrl.h"
 #include "store/extended/ExtendedRecords.h"
 

@@ -1,8 +1,8 @@
-#include "app/info/PopularityRankingDialog.h"
+#include "app/info/rankings/PopularityRankingDialog.h"
 
-#include "app/info/RankingPaging.h"
-#include "app/quotes/HomePagePMWnd.h"
-#include "app/quotes/StockZHPMWnd.h"
+#include "app/info/rankings/RankingPaging.h"
+#include "app/quotes/homepage/HomePagePMWnd.h"
+#include "app/quotes/boards/StockZHPMWnd.h"
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
 #include "net/account/Wirebridge.h"

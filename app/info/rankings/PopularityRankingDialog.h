@@ -10,7 +10,7 @@
 #include <array>
 #include <memory>
 
-#include "app/quotes/RowListPanel.h"
+#include "app/quotes/panels/RowListPanel.h"
 #include "app/shell/StockDockingPaneManager.h"
 #include "app/widgets/BlockListCtrl.h"
 #include "app/widgets/DialogBases.h"

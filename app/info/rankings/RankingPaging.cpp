@@ -1,4 +1,4 @@
-#include "app/info/RankingPaging.h"
+#include "app/info/rankings/RankingPaging.h"
 
 #include <algorithm>
 #include <limits>

@@ -2,7 +2,7 @@
 // without a bar, and what each box draws.
 #include <gtest/gtest.h>
 
-#include "app/info/Bar3DGrapher.h"
+#include "app/info/extension/Bar3DGrapher.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "platform/qt/testing/RecordingDC.h"
 

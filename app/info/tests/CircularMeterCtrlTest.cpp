@@ -12,7 +12,7 @@
 #include <numbers>
 #include <string>
 
-#include "app/info/CircularMeterCtrl.h"
+#include "app/info/mainforce/CircularMeterCtrl.h"
 #include "app/widgets/tests/WidgetTestSupport.h"
 #include "platform/qt/testing/QtTestSupport.h"
 

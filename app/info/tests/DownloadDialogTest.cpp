@@ -11,7 +11,7 @@
 #include <mutex>
 #include <set>
 
-#include "app/info/DownloadDialog.h"
+#include "app/info/analysis/DownloadDialog.h"
 #include "app/info/tests/InfoTestSupport.h"
 #include "standins/quotewire/TDXSocket.h"
 #include "platform/core/Encoding.h"

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "app/charts/tests/MainChartTestSupport.h"
-#include "app/info/ExtendFrame.h"
-#include "app/info/ExtendGgybList.h"
-#include "app/info/ExtendNxzgWnd.h"
-#include "app/info/ExtendSdfxInduceList.h"
-#include "app/info/ExtendYjdqList.h"
-#include "app/info/InfoWndTypes.h"
+#include "app/info/extension/ExtendFrame.h"
+#include "app/info/extension/ExtendGgybList.h"
+#include "app/info/extension/ExtendNxzgWnd.h"
+#include "app/info/extension/ExtendSdfxInduceList.h"
+#include "app/info/extension/ExtendYjdqList.h"
+#include "app/info/extension/InfoWndTypes.h"
 #include "app/info/tests/InfoTestSupport.h"
 #include "app/shell/WndTypeCatalogue.h"
 #include "platform/qt/testing/RecordingDC.h"

@@ -6,7 +6,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
-#include "app/info/ExtendGgybList.h"
+#include "app/info/extension/ExtendGgybList.h"
 #include "app/info/tests/InfoTestSupport.h"
 #include "common/AdvDateTime.h"
 #include "platform/qt/detail/NativeBridge.h"

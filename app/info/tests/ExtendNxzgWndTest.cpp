@@ -4,7 +4,7 @@
 // once per stock and selection, and renders.
 #include <gtest/gtest.h>
 
-#include "app/info/ExtendNxzgWnd.h"
+#include "app/info/extension/ExtendNxzgWnd.h"
 #include "app/info/tests/InfoTestSupport.h"
 #include "platform/qt/testing/RecordingDC.h"
 

@@ -3,7 +3,7 @@
 // server's summary, and renders.
 #include <gtest/gtest.h>
 
-#include "app/info/ExtendSdfxInduceList.h"
+#include "app/info/extension/ExtendSdfxInduceList.h"
 #include "app/info/tests/InfoTestSupport.h"
 #include "common/AdvDateTime.h"
 #include "platform/qt/testing/RecordingDC.h"

@@ -3,7 +3,7 @@
 // per stock and selection, the server's quarters, and a render.
 #include <gtest/gtest.h>
 
-#include "app/info/ExtendYjdqList.h"
+#include "app/info/extension/ExtendYjdqList.h"
 #include "app/info/tests/InfoTestSupport.h"
 #include "platform/qt/testing/RecordingDC.h"
 

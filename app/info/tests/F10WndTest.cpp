@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "app/info/F10Wnd.h"
+#include "app/info/f10/F10Wnd.h"
 #include "app/info/tests/InfoTestSupport.h"
 #include "standins/quotewire/TDXSocket.h"
 #include "store/f10/StockDbF10.h"

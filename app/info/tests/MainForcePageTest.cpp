@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/info/ZlkpdGraphWnd.h"
+#include "app/info/mainforce/ZlkpdGraphWnd.h"
 #include "app/info/tests/AccountPageSupport.h"
 #include "net/account/KWLPackets.h"
 #include "store/account/AccountMemoryDb.h"

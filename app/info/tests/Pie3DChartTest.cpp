@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/info/Pie3DChart.h"
+#include "app/info/capitalflow/Pie3DChart.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "platform/qt/testing/RecordingDC.h"
 

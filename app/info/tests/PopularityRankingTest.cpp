@@ -3,7 +3,7 @@
 // repricing on quotes, one selected row across the lists, and the column geometry.
 #include <gtest/gtest.h>
 
-#include "app/info/PopularityRankingDialog.h"
+#include "app/info/rankings/PopularityRankingDialog.h"
 #include "app/info/tests/AccountPageSupport.h"
 #include "store/account/AccountMemoryDb.h"
 #include "store/frame/MemoryDb.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/info/QXSearchDialog.h"
-#include "app/info/RankingPaging.h"
+#include "app/info/analysis/QXSearchDialog.h"
+#include "app/info/rankings/RankingPaging.h"
 #include "app/info/tests/InfoTestSupport.h"
 #include "app/quotes/tests/QuoteListTestSupport.h"
 #include "standins/quotewire/TDXSocket.h"

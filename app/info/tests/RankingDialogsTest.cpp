@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/info/AttentionRankingDialog.h"
-#include "app/info/DDXRankingDialog.h"
-#include "app/info/DiagnosisRankingDialog.h"
-#include "app/info/EarningsRankingDialog.h"
+#include "app/info/rankings/AttentionRankingDialog.h"
+#include "app/info/rankings/DDXRankingDialog.h"
+#include "app/info/rankings/DiagnosisRankingDialog.h"
+#include "app/info/rankings/EarningsRankingDialog.h"
 #include "app/shell/StockDockingPaneManager.h"
 #include "app/widgets/tests/WidgetTestSupport.h"
 #include "common/StockId.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/info/RankingPaging.h"
+#include "app/info/rankings/RankingPaging.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/testing/QtTestSupport.h"
 

@@ -5,7 +5,7 @@
 // never for an index or a stored record; the detail pane keeps its height.
 #include <gtest/gtest.h>
 
-#include "app/info/GgybGraphicWnd.h"
+#include "app/info/mainforce/GgybGraphicWnd.h"
 #include "app/info/tests/AccountPageSupport.h"
 #include "net/account/KWLPackets.h"
 #include "store/account/AccountMemoryDb.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/info/SectorAnalysisDialog.h"
-#include "app/info/RankingPaging.h"
+#include "app/info/analysis/SectorAnalysisDialog.h"
+#include "app/info/rankings/RankingPaging.h"
 #include "app/info/tests/InfoTestSupport.h"
 #include "app/quotes/tests/QuoteListTestSupport.h"
 #include "standins/quotewire/TDXSocket.h"

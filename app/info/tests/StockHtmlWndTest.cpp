@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/info/StockHtmlWnd.h"
+#include "app/info/f10/StockHtmlWnd.h"
 #include "app/info/tests/InfoTestSupport.h"
 #include "platform/core/Files.h"
 #include "standins/webpages/WebPageServer.h"

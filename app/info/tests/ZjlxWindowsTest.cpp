@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "app/charts/tests/MainChartTestSupport.h"
-#include "app/info/InfoWndTypes.h"
-#include "app/info/ZjlxGraphSmallWnd.h"
-#include "app/info/ZjlxPieWnd.h"
+#include "app/info/extension/InfoWndTypes.h"
+#include "app/info/capitalflow/ZjlxGraphSmallWnd.h"
+#include "app/info/capitalflow/ZjlxPieWnd.h"
 #include "app/info/tests/InfoTestSupport.h"
 #include "app/shell/WndTypeCatalogue.h"
 #include "platform/qt/testing/RecordingDC.h"

@@ -1,4 +1,4 @@
-#include "app/quotes/BoardWnds.h"
+#include "app/quotes/boards/BoardWnds.h"
 
 #include <algorithm>
 

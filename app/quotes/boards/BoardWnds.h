@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/quotes/HomePagePanes.h"
+#include "app/quotes/homepage/HomePagePanes.h"
 #include "app/shell/StockDockingPaneManager.h"
 #include "app/widgets/BlockListCtrl.h"
 #include "app/widgets/WindowBases.h"

@@ -1,6 +1,6 @@
-#include "app/quotes/StockZHPMWnd.h"
+#include "app/quotes/boards/StockZHPMWnd.h"
 
-#include "app/quotes/StockListView.h"
+#include "app/quotes/lists/StockListView.h"
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
 #include "platform/qt/frame/Mdi.h"

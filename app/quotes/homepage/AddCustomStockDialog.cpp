@@ -1,4 +1,4 @@
-#include "app/quotes/AddCustomStockDialog.h"
+#include "app/quotes/homepage/AddCustomStockDialog.h"
 
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"

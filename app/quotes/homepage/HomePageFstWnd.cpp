@@ -1,4 +1,4 @@
-#include "app/quotes/HomePageFstWnd.h"
+#include "app/quotes/homepage/HomePageFstWnd.h"
 
 #include "app/charts/DataGrapherModes.h"
 #include "formula/cache/DataCacheEngine.h"

@@ -1,4 +1,4 @@
-#include "app/quotes/HomePageListBase.h"
+#include "app/quotes/homepage/HomePageListBase.h"
 
 std::set<CHomePageSpecialListBase*> g_HomePageSpecialLists;
 

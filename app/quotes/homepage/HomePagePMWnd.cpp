@@ -1,4 +1,4 @@
-#include "app/quotes/HomePagePMWnd.h"
+#include "app/quotes/homepage/HomePagePMWnd.h"
 
 #include <vector>
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/quotes/HomePageListBase.h"
+#include "app/quotes/homepage/HomePageListBase.h"
 #include "app/shell/StockDockingPaneManager.h"
 #include "app/widgets/IntelligenceBar.h"
 #include "common/XString.h"

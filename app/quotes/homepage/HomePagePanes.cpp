@@ -1,11 +1,11 @@
-#include "app/quotes/HomePagePanes.h"
+#include "app/quotes/homepage/HomePagePanes.h"
 
 #include <algorithm>
 
 #include "guicommon/dialogkit/GdiPath.h"
-#include "app/quotes/AddCustomStockDialog.h"
-#include "app/quotes/FolderTextFile.h"
-#include "app/quotes/HomePagePMWnd.h"
+#include "app/quotes/homepage/AddCustomStockDialog.h"
+#include "app/quotes/lists/FolderTextFile.h"
+#include "app/quotes/homepage/HomePagePMWnd.h"
 #include "guicommon/dialogkit/SpecialControlWndBase.h"
 #include "dispatch/Relayhub.h"
 #include "drivers/loader/StockDriverInterFace.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/quotes/HomePageListBase.h"
+#include "app/quotes/homepage/HomePageListBase.h"
 #include "app/shell/StockDockingPaneManager.h"
 #include "app/widgets/CustomScrollbarHosts.h"
 #include "app/widgets/DialogBases.h"

@@ -1,4 +1,4 @@
-#include "app/quotes/FolderTextFile.h"
+#include "app/quotes/lists/FolderTextFile.h"
 
 #include <string>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "app/quotes/QuotesWndTypes.h"
+#include "app/quotes/lists/QuotesWndTypes.h"
 
-#include "app/quotes/BoardWnds.h"
-#include "app/quotes/StockCustomListCtrl.h"
-#include "app/quotes/StockLfcsList.h"
-#include "app/quotes/StockZHPMWnd.h"
-#include "app/quotes/StockPanelWndTypes.h"
+#include "app/quotes/boards/BoardWnds.h"
+#include "app/quotes/lists/StockCustomListCtrl.h"
+#include "app/quotes/lists/StockLfcsList.h"
+#include "app/quotes/boards/StockZHPMWnd.h"
+#include "app/quotes/panels/StockPanelWndTypes.h"
 #include "app/shell/WndTypeCatalogue.h"
 
 void RegisterQuotesWndTypes() {

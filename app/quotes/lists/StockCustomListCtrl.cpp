@@ -1,7 +1,7 @@
-#include "app/quotes/StockCustomListCtrl.h"
+#include "app/quotes/lists/StockCustomListCtrl.h"
 
 #include "guicommon/dialogkit/GdiPath.h"
-#include "app/quotes/FolderTextFile.h"
+#include "app/quotes/lists/FolderTextFile.h"
 #include "common/ShareSection.h"
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"

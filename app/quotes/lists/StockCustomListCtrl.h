@@ -8,7 +8,7 @@
 // UI thread only; the refill and the delete hold the quote-list lock.
 #pragma once
 
-#include "app/quotes/StockListCtrl.h"
+#include "app/quotes/lists/StockListCtrl.h"
 #include "app/widgets/WindowBases.h"
 
 class CStockCustomListCtrl : public CStockListCtrl {

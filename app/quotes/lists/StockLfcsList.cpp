@@ -1,4 +1,4 @@
-#include "app/quotes/StockLfcsList.h"
+#include "app/quotes/lists/StockLfcsList.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/quotes/StockListCtrl.h"
+#include "app/quotes/lists/StockListCtrl.h"
 #include "app/widgets/WindowBases.h"
 #include "platform/qt/controls/Controls.h"
 #include "platform/qt/dialogs/Dialog.h"

@@ -1,4 +1,4 @@
-#include "app/quotes/StockListCtrl.h"
+#include "app/quotes/lists/StockListCtrl.h"
 
 #include <algorithm>
 #include <cmath>

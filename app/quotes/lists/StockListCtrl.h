@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/quotes/StockListCtrlBase.h"
-#include "app/quotes/StockRowType.h"
+#include "app/quotes/lists/StockListCtrlBase.h"
+#include "app/quotes/lists/StockRowType.h"
 #include "store/realtime/RealtimeRecord.h"
 
 // Classification commands that the tab strip routes to a list: 10000 + a directory of the

@@ -1,4 +1,4 @@
-#include "app/quotes/StockListCtrlBase.h"
+#include "app/quotes/lists/StockListCtrlBase.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "app/quotes/StockListView.h"
+#include "app/quotes/lists/StockListView.h"
 
 #include <algorithm>
 
-#include "app/quotes/StockCustomListCtrl.h"
+#include "app/quotes/lists/StockCustomListCtrl.h"
 #include "common/ShareSection.h"
 #include "guicommon/Panecommon.h"
 #include "platform/qt/printing/Printing.h"

@@ -9,7 +9,7 @@
 // UI thread only. The sorts and renumberings it asks for hold the quote-list lock.
 #pragma once
 
-#include "app/quotes/StockTabListCtrl.h"
+#include "app/quotes/lists/StockTabListCtrl.h"
 #include "app/shell/StockFrames.h"
 #include "common/XString.h"
 

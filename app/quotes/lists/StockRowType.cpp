@@ -1,4 +1,4 @@
-#include "app/quotes/StockRowType.h"
+#include "app/quotes/lists/StockRowType.h"
 
 #include <cmath>
 #include <cstdint>

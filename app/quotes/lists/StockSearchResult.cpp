@@ -1,8 +1,8 @@
-#include "app/quotes/StockSearchResult.h"
+#include "app/quotes/lists/StockSearchResult.h"
 
 #include <algorithm>
 
-#include "app/quotes/FolderTextFile.h"
+#include "app/quotes/lists/FolderTextFile.h"
 #include "common/ShareSection.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/MessageBox.h"

@@ -9,7 +9,7 @@
 // UI thread only; fills, appends and removals hold the quote-list lock.
 #pragma once
 
-#include "app/quotes/StockListCtrl.h"
+#include "app/quotes/lists/StockListCtrl.h"
 #include "app/shell/PolicyBar.h"
 #include "app/widgets/WindowBases.h"
 

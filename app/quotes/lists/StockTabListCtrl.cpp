@@ -1,13 +1,13 @@
-#include "app/quotes/StockTabListCtrl.h"
+#include "app/quotes/lists/StockTabListCtrl.h"
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "guicommon/dialogkit/GdiPath.h"
-#include "app/quotes/StockCustomListCtrl.h"
-#include "app/quotes/StockLfcsList.h"
-#include "app/quotes/StockSearchResult.h"
+#include "app/quotes/lists/StockCustomListCtrl.h"
+#include "app/quotes/lists/StockLfcsList.h"
+#include "app/quotes/lists/StockSearchResult.h"
 #include "app/shell/ClassifyMenu.h"
 #include "guicommon/Panecommon.h"
 #include "platform/core/MessageBox.h"

@@ -11,7 +11,7 @@
 
 #include <map>
 
-#include "app/quotes/StockListCtrl.h"
+#include "app/quotes/lists/StockListCtrl.h"
 #include "app/widgets/StockScrollBar.h"
 #include "platform/qt/controls/TabCtrl.h"
 

@@ -1,4 +1,4 @@
-#include "app/quotes/BelongBKWnd.h"
+#include "app/quotes/panels/BelongBKWnd.h"
 
 #include <cmath>
 #include <vector>

@@ -7,7 +7,7 @@
 // UI thread only; board figures are copied under the board store's lock.
 #pragma once
 
-#include "app/quotes/RowListPanel.h"
+#include "app/quotes/panels/RowListPanel.h"
 
 // Brings a board forward in the main frame's sector analysis window (parent directory id,
 // board id), after command 347 has shown that window. The main frame sets it; while none

@@ -1,4 +1,4 @@
-#include "app/quotes/ExplainWnd.h"
+#include "app/quotes/panels/ExplainWnd.h"
 
 #include <algorithm>
 

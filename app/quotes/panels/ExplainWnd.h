@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/quotes/RowListPanel.h"
+#include "app/quotes/panels/RowListPanel.h"
 #include "formula/cache/Cache_Jsfx.h"
 
 class CExplainRunnerBase;

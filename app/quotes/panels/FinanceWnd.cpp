@@ -1,4 +1,4 @@
-#include "app/quotes/FinanceWnd.h"
+#include "app/quotes/panels/FinanceWnd.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 // UI thread only; the figures are copied under the finance store's lock.
 #pragma once
 
-#include "app/quotes/RowListPanel.h"
+#include "app/quotes/panels/RowListPanel.h"
 
 class CSpecialListFinanceRow : public CSpecialListRowBase {
  public:

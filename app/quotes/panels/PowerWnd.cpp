@@ -1,4 +1,4 @@
-#include "app/quotes/PowerWnd.h"
+#include "app/quotes/panels/PowerWnd.h"
 
 #include <cmath>
 

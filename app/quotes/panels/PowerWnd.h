@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/quotes/RowListPanel.h"
+#include "app/quotes/panels/RowListPanel.h"
 #include "store/power/PowerMemoryDb.h"
 
 class CSpecialListPowerRow : public CSpecialListRowBase {

@@ -1,4 +1,4 @@
-#include "app/quotes/RealTimeIndexTextWnd.h"
+#include "app/quotes/panels/RealTimeIndexTextWnd.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "app/quotes/RealTimeListWnd.h"
+#include "app/quotes/panels/RealTimeListWnd.h"
 
 #include <algorithm>
 #include <cmath>

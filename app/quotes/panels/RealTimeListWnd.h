@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/quotes/RowListPanel.h"
+#include "app/quotes/panels/RowListPanel.h"
 #include "common/AdvDateTime.h"
 #include "store/kline/KLineRecord.h"
 

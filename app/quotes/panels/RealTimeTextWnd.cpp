@@ -1,4 +1,4 @@
-#include "app/quotes/RealTimeTextWnd.h"
+#include "app/quotes/panels/RealTimeTextWnd.h"
 
 #include <algorithm>
 #include <array>

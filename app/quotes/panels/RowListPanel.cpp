@@ -1,4 +1,4 @@
-#include "app/quotes/RowListPanel.h"
+#include "app/quotes/panels/RowListPanel.h"
 
 #include <algorithm>
 

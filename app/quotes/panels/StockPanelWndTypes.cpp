@@ -1,12 +1,12 @@
-#include "app/quotes/StockPanelWndTypes.h"
+#include "app/quotes/panels/StockPanelWndTypes.h"
 
-#include "app/quotes/BelongBKWnd.h"
-#include "app/quotes/ExplainWnd.h"
-#include "app/quotes/FinanceWnd.h"
-#include "app/quotes/PowerWnd.h"
-#include "app/quotes/RealTimeIndexTextWnd.h"
-#include "app/quotes/RealTimeListWnd.h"
-#include "app/quotes/RealTimeTextWnd.h"
+#include "app/quotes/panels/BelongBKWnd.h"
+#include "app/quotes/panels/ExplainWnd.h"
+#include "app/quotes/panels/FinanceWnd.h"
+#include "app/quotes/panels/PowerWnd.h"
+#include "app/quotes/panels/RealTimeIndexTextWnd.h"
+#include "app/quotes/panels/RealTimeListWnd.h"
+#include "app/quotes/panels/RealTimeTextWnd.h"
 #include "app/shell/WndTypeCatalogue.h"
 
 void RegisterStockPanelWndTypes() {

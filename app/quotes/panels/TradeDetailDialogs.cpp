@@ -1,4 +1,4 @@
-#include "app/quotes/TradeDetailDialogs.h"
+#include "app/quotes/panels/TradeDetailDialogs.h"
 
 #include "platform/qt/window/WinApp.h"
 

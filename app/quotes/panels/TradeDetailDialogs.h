@@ -6,7 +6,7 @@
 // UI thread only. Each dialog owns its hosted list.
 #pragma once
 
-#include "app/quotes/RealTimeListWnd.h"
+#include "app/quotes/panels/RealTimeListWnd.h"
 #include "app/widgets/DialogBases.h"
 
 class CStockDetailListDialog : public CStockDialogBase {

@@ -7,7 +7,7 @@
 #include <QKeyEvent>
 #include <vector>
 
-#include "app/quotes/AddCustomStockDialog.h"
+#include "app/quotes/homepage/AddCustomStockDialog.h"
 #include "app/quotes/tests/QuoteListTestSupport.h"
 #include "guicommon/dialogkit/SpecialControlWndBase.h"
 #include "app/widgets/tests/WidgetTestSupport.h"

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "app/quotes/BoardWnds.h"
-#include "app/quotes/QuotesWndTypes.h"
-#include "app/quotes/StockZHPMWnd.h"
+#include "app/quotes/boards/BoardWnds.h"
+#include "app/quotes/lists/QuotesWndTypes.h"
+#include "app/quotes/boards/StockZHPMWnd.h"
 #include "app/quotes/tests/QuoteListTestSupport.h"
 #include "app/shell/WndTypeCatalogue.h"
 #include "store/boardindex/HotBKMemoryDb.h"

@@ -1,6 +1,6 @@
 // The home-page list base: one selected row across every home-page list, the registry of
 // the lists that have a window, and lists outside the home page left alone.
-#include "app/quotes/HomePageListBase.h"
+#include "app/quotes/homepage/HomePageListBase.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/quotes/HomePageFstWnd.h"
-#include "app/quotes/HomePagePMWnd.h"
-#include "app/quotes/HomePagePanes.h"
+#include "app/quotes/homepage/HomePageFstWnd.h"
+#include "app/quotes/homepage/HomePagePMWnd.h"
+#include "app/quotes/homepage/HomePagePanes.h"
 #include "app/quotes/tests/QuoteListTestSupport.h"
 #include "app/widgets/tests/WidgetTestSupport.h"
 #include "common/StockId.h"

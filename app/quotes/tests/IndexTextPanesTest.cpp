@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/quotes/RealTimeIndexTextWnd.h"
-#include "app/quotes/RealTimeTextWnd.h"
-#include "app/quotes/StockPanelWndTypes.h"
+#include "app/quotes/panels/RealTimeIndexTextWnd.h"
+#include "app/quotes/panels/RealTimeTextWnd.h"
+#include "app/quotes/panels/StockPanelWndTypes.h"
 #include "app/quotes/tests/StockPanelsTestSupport.h"
 #include "app/shell/WndTypeCatalogue.h"
 #include "drivers/twoway/tests/SimulatedStockList.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/quotes/StockListCtrl.h"
+#include "app/quotes/lists/StockListCtrl.h"
 #include "app/widgets/tests/WidgetTestSupport.h"
 #include "common/StockId.h"
 #include "dispatch/Relayhub.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/quotes/RealTimeListWnd.h"
+#include "app/quotes/panels/RealTimeListWnd.h"
 #include "app/quotes/tests/StockPanelsTestSupport.h"
 #include "guicommon/Panecommon.h"
 #include "platform/qt/testing/RecordingDC.h"

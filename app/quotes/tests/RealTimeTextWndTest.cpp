@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/quotes/RealTimeTextWnd.h"
+#include "app/quotes/panels/RealTimeTextWnd.h"
 #include "app/quotes/tests/StockPanelsTestSupport.h"
 #include "guicommon/Panecommon.h"
 #include "platform/qt/testing/RecordingDC.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "app/quotes/BelongBKWnd.h"
-#include "app/quotes/ExplainWnd.h"
-#include "app/quotes/FinanceWnd.h"
-#include "app/quotes/PowerWnd.h"
-#include "app/quotes/RealTimeListWnd.h"
-#include "app/quotes/RealTimeTextWnd.h"
+#include "app/quotes/panels/BelongBKWnd.h"
+#include "app/quotes/panels/ExplainWnd.h"
+#include "app/quotes/panels/FinanceWnd.h"
+#include "app/quotes/panels/PowerWnd.h"
+#include "app/quotes/panels/RealTimeListWnd.h"
+#include "app/quotes/panels/RealTimeTextWnd.h"
 #include "app/quotes/tests/StockPanelsTestSupport.h"
 #include "formula/runtime/Runners.h"
 #include "platform/qt/testing/RecordingDC.h"

@@ -3,7 +3,7 @@
 // with its caption strip.
 #include <gtest/gtest.h>
 
-#include "app/quotes/StockCustomListCtrl.h"
+#include "app/quotes/lists/StockCustomListCtrl.h"
 #include "app/quotes/tests/QuoteListTestSupport.h"
 #include "platform/qt/dialogs/Boxes.h"
 #include "platform/qt/frame/Menu.h"

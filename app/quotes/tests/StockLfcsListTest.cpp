@@ -3,7 +3,7 @@
 // empty answer, a stop), and the catalogue panel.
 #include <gtest/gtest.h>
 
-#include "app/quotes/StockLfcsList.h"
+#include "app/quotes/lists/StockLfcsList.h"
 #include "app/quotes/tests/QuoteListTestSupport.h"
 #include "formula/engines/LfcsDataDriver.h"
 #include "formula/engines/LfcsHttpSession.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/quotes/StockListCtrl.h"
+#include "app/quotes/lists/StockListCtrl.h"
 #include "app/quotes/tests/QuoteListTestSupport.h"
 #include "guicommon/Panecommon.h"
 #include "store/recent/RecallStockMemoryDb.h"

@@ -5,8 +5,8 @@
 
 #include <QImage>
 
-#include "app/quotes/StockListView.h"
-#include "app/quotes/StockSearchResult.h"
+#include "app/quotes/lists/StockListView.h"
+#include "app/quotes/lists/StockSearchResult.h"
 #include "app/quotes/tests/QuoteListTestSupport.h"
 #include "guicommon/Panecommon.h"
 #include "platform/qt/frame/Menu.h"

@@ -3,7 +3,7 @@
 // and the current result list.
 #include <gtest/gtest.h>
 
-#include "app/quotes/StockSearchResult.h"
+#include "app/quotes/lists/StockSearchResult.h"
 #include "app/quotes/tests/QuoteListTestSupport.h"
 #include "platform/qt/dialogs/Boxes.h"
 #include "store/account/AccountMemoryDb.h"

@@ -6,8 +6,8 @@
 
 #include <QTimer>
 
-#include "app/quotes/RealTimeIndexTextWnd.h"
-#include "app/quotes/StockPanelWndTypes.h"
+#include "app/quotes/panels/RealTimeIndexTextWnd.h"
+#include "app/quotes/panels/StockPanelWndTypes.h"
 #include "app/shell/TemplateManagerDialog.h"
 #include "app/shell/tests/TemplateToolsFixture.h"
 #include "platform/qt/report/ReportColumn.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/quotes/StockListView.h"
+#include "app/quotes/lists/StockListView.h"
 #include "app/shell/AdvApp.h"
 #include "app/shell/HomePageFrame.h"
 #include "app/shell/MenuResources.h"

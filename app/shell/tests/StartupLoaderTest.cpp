@@ -21,7 +21,7 @@
 #include "app/shell/StartupLoader.h"
 #include "app/shell/VantoraApp.h"
 #include "app/shell/WebPageSettings.h"
-#include "app/info/StockHtmlWnd.h"
+#include "app/info/f10/StockHtmlWnd.h"
 #include "net/account/Wirebridge.h"
 #include "standins/webpages/WebPageServer.h"
 #include "net/extended/Plusfeed.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "app/info/StockHtmlWnd.h"
+#include "app/info/f10/StockHtmlWnd.h"
 #include "app/shell/SettingsDownload.h"
 #include "app/shell/WebPageSettings.h"
 #include "platform/core/Files.h"
