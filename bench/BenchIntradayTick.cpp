@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "app/charts/MainGraphicWnd.h"
-#include "app/shell/TemplatePageFrame.h"
+#include "app/shell/base/TemplatePageFrame.h"
 #include "bench/ChartBenchSupport.h"
 #include "bench/ChartPageBench.h"
 #include "formula/cache/DataCacheEngine.h"

@@ -20,7 +20,7 @@
 
 #include "app/charts/FormulaGraphicWnd.h"
 #include "app/charts/MainGraphicWnd.h"
-#include "app/shell/TemplatePageFrame.h"
+#include "app/shell/base/TemplatePageFrame.h"
 #include "bench/ChartBenchSupport.h"
 #include "bench/ChartPageBench.h"
 #include "formula/cache/DataCacheEngine.h"

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "app/charts/MainGraphicWnd.h"
-#include "app/shell/TemplatePageFrame.h"
+#include "app/shell/base/TemplatePageFrame.h"
 #include "bench/RatioReporter.h"
 #include "common/RtRecords.h"
 #include "dispatch/Relayhub.h"

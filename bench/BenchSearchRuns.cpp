@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "app/formula_ui/HxtjDialogs.h"
-#include "app/shell/AdvApp.h"
-#include "app/shell/MainFrame.h"
-#include "app/shell/MenuResources.h"
+#include "app/shell/startup/AdvApp.h"
+#include "app/shell/frame/MainFrame.h"
+#include "app/shell/frame/MenuResources.h"
 #include "guicommon/dialogkit/SpecialControlWndBase.h"
 #include "bench/EngineBenchMarket.h"
 #include "bench/RatioReporter.h"

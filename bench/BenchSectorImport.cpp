@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/SectorImport.h"
+#include "app/shell/tools/SectorImport.h"
 #include "bench/RatioReporter.h"
 #include "platform/core/Encoding.h"
 

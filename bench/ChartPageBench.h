@@ -2,7 +2,7 @@
 // top-level window of its own, as the main frame shows its page.
 #pragma once
 
-#include "app/shell/TemplatePageFrame.h"
+#include "app/shell/base/TemplatePageFrame.h"
 #include "platform/qt/window/Wnd.h"
 
 namespace vt::bench {

@@ -5,7 +5,7 @@
 #include "app/charts/MainAndFormulaGraphicWnd.h"
 #include "app/charts/MainGraphicWnd.h"
 #include "app/charts/MultiPeriodGraphWnd.h"
-#include "app/shell/WndTypeCatalogue.h"
+#include "app/shell/base/WndTypeCatalogue.h"
 
 void RegisterChartWndTypes() {
   static const struct {

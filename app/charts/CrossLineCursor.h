@@ -5,7 +5,7 @@
 // chart of that stock follows one cursor.
 #pragma once
 
-#include "app/shell/MemDC.h"
+#include "app/shell/base/MemDC.h"
 #include "common/AdvDateTime.h"
 #include "common/XString.h"
 #include "formula/runtime/Runners.h"

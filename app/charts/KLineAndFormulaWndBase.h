@@ -19,7 +19,7 @@
 
 #include "app/charts/DataGrapher.h"
 #include "app/drawing/BubbleWindow.h"
-#include "app/shell/StockRectTracker.h"
+#include "app/shell/base/StockRectTracker.h"
 #include "app/widgets/DialogBases.h"
 #include "app/widgets/IntelligenceBar.h"
 #include "app/widgets/WindowBases.h"

@@ -6,7 +6,7 @@
 
 #include "app/charts/FormulaGraphicWnd.h"
 #include "app/charts/KLineAndFormulaWndBase.h"
-#include "app/shell/TemplatePageFrame.h"
+#include "app/shell/base/TemplatePageFrame.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/MessageBox.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "app/charts/MainGraphicWnd.h"
-#include "app/shell/StockDockingPaneManager.h"
+#include "app/shell/base/StockDockingPaneManager.h"
 #include "app/widgets/WindowBases.h"
 
 class CKLineAndFormulaWndBase;

@@ -4,7 +4,7 @@
 #include "app/charts/DataGrapherModes.h"
 #include "app/charts/RangeStatDialog.h"
 #include "app/charts/TradeReportWnd.h"
-#include "app/shell/TemplatePageFrame.h"
+#include "app/shell/base/TemplatePageFrame.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/frame/Menu.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "app/shell/SheetTabCtrl.h"
+#include "app/shell/base/SheetTabCtrl.h"
 #include "app/widgets/DialogBases.h"
 #include "common/AdvDateTime.h"
 #include "platform/qt/controls/Controls.h"

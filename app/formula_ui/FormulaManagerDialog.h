@@ -18,7 +18,7 @@
 #pragma once
 
 #include "app/formula_ui/FormulaTreeCtrl.h"
-#include "app/shell/SheetTabCtrl.h"
+#include "app/shell/base/SheetTabCtrl.h"
 #include "app/widgets/DialogBases.h"
 #include "common/XString.h"
 #include "platform/core/MessageBox.h"

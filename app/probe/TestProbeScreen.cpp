@@ -1,4 +1,4 @@
-#include "app/shell/TestProbeScreen.h"
+#include "app/probe/TestProbeScreen.h"
 
 #include <cxxabi.h>
 #include <xcb/xcb.h>

@@ -1,4 +1,4 @@
-#include "app/shell/TestProbeWindows.h"
+#include "app/probe/TestProbeWindows.h"
 
 #include <QJsonArray>
 

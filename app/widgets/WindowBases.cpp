@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "app/drawing/StockDC.h"
-#include "app/shell/MemDC.h"
-#include "app/shell/TemplatePageFrame.h"
+#include "app/shell/base/MemDC.h"
+#include "app/shell/base/TemplatePageFrame.h"
 #include "dispatch/Relayhub.h"
 #include "platform/qt/frame/ControlBar.h"
 

@@ -21,7 +21,7 @@
 #include "app/charts/DataGrapherModes.h"
 #include "app/charts/KLineAndFormulaWndBase.h"
 #include "app/formula_ui/FormulaManagerDialog.h"
-#include "app/shell/TemplatePageFrame.h"
+#include "app/shell/base/TemplatePageFrame.h"
 #include "app/widgets/tests/WidgetTestSupport.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "formula/engines/tests/EngineTestSupport.h"

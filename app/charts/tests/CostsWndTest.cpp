@@ -11,7 +11,7 @@
 #include "app/charts/CostsWnd.h"
 #include "app/charts/MainGraphicWnd.h"
 #include "app/charts/tests/MainChartTestSupport.h"
-#include "app/shell/WndTypeCatalogue.h"
+#include "app/shell/base/WndTypeCatalogue.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/controls/Button.h"

@@ -10,7 +10,7 @@
 
 #include "app/charts/MainGraphicWnd.h"
 #include "app/charts/tests/MainChartTestSupport.h"
-#include "app/shell/WndTypeCatalogue.h"
+#include "app/shell/base/WndTypeCatalogue.h"
 #include "dispatch/Relayhub.h"
 #include "formula/engines/LfcsDataDriver.h"
 #include "formula/engines/tests/FakeLfcsServer.h"

@@ -11,7 +11,7 @@
 
 #include "app/charts/MainGraphicWnd.h"
 #include "app/charts/tests/ChartTestData.h"
-#include "app/shell/TemplatePageFrame.h"
+#include "app/shell/base/TemplatePageFrame.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "formula/engines/tests/EngineTestSupport.h"
 #include "platform/qt/testing/QtTestSupport.h"

@@ -10,7 +10,7 @@
 #include "app/charts/FormulaGraphicWnd.h"
 #include "app/charts/MainAndFormulaGraphicWnd.h"
 #include "app/charts/tests/MainChartTestSupport.h"
-#include "app/shell/WndTypeCatalogue.h"
+#include "app/shell/base/WndTypeCatalogue.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/MessageBox.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"

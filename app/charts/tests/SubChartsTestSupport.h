@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "app/charts/tests/ChartTestData.h"
-#include "app/shell/TemplatePageFrame.h"
+#include "app/shell/base/TemplatePageFrame.h"
 #include "app/widgets/WindowBases.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "formula/engines/tests/EngineTestSupport.h"

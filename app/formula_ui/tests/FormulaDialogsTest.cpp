@@ -23,7 +23,7 @@
 #include "app/formula_ui/FormulaManagerDialog.h"
 #include "app/formula_ui/InsertFunctionDialog.h"
 #include "app/formula_ui/tests/FormulaUiTestSupport.h"
-#include "app/shell/MainMenu.h"
+#include "app/shell/frame/MainMenu.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "formula/compiler/Reckoner.h"
 #include "platform/core/MessageBox.h"

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "app/shell/StartupLoader.h"
-#include "app/shell/VantoraApp.h"
+#include "app/shell/startup/StartupLoader.h"
+#include "app/shell/startup/VantoraApp.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/frame/MemoryDb.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/info/rankings/RankingPaging.h"
-#include "app/shell/DockingLook.h"
+#include "app/shell/base/DockingLook.h"
 #include "common/ShareSection.h"
 #include "dispatch/Relayhub.h"
 #include "store/boardindex/HotBKMemoryDb.h"

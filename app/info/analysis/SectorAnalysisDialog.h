@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "app/info/analysis/SectorStockList.h"
-#include "app/shell/StockDockingPaneManager.h"
+#include "app/shell/base/StockDockingPaneManager.h"
 #include "app/widgets/DialogBases.h"
 
 struct tag_REALTIME_BKJC_STRUCT;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "guicommon/dialogkit/GdiPath.h"
-#include "app/shell/TemplatePageFrame.h"
+#include "app/shell/base/TemplatePageFrame.h"
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "net/account/Wirebridge.h"

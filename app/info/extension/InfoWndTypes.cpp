@@ -7,7 +7,7 @@
 #include "app/info/f10/F10Wnd.h"
 #include "app/info/f10/StockHtmlWnd.h"
 #include "app/info/mainforce/ZlkpdGraphWnd.h"
-#include "app/shell/WndTypeCatalogue.h"
+#include "app/shell/base/WndTypeCatalogue.h"
 
 void RegisterInfoWndTypes() {
   RegisterWndType(CMain_And_Formula_GraphicWnd_Extend_Frame::kDescription,

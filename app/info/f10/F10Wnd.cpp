@@ -10,7 +10,7 @@
 #include "formula/cache/DataCacheEngine.h"
 #include "store/f10/StockDbF10.h"
 #include "store/template/StockTemplateMemoryDb.h"
-#include "app/shell/TemplatePageFrame.h"
+#include "app/shell/base/TemplatePageFrame.h"
 
 namespace {
 

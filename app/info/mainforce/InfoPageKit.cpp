@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/drawing/StockDC.h"
-#include "app/shell/DockingLook.h"
+#include "app/shell/base/DockingLook.h"
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "guicommon/Panecommon.h"

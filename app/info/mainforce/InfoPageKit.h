@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "app/shell/StockDockingPaneManager.h"
+#include "app/shell/base/StockDockingPaneManager.h"
 #include "app/widgets/ProEssentialCtrl.h"
 #include "app/widgets/WindowBases.h"
 

@@ -1,6 +1,6 @@
 #include "app/info/mainforce/YlycWnd.h"
 
-#include "app/shell/DockingLook.h"
+#include "app/shell/base/DockingLook.h"
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "store/account/AccountMemoryDb.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/shell/DockingLook.h"
-#include "app/shell/StockDockingPaneManager.h"
+#include "app/shell/base/DockingLook.h"
+#include "app/shell/base/StockDockingPaneManager.h"
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
 #include "net/extended/Plusfeed.h"

@@ -12,7 +12,7 @@
 #include "app/info/extension/ExtendYjdqList.h"
 #include "app/info/extension/InfoWndTypes.h"
 #include "app/info/tests/InfoTestSupport.h"
-#include "app/shell/WndTypeCatalogue.h"
+#include "app/shell/base/WndTypeCatalogue.h"
 #include "platform/qt/testing/RecordingDC.h"
 #include "store/setting/SystemSetting.h"
 

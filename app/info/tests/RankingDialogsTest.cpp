@@ -14,7 +14,7 @@
 #include "app/info/rankings/DDXRankingDialog.h"
 #include "app/info/rankings/DiagnosisRankingDialog.h"
 #include "app/info/rankings/EarningsRankingDialog.h"
-#include "app/shell/StockDockingPaneManager.h"
+#include "app/shell/base/StockDockingPaneManager.h"
 #include "app/widgets/tests/WidgetTestSupport.h"
 #include "common/StockId.h"
 #include "dispatch/HookSection.h"

@@ -8,7 +8,7 @@
 #include "app/info/capitalflow/ZjlxGraphSmallWnd.h"
 #include "app/info/capitalflow/ZjlxPieWnd.h"
 #include "app/info/tests/InfoTestSupport.h"
-#include "app/shell/WndTypeCatalogue.h"
+#include "app/shell/base/WndTypeCatalogue.h"
 #include "platform/qt/testing/RecordingDC.h"
 #include "store/account/AccountMemoryDb.h"
 #include "store/realtime/RealtimeMemoryDb.h"

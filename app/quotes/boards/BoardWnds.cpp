@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "guicommon/dialogkit/GdiPath.h"
-#include "app/shell/DockingLook.h"
+#include "app/shell/base/DockingLook.h"
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
 #include "platform/qt/window/WinApp.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/quotes/homepage/HomePagePanes.h"
-#include "app/shell/StockDockingPaneManager.h"
+#include "app/shell/base/StockDockingPaneManager.h"
 #include "app/widgets/BlockListCtrl.h"
 #include "app/widgets/WindowBases.h"
 #include "common/XString.h"

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "app/quotes/homepage/HomePagePMWnd.h"
-#include "app/shell/StockDockingPaneManager.h"
+#include "app/shell/base/StockDockingPaneManager.h"
 #include "app/widgets/BlockListCtrl.h"
 #include "app/widgets/DialogBases.h"
 #include "app/widgets/WindowBases.h"

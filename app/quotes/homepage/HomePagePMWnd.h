@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "app/quotes/homepage/HomePageListBase.h"
-#include "app/shell/StockDockingPaneManager.h"
+#include "app/shell/base/StockDockingPaneManager.h"
 #include "app/widgets/IntelligenceBar.h"
 #include "common/XString.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/quotes/homepage/HomePageListBase.h"
-#include "app/shell/StockDockingPaneManager.h"
+#include "app/shell/base/StockDockingPaneManager.h"
 #include "app/widgets/CustomScrollbarHosts.h"
 #include "app/widgets/DialogBases.h"
 #include "app/widgets/StockRichEditCtrl.h"

@@ -5,7 +5,7 @@
 #include "app/quotes/lists/StockLfcsList.h"
 #include "app/quotes/boards/StockZHPMWnd.h"
 #include "app/quotes/panels/StockPanelWndTypes.h"
-#include "app/shell/WndTypeCatalogue.h"
+#include "app/shell/base/WndTypeCatalogue.h"
 
 void RegisterQuotesWndTypes() {
   RegisterStockPanelWndTypes();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/shell/StockListCtrlLook.h"
+#include "app/shell/base/StockListCtrlLook.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "app/quotes/lists/StockListCtrl.h"
-#include "app/shell/PolicyBar.h"
+#include "app/shell/base/PolicyBar.h"
 #include "app/widgets/WindowBases.h"
 
 // The main frame's stock searches (its window messages): a strategy of the library (wParam

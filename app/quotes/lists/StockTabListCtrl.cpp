@@ -8,7 +8,7 @@
 #include "app/quotes/lists/StockCustomListCtrl.h"
 #include "app/quotes/lists/StockLfcsList.h"
 #include "app/quotes/lists/StockSearchResult.h"
-#include "app/shell/ClassifyMenu.h"
+#include "app/shell/base/ClassifyMenu.h"
 #include "guicommon/Panecommon.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/frame/Menu.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/shell/ClassifyMenu.h"
+#include "app/shell/base/ClassifyMenu.h"
 #include "platform/qt/window/WinApp.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "guicommon/Panecommon.h"

@@ -7,7 +7,7 @@
 #include "app/quotes/panels/RealTimeIndexTextWnd.h"
 #include "app/quotes/panels/RealTimeListWnd.h"
 #include "app/quotes/panels/RealTimeTextWnd.h"
-#include "app/shell/WndTypeCatalogue.h"
+#include "app/shell/base/WndTypeCatalogue.h"
 
 void RegisterStockPanelWndTypes() {
   static const struct {

@@ -9,7 +9,7 @@
 #include "app/quotes/lists/QuotesWndTypes.h"
 #include "app/quotes/boards/StockZHPMWnd.h"
 #include "app/quotes/tests/QuoteListTestSupport.h"
-#include "app/shell/WndTypeCatalogue.h"
+#include "app/shell/base/WndTypeCatalogue.h"
 #include "store/boardindex/HotBKMemoryDb.h"
 #include "store/classify/StockClassify.h"
 #include "store/market/MarketMemoryDb.h"

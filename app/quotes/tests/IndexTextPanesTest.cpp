@@ -13,7 +13,7 @@
 #include "app/quotes/panels/RealTimeTextWnd.h"
 #include "app/quotes/panels/StockPanelWndTypes.h"
 #include "app/quotes/tests/StockPanelsTestSupport.h"
-#include "app/shell/WndTypeCatalogue.h"
+#include "app/shell/base/WndTypeCatalogue.h"
 #include "drivers/twoway/tests/SimulatedStockList.h"
 #include "platform/core/Encoding.h"
 #include "platform/qt/testing/RecordingDC.h"

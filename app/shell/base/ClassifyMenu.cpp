@@ -1,4 +1,4 @@
-#include "app/shell/ClassifyMenu.h"
+#include "app/shell/base/ClassifyMenu.h"
 
 #include <vector>
 

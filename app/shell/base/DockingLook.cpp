@@ -1,4 +1,4 @@
-#include "app/shell/DockingLook.h"
+#include "app/shell/base/DockingLook.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/shell/MemDC.h"
+#include "app/shell/base/MemDC.h"
 
 CMyMemDC::CMyMemDC(CDC* target, const RECT* rect) : m_target(target) {
   if (target == nullptr) return;

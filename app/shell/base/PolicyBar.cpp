@@ -1,4 +1,4 @@
-#include "app/shell/PolicyBar.h"
+#include "app/shell/base/PolicyBar.h"
 
 #include "guicommon/dialogkit/GdiPath.h"
 #include "dispatch/Relayhub.h"

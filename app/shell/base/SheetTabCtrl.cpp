@@ -1,4 +1,4 @@
-#include "app/shell/SheetTabCtrl.h"
+#include "app/shell/base/SheetTabCtrl.h"
 
 #include "platform/qt/gdi/Dc.h"
 

@@ -1,11 +1,11 @@
-#include "app/shell/ShortcutPanelPages.h"
+#include "app/shell/base/ShortcutPanelPages.h"
 
 #include <QCursor>
 
 #include <algorithm>
 
 #include "guicommon/dialogkit/GdiPath.h"
-#include "app/shell/MainMenu.h"
+#include "app/shell/frame/MainMenu.h"
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
 #include "platform/qt/window/WinApp.h"

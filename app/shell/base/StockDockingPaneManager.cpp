@@ -1,10 +1,10 @@
-#include "app/shell/StockDockingPaneManager.h"
+#include "app/shell/base/StockDockingPaneManager.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "app/shell/DockingContext.h"
-#include "app/shell/DockingLook.h"
+#include "app/shell/base/DockingContext.h"
+#include "app/shell/base/DockingLook.h"
 
 CStockDockingPaneManager::CStockDockingPaneManager() { SetPaintManager(new CStockDockingPanePaintManager()); }
 

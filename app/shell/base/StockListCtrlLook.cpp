@@ -1,4 +1,4 @@
-#include "app/shell/StockListCtrlLook.h"
+#include "app/shell/base/StockListCtrlLook.h"
 
 #include "guicommon/Panecommon.h"
 #include "platform/qt/report/ReportColumn.h"

@@ -1,4 +1,4 @@
-#include "app/shell/StockRectTracker.h"
+#include "app/shell/base/StockRectTracker.h"
 
 #include <algorithm>
 #include <cstdlib>

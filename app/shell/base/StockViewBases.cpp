@@ -1,6 +1,6 @@
 // The child-frame and view bases of the pages (declared in StockFrames.h), apart from the
 // main frame's own code so that the windows' libraries may derive from them.
-#include "app/shell/StockFrames.h"
+#include "app/shell/pages/StockFrames.h"
 
 #include "platform/qt/window/WinApp.h"
 

@@ -13,7 +13,7 @@
 #include <set>
 #include <utility>
 
-#include "app/shell/StockDockingPaneManager.h"
+#include "app/shell/base/StockDockingPaneManager.h"
 #include "app/widgets/WindowBases.h"
 #include "platform/qt/window/RuntimeClass.h"
 

@@ -1,8 +1,8 @@
-#include "app/shell/WndTypeCatalogue.h"
+#include "app/shell/base/WndTypeCatalogue.h"
 
 #include <memory>
 
-#include "app/shell/ShortcutPanelPages.h"
+#include "app/shell/base/ShortcutPanelPages.h"
 #include "app/widgets/WindowBases.h"
 
 bool CWndTypeCatalogue::Register(const CXStringT& description, const CXStringT& names, WndTypeCreator creator) {

@@ -1,4 +1,4 @@
-#include "app/shell/AboutDlg.h"
+#include "app/shell/frame/AboutDlg.h"
 
 #include "platform/qt/controls/Button.h"
 #include "platform/qt/controls/Static.h"

@@ -1,4 +1,4 @@
-#include "app/shell/IndexStatusBar.h"
+#include "app/shell/frame/IndexStatusBar.h"
 
 #include <cmath>
 

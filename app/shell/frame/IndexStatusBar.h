@@ -8,7 +8,7 @@
 // UI thread only; type 34 arrives sent from the driver's thread, so its handler runs here.
 #pragma once
 
-#include "app/shell/PopMessage.h"
+#include "app/shell/frame/PopMessage.h"
 #include "common/XString.h"
 #include "guicommon/Panecommon.h"
 #include "platform/qt/frame/StatusBar.h"

@@ -1,4 +1,4 @@
-#include "app/shell/MainFrame.h"
+#include "app/shell/frame/MainFrame.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -20,12 +20,12 @@
 #include "app/quotes/lists/StockListView.h"
 #include "app/quotes/boards/StockZHPMWnd.h"
 #include "app/quotes/panels/TradeDetailDialogs.h"
-#include "app/shell/AdvApp.h"
-#include "app/shell/MenuBar.h"
-#include "app/shell/MenuResources.h"
-#include "app/shell/StartupLoader.h"
-#include "app/shell/TemplateManagerFrame.h"
-#include "app/shell/ViewHistory.h"
+#include "app/shell/startup/AdvApp.h"
+#include "app/shell/frame/MenuBar.h"
+#include "app/shell/frame/MenuResources.h"
+#include "app/shell/startup/StartupLoader.h"
+#include "app/shell/pages/TemplateManagerFrame.h"
+#include "app/shell/pages/ViewHistory.h"
 #include "common/AppLog.h"
 #include "common/ModuleDirectory.h"
 #include "dispatch/Relayhub.h"

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/shell/KeyInputWnd.h"
-#include "app/shell/MainFrameParts.h"
-#include "app/shell/StockFrames.h"
+#include "app/shell/wizard/KeyInputWnd.h"
+#include "app/shell/frame/MainFrameParts.h"
+#include "app/shell/pages/StockFrames.h"
 #include "app/widgets/StockStatusProcessBar.h"
 #include "common/AdvDateTime.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell/MainFrmTheme.h"
+#include "app/shell/frame/MainFrmTheme.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "app/shell/MainMenu.h"
+#include "app/shell/frame/MainMenu.h"
 
 #include <type_traits>
 
-#include "app/shell/AdvApp.h"
-#include "app/shell/MenuResources.h"
-#include "app/shell/SystemOutLink.h"
+#include "app/shell/startup/AdvApp.h"
+#include "app/shell/frame/MenuResources.h"
+#include "app/shell/frame/SystemOutLink.h"
 #include "common/AppLog.h"
 #include "drivers/loader/StockDriverInterFace.h"
 #include "store/classify/StockClassify.h"

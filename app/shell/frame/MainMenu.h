@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "app/shell/ClassifyMenu.h"
+#include "app/shell/base/ClassifyMenu.h"
 #include "common/XString.h"
 #include "platform/qt/frame/Menu.h"
 

@@ -1,6 +1,6 @@
-#include "app/shell/MenuBar.h"
+#include "app/shell/frame/MenuBar.h"
 
-#include "app/shell/AdvApp.h"
+#include "app/shell/startup/AdvApp.h"
 
 IMPLEMENT_DYNCREATE(CDblClkMenuBar, CXTPMenuBar)
 

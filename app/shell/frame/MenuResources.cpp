@@ -1,4 +1,4 @@
-#include "app/shell/MenuResources.h"
+#include "app/shell/frame/MenuResources.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "app/shell/MessageBars.h"
+#include "app/shell/frame/MessageBars.h"
 
 #include <algorithm>
 #include <array>

@@ -14,7 +14,7 @@
 #include <deque>
 #include <memory>
 
-#include "app/shell/PopMessage.h"
+#include "app/shell/frame/PopMessage.h"
 #include "app/widgets/StockButton.h"
 #include "common/ShareSection.h"
 #include "guicommon/Panecommon.h"

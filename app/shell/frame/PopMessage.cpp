@@ -1,4 +1,4 @@
-#include "app/shell/PopMessage.h"
+#include "app/shell/frame/PopMessage.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>

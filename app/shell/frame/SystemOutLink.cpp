@@ -1,4 +1,4 @@
-#include "app/shell/SystemOutLink.h"
+#include "app/shell/frame/SystemOutLink.h"
 
 #include <QDesktopServices>
 #include <QString>

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/shell/SettingsDownload.h"
+#include "app/shell/startup/SettingsDownload.h"
 
 namespace {
 

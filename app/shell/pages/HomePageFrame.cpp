@@ -1,4 +1,4 @@
-#include "app/shell/HomePageFrame.h"
+#include "app/shell/pages/HomePageFrame.h"
 
 #include "dispatch/Relayhub.h"
 #include "drivers/loader/StockDriverInterFace.h"

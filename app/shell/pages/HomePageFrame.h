@@ -15,8 +15,8 @@
 #include "app/quotes/homepage/HomePageFstWnd.h"
 #include "app/quotes/homepage/HomePagePMWnd.h"
 #include "app/quotes/homepage/HomePagePanes.h"
-#include "app/shell/StockDockingPaneManager.h"
-#include "app/shell/StockFrames.h"
+#include "app/shell/base/StockDockingPaneManager.h"
+#include "app/shell/pages/StockFrames.h"
 
 class CStockHomePageFrame : public CStockMDIChildFrm {
   DECLARE_DYNCREATE(CStockHomePageFrame)

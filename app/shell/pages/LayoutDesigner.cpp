@@ -1,13 +1,13 @@
-#include "app/shell/LayoutDesigner.h"
+#include "app/shell/pages/LayoutDesigner.h"
 
 #include <vector>
 
 #include "app/drawing/GdiText.h"
-#include "app/shell/AdvApp.h"
-#include "app/shell/StockDockingPaneManager.h"
-#include "app/shell/TemplateManagerFrame.h"
-#include "app/shell/TemplatePageFrame.h"
-#include "app/shell/WndTypeCatalogue.h"
+#include "app/shell/startup/AdvApp.h"
+#include "app/shell/base/StockDockingPaneManager.h"
+#include "app/shell/pages/TemplateManagerFrame.h"
+#include "app/shell/base/TemplatePageFrame.h"
+#include "app/shell/base/WndTypeCatalogue.h"
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/qt/docking/Docking.h"

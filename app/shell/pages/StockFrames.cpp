@@ -1,10 +1,10 @@
-#include "app/shell/StockFrames.h"
+#include "app/shell/pages/StockFrames.h"
 
 #include <QWidget>
 #include <QWindow>
 
-#include "app/shell/AdvApp.h"
-#include "app/shell/MenuBar.h"
+#include "app/shell/startup/AdvApp.h"
+#include "app/shell/frame/MenuBar.h"
 #include "platform/qt/detail/WindowInternals.h"
 
 // ---------------------------------------------------------------- CStockMDIFrameWnd

@@ -1,11 +1,11 @@
-#include "app/shell/SystemTemplates.h"
+#include "app/shell/pages/SystemTemplates.h"
 
 #include <iterator>
 #include <vector>
 
-#include "app/shell/StartupTables.h"
-#include "app/shell/StockDockingPaneManager.h"
-#include "app/shell/WndTypeCatalogue.h"
+#include "app/shell/startup/StartupTables.h"
+#include "app/shell/base/StockDockingPaneManager.h"
+#include "app/shell/base/WndTypeCatalogue.h"
 #include "common/AppLog.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/template/StockDbTemplate.h"

@@ -1,11 +1,11 @@
-#include "app/shell/TemplateManagerDialog.h"
+#include "app/shell/pages/TemplateManagerDialog.h"
 
 #include <QCoreApplication>
 #include <chrono>
 #include <thread>
 
-#include "app/shell/AdvApp.h"
-#include "app/shell/TemplateManagerFrame.h"
+#include "app/shell/startup/AdvApp.h"
+#include "app/shell/pages/TemplateManagerFrame.h"
 #include "common/ModuleDirectory.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/core/Encoding.h"

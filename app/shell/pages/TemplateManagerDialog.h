@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/shell/LayoutDesigner.h"
+#include "app/shell/pages/LayoutDesigner.h"
 #include "app/widgets/DialogBases.h"
 #include "platform/qt/controls/Controls.h"
 #include "platform/qt/gdi/Image.h"

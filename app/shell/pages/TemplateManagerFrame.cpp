@@ -1,11 +1,11 @@
-#include "app/shell/TemplateManagerFrame.h"
+#include "app/shell/pages/TemplateManagerFrame.h"
 
 #include <climits>
 #include <QXmlStreamReader>
 #include <vector>
 
-#include "app/shell/AdvApp.h"
-#include "app/shell/DockingLook.h"
+#include "app/shell/startup/AdvApp.h"
+#include "app/shell/base/DockingLook.h"
 #include "app/widgets/DialogBases.h"
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"

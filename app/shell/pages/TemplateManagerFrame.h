@@ -10,10 +10,10 @@
 #include <map>
 #include <memory>
 
-#include "app/shell/StockDockingPaneManager.h"
-#include "app/shell/StockFrames.h"
-#include "app/shell/TemplateManagerDialog.h"
-#include "app/shell/TemplatePageFrame.h"
+#include "app/shell/base/StockDockingPaneManager.h"
+#include "app/shell/pages/StockFrames.h"
+#include "app/shell/pages/TemplateManagerDialog.h"
+#include "app/shell/base/TemplatePageFrame.h"
 #include "common/XString.h"
 
 // Page kinds.

@@ -1,4 +1,4 @@
-#include "app/shell/ViewHistory.h"
+#include "app/shell/pages/ViewHistory.h"
 
 #include <cstring>
 

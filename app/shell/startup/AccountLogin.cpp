@@ -1,4 +1,4 @@
-#include "app/shell/AccountLogin.h"
+#include "app/shell/startup/AccountLogin.h"
 
 #include <memory>
 

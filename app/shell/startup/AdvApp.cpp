@@ -1,8 +1,8 @@
-#include "app/shell/AdvApp.h"
+#include "app/shell/startup/AdvApp.h"
 
-#include "app/shell/StockFrames.h"
-#include "app/shell/TemplateManagerFrame.h"
-#include "app/shell/ViewHistory.h"
+#include "app/shell/pages/StockFrames.h"
+#include "app/shell/pages/TemplateManagerFrame.h"
+#include "app/shell/pages/ViewHistory.h"
 #include "platform/qt/frame/Mdi.h"
 #include "store/profile/VersionControler.h"
 

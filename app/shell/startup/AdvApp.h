@@ -6,7 +6,7 @@
 // that; opening it again only retitles and activates it.
 #pragma once
 
-#include "app/shell/ViewHistory.h"
+#include "app/shell/pages/ViewHistory.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/frame/Mdi.h"
 #include "platform/qt/window/WinApp.h"

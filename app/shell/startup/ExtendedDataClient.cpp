@@ -1,4 +1,4 @@
-#include "app/shell/ExtendedDataClient.h"
+#include "app/shell/startup/ExtendedDataClient.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "app/shell/InstalledF10Writer.h"
+#include "app/shell/startup/InstalledF10Writer.h"
 
 #include <atomic>
 #include <exception>

@@ -20,10 +20,10 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "app/shell/MainFrame.h"
-#include "app/shell/TestProbe.h"
-#include "app/shell/TestProbeScreen.h"
-#include "app/shell/VantoraApp.h"
+#include "app/shell/frame/MainFrame.h"
+#include "app/probe/TestProbe.h"
+#include "app/probe/TestProbeScreen.h"
+#include "app/shell/startup/VantoraApp.h"
 #include "app/widgets/HtmlHosting.h"
 #include "dispatch/Relayhub.h"
 #include "net/extended/Plusfeed.h"

@@ -1,4 +1,4 @@
-#include "app/shell/MarkupNameTables.h"
+#include "app/shell/startup/MarkupNameTables.h"
 
 #include "app/drawing/MarkupText.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell/SettingsDownload.h"
+#include "app/shell/startup/SettingsDownload.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

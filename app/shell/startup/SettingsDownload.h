@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "app/shell/SettingsSource.h"
+#include "app/shell/startup/SettingsSource.h"
 #include "common/XString.h"
 
 class QIODevice;

@@ -1,4 +1,4 @@
-#include "app/shell/SettingsSource.h"
+#include "app/shell/startup/SettingsSource.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "app/shell/SingleInstanceGuard.h"
+#include "app/shell/startup/SingleInstanceGuard.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "app/shell/SplashWnd.h"
+#include "app/shell/startup/SplashWnd.h"
 
 #include "guicommon/Panecommon.h"
 #include "platform/qt/window/WinApp.h"

@@ -1,4 +1,4 @@
-#include "app/shell/TradeModelService.h"
+#include "app/shell/startup/TradeModelService.h"
 
 #include <memory>
 

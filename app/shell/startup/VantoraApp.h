@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "app/shell/AdvApp.h"
-#include "app/shell/SingleInstanceGuard.h"
+#include "app/shell/startup/AdvApp.h"
+#include "app/shell/startup/SingleInstanceGuard.h"
 
 class CMainFrame;
 

@@ -1,4 +1,4 @@
-#include "app/shell/WebPageSettings.h"
+#include "app/shell/startup/WebPageSettings.h"
 
 #include <algorithm>
 #include <memory>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/info/f10/StockHtmlWnd.h"
-#include "app/shell/SettingsDownload.h"
+#include "app/shell/startup/SettingsDownload.h"
 #include "common/AppLog.h"
 #include "common/ModuleDirectory.h"
 #include "platform/core/Files.h"

@@ -1,7 +1,7 @@
 #include <charconv>
 #include <string>
 
-#include "app/shell/WebPageSettings.h"
+#include "app/shell/startup/WebPageSettings.h"
 #include "common/AppLog.h"
 #include "common/SettingSection.h"
 

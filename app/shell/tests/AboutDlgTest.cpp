@@ -2,8 +2,8 @@
 // caption, reached through the application's about command.
 #include <gtest/gtest.h>
 
-#include "app/shell/AboutDlg.h"
-#include "app/shell/VantoraApp.h"
+#include "app/shell/frame/AboutDlg.h"
+#include "app/shell/startup/VantoraApp.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/profile/VersionControler.h"
 

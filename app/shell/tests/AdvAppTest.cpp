@@ -1,10 +1,10 @@
 // The application base, the page templates and the page frames: registration checks,
 // opening a page once and then only retitling it, pages that refuse to close and pass
 // their system commands to the main window.
-#include "app/shell/ViewHistory.h"
-#include "app/shell/AdvApp.h"
+#include "app/shell/pages/ViewHistory.h"
+#include "app/shell/startup/AdvApp.h"
 
-#include "app/shell/MainFrame.h"
+#include "app/shell/frame/MainFrame.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/core/MessageBox.h"
 

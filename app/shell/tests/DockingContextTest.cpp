@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/shell/DockingContext.h"
-#include "app/shell/DockingLook.h"
+#include "app/shell/base/DockingContext.h"
+#include "app/shell/base/DockingLook.h"
 #include "dispatch/Relayhub.h"
 #include "platform/qt/gdi/Dc.h"
 #include "platform/qt/testing/QtTestSupport.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/shell/DockingLook.h"
+#include "app/shell/base/DockingLook.h"
 #include "guicommon/Panecommon.h"
 #include "platform/qt/gdi/Dc.h"
 #include "platform/qt/testing/QtTestSupport.h"

@@ -1,9 +1,9 @@
 // The flat toolbar: its four button sets and their places, the ids it forwards to the
 // main window or runs itself, the view toggle, the ids taken from the link tables, the
 // overflow menu and the classification menus' columns; rendered to a PNG.
-#include "app/shell/FlatToolbar.h"
+#include "app/shell/frame/FlatToolbar.h"
 
-#include "app/shell/MainFrame.h"
+#include "app/shell/frame/MainFrame.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"

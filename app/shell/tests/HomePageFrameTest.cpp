@@ -1,12 +1,12 @@
 // The home page frame: its nine panes and their windows, the intraday request cycle of the
 // three index charts (one request a tick at most, chart by chart, ten asks each, restarted
 // by every login), and the whole page over the simulated market, rendered to a PNG.
-#include "app/shell/HomePageFrame.h"
+#include "app/shell/pages/HomePageFrame.h"
 
 #include <vector>
 
-#include "app/shell/MainFrame.h"
-#include "app/shell/ViewHistory.h"
+#include "app/shell/frame/MainFrame.h"
+#include "app/shell/pages/ViewHistory.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"
 #include "drivers/loader/StockDriverInterFace.h"

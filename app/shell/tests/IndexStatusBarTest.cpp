@@ -1,7 +1,7 @@
 // The index status bar: its quote panes fed by the default driver over the simulated
 // market through the dispatch centre, the text and colour of a quote, and what a
 // double-click on a pane does; rendered to a PNG.
-#include "app/shell/IndexStatusBar.h"
+#include "app/shell/frame/IndexStatusBar.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,16 +2,16 @@
 // which order, formulas only on a K-line page, what Enter, a double click and the shortcut
 // rows do, the keys it passes to the list, the hook lock, and closing on deactivation;
 // rendered to a PNG.
-#include "app/shell/KeyInputWnd.h"
+#include "app/shell/wizard/KeyInputWnd.h"
 
 #include <algorithm>
 
-#include "app/shell/AboutDlg.h"
+#include "app/shell/frame/AboutDlg.h"
 #include "app/charts/MainAndFormulaGraphicWnd.h"
-#include "app/shell/MainFrame.h"
-#include "app/shell/StartupTables.h"
-#include "app/shell/SystemTemplates.h"
-#include "app/shell/ViewHistory.h"
+#include "app/shell/frame/MainFrame.h"
+#include "app/shell/startup/StartupTables.h"
+#include "app/shell/pages/SystemTemplates.h"
+#include "app/shell/pages/ViewHistory.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/HookSection.h"
 #include "dispatch/Relayhub.h"

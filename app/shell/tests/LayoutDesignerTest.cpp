@@ -2,13 +2,13 @@
 // window kinds, the page in design mode, a kind pressed in the list becoming a hidden pane
 // under the lowest free id, the release anywhere ending the drag, and the close that shows
 // the new pane, stores the layout and leaves design mode.
-#include "app/shell/LayoutDesigner.h"
+#include "app/shell/pages/LayoutDesigner.h"
 
 #include <QTimer>
 
 #include "app/quotes/panels/RealTimeIndexTextWnd.h"
 #include "app/quotes/panels/StockPanelWndTypes.h"
-#include "app/shell/TemplateManagerDialog.h"
+#include "app/shell/pages/TemplateManagerDialog.h"
 #include "app/shell/tests/TemplateToolsFixture.h"
 #include "platform/qt/report/ReportColumn.h"
 #include "platform/qt/report/ReportRecord.h"

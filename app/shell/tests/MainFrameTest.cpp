@@ -1,8 +1,8 @@
 // The main frame: its bars and their panes, the pane widths and the clock, the pages it
 // opens on request, the typed text and shortcuts of the dispatch centre, and the
 // shut-down, which a search or a No keeps from going on; rendered to a PNG.
-#include "app/shell/ViewHistory.h"
-#include "app/shell/MainFrame.h"
+#include "app/shell/pages/ViewHistory.h"
+#include "app/shell/frame/MainFrame.h"
 
 #include <unistd.h>
 
@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/shell/MenuBar.h"
-#include "app/shell/VantoraApp.h"
+#include "app/shell/frame/MenuBar.h"
+#include "app/shell/startup/VantoraApp.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"

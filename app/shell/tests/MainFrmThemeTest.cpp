@@ -1,7 +1,7 @@
 // The main frame's theme: the menu bar's gradient, border and caption (and when it has
 // none), the entries' and buttons' text colours, the sizes it measures, separators and
 // borders; the themed menu bar rendered to a PNG.
-#include "app/shell/MainFrmTheme.h"
+#include "app/shell/frame/MainFrmTheme.h"
 
 #include "app/shell/tests/ShellTestSupport.h"
 #include "guicommon/Panecommon.h"

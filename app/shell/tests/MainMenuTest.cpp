@@ -1,14 +1,14 @@
 // The main menu built from the pages' menu resource and small fixture trees: its top-level
 // order, the classification menus with their nesting, separators and columns, the pop-ups
 // that are left out, the system pop-up's additions and the templates; rendered open.
-#include "app/shell/MainMenu.h"
+#include "app/shell/frame/MainMenu.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QString>
 
-#include "app/shell/MainFrame.h"
-#include "app/shell/SystemOutLink.h"
+#include "app/shell/frame/MainFrame.h"
+#include "app/shell/frame/SystemOutLink.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/core/MessageBox.h"
 #include "standins/quotewire/TDXSocket.h"

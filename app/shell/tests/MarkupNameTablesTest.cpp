@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/drawing/MarkupText.h"
-#include "app/shell/MarkupNameTables.h"
+#include "app/shell/startup/MarkupNameTables.h"
 #include "platform/qt/gdi/GdiObjects.h"
 
 TEST(MarkupNameTables, EntityNamesAndCodePoints) {

@@ -1,7 +1,7 @@
 // The rotating message bar: messages of type 45, the rotation that wraps and dissolves,
 // paging by its arrow buttons, the dialog its text opens, the cap on the messages kept,
 // and a dissolve that a destroyed bar or a newer text cuts short; rendered to a PNG.
-#include "app/shell/MessageBars.h"
+#include "app/shell/frame/MessageBars.h"
 
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"

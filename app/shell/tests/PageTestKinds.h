@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/shell/StockDockingPaneManager.h"
-#include "app/shell/WndTypeCatalogue.h"
+#include "app/shell/base/StockDockingPaneManager.h"
+#include "app/shell/base/WndTypeCatalogue.h"
 #include "app/widgets/WindowBases.h"
 #include "platform/qt/tests/TestWindow.h"
 #include "store/market/MarketMemoryDb.h"

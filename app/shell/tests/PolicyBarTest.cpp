@@ -1,7 +1,7 @@
 // The button bar and the strategy bar: layout and hiding, radio clicks and what reaches
 // the parent, the strategy buttons' colours and faces, the rebuild from the library;
 // rendered to a PNG.
-#include "app/shell/PolicyBar.h"
+#include "app/shell/base/PolicyBar.h"
 
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"

@@ -1,7 +1,7 @@
 // The pop-up message window: messages of type 46 with their counters, paging, the close
 // button during the rise, the dialog a click on the text opens with its wrapped detail,
 // and the cap on the messages kept; rendered to a PNG.
-#include "app/shell/PopMessage.h"
+#include "app/shell/frame/PopMessage.h"
 
 #include <algorithm>
 

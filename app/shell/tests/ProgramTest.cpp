@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/shell/MainFrame.h"
-#include "app/shell/SingleInstanceGuard.h"
-#include "app/shell/VantoraApp.h"
+#include "app/shell/frame/MainFrame.h"
+#include "app/shell/startup/SingleInstanceGuard.h"
+#include "app/shell/startup/VantoraApp.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"

@@ -6,7 +6,7 @@
 
 #include <sys/stat.h>
 
-#include "app/shell/SectorImport.h"
+#include "app/shell/tools/SectorImport.h"
 #include "common/ModuleDirectory.h"
 #include "common/StockId.h"
 #include "platform/core/Encoding.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/SettingsDownload.h"
+#include "app/shell/startup/SettingsDownload.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/core/Encoding.h"
 #include "platform/core/Files.h"

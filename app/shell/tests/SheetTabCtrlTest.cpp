@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include "app/shell/SheetTabCtrl.h"
+#include "app/shell/base/SheetTabCtrl.h"
 #include "platform/qt/gdi/Dc.h"
 #include "platform/qt/testing/QtTestSupport.h"
 

@@ -2,10 +2,10 @@
 // quote lists' dark report look with its selection and header.
 #include <QImage>
 
-#include "app/shell/ViewHistory.h"
-#include "app/shell/MemDC.h"
-#include "app/shell/MenuBar.h"
-#include "app/shell/StockListCtrlLook.h"
+#include "app/shell/pages/ViewHistory.h"
+#include "app/shell/base/MemDC.h"
+#include "app/shell/frame/MenuBar.h"
+#include "app/shell/base/StockListCtrlLook.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "guicommon/Panecommon.h"
 #include "platform/qt/report/ReportColumn.h"

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "app/quotes/lists/StockListView.h"
-#include "app/shell/AdvApp.h"
-#include "app/shell/HomePageFrame.h"
-#include "app/shell/MenuResources.h"
-#include "app/shell/StockFrames.h"
-#include "app/shell/TemplateManagerFrame.h"
-#include "app/shell/ViewHistory.h"
+#include "app/shell/startup/AdvApp.h"
+#include "app/shell/pages/HomePageFrame.h"
+#include "app/shell/frame/MenuResources.h"
+#include "app/shell/pages/StockFrames.h"
+#include "app/shell/pages/TemplateManagerFrame.h"
+#include "app/shell/pages/ViewHistory.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/profile/VersionControler.h"
 #include "testsupport/TestSupport.h"

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/shell/MainMenu.h"
-#include "app/shell/ShortcutPanelPages.h"
-#include "app/shell/WndTypeCatalogue.h"
+#include "app/shell/frame/MainMenu.h"
+#include "app/shell/base/ShortcutPanelPages.h"
+#include "app/shell/base/WndTypeCatalogue.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"
 #include "platform/qt/gdi/DrawRecord.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/MainFrame.h"
-#include "app/shell/ShortcutPanel.h"
+#include "app/shell/frame/MainFrame.h"
+#include "app/shell/wizard/ShortcutPanel.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/MessageBox.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/shell/SingleInstanceGuard.h"
+#include "app/shell/startup/SingleInstanceGuard.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/qt/window/WinUser.h"
 #include "platform/qt/testing/QtTestSupport.h"

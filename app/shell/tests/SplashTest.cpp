@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "app/shell/SplashWnd.h"
+#include "app/shell/startup/SplashWnd.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "platform/qt/testing/RecordingDC.h"

@@ -14,13 +14,13 @@
 #include <tuple>
 #include <vector>
 
-#include "app/shell/AccountLogin.h"
-#include "app/shell/ExtendedDataClient.h"
-#include "app/shell/InstalledF10Writer.h"
-#include "app/shell/SplashWnd.h"
-#include "app/shell/StartupLoader.h"
-#include "app/shell/VantoraApp.h"
-#include "app/shell/WebPageSettings.h"
+#include "app/shell/startup/AccountLogin.h"
+#include "app/shell/startup/ExtendedDataClient.h"
+#include "app/shell/startup/InstalledF10Writer.h"
+#include "app/shell/startup/SplashWnd.h"
+#include "app/shell/startup/StartupLoader.h"
+#include "app/shell/startup/VantoraApp.h"
+#include "app/shell/startup/WebPageSettings.h"
 #include "app/info/f10/StockHtmlWnd.h"
 #include "net/account/Wirebridge.h"
 #include "standins/webpages/WebPageServer.h"

@@ -4,8 +4,8 @@
 #include <numeric>
 #include <set>
 
-#include "app/shell/StartupTables.h"
-#include "app/shell/WndTypeCatalogue.h"
+#include "app/shell/startup/StartupTables.h"
+#include "app/shell/base/WndTypeCatalogue.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "common/AppLog.h"
 #include "common/ModuleDirectory.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/shell/StockRectTracker.h"
+#include "app/shell/base/StockRectTracker.h"
 #include "platform/qt/gdi/Dc.h"
 #include "platform/qt/gdi/GdiObjects.h"
 #include "platform/qt/testing/QtTestSupport.h"

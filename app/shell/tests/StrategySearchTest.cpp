@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/formula_ui/PolicyRunDialog.h"
-#include "app/shell/IndexStatusBar.h"
-#include "app/shell/MainFrame.h"
+#include "app/shell/frame/IndexStatusBar.h"
+#include "app/shell/frame/MainFrame.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"
 #include "drivers/twoway/tests/SimulatedStockList.h"

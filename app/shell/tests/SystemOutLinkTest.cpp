@@ -8,7 +8,7 @@
 #include <QObject>
 #include <QUrl>
 
-#include "app/shell/SystemOutLink.h"
+#include "app/shell/frame/SystemOutLink.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/qt/testing/QtTestSupport.h"
 

@@ -5,7 +5,7 @@
 // column over the extension panels, the index text panes beside an index's charts); the K-line page of a fresh start rendered with a
 // stock's day bars and its money-flow page shown as the toolbar asks; the toolbar's
 // main-force button and the research switch show their pages.
-#include "app/shell/SystemTemplates.h"
+#include "app/shell/pages/SystemTemplates.h"
 
 #include <filesystem>
 
@@ -20,10 +20,10 @@
 #include "app/info/mainforce/ZlkpdGraphWnd.h"
 #include "app/quotes/panels/RealTimeIndexTextWnd.h"
 #include "app/quotes/panels/RealTimeTextWnd.h"
-#include "app/shell/MainFrame.h"
-#include "app/shell/StartupTables.h"
-#include "app/shell/TemplateManagerFrame.h"
-#include "app/shell/ViewHistory.h"
+#include "app/shell/frame/MainFrame.h"
+#include "app/shell/startup/StartupTables.h"
+#include "app/shell/pages/TemplateManagerFrame.h"
+#include "app/shell/pages/ViewHistory.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"
 #include "standins/quotewire/TDXSocket.h"

@@ -2,7 +2,7 @@
 // scripts, its context menus, the confirmed switches (which end after a No and reach ids
 // past 999), the export of every page's layout texts into a chosen folder under safe file
 // names, and the script editor opened by a double-click.
-#include "app/shell/TemplateManagerDialog.h"
+#include "app/shell/pages/TemplateManagerDialog.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -5,11 +5,11 @@
 // window kinds in the process-wide catalogue.
 #include <QString>
 
-#include "app/shell/MainFrame.h"
-#include "app/shell/StockDockingPaneManager.h"
-#include "app/shell/TemplateManagerFrame.h"
-#include "app/shell/ViewHistory.h"
-#include "app/shell/WndTypeCatalogue.h"
+#include "app/shell/frame/MainFrame.h"
+#include "app/shell/base/StockDockingPaneManager.h"
+#include "app/shell/pages/TemplateManagerFrame.h"
+#include "app/shell/pages/ViewHistory.h"
+#include "app/shell/base/WndTypeCatalogue.h"
 #include "app/shell/tests/PageTestKinds.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"

@@ -1,7 +1,7 @@
 // The test-only state query without a running terminal: off unless asked for, and the
 // counters it writes are the last ones registered under each name.
-#include "app/shell/TestProbe.h"
-#include "app/shell/TestProbeScreen.h"
+#include "app/probe/TestProbe.h"
+#include "app/probe/TestProbeScreen.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

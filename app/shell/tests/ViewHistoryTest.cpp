@@ -4,7 +4,7 @@
 
 #include <typeinfo>
 
-#include "app/shell/ViewHistory.h"
+#include "app/shell/pages/ViewHistory.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"

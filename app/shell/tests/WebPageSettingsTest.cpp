@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "app/info/f10/StockHtmlWnd.h"
-#include "app/shell/SettingsDownload.h"
-#include "app/shell/WebPageSettings.h"
+#include "app/shell/startup/SettingsDownload.h"
+#include "app/shell/startup/WebPageSettings.h"
 #include "platform/core/Files.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "standins/webpages/WebPageServer.h"

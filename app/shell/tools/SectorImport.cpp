@@ -1,6 +1,6 @@
-#include "app/shell/SectorImport.h"
+#include "app/shell/tools/SectorImport.h"
 
-#include "app/shell/AdvApp.h"
+#include "app/shell/startup/AdvApp.h"
 #include "common/AppLog.h"
 #include "common/ModuleDirectory.h"
 #include "common/StockId.h"

@@ -1,6 +1,6 @@
 // The readers of the other vendor's sector files: plain text and record checks only, so
 // that they can be fuzzed without the program around them.
-#include "app/shell/SectorImport.h"
+#include "app/shell/tools/SectorImport.h"
 
 #include <unordered_set>
 

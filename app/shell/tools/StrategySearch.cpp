@@ -20,8 +20,8 @@
 
 #include "app/formula_ui/PolicyRunDialog.h"
 #include "app/quotes/lists/StockSearchResult.h"
-#include "app/shell/AdvApp.h"
-#include "app/shell/MainFrame.h"
+#include "app/shell/startup/AdvApp.h"
+#include "app/shell/frame/MainFrame.h"
 #include "app/widgets/DialogBases.h"
 #include "common/AppLog.h"
 #include "common/ShareSection.h"

@@ -1,10 +1,10 @@
-#include "app/shell/KeyInputWnd.h"
+#include "app/shell/wizard/KeyInputWnd.h"
 
 #include <algorithm>
 
 #include "app/quotes/lists/StockListView.h"
-#include "app/shell/AdvApp.h"
-#include "app/shell/TemplateManagerFrame.h"
+#include "app/shell/startup/AdvApp.h"
+#include "app/shell/pages/TemplateManagerFrame.h"
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"

@@ -16,7 +16,7 @@
 
 #include <vector>
 
-#include "app/shell/StartupTables.h"
+#include "app/shell/startup/StartupTables.h"
 #include "app/widgets/StockStatic.h"
 #include "app/widgets/WindowBases.h"
 #include "dispatch/HookSection.h"

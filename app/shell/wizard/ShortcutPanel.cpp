@@ -1,4 +1,4 @@
-#include "app/shell/ShortcutPanel.h"
+#include "app/shell/wizard/ShortcutPanel.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "app/shell/AdvApp.h"
-#include "app/shell/DockingLook.h"
+#include "app/shell/startup/AdvApp.h"
+#include "app/shell/base/DockingLook.h"
 #include "dispatch/Relayhub.h"
 #include "platform/qt/gdi/Image.h"
 #include "platform/qt/frame/Mdi.h"

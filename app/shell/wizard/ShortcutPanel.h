@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/shell/ShortcutPanelPages.h"
-#include "app/shell/StockDockingPaneManager.h"
+#include "app/shell/base/ShortcutPanelPages.h"
+#include "app/shell/base/StockDockingPaneManager.h"
 #include "app/widgets/StockButton.h"
 #include "app/widgets/StockStatic.h"
 #include "app/widgets/WindowBases.h"

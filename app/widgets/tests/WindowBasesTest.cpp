@@ -6,7 +6,7 @@
 #include <QColor>
 #include <QImage>
 
-#include "app/shell/TemplatePageFrame.h"
+#include "app/shell/base/TemplatePageFrame.h"
 #include "app/widgets/WindowBases.h"
 #include "app/widgets/tests/WidgetTestSupport.h"
 #include "guicommon/Panecommon.h"
