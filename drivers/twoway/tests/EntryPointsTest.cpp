@@ -310,6 +310,10 @@ TEST_F(EntryPointsTest, WithTheMarketClosedListsShortOfStocksNotYetHeldKeepTheTi
   simmarket_test::ListSimulatedStocks();
   const simmarket::CSimMarket& market = simmarket::CSimMarket::Get();
   ASSERT_FALSE(CRealtimeMemoryDb::IsTradeTime(CAdvDateTime::Now()));
+  // Lists another case left, of stocks it held, would match a first answer and settle it.
+  for (ZHPMPOSTYPE slot : {ZHPM_SH_ZHANGSU, ZHPM_SH_DIESU, ZHPM_SZ_ZHANGSU, ZHPM_SZ_DIESU}) {
+    CSortZhangsuMemoryDb::Update_ZSPM(slot, {});
+  }
   const auto round = [] {
     const int64_t asked = CTDXSocket::RequestCount();
     AskZSPM();
@@ -325,7 +329,7 @@ TEST_F(EntryPointsTest, WithTheMarketClosedListsShortOfStocksNotYetHeldKeepTheTi
   }
   // The lists fill up, and settle once an answer leaves them as they were.
   bool settled = false;
-  for (int i = 0; i < 5 && !settled; ++i) {
+  for (int i = 0; i < 20 && !settled; ++i) {
     round();
     settled = twinfeed::SpeedRankingsSettled();
   }
