@@ -141,14 +141,14 @@ QString PaneKind(const CXTPDockingPane& pane) {
 // A button bar's buttons, left ones first, appended to `buttons`: id, caption, checked,
 // shown, enabled and place on the screen.
 QJsonArray BarButtonsJson(CIntelligenceBarHelper& helper, QJsonArray buttons = {}) {
-  for (const CStockButtonSetPtr& set : {helper.m_spLeftButtons, helper.m_spRightButtons}) {
+  for (const CStockButtonSetPtr& set : {helper.GetLeftButtons(), helper.GetRightButtons()}) {
     if (!set) continue;
     for (CStockButtonBase* button : *set) {
       if (button == nullptr || button->GetSafeHwnd() == 0) continue;
       QJsonObject item;
       item["id"] = static_cast<int>(button->GetDlgCtrlID());
-      item["caption"] = Text(button->m_strCaption);
-      item["checked"] = button->m_bChecked;
+      item["caption"] = Text(button->GetCaption());
+      item["checked"] = button->IsChecked();
       item["visible"] = static_cast<bool>(button->IsWindowVisible());
       item["enabled"] = static_cast<bool>(button->IsWindowEnabled());
       item["rect"] = WindowRect(button);
@@ -173,7 +173,7 @@ QJsonObject ChartJson(CKLineAndFormulaWndBase& chart) {
     for (CStockButtonBase* button : *chart.m_buttons.m_spRightButtons) {
       if (button == nullptr || button->GetSafeHwnd() == 0 || !button->IsWindowVisible()) continue;
       QJsonObject item;
-      item["caption"] = Text(button->m_strCaption);
+      item["caption"] = Text(button->GetCaption());
       item["rect"] = WindowRect(button);
       buttons.append(item);
     }
@@ -181,7 +181,7 @@ QJsonObject ChartJson(CKLineAndFormulaWndBase& chart) {
   out["buttons"] = buttons;
   // A main chart's command bar (常用个股 ... ＋加入自选 ... 刷新).
   if (auto* main = dynamic_cast<CMainGraphicWndWithFormulaBar*>(&chart)) {
-    out["command_bar"] = BarButtonsJson(main->m_commandBar.m_helper);
+    out["command_bar"] = BarButtonsJson(main->m_commandBar.GetHelper());
   }
   CDataGrapherBase* grapher = chart.m_pGrapher;
   if (grapher == nullptr) return out;
@@ -321,7 +321,7 @@ QJsonObject ExtendJson(CMain_And_Formula_GraphicWnd_Extend_Frame& frame) {
   out["bar_rect"] = WindowRect(&frame.m_commandBar);
   out["report_rect"] = WindowRect(&frame.m_reportWnd);
   out["panel_id"] = frame.m_reportWnd.m_nPanelId;
-  out["buttons"] = BarButtonsJson(frame.m_commandBar.m_helper);
+  out["buttons"] = BarButtonsJson(frame.m_commandBar.GetHelper());
   if (frame.m_reportWnd.m_spPanel) out["panel"] = ExtendPanelJson(*frame.m_reportWnd.m_spPanel);
   return out;
 }
@@ -422,8 +422,8 @@ QJsonObject F10Json(CF10Wnd& wnd) {
   for (const auto& button : wnd.GetCommandBar().GetButtons()) {
     QJsonObject item;
     item["id"] = static_cast<int>(button->GetDlgCtrlID());
-    item["caption"] = Text(button->m_strCaption);
-    item["checked"] = button->m_bChecked;
+    item["caption"] = Text(button->GetCaption());
+    item["checked"] = button->IsChecked();
     item["rect"] = WindowRect(button.get());
     buttons.append(item);
   }
@@ -560,7 +560,7 @@ QJsonObject HotBoardJson(CHot_Industry_Spy_Resposible_StockList_Wnd& wnd) {
 // The comprehensive ranking dialog: whether it shows, and per ranking its stocks and values.
 QJsonObject RankingPopupJson(CStock_ZHPM_Dialog& popup) {
   QJsonObject out;
-  out["open"] = popup.GetSafeHwnd() != 0 && ::IsWindow(popup.m_hWnd);
+  out["open"] = popup.GetSafeHwnd() != 0 && ::IsWindow(popup.GetSafeHwnd());
   out["visible"] = out["open"].toBool() && popup.IsWindowVisible();
   out["screen"] = ScreenOf(&popup);
   QJsonArray lists;
@@ -577,7 +577,7 @@ QJsonObject RankingPopupJson(CStock_ZHPM_Dialog& popup) {
 // A trade-detail pop-up (F1, F2): whether it shows, its title and the rows of its list.
 QJsonObject TradeDetailJson(CStockDialogBase& dialog, CRealTimeTickListWnd& list) {
   QJsonObject out;
-  out["open"] = dialog.GetSafeHwnd() != 0 && ::IsWindow(dialog.m_hWnd);
+  out["open"] = dialog.GetSafeHwnd() != 0 && ::IsWindow(dialog.GetSafeHwnd());
   out["visible"] = out["open"].toBool() && dialog.IsWindowVisible();
   CXStringT title;
   if (out["open"].toBool()) dialog.GetWindowText(title);
@@ -592,7 +592,7 @@ QJsonObject TradeDetailJson(CStockDialogBase& dialog, CRealTimeTickListWnd& list
 // The popularity ranking: whether it shows, and per list its ranks and codes.
 QJsonObject PopularityJson(CStock_RQPM_Dialog& dialog) {
   QJsonObject out;
-  out["open"] = dialog.GetSafeHwnd() != 0 && ::IsWindow(dialog.m_hWnd);
+  out["open"] = dialog.GetSafeHwnd() != 0 && ::IsWindow(dialog.GetSafeHwnd());
   out["visible"] = out["open"].toBool() && dialog.IsWindowVisible();
   out["screen"] = ScreenOf(&dialog);
   QJsonArray lists;
@@ -1067,8 +1067,8 @@ QJsonObject Snapshot(bool withScreen) {
     // whether a modal dialog holds the frame disabled.
     const HWND active = ::GetActiveWindow();
     out["active"] = active == 0                                          ? "none"
-                    : active == frame->m_hWnd                            ? "frame"
-                    : wizard.GetSafeHwnd() != 0 && active == wizard.m_hWnd ? "wizard"
+                    : active == frame->GetSafeHwnd()                            ? "frame"
+                    : wizard.GetSafeHwnd() != 0 && active == wizard.GetSafeHwnd() ? "wizard"
                                                                          : "other";
     CView* view = nullptr;
     frame->GetActiveViewKind(&view);

@@ -328,7 +328,7 @@ QJsonArray PolicyBarJson() {
   for (CStockButtonBase* button : window->m_wndBar.m_buttons) {
     if (button == nullptr || button->GetSafeHwnd() == 0 || !button->IsWindowVisible()) continue;
     QJsonObject item;
-    item["caption"] = Text(button->m_strCaption);
+    item["caption"] = Text(button->GetCaption());
     item["rect"] = WindowRect(button);
     out.append(item);
   }
@@ -427,7 +427,7 @@ QJsonObject QXSearchJson(CStock_QXSearch_Dialog& dialog) {
   int checked = 0;
   QJsonObject buttons;
   for (CStockRecallStockButton& button : bar.m_buttons) {
-    if (button.m_bChecked) checked = button.GetDlgCtrlID();
+    if (button.IsChecked()) checked = button.GetDlgCtrlID();
     buttons[QString::number(button.GetDlgCtrlID())] = WindowRect(&button);
   }
   out["period"] = checked;

@@ -65,6 +65,8 @@ class CIntelligenceBarHelper {
   // Makes the more button a gradient button with the id and caption (">>" and 300 in the
   // strips), the font, fixed size and mouse hover and leave tracking.
   CStockButtonBase* SetMoreButton(UINT id, const CXStringT& caption, const CXStringT& fontFace, CSize fontSize);
+  const CStockButtonSetPtr& GetLeftButtons() const { return m_spLeftButtons; }
+  const CStockButtonSetPtr& GetRightButtons() const { return m_spRightButtons; }
   // The first button with the control id in the left set, else in the right set.
   CStockButtonBase* FindButton(UINT id) const;
   void LayoutLeftToRight();
@@ -89,6 +91,7 @@ class CIntelligenceBar : public CStockWndBase {
   CIntelligenceBar();
 
   CIntelligenceBarHelper m_helper;
+  CIntelligenceBarHelper& GetHelper() { return m_helper; }
 
   // Makes the bar and shows it.
   BOOL Create(CWnd* parent, UINT id);

@@ -75,6 +75,8 @@ class CStockButtonBase : public CStockWndBase {
   BOOL CreateLayered(CWnd* parent, UINT id);
 
   void SetCaption(const CXStringT& caption);
+  const CXStringT& GetCaption() const { return m_strCaption; }
+  bool IsChecked() const { return m_bChecked; }
   void SetButtonFont(const char16_t* face, bool bold, int width, int height);
   void SetCheck(bool checked);
   void SetCheckedTextColor(COLORREF color);
