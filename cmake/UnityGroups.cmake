@@ -314,7 +314,6 @@ vt_unity_group(vantora_widgets 2
   app/widgets/ProEssentialCtrl.cpp
   app/widgets/XListCtrl.cpp)
 vt_unity_group(vantora_shellbase 0
-  app/shell/base/MemDC.cpp
   app/shell/base/TemplatePageFrame.cpp
   app/shell/base/StockDockingPaneManager.cpp
   app/shell/base/WndTypeCatalogue.cpp

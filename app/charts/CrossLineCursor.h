@@ -5,7 +5,7 @@
 // chart of that stock follows one cursor.
 #pragma once
 
-#include "app/shell/base/MemDC.h"
+#include "app/drawing/MemDC.h"
 #include "common/AdvDateTime.h"
 #include "common/XString.h"
 #include "formula/runtime/Runners.h"

@@ -11,7 +11,7 @@
 
 #include "guicommon/dialogkit/GdiPath.h"
 #include "app/drawing/GdiText.h"
-#include "app/shell/base/MemDC.h"
+#include "app/drawing/MemDC.h"
 #include "dispatch/Relayhub.h"
 #include "formula/runtime/BarMarks.h"
 #include "guicommon/Panecommon.h"

@@ -7,7 +7,7 @@
 
 #include "app/charts/ChartAxis.h"
 #include "app/charts/DataGrapher.h"
-#include "app/shell/base/MemDC.h"
+#include "app/drawing/MemDC.h"
 #include "guicommon/Panecommon.h"
 #include "store/timeaxis/KFruZidido.h"
 

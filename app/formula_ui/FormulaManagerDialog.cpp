@@ -1,6 +1,6 @@
 #include "app/formula_ui/FormulaManagerDialog.h"
 
-#include "app/shell/frame/MainMenu.h"
+#include "app/shell/base/FormulaCommands.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/qt/window/WinApp.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"

@@ -3,8 +3,7 @@
 #include <cstdlib>
 
 #include "app/drawing/StockDC.h"
-#include "app/shell/base/MemDC.h"
-#include "app/shell/base/TemplatePageFrame.h"
+#include "app/drawing/MemDC.h"
 #include "dispatch/Relayhub.h"
 #include "platform/qt/frame/ControlBar.h"
 
@@ -145,28 +144,33 @@ BOOL CGraphWndBase::Create(CWnd* parent, int pageId, UINT id) {
   return CStockWndBase::Create(parent, id);
 }
 
-CTemplatePageManagerFrame* CGraphWndBase::GetTemplatePageManagerFrame() const {
+CTemplatePageHost* CGraphWndBase::GetTemplatePageHost() const {
   for (CWnd* wnd = GetParent(); wnd != nullptr; wnd = wnd->GetParent()) {
-    if (auto* frame = dynamic_cast<CTemplatePageManagerFrame*>(wnd)) return frame;
+    if (auto* host = dynamic_cast<CTemplatePageHost*>(wnd)) return host;
   }
   return nullptr;
+}
+
+CTemplatePageManagerFrame* CGraphWndBase::GetTemplatePageManagerFrame() const {
+  CTemplatePageHost* host = GetTemplatePageHost();
+  return host != nullptr ? host->GetPageFrame() : nullptr;
 }
 
 CSize CGraphWndBase::GetDefaultSize() { return CSize(-1, -1); }
 
 int CGraphWndBase::GetPageKLineMode() {
-  const CTemplatePageManagerFrame* frame = GetTemplatePageManagerFrame();
-  if (frame == nullptr) return 0;
+  const CTemplatePageHost* host = GetTemplatePageHost();
+  if (host == nullptr) return 0;
   if (m_bForceKLineMode) return 1;
-  return frame->m_nKLineMode;
+  return host->GetKLineMode();
 }
 
 void CGraphWndBase::OnTemplatePageActive() {}
 
 bool CGraphWndBase::IsInActivePage() const {
   if (!Alive(m_hWnd)) return false;
-  const CTemplatePageManagerFrame* frame = GetTemplatePageManagerFrame();
-  return frame != nullptr && frame->m_bActivePage;
+  const CTemplatePageHost* host = GetTemplatePageHost();
+  return host != nullptr && host->IsActivePage();
 }
 
 LRESULT CGraphWndBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

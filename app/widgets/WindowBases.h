@@ -19,6 +19,20 @@
 
 class CTemplatePageManagerFrame;
 
+// What a window of a template page asks of its page. The shell's page frames answer it,
+// so that these bases need not know them.
+class CTemplatePageHost {
+ public:
+  virtual CTemplatePageManagerFrame* GetPageFrame() = 0;
+  // KLINE_MODE of the page: 1 K-line, 2 intraday.
+  virtual int GetKLineMode() const = 0;
+  // Whether the page is the active (shown) page.
+  virtual bool IsActivePage() const = 0;
+
+ protected:
+  ~CTemplatePageHost() = default;
+};
+
 class CStockWndBase : public CWnd {
   DECLARE_DYNAMIC(CStockWndBase)
 
@@ -108,6 +122,7 @@ class CGraphWndBase : public CStockWndBase {
   BOOL Create(CWnd* parent, int pageId, UINT id);
   // The nearest ancestor that is a template page frame, or null.
   CTemplatePageManagerFrame* GetTemplatePageManagerFrame() const;
+  CTemplatePageHost* GetTemplatePageHost() const;
 
   // The preferred pane size; {-1, -1}: no preference.
   virtual CSize GetDefaultSize();

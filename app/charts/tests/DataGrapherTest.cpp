@@ -17,7 +17,7 @@
 
 #include "app/charts/tests/ChartTestData.h"
 #include "app/charts/DataGrapherModes.h"
-#include "app/shell/base/MemDC.h"
+#include "app/drawing/MemDC.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "formula/engines/tests/EngineTestSupport.h"
 #include "guicommon/Panecommon.h"

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "app/quotes/lists/StockTabListCtrl.h"
-#include "app/shell/pages/StockFrames.h"
+#include "app/shell/base/StockViewBases.h"
 #include "common/XString.h"
 
 class CPrintInfo;

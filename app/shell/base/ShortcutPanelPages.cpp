@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "guicommon/dialogkit/GdiPath.h"
-#include "app/shell/frame/MainMenu.h"
+#include "app/shell/base/FormulaCommands.h"
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
 #include "platform/qt/window/WinApp.h"

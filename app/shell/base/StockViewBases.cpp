@@ -1,6 +1,4 @@
-// The child-frame and view bases of the pages (declared in StockFrames.h), apart from the
-// main frame's own code so that the windows' libraries may derive from them.
-#include "app/shell/pages/StockFrames.h"
+#include "app/shell/base/StockViewBases.h"
 
 #include "platform/qt/window/WinApp.h"
 

@@ -17,7 +17,7 @@
 #include "app/widgets/WindowBases.h"
 #include "platform/qt/window/RuntimeClass.h"
 
-class CTemplatePageManagerFrame : public CStockWndBase {
+class CTemplatePageManagerFrame : public CStockWndBase, public CTemplatePageHost {
   DECLARE_DYNAMIC(CTemplatePageManagerFrame)
 
  public:
@@ -28,6 +28,9 @@ class CTemplatePageManagerFrame : public CStockWndBase {
   int m_nKLineMode = 2;  // KLINE_MODE: 1 K-line, 2 intraday
   bool m_bActivePage = false;
 
+  CTemplatePageManagerFrame* GetPageFrame() override { return this; }
+  int GetKLineMode() const override { return m_nKLineMode; }
+  bool IsActivePage() const override { return m_bActivePage; }
   int GetPageId() const { return GetDlgCtrlID(); }
   CXStringT GetLayoutXml() const { return m_manager.SaveLayoutToXml(); }
   // Stores the current layout for the selected stock's kind, unless the page still shows

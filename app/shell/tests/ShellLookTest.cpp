@@ -3,7 +3,7 @@
 #include <QImage>
 
 #include "app/shell/pages/ViewHistory.h"
-#include "app/shell/base/MemDC.h"
+#include "app/drawing/MemDC.h"
 #include "app/shell/frame/MenuBar.h"
 #include "app/shell/base/StockListCtrlLook.h"
 #include "app/shell/tests/ShellTestSupport.h"

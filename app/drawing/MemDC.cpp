@@ -1,4 +1,4 @@
-#include "app/shell/base/MemDC.h"
+#include "app/drawing/MemDC.h"
 
 CMyMemDC::CMyMemDC(CDC* target, const RECT* rect) : m_target(target) {
   if (target == nullptr) return;
