@@ -136,6 +136,7 @@ class CDataGrapherBase {
   bool noLeftScale = false;
   bool hideCursorTags = false;
   bool hasVolumeArea = false;
+  bool HasVolumeArea() const { return hasVolumeArea; }
   bool hasTimeAxis = true;
   int labelSpacing = 25;
   int titleReserve = 0;
@@ -148,10 +149,15 @@ class CDataGrapherBase {
   RectF timeAxisRect;
   RectF volumeRect;
   CachePtr cache;
+  const CachePtr& GetCache() const { return cache; }
   std::shared_ptr<CFormulaResult> formulaResult;
+  const std::shared_ptr<CFormulaResult>& GetFormulaResult() const { return formulaResult; }
   int formulaId;
+  int GetFormulaId() const { return formulaId; }
   CPriceAxisConvertor priceAxis;
+  const CPriceAxisConvertor& GetPriceAxis() const { return priceAxis; }
   CPriceAxisConvertor volumeAxis;
+  const CPriceAxisConvertor& GetVolumeAxis() const { return volumeAxis; }
   CCrossLineCursor crossLine;
   std::vector<float> priceLabelYs;
   std::vector<float> volumeLabelYs;

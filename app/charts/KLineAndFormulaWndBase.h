@@ -101,11 +101,14 @@ class CKLineAndFormulaWndBase : public CGraphWndBase {
 
   CChartRectTracker m_tracker;            // the selection; (-1, -1, -1, -1) when none
   CDataGrapherBase* m_pGrapher = nullptr; // made and freed by the subclass
+  CDataGrapherBase* GetGrapher() const { return m_pGrapher; }
   CStockTipMessageDialog m_hoverTip;
   CChartFlagTip m_flagTip;
   CPoint m_ptLastHover{0, 0};
   CIntelligenceBarHelper m_buttons;       // the title-row buttons, all in the right-hand set
+  const CIntelligenceBarHelper& GetButtons() const { return m_buttons; }
   long long m_nRealTimeUpdates = 0;       // real-time broadcasts taken (the load test's count)
+  long long GetRealTimeUpdates() const { return m_nRealTimeUpdates; }
   // The least time between two tick paints of a chart (PaintRealtimeColumns); a test that
   // follows each tick's paint sets 0.
   static inline DWORD s_realtimePaintSpacingMs = 40;

@@ -44,7 +44,9 @@ class CMain_And_Formula_GraphicWnd : public CGraphWndBase {
   int m_nDefaultWndCount = 2;     // when the page has no stored arrangement
   int m_nPendingFormulaId = -1;   // what the next new indicator window shows; -1 none
   CStockDockingPaneManager m_paneManager;
+  const CStockDockingPaneManager& GetPaneManager() const { return m_paneManager; }
   CMainGraphicWndWithFormulaBar m_mainGraphicWnd;
+  CMainGraphicWndWithFormulaBar& GetMainGraphicWnd() { return m_mainGraphicWnd; }
   // Slot k holds the window of pane 10002 + k.
   std::array<std::shared_ptr<CKLineAndFormulaWndBase>, kFormulaSlotCount> m_formulaWnds;
 

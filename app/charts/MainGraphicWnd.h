@@ -112,6 +112,7 @@ class CMainGraphicWndWithFormulaBar : public CMainGraphicWnd {
   static CGraphWndBase* CreateObject();
 
   CMainCommandBar m_commandBar;
+  CMainCommandBar& GetCommandBar() { return m_commandBar; }
   CSelectFormulaBar m_formulaBar;
   CMainGraphicWndScrollbar m_scrollBar;
 

@@ -48,9 +48,11 @@ class CFormulaManagerDialog : public CStockDialogBase {
 
   bool m_bRunning = false;  // set by the opener before the modal run, cleared on destruction
   CFormulaTreeManagerFrame m_frame;  // page "所有公式": the whole library and its command bar
+  const CFormulaTreeManagerFrame& GetFrame() const { return m_frame; }
   CFormulaTreeCtrl m_treeCommon;     // page "常用技术指标"
   CFormulaTreeCtrl m_treeUser;       // page "用户技术指标"
   CVisualStudio2005TabCtrl m_tabs;
+  const CVisualStudio2005TabCtrl& GetTabs() const { return m_tabs; }
 
   using CStockDialogBase::DoModal;
   // Modal, captioned "公式管理器", 480 x 580; IDOK when a formula was chosen, else IDCANCEL.

@@ -131,6 +131,7 @@ class CFormulaTreeManagerCommandBar : public CStockWndBase {
   ~CFormulaTreeManagerCommandBar() override;
 
   CButton m_buttons[kButtonCount];
+  const CButton (&GetButtons() const)[kButtonCount] { return m_buttons; }
   CAutoFont m_font;
 
   // Enables the buttons of the kind; for a formula, 592 reads "取消常用" or "设为常用". A kind
@@ -151,7 +152,9 @@ class CFormulaTreeManagerFrame : public CStockWndBase {
 
   CFormulaTreeManagerFrame();
   CFormulaTreeCtrl m_tree;
+  const CFormulaTreeCtrl& GetTree() const { return m_tree; }
   CFormulaTreeManagerCommandBar m_bar;
+  const CFormulaTreeManagerCommandBar& GetBar() const { return m_bar; }
   void OnDraw(CDC*) override {}
 
  protected:

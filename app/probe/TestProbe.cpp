@@ -162,15 +162,15 @@ QJsonArray BarButtonsJson(CIntelligenceBarHelper& helper, QJsonArray buttons = {
 // intraday series, how many positions hold data and the last of them.
 QJsonObject ChartJson(CKLineAndFormulaWndBase& chart) {
   QJsonObject out;
-  out["main"] = chart.m_bMainGraphicWnd;
+  out["main"] = chart.IsMainGraphicWnd();
   out["visible"] = static_cast<bool>(chart.IsWindowVisible());
   out["rect"] = WindowRect(&chart);
   out["screen"] = ScreenOf(&chart);
-  out["realtime_updates"] = chart.m_nRealTimeUpdates;
+  out["realtime_updates"] = chart.GetRealTimeUpdates();
   // The title row's small buttons ("改参数", "加指标" ...) with their places on the screen.
   QJsonArray buttons;
-  if (chart.m_buttons.m_spRightButtons) {
-    for (CStockButtonBase* button : *chart.m_buttons.m_spRightButtons) {
+  if (const CStockButtonSetPtr& right = chart.GetButtons().GetRightButtons()) {
+    for (CStockButtonBase* button : *right) {
       if (button == nullptr || button->GetSafeHwnd() == 0 || !button->IsWindowVisible()) continue;
       QJsonObject item;
       item["caption"] = Text(button->GetCaption());
@@ -181,22 +181,23 @@ QJsonObject ChartJson(CKLineAndFormulaWndBase& chart) {
   out["buttons"] = buttons;
   // A main chart's command bar (常用个股 ... ＋加入自选 ... 刷新).
   if (auto* main = dynamic_cast<CMainGraphicWndWithFormulaBar*>(&chart)) {
-    out["command_bar"] = BarButtonsJson(main->m_commandBar.GetHelper());
+    out["command_bar"] = BarButtonsJson(main->GetCommandBar().GetHelper());
   }
-  CDataGrapherBase* grapher = chart.m_pGrapher;
+  CDataGrapherBase* grapher = chart.GetGrapher();
   if (grapher == nullptr) return out;
-  out["formula"] = grapher->formulaId;
-  out["formula_name"] = FormulaName(grapher->formulaId);
+  out["formula"] = grapher->GetFormulaId();
+  out["formula_name"] = FormulaName(grapher->GetFormulaId());
   // The formula's directory in the library, where the formula manager shows it.
-  const FormulaRecordPtr formula = CFormulaLibraryMemoryDb::GetRecordByID(grapher->formulaId);
+  const FormulaRecordPtr formula = CFormulaLibraryMemoryDb::GetRecordByID(grapher->GetFormulaId());
   out["formula_directory"] = formula != nullptr ? formula->_ParentId : -1;
-  out["formula_lines"] = grapher->formulaResult ? grapher->formulaResult->GetOutputLineCount() : 0;
-  out["formula_periods"] = grapher->formulaResult ? grapher->formulaResult->GetPeriodCount() : 0;
+  const auto& result = grapher->GetFormulaResult();
+  out["formula_lines"] = result ? result->GetOutputLineCount() : 0;
+  out["formula_periods"] = result ? result->GetPeriodCount() : 0;
   // The painter's value range and, on an intraday main chart, its volume scale's top.
-  out["range"] = QJsonArray{static_cast<double>(grapher->priceAxis.BottomPrice),
-                            static_cast<double>(grapher->priceAxis.TopPrice)};
-  if (grapher->hasVolumeArea) out["volume_top"] = static_cast<double>(grapher->volumeAxis.TopPrice);
-  const auto& cache = grapher->cache;
+  out["range"] = QJsonArray{static_cast<double>(grapher->GetPriceAxis().BottomPrice),
+                            static_cast<double>(grapher->GetPriceAxis().TopPrice)};
+  if (grapher->HasVolumeArea()) out["volume_top"] = static_cast<double>(grapher->GetVolumeAxis().TopPrice);
+  const auto& cache = grapher->GetCache();
   if (!cache) return out;
   const KLINE_MODE mode = chart.GetChartMode();
   out["stock"] = cache->GetStockID();
@@ -621,7 +622,7 @@ void AddWindowJson(QJsonObject& pane, CGraphWndBase* wnd) {
   if (auto* f10 = dynamic_cast<CF10Wnd*>(wnd)) pane["f10"] = F10Json(*f10);
   if (auto* web = dynamic_cast<CStockHtmlWndBase*>(wnd)) pane["web"] = WebJson(*web);
   if (auto* extend = dynamic_cast<CMain_And_Formula_GraphicWnd_Extend_Frame*>(wnd)) {
-    AddWindowJson(pane, &extend->m_chartStack);
+    AddWindowJson(pane, &extend->GetChartStack());
     pane["extend"] = ExtendJson(*extend);
   }
   pane["window_rect"] = WindowRect(wnd);
@@ -636,10 +637,10 @@ void AddWindowJson(QJsonObject& pane, CGraphWndBase* wnd) {
   auto* column = dynamic_cast<CMain_And_Formula_GraphicWnd*>(wnd);
   if (column == nullptr) return;
   QJsonArray inner, charts;
-  for (const CXTPDockingPane* sub : column->m_paneManager.GetPaneList()) {
-    QJsonObject item = PaneJson(*sub, column->m_paneManager);
+  for (const CXTPDockingPane* sub : column->GetPaneManager().GetPaneList()) {
+    QJsonObject item = PaneJson(*sub, column->GetPaneManager());
     CKLineAndFormulaWndBase* chart = sub->GetID() == CMain_And_Formula_GraphicWnd::kMainPaneId
-                                         ? &column->m_mainGraphicWnd
+                                         ? &column->GetMainGraphicWnd()
                                          : column->GetFormulaWnd(sub->GetID());
     if (chart != nullptr && chart->GetSafeHwnd() != 0) {
       QJsonObject info = ChartJson(*chart);
@@ -649,7 +650,7 @@ void AddWindowJson(QJsonObject& pane, CGraphWndBase* wnd) {
     inner.append(item);
   }
   pane["column_panes"] = inner;
-  pane["column_layout"] = Text(column->m_paneManager.SaveLayoutToXml());
+  pane["column_layout"] = Text(column->GetPaneManager().SaveLayoutToXml());
   pane["charts"] = charts;
 }
 
@@ -677,7 +678,7 @@ QJsonObject PanelJson(CMainFrame& frame) {
   out["screen"] = ScreenOf(&panel);
   out["page"] = panel.GetSelectedPage();
   out["main_force_page"] = panel.IsMainForcePageSelected();
-  CShortcutTitleDockButton& button = panel.GetTitlebar().m_wndDockButton;
+  const CShortcutTitleDockButton& button = panel.GetTitlebar().GetDockButton();
   if (button.GetSafeHwnd() != 0 && button.IsWindowVisible()) {
     out["dock_button"] = WindowRect(&button);
     out["dock_button_pinned"] = button.GetIconId() == CShortcutTitleDockButton::kPinnedIcon;
@@ -972,7 +973,7 @@ QJsonObject AccountJson(CMainFrame* frame) {
     if (rect.top >= bottom - CAlphaPopWindow::kStep) continue;  // sunk: a sliver at most
     QJsonObject item;
     item["top"] = rect.top;
-    if (rect.bottom <= bottom) item["close"] = ScreenRect(pop, pop->m_rcClose);
+    if (rect.bottom <= bottom) item["close"] = ScreenRect(pop, pop->GetCloseRect());
     windows.append(item);
   }
   out["popup_windows"] = windows;
@@ -986,9 +987,9 @@ QJsonObject FormulaManagerJson() {
   CFormulaManagerDialog* dialog = ActiveFormulaManagerDialog;
   out["open"] = dialog != nullptr && ::IsWindow(dialog->GetSafeHwnd());
   if (!out["open"].toBool()) return out;
-  out["page"] = dialog->m_tabs.GetCurSel();
+  out["page"] = dialog->GetTabs().GetCurSel();
   out["screen"] = ScreenOf(dialog);
-  CFormulaTreeCtrl& tree = dialog->m_frame.m_tree;
+  const CFormulaTreeCtrl& tree = dialog->GetFrame().GetTree();
   QJsonArray items;
   auto walk = [&](auto& self, HTREEITEM item) -> void {
     for (; item != nullptr; item = tree.GetNextSiblingItem(item)) {
@@ -1007,7 +1008,7 @@ QJsonObject FormulaManagerJson() {
   walk(walk, tree.GetRootItem());
   out["items"] = items;
   QJsonArray buttons;
-  for (CButton& button : dialog->m_frame.m_bar.m_buttons) {
+  for (const CButton& button : dialog->GetFrame().GetBar().GetButtons()) {
     if (button.GetSafeHwnd() == 0) continue;
     QJsonObject entry;
     entry["id"] = button.GetDlgCtrlID();
@@ -1081,8 +1082,8 @@ QJsonObject Snapshot(bool withScreen) {
     out["modal"] = !frame->IsWindowEnabled();
     out["ddx_ranking"] = DdxRankingJson(frame->GetDDXRankingDialog());
     out["zhpm"] = RankingPopupJson(frame->GetComprehensiveRankingDialog());
-    out["tick_detail"] = TradeDetailJson(frame->GetTickDetailDialog(), frame->GetTickDetailDialog().m_wndList);
-    out["price_detail"] = TradeDetailJson(frame->GetPriceDetailDialog(), frame->GetPriceDetailDialog().m_wndList);
+    out["tick_detail"] = TradeDetailJson(frame->GetTickDetailDialog(), frame->GetTickDetailDialog().GetList());
+    out["price_detail"] = TradeDetailJson(frame->GetPriceDetailDialog(), frame->GetPriceDetailDialog().GetList());
     out["popularity"] = PopularityJson(frame->GetPopularityRankingDialog());
     out["home_watch_list"] = HomeWatchListJson();
     out["add_stock"] = AddStockDialogJson();
@@ -1130,8 +1131,8 @@ QJsonObject Snapshot(bool withScreen) {
     tab["id"] = record._Id;
     tab["name"] = Text(record._Name);
     if (pages != nullptr) {
-      if (const CXTPDockingPane* pane = pages->m_paneManager.FindPane(record._Id)) {
-        const QJsonObject info = PaneJson(*pane, pages->m_paneManager);
+      if (const CXTPDockingPane* pane = pages->GetPaneManager().FindPane(record._Id)) {
+        const QJsonObject info = PaneJson(*pane, pages->GetPaneManager());
         tab["tab"] = info["tab"];
         tab["selected"] = info["selected"];
       }
@@ -1143,14 +1144,14 @@ QJsonObject Snapshot(bool withScreen) {
   CTemplatePageManagerFrame* current = pages != nullptr ? pages->FindPageWindow(pageId) : nullptr;
   QJsonArray panes;
   if (current != nullptr) {
-    page["mode"] = current->m_nKLineMode;
-    page["active"] = current->m_bActivePage;
+    page["mode"] = current->GetKLineMode();
+    page["active"] = current->IsActivePage();
     page["visible"] = static_cast<bool>(current->IsWindowVisible());
     page["rect"] = WindowRect(current);
     page["screen"] = ScreenOf(current);
     page["layout"] = Text(current->GetLayoutXml());
-    for (const CXTPDockingPane* pane : current->m_manager.GetPaneList()) {
-      QJsonObject item = PaneJson(*pane, current->m_manager);
+    for (const CXTPDockingPane* pane : current->GetManager().GetPaneList()) {
+      QJsonObject item = PaneJson(*pane, current->GetManager());
       AddWindowJson(item, current->FindPaneWindow(pane->GetID()));
       panes.append(item);
     }

@@ -325,7 +325,7 @@ QJsonArray PolicyBarJson() {
                      ? dynamic_cast<CStockSearchResultWnd*>(g_pCurrentResultList->GetParent())
                      : nullptr;
   if (window == nullptr) return out;
-  for (CStockButtonBase* button : window->m_wndBar.m_buttons) {
+  for (CStockButtonBase* button : window->GetPolicyBar().GetButtons()) {
     if (button == nullptr || button->GetSafeHwnd() == 0 || !button->IsWindowVisible()) continue;
     QJsonObject item;
     item["caption"] = Text(button->GetCaption());

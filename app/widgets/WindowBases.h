@@ -117,6 +117,7 @@ class CGraphWndBase : public CStockWndBase {
   bool m_bForceKLineMode = false; // GetPageKLineMode answers 1 inside any page
   CGraphWndBase* m_pClicked = nullptr;  // the window itself after its first left click
   bool m_bMainGraphicWnd = false; // set by main chart windows: a page holds one at most
+  bool IsMainGraphicWnd() const { return m_bMainGraphicWnd; }
 
   // Stores the page id, then creates the window as CStockWndBase::Create does.
   BOOL Create(CWnd* parent, int pageId, UINT id);

@@ -113,6 +113,7 @@ class CMain_And_Formula_GraphicWnd_Extend_Frame : public CGraphWndBase {
 
   bool m_bCollapsed = false;
   CMain_And_Formula_GraphicWnd m_chartStack;
+  CMain_And_Formula_GraphicWnd& GetChartStack() { return m_chartStack; }
   CMain_And_Formula_GraphicWnd_Extend_CommandBar m_commandBar;
   CMain_And_Formula_GraphicWnd_Extend_ReportWnd m_reportWnd;
 

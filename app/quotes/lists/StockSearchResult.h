@@ -62,6 +62,7 @@ class CStockSearchResultWnd : public CStockWndBase {
   ~CStockSearchResultWnd() override;
 
   CStockPolicyBar m_wndBar;
+  const CStockPolicyBar& GetPolicyBar() const { return m_wndBar; }
   CStockSearchResultListCtrl m_wndList;
 
   // The two children cover it.

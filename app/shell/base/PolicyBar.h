@@ -23,6 +23,7 @@ class CStockRecallStockBar : public CStockWndBase {
   CStockRecallStockBar& operator=(const CStockRecallStockBar&) = delete;
 
   std::vector<CStockButtonBase*> m_buttons;  // owned
+  const std::vector<CStockButtonBase*>& GetButtons() const { return m_buttons; }
   CXStringT m_strFontFace = u"宋体";
   int m_nFontWidth = 6;
   int m_nFontHeight = 12;

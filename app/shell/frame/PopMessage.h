@@ -83,6 +83,7 @@ class CAlphaPopWindow : public CStockWndBase {
   CRect m_rcPrev;
   CRect m_rcNext;
   CRect m_rcClose;
+  const CRect& GetCloseRect() const { return m_rcClose; }
 
   void OnDraw(CDC* dc) override;
 

@@ -51,6 +51,7 @@ class CTemplateManagerFrame : public CStockMDIChildFrm {
   static CTemplateManagerFrame* GetLiveFrame();
 
   CStockDockingPaneManager m_paneManager;  // one pane per page: pane id = page id
+  const CStockDockingPaneManager& GetPaneManager() const { return m_paneManager; }
   int m_nKLinePageId = -1;
   int m_nFstPageId = -1;
   int m_nF10PageId = -1;

@@ -56,6 +56,7 @@ class CShortcutTitlebar : public CStockWndBase {
   CXStringT m_strCaption;
   CStockGradientStatic m_wndCaption;
   CShortcutTitleDockButton m_wndDockButton;
+  const CShortcutTitleDockButton& GetDockButton() const { return m_wndDockButton; }
 
   void SetCaption(const CXStringT& caption);
   void OnDraw(CDC*) override {}
