@@ -27,9 +27,7 @@ class CTemplatePageManagerFrame : public CStockWndBase, public CTemplatePageHost
   CPageDynamicDockingManager m_manager;
   const CPageDynamicDockingManager& GetManager() const { return m_manager; }
   int m_nKLineMode = 2;  // KLINE_MODE: 1 K-line, 2 intraday
-  int GetKLineMode() const { return m_nKLineMode; }
   bool m_bActivePage = false;
-  bool IsActivePage() const { return m_bActivePage; }
 
   CTemplatePageManagerFrame* GetPageFrame() override { return this; }
   int GetKLineMode() const override { return m_nKLineMode; }
