@@ -522,14 +522,14 @@ QJsonObject StockPanelJson(CGraphWndBase& wnd) {
   out["visible"] = static_cast<bool>(wnd.IsWindowVisible());
   out["screen"] = ScreenOf(&wnd);
   if (auto* quote = dynamic_cast<CRealTimeTextWnd*>(&wnd)) {
-    out["title"] = Text(quote->m_strTitle);
-    out["stock"] = quote->m_pCache != nullptr ? quote->m_pCache->GetStockID() : -1;
-    out["book_requests"] = static_cast<qint64>(quote->m_nBookRequests);
+    out["title"] = Text(quote->GetTitle());
+    out["stock"] = quote->GetCache() != nullptr ? quote->GetCache()->GetStockID() : -1;
+    out["book_requests"] = static_cast<qint64>(quote->GetBookRequests());
     return out;
   }
   auto* list = dynamic_cast<CRowListPanelWnd*>(&wnd);
   if (list == nullptr) return out;
-  const auto rows = list->m_wndList.GetDataContainer();
+  const auto rows = list->GetList().GetDataContainer();
   out["rows"] = rows != nullptr ? rows->GetRowCount() : 0;
   if (auto* ticks = dynamic_cast<CSpecialListPankouContainer*>(rows.get()); ticks && ticks->GetRowCount() > 0) {
     out["last_time"] = static_cast<qint64>(ticks->GetPankouRow(ticks->GetRowCount() - 1)->m_Time.GetTime());
@@ -540,8 +540,8 @@ QJsonObject StockPanelJson(CGraphWndBase& wnd) {
 // The sector monitor's tabs and the hot-board stock list.
 QJsonObject BoardMonitorJson(CBKJC_Wnd& wnd) {
   QJsonArray tabs;
-  for (const auto& board : wnd.m_boards) {
-    tabs.append(SpecialListJson(board->m_list, [](CSpecialListRowBase* row) {
+  for (const auto& board : wnd.GetBoards()) {
+    tabs.append(SpecialListJson(board->GetList(), [](CSpecialListRowBase* row) {
       auto* r = static_cast<CSpecialListSpyIndustryRow*>(row);
       return QJsonObject{{"id", r->m_nBoardID}, {"name", Text(r->m_strName)}};
     }));
@@ -550,7 +550,7 @@ QJsonObject BoardMonitorJson(CBKJC_Wnd& wnd) {
 }
 
 QJsonObject HotBoardJson(CHot_Industry_Spy_Resposible_StockList_Wnd& wnd) {
-  QJsonObject out = SpecialListJson(wnd.m_list, [](CSpecialListRowBase* row) {
+  QJsonObject out = SpecialListJson(wnd.GetList(), [](CSpecialListRowBase* row) {
     auto* r = static_cast<CSpy_Resposible_StockList_Row*>(row);
     return QJsonObject{{"id", r->m_nStockID}, {"name", Text(r->m_strName)}, {"price", r->m_fNewPrice}};
   });
@@ -565,7 +565,7 @@ QJsonObject RankingPopupJson(CStock_ZHPM_Dialog& popup) {
   out["visible"] = out["open"].toBool() && popup.IsWindowVisible();
   out["screen"] = ScreenOf(&popup);
   QJsonArray lists;
-  for (const auto& list : popup.m_lists) {
+  for (const auto& list : popup.GetLists()) {
     lists.append(SpecialListJson(*list, [](CSpecialListRowBase* row) {
       auto* r = static_cast<CSpecialListZHPMRow*>(row);
       return QJsonObject{{"id", r->m_nStockID}, {"value", r->m_fValue}, {"price", r->m_fNewPrice}};
@@ -576,7 +576,7 @@ QJsonObject RankingPopupJson(CStock_ZHPM_Dialog& popup) {
 }
 
 // A trade-detail pop-up (F1, F2): whether it shows, its title and the rows of its list.
-QJsonObject TradeDetailJson(CStockDialogBase& dialog, CRealTimeTickListWnd& list) {
+QJsonObject TradeDetailJson(CStockDialogBase& dialog, const CRealTimeTickListWnd& list) {
   QJsonObject out;
   out["open"] = dialog.GetSafeHwnd() != 0 && ::IsWindow(dialog.GetSafeHwnd());
   out["visible"] = out["open"].toBool() && dialog.IsWindowVisible();
@@ -586,7 +586,7 @@ QJsonObject TradeDetailJson(CStockDialogBase& dialog, CRealTimeTickListWnd& list
   out["list_visible"] = list.GetSafeHwnd() != 0 && list.IsWindowVisible();
   out["screen"] = ScreenOf(&dialog);
   out["list_screen"] = ScreenOf(&list);
-  out["rows"] = list.m_spRows ? list.m_spRows->GetRowCount() : 0;
+  out["rows"] = list.GetRows() ? list.GetRows()->GetRowCount() : 0;
   return out;
 }
 

@@ -101,14 +101,14 @@ QJsonObject HomeWatchListJson() {
   CAdvApp* app = CAdvApp::Current();
   CView* view = app != nullptr ? app->FindView(RUNTIME_CLASS(CStockHomePageView)) : nullptr;
   auto* frame = view != nullptr ? dynamic_cast<CStockHomePageFrame*>(view->GetParentFrame()) : nullptr;
-  if (frame == nullptr || frame->m_watchList.GetSafeHwnd() == 0) return out;
-  CHomePageCustomStockListWnd& pane = frame->m_watchList;
-  out = SpecialListJson(pane.m_list, [](CSpecialListRowBase* row) {
+  if (frame == nullptr || frame->GetWatchList().GetSafeHwnd() == 0) return out;
+  const CHomePageCustomStockListWnd& pane = frame->GetWatchList();
+  out = SpecialListJson(pane.GetList(), [](CSpecialListRowBase* row) {
     return QuoteRowJson(*static_cast<CHomePageBKJCResposibleStockListRow*>(row));
   });
-  CDFCFStyleIconTextButton& add = pane.m_list.m_addButton;
+  const CDFCFStyleIconTextButton& add = pane.GetList().GetAddButton();
   if (add.GetSafeHwnd() != 0 && add.IsWindowVisible()) out["add_button"] = WindowRect(&add);
-  if (CStockButtonBase* manager = pane.m_strip.FindButton(902)) out["manager_button"] = WindowRect(manager);
+  if (CStockButtonBase* manager = pane.GetStrip().FindButton(902)) out["manager_button"] = WindowRect(manager);
   return out;
 }
 
@@ -120,22 +120,22 @@ QJsonObject AddStockDialogJson() {
   out["open"] = dialog != nullptr && dialog->GetSafeHwnd() != 0 && dialog->IsWindowVisible();
   if (!out["open"].toBool()) return out;
   out["screen"] = ScreenOf(dialog);
-  out["list"] = SpecialListJson(dialog->m_list, [](CSpecialListRowBase* row) {
+  out["list"] = SpecialListJson(dialog->GetList(), [](CSpecialListRowBase* row) {
     auto* r = static_cast<CCustomStockDialogStockListRow*>(row);
     return QJsonObject{{"id", r->m_nStockID}, {"text", Text(r->m_strText)}};
   });
   CXStringT typed;
-  dialog->m_edit.GetWindowText(typed);
+  dialog->GetEdit().GetWindowText(typed);
   out["text"] = Text(typed);
-  out["edit"] = WindowRect(&dialog->m_edit);
+  out["edit"] = WindowRect(&dialog->GetEdit());
   QJsonArray groups;
-  for (int i = 0; i < dialog->m_panel.GetGroupCount(); ++i) {
-    CXTPTaskPanelGroup* group = dialog->m_panel.GetAt(i);
+  for (int i = 0; i < dialog->GetPanel().GetGroupCount(); ++i) {
+    CXTPTaskPanelGroup* group = dialog->GetPanel().GetAt(i);
     QJsonArray items;
     for (int k = 0; k < group->GetItemCount(); ++k) items.append(group->GetItemAt(k)->GetID());
     groups.append(QJsonObject{{"caption", Text(group->GetCaption())},
                               {"expanded", group->IsExpanded()},
-                              {"rect", ScreenRect(&dialog->m_panel, group->GetRect())},
+                              {"rect", ScreenRect(&dialog->GetPanel(), group->GetRect())},
                               {"items", items}});
   }
   out["groups"] = groups;
@@ -144,7 +144,7 @@ QJsonObject AddStockDialogJson() {
 
 // The tabs of a tabbed home-page pane: each pane's caption, whether it is the one shown,
 // and its tab's place on the screen.
-QJsonArray HomeTabsJson(CXTPDockingPaneManager& manager) {
+QJsonArray HomeTabsJson(const CXTPDockingPaneManager& manager) {
   QJsonArray tabs;
   for (const CXTPDockingPane* pane : manager.GetPaneList()) {
     QJsonObject tab = PaneJson(*pane, manager);
@@ -163,14 +163,14 @@ QJsonObject HomePageJson() {
   auto* frame = view != nullptr ? dynamic_cast<CStockHomePageFrame*>(view->GetParentFrame()) : nullptr;
   if (frame == nullptr) return out;
   QJsonArray charts;
-  for (CHomePageFstWnd& chart : frame->m_charts) {
+  for (CHomePageFstWnd& chart : frame->GetCharts()) {
     QJsonObject info = chart.GetSafeHwnd() != 0 ? ChartJson(chart) : QJsonObject{};
-    info["index"] = chart.m_nStockID;
+    info["index"] = chart.GetStockID();
     charts.append(info);
   }
   out["charts"] = charts;
   QJsonArray rankings;
-  for (CHomePagePMWnd* pane : {&frame->m_shanghaiRanking, &frame->m_shenzhenRanking}) {
+  for (const CHomePagePMWnd* pane : {&frame->GetShanghaiRanking(), &frame->GetShenzhenRanking()}) {
     for (int paneId = 3; paneId <= 6; ++paneId) {
       CPagePMSpecialList* board = pane->GetSafeHwnd() != 0 ? pane->GetBoard(paneId) : nullptr;
       if (board == nullptr || board->GetSafeHwnd() == 0) continue;
@@ -178,13 +178,13 @@ QJsonObject HomePageJson() {
         auto* r = static_cast<CPagePMRow*>(row);
         return QJsonObject{{"id", r->m_nStockID}, {"price", r->m_fNewPrice}, {"value", r->m_fValue}};
       });
-      list["kind"] = board->m_nKind;
+      list["kind"] = board->GetKind();
       rankings.append(list);
     }
   }
   out["rankings"] = rankings;
   QJsonArray monitor;
-  for (const auto& list : frame->m_sectorMonitor.m_lists) {
+  for (const auto& list : frame->GetSectorMonitor().GetLists()) {
     if (list->GetSafeHwnd() == 0) continue;
     monitor.append(SpecialListJson(*list, [](CSpecialListRowBase* row) {
       auto* r = static_cast<CHomePageSpecialListSpyIndustryRow*>(row);
@@ -193,16 +193,16 @@ QJsonObject HomePageJson() {
     }));
   }
   out["sector_monitor"] = monitor;
-  out["sector_tabs"] = HomeTabsJson(frame->m_sectorMonitor.m_paneManager);
-  if (frame->m_sectorStocks.GetSafeHwnd() != 0) {
-    QJsonObject stocks = SpecialListJson(frame->m_sectorStocks, [](CSpecialListRowBase* row) {
+  out["sector_tabs"] = HomeTabsJson(frame->GetSectorMonitor().GetPaneManager());
+  if (frame->GetSectorStocks().GetSafeHwnd() != 0) {
+    QJsonObject stocks = SpecialListJson(frame->GetSectorStocks(), [](CSpecialListRowBase* row) {
       return QuoteRowJson(*static_cast<CHomePageBKJCResposibleStockListRow*>(row));
     });
-    stocks["board"] = frame->m_sectorStocks.m_nBoardID;
+    stocks["board"] = frame->GetSectorStocks().GetBoardID();
     out["sector_stocks"] = stocks;
   }
   QJsonArray news;
-  for (const auto& list : frame->m_news.m_lists) {
+  for (const auto& list : frame->GetNews().GetLists()) {
     if (list->GetSafeHwnd() == 0) continue;
     news.append(SpecialListJson(*list, [](CSpecialListRowBase* row) {
       const tag_DUV_NEWS_STRUCT* item = static_cast<CHomePageNEWSListRow*>(row)->m_pNews;
@@ -210,7 +210,7 @@ QJsonObject HomePageJson() {
     }));
   }
   out["news"] = news;
-  out["news_tabs"] = HomeTabsJson(frame->m_news.m_paneManager);
+  out["news_tabs"] = HomeTabsJson(frame->GetNews().GetPaneManager());
   return out;
 }
 

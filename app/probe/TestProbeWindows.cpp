@@ -27,7 +27,7 @@ QJsonArray ShownRows(const CSpecialListCtrl& list, Describe describe) {
   QJsonArray rows;
   const auto container = list.GetDataContainer();
   if (!container || !Shown(list)) return rows;
-  for (int i = list.m_nTopRow; i <= list.GetLastVisibleRow() && i < container->GetRowCount(); ++i) {
+  for (int i = list.GetTopRow(); i <= list.GetLastVisibleRow() && i < container->GetRowCount(); ++i) {
     const CPoint cell = list.RowToCell(i);
     if (cell.x < 0) continue;
     QJsonObject row = describe(container->GetRow(i));
@@ -50,10 +50,10 @@ void AddPageWindowJson(QJsonObject& pane, CGraphWndBase* wnd) {
   if (wnd == nullptr) return;
   if (auto* zhpm = dynamic_cast<CStock_ZHPM_Wnd*>(wnd)) {
     QJsonArray lists;
-    for (const auto& list : zhpm->m_lists) {
+    for (const auto& list : zhpm->GetLists()) {
       if (list == nullptr || list->GetSafeHwnd() == 0) continue;
       QJsonObject item;
-      item["title"] = list->m_spTitle ? Text(*list->m_spTitle) : QString();
+      item["title"] = list->GetTitle() ? Text(*list->GetTitle()) : QString();
       item["rows"] = ShownRows(*list, [](CSpecialListRowBase* row) {
         const auto* r = static_cast<CPagePMRow*>(row);
         return QJsonObject{{"id", r->m_nStockID}, {"name", Text(r->m_strName)}, {"value", r->m_fValue}};
@@ -62,22 +62,22 @@ void AddPageWindowJson(QJsonObject& pane, CGraphWndBase* wnd) {
     }
     pane["zhpm_window"] = QJsonObject{{"lists", lists}, {"visible", Shown(*zhpm)}};
   } else if (auto* index = dynamic_cast<CRealTimeIndexTextWnd*>(wnd)) {
-    pane["index_text"] = QJsonObject{{"title", Text(index->m_strTitle)},
-                                     {"stock", index->m_pCache != nullptr ? index->m_pCache->GetStockID() : -1},
-                                     {"lines", Captions(index->m_lines)},
+    pane["index_text"] = QJsonObject{{"title", Text(index->GetTitle())},
+                                     {"stock", index->GetCache() != nullptr ? index->GetCache()->GetStockID() : -1},
+                                     {"lines", Captions(index->GetLines())},
                                      {"visible", Shown(*index)}};
   } else if (auto* index2 = dynamic_cast<CRealTimeIndexTextWnd2*>(wnd)) {
-    pane["index_text2"] = QJsonObject{{"lines", Captions(index2->m_lines)}, {"visible", Shown(*index2)}};
+    pane["index_text2"] = QJsonObject{{"lines", Captions(index2->GetLines())}, {"visible", Shown(*index2)}};
   } else if (auto* zjlx = dynamic_cast<CZjlxGraphSmallWnd*>(wnd)) {
-    pane["zjlx_small"] = QJsonObject{{"record", zjlx->m_record.has_value()},
-                                     {"slices", static_cast<int>(zjlx->m_model.m_slices.size())},
+    pane["zjlx_small"] = QJsonObject{{"record", zjlx->GetRecord().has_value()},
+                                     {"slices", static_cast<int>(zjlx->GetModel().GetSlices().size())},
                                      {"visible", Shown(*zjlx)}};
   } else if (auto* custom = dynamic_cast<CCustomStockListWnd*>(wnd)) {
-    pane["custom_list"] = QJsonObject{{"rows", custom->m_wndList.GetRows()->GetCount()}, {"visible", Shown(*custom)}};
+    pane["custom_list"] = QJsonObject{{"rows", custom->GetList().GetRows()->GetCount()}, {"visible", Shown(*custom)}};
   } else if (auto* lfcs = dynamic_cast<CStockLfcsListWnd*>(wnd)) {
-    pane["lfcs_list"] = QJsonObject{{"rows", lfcs->m_wndList.GetRows()->GetCount()}, {"visible", Shown(*lfcs)}};
+    pane["lfcs_list"] = QJsonObject{{"rows", lfcs->GetList().GetRows()->GetCount()}, {"visible", Shown(*lfcs)}};
   } else if (auto* boards = dynamic_cast<CBelongBKWnd*>(wnd)) {
-    pane["belong_boards"] = QJsonObject{{"rows", ShownRows(boards->m_wndList, [](CSpecialListRowBase* row) {
+    pane["belong_boards"] = QJsonObject{{"rows", ShownRows(boards->GetList(), [](CSpecialListRowBase* row) {
                                            const auto* r = static_cast<CSpecialListBelongBKRow*>(row);
                                            return QJsonObject{{"board", r->m_nBoardID},
                                                               {"parent", r->m_nParentID},

@@ -71,6 +71,7 @@ class CSpecialListCtrl : public CStockWndBase {
 
   COLORREF m_crBackground = 0;  // setting: fills m_rcContent before painting when not 0
   std::shared_ptr<CXStringT> m_spTitle;
+  const std::shared_ptr<CXStringT>& GetTitle() const { return m_spTitle; }
   std::shared_ptr<CSpecialListDataContainerBase> m_spContainer;
   std::shared_ptr<CSpecialListColumnBase> m_spColumn;
   CRect m_rcTitle;
@@ -80,6 +81,8 @@ class CSpecialListCtrl : public CStockWndBase {
   int m_nWheelLines = 3;       // setting: rows per wheel notch; -1 scrolls a block height
   int m_nSelectedRow = -1;
   int m_nTopRow = 0;           // the first visible row; owners may reset it
+  int GetSelectedRow() const { return m_nSelectedRow; }
+  int GetTopRow() const { return m_nTopRow; }
   int m_nMinBlockWidth = 220;  // setting: 2260 makes a single block
   int m_nItemWidth = 0;        // computed: block width minus 2
   int m_nRowsPerBlock = 0;     // computed

@@ -60,6 +60,8 @@ class CZjlxGraphSmallWnd : public CGraphWndBase {
 
   C3DPieModel m_model;
   std::optional<tag_ZJLX_DETAIL_STRUCT> m_record;  // of the last refresh
+  C3DPieModel& GetModel() { return m_model; }
+  const std::optional<tag_ZJLX_DETAIL_STRUCT>& GetRecord() const { return m_record; }
   bool m_bIndex = false;
   CAutoFont m_captionFont{u"宋体", 14, 7, false};
   CAutoFont m_numberFont{u"system", 12, 12, false};

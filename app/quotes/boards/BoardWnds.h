@@ -72,6 +72,7 @@ class CHot_Industry_Spy_Resposible_StockList_Wnd : public CGraphWndBase {
   ~CHot_Industry_Spy_Resposible_StockList_Wnd() override;
 
   CSpecialListCtrl m_list;
+  const CSpecialListCtrl& GetList() const { return m_list; }
 
   // Rebuilds the rows of the current board; scroll position and selection stay.
   void Refresh();
@@ -128,6 +129,7 @@ class CHot_Industry_Spy_Wnd : public CStockWndBase {
   CXStringT m_strCaption;    // the list's title
   CXStringT m_strShortName;  // names the tree's root directory
   CSpecialListCtrl m_list;
+  const CSpecialListCtrl& GetList() const { return m_list; }
 
   void RefreshBoards();
   void OnDraw(CDC*) override {}
@@ -154,6 +156,7 @@ class CBKJC_Wnd : public CGraphWndBase {
   std::vector<tag_HOMEPAGE_TAB_ENTRY> m_panes;
   // Tab n shows window n - 1, in tree order.
   std::vector<std::unique_ptr<CHot_Industry_Spy_Wnd>> m_boards;
+  const std::vector<std::unique_ptr<CHot_Industry_Spy_Wnd>>& GetBoards() const { return m_boards; }
 
   void OnDraw(CDC*) override {}
 

@@ -72,6 +72,7 @@ class CStock_ZHPM_Wnd : public CGraphWndBase {
   std::shared_ptr<CStockDockingPaneManager> m_spManager;
   // List n - 1 belongs to pane n.
   std::array<std::unique_ptr<CSpecialListCtrl>, 9> m_lists;
+  const std::array<std::unique_ptr<CSpecialListCtrl>, 9>& GetLists() const { return m_lists; }
 
   // Refills list n - 1 from its ranking (nothing while it has no window).
   void FillRankingList(int index);
@@ -140,6 +141,7 @@ class CStock_ZHPM_Dialog : public CStockAnimationDialogBase {
   std::shared_ptr<CStockDockingPaneManager> m_spManager;
   // List n - 1 belongs to pane n.
   std::array<std::unique_ptr<CSpecialListCtrl>, 9> m_lists;
+  const std::array<std::unique_ptr<CSpecialListCtrl>, 9>& GetLists() const { return m_lists; }
 
   // Refills list i (0 to 8) from its ranking; nothing while it has no window.
   void RefreshList(int i);

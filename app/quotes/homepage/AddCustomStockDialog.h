@@ -84,6 +84,9 @@ class CHomePageAddCustomStockDialog : public CStockDialogBase {
   CCustomStockDialogStockEdit m_edit;
   CCustomStockDialogStockList m_list;
   CXTPTaskPanel m_panel;
+  const CCustomStockDialogStockEdit& GetEdit() const { return m_edit; }
+  const CCustomStockDialogStockList& GetList() const { return m_list; }
+  const CXTPTaskPanel& GetPanel() const { return m_panel; }
 
   // One group per folder (name order), the folder's known stocks as its items; the first
   // group open.

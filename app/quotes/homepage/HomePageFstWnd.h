@@ -18,6 +18,7 @@ class CHomePageFstWnd : public CKLineAndFormulaWndBase {
   ~CHomePageFstWnd() override;
 
   int m_nStockID = -1;  // the index shown
+  int GetStockID() const { return m_nStockID; }
 
   int OnCreate(LPCREATESTRUCT createStruct) override;
   void OnDestroy() override;

@@ -107,6 +107,7 @@ class CPagePMSpecialList : public CHomePageSpecialListBase {
   ~CPagePMSpecialList() override;
 
   int m_nKind;
+  int GetKind() const { return m_nKind; }
 
   // Refills the slots from the stores and repaints the rows.
   void Refresh();

@@ -134,6 +134,8 @@ class CHomePageBKJCWnd : public CStockWndBase {
   CStockDockingPaneManager m_paneManager;
   std::vector<tag_HOMEPAGE_TAB_ENTRY> m_panes;
   std::vector<std::unique_ptr<CHomePageBKJCSpecialList>> m_lists;
+  const CStockDockingPaneManager& GetPaneManager() const { return m_paneManager; }
+  const std::vector<std::unique_ptr<CHomePageBKJCSpecialList>>& GetLists() const { return m_lists; }
 
   // The first board of the industry tab; -1 until that list has a window and rows.
   int GetFirstRowID() { return m_lists.empty() ? -1 : m_lists.front()->GetFirstRowID(); }
@@ -216,6 +218,7 @@ class CHomePageBKJCResposibleStockList : public CHomePageSpecialListBase {
   ~CHomePageBKJCResposibleStockList() override;
 
   int m_nBoardID = -1;  // set by the home-page frame before the window is made
+  int GetBoardID() const { return m_nBoardID; }
 
   void Refresh();
   // Switches to a board (type 29).
@@ -240,6 +243,7 @@ class CHomePageCustomStockList : public CHomePageSpecialListBase {
 
   CXStringT m_strFolder = kAllFolders;
   CDFCFStyleIconTextButton m_addButton;     // 903, shown while the list is empty
+  const CDFCFStyleIconTextButton& GetAddButton() const { return m_addButton; }
   CDFCFStyleIconTextButton m_importButton;  // 906
   HICON m_hAddIcon = nullptr;               // the buttons' icons 444 and 445, owned here
   HICON m_hImportIcon = nullptr;
@@ -307,6 +311,8 @@ class CHomePageCustomStockListWnd : public CStockWndBase {
 
   CIntelligenceBarHelper m_strip;
   CHomePageCustomStockList m_list;
+  const CIntelligenceBarHelper& GetStrip() const { return m_strip; }
+  const CHomePageCustomStockList& GetList() const { return m_list; }
 
   // Shows a folder (or all of them) on the folder button and in the list.
   void ShowFolder(const CXStringT& name);
@@ -397,6 +403,8 @@ class CHomePageNEWSWnd : public CStockWndBase {
   CStockDockingPaneManager m_paneManager;
   std::vector<tag_HOMEPAGE_TAB_ENTRY> m_panes;
   std::vector<std::unique_ptr<CHomePageNEWSList>> m_lists;
+  const CStockDockingPaneManager& GetPaneManager() const { return m_paneManager; }
+  const std::vector<std::unique_ptr<CHomePageNEWSList>>& GetLists() const { return m_lists; }
   CSpecialControlWndBase<CHomePageNEWSContentDialog> m_contentDialog;
 
   void OnDraw(CDC*) override {}

@@ -47,6 +47,7 @@ class CCustomStockListWnd : public CGraphWndBase {
   ~CCustomStockListWnd() override;
 
   CStockCustomListCtrl m_wndList;
+  CStockCustomListCtrl& GetList() { return m_wndList; }
 
   void OnDraw(CDC* dc) override;
 

@@ -102,6 +102,7 @@ class CStockLfcsListWnd : public CGraphWndBase {
   ~CStockLfcsListWnd() override;
 
   CStockLfcsList m_wndList;
+  CStockLfcsList& GetList() { return m_wndList; }
 
   void OnDraw(CDC*) override {}
 

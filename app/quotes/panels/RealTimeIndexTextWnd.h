@@ -38,6 +38,9 @@ class CRealTimeIndexTextWnd : public CGraphWndBase {
   CRect m_rcTitle;
   CRect m_rcBox;
   BoxTextInfoVector m_lines;
+  const CDataCacheEngine::CachePtr& GetCache() const { return m_pCache; }
+  const CXStringT& GetTitle() const { return m_strTitle; }
+  const BoxTextInfoVector& GetLines() const { return m_lines; }
   int64_t m_nBookRequests = 0;  // order-book requests made
   int m_nAskedStock = -1;       // the stock last asked for, and when
   std::chrono::steady_clock::time_point m_tAsked;
@@ -72,6 +75,7 @@ class CRealTimeIndexTextWnd2 : public CGraphWndBase {
   CRect m_rcClient;
   int m_nLineHeight = 20;
   BoxTextInfoVector m_lines;
+  const BoxTextInfoVector& GetLines() const { return m_lines; }
 
   CSize GetDefaultSize() override { return CSize(260, 0); }
   void FillLines();

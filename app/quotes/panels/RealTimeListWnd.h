@@ -102,6 +102,7 @@ class CRealTimeTickListWnd : public CRowListPanelWnd {
   bool TakeTicks(const std::shared_ptr<tag_KLINE_STRUCT>& series, bool full);
 
   std::shared_ptr<CRowListContainer> m_spRows;
+  const std::shared_ptr<CRowListContainer>& GetRows() const { return m_spRows; }
 
  protected:
   explicit CRealTimeTickListWnd(const char16_t* title);

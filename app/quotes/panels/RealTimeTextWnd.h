@@ -43,6 +43,9 @@ class CRealTimeTextWnd : public CGraphWndBase {
   CDataCacheEngine::CachePtr m_pCache;
   // Order-book requests the panel made (for the state query and the tests).
   int64_t m_nBookRequests = 0;
+  const CXStringT& GetTitle() const { return m_strTitle; }
+  const CDataCacheEngine::CachePtr& GetCache() const { return m_pCache; }
+  int64_t GetBookRequests() const { return m_nBookRequests; }
 
   CSize GetDefaultSize() override { return CSize(260, 0); }
   void BuildTitle();

@@ -47,6 +47,7 @@ class CRowListPanelWnd : public CGraphWndBase {
   static constexpr UINT kListId = 99;
 
   CSpecialListCtrl m_wndList;
+  const CSpecialListCtrl& GetList() const { return m_wndList; }
 
   // 260 pixels wide, no preferred height.
   CSize GetDefaultSize() override { return CSize(260, 0); }

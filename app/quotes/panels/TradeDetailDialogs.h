@@ -32,7 +32,7 @@ class CStock_Fscjmx_Dialog : public CStockDetailListDialog {
   CStock_Fscjmx_Dialog() : CStockDetailListDialog(m_wndList) {}
   ~CStock_Fscjmx_Dialog() override;
   CRealTimeListByPankouWnd m_wndList;
-  CRealTimeListByPankouWnd& GetList() { return m_wndList; }
+  const CRealTimeListByPankouWnd& GetList() const { return m_wndList; }
 };
 
 class CStock_Fjcjmx_Dialog : public CStockDetailListDialog {
@@ -40,5 +40,5 @@ class CStock_Fjcjmx_Dialog : public CStockDetailListDialog {
   CStock_Fjcjmx_Dialog() : CStockDetailListDialog(m_wndList) {}
   ~CStock_Fjcjmx_Dialog() override;
   CRealTimeListByPriceWnd m_wndList;
-  CRealTimeListByPriceWnd& GetList() { return m_wndList; }
+  const CRealTimeListByPriceWnd& GetList() const { return m_wndList; }
 };

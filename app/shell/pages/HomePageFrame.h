@@ -48,6 +48,13 @@ class CStockHomePageFrame : public CStockMDIChildFrm {
   CHomePageBKJCResposibleStockList m_sectorStocks;
   CHomePageCustomStockListWnd m_watchList;
   CHomePageNEWSWnd m_news;
+  std::array<CHomePageFstWnd, kCharts>& GetCharts() { return m_charts; }
+  const CHomePagePMWnd& GetShanghaiRanking() const { return m_shanghaiRanking; }
+  const CHomePagePMWnd& GetShenzhenRanking() const { return m_shenzhenRanking; }
+  const CHomePageBKJCWnd& GetSectorMonitor() const { return m_sectorMonitor; }
+  const CHomePageBKJCResposibleStockList& GetSectorStocks() const { return m_sectorStocks; }
+  const CHomePageCustomStockListWnd& GetWatchList() const { return m_watchList; }
+  const CHomePageNEWSWnd& GetNews() const { return m_news; }
   std::array<int, kCharts> m_requestCounts{};
   std::array<bool, kCharts> m_received{};
 
