@@ -47,14 +47,14 @@ QJsonObject QXSearchJson(CStock_QXSearch_Dialog& dialog);
 template <class Label>
 QJsonObject SpecialListJson(const CSpecialListCtrl& list, Label label) {
   QJsonObject out;
-  out["title"] = list.m_spTitle ? Text(*list.m_spTitle) : QString();
-  out["selected"] = list.m_nSelectedRow;
+  out["title"] = list.GetTitle() ? Text(*list.GetTitle()) : QString();
+  out["selected"] = list.GetSelectedRow();
   out["screen"] = ScreenOf(&list);
   const auto container = list.GetDataContainer();
   out["count"] = container ? container->GetRowCount() : 0;
   QJsonArray rows;
   if (container && list.GetSafeHwnd() != 0 && list.IsWindowVisible()) {
-    for (int i = list.m_nTopRow; i <= list.GetLastVisibleRow() && i < container->GetRowCount(); ++i) {
+    for (int i = list.GetTopRow(); i <= list.GetLastVisibleRow() && i < container->GetRowCount(); ++i) {
       const CPoint cell = list.RowToCell(i);
       if (cell.x < 0) continue;
       QJsonObject row = label(container->GetRow(i));
