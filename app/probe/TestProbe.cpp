@@ -272,16 +272,17 @@ QJsonObject ExtendPanelJson(CStockWndBase& panel) {
   out["screen"] = ScreenOf(&panel);
   if (auto* nxzg = dynamic_cast<CExtend_THS_NxzgWnd*>(&panel)) {
     out["kind"] = "nxzg";
-    out["has_record"] = nxzg->m_spRecord != nullptr;
-    if (nxzg->m_spRecord) {
-      out["record_stock"] = nxzg->m_spRecord->StockID;
-      out["score"] = static_cast<double>(nxzg->m_spRecord->m_fZhpfval);
-      out["policy"] = nxzg->m_spRecord->m_TradePolicy;
+    const CNxzgRecordPtr& record = nxzg->GetRecord();
+    out["has_record"] = record != nullptr;
+    if (record) {
+      out["record_stock"] = record->StockID;
+      out["score"] = static_cast<double>(record->m_fZhpfval);
+      out["policy"] = record->m_TradePolicy;
     }
     QJsonArray bars;
-    for (const BarItem& item : nxzg->m_grapher.m_items) bars.append(static_cast<double>(item.value));
+    for (const BarItem& item : nxzg->GetGrapher().GetItems()) bars.append(static_cast<double>(item.value));
     out["bars"] = bars;
-    out["detail_visible"] = Shown(&nxzg->m_detail);
+    out["detail_visible"] = Shown(&nxzg->GetDetail());
     return out;
   }
   if (auto* ggyb = dynamic_cast<CExtend_THS_GgybList*>(&panel)) {
@@ -290,7 +291,7 @@ QJsonObject ExtendPanelJson(CStockWndBase& panel) {
         *ggyb, [](const CExtend_THS_GgybListRow& row) { return row.m_spReport->ReportTitle; });
     out["rows"] = titles;
     out["row_rects"] = ListRowRects(*ggyb, static_cast<int>(titles.size()));
-    CExtend_THS_GgybContentDialog& text = ggyb->m_contentDialog;
+    const CExtend_THS_GgybContentDialog& text = ggyb->GetContentDialog();
     out["text_visible"] = Shown(&text);
     if (Shown(&text)) {
       CXStringT caption;
@@ -317,13 +318,13 @@ QJsonObject ExtendPanelJson(CStockWndBase& panel) {
 // The extension frame: collapsed or not, its bar's buttons with their places, and the panel.
 QJsonObject ExtendJson(CMain_And_Formula_GraphicWnd_Extend_Frame& frame) {
   QJsonObject out;
-  out["collapsed"] = frame.m_bCollapsed;
-  out["mode"] = frame.m_commandBar.m_nKMode;
-  out["bar_rect"] = WindowRect(&frame.m_commandBar);
-  out["report_rect"] = WindowRect(&frame.m_reportWnd);
-  out["panel_id"] = frame.m_reportWnd.m_nPanelId;
-  out["buttons"] = BarButtonsJson(frame.m_commandBar.GetHelper());
-  if (frame.m_reportWnd.m_spPanel) out["panel"] = ExtendPanelJson(*frame.m_reportWnd.m_spPanel);
+  out["collapsed"] = frame.IsCollapsed();
+  out["mode"] = frame.GetCommandBar().GetKMode();
+  out["bar_rect"] = WindowRect(&frame.GetCommandBar());
+  out["report_rect"] = WindowRect(&frame.GetReportWnd());
+  out["panel_id"] = frame.GetReportWnd().GetPanelId();
+  out["buttons"] = BarButtonsJson(frame.GetCommandBar().GetHelper());
+  if (frame.GetReportWnd().GetPanel()) out["panel"] = ExtendPanelJson(*frame.GetReportWnd().GetPanel());
   return out;
 }
 
@@ -331,22 +332,23 @@ QJsonObject ExtendJson(CMain_And_Formula_GraphicWnd_Extend_Frame& frame) {
 // named under it) and whether each chart has its chart control.
 QJsonObject MainForceJson(CZlkpdGraphWnd& wnd) {
   QJsonObject out;
-  CZlkpdCtrl& meter = wnd.m_frame.m_meter;
+  const CZlkpdCtrl& meter = wnd.GetFrame().GetMeter();
   if (meter.GetSafeHwnd() != 0) {
     QJsonObject gauge;
     gauge["visible"] = static_cast<bool>(meter.IsWindowVisible());
-    gauge["title"] = Text(meter.m_strTitle);
-    gauge["value"] = meter.m_fCurrent;
-    gauge["target"] = meter.m_fTarget;
+    gauge["title"] = Text(meter.GetTitle());
+    gauge["value"] = meter.GetCurrentValue();
+    gauge["target"] = meter.GetTargetValue();
     gauge["animating"] = meter.IsAnimating();
     gauge["band"] = Text(meter.BandOf().first);
     out["meter"] = gauge;
   }
-  out["cost_chart"] = wnd.m_frame.m_costChart.GetSafeHwnd() != 0 && wnd.m_frame.m_costChart.m_hChart != 0;
-  out["participation_chart"] =
-      wnd.m_frame.m_participationChart.GetSafeHwnd() != 0 && wnd.m_frame.m_participationChart.m_hChart != 0;
-  out["cost_screen"] = ScreenOf(&wnd.m_frame.m_costChart);
-  out["participation_screen"] = ScreenOf(&wnd.m_frame.m_participationChart);
+  const CPjjgCtrl& cost = wnd.GetFrame().GetCostChart();
+  const CJgcybhtCtrl& participation = wnd.GetFrame().GetParticipationChart();
+  out["cost_chart"] = cost.GetSafeHwnd() != 0 && cost.GetChartHwnd() != 0;
+  out["participation_chart"] = participation.GetSafeHwnd() != 0 && participation.GetChartHwnd() != 0;
+  out["cost_screen"] = ScreenOf(&cost);
+  out["participation_screen"] = ScreenOf(&participation);
   return out;
 }
 
@@ -354,12 +356,13 @@ QJsonObject MainForceJson(CZlkpdGraphWnd& wnd) {
 // forecast chart has its control, and the rows of the earnings-per-share detail table.
 QJsonObject ResearchJson(CGgybGraphicWnd& wnd) {
   QJsonObject out;
-  CGraphic_TZPJ_Wnd& rating = wnd.m_frame.m_rating;
+  const CGraphic_TZPJ_Wnd& rating = wnd.GetFrame().GetRating();
   QJsonArray verdicts;
-  for (const int verdict : rating.m_graphic.m_verdicts) verdicts.append(verdict);
+  for (const int verdict : rating.GetGraphic().GetVerdicts()) verdicts.append(verdict);
   out["verdicts"] = verdicts;
   QJsonArray rows;
-  if (auto container = std::dynamic_pointer_cast<CSpecialListTzpjContainer>(rating.m_listWnd.m_list.m_spContainer)) {
+  if (auto container =
+          std::dynamic_pointer_cast<CSpecialListTzpjContainer>(rating.GetListWnd().GetList().GetDataContainer())) {
     for (const CSpecialListTzpjRow& row : container->m_rows) {
       QJsonArray cells;
       for (const CXStringT& text : row.CellTexts()) cells.append(Text(text));
@@ -367,10 +370,11 @@ QJsonObject ResearchJson(CGgybGraphicWnd& wnd) {
     }
   }
   out["rating_rows"] = rows;
-  out["forecast_chart"] = wnd.m_frame.m_forecast.GetSafeHwnd() != 0 && wnd.m_frame.m_forecast.m_hChart != 0;
-  out["forecast_screen"] = ScreenOf(&wnd.m_frame.m_forecast);
-  CYlycmxListCtrl& details = wnd.m_frame.m_details.m_frame.m_mgsyList;
-  if (auto container = std::dynamic_pointer_cast<CSpecialListYlycmxContainer>(details.m_list.m_spContainer)) {
+  const CGraphic_YLYC_Wnd& forecast = wnd.GetFrame().GetForecast();
+  out["forecast_chart"] = forecast.GetSafeHwnd() != 0 && forecast.GetChartHwnd() != 0;
+  out["forecast_screen"] = ScreenOf(&forecast);
+  const CYlycmxListCtrl& details = wnd.GetFrame().GetDetails().GetFrame().GetMgsyList();
+  if (auto container = std::dynamic_pointer_cast<CSpecialListYlycmxContainer>(details.GetList().GetDataContainer())) {
     out["detail_rows"] = static_cast<int>(container->m_rows.size());
   }
   return out;
@@ -379,32 +383,32 @@ QJsonObject ResearchJson(CGgybGraphicWnd& wnd) {
 // The capital-flow pie: its title, slices, period buttons and the two sliders.
 QJsonObject ZjlxJson(CStock3DPIECtrlZjlr& control) {
   QJsonObject out;
-  out["title"] = Text(control.m_model.m_strTitle);
+  out["title"] = Text(control.GetModel().GetTitle());
   out["screen"] = ScreenOf(&control);
   out["period"] = CStock3DPIECtrlZjlr::GetPeriodIndex();
   QJsonArray slices;
-  for (const tag_PIE_SLICE_STRUCT* slice : control.m_model.GetSlices()) {
+  for (const tag_PIE_SLICE_STRUCT* slice : control.GetModel().GetSlices()) {
     slices.append(QJsonObject{{"name", Text(slice->m_strName)}, {"value", slice->m_dValue},
                               {"unit", Text(slice->m_strExtra)}, {"selected", slice->m_bSelected}});
   }
   out["slices"] = slices;
   QJsonArray radios;
-  for (CMacRadioButton& radio : control.m_radios) {
+  for (const CMacRadioButton& radio : control.GetRadios()) {
     CXStringT caption;
     radio.GetWindowText(caption);
     radios.append(QJsonObject{{"caption", Text(caption)}, {"checked", radio.GetCheck() == BST_CHECKED},
                               {"rect", WindowRect(&radio)}});
   }
   out["radios"] = radios;
-  const auto slider = [](CChartSliderCtrl& ctrl) {
+  const auto slider = [](const CChartSliderCtrl& ctrl) {
     CRect thumb;
     ctrl.GetThumbRect(&thumb);
     return QJsonObject{{"rect", WindowRect(&ctrl)}, {"thumb", ScreenRect(&ctrl, thumb)}, {"pos", ctrl.GetPos()}};
   };
-  out["rotate_slider"] = slider(control.m_rotateSlider);
-  out["tilt_slider"] = slider(control.m_tiltSlider);
-  out["tilt"] = static_cast<double>(control.Chart().m_fTilt);
-  out["start_angle"] = static_cast<double>(control.Chart().m_fStartAngle);
+  out["rotate_slider"] = slider(control.GetRotateSlider());
+  out["tilt_slider"] = slider(control.GetTiltSlider());
+  out["tilt"] = static_cast<double>(control.Chart().GetTilt());
+  out["start_angle"] = static_cast<double>(control.Chart().GetStartAngle());
   return out;
 }
 
@@ -457,7 +461,7 @@ QJsonObject DownloadJson(CTDX_Download_Dialog* dialog) {
   if (dialog == nullptr || dialog->GetSafeHwnd() == 0) return out;
   out["rect"] = WindowRect(dialog);
   out["screen"] = ScreenOf(dialog);
-  out["start_choice"] = dialog->m_nStartChoice;
+  out["start_choice"] = dialog->GetStartChoice();
   QJsonObject buttons;
   for (const UINT id : {CTDX_Download_Dialog::IDC_START_ALL, CTDX_Download_Dialog::IDC_START_TWO_YEARS,
                         CTDX_Download_Dialog::IDC_START_ONE_YEAR, CTDX_Download_Dialog::IDC_START_FROM_DATE,
@@ -474,7 +478,7 @@ QJsonObject DownloadJson(CTDX_Download_Dialog* dialog) {
     buttons[QString::number(id)] = item;
   }
   out["buttons"] = buttons;
-  CTDX_Download_Stock_Classify_ListCtrl& classes = dialog->m_classList;
+  const CTDX_Download_Stock_Classify_ListCtrl& classes = dialog->GetClassList();
   QJsonArray classItems;
   for (int item = 0; item < classes.GetItemCount(); ++item) {
     QJsonObject entry;
@@ -493,18 +497,18 @@ QJsonObject DownloadJson(CTDX_Download_Dialog* dialog) {
   dialog->GetClientRect(&client);
   dialog->ClientToScreen(&client);
   out["classes_visible"] = Shown(&classes) && chooser.bottom <= client.bottom;
-  CTDX_Download_ListCtrl& list = dialog->m_list;
+  const CTDX_Download_ListCtrl& list = dialog->GetList();
   QJsonArray cells;
   for (int i = 0; i <= CTDX_Download_ListCtrl::kItemCount; ++i) {
     const CTDX_Download_ProgressCell& cell = list.GetCell(i);
     int lower = 0, upper = 0;
-    cell.m_progress.GetRange(lower, upper);
+    cell.GetProgress().GetRange(lower, upper);
     QJsonObject entry;
-    entry["state"] = cell.m_nState;
+    entry["state"] = cell.GetState();
     entry["text"] = Text(cell.GetText());
-    entry["pos"] = cell.m_progress.GetPos();
+    entry["pos"] = cell.GetProgress().GetPos();
     entry["upper"] = upper;
-    entry["failures"] = cell.m_nFailures;
+    entry["failures"] = cell.GetFailures();
     cells.append(entry);
   }
   out["cells"] = cells;
@@ -597,7 +601,7 @@ QJsonObject PopularityJson(CStock_RQPM_Dialog& dialog) {
   out["visible"] = out["open"].toBool() && dialog.IsWindowVisible();
   out["screen"] = ScreenOf(&dialog);
   QJsonArray lists;
-  for (const CSpecialListCtrl& list : dialog.m_lists) {
+  for (const CSpecialListCtrl& list : dialog.GetLists()) {
     lists.append(SpecialListJson(list, [](CSpecialListRowBase* row) {
       auto* r = static_cast<CSpecialListRQPMRow*>(row);
       return QJsonObject{{"rank", r->m_nRank}, {"code", Text(r->m_strCode)}, {"price", r->m_fNewPrice}};

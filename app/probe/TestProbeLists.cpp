@@ -340,20 +340,22 @@ QJsonArray PolicyBarJson() {
 QJsonObject DdxRankingJson(CStock_DDXpm_Dialog& dialog) {
   QJsonObject out;
   if (!PopupDialogJson(dialog, out)) return out;
-  CStock_DDXpm_ListCtrl& grid = dialog.m_wndList;
+  const CStock_DDXpm_ListCtrl& grid = dialog.GetList();
   QJsonArray rows;
-  for (const auto& row : grid.m_rows.rows) {
+  for (int index = 0; index < grid.GetRowCount(); ++index) {
+    const CSpecialList2_Row* row = grid.GetRow(index);
     if (row->cells.size() < 2) continue;
     rows.append(QJsonArray{Text(row->cells[0]->GetText()), Text(row->cells[1]->GetText())});
   }
   out["rows"] = rows;
-  out["sort_column"] = grid.m_layout.nSortColumn;
-  out["sort_state"] = grid.m_layout.nSortState;
-  out["spos"] = grid.m_paging.m_nPos;
-  out["count"] = grid.m_paging.m_nCount;
+  out["sort_column"] = grid.GetLayout().nSortColumn;
+  out["sort_state"] = grid.GetLayout().nSortState;
+  out["spos"] = grid.GetPaging().GetPos();
+  out["count"] = grid.GetPaging().GetCount();
   out["page_size"] = grid.PageSize();
   QJsonObject headers;
-  for (const auto& column : grid.m_columns.columns) {
+  for (int index = 0; index < grid.GetColumnCount(); ++index) {
+    const CSpecialList2_ColumnItemBase* column = grid.GetColumn(index);
     if (!column->IsShown()) continue;
     QJsonObject header;
     header["title"] = Text(column->strTitle);
@@ -363,7 +365,7 @@ QJsonObject DdxRankingJson(CStock_DDXpm_Dialog& dialog) {
   out["headers"] = headers;
   QJsonObject buttons;
   for (UINT id = kRankingFirstPage; id <= kRankingLastPage; ++id) {
-    if (CStockButtonBase* button = dialog.m_strip.FindButton(id)) buttons[QString::number(id)] = WindowRect(button);
+    if (CStockButtonBase* button = dialog.GetStrip().FindButton(id)) buttons[QString::number(id)] = WindowRect(button);
   }
   out["buttons"] = buttons;
   return out;
@@ -406,14 +408,14 @@ QJsonObject SectorAnalysisJson(CStock_BKFX_Dialog& dialog) {
   QJsonObject out;
   if (!PopupDialogJson(dialog, out)) return out;
   QJsonArray groups;
-  for (CStock_BKFX_List_Ctrl& list : dialog.m_lists) {
+  for (CStock_BKFX_List_Ctrl& list : dialog.GetLists()) {
     groups.append(AnalysisListJson(list, {CBKRowType::kName, CBKRowType::kVolumeShare, CBKRowType::kChangePercent}));
   }
   out["groups"] = groups;
-  CStock_BKFX_StockList_Wnd& members = dialog.m_wndStockList;
-  out["sector"] = members.m_nSectorID;
+  CStock_BKFX_StockList_Wnd& members = dialog.GetStockListWnd();
+  out["sector"] = members.GetSectorID();
   out["title"] = Text(members.TitleText());
-  out["members"] = AnalysisListJson(members.m_wndList, {CBKFX_StockList_RowType::kCode, CBKFX_StockList_RowType::kPrice,
+  out["members"] = AnalysisListJson(members.GetList(), {CBKFX_StockList_RowType::kCode, CBKFX_StockList_RowType::kPrice,
                                                         CBKFX_StockList_RowType::kVolume});
   return out;
 }
@@ -423,22 +425,23 @@ QJsonObject SectorAnalysisJson(CStock_BKFX_Dialog& dialog) {
 QJsonObject QXSearchJson(CStock_QXSearch_Dialog& dialog) {
   QJsonObject out;
   if (!PopupDialogJson(dialog, out)) return out;
-  CQXCommandBar& bar = dialog.m_wndBar;
+  const CQXCommandBar& bar = dialog.GetBar();
   int checked = 0;
   QJsonObject buttons;
-  for (CStockRecallStockButton& button : bar.m_buttons) {
+  for (const CStockRecallStockButton& button : bar.GetButtons()) {
     if (button.IsChecked()) checked = button.GetDlgCtrlID();
     buttons[QString::number(button.GetDlgCtrlID())] = WindowRect(&button);
   }
   out["period"] = checked;
   out["buttons"] = buttons;
-  out["all_kinds"] = static_cast<bool>(bar.m_allKinds.GetCheck());
-  out["watched_only"] = static_cast<bool>(bar.m_watchedOnly.GetCheck());
-  out["all_kinds_rect"] = WindowRect(&bar.m_allKinds);
-  out["watched_only_rect"] = WindowRect(&bar.m_watchedOnly);
+  out["all_kinds"] = static_cast<bool>(bar.GetAllKinds().GetCheck());
+  out["watched_only"] = static_cast<bool>(bar.GetWatchedOnly().GetCheck());
+  out["all_kinds_rect"] = WindowRect(&bar.GetAllKinds());
+  out["watched_only_rect"] = WindowRect(&bar.GetWatchedOnly());
   out["reference_day"] = Text(QXSearchReferenceDay().FormatDate());
-  out["list"] = AnalysisListJson(dialog.m_wndList, {CQXSearch_StockList_RowType::kCode, CQXSearch_StockList_RowType::kDate,
-                                                    CQXSearch_StockList_RowType::kKind});
+  out["list"] = AnalysisListJson(
+      dialog.GetList(),
+      {CQXSearch_StockList_RowType::kCode, CQXSearch_StockList_RowType::kDate, CQXSearch_StockList_RowType::kKind});
   return out;
 }
 

@@ -22,6 +22,7 @@ class CSpecialListCtrl2 : public CStockWndBase {
   ~CSpecialListCtrl2() override;
 
   CSpecialList2_Layout m_layout;
+  const CSpecialList2_Layout& GetLayout() const { return m_layout; }
   CSpecialList2_ColumnSet m_columns;
   CSpecialList2_RowSet m_rows;
   CSpecialList2_HighlightSet m_highlights;

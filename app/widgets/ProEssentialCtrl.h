@@ -178,6 +178,7 @@ class CProEssentialHelper {
 class CProEssentialCtrlBase : public CStockWndBase {
  public:
   HWND m_hChart = 0;
+  HWND GetChartHwnd() const { return m_hChart; }
 
  protected:
   void OnSize(UINT type, int cx, int cy) override;

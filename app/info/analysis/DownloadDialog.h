@@ -52,10 +52,13 @@ class CTDX_Download_Dialog : public CDialog {
   CAdvDateTime GetStartTime() const;
 
   int m_nStartChoice = 3;
+  int GetStartChoice() const { return m_nStartChoice; }
   CAdvDateTime m_tPickerTime;
   int m_nFoldHeight = 310;
   CTDX_Download_ListCtrl m_list;
   CTDX_Download_Stock_Classify_ListCtrl m_classList;
+  const CTDX_Download_ListCtrl& GetList() const { return m_list; }
+  const CTDX_Download_Stock_Classify_ListCtrl& GetClassList() const { return m_classList; }
   CButton m_foldButton;
   CButton m_downloadButton;
   CButton m_exitButton;

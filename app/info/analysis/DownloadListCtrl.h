@@ -47,8 +47,11 @@ class CTDX_Download_ProgressCell {
   CTDX_Download_ProgressCell();
 
   int m_nState = TDX_DOWNLOAD_WAITING;
+  int GetState() const { return m_nState; }
   int m_nFailures = 0;  // failed requests, shown with "下载完毕"
+  int GetFailures() const { return m_nFailures; }
   CProgress m_progress;
+  const CProgress& GetProgress() const { return m_progress; }
   CRect m_rect{0, 0, 0, 0};  // the list cell, shrunk by a pixel; empty until painted
   mutable CAutoFont m_font{u"宋体", 12, 6, false};
 

@@ -74,6 +74,9 @@ class CQXCommandBar : public CStockWndBase {
   std::array<CStockRecallStockButton, 3> m_buttons;  // 99, 98, 97
   CMacCheckBox m_allKinds;                           // 96
   CMacCheckBox m_watchedOnly;                        // 95
+  const std::array<CStockRecallStockButton, 3>& GetButtons() const { return m_buttons; }
+  const CMacCheckBox& GetAllKinds() const { return m_allKinds; }
+  const CMacCheckBox& GetWatchedOnly() const { return m_watchedOnly; }
 
   void OnDraw(CDC* dc) override;
 
@@ -103,6 +106,8 @@ class CStock_QXSearch_Dialog : public CStockDialogBase {
 
   CStock_QXSearch_StockListCtrl m_wndList;
   CQXCommandBar m_wndBar{m_wndList};
+  CStock_QXSearch_StockListCtrl& GetList() { return m_wndList; }
+  const CQXCommandBar& GetBar() const { return m_wndBar; }
 
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;

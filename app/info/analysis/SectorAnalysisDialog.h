@@ -85,6 +85,8 @@ class CStock_BKFX_Dialog : public CStockDialogBase {
 
   std::array<CStock_BKFX_List_Ctrl, kGroupCount> m_lists;
   CStock_BKFX_StockList_Wnd m_wndStockList;
+  std::array<CStock_BKFX_List_Ctrl, kGroupCount>& GetLists() { return m_lists; }
+  CStock_BKFX_StockList_Wnd& GetStockListWnd() { return m_wndStockList; }
   std::shared_ptr<CStockDockingPaneManager> m_spManager;
 
  protected:

@@ -63,8 +63,10 @@ class CStock_BKFX_StockList_Wnd : public CStockWndBase {
   CXStringT TitleText() const;
 
   int m_nSectorID = -1;
+  int GetSectorID() const { return m_nSectorID; }
   CXStringT m_strSectorName;
   CStock_BKFX_StockListCtrl m_wndList;
+  CStock_BKFX_StockListCtrl& GetList() { return m_wndList; }
 
   void OnDraw(CDC* dc) override;
 

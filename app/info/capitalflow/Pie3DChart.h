@@ -125,6 +125,7 @@ class C3DPieModel {
   Gdiplus::ARGB m_crText = 0xFF000000;
   std::shared_ptr<C3DPIE> m_spChart;
   CXStringT m_strTitle = u"资金流入流出";
+  const CXStringT& GetTitle() const { return m_strTitle; }
   CAutoFont m_legendFont{u"宋体", 12, 6, false};
   CAutoFont m_titleFont;  // 黑体 20 × 10, bold, underlined
   int m_nPullOutPercent = 10;
@@ -177,8 +178,10 @@ class CChartBase {
   CRect m_rcLegend{-1, -1, -1, -1};  // not set
   C3DPieModel* m_pModel = nullptr;
   float m_fStartAngle = 0;        // parametric
+  float GetStartAngle() const { return m_fStartAngle; }
   float m_fVisualStartAngle = 0;  // on the flattened pie
   float m_fTilt = 0;              // 0 to 89
+  float GetTilt() const { return m_fTilt; }
   float m_fDepthFactor = 0.5f;
   COLORREF m_crBackFill = 0;
   Gdiplus::ARGB m_crBackBase = 0xFF000000;

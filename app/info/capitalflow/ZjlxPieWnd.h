@@ -61,6 +61,9 @@ class CStock3DPIECtrlBase : public CStockWndBase {
   C3DPieModel m_model;
   CChartSliderCtrl m_rotateSlider;
   CChartSliderCtrl m_tiltSlider;
+  C3DPieModel& GetModel() { return m_model; }
+  const CChartSliderCtrl& GetRotateSlider() const { return m_rotateSlider; }
+  const CChartSliderCtrl& GetTiltSlider() const { return m_tiltSlider; }
 
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
@@ -96,6 +99,7 @@ class CStock3DPIECtrlZjlr : public CStock3DPIECtrlZjlrBase {
   void RadioLayout();
 
   CMacRadioButton m_radios[kPeriodCount];
+  const auto& GetRadios() const { return m_radios; }
 
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;

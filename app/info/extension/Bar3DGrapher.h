@@ -84,6 +84,7 @@ class C3DBarAndDockGrapher {
   RectF m_rcBars;
   float m_fMaxValue = 0;
   std::vector<BarItem> m_items;
+  const std::vector<BarItem>& GetItems() const { return m_items; }
 
   // Replaces the bars; an item's preset (0 to 4) colours its box.
   void SetItems(const BarItem* items, int count);

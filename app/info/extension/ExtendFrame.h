@@ -61,6 +61,7 @@ class CMain_And_Formula_GraphicWnd_Extend_CommandBar : public CIntelligenceBar {
   CMain_And_Formula_GraphicWnd_Extend_CommandBar();
 
   int m_nKMode = 3;  // the frame's chart mode, set before the window is made
+  int GetKMode() const { return m_nKMode; }
 
   // The mode's stored panel id when the table has it, else the first panel's.
   int GetValidDefaultPanelId() const;
@@ -81,7 +82,9 @@ class CMain_And_Formula_GraphicWnd_Extend_ReportWnd : public CStockWndBase {
 
   int m_nKMode = 3;  // set before the window is made
   std::shared_ptr<CStockWndBase> m_spPanel;
+  const std::shared_ptr<CStockWndBase>& GetPanel() const { return m_spPanel; }
   int m_nPanelId = -1;  // the command id the current panel stands for
+  int GetPanelId() const { return m_nPanelId; }
 
   // Makes the panel of `id` current (kept when it is already) and fits it to the area; an
   // id outside the table leaves the area empty.
@@ -116,6 +119,9 @@ class CMain_And_Formula_GraphicWnd_Extend_Frame : public CGraphWndBase {
   CMain_And_Formula_GraphicWnd& GetChartStack() { return m_chartStack; }
   CMain_And_Formula_GraphicWnd_Extend_CommandBar m_commandBar;
   CMain_And_Formula_GraphicWnd_Extend_ReportWnd m_reportWnd;
+  bool IsCollapsed() const { return m_bCollapsed; }
+  CMain_And_Formula_GraphicWnd_Extend_CommandBar& GetCommandBar() { return m_commandBar; }
+  const CMain_And_Formula_GraphicWnd_Extend_ReportWnd& GetReportWnd() const { return m_reportWnd; }
 
   void RecalcLayout();
   void OnDraw(CDC*) override {}

@@ -79,6 +79,7 @@ class CExtend_THS_GgybList : public CExtendStockListBase {
 
   // Escape closes it; the main window's keys stay on, so stocks can be chosen while it is open.
   CEscapeClosesWnd<CExtend_THS_GgybContentDialog> m_contentDialog;
+  const CExtend_THS_GgybContentDialog& GetContentDialog() const { return m_contentDialog; }
 
   void Refresh() override;
   void OnDraw(CDC* dc) override;

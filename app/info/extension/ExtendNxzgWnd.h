@@ -55,12 +55,15 @@ class CExtend_THS_NxzgWnd : public CStockWndBase {
   ~CExtend_THS_NxzgWnd() override;
 
   CNxzgRecordPtr m_spRecord;  // the selected stock's, or null
+  const CNxzgRecordPtr& GetRecord() const { return m_spRecord; }
   CNxzgScoreBoard m_board;
   CRect m_rcBars{0, 0, 0, 0};
   C3DBarAndDockGrapher m_grapher;
+  const C3DBarAndDockGrapher& GetGrapher() const { return m_grapher; }
   CTHS_NXZG_Detail_Button m_button;
   // Escape closes it; the main window's keys stay on, so the stock it shows can be changed.
   CEscapeClosesWnd<CTHS_NXZG_Detail_Dialog> m_detail;
+  const CTHS_NXZG_Detail_Dialog& GetDetail() const { return m_detail; }
   CExtendAskOnce m_ask;
 
   void Refresh();

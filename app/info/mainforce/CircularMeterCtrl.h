@@ -38,14 +38,17 @@ class CCircularMeterCtrl : public CStockWndBase {
 
   // Settings and state.
   CXStringT m_strTitle;
+  const CXStringT& GetTitle() const { return m_strTitle; }
   CXStringT m_strUnit;
   std::vector<Band> m_bands;
   double m_fMax = 100.0;
   double m_fMin = 0.0;
   double m_fStep = 2.0 / 3.0;
   double m_fCurrent = 0;
+  double GetCurrentValue() const { return m_fCurrent; }
   double m_fAnimStart = 0;
   double m_fTarget = 0;
+  double GetTargetValue() const { return m_fTarget; }
   int m_nStartAngle = 225;
   int m_nEndAngle = 315;
   int m_nMajorDivisions = 10;

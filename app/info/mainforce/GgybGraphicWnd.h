@@ -24,6 +24,9 @@ class CGgybDockFrameWnd : public CInfoDockFrameWnd {
   CGraphic_TZPJ_Wnd m_rating;
   CGraphic_YLYC_Wnd m_forecast;
   CGraphic_YLYCMX_Wnd m_details;
+  const CGraphic_TZPJ_Wnd& GetRating() const { return m_rating; }
+  const CGraphic_YLYC_Wnd& GetForecast() const { return m_forecast; }
+  const CGraphic_YLYCMX_Wnd& GetDetails() const { return m_details; }
 
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
@@ -40,6 +43,7 @@ class CGgybGraphicWnd : public CInfoPageWnd {
   ~CGgybGraphicWnd() override;
 
   CGgybDockFrameWnd m_frame;
+  const CGgybDockFrameWnd& GetFrame() const { return m_frame; }
 
   // Asks the account server for the selected stock's record when the page is the one shown,
   // the store has none and the stock is no index. The answer is not waited for.

@@ -52,6 +52,7 @@ class CTzpjListCtrl : public CStockWndBase {
   ~CTzpjListCtrl() override;
 
   CSpecialListCtrl m_list;
+  const CSpecialListCtrl& GetList() const { return m_list; }
 
   void FillList();
   void OnDraw(CDC*) override {}
@@ -77,6 +78,7 @@ class CTzpjGraphicCtrl : public CStockWndBase {
 
   CXStringT m_strTitle;
   std::array<int, 4> m_verdicts{kNoVerdict, kNoVerdict, kNoVerdict, kNoVerdict};
+  const std::array<int, 4>& GetVerdicts() const { return m_verdicts; }
 
   // The overall verdict of one period's counts: the most frequent rating, a tie going to the
   // more favourable one; kNoVerdict without any positive count.
@@ -110,6 +112,8 @@ class CGraphic_TZPJ_Wnd : public CInfoDockFrameWnd {
 
   CTzpjGraphicCtrl m_graphic;
   CTzpjListCtrl m_listWnd;
+  const CTzpjGraphicCtrl& GetGraphic() const { return m_graphic; }
+  const CTzpjListCtrl& GetListWnd() const { return m_listWnd; }
 
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;

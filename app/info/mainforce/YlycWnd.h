@@ -71,6 +71,7 @@ class CYlycmxListCtrl : public CStockWndBase {
   ~CYlycmxListCtrl() override;
 
   CSpecialListCtrl m_list;
+  const CSpecialListCtrl& GetList() const { return m_list; }
   const GgybDetailList* m_pDetails = nullptr;  // into the store's record, or none
   CXStringT m_strTitle;
 
@@ -95,6 +96,7 @@ class CYlycmxDockingFrame : public CInfoDockFrameWnd {
 
   CYlycmxListCtrl m_mgsyList;
   CYlycmxListCtrl m_jlrList;
+  const CYlycmxListCtrl& GetMgsyList() const { return m_mgsyList; }
 
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
@@ -110,6 +112,7 @@ class CGraphic_YLYCMX_Wnd : public CStockWndBase {
   ~CGraphic_YLYCMX_Wnd() override;
 
   CYlycmxDockingFrame m_frame;
+  const CYlycmxDockingFrame& GetFrame() const { return m_frame; }
 
   void OnDraw(CDC*) override {}
 

@@ -76,6 +76,9 @@ class CZlkpdDockFrameWnd : public CInfoDockFrameWnd {
   CZlkpdCtrl m_meter;
   CPjjgCtrl m_costChart;
   CJgcybhtCtrl m_participationChart;
+  const CZlkpdCtrl& GetMeter() const { return m_meter; }
+  const CPjjgCtrl& GetCostChart() const { return m_costChart; }
+  const CJgcybhtCtrl& GetParticipationChart() const { return m_participationChart; }
 
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
@@ -92,6 +95,7 @@ class CZlkpdGraphWnd : public CInfoPageWnd {
   ~CZlkpdGraphWnd() override;
 
   CZlkpdDockFrameWnd m_frame;
+  const CZlkpdDockFrameWnd& GetFrame() const { return m_frame; }
 
   // Asks the account server for the selected stock's record when the page is the one shown,
   // the store has none and the stock is no index.

@@ -52,6 +52,7 @@ class CStock_DDXpm_ListCtrl : public CSpecialListCtrl2 {
   CStock_DDXpm_ListCtrl();
 
   CRankingPaging m_paging{kDefaultSortCode};
+  const CRankingPaging& GetPaging() const { return m_paging; }
   int m_nGroupLeft = 0;  // where the header group being drawn began
   // The bar that mirrors the grid's horizontal position; not owned.
   CStock_DDXpm_ListCtrl_Scrollbar* m_pMirrorBar = nullptr;
@@ -105,6 +106,8 @@ class CStock_DDXpm_Dialog : public CStockDialogBase {
   CStock_DDXpm_ListCtrl m_wndList;
   CStock_DDXpm_ListCtrl_Scrollbar m_wndScrollBar;
   CIntelligenceBarHelper m_strip{this};
+  const CStock_DDXpm_ListCtrl& GetList() const { return m_wndList; }
+  const CIntelligenceBarHelper& GetStrip() const { return m_strip; }
 
   BOOL PreTranslateMessage(MSG* msg) override;
 

@@ -69,6 +69,7 @@ class CStock_RQPM_Dialog : public CStockAnimationDialogBase {
 
   std::shared_ptr<CStockDockingPaneManager> m_spManager;
   std::array<CSpecialListCtrl, 4> m_lists;  // list k belongs to pane k + 1
+  const std::array<CSpecialListCtrl, 4>& GetLists() const { return m_lists; }
   int m_nRequests = 0;                      // popularity requests made at opening
 
   // Rebuilds list k from the popularity store; nothing while it has no window.

@@ -34,6 +34,8 @@ class CRankingPaging {
   int32_t m_nSortKey;  // ColumnType, ZDType or ReportType
   int32_t m_nPos = 0;  // first row of the page in the server's ranking
   int32_t m_nCount = 0;  // the count of the last page; 0 before the first
+  int32_t GetPos() const { return m_nPos; }
+  int32_t GetCount() const { return m_nCount; }
 
   // The rows a page asks for: the whole rows that fit the list's row area, 35 when not one
   // does (before the first layout, or in a window lower than a row).
