@@ -620,7 +620,7 @@ void AddWindowJson(QJsonObject& pane, CGraphWndBase* wnd) {
   if (auto* hot = dynamic_cast<CHot_Industry_Spy_Resposible_StockList_Wnd*>(wnd)) pane["hot_board"] = HotBoardJson(*hot);
   if (wnd == nullptr) return;
   AddPageWindowJson(pane, wnd);
-  if (auto* zjlx = dynamic_cast<CZjlxGraphWnd*>(wnd)) pane["zjlx"] = ZjlxJson(zjlx->m_control);
+  if (auto* zjlx = dynamic_cast<CZjlxGraphWnd*>(wnd)) pane["zjlx"] = ZjlxJson(zjlx->GetControl());
   if (auto* zlkpd = dynamic_cast<CZlkpdGraphWnd*>(wnd)) pane["main_force"] = MainForceJson(*zlkpd);
   if (auto* ggyb = dynamic_cast<CGgybGraphicWnd*>(wnd)) pane["research"] = ResearchJson(*ggyb);
   if (auto* f10 = dynamic_cast<CF10Wnd*>(wnd)) pane["f10"] = F10Json(*f10);

@@ -129,6 +129,7 @@ class CZjlxGraphWnd : public CGraphWndBase {
   void OnTemplatePageActive() override;
 
   CStock3DPIECtrlZjlr m_control;
+  CStock3DPIECtrlZjlr& GetControl() { return m_control; }
 
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
