@@ -24,23 +24,6 @@ vt_unity_group(vt_testmain 0
   testsupport/TestMain.cpp
   testsupport/TestSupport.cpp
   testsupport/FolderSyncFailure.cpp)
-vt_unity_group(Simmarket 0
-  standins/simmarket/SimMarket.cpp
-  standins/simmarket/SimF10.cpp)
-vt_unity_group(varnholt_core 0
-  standins/varnholt/JsonText.cpp
-  standins/varnholt/VarnholtData.cpp
-  standins/varnholt/VarnholtReplies.cpp
-  standins/varnholt/VarnholtServer.cpp)
-vt_unity_group(AccountSim 0
-  standins/account/AccountServer.cpp
-  standins/account/AccountData.cpp)
-vt_unity_group(webpages_core 0
-  standins/webpages/WebPages.cpp
-  standins/webpages/WebPageServer.cpp)
-vt_unity_group(lingfeng_core 0
-  standins/lingfeng/LingfengData.cpp
-  standins/lingfeng/LingfengServer.cpp)
 vt_unity_group(Feedmount 0
   drivers/loader/StockDriverInterFace.cpp
   drivers/loader/DriverSelectorDialog.cpp)
@@ -203,6 +186,23 @@ vt_unity_group(stock_objects 2
   drivers/tongshi/TongShiData.cpp
   drivers/tongshi/WjfDriver.cpp
   drivers/tongshi/YjDriver.cpp)
+vt_unity_group(Simmarket 0
+  standins/simmarket/SimMarket.cpp
+  standins/simmarket/SimF10.cpp)
+vt_unity_group(varnholt_core 0
+  standins/varnholt/JsonText.cpp
+  standins/varnholt/VarnholtData.cpp
+  standins/varnholt/VarnholtReplies.cpp
+  standins/varnholt/VarnholtServer.cpp)
+vt_unity_group(AccountSim 0
+  standins/account/AccountServer.cpp
+  standins/account/AccountData.cpp)
+vt_unity_group(webpages_core 0
+  standins/webpages/WebPages.cpp
+  standins/webpages/WebPageServer.cpp)
+vt_unity_group(lingfeng_core 0
+  standins/lingfeng/LingfengData.cpp
+  standins/lingfeng/LingfengServer.cpp)
 vt_unity_group(plusfeed_core 0
   net/extended/PacketFrame.cpp
   net/extended/EasyTcpClient.cpp
@@ -221,56 +221,59 @@ vt_unity_group(wirebridge_core 0
   net/account/KWLDialogs.cpp
   net/account/Wirebridge.cpp)
 vt_unity_group(platform_qt 0
-  platform/qt/dialogs/Boxes.cpp
-  platform/qt/controls/Button.cpp
-  platform/qt/window/Clipboard.cpp
-  platform/qt/window/Commands.cpp
-  platform/qt/controls/DateTimeCtrl.cpp
+  platform/qt/detail/GlyphStamps.cpp
+  platform/qt/detail/KeyMap.cpp
+  platform/qt/detail/NativeBridge.cpp
+  platform/qt/detail/QueuePump.cpp
+  platform/qt/detail/ScrollBars.cpp
+  platform/qt/detail/WndWidget.cpp
   platform/qt/gdi/Dc.cpp
-  platform/qt/dialogs/Dialog.cpp
-  platform/qt/docking/Docking.cpp)
+  platform/qt/gdi/DcShapes.cpp)
 vt_unity_group(platform_qt 1
-  platform/qt/controls/Controls.cpp
+  platform/qt/gdi/DcText.cpp
   platform/qt/gdi/FontMetrics.cpp
-  platform/qt/controls/ListCtrl.cpp
-  platform/qt/frame/Menu.cpp
-  platform/qt/dialogs/PropertySheet.cpp
-  platform/qt/window/Scrolling.cpp
-  platform/qt/controls/SliderCtrl.cpp
-  platform/qt/controls/Static.cpp)
-vt_unity_group(platform_qt 2
   platform/qt/gdi/GdiObjects.cpp
   platform/qt/gdi/GdiPlus.cpp
-  platform/qt/dialogs/QtMessageBox.cpp
-  platform/qt/controls/ToolTip.cpp
+  platform/qt/window/Commands.cpp
+  platform/qt/window/HostedWidget.cpp
+  platform/qt/window/Scrolling.cpp
+  platform/qt/window/StallClock.cpp)
+vt_unity_group(platform_qt 2
+  platform/qt/gdi/Image.cpp
+  platform/qt/window/Clipboard.cpp
   platform/qt/window/Tracking.cpp
   platform/qt/window/WinApp.cpp
-  platform/qt/window/HostedWidget.cpp
-  platform/qt/report/ReportColumn.cpp)
-vt_unity_group(platform_qt 3
-  platform/qt/gdi/Image.cpp
   platform/qt/window/Wnd.cpp
+  platform/qt/window/WndPlacement.cpp
+  platform/qt/controls/Button.cpp
+  platform/qt/controls/DateTimeCtrl.cpp)
+vt_unity_group(platform_qt 3
+  platform/qt/controls/Controls.cpp
+  platform/qt/controls/ListBoxes.cpp
+  platform/qt/controls/ListCtrl.cpp
+  platform/qt/controls/SliderCtrl.cpp
+  platform/qt/controls/Static.cpp
+  platform/qt/controls/TabCtrl.cpp
+  platform/qt/controls/ToolTip.cpp
+  platform/qt/dialogs/Dialog.cpp)
+vt_unity_group(platform_qt 4
+  platform/qt/dialogs/Boxes.cpp
+  platform/qt/dialogs/PropertySheet.cpp
+  platform/qt/dialogs/QtMessageBox.cpp
+  platform/qt/frame/CommandBars.cpp
+  platform/qt/frame/ControlBar.cpp
+  platform/qt/frame/IdleUpdate.cpp
+  platform/qt/frame/Mdi.cpp
+  platform/qt/frame/StatusBar.cpp)
+vt_unity_group(platform_qt 5
+  platform/qt/frame/Menu.cpp
+  platform/qt/docking/Docking.cpp
+  platform/qt/report/ReportColumn.cpp
   platform/qt/report/ReportControl.cpp
   platform/qt/report/ReportHeader.cpp
   platform/qt/report/ReportPaintManager.cpp
   platform/qt/report/ReportRecord.cpp
-  platform/qt/frame/CommandBars.cpp
-  platform/qt/frame/IdleUpdate.cpp)
-vt_unity_group(platform_qt 4
-  platform/qt/window/StallClock.cpp
-  platform/qt/frame/ControlBar.cpp
-  platform/qt/frame/Mdi.cpp
-  platform/qt/printing/Printing.cpp
-  platform/qt/frame/StatusBar.cpp
-  platform/qt/taskpanel/TaskPanel.cpp
-  platform/qt/detail/GlyphStamps.cpp
-  platform/qt/detail/KeyMap.cpp)
-vt_unity_group(platform_qt 5
-  platform/qt/controls/TabCtrl.cpp
-  platform/qt/detail/NativeBridge.cpp
-  platform/qt/detail/QueuePump.cpp
-  platform/qt/detail/ScrollBars.cpp
-  platform/qt/detail/WndWidget.cpp)
+  platform/qt/taskpanel/TaskPanel.cpp)
 vt_unity_group(platform_qt_testsupport 0
   platform/qt/testing/QtTestSupport.cpp
   platform/qt/testing/RecordingDC.cpp)
@@ -285,6 +288,7 @@ vt_unity_group(vantora_dialogkit 0
 vt_unity_group(vantora_drawing 0
   app/drawing/SettingsText.cpp
   app/drawing/StockDC.cpp
+  app/drawing/MemDC.cpp
   app/drawing/GdiText.cpp
   app/drawing/MarkupText.cpp
   app/drawing/MarkupLabel.cpp
@@ -312,7 +316,52 @@ vt_unity_group(vantora_widgets 2
   app/widgets/SimpleEditCommands.cpp
   app/widgets/SuperGridCtrl.cpp
   app/widgets/ProEssentialCtrl.cpp
-  app/widgets/XListCtrl.cpp)
+  app/widgets/XListCtrl.cpp
+  app/widgets/CustomSetupDialog.cpp)
+vt_unity_group(vantora_shell 0
+  app/shell/startup/StartupTables.cpp
+  app/shell/startup/MarkupNameTables.cpp
+  app/shell/startup/AdvApp.cpp
+  app/shell/startup/SingleInstanceGuard.cpp
+  app/shell/startup/SettingsDownload.cpp
+  app/shell/startup/StartupLoader.cpp
+  app/shell/startup/InstalledF10Writer.cpp
+  app/shell/startup/WebPageSettings.cpp)
+vt_unity_group(vantora_shell 1
+  app/shell/startup/WebPageSettingsParse.cpp
+  app/shell/startup/ExtendedDataClient.cpp
+  app/shell/startup/TradeModelService.cpp
+  app/shell/startup/SplashWnd.cpp
+  app/shell/startup/VantoraApp.cpp
+  app/shell/frame/MainFrame.cpp
+  app/shell/frame/MainFrameCommands.cpp
+  app/shell/frame/MainFrmTheme.cpp)
+vt_unity_group(vantora_shell 2
+  app/shell/startup/AccountLogin.cpp
+  app/shell/frame/MainMenu.cpp
+  app/shell/frame/MenuBar.cpp
+  app/shell/frame/MenuResources.cpp
+  app/shell/frame/SystemOutLink.cpp
+  app/shell/frame/FlatToolbar.cpp
+  app/shell/frame/IndexStatusBar.cpp
+  app/shell/frame/PopMessage.cpp)
+vt_unity_group(vantora_shell 3
+  app/shell/frame/MessageBars.cpp
+  app/shell/frame/AboutDlg.cpp
+  app/shell/pages/StockFrames.cpp
+  app/shell/pages/HomePageFrame.cpp
+  app/shell/pages/ViewHistory.cpp
+  app/shell/pages/TemplateManagerFrame.cpp
+  app/shell/pages/TemplateManagerDialog.cpp
+  app/shell/pages/SystemTemplates.cpp)
+vt_unity_group(vantora_shell 4
+  app/shell/pages/LayoutDesigner.cpp
+  app/shell/wizard/KeyInputWnd.cpp
+  app/shell/wizard/ShortcutPanel.cpp
+  app/shell/tools/StrategySearch.cpp
+  app/shell/tools/SectorImport.cpp
+  app/probe/TestProbe.cpp
+  app/probe/TestProbeLists.cpp)
 vt_unity_group(vantora_shellbase 0
   app/shell/base/TemplatePageFrame.cpp
   app/shell/base/StockDockingPaneManager.cpp
@@ -320,59 +369,13 @@ vt_unity_group(vantora_shellbase 0
   app/shell/base/StockRectTracker.cpp
   app/shell/base/SheetTabCtrl.cpp
   app/shell/base/DockingLook.cpp
-  app/shell/base/DockingContext.cpp)
+  app/shell/base/DockingContext.cpp
+  app/shell/base/ShortcutPanelPages.cpp)
 vt_unity_group(vantora_shellbase 1
-  app/shell/base/ShortcutPanelPages.cpp
   app/shell/base/StockViewBases.cpp
   app/shell/base/StockListCtrlLook.cpp
   app/shell/base/PolicyBar.cpp
   app/shell/base/ClassifyMenu.cpp)
-vt_unity_group(vantora_shell 0
-  app/shell/startup/StartupTables.cpp
-  app/shell/startup/MarkupNameTables.cpp
-  app/shell/frame/SystemOutLink.cpp
-  app/shell/pages/ViewHistory.cpp
-  app/shell/startup/AdvApp.cpp
-  app/shell/pages/StockFrames.cpp
-  app/shell/pages/TemplateManagerFrame.cpp
-  app/shell/tools/SectorImport.cpp)
-vt_unity_group(vantora_shell 1
-  app/shell/pages/TemplateManagerDialog.cpp
-  app/shell/pages/HomePageFrame.cpp
-  app/shell/frame/FlatToolbar.cpp
-  app/shell/frame/MainFrmTheme.cpp
-  app/shell/frame/MenuBar.cpp
-  app/shell/frame/MenuResources.cpp
-  app/shell/wizard/ShortcutPanel.cpp
-  app/shell/frame/IndexStatusBar.cpp)
-vt_unity_group(vantora_shell 2
-  app/shell/pages/LayoutDesigner.cpp
-  app/shell/frame/PopMessage.cpp
-  app/shell/frame/MessageBars.cpp
-  app/shell/frame/MainFrame.cpp
-  app/shell/tools/StrategySearch.cpp
-  app/shell/frame/MainFrameCommands.cpp
-  app/shell/frame/MainMenu.cpp
-  app/shell/frame/AboutDlg.cpp)
-vt_unity_group(vantora_shell 3
-  app/shell/startup/SingleInstanceGuard.cpp
-  app/shell/startup/SettingsDownload.cpp
-  app/shell/startup/StartupLoader.cpp
-  app/shell/startup/InstalledF10Writer.cpp
-  app/shell/startup/WebPageSettings.cpp
-  app/shell/startup/WebPageSettingsParse.cpp
-  app/shell/startup/TradeModelService.cpp
-  app/shell/startup/SplashWnd.cpp)
-vt_unity_group(vantora_shell 4
-  app/shell/startup/ExtendedDataClient.cpp
-  app/shell/startup/VantoraApp.cpp
-  app/shell/wizard/KeyInputWnd.cpp
-  app/shell/pages/SystemTemplates.cpp
-  app/probe/TestProbe.cpp
-  app/probe/TestProbeLists.cpp)
-vt_unity_group(vantora_shell 5
-  app/probe/TestProbeScreen.cpp
-  app/shell/startup/AccountLogin.cpp)
 vt_unity_group(vantora_charts 0
   app/charts/DataGrapher.cpp
   app/charts/DataGrapherCursor.cpp
@@ -421,31 +424,31 @@ vt_unity_group(vantora_formula_tokens 0
   app/formula_ui/FormulaTokens.cpp
   app/formula_ui/FormulaLibraryTextReader.cpp)
 vt_unity_group(vantora_quotes 0
-  app/quotes/homepage/HomePageListBase.cpp
-  app/quotes/homepage/HomePageFstWnd.cpp
-  app/quotes/homepage/HomePagePMWnd.cpp
   app/quotes/lists/StockRowType.cpp
   app/quotes/lists/StockListCtrlBase.cpp
   app/quotes/lists/StockListCtrl.cpp
-  app/quotes/lists/StockCustomListCtrl.cpp)
-vt_unity_group(vantora_quotes 1
-  app/quotes/homepage/HomePagePanes.cpp
-  app/quotes/lists/FolderTextFile.cpp
-  app/quotes/lists/StockLfcsList.cpp
+  app/quotes/lists/StockCustomListCtrl.cpp
   app/quotes/lists/StockTabListCtrl.cpp
   app/quotes/lists/StockListView.cpp
   app/quotes/lists/QuotesWndTypes.cpp
+  app/quotes/homepage/HomePageListBase.cpp)
+vt_unity_group(vantora_quotes 1
+  app/quotes/lists/FolderTextFile.cpp
+  app/quotes/lists/StockSearchResult.cpp
+  app/quotes/lists/StockLfcsList.cpp
+  app/quotes/homepage/HomePageFstWnd.cpp
+  app/quotes/homepage/HomePagePMWnd.cpp
+  app/quotes/homepage/AddCustomStockDialog.cpp
   app/quotes/panels/StockPanelWndTypes.cpp
   app/quotes/panels/RowListPanel.cpp)
 vt_unity_group(vantora_quotes 2
-  app/quotes/lists/StockSearchResult.cpp
-  app/quotes/boards/StockZHPMWnd.cpp
+  app/quotes/homepage/HomePagePanes.cpp
   app/quotes/panels/RealTimeTextWnd.cpp
   app/quotes/panels/FinanceWnd.cpp
   app/quotes/panels/ExplainWnd.cpp
   app/quotes/panels/PowerWnd.cpp)
 vt_unity_group(vantora_quotes 3
-  app/quotes/boards/BoardWnds.cpp
+  app/quotes/boards/StockZHPMWnd.cpp
   app/quotes/panels/RealTimeListWnd.cpp
   app/quotes/panels/BelongBKWnd.cpp
   app/quotes/panels/RealTimeIndexTextWnd.cpp)
@@ -478,13 +481,14 @@ vt_unity_group(vantora_info 2
   app/info/analysis/SectorAnalysisDialog.cpp)
 vt_unity_group(vantora_info 3
   app/info/rankings/AttentionRankingDialog.cpp
-  app/info/capitalflow/ZjlxPieWnd.cpp
+  app/info/rankings/PopularityRankingDialog.cpp
   app/info/analysis/AnalysisReportCells.cpp
   app/info/analysis/QXSearchDialog.cpp)
 vt_unity_group(vantora_info 4
   app/info/rankings/EarningsRankingDialog.cpp
-  app/info/capitalflow/ZjlxGraphSmallWnd.cpp
+  app/info/capitalflow/ZjlxPieWnd.cpp
   app/info/mainforce/CircularMeterCtrl.cpp)
 vt_unity_group(vantora_info 5
+  app/info/capitalflow/ZjlxGraphSmallWnd.cpp
   app/info/mainforce/InfoPageKit.cpp
   app/info/analysis/SectorStockList.cpp)
