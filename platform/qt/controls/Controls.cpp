@@ -1172,7 +1172,7 @@ int CSpinButtonCtrl::GetPos32() const {
       CXStringT text;
       buddy->GetWindowText(text);
       bool ok = false;
-      const int value = QString::fromUtf16(text.c_str(), static_cast<qsizetype>(text.size())).trimmed().toInt(&ok);
+      const int value = ToQ(text).trimmed().toInt(&ok);
       if (ok) return std::clamp(value, std::min(m_lower, m_upper), std::max(m_lower, m_upper));
     }
   }

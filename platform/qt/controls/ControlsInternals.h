@@ -4,11 +4,12 @@
 #include <QString>
 
 #include "common/XString.h"
+#include "platform/qt/detail/QtText.h"
 
 namespace qtlayer::ctrldetail {
 
-inline QString ToQ(const char16_t* text) { return text != nullptr ? QString::fromUtf16(text) : QString(); }
-inline CXStringT FromQ(const QString& text) { return CXStringT(reinterpret_cast<const char16_t*>(text.utf16()), text.size()); }
+using qtlayer::FromQ;
+using qtlayer::ToQ;
 
 // Where an item keeps the data its owner set (SetItemData).
 inline constexpr int kDataRole = Qt::UserRole + 1;

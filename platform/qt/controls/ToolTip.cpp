@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/qt/detail/WindowInternals.h"
+#include "platform/qt/detail/QtText.h"
 
 namespace {
 
@@ -15,7 +16,8 @@ constexpr int kInitial = 500;  // Windows' defaults: the double-click time and i
 constexpr int kReshow = kInitial / 5;
 constexpr int kAutoPop = kInitial * 10;
 
-QString ToQ(const CXStringT& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+using qtlayer::FromQ;
+using qtlayer::ToQ;
 
 CPoint PointOf(LPARAM lParam) {
   return CPoint(static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF));
@@ -283,18 +285,18 @@ CXStringT CToolTipCtrl::DisplayText(const CXStringT& text) const {
   while (start <= plain.size()) {
     size_t end = plain.find(u'\n', start);
     if (end == CXStringT::npos) end = plain.size();
-    QString line = ToQ(CXStringT(plain.substr(start, end - start)));
+    QString line = ToQ(std::u16string_view(plain).substr(start, end - start));
     while (metrics.horizontalAdvance(line) > m_maxWidth && line.size() > 1) {
       qsizetype cut = 1;
       while (cut < line.size() && metrics.horizontalAdvance(line.left(cut + 1)) <= m_maxWidth) ++cut;
       const qsizetype blank = line.left(cut + 1).lastIndexOf(u' ');
       if (blank > 0) cut = blank;
       const QString head = line.left(cut);
-      out += CXStringT(reinterpret_cast<const char16_t*>(head.utf16()), static_cast<size_t>(head.size()));
+      out += FromQ(head);
       out.push_back(u'\n');
       line = line.mid(cut).trimmed();
     }
-    out += CXStringT(reinterpret_cast<const char16_t*>(line.utf16()), static_cast<size_t>(line.size()));
+    out += FromQ(line);
     if (end == plain.size()) break;
     out.push_back(u'\n');
     start = end + 1;

@@ -1,4 +1,5 @@
 #include "platform/qt/detail/GlyphStamps.h"
+#include "platform/qt/detail/QtText.h"
 
 #include <QTextLayout>
 #include <algorithm>
@@ -207,7 +208,7 @@ const ShapedText& ShapedTextOf(const QFont& font, const void* gdiFont, std::u16s
   if (found != shapes.end() && found->second.font == font) return found->second;
   if (found != shapes.end()) shapes.erase(found);
   if (shapes.size() >= kLimit) shapes.clear();
-  QTextLayout layout(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())), font);
+  QTextLayout layout(qtlayer::ToQ(text), font);
   layout.setCacheEnabled(true);
   layout.beginLayout();
   QTextLine line = layout.createLine();

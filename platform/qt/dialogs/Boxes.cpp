@@ -9,6 +9,7 @@
 #include "platform/core/MessageBox.h"
 #include "platform/qt/window/Wnd.h"
 #include "platform/qt/detail/WindowInternals.h"
+#include "platform/qt/detail/QtText.h"
 
 namespace {
 
@@ -17,11 +18,8 @@ BoxPresenter& Presenter() {
   return presenter;
 }
 
-QString ToQ(const CXStringT& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
-
-CXStringT FromQ(const QString& text) {
-  return CXStringT(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
-}
+using qtlayer::FromQ;
+using qtlayer::ToQ;
 
 QWidget* OwnerWidget(HWND owner) {
   QWidget* widget = owner != 0 ? qtlayer::WidgetOf(owner) : nullptr;

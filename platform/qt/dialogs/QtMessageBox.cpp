@@ -14,6 +14,7 @@
 #include "platform/core/Messages.h"
 #include "platform/qt/window/Wnd.h"
 #include "platform/qt/detail/WindowInternals.h"
+#include "platform/qt/detail/QtText.h"
 
 namespace {
 
@@ -75,9 +76,7 @@ class Box : public QMessageBox {
   bool m_escapable;
 };
 
-QString ToQString(const std::u16string& text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
+using qtlayer::ToQ;
 
 // Builds the box; `answers` maps its buttons to the answers.
 Box* MakeBox(const MessageBoxRequest& request, QWidget* parent, std::vector<std::pair<QAbstractButton*, int>>& answers) {
@@ -86,8 +85,8 @@ Box* MakeBox(const MessageBoxRequest& request, QWidget* parent, std::vector<std:
     return c.answer == IDCANCEL || (choices.size() == 1 && c.answer == IDOK);
   });
   auto* box = new Box(escape != choices.end(), parent);
-  box->setWindowTitle(ToQString(request.caption));
-  box->setText(ToQString(request.text));
+  box->setWindowTitle(ToQ(request.caption));
+  box->setText(ToQ(request.text));
   box->setIcon(IconOf(request.type));
   const int defaultAnswer = DefaultMessageBoxAnswer(request.type);
   for (const Choice& choice : choices) {

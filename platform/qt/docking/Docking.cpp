@@ -14,6 +14,7 @@
 
 #include "platform/qt/gdi/Dc.h"
 #include "platform/qt/gdi/GdiObjects.h"
+#include "platform/qt/detail/QtText.h"
 
 namespace {
 
@@ -1164,7 +1165,7 @@ bool CheckLayoutXml(const CXStringT& text, const char16_t* root, const char16_t*
   auto& count = layout.count;
   auto& top = layout.top;
   auto& client = layout.client;
-  QXmlStreamReader xml(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+  QXmlStreamReader xml(qtlayer::ToQ(text));
   const QString rootName = QString::fromUtf16(root), sectionName = QString::fromUtf16(section);
   int depth = 0;
   bool inSection = false, sawSection = false;
@@ -1329,7 +1330,7 @@ BOOL CXTPDockingPaneManager::LoadLayoutFromXml(const CXStringT& text, const char
         CXTPDockingPane* pane = FindPane(get("ID"));
         if (pane == nullptr) pane = Make<CXTPDockingPane>(get("ID"));
         const QString title = s.at(key("Title"));
-        pane->SetTitle(CXStringT(reinterpret_cast<const char16_t*>(title.utf16()), static_cast<size_t>(title.size())));
+        pane->SetTitle(qtlayer::FromQ(title));
         pane->m_iconId = get("IconID");
         pane->m_options = static_cast<DWORD>(get("Options"));
         pane->m_minTrack = CSize(get("MinTrackX"), get("MinTrackY"));

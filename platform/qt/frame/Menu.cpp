@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/qt/window/Wnd.h"
+#include "platform/qt/detail/QtText.h"
 
 namespace {
 
@@ -198,9 +199,7 @@ void UpdateCommandUI(HMENU menu, CWnd* owner, bool autoEnable) {
   }
 }
 
-QString ToQString(const CXStringT& text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
+using qtlayer::ToQ;
 
 bool StartsColumn(const MenuItem& item) { return (item.flags & (MF_MENUBREAK | MF_MENUBARBREAK)) != 0; }
 
@@ -274,12 +273,12 @@ QMenu* BuildQMenu(HMENU menu, UINT trackFlags, const std::function<void(UINT)>& 
     if ((item.flags & MF_POPUP) != 0) {
       if (!Live(item.popup)) continue;
       QMenu* sub = BuildQMenu(item.popup, trackFlags, done, qmenu);
-      sub->setTitle(ToQString(item.text));
+      sub->setTitle(ToQ(item.text));
       sub->setEnabled(Enabled(item));
       qmenu->addMenu(sub);
       continue;
     }
-    QAction* action = qmenu->addAction(ToQString(item.text));
+    QAction* action = qmenu->addAction(ToQ(item.text));
     action->setEnabled(Enabled(item));
     if ((item.flags & MF_CHECKED) != 0) {
       action->setCheckable(true);
@@ -334,7 +333,7 @@ class CColumnMenuPopup : public QWidget {
       if ((item.flags & MF_CHECKED) != 0) {
         painter.drawText(QRect(cell.left(), cell.top(), kCheck, cell.height()), Qt::AlignCenter, QString(QChar(0x2713)));
       }
-      const QString text = ToQString(item.text);
+      const QString text = ToQ(item.text);
       const qsizetype tab = text.indexOf(u'\t');
       const QRect textRect = cell.adjusted(kCheck, 0, -kArrow, 0);
       painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, text.left(tab));
@@ -410,7 +409,7 @@ class CColumnMenuPopup : public QWidget {
       while (last < m_menu->items.size() && !StartsColumn(m_menu->items[last])) ++last;
       int width = 60;
       for (size_t i = first; i < last; ++i) {
-        const QString text = ToQString(m_menu->items[i].text);
+        const QString text = ToQ(m_menu->items[i].text);
         const qsizetype tab = text.indexOf(u'\t');
         int w = metrics.horizontalAdvance(QString(text.left(tab)).remove(u'&'));
         if (tab >= 0) w += 24 + metrics.horizontalAdvance(text.mid(tab + 1));

@@ -13,6 +13,7 @@
 #include "platform/qt/gdi/FontMetrics.h"
 #include "platform/qt/detail/GdiState.h"
 #include "platform/qt/detail/GlyphStamps.h"
+#include "platform/qt/detail/QtText.h"
 
 using namespace qtlayer::dcdetail;
 
@@ -41,7 +42,7 @@ void DrawShapedText(QPainter& painter, const qtlayer::GlyphStampTarget* target, 
   if (font.underline() || font.strikeOut() || device == nullptr || device->devType() != QInternal::Image ||
       painter.transform().type() > QTransform::TxTranslate) {
     prepare();
-    painter.drawText(baseline, QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    painter.drawText(baseline, qtlayer::ToQ(text));
     return;
   }
   const qtlayer::ShapedText& shaped = qtlayer::ShapedTextOf(font, gdiFont, text);

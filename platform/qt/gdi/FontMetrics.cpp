@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "platform/qt/detail/FontMapping.h"
+#include "platform/qt/detail/QtText.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ class RealFontMetrics : public CFontMetricsProvider {
       width = found->second;
     } else {
       const QFontMetrics metrics(FontFor(font));
-      width = metrics.horizontalAdvance(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+      width = metrics.horizontalAdvance(qtlayer::ToQ(text));
       if (widths.size() >= kKeptWidths) widths.clear();
       widths.emplace(key, width);
     }
@@ -215,7 +216,7 @@ std::vector<std::string> GetSubstituteFamilies(std::u16string_view face) {
   bool known = false;
   for (std::u16string_view name : entry.names) known = known || SameFace(name, face);
   if (!known && !face.empty()) {
-    families.push_back(QString::fromUtf16(face.data(), static_cast<qsizetype>(face.size())).toStdString());
+    families.push_back(qtlayer::ToQ(face).toStdString());
   }
   families.insert(families.end(), entry.families.begin(), entry.families.end());
   return families;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Encoding.h"
+#include "platform/qt/detail/QtText.h"
 
 struct HGLOBAL__ {
   std::vector<unsigned char> bytes;
@@ -168,7 +169,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
     GbkToUtf16(UnitsOf<char>(block), text);  // bytes that are not GBK read as U+FFFD
   }
   text = WithoutCr(text);
-  board->setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+  board->setText(qtlayer::ToQ(text));
   // Setting one text format replaces the other: both read back from the one text. The
   // block may be one the clipboard already holds; it is kept, not freed.
   for (auto& [held, heldBlock] : State().blocks) {

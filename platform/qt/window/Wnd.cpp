@@ -14,6 +14,7 @@
 #include "platform/qt/window/WndInternals.h"
 #include "platform/qt/detail/WindowInternals.h"
 #include "platform/qt/detail/WndWidget.h"
+#include "platform/qt/detail/QtText.h"
 
 using qtlayer::WndData;
 using qtlayer::WndWidget;
@@ -102,9 +103,7 @@ QMargins FrameFor(DWORD style, DWORD exStyle) {
   return frame;
 }
 
-QString ToQString(const CXStringT& text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
+using qtlayer::ToQ;
 
 }  // namespace
 
@@ -271,7 +270,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char16_t* className, const char16_t* wi
   widget->setGeometry(geometry);
   // Qt shows a parent's children with it unless they were hidden on purpose.
   if (child) widget->hide();
-  if (!child) widget->setWindowTitle(ToQString(d.text));
+  if (!child) widget->setWindowTitle(ToQ(d.text));
   d.surface = std::make_shared<qtlayer::WindowSurface>();
   d.surface->widget = widget;
   d.surface->clientOffset = QPoint(widget->Frame().left(), widget->Frame().top());
@@ -542,7 +541,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETTEXT: {
       const auto* text = reinterpret_cast<const char16_t*>(lParam);
       d.text = text != nullptr ? CXStringT(text) : CXStringT();
-      if (d.widget && d.widget->isWindow()) d.widget->setWindowTitle(ToQString(d.text));
+      if (d.widget && d.widget->isWindow()) d.widget->setWindowTitle(ToQ(d.text));
       return TRUE;
     }
     case WM_SETFONT:
