@@ -1071,10 +1071,10 @@ QJsonObject Snapshot(bool withScreen) {
     // Where the keys go: the active window, whether the keyboard is in the page's view, and
     // whether a modal dialog holds the frame disabled.
     const HWND active = ::GetActiveWindow();
-    out["active"] = active == 0                                          ? "none"
-                    : active == frame->GetSafeHwnd()                            ? "frame"
+    out["active"] = active == 0                                                   ? "none"
+                    : active == frame->GetSafeHwnd()                              ? "frame"
                     : wizard.GetSafeHwnd() != 0 && active == wizard.GetSafeHwnd() ? "wizard"
-                                                                         : "other";
+                                                                                  : "other";
     CView* view = nullptr;
     frame->GetActiveViewKind(&view);
     bool focusInView = false;

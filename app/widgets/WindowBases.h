@@ -123,7 +123,6 @@ class CGraphWndBase : public CStockWndBase {
   BOOL Create(CWnd* parent, int pageId, UINT id);
   // The nearest ancestor that is a template page frame, or null.
   CTemplatePageManagerFrame* GetTemplatePageManagerFrame() const;
-  CTemplatePageHost* GetTemplatePageHost() const;
 
   // The preferred pane size; {-1, -1}: no preference.
   virtual CSize GetDefaultSize();
@@ -143,6 +142,8 @@ class CGraphWndBase : public CStockWndBase {
   void OnDestroy() override;
 
  private:
+  CTemplatePageHost* GetTemplatePageHost() const;
+
   CWheelNotches m_wheel;
 };
 

@@ -1166,7 +1166,7 @@ bool CheckLayoutXml(const CXStringT& text, const char16_t* root, const char16_t*
   auto& top = layout.top;
   auto& client = layout.client;
   QXmlStreamReader xml(qtlayer::ToQ(text));
-  const QString rootName = QString::fromUtf16(root), sectionName = QString::fromUtf16(section);
+  const QString rootName = qtlayer::ToQ(root), sectionName = qtlayer::ToQ(section);
   int depth = 0;
   bool inSection = false, sawSection = false;
   while (!xml.atEnd()) {
