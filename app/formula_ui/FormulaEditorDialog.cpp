@@ -5,6 +5,7 @@
 #include "app/formula_ui/FormulaLibraryText.h"
 #include "app/formula_ui/InsertFunctionDialog.h"
 #include "app/widgets/DialogBases.h"
+#include "common/AppLog.h"
 #include "common/cipher/Rijndael.h"
 #include "dispatch/Relayhub.h"
 #include "formula/compiler/Reckoner.h"
@@ -12,6 +13,7 @@
 #include "platform/qt/controls/Button.h"
 #include "platform/qt/controls/Static.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
+#include "store/formulalib/FormulaReferences.h"
 #include "store/formulalib/StockDbFormula.h"
 #include "store/profile/VersionControler.h"
 
@@ -63,6 +65,21 @@ CDialogTemplate EditorTemplate() {
 
 void ShowMessage(HWND owner, const CXStringT& text) {
   ::MessageBox(owner, text.c_str(), CVersionControler::GetAppName().c_str(), MB_OK);
+}
+
+// The strategies and statistics that named a renamed formula take its new name. The strategy
+// bar is told that strategies changed; an open strategy editor follows on the formula-changed
+// notice that the save posts next.
+void FollowRename(HWND owner, int id, const CXStringT& oldName, const CXStringT& newName) {
+  const CFormulaReferences::Result result = CFormulaReferences::RenameFormula({id, oldName, newName});
+  if (result.Strategies > 0) CRelayhub::UpdatePolicyLibChanged();
+  if (result.Ok()) return;
+  GetAppLog().Printf(u"公式<%s>改名为<%s>后，引用它的记录没能写入：\r\n%s", oldName.c_str(), newName.c_str(),
+                     result.Failures.c_str());
+  CXStringT text;
+  text.Format(u"保存失败：下列引用公式<%s>的策略或横向统计没能改用新名称<%s>。\r\n%s", oldName.c_str(),
+              newName.c_str(), result.Failures.c_str());
+  ::MessageBox(owner, text.c_str(), CVersionControler::GetAppName().c_str(), MB_OK | MB_ICONWARNING);
 }
 
 
@@ -296,6 +313,8 @@ void CFormulaEditorDialog::OnConfirm() {
     if (answer != IDYES && answer != IDNO) return;
     saveAsNew = answer == IDYES;
   }
+  // Taken now: the record is replaced in place by the save.
+  const CXStringT renamedFrom = edited != nullptr && !saveAsNew && edited->_Name != name ? edited->_Name : CXStringT();
   record._Id = saveAsNew ? -1 : m_nFormulaID;
   record._ParentId = m_nParentID;
   record._Name = name;
@@ -316,6 +335,7 @@ void CFormulaEditorDialog::OnConfirm() {
   if (id == -1) return;
   m_nFormulaID = id;
   CStockDbFormula::AddRecord(CFormulaLibraryMemoryDb::GetRecordByID(id));
+  if (!renamedFrom.empty()) FollowRename(m_hWnd, id, renamedFrom, name);
   CRelayhub::UpdateFormulaChanged(id);
   EndDialog(IDOK);
 }

@@ -8,6 +8,7 @@
 #include "guicommon/Panecommon.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/controls/Button.h"
+#include "store/formulalib/FormulaReferences.h"
 #include "store/policy/PolicyLibraryMemoryDb.h"
 #include "store/profile/VersionControler.h"
 
@@ -249,7 +250,31 @@ CDialogPolicyEditor::~CDialogPolicyEditor() {
 
 int CDialogPolicyEditor::OnCreate(LPCREATESTRUCT createStruct) {
   if (m_pPolicy == nullptr) return -1;
-  return CDialog::OnCreate(createStruct);
+  m_nRenamesSeen = CFormulaReferences::RenameCount();
+  const int result = CDialog::OnCreate(createStruct);
+  if (result != -1) CRelayhub::RegisterMsg(m_hWnd, SMT_UpdateFormulaChanged);
+  return result;
+}
+
+void CDialogPolicyEditor::OnDestroy() {
+  CRelayhub::UnRegisterMsg(m_hWnd, SMT_UpdateFormulaChanged);
+  CDialog::OnDestroy();
+}
+
+LRESULT CDialogPolicyEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == StockMessage(SMT_UpdateFormulaChanged)) {
+    FollowFormulaRenames();
+    return 0;
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}
+
+void CDialogPolicyEditor::FollowFormulaRenames() {
+  if (m_pPolicy == nullptr || !CFormulaReferences::FollowRenames(*m_pPolicy, m_nRenamesSeen)) return;
+  const tag_POLICY_EDITOR_ITEM_STRUCT* data = m_tree.SelectedData();
+  const tag_POLICY_EDITOR_ITEM_STRUCT where = data != nullptr ? *data : tag_POLICY_EDITOR_ITEM_STRUCT{};
+  m_tree.FillTree(m_pPolicy);
+  if (data != nullptr) m_tree.Reselect(where._Kind, where._Group, where._Condition);
 }
 
 void CDialogPolicyEditor::DoDataExchange(CDataExchange* dx) {
@@ -371,6 +396,7 @@ void CDialogPolicyEditor::OnDelete() {
 }
 
 void CDialogPolicyEditor::OnOK() {
+  FollowFormulaRenames();
   if (!UpdateData(TRUE)) return;
   m_strName.Trim();
   if (m_strName.empty()) {

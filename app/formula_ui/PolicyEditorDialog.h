@@ -3,9 +3,12 @@
 // and its stock range. The caller sets m_pPolicy and m_pBackup (a full copy taken before
 // the run) and runs it modally; creation fails without a strategy. OK checks the strategy
 // and announces the library change; the caller stores it. Cancel puts the backup back.
+// A formula renamed while it is open (from a condition's picker) is renamed in the copy too,
+// on the formula-changed notice and again at OK, as the library's strategies are.
 // Run it through CSpecialControlWndBase<CDialogPolicyEditor>. UI thread only.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -84,6 +87,7 @@ class CDialogPolicyEditor : public CDialog {
   int m_nTo = 0;
   int m_bAdjusted = 1;
   int m_nHiddenHeight = 0;
+  size_t m_nRenamesSeen = 0;  // of CFormulaReferences' renames
   CPolicyEditorTree m_tree;
   CStockClassifyListCtrl m_list;
 
@@ -97,9 +101,14 @@ class CDialogPolicyEditor : public CDialog {
   void OnCancel() override;
   // The condition dialog's modal run on a condition; IDOK when it ended with OK.
   virtual int RunConditionDialog(tag_SEARCH_FORMULA_STRUCT& condition);
+  // Renames the formulas of the strategy that were renamed since the dialog opened (or
+  // last looked) and refills the tree when any was.
+  void FollowFormulaRenames();
 
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
+  void OnDestroy() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

@@ -1,16 +1,20 @@
 // FormulaLib.dat and PolicyLib.dat against a real environment: records survive a restart
 // byte for byte, the insert and delete rules, whole rewrites (and that a rewrite which
 // fails part-way leaves the old table, and one whose folder cannot be flushed fails),
-// single loads, and damaged values.
+// single loads, and damaged values; the strategies and statistics that follow a renamed
+// formula in memory and in their tables.
 #include <db_cxx.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
+#include <string>
 #include <vector>
 
+#include "store/formulalib/FormulaReferences.h"
 #include "store/formulalib/StockDbFormula.h"
 #include "store/policy/StockDbPolicy.h"
+#include "store/stat/StockDbHxtj.h"
 #include "store/tests/BdbTestSupport.h"
 #include "store/tests/TestRecords.h"
 #include "testsupport/FolderSyncFailure.h"
@@ -232,6 +236,113 @@ TEST_F(LibraryTables, StrategiesRoundTripThroughTheirTable) {
   EXPECT_EQ(Policies::Size(), 1);
   EXPECT_EQ(PolicyImages().at(gone._Id), images.at(gone._Id));
   EXPECT_TRUE(Policies::GetFormulaUserful(gone._Id));
+}
+
+// A rename keeps the formula's id: every condition and statistic that holds (id, old name)
+// takes the new name, in memory and in its table. One that holds the id under another name
+// named a formula deleted before the id was handed on, and one of another id merely shares
+// the name: both stay as they are. A table that cannot be written keeps that record's old
+// name in memory as well, and says which record it was.
+TEST_F(LibraryTables, ARenamedFormulaIsFollowedByWhatNamedItAndNothingElse) {
+  const auto condition = [](int id, const char16_t* name) {
+    tag_SEARCH_FORMULA_STRUCT c;
+    c._FormulaId = id;
+    c._FormulaName = name;
+    return c;
+  };
+  const auto statistic = [](const char16_t* name, int id, const char16_t* formula) {
+    tag_ZBHXTJ_LIBRARY_STRUCT s;
+    s._Name = name;
+    s._FormulaId = id;
+    s._FormulaName = formula;
+    s._Results[7].push_back({CAdvDateTime(2024, 6, 14), true, 2.5});
+    return s;
+  };
+  const int dir = Policies::AddDirectory(0, u"我的策略", false);
+  tag_POLICY_LIBRARY_STRUCT uses;
+  uses._Name = u"用到";
+  uses._Groups.resize(2);
+  uses._Groups[0]._Conditions = {condition(3030, u"OLD"), condition(3030, u"GONE")};
+  uses._Groups[1]._Conditions = {condition(3031, u"OLD"), condition(3030, u"OLD")};
+  tag_POLICY_LIBRARY_STRUCT other;
+  other._Name = u"无关";
+  other._Groups.resize(1);
+  other._Groups[0]._Conditions = {condition(3031, u"OLD")};
+  Policies::AddPolicy(dir, uses);
+  Policies::AddPolicy(dir, other);
+  for (int id : {dir, uses._Id, other._Id}) CStockDbPolicy::AddRecord(Policies::GetRecordByID(id));
+  for (const tag_ZBHXTJ_LIBRARY_STRUCT& s :
+       {statistic(u"跟随", 3030, u"OLD"), statistic(u"已删", 3030, u"GONE"), statistic(u"同名", 3031, u"OLD")}) {
+    CHXTJMemoryDb::AddOrReplaceRecord(s);
+    CStockDbHxtj::AddOrReplaceRecord(s);
+  }
+  const HxtjRecordPtr heldBefore = CHXTJMemoryDb::GetRecord(u"跟随");
+
+  const size_t renames = CFormulaReferences::RenameCount();
+  EXPECT_EQ(CFormulaReferences::RenameFormula({3030, u"OLD", u"OLD"}).Strategies, 0) << "not a rename";
+  const CFormulaReferences::Result result = CFormulaReferences::RenameFormula({3030, u"OLD", u"NEW"});
+  EXPECT_TRUE(result.Ok()) << Utf16ToUtf8(result.Failures);
+  EXPECT_EQ(result.Strategies, 1);
+  EXPECT_EQ(result.Statistics, 1);
+  EXPECT_EQ(CFormulaReferences::RenameCount(), renames + 1);
+  EXPECT_EQ(heldBefore->_FormulaName, u"OLD") << "a definition handed out before stays as it was";
+
+  tag_POLICY_LIBRARY_STRUCT usesNow = uses;
+  usesNow._Groups[0]._Conditions[0]._FormulaName = u"NEW";
+  usesNow._Groups[1]._Conditions[1]._FormulaName = u"NEW";
+  tag_ZBHXTJ_LIBRARY_STRUCT followsNow = statistic(u"跟随", 3030, u"NEW");
+  // Names first, for a readable failure; then the whole records, nothing else changed.
+  const auto conditionNames = [](int id) {
+    std::vector<std::u16string> names;
+    for (const tag_GROUP_CONDITION_STRUCT& group : Policies::GetRecordByID(id)->_Groups) {
+      for (const tag_SEARCH_FORMULA_STRUCT& c : group._Conditions) names.emplace_back(c._FormulaName.View());
+    }
+    return names;
+  };
+  const auto formulaOf = [](const char16_t* statistic) {
+    return std::u16string(CHXTJMemoryDb::GetRecord(statistic)->_FormulaName.View());
+  };
+  const auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_NE(Policies::GetRecordByID(uses._Id), nullptr);
+    EXPECT_EQ(conditionNames(uses._Id), (std::vector<std::u16string>{u"NEW", u"GONE", u"OLD", u"NEW"}));
+    EXPECT_EQ(conditionNames(other._Id), std::vector<std::u16string>{u"OLD"});
+    EXPECT_EQ(formulaOf(u"跟随"), u"NEW");
+    EXPECT_EQ(formulaOf(u"已删"), u"GONE");
+    EXPECT_EQ(formulaOf(u"同名"), u"OLD");
+    EXPECT_TRUE(*Policies::GetRecordByID(uses._Id) == usesNow);
+    EXPECT_TRUE(*Policies::GetRecordByID(other._Id) == other);
+    EXPECT_TRUE(*CHXTJMemoryDb::GetRecord(u"跟随") == followsNow);
+  };
+  check("in memory");
+  Restart();
+  CStockDbPolicy::Load();
+  CStockDbHxtj::Load();
+  check("in the tables");
+
+  // A copy held outside the library (a strategy being edited) follows the renames logged
+  // after it was taken, once.
+  tag_POLICY_LIBRARY_STRUCT copy = other;
+  copy._Groups[0]._Conditions.push_back(condition(3030, u"OLD"));
+  size_t seen = renames;
+  EXPECT_TRUE(CFormulaReferences::FollowRenames(copy, seen));
+  EXPECT_EQ(seen, renames + 1);
+  EXPECT_EQ(copy._Groups[0]._Conditions[0]._FormulaName, u"OLD");
+  EXPECT_EQ(copy._Groups[0]._Conditions[1]._FormulaName, u"NEW");
+  copy._Groups[0]._Conditions[1]._FormulaName = u"OLD";
+  EXPECT_FALSE(CFormulaReferences::FollowRenames(copy, seen)) << "nothing new since";
+
+  // Hxtj.dat cannot be written: the strategy follows, the statistic keeps its old name.
+  fs::remove(DataFile("Hxtj.dat"));
+  fs::create_directories(DataFile("Hxtj.dat") + "/blocked");
+  const CFormulaReferences::Result failed = CFormulaReferences::RenameFormula({3030, u"NEW", u"NEWER"});
+  fs::remove_all(DataFile("Hxtj.dat"));
+  EXPECT_FALSE(failed.Ok());
+  EXPECT_EQ(failed.Failures.rfind(u"横向统计<跟随>: ", 0), 0u) << Utf16ToUtf8(failed.Failures);
+  EXPECT_EQ(failed.Strategies, 1);
+  EXPECT_EQ(failed.Statistics, 0);
+  EXPECT_EQ(CHXTJMemoryDb::GetRecord(u"跟随")->_FormulaName, u"NEW");
+  EXPECT_EQ(Policies::GetRecordByID(uses._Id)->_Groups[1]._Conditions[1]._FormulaName, u"NEWER");
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // The formula picker trees, the strategy condition dialog and the strategy editor: the
 // trees' captions and output lines, operands typed or picked, the condition each dialog
-// stores and the refusals that keep it open; rendered to PNGs.
+// stores and the refusals that keep it open; rendered to PNGs. A formula renamed in its
+// editor, and the strategies and statistics that use it.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/formula_ui/FormulaEditorDialog.h"
+#include "app/formula_ui/HxtjDialogs.h"
 #include "app/formula_ui/PolicyEditorDialog.h"
 #include "app/formula_ui/PolicyFormulaDialog.h"
 #include "app/formula_ui/PolicyManagerDialog.h"
@@ -20,6 +25,8 @@
 #include "store/market/MarketMemoryDb.h"
 #include "store/policy/PolicyLibraryMemoryDb.h"
 #include "store/policy/StockDbPolicy.h"
+#include "store/stat/HXTJMemoryDb.h"
+#include "store/stat/StockDbHxtj.h"
 #include "store/tests/MarketTestData.h"
 
 namespace policy_dialogs_test {
@@ -652,6 +659,105 @@ TEST_F(PolicyEditor, ANewStrategyIsWrittenToItsTable) {
   EXPECT_TRUE(policies[0]->_IsUserful);
   ASSERT_EQ(policies[0]->_Groups.size(), 1u);
   EXPECT_EQ(policies[0]->_Groups[0]._Conditions.at(0)._FormulaId, m_ma);
+}
+
+// A formula renamed in its editor keeps its id, and what uses it follows: the stored strategy
+// and statistic take the new name in memory and in their tables, the condition dialog and
+// the statistics editor open on the formula, and a strategy open in its editor (a copy that
+// its manager stores at OK) follows too. Deleted, and its id handed to another formula, it
+// is gone for both editors.
+TEST_F(PolicyEditor, AFormulaRenamedInItsEditorIsFollowedByTheStrategyAndStatisticThatUseIt) {
+  const int indicators = CFormulaLibraryMemoryDb::GetIDByName(u"技术指标");
+  const int mine = AddFormula(indicators, FORMULA_TYPE_INDICATOR, u"MINE", u"X: MA(CLOSE(),5);");
+  CStockDbFormula::AddRecord(CFormulaLibraryMemoryDb::GetRecordByID(mine));
+  tag_SEARCH_FORMULA_STRUCT uses;
+  uses._FormulaId = mine;
+  uses._FormulaName = u"MINE";
+  uses._FormulaType = FORMULA_TYPE_INDICATOR;
+  uses._Left._LineIndex = 0;
+  uses._Left._DisplayText = u"X";
+  uses._Right._UseLine = false;
+  uses._Right._DisplayText = u"10";
+  uses._Right._Value = 10;
+  m_policy._Groups[0]._Conditions = {uses};
+  const int directory = CPolicyLibraryMemoryDb::AddDirectory(0, u"我的策略", false);
+  const int policyId = CPolicyLibraryMemoryDb::AddPolicy(directory, m_policy);
+  CStockDbPolicy::AddRecord(CPolicyLibraryMemoryDb::GetRecordByID(policyId));
+  tag_ZBHXTJ_LIBRARY_STRUCT statistic;
+  statistic._Name = u"均线统计";
+  statistic._FormulaId = mine;
+  statistic._FormulaName = u"MINE";
+  statistic._FormulaType = FORMULA_TYPE_INDICATOR;
+  statistic._ResultLine._LineIndex = 0;
+  statistic._ResultLine._DisplayText = u"X";
+  CHXTJMemoryDb::AddOrReplaceRecord(statistic);
+  CStockDbHxtj::AddOrReplaceRecord(statistic);
+  const std::shared_ptr<void> cleanup(nullptr, [](void*) { CHXTJMemoryDb::DeleteRecord(u"均线统计"); });
+
+  // The strategy is open in its editor when the formula is renamed.
+  tag_POLICY_LIBRARY_STRUCT open = *CPolicyLibraryMemoryDb::GetRecordByID(policyId);
+  const tag_POLICY_LIBRARY_STRUCT backup = open;
+  CMessageBoxRecorder boxes;
+  int renamed = 0;
+  CXStringT caption;
+  CSpecialControlWndBase<CDialogPolicyEditor> strategyEditor;
+  strategyEditor.m_pPolicy = &open;
+  strategyEditor.m_pBackup = &backup;
+  const int stored = vt::test::RunModal(strategyEditor, [&] {
+    CFormulaEditorDialog formulaEditor;
+    formulaEditor.m_nParentID = indicators;
+    formulaEditor.m_nFormulaID = mine;
+    renamed = vt::test::RunModal(formulaEditor, [&] {
+      formulaEditor.GetDlgItem(CFormulaEditorDialog::IDC_NAME)->SetWindowText(u"mine2");
+      formulaEditor.m_editSource.SetText(u"X: MA(CLOSE(),5);");
+      Press(formulaEditor, CFormulaEditorDialog::IDC_CONFIRM);
+    });
+    vt::test::PumpPending();
+    caption = strategyEditor.m_tree.GetItemText(strategyEditor.m_tree.FindItem(0, 0, 0));
+    Press(strategyEditor, IDOK);
+  });
+  EXPECT_TRUE(boxes.Texts().empty());
+  ASSERT_EQ(renamed, IDOK);
+  ASSERT_EQ(stored, IDOK);
+  EXPECT_EQ(CFormulaLibraryMemoryDb::GetRecordByID(mine)->_Name, u"MINE2");
+  EXPECT_NE(caption.find(u"MINE2("), CXStringT::npos) << Utf16ToUtf8(caption);
+  EXPECT_EQ(open._Groups[0]._Conditions[0]._FormulaName, u"MINE2") << "the open copy followed";
+
+  // The libraries, as the tables give them back.
+  CPolicyLibraryMemoryDb::Clear();
+  CStockDbPolicy::Load();
+  CHXTJMemoryDb::DeleteRecord(u"均线统计");
+  CStockDbHxtj::Load();
+  ASSERT_NE(CPolicyLibraryMemoryDb::GetRecordByID(policyId), nullptr);
+  ASSERT_NE(CHXTJMemoryDb::GetRecord(u"均线统计"), nullptr);
+  tag_SEARCH_FORMULA_STRUCT condition = CPolicyLibraryMemoryDb::GetRecordByID(policyId)->_Groups[0]._Conditions[0];
+  tag_ZBHXTJ_LIBRARY_STRUCT definition = *CHXTJMemoryDb::GetRecord(u"均线统计");
+  EXPECT_EQ(condition._FormulaName, u"MINE2");
+  EXPECT_EQ(definition._FormulaName, u"MINE2");
+
+  // Each editor opens on the formula; once the id is another formula's, on none.
+  const auto openedOn = [&] {
+    std::pair<int, int> ids{-1, -1};
+    RunCondition(condition, [&](CDialogPolicyFormula& dialog) {
+      if (const tag_STOCK_FORMULALIBRARY_STRUCT* picked = dialog.m_tree.SelectedFormula()) ids.first = picked->_Id;
+      Press(dialog, IDCANCEL);
+    });
+    CSpecialControlWndBase<CDialogHXTJManagerFormulaEditor> statisticEditor;
+    statisticEditor.m_pRecord = &definition;
+    vt::test::RunModal(statisticEditor, [&] {
+      if (const tag_STOCK_FORMULALIBRARY_STRUCT* picked = statisticEditor.m_tree.SelectedFormula()) {
+        ids.second = picked->_Id;
+      }
+      Press(statisticEditor, IDCANCEL);
+    });
+    return ids;
+  };
+  EXPECT_EQ(openedOn(), std::make_pair(mine, mine));
+  tag_STOCK_FORMULALIBRARY_STRUCT other = *CFormulaLibraryMemoryDb::GetRecordByID(mine);
+  other._Name = u"OTHER";
+  CFormulaLibraryMemoryDb::Delete(mine);
+  CFormulaLibraryMemoryDb::AddRecord(other);
+  EXPECT_EQ(openedOn(), std::make_pair(-1, -1));
 }
 
 }  // namespace policy_dialogs_test

@@ -13,10 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "formula/engines/HxtjEngine.h"
 #include "formula/engines/PolicyEngine.h"
 #include "formula/engines/tests/EngineTestSupport.h"
 #include "formula/runtime/FormulaRunner.h"
+#include "store/formulalib/FormulaReferences.h"
 #include "store/klstore/KLMemoryDb.h"
+#include "store/policy/PolicyLibraryMemoryDb.h"
 #include "store/realtime/RealtimeMemoryDb.h"
 #include "store/selection/SearchResultMemoryDb.h"
 #include "store/stat/HXTJMemoryDb.h"
@@ -630,6 +633,62 @@ TEST_F(PolicyMarketTest, AnIdHandedToAnotherFormulaCountsAsDeleted) {
   data.SetStockID(Expected()[0]);  // a stock whose first condition holds, so the second is reached
   EXPECT_EQ(PolicyMessageOf([&] { data.IsMatch(m_policy._Groups); }),
             "公式<C1>可能已经被删除，无法进行搜股！请重新编辑策略。");
+}
+
+// The formula editor renames a formula in place, keeping its id, and has the references
+// follow: the strategy and the statistic that use it run on under the new name. Deleted
+// afterwards and its id handed to another formula, it is gone for both.
+TEST_F(PolicyMarketTest, ARenamedFormulaKeepsItsStrategyAndStatisticAndAReusedIdDoesNot) {
+  const std::vector<int> expected = Expected();
+  ASSERT_FALSE(expected.empty());
+  const int policyId = CPolicyLibraryMemoryDb::AddPolicy(0, m_policy);
+  tag_ZBHXTJ_LIBRARY_STRUCT def;
+  def._Name = u"收盘统计";
+  def._FormulaId = m_close;
+  def._FormulaName = u"C1";
+  def._ResultLine._LineIndex = 0;
+  def._StockTypes = {2, 14};
+  CHXTJMemoryDb::AddOrReplaceRecord(def);
+  const std::shared_ptr<void> cleanup(nullptr, [](void*) {
+    CPolicyLibraryMemoryDb::Clear();
+    CHXTJMemoryDb::DeleteRecord(u"收盘统计");
+  });
+  const auto search = [&] {
+    tag_POLICY_LIBRARY_STRUCT stored = *CPolicyLibraryMemoryDb::GetRecordByID(policyId);
+    CPolicyEngine engine;
+    engine.SetPolicy(&stored);
+    engine.Prepare();
+    return engine.MatchAll(2);
+  };
+  const auto lastValue = [&] {
+    CHxtjResult result;
+    result.SetStockID(m_ids[0]);
+    result.CalcResult(*CHXTJMemoryDb::GetRecord(u"收盘统计"));
+    return result.GetSingleResultResultVector().empty() ? -1.0 : result.GetSingleResultResultVector().back()._Value;
+  };
+  const auto statisticMessage = [&] {
+    try {
+      lastValue();
+    } catch (const CHxtjEngineException& error) {
+      return ToUtf8(error.GetText());
+    }
+    return std::string("(nothing raised)");
+  };
+
+  CFormulaLibraryMemoryDb::ChangeFormulaName(u"C1", u"收盘");
+  const CFormulaReferences::Result renamed = CFormulaReferences::RenameFormula({m_close, u"C1", u"收盘"});
+  EXPECT_EQ(renamed.Strategies, 1);
+  EXPECT_EQ(renamed.Statistics, 1);
+  EXPECT_EQ(PolicyMessageOf([&] { EXPECT_EQ(search(), expected); }), "(nothing raised)");
+  EXPECT_EQ(statisticMessage(), "(nothing raised)");
+  EXPECT_EQ(lastValue(), m_closes[0].back());
+
+  tag_STOCK_FORMULALIBRARY_STRUCT other = *CFormulaLibraryMemoryDb::GetRecordByID(m_close);
+  other._Name = u"另一个";
+  CFormulaLibraryMemoryDb::Delete(m_close);
+  CFormulaLibraryMemoryDb::AddRecord(other);
+  EXPECT_EQ(PolicyMessageOf([&] { search(); }), "公式<收盘>可能已经被删除，无法进行搜股！请重新编辑策略。");
+  EXPECT_EQ(statisticMessage(), "公式<收盘>可能已经被删除，无法进行搜股！请重新编辑策略。");
 }
 
 }  // namespace
