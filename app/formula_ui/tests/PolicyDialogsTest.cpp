@@ -4,6 +4,7 @@
 // editor, and the strategies and statistics that use it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -758,6 +759,41 @@ TEST_F(PolicyEditor, AFormulaRenamedInItsEditorIsFollowedByTheStrategyAndStatist
   CFormulaLibraryMemoryDb::Delete(mine);
   CFormulaLibraryMemoryDb::AddRecord(other);
   EXPECT_EQ(openedOn(), std::make_pair(-1, -1));
+}
+
+// A statistic whose table cannot be written keeps the old name, and the user is told which:
+// the formula itself is saved and the editor closes.
+TEST_F(PolicyEditor, ARenameThatCannotReachAStatisticsTableSaysWhich) {
+  const int indicators = CFormulaLibraryMemoryDb::GetIDByName(u"技术指标");
+  const int mine = AddFormula(indicators, FORMULA_TYPE_INDICATOR, u"MINE", u"X: MA(CLOSE(),5);");
+  tag_ZBHXTJ_LIBRARY_STRUCT statistic;
+  statistic._Name = u"均线统计";
+  statistic._FormulaId = mine;
+  statistic._FormulaName = u"MINE";
+  CHXTJMemoryDb::AddOrReplaceRecord(statistic);
+  const std::string table = vt::test::HomeDir() + "/Data/Hxtj.dat";
+  std::filesystem::remove_all(table);
+  std::filesystem::create_directories(table + "/blocked");
+  const std::shared_ptr<void> cleanup(nullptr, [&](void*) {
+    std::filesystem::remove_all(table);
+    CHXTJMemoryDb::DeleteRecord(u"均线统计");
+  });
+  CMessageBoxRecorder boxes;
+  CFormulaEditorDialog editor;
+  editor.m_nParentID = indicators;
+  editor.m_nFormulaID = mine;
+  const int result = vt::test::RunModal(editor, [&] {
+    editor.GetDlgItem(CFormulaEditorDialog::IDC_NAME)->SetWindowText(u"MINE2");
+    editor.m_editSource.SetText(u"X: MA(CLOSE(),5);");
+    Press(editor, CFormulaEditorDialog::IDC_CONFIRM);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(CFormulaLibraryMemoryDb::GetRecordByID(mine)->_Name, u"MINE2");
+  EXPECT_EQ(CHXTJMemoryDb::GetRecord(u"均线统计")->_FormulaName, u"MINE");
+  ASSERT_EQ(boxes.Texts().size(), 1u);
+  const std::u16string said = boxes.Texts()[0];
+  EXPECT_EQ(said.rfind(u"保存失败：下列引用公式<MINE>的策略或横向统计没能改用新名称<MINE2>。\r\n横向统计<均线统计>: ", 0), 0u)
+      << Utf16ToUtf8(said);
 }
 
 }  // namespace policy_dialogs_test
