@@ -1,6 +1,8 @@
 #include "app/formula_ui/FormulaTreeCtrl.h"
 
+#include <QCoreApplication>
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 #include "app/formula_ui/FormulaEditorDialog.h"
@@ -10,7 +12,11 @@
 #include "common/AppLog.h"
 #include "dispatch/Relayhub.h"
 #include "platform/core/MessageBox.h"
+#include "platform/qt/controls/Controls.h"
+#include "platform/qt/controls/Static.h"
 #include "platform/qt/dialogs/Boxes.h"
+#include "platform/qt/gdi/Dc.h"
+#include "store/formulaexport/StockDbFormulaExpImp.h"
 #include "store/flatfiletable/StockDbFile.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/formulalib/StockDbFormula.h"
@@ -68,7 +74,90 @@ bool SplitPath(const CXStringT& path, CXStringT& folder, CXStringT& file) {
   return true;
 }
 
+std::chrono::milliseconds g_importProgressDelay{400};
+
+// The progress window's face, under its text and bar.
+class CImportProgressWnd : public CWnd {
+ protected:
+  void OnPaint() override {
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    dc.FillSolidRect(&client, 0xF0F0F0);
+  }
+};
+
+// The progress of an import, shown once the import has taken longer than a moment. Its
+// owner's window takes no input while it lives, as under a modal dialog; the bar and the
+// windows beneath it are painted as the work goes on.
+class CImportProgress {
+ public:
+  explicit CImportProgress(CWnd* owner)
+      : m_owner(owner != nullptr ? owner->GetTopLevelParent() : nullptr),
+        m_start(std::chrono::steady_clock::now()) {}
+  ~CImportProgress() { Close(); }
+  CImportProgress(const CImportProgress&) = delete;
+  CImportProgress& operator=(const CImportProgress&) = delete;
+
+  // `total` 0: the file is still being read, shown as the first tenth of the bar.
+  void Step(size_t done, size_t total, bool adding) {
+    const auto now = std::chrono::steady_clock::now();
+    if (m_window.GetSafeHwnd() == 0) {
+      if (now - m_start < g_importProgressDelay) return;
+      Open();
+    } else if (now - m_painted < std::chrono::milliseconds(50)) {
+      return;
+    }
+    int pos = 0;
+    if (total == 0) {
+      pos = 50;
+    } else {
+      const int share = static_cast<int>(done * 450 / total);
+      pos = adding ? 550 + share : 100 + share;
+    }
+    m_bar.SetPos(pos);
+    m_painted = now;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+
+  void Close() {
+    if (m_window.GetSafeHwnd() == 0) return;
+    m_window.DestroyWindow();
+    if (m_owner != nullptr && m_owner->GetSafeHwnd() != 0) m_owner->EnableWindow(TRUE);
+  }
+
+  CWnd* Window() { return m_window.GetSafeHwnd() != 0 ? &m_window : nullptr; }
+
+ private:
+  void Open() {
+    if (!m_window.CreateEx(0, nullptr, u"导入公式", WS_POPUP | WS_CAPTION | WS_BORDER, CRect(0, 0, 320, 96),
+                           m_owner, 0)) {
+      return;
+    }
+    CRect client;
+    m_window.GetClientRect(&client);
+    m_text.Create(u"正在导入公式，请稍候……", WS_CHILD | WS_VISIBLE, CRect(16, 14, client.right - 16, 34), &m_window);
+    m_bar.Create(WS_CHILD | WS_VISIBLE, CRect(16, 40, client.right - 16, 60), &m_window, 1);
+    m_bar.SetRange32(0, 1000);
+    if (m_owner != nullptr) {
+      m_owner->EnableWindow(FALSE);
+      m_window.CenterWindow(m_owner);
+    }
+    m_window.ShowWindow(SW_SHOW);
+    m_window.UpdateWindow();
+  }
+
+  CWnd* m_owner;
+  std::chrono::steady_clock::time_point m_start;
+  std::chrono::steady_clock::time_point m_painted;
+  CImportProgressWnd m_window;
+  CStatic m_text;
+  CProgressCtrl m_bar;
+};
+
 }  // namespace
+
+void CFormulaTreeCtrl::SetImportProgressDelay(std::chrono::milliseconds delay) { g_importProgressDelay = delay; }
 
 bool CImportNames::Taken(const CXStringT& name) const {
   return m_taken.count(name) != 0 || CFormulaLibraryMemoryDb::IsExistName(name);
@@ -433,13 +522,30 @@ void CFormulaTreeCtrl::ImportExp() {
   CXStringT file;
   if (!SplitPath(ChooseExpFile(true), folder, file)) return;
   std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> records;
+  CImportProgress progress(this);
+  CFormulaImportOptions options;
+  // The file may hold no more records than the library has room for; the reading stops
+  // at the first one past that.
+  options.maxRecords = static_cast<uint32_t>(std::max(0, kMaxFormulaRecords - CFormulaLibraryMemoryDb::Size()));
+  options.progress = [&progress](size_t done, size_t total) { progress.Step(done, total, false); };
   try {
-    StockDbFile.m_FormulaExpImp.LoadToFile(folder, file, records);
+    StockDbFile.m_FormulaExpImp.LoadToFile(folder, file, records, options);
+  } catch (const CFormulaImportError& error) {
+    progress.Close();
+    GetAppLog().Printf(u"读取公式导出文件失败: %s\r\n", error.GetReason().c_str());
+    if (error.GetKind() == CFormulaImportError::kTooMany) {
+      Show(kLibraryFull);
+    } else {
+      Show(u"公式导入失败！\n" + error.GetReason());
+    }
+    return;
   } catch (const std::exception& error) {
+    progress.Close();
     GetAppLog().Printf(u"读取公式导出文件失败: %S\r\n", error.what());
     Show(u"公式导入失败！");
     return;
   }
+  progress.Close();
   if (records.empty()) return;
   CXStringT question;
   question.Format(u"将导入%d个公式?", static_cast<int>(records.size()));
@@ -457,10 +563,29 @@ void CFormulaTreeCtrl::ImportExp() {
       return;
     }
   }
-  for (tag_STOCK_FORMULALIBRARY_STRUCT& record : records) {
-    const int id = CFormulaLibraryMemoryDb::AddFormulaScript(target, record);
-    if (id != -1) CStockDbFormula::AddRecord(CFormulaLibraryMemoryDb::GetRecordByID(id));
+  // All or nothing: the records join the library, then its table in one transaction; when
+  // that fails they leave the library again, and a kill part-way leaves the table as it was.
+  CImportProgress adding(this);
+  std::vector<int> added;
+  added.reserve(records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    const int id = CFormulaLibraryMemoryDb::AddFormulaScript(target, records[i]);
+    if (id != -1) added.push_back(id);
+    adding.Step(i + 1, records.size(), true);
   }
+  FormulaPtrVector stored;
+  stored.reserve(added.size());
+  for (int id : added) stored.push_back(CFormulaLibraryMemoryDb::GetRecordByID(id));
+  try {
+    CStockDbFormula::AddRecords(stored);
+  } catch (const std::exception& error) {
+    for (int id : added) CFormulaLibraryMemoryDb::Delete(id);
+    adding.Close();
+    GetAppLog().Printf(u"写入公式库失败: %S\r\n", error.what());
+    Show(u"公式导入失败！\n无法写入公式库");
+    return;
+  }
+  adding.Close();
   Refill();
   CRelayhub::UpdateFormulaChanged(-1);
   SelectAndShow(FindItemById(target), true);

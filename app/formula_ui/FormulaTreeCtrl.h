@@ -16,6 +16,7 @@
 // UI thread only.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <set>
@@ -89,8 +90,13 @@ class CFormulaTreeCtrl : public CTreeCtrl {
   void DeleteSelected();
   // The new in-common-use flag; false also when no formula is selected.
   bool ToggleCommonUse();
+  // The file is read by the reader program; a file that cannot be read says why
+  // ("公式导入失败！" and the reason). The records enter the library and its table all
+  // together or not at all, with a progress bar when that takes longer than a moment.
   void ImportExp();
   void ExportExp();
+  // How long an import runs before its progress bar shows (tests show it at once).
+  static void SetImportProgressDelay(std::chrono::milliseconds delay);
 
   HTREEITEM FindItemById(int id) const;
   const tag_FORMULA_TREE_ITEM_STRUCT* ItemDataOf(HTREEITEM item) const;

@@ -1,20 +1,38 @@
 #include "store/formulaexport/StockDbFormulaExpImp.h"
 
-#include <atomic>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <utility>
 
 #include "platform/core/Files.h"
 #include "store/bdb/DbTable.h"
+#include "store/formulaexport/ExportFileReader.h"
 #include "store/formulalib/MachineCheck.h"
+
+extern char** environ;
 
 namespace {
 
+constexpr char kReaderName[] = "FormulaExpReader";
+// How often a waiting import reports progress.
+constexpr int kPollMs = 40;
+
 std::atomic<FormulaCompileHook> g_compileHook{nullptr};
+std::mutex g_readerMutex;
+std::string g_readerProgram;  // guarded by g_readerMutex
+std::chrono::milliseconds g_readerDeadline{60000};  // guarded by g_readerMutex
 
 std::string Narrow(const CXStringA& text) { return std::string(text.data(), text.size()); }
 
@@ -32,7 +50,178 @@ bool AcceptImported(tag_STOCK_FORMULALIBRARY_STRUCT& record) {
   return IsMachineConsistent(record._Machine);
 }
 
+std::string ReaderProgram() {
+  {
+    std::lock_guard lock(g_readerMutex);
+    if (!g_readerProgram.empty()) return g_readerProgram;
+  }
+  // Beside the executable itself, whatever folder the program's data lives in.
+  std::string exe(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size());
+  if (n <= 0 || static_cast<size_t>(n) >= exe.size()) return {};
+  exe.resize(static_cast<size_t>(n));
+  const size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1) + kReaderName;
+}
+
+// The scratch folder's parent: TMPDIR when it names a folder by its full path, else /tmp.
+std::string TempParent() {
+  const char* tmp = std::getenv("TMPDIR");
+  if (tmp != nullptr && tmp[0] == '/') {
+    std::string folder(tmp);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error)) return folder;
+  }
+  return "/tmp";
+}
+
+CXStringT Text(const char16_t* format, int value) {
+  CXStringT text;
+  text.Format(format, value);
+  return text;
+}
+
+// Waits for the child to end, until `deadline`; then ends it. Its wait status.
+int Reap(pid_t pid, std::chrono::steady_clock::time_point deadline, bool& killed) {
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return status;
+    if (done < 0 && errno != EINTR) return 0;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    usleep(2000);
+  }
+  killed = true;
+  kill(pid, SIGKILL);
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+// Runs the reader program on `path` and answers what it sent, or throws.
+std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> RunReader(const std::string& path, const CFormulaImportOptions& options) {
+  using Error = CFormulaImportError;
+  std::chrono::milliseconds allowed;
+  {
+    std::lock_guard lock(g_readerMutex);
+    allowed = g_readerDeadline;
+  }
+  const std::string program = ReaderProgram();
+  struct stat info {};
+  if (program.empty() || program.front() != '/' || stat(program.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      access(program.c_str(), X_OK) != 0) {
+    throw Error(Error::kFailed, u"找不到读取程序" + FromUtf8(program));
+  }
+  std::string scratch = TempParent() + "/vantora-import-XXXXXX";
+  if (mkdtemp(scratch.data()) == nullptr) {
+    throw Error(Error::kFailed, u"无法在临时文件夹中建立工作文件夹");
+  }
+  // The scratch folder goes whatever way this ends.
+  struct Scratch {
+    std::string folder;
+    ~Scratch() {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    }
+  } scratchGuard{scratch};
+
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) throw Error(Error::kFailed, u"无法启动读取程序");
+  std::string most = std::to_string(options.maxRecords);
+  std::string programArg = program;
+  std::string pathArg = path;
+  char* argv[] = {programArg.data(), pathArg.data(), scratch.data(), most.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  // Nothing of the program's but the pipe: its sockets and files stay its own.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+#endif
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(ends[1]);
+  if (spawned != 0) {
+    close(ends[0]);
+    throw Error(Error::kFailed, u"无法启动读取程序" + FromUtf8(program));
+  }
+
+  const auto deadline = std::chrono::steady_clock::now() + allowed;
+  formula_export::CExportStreamReader stream;
+  std::vector<uint8_t> buffer(64 * 1024);
+  bool timedOut = false;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd wait{ends[0], POLLIN, 0};
+    const int ready = poll(&wait, 1, static_cast<int>(std::min<int64_t>(left.count(), kPollMs)));
+    if (options.progress) options.progress(stream.Records().size(), 0);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    const ssize_t n = read(ends[0], buffer.data(), buffer.size());
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    // A malformed stream ends the reading: what the reader says then is of no use.
+    if (!stream.Feed(buffer.data(), static_cast<size_t>(n))) break;
+  }
+  close(ends[0]);
+  bool killed = false;
+  const int status = Reap(pid, timedOut || stream.Failed() ? std::chrono::steady_clock::now() : deadline, killed);
+  if (timedOut) throw Error(Error::kTimedOut, u"读取文件超时");
+  if (stream.Failed()) throw Error(Error::kFailed, u"读取程序的输出已损坏");
+  if (killed) throw Error(Error::kTimedOut, u"读取文件超时");
+  if (WIFSIGNALED(status)) {
+    throw Error(Error::kCrashed, Text(u"文件已损坏，读取程序异常终止（信号%d）", WTERMSIG(status)));
+  }
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  switch (code) {
+    case formula_export::kReaderDone:
+      break;
+    case formula_export::kReaderRefused:
+      throw Error(Error::kRefused, u"文件已损坏，或不是公式导出文件");
+    case formula_export::kReaderTooMany:
+      throw Error(Error::kTooMany, Text(u"文件中的公式多于%d个", static_cast<int>(options.maxRecords)));
+    default:
+      throw Error(Error::kFailed, Text(u"读取程序异常退出（退出码%d）", code));
+  }
+  if (!stream.Complete()) throw Error(Error::kFailed, u"读取程序的输出不完整");
+  if (stream.Records().size() > options.maxRecords) {
+    throw Error(Error::kTooMany, Text(u"文件中的公式多于%d个", static_cast<int>(options.maxRecords)));
+  }
+  return std::move(stream.Records());
+}
+
 }  // namespace
+
+CFormulaImportError::CFormulaImportError(Kind kind, const CXStringT& reason)
+    : std::runtime_error("formula import failed: " + ToUtf8(reason)), m_kind(kind), m_reason(reason) {}
+
+void CStockDbFormulaExpImp::SetReaderProgram(const std::string& path) {
+  std::lock_guard lock(g_readerMutex);
+  g_readerProgram = path;
+}
+
+void CStockDbFormulaExpImp::SetReaderDeadline(std::chrono::milliseconds deadline) {
+  std::lock_guard lock(g_readerMutex);
+  g_readerDeadline = deadline;
+}
 
 void CStockDbFormulaExpImp::SetCompileHook(FormulaCompileHook hook) { g_compileHook.store(hook); }
 
@@ -62,34 +251,24 @@ void CStockDbFormulaExpImp::SaveToFile(const CXStringT& folder, const CXStringT&
 
 void CStockDbFormulaExpImp::LoadToFile(const CXStringT& folder, const CXStringT& fileName,
                                        std::vector<tag_STOCK_FORMULALIBRARY_STRUCT>& records) {
+  LoadToFile(folder, fileName, records, CFormulaImportOptions{});
+}
+
+void CStockDbFormulaExpImp::LoadToFile(const CXStringT& folder, const CXStringT& fileName,
+                                       std::vector<tag_STOCK_FORMULALIBRARY_STRUCT>& records,
+                                       const CFormulaImportOptions& options) {
   const std::string home = Narrow(Unicode_To_UTF8(folder));
   const std::string name = Narrow(Unicode_To_UTF8(fileName));
   if (name.empty() || !FileExists(home + name)) return;
   std::error_code error;
   const std::string path = std::filesystem::absolute(std::filesystem::path(home + name), error).string();
-  // An environment reads the DB_CONFIG of its folder, which may send its data and logs
-  // elsewhere or ask for any amount of memory: a file from outside is read by its full
-  // path in an environment of an empty folder of the program's own.
-  char scratch[] = "/tmp/vantora-import-XXXXXX";
-  if (error || mkdtemp(scratch) == nullptr) return;
-  try {
-    bdb_detail::CEnvHandle env(bdb_detail::OpenEnvironment(scratch));
-    try {
-      // Berkeley DB reads its own pages trustingly; its verifier looks at every page of a
-      // file before the table is opened.
-      Db verifier(env.get(), 0);
-      verifier.verify(path.c_str(), nullptr, nullptr, 0);
-      bdb_detail::CTableHandle table(bdb_detail::OpenTable(env.get(), path, true));
-      bdb_detail::ForEachValue(table.get(), [&records](const uint8_t*, uint32_t, const uint8_t* value, uint32_t size) {
-        tag_STOCK_FORMULALIBRARY_STRUCT record;
-        if (bdb_detail::DecodeRecord(value, size, record) && AcceptImported(record)) records.push_back(std::move(record));
-      });
-      table.Close();
-      env.Close();
-    } catch (const DbException&) {
-      // the environment closes with `env`
-    }
-  } catch (const DbException&) {
+  if (error) throw CFormulaImportError(CFormulaImportError::kFailed, u"无法确定文件的完整路径");
+  std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> read = RunReader(path, options);
+  std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> accepted;
+  accepted.reserve(read.size());
+  for (size_t i = 0; i < read.size(); ++i) {
+    if (AcceptImported(read[i])) accepted.push_back(std::move(read[i]));
+    if (options.progress) options.progress(i + 1, read.size());
   }
-  std::filesystem::remove_all(scratch, error);
+  records.insert(records.end(), std::make_move_iterator(accepted.begin()), std::make_move_iterator(accepted.end()));
 }

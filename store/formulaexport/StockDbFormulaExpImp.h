@@ -5,15 +5,23 @@
 // file's folder and which lives only for the call; the storage core's environment and the
 // formula library are never touched.
 //
-// An imported file is outside input. Besides the reader's own checks, the file is
-// verified by Berkeley DB before it is read, and no imported formula keeps compiled code
-// it brought along unchecked: with a compiler installed (SetCompileHook) a formula is
-// recompiled from its source; without one, or for an enciphered source, its compiled
-// form must pass IsMachineConsistent. A record that fails is left out of the import.
+// An imported file is outside input. It is verified by Berkeley DB, read and decoded in a
+// process of its own, the reader program FormulaExpReader beside the program
+// (ExportFileReader.h), since Berkeley DB's verifier itself crashes on some damaged files;
+// the records come back through a pipe, every length checked. And no imported formula
+// keeps compiled code it brought along unchecked: with a compiler installed
+// (SetCompileHook) a formula is recompiled from its source; without one, or for an
+// enciphered source, its compiled form must pass IsMachineConsistent. A record that fails
+// is left out of the import.
 //
 // Threading: the UI thread (the compiler it calls runs there too).
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "common/CompiledFormula.h"
@@ -28,6 +36,35 @@
 using FormulaCompileHook = bool (*)(FORMULA_TYPE type, const CXStringT& name, const CXStringT& source,
                                     MACHINE_TYPE& machine);
 
+// An import that could not read its file, with the reason for the user.
+class DATAVAULT_EXPORT CFormulaImportError : public std::runtime_error {
+ public:
+  enum Kind {
+    kRefused,   // damaged, or not a formula export file
+    kTooMany,   // more records than the import may take
+    kCrashed,   // the reader ended by a signal
+    kTimedOut,  // the reader took longer than its deadline
+    kFailed,    // the reader could not be started, failed, or sent a malformed stream
+  };
+  CFormulaImportError(Kind kind, const CXStringT& reason);
+  Kind GetKind() const { return m_kind; }
+  // In Chinese, for the message box.
+  const CXStringT& GetReason() const { return m_reason; }
+
+ private:
+  Kind m_kind;
+  CXStringT m_reason;
+};
+
+// What an import may take and what it does while it waits.
+struct CFormulaImportOptions {
+  // Reading stops with kTooMany as soon as the file has more records than this.
+  uint32_t maxRecords = 10000;
+  // Called every few tens of milliseconds while the reader works, and after each record
+  // checked (done, total; total 0 while reading), so that a caller can show progress.
+  std::function<void(size_t done, size_t total)> progress;
+};
+
 class DATAVAULT_EXPORT CStockDbFormulaExpImp : public CStockDbBase {
  public:
   // Writes a new export file `folder` + `fileName` (the folder ends with its separator)
@@ -37,14 +74,21 @@ class DATAVAULT_EXPORT CStockDbFormulaExpImp : public CStockDbBase {
   // DbException.
   void SaveToFile(const CXStringT& folder, const CXStringT& fileName, const FormulaPtrVector& records);
   // Appends the file's records to `records` in record-number order, ids, parents and flags
-  // as they were exported. A missing file appends nothing; so does a file that is not a
-  // record-number table (the failure is caught, nothing is reported); a failure part-way
-  // keeps what was appended before it; a record that does not decode, has a type outside
-  // 0 to 4, or whose compiled code is refused (see above) is skipped. Only a failure to
-  // open the environment (a missing folder) reaches the caller, as DbException.
+  // as they were exported. A missing file appends nothing. A record that does not decode,
+  // has a type outside 0 to 4, or whose compiled code is refused (see above) is skipped.
+  // A file that cannot be read whole (damaged, not a record-number table, too many
+  // records, a reader that crashes, fails or takes too long) appends nothing and throws
+  // CFormulaImportError.
   void LoadToFile(const CXStringT& folder, const CXStringT& fileName,
                   std::vector<tag_STOCK_FORMULALIBRARY_STRUCT>& records);
+  void LoadToFile(const CXStringT& folder, const CXStringT& fileName,
+                  std::vector<tag_STOCK_FORMULALIBRARY_STRUCT>& records, const CFormulaImportOptions& options);
 
   // Installs the compiler used for imports (null: none). Set once at start-up.
   static void SetCompileHook(FormulaCompileHook hook);
+  // The reader program (an absolute path); empty, the default: FormulaExpReader in the
+  // folder of the running executable. Tests point it at the built one.
+  static void SetReaderProgram(const std::string& path);
+  // How long the reader may take for one file (a minute unless set).
+  static void SetReaderDeadline(std::chrono::milliseconds deadline);
 };

@@ -36,6 +36,17 @@ void CStockDbFormula::AddRecord(const tag_STOCK_FORMULALIBRARY_STRUCT* record) {
                [record](Db* table) { bdb_detail::PutRecord(table, bdb_detail::IntKey(record->_Id), *record); });
 }
 
+void CStockDbFormula::AddRecords(const FormulaPtrVector& records) {
+  WithTableMap(kTableName, [&records](Db* table) {
+    CByteArchive image;
+    for (FormulaRecordPtr record : records) {
+      if (record == nullptr) continue;
+      bdb_detail::EncodeRecord(*record, image);
+      bdb_detail::PutValue(table, bdb_detail::IntKey(record->_Id), image);
+    }
+  });
+}
+
 void CStockDbFormula::SaveRecord(const tag_STOCK_FORMULALIBRARY_STRUCT* record) { AddRecord(record); }
 
 void CStockDbFormula::DeleteRecord(int id) {

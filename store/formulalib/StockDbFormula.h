@@ -10,6 +10,7 @@
 
 #include "datavault_export.h"
 #include "store/bdb/StockDbBase.h"
+#include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/formulalib/FormulaRecord.h"
 
 class DATAVAULT_EXPORT CStockDbFormula : public CStockDbBase {
@@ -24,6 +25,9 @@ class DATAVAULT_EXPORT CStockDbFormula : public CStockDbBase {
   // Stores the record under its id, inserting or replacing; null does nothing.
   static void AddRecord(const tag_STOCK_FORMULALIBRARY_STRUCT* record);
   static void SaveRecord(const tag_STOCK_FORMULALIBRARY_STRUCT* record);
+  // Stores every record under its id, as AddRecord does, in one transaction: a kill or a
+  // failure part-way leaves none of them stored. Null entries are skipped.
+  static void AddRecords(const FormulaPtrVector& records);
   // Removes the record stored under the id, if any.
   static void DeleteRecord(int id);
   // Adds the stored formula of this id to the library (as Load does); a directory, an

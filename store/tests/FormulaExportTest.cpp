@@ -1,17 +1,24 @@
 // Formula export files: record-number tables in an environment of their own, written and
-// read back in order; an export that fails leaving the old file; files that are missing
-// or not such tables; and the checks that an imported formula's compiled code passes,
-// with and without a compiler installed.
+// read back in order; an export that fails leaving the old file; files that are missing,
+// damaged or not such tables, read by a reader program that may crash, hang or talk
+// nonsense; the record limit; and the checks that an imported formula's compiled code
+// passes, with and without a compiler installed.
 #include <db_cxx.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/Coding.h"
+#include "store/formulaexport/ExportFileReader.h"
 #include "store/formulaexport/StockDbFormulaExpImp.h"
 #include "store/formulalib/StockDbFormula.h"
 #include "store/tests/BdbTestSupport.h"
@@ -52,6 +59,33 @@ std::vector<Record> Import(const CXStringT& name, std::vector<Record> into = {})
   return into;
 }
 
+// An import that must fail: its kind and reason; `into` must come back untouched.
+struct Failure {
+  CFormulaImportError::Kind kind = CFormulaImportError::kFailed;
+  std::u16string reason;
+};
+std::optional<Failure> ImportFailure(const CXStringT& name, uint32_t most = 10000) {
+  std::vector<Record> into = {bdb_test::Directory(1, u"kept")};
+  CFormulaImportOptions options;
+  options.maxRecords = most;
+  try {
+    CStockDbFormulaExpImp().LoadToFile(Folder(), name, into, options);
+  } catch (const CFormulaImportError& error) {
+    EXPECT_EQ(into.size(), 1u) << "nothing is appended";
+    return Failure{error.GetKind(), std::u16string(error.GetReason().View())};
+  }
+  return std::nullopt;
+}
+
+// A shell script standing in for the reader program.
+std::string FakeReader(const std::string& name, const std::string& body) {
+  const std::string path = vt::test::HomeDir() + "/" + name;
+  const std::string text = "#!/bin/sh\n" + body + "\n";
+  vt::test::WriteBytes(path, Bytes(text.begin(), text.end()));
+  fs::permissions(path, fs::perms::owner_all);
+  return path;
+}
+
 class FormulaExport : public BdbTest {
  protected:
   void SetUp() override {
@@ -59,9 +93,12 @@ class FormulaExport : public BdbTest {
     fs::remove_all(ExportDir());
     fs::create_directories(ExportDir());
     CStockDbFormulaExpImp::SetCompileHook(nullptr);
+    CStockDbFormulaExpImp::SetReaderProgram(FORMULA_EXP_READER);
   }
   void TearDown() override {
     CStockDbFormulaExpImp::SetCompileHook(nullptr);
+    CStockDbFormulaExpImp::SetReaderProgram({});
+    CStockDbFormulaExpImp::SetReaderDeadline(std::chrono::minutes(1));
     BdbTest::TearDown();
   }
 };
@@ -114,20 +151,17 @@ TEST_F(FormulaExport, AnExportThatFailsLeavesTheExistingFileAsItWas) {
   EXPECT_EQ(Images(Import(u"f.dat")), Images(three));
 }
 
-TEST_F(FormulaExport, FilesThatAreNotRecordNumberTablesImportNothing) {
+// Files that Berkeley DB refuses import nothing and say why.
+TEST_F(FormulaExport, FilesThatAreNotRecordNumberTablesFailWithAReason) {
   const std::vector<Record> kept = {bdb_test::Directory(1, u"kept")};
-  EXPECT_EQ(Import(u"missing.dat", kept).size(), 1u);
+  EXPECT_EQ(Import(u"missing.dat", kept).size(), 1u) << "a missing file is no failure";
 
   vt::test::WriteBytes(ExportDir() + "garbage.dat", Bytes(8192, 0x5A));
-  EXPECT_EQ(Import(u"garbage.dat", kept).size(), 1u);
-
   // A B-tree table: the library's own file.
   const Record ma = bdb_test::SampleFormula(3030, u"MA");
   CStockDbFormula::AddRecord(&ma);
   CStockDbBase::CloseDb();
   fs::copy_file(bdb_test::DataFile("FormulaLib.dat"), ExportDir() + "btree.dat");
-  EXPECT_EQ(Import(u"btree.dat", kept).size(), 1u);
-
   // A record-number table whose pages were damaged after it was written.
   const std::vector<Record> three = Three();
   CStockDbFormulaExpImp().SaveToFile(Folder(), u"damaged.dat", Pointers(three));
@@ -135,7 +169,103 @@ TEST_F(FormulaExport, FilesThatAreNotRecordNumberTablesImportNothing) {
   ASSERT_GT(bytes.size(), 4096u);
   for (size_t i = 4096 + 26; i < 4096 + 64; ++i) bytes[i] ^= 0xA5;
   vt::test::WriteBytes(ExportDir() + "damaged.dat", bytes);
-  EXPECT_LE(Import(u"damaged.dat", kept).size(), 4u);
+
+  for (const char16_t* name : {u"garbage.dat", u"btree.dat", u"damaged.dat"}) {
+    const std::optional<Failure> failure = ImportFailure(name);
+    ASSERT_TRUE(failure.has_value()) << Utf16ToUtf8(name);
+    EXPECT_EQ(failure->kind, CFormulaImportError::kRefused) << Utf16ToUtf8(name);
+    EXPECT_EQ(failure->reason, u"文件已损坏，或不是公式导出文件");
+  }
+}
+
+// Whatever the reader program does wrong ends as a failed import with its reason, and the
+// program goes on.
+TEST_F(FormulaExport, AReaderThatCrashesHangsOrTalksNonsenseFailsTheImport) {
+  CStockDbFormulaExpImp().SaveToFile(Folder(), u"f.dat", Pointers(Three()));
+  struct Case {
+    const char* script;
+    CFormulaImportError::Kind kind;
+    const char16_t* reason;
+  };
+  const Case cases[] = {
+      {"kill -SEGV $$", CFormulaImportError::kCrashed, u"文件已损坏，读取程序异常终止（信号11）"},
+      {"exec sleep 600", CFormulaImportError::kTimedOut, u"读取文件超时"},
+      {"exit 9", CFormulaImportError::kFailed, u"读取程序异常退出（退出码9）"},
+      // A length past every bound.
+      {"printf '\\377\\377\\377\\177'; exec sleep 600", CFormulaImportError::kFailed, u"读取程序的输出已损坏"},
+      // A frame whose bytes are no record.
+      {"printf '\\003\\000\\000\\000abc'", CFormulaImportError::kFailed, u"读取程序的输出已损坏"},
+      // An end that counts records never sent.
+      {"printf '\\377\\377\\377\\377\\005\\000\\000\\000'", CFormulaImportError::kFailed,
+       u"读取程序的输出已损坏"},
+      // No end at all.
+      {"exit 0", CFormulaImportError::kFailed, u"读取程序的输出不完整"},
+  };
+  // Only the hanging reader meets the deadline; the others end long before it.
+  CStockDbFormulaExpImp::SetReaderDeadline(std::chrono::milliseconds(500));
+  for (const Case& c : cases) {
+    CStockDbFormulaExpImp::SetReaderProgram(FakeReader("reader.sh", c.script));
+    const std::optional<Failure> failure = ImportFailure(u"f.dat");
+    ASSERT_TRUE(failure.has_value()) << c.script;
+    EXPECT_EQ(failure->kind, c.kind) << c.script;
+    EXPECT_EQ(failure->reason, c.reason) << c.script;
+  }
+  CStockDbFormulaExpImp::SetReaderProgram(vt::test::HomeDir() + "/no-such-reader");
+  EXPECT_EQ(ImportFailure(u"f.dat")->reason,
+            Utf8ToUtf16("找不到读取程序" + vt::test::HomeDir() + "/no-such-reader"));
+}
+
+// The reader works in a scratch folder under TMPDIR, which goes when it is done.
+TEST_F(FormulaExport, TheScratchFolderIsUnderTmpdirAndGoesAway) {
+  CStockDbFormulaExpImp().SaveToFile(Folder(), u"f.dat", Pointers(Three()));
+  const std::string tmp = vt::test::HomeDir() + "/tmp";
+  fs::create_directories(tmp);
+  const char* before = std::getenv("TMPDIR");
+  const std::string saved = before != nullptr ? before : "";
+  setenv("TMPDIR", tmp.c_str(), 1);
+  const std::string seen = vt::test::HomeDir() + "/scratch.txt";
+  CStockDbFormulaExpImp::SetReaderProgram(
+      FakeReader("reader.sh", "printf '%s' \"$2\" > " + seen + "; printf '\\377\\377\\377\\377\\000\\000\\000\\000'"));
+  EXPECT_TRUE(Import(u"f.dat").empty());
+  CStockDbFormulaExpImp::SetReaderProgram(FORMULA_EXP_READER);
+  EXPECT_EQ(Images(Import(u"f.dat")), Images(Three()));
+  if (before != nullptr) {
+    setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  const Bytes scratch = vt::test::ReadBytes(seen);
+  const std::string folder(scratch.begin(), scratch.end());
+  EXPECT_EQ(folder.rfind(tmp + "/vantora-import-", 0), 0u) << folder;
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_TRUE(fs::is_empty(tmp)) << "nothing is left in TMPDIR";
+}
+
+// The limit stops the reading at the first record past it: the records before it are all
+// that was sent, and no end follows.
+TEST_F(FormulaExport, TheRecordLimitIsCheckedWhileReading) {
+  std::vector<Record> many;
+  for (int i = 0; i < 30; ++i) many.push_back(bdb_test::SampleFormula(3200 + i, u"F"));
+  CStockDbFormulaExpImp().SaveToFile(Folder(), u"many.dat", Pointers(many));
+
+  const std::string scratch = vt::test::HomeDir() + "/scratch";
+  fs::create_directories(scratch);
+  const std::string out = vt::test::HomeDir() + "/stream.bin";
+  const int fd = open(out.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(formula_export::ReadExportFile(ExportDir() + "many.dat", scratch, 10, fd), formula_export::kReaderTooMany);
+  close(fd);
+  const Bytes stream = vt::test::ReadBytes(out);
+  formula_export::CExportStreamReader reader;
+  EXPECT_TRUE(reader.Feed(stream.data(), stream.size()));
+  EXPECT_EQ(reader.Records().size(), 10u);
+  EXPECT_FALSE(reader.Complete());
+
+  const std::optional<Failure> failure = ImportFailure(u"many.dat", 29);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->kind, CFormulaImportError::kTooMany);
+  EXPECT_EQ(failure->reason, u"文件中的公式多于29个");
+  EXPECT_FALSE(ImportFailure(u"many.dat", 30).has_value());
 }
 
 // A DB_CONFIG lying beside an imported file configures nothing: the file is read as it

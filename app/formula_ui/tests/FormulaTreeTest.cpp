@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -12,16 +14,19 @@
 #include "app/formula_ui/FormulaEditorDialog.h"
 #include "app/formula_ui/FormulaTreeCtrl.h"
 #include "app/formula_ui/tests/FormulaUiTestSupport.h"
+#include "app/shell/startup/StartupLoader.h"
 #include "formula/compiler/Reckoner.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/dialogs/Boxes.h"
 #include "platform/qt/detail/NativeBridge.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/flatfiletable/StockDbFile.h"
+#include "store/formulaexport/StockDbFormulaExpImp.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/formulalib/StockDbFormula.h"
 #include "store/frame/MemoryDb.h"
 #include "store/template/StockTemplateMemoryDb.h"
+#include "store/tests/FileSizeLimit.h"
 #include "testsupport/TestSupport.h"
 
 namespace formula_tree_test {
@@ -39,6 +44,7 @@ void TypeAndEnter(CStringInputDialog& box, const char16_t* text) {
 class FormulaTree : public testing::Test {
  protected:
   void SetUp() override {
+    CStockDbFormulaExpImp::SetReaderProgram(FORMULA_EXP_READER);
     ASSERT_TRUE(formula_ui_test::StartLibraryWithBuiltIns());
     ASSERT_TRUE(m_parent.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 480, 560), nullptr, 0));
     ASSERT_TRUE(m_frame.Create(&m_parent, 99));
@@ -50,6 +56,9 @@ class FormulaTree : public testing::Test {
     vt::test::PumpPending();
     CFormulaLibraryMemoryDb::Clear();
     DatavaultStop();
+    CStockDbFormulaExpImp::SetReaderProgram({});
+    CStockDbFormulaExpImp::SetCompileHook(nullptr);
+    CFormulaTreeCtrl::SetImportProgressDelay(std::chrono::milliseconds(400));
   }
 
   static int Id(const char16_t* name) { return CFormulaLibraryMemoryDb::GetIDByName(name); }
@@ -373,6 +382,103 @@ TEST_F(FormulaTree, ManyRecordsOfOneNameGetNumbersAndLongNamesAreCut) {
     EXPECT_NE(Id(name), -1) << Utf16ToUtf8(name);
   }
   EXPECT_NE(Id(CXStringT(std::u16string(CImportNames::kMaxImportedNameLength, u'长')).c_str()), -1);
+}
+
+// A file that cannot be read says so, and the library stays as it was.
+TEST_F(FormulaTree, AnUnreadableFileFailsTheImportWithItsReason) {
+  CMessageBoxRecorder boxes;
+  CBoxRecorder files;
+  const std::string path = vt::test::HomeDir() + "/坏.exp";
+  vt::test::WriteBytes(path, std::vector<uint8_t>(16384, 0x5A));
+  const int size = CFormulaLibraryMemoryDb::Size();
+  files.QueueAnswer(FromUtf8(path));
+  Select(Id(u"趋向指标"));
+  Command(593);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"公式导入失败！\n文件已损坏，或不是公式导出文件"});
+  EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size);
+}
+
+// Imported formulas whose source can be read run the code compiled from that source, not
+// the code the file brought; an enciphered one keeps the file's checked code.
+TEST_F(FormulaTree, AnImportRunsTheCodeCompiledFromItsReadableSource) {
+  CMessageBoxRecorder boxes;
+  CBoxRecorder files;
+  MACHINE_TYPE opens;
+  MACHINE_TYPE closes;
+  CXStringT error;
+  ASSERT_TRUE(CReckoner::StartCompile(FORMULA_TYPE_INDICATOR, u"SRC", u"X:OPEN();", opens, error));
+  ASSERT_TRUE(CReckoner::StartCompile(FORMULA_TYPE_INDICATOR, u"SRC", u"X:CLOSE();", closes, error));
+  ASSERT_FALSE(opens == closes);
+  tag_STOCK_FORMULALIBRARY_STRUCT shown = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"KDJ"));
+  shown._Name = u"SRC";
+  shown._Source = u"X:CLOSE();";
+  shown._Machine = opens;  // consistent code that is not what the source says
+  tag_STOCK_FORMULALIBRARY_STRUCT locked = shown;
+  locked._Name = u"LOCKED";
+  locked._IsEncrypted = true;
+  StockDbFile.m_FormulaExpImp.SaveToFile(FromUtf8(vt::test::HomeDir() + "/"), u"code.exp",
+                                         FormulaPtrVector{&shown, &locked});
+
+  InstallFormulaImportCompiler();  // what the program does at start
+  files.QueueAnswer(FromUtf8(vt::test::HomeDir() + "/code.exp"));
+  Select(Id(u"趋向指标"));
+  Command(593);
+  ASSERT_NE(Id(u"SRC"), -1);
+  ASSERT_NE(Id(u"LOCKED"), -1);
+  EXPECT_TRUE(CFormulaLibraryMemoryDb::GetRecordByID(Id(u"SRC"))->_Machine == closes);
+  EXPECT_TRUE(CFormulaLibraryMemoryDb::GetRecordByID(Id(u"LOCKED"))->_Machine == opens);
+}
+
+// An import enters the library and its table whole or not at all: a table write that
+// fails part-way leaves neither holding any of it. The progress bar shows while it works.
+TEST_F(FormulaTree, AnImportIsKeptWholeOrNotAtAll) {
+  CMessageBoxRecorder boxes;
+  CBoxRecorder files;
+  tag_STOCK_FORMULALIBRARY_STRUCT record = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"KDJ"));
+  record._Name = u"BULK";
+  record._Description = CXStringT(std::u16string(2000, u'说'));
+  FormulaPtrVector records(2000, &record);
+  StockDbFile.m_FormulaExpImp.SaveToFile(FromUtf8(vt::test::HomeDir() + "/"), u"bulk.exp", records);
+  const int size = CFormulaLibraryMemoryDb::Size();
+  const int maxId = CFormulaLibraryMemoryDb::GetMaxID();
+
+  // The disk fills up while the records are written.
+  uintmax_t largest = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(vt::test::HomeDir() + "/Data")) {
+    if (entry.is_regular_file()) largest = std::max(largest, entry.file_size());
+  }
+  files.QueueAnswer(FromUtf8(vt::test::HomeDir() + "/bulk.exp"));
+  Select(Id(u"趋向指标"));
+  {
+    FileSizeLimit limit(largest + 256 * 1024);
+    Command(593);
+  }
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::u16string>{u"将导入2000个公式?", u"公式导入失败！\n无法写入公式库"}));
+  EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size);
+  EXPECT_EQ(Id(u"BULK"), -1);
+  for (int id = maxId + 1; id <= maxId + 50; ++id) EXPECT_FALSE(Stored(id)) << id;
+
+  // With room on the disk it goes in whole, the progress bar showing meanwhile.
+  CFormulaTreeCtrl::SetImportProgressDelay(std::chrono::milliseconds(0));
+  bool shown = false;
+  QTimer::singleShot(0, [&shown] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->isVisible() && window->windowTitle() == QStringLiteral("导入公式")) {
+        shown = true;
+        window->grab().save(QString::fromUtf8(VT_RENDER_DIR "/formula_import_progress.png"));
+      }
+    }
+  });
+  boxes.Clear();
+  files.QueueAnswer(FromUtf8(vt::test::HomeDir() + "/bulk.exp"));
+  Select(Id(u"趋向指标"));
+  Command(593);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"将导入2000个公式?"});
+  EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size + 2000);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(Stored(Id(u"BULK")));
+  EXPECT_TRUE(Stored(Id(u"BULK(导入4)")));
+  EXPECT_TRUE(m_parent.IsWindowEnabled()) << "the window takes input again";
 }
 
 }  // namespace formula_tree_test

@@ -14,6 +14,7 @@
 #include "net/account/Wirebridge.h"
 #include "standins/quotewire/TDXSocket.h"
 #include "store/classify/StockDbClassify.h"
+#include "store/formulaexport/StockDbFormulaExpImp.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/formulalib/StockDbFormula.h"
 #include "store/links/OutsideLinkManagerMemoryDb.h"
@@ -136,4 +137,12 @@ void LoadLibraries() {
     }
   });
   CKFruZidido::SetIsUseJhjj(CStockSystemSettingMemoryDb::GetSettingRecord().m_bUseJhjj);
+}
+
+void InstallFormulaImportCompiler() {
+  CStockDbFormulaExpImp::SetCompileHook(
+      [](FORMULA_TYPE type, const CXStringT& name, const CXStringT& source, MACHINE_TYPE& machine) {
+        CXStringT error;
+        return CReckoner::StartCompile(type, name.c_str(), source.c_str(), machine, error);
+      });
 }

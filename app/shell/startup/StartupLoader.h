@@ -53,3 +53,6 @@ bool LoadStartupData();
 bool LoadStartupData(int connectType);
 // The libraries and lists into their stores, then the call-auction flag of the setting.
 void LoadLibraries();
+// Imported formulas whose source can be read run what the formula compiler makes of it,
+// never the compiled code the file brought along (CStockDbFormulaExpImp::SetCompileHook).
+void InstallFormulaImportCompiler();

@@ -115,6 +115,7 @@ BOOL CVantoraApp::InitInstance() {
 
   CreateDataFolders();
   OpenDataStores();
+  InstallFormulaImportCompiler();
   CRelayhub::Start();
   m_bLibrariesStarted = true;
 

@@ -1,0 +1,90 @@
+// A formula export file is outside bytes. Each input is a whole file, read by the reader
+// program's work (ReadExportFile) in a child process of its own, as the program has it
+// read, and its output read back as the program reads it (CExportStreamReader).
+//
+// Berkeley DB's verifier itself crashes on some damaged files, which is why the reader is
+// a process of its own: a child ended by SIGSEGV, SIGBUS or SIGFPE is an answer the
+// program expects. Any other end that is not one of the reader's exit codes (a
+// sanitizer's report) fails the target, and so does output of a reader that finished
+// which does not read back whole.
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "store/formulaexport/ExportFileReader.h"
+
+namespace {
+
+constexpr int kFaultExit = 70;
+
+void OnFault(int) { _exit(kFaultExit); }
+
+bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+  return std::fclose(file) == 0 && written;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/fuzz-exp-XXXXXX";
+  if (mkdtemp(folder.data()) == nullptr) return 0;
+  const std::string file = folder + "/in.exp";
+  const std::string scratch = folder + "/scratch";
+  std::error_code ignored;
+  if (!WriteFile(file, data, size) || !std::filesystem::create_directory(scratch, ignored)) {
+    std::filesystem::remove_all(folder, ignored);
+    return 0;
+  }
+  int ends[2];
+  if (pipe(ends) != 0) std::abort();
+  const pid_t pid = fork();
+  if (pid < 0) std::abort();
+  if (pid == 0) {
+    close(ends[0]);
+    struct sigaction fault {};
+    fault.sa_handler = OnFault;
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE}) sigaction(signal, &fault, nullptr);
+    _exit(formula_export::ReadExportFile(file, scratch, 10000, ends[1]));
+  }
+  close(ends[1]);
+  formula_export::CExportStreamReader reader;
+  std::vector<uint8_t> buffer(64 * 1024);
+  bool readable = true;
+  for (;;) {
+    const ssize_t n = read(ends[0], buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    readable = reader.Feed(buffer.data(), static_cast<size_t>(n)) && readable;
+  }
+  close(ends[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  std::filesystem::remove_all(folder, ignored);
+  if (!WIFEXITED(status)) std::abort();
+  switch (WEXITSTATUS(status)) {
+    case formula_export::kReaderDone:
+      if (!readable || !reader.Complete()) std::abort();
+      break;
+    case formula_export::kReaderRefused:
+    case formula_export::kReaderTooMany:
+    case kFaultExit:
+      break;
+    default:
+      std::abort();
+  }
+  return 0;
+}
