@@ -249,7 +249,11 @@ CXStringT CFormulaTreeCtrl::FormatItemText(const tag_STOCK_FORMULALIBRARY_STRUCT
     if (width < kNameColumnWidth) text.append(static_cast<size_t>((kNameColumnWidth - width) / 10), u' ');
   }
   text += u"[";
-  text += record._IsSystem ? u"系统" : u"用户";
+  // Only the indicators the program brings are the system's. The editor and the library
+  // rebuild store every formula with the system flag, so the flag alone would call the
+  // user's own formulas (MYMA5, a renamed copy of MA) the system's too.
+  const bool builtIn = record._IsSystem && CFormulaLibraryMemoryDb::IsBuiltInIndicatorName(record._Name);
+  text += builtIn ? u"系统" : u"用户";
   text += record._IsVice ? u",附图" : u",主图";
   if (record._IsUserful) text += u",常用";
   if (record._IsEncrypted) text += u",加密";

@@ -168,6 +168,21 @@ BOOL CStockDialogBase::PreTranslateMessage(MSG* msg) {
   return CStockWndBase::PreTranslateMessage(msg);
 }
 
+bool CloseFloatingWindowOnEscape(CWnd& window, const MSG* msg) {
+  if (msg == nullptr || msg->message != WM_KEYDOWN || msg->wParam != VK_ESCAPE) return false;
+  window.SendMessage(WM_CLOSE);
+  CRelayhub::SetIsLockDialogEscape(true);
+  return true;
+}
+
+bool PassKeyToMainFrame(const CWnd& window, MSG* msg) {
+  if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return false;
+  CWinApp* app = AfxGetApp();
+  CWnd* main = app != nullptr ? app->m_pMainWnd : nullptr;
+  return main != nullptr && main != &window && main->m_hWnd != 0 && ::IsWindow(main->m_hWnd) &&
+         main->PreTranslateMessage(msg) != FALSE;
+}
+
 BOOL CStockDialogBase::PreTranslateInput(MSG* msg) {
   if (msg->message != WM_KEYDOWN || msg->wParam != VK_TAB || m_hWnd == 0) return FALSE;
   std::vector<CWnd*> stops;

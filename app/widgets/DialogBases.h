@@ -64,6 +64,16 @@ class CStockDialogBase : public CStockWndBase {
   bool m_bEnded = false;         // EndModalDialog ended the run
 };
 
+// The keys of a floating window of the main frame (a ranking or detail window that is not
+// modal and keeps no keys of its own). Escape closes it with WM_CLOSE and arms the dispatch
+// centre's Escape lock, so that the page behind does not take the same Escape as its own
+// (going back a page); the window's owner, the main frame, then has the keyboard again.
+// True when the key was Escape.
+bool CloseFloatingWindowOnEscape(CWnd& window, const MSG* msg);
+// Any other key-down goes on to the main frame's keys (F1, F2, F9, F12 and the rest of its
+// accelerators), as over the frame's own windows. True when the frame took it.
+bool PassKeyToMainFrame(const CWnd& window, MSG* msg);
+
 class CStockAnimationDialogBase : public CStockDialogBase {
  public:
   int m_nGrowX = 60;

@@ -138,6 +138,9 @@ TEST_F(FormulaDialogs, TheManagerShowsThreePagesAndThePageOfItsOpener) {
     if (origin == 0) vt::test::RenderToPng(dialog.m_treeUser, "formula_manager_user_page");
     const CXStringT item = dialog.m_frame.m_tree.GetItemText(dialog.m_frame.m_tree.FindItemById(Id(u"MA")));
     EXPECT_EQ(item.substr(item.find(u'[')), u"[系统,主图,常用,分时图可用]");
+    // The user's own formula is the user's, though stored with the system flag.
+    const CXStringT own = dialog.m_frame.m_tree.GetItemText(dialog.m_frame.m_tree.FindItemById(mine._Id));
+    EXPECT_EQ(own.substr(own.find(u'['), 3), u"[用户") << Utf16ToUtf8(own);
 
     // The pages of the indicators follow the library's changes.
     dialog.m_frame.m_tree.SelectItem(dialog.m_frame.m_tree.FindItemById(Id(u"RSI")));

@@ -219,6 +219,12 @@ LRESULT CStock_ZHPM_Dialog::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
   return CStockAnimationDialogBase::WindowProc(message, wParam, lParam);
 }
 
+BOOL CStock_ZHPM_Dialog::PreTranslateMessage(MSG* msg) {
+  if (CloseFloatingWindowOnEscape(*this, msg)) return TRUE;
+  if (CStockAnimationDialogBase::PreTranslateMessage(msg)) return TRUE;
+  return PassKeyToMainFrame(*this, msg) ? TRUE : FALSE;
+}
+
 LRESULT CStock_ZHPM_Dialog::OnDockingPaneNotify(WPARAM code, LPARAM data) {
   CXTPDockingPane* pane = PaneAboutToShow(code, data, static_cast<int>(m_lists.size()));
   if (pane == nullptr) return 1;

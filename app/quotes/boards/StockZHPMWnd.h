@@ -148,6 +148,9 @@ class CStock_ZHPM_Dialog : public CStockAnimationDialogBase {
   void RefreshAll();
   // Every list but `keep` draws its selected row unselected and forgets it.
   void RepaintOtherRows(const CSpecialListCtrl* keep);
+  // Escape closes the dialog and gives the keyboard back to the page; the frame's keys
+  // (F1, F2, F12 ...) work over it as over the frame.
+  BOOL PreTranslateMessage(MSG* msg) override;
 
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;

@@ -1,7 +1,5 @@
 #include "app/quotes/panels/TradeDetailDialogs.h"
 
-#include "platform/qt/window/WinApp.h"
-
 namespace {
 
 bool Live(const CWnd& wnd) { return wnd.m_hWnd != 0 && ::IsWindow(wnd.m_hWnd); }
@@ -33,12 +31,18 @@ void CStockDetailListDialog::OnSize(UINT type, int cx, int cy) {
   m_rHosted.Invalidate(FALSE);
 }
 
-void CStockDetailListDialog::OnClose() { ShowWindow(SW_HIDE); }
+void CStockDetailListDialog::OnClose() {
+  // The owner (the main frame) takes the keyboard back before the window hides, as it does
+  // when a window is destroyed: hidden first, the display leaves the keys with no window.
+  CWnd* owner = GetWindow(GW_OWNER);
+  if (::GetActiveWindow() == m_hWnd && owner != nullptr && owner->IsWindowVisible() && owner->IsWindowEnabled()) {
+    ::SetActiveWindow(owner->m_hWnd);
+  }
+  ShowWindow(SW_HIDE);
+}
 
 BOOL CStockDetailListDialog::PreTranslateMessage(MSG* msg) {
+  if (CloseFloatingWindowOnEscape(*this, msg)) return TRUE;
   if (CStockDialogBase::PreTranslateMessage(msg)) return TRUE;
-  if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
-  CWinApp* app = AfxGetApp();
-  CWnd* main = app != nullptr ? app->m_pMainWnd : nullptr;
-  return main != nullptr && main != this && Live(*main) ? main->PreTranslateMessage(msg) : FALSE;
+  return PassKeyToMainFrame(*this, msg) ? TRUE : FALSE;
 }

@@ -13,8 +13,9 @@ class CStockDetailListDialog : public CStockDialogBase {
  public:
   ~CStockDetailListDialog() override;
   CGraphWndBase& GetHostedWnd() { return m_rHosted; }
-  // Keys the dialog leaves go on to the main frame, as in the frame's own windows, so that
-  // F1, F2 and the frame's other keys work over the lists as well.
+  // Escape hides the dialog and gives the keyboard back to the page; the other keys the
+  // dialog leaves go on to the main frame, as in the frame's own windows, so that F1, F2
+  // and the frame's other keys work over the lists as well.
   BOOL PreTranslateMessage(MSG* msg) override;
 
  protected:

@@ -295,6 +295,43 @@ TEST_F(KeyInputWndTest, AStockChosenOnTheQuoteListPageAlsoSwitchesToTheIntradayP
   EXPECT_EQ(CDataCacheEngine::GetSelectedStockID(), StockIdOf(u"600001SH"));
 }
 
+// A stock page that is not a chart (here the watch list) would show nothing of the chosen
+// stock: its intraday page opens. On a chart page the chart only follows the stock.
+TEST_F(KeyInputWndTest, AStockChosenOnAPageThatIsNotAChartOpensItsIntradayPage) {
+  InitStartupTables();
+  ASSERT_TRUE(CreateSystemTemplatesIfNone());
+  frame.SendMessage(WM_OPEN_STOCK_KLINE, static_cast<WPARAM>(StockIdOf(u"600000SH")));
+  vt::test::PumpPending();
+  CTemplateManagerFrame* pages = CTemplateManagerFrame::GetLiveFrame();
+  ASSERT_NE(pages, nullptr);
+  std::vector<tag_STOCK_TEMPLATE_STRUCT> records;
+  CStockTemplateMemoryDb::GetPage(CStockSystemSettingMemoryDb::GetCurTemplateID(), records);
+  const auto watchList = std::find_if(records.begin(), records.end(), [](const auto& r) { return r._Name == u" 自选列表 "; });
+  ASSERT_NE(watchList, records.end());
+  const struct {
+    int pageId;
+    size_t switches;
+  } cases[] = {{watchList->_Id, 1}, {pages->m_nFstPageId, 0}, {pages->m_nKLinePageId, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pageId);
+    pages->SwitchTemplateAndPage(-1, PageCommandOf(c.pageId));
+    vt::test::PumpPending();
+    ASSERT_EQ(CStockSystemSettingMemoryDb::GetCurPageID(), c.pageId);
+    CRecorderWnd listener;
+    ASSERT_TRUE(MakeListener(listener, {SMT_SwitchToFstPage}));
+    Type(u"6");
+    Wizard().GetEdit().SetWindowText(u"600001");
+    EXPECT_TRUE(Wizard().GetList().ApplyKeyInputChoice());
+    vt::test::PumpPending();
+    CRelayhub::UnRegisterMsg(listener.m_hWnd, SMT_SwitchToFstPage);
+    EXPECT_EQ(listener.Of(StockMessage(SMT_SwitchToFstPage)).size(), c.switches);
+    EXPECT_EQ(CDataCacheEngine::GetSelectedStockID(), StockIdOf(u"600001SH"));
+    EXPECT_NE(pages->GetCurrentPageKind(), 0);
+    if (Wizard().m_hWnd != 0) Wizard().DestroyWindow();
+    CDataCacheEngine::SelectStock(StockIdOf(u"600000SH"), true, true);
+  }
+}
+
 TEST_F(KeyInputWndTest, ShortcutRowsBroadcastTheirCommandAndEightyOneRunsWhatSixtyOneRuns) {
   CRecorderWnd listener;
   ASSERT_TRUE(MakeListener(listener, {SMT_ShortCut}));

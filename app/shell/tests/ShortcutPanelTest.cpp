@@ -386,6 +386,10 @@ TEST(ShortcutPanelInFrameTest, TheMainForceCommandPinsThePanelBesideThePages) {
   frame.MoveWindow(0, 0, 1024, 700);
   App().m_pMainWnd = &frame;
   QCursor::setPos(5000, 5000);
+  vt::test::PumpPending();
+  CRect toolbar;
+  frame.GetToolbar().GetWindowRect(&toolbar);
+  ASSERT_GT(toolbar.Width(), 300);
 
   frame.SendMessage(WM_COMMAND, 370);
   CShortcutPanel& panel = frame.GetShortcutPanel();
@@ -403,6 +407,12 @@ TEST(ShortcutPanelInFrameTest, TheMainForceCommandPinsThePanelBesideThePages) {
   CRect pages;
   frame.GetMDIClient()->GetWindowRect(&pages);
   EXPECT_GE(pages.left, rect.right);
+  // The toolbar keeps its place over both, so the button just clicked stays under the
+  // pointer; the panel starts below it.
+  CRect toolbarNow;
+  frame.GetToolbar().GetWindowRect(&toolbarNow);
+  EXPECT_EQ(toolbarNow, toolbar);
+  EXPECT_GE(rect.top, toolbar.bottom);
   EXPECT_FALSE(vt::test::RenderToPng(frame, "shortcut_panel_pinned_in_frame").empty());
 
   EXPECT_FALSE(panel.TogglePin());

@@ -176,9 +176,15 @@ bool CStock_KeyInput_ReportCtrl::ApplyKeyInputChoice() {
     CFrameWnd* active = ActivePageFrame();
     const bool fromStockList =
         active != nullptr && dynamic_cast<CStockListView*>(active->GetActiveView()) != nullptr;
+    // A page of the stock pages that is not a chart (the watch list, the rankings, the
+    // boards ...) would stay as it is and show nothing of the chosen stock: its chart page
+    // opens, as from a quote list.
+    const auto* pages = dynamic_cast<const CTemplateManagerFrame*>(active);
+    const bool fromOtherPage = pages != nullptr && pages->GetCurrentPageKind() != kPageKindIntraday &&
+                               pages->GetCurrentPageKind() != kPageKindKLine;
     CRecallStockMemoryDb::AddRecallStock(item.id, false);
     CRelayhub::SelectStock(main != nullptr ? main->m_hWnd : 0, item.id, true, false);
-    if (fromStockList) CRelayhub::SwitchToFstPage();
+    if (fromStockList || fromOtherPage) CRelayhub::SwitchToFstPage();
   } else if (item.kind == 1) {
     const KLINE_MODE mode = CDataCacheEngine::GetNowKMode();
     if (item.viceFormula) {

@@ -359,8 +359,11 @@ bool CShortcutPanel::TogglePin() {
   if (m_bPinned) {
     if (m_pFrameDockManager != nullptr) {
       CXTPDockingPane* pane = m_pFrameDockManager->FindPane(kFramePaneId);
+      // Beside the pages, under the toolbar: docked at the site's own left edge it would
+      // take its width from the toolbar too, moving every button under the pointer.
       if (pane == nullptr) {
-        pane = m_pFrameDockManager->CreatePane(kFramePaneId, CRect(0, 0, m_nFullWidth, 600), xtpPaneDockLeft);
+        pane = m_pFrameDockManager->CreatePane(kFramePaneId, CRect(0, 0, m_nFullWidth, 600), xtpPaneDockLeft,
+                                               m_pFrameDockManager->GetClientPane());
       }
       if (pane != nullptr) {
         pane->SetOptions(xtpPaneNoCloseable | xtpPaneNoHideable | xtpPaneNoFloatable | xtpPaneNoCaption |
@@ -393,6 +396,9 @@ bool CShortcutPanel::TogglePin() {
       ShowWindow(SW_SHOW);
       ::SetActiveWindow(m_hWnd);
       StartClosing();
+      // Left standing under the cursor, it is the open flying panel: the cursor leaving it
+      // lets it slide shut.
+      if (m_nSlideState != kSlideClosing) m_bOpen = true;
     } else if (m_hWnd != 0) {
       if (m_pageDockManager != nullptr) m_pageDockManager->CloseAllPanes();
       DestroyWindow();

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # End to end: the docking a user does in this program, pinning the shortcut panel into the
 # main frame's docking pane beside the pages and unpinning it. On a stock's K-line page a
-# click on the toolbar button "主力监控" pins the panel at the left with its main-force page,
-# and the page's charts get narrower and still draw; a click on the panel's dock button
-# unpins it and the charts take the width back. The maximised frame opens the flying panel
-# when the mouse touches the screen's left edge and closes it when the mouse goes. Pinned
-# again, the close button quits; started again, the program knows the same recent stocks
-# and shows the stock's K-line page laid out as before.
+# click on the toolbar button "主力监控" pins the panel at the left with its main-force page
+# under the toolbar, which stays still, and the page's charts get narrower and still draw;
+# a click on the panel's dock button unpins it and the charts take the width back. The
+# maximised frame opens the flying panel when the mouse touches the screen's left edge and
+# closes it when the mouse goes. Pinned again, the close button quits; started again, the
+# program knows the same recent stocks and shows the stock's K-line page laid out as before.
 # Usage: dock_panel.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -55,22 +55,28 @@ shoot kline
 [ "$(probe_value "[b['visible'] for b in d['toolbar'] if b['id'] == 370 and b['caption'] == '主力监控']")" = "[True]" ] ||
   fail "no toolbar button 主力监控"
 read -r x y <<<"$(centre "[b['rect'] for b in d['toolbar'] if b['id'] == 370][0]")"
+toolbar=$(probe_value "[[b['id'], b['rect']] for b in d['toolbar']]")
 xdotool mousemove "$x" "$y" click 1
+# The toolbar stays where it was, over the panel and the pages: the next click hits the
+# button under the pointer, not its neighbour.
 pinned="$panel['state'] == 'pinned' and $panel['visible'] and $panel['main_force_page'] \
   and $panel['dock_button_pinned'] and not $panel['frame_pane']['closed'] \
   and $panel['rect'][0] == d['frame_rect'][0] and $panel['rect'][2] - $panel['rect'][0] == 300 \
-  and d['page']['rect'][0] >= $panel['rect'][2] and d['page']['rect'][2] == $page_rect[2]"
+  and d['page']['rect'][0] >= $panel['rect'][2] and d['page']['rect'][2] == $page_rect[2] \
+  and [[b['id'], b['rect']] for b in d['toolbar']] == $toolbar"
 narrower="len($charts) == len($wide) and $bars and all(n[0] == w[0] and n[2] > w[2] and n[3] == w[3] \
   for n, w in zip($charts, $wide))"
 wait_probe "$pinned and $narrower" 30 "the panel pinned beside narrower charts"
 shoot pinned
 drawn pinned
 
-# 3. The dock button on the panel's title bar unpins it: the pinned place goes, the panel
-# slides shut over the pages (the cursor is on the title bar, above its place there), and
-# the page and its charts take the width back.
+# 3. The dock button on the panel's title bar unpins it: the pinned place goes, and the
+# page and its charts take the width back. The panel stands open over the pages while the
+# cursor rests on it, and slides shut once the cursor leaves it.
 read -r x y <<<"$(centre "$panel['dock_button']")"
 xdotool mousemove "$x" "$y" click 1
+wait_probe "'frame_pane' not in $panel" 30 "the panel unpinned"
+xdotool mousemove 800 500
 wait_probe "$panel['state'] == 'closed' and 'frame_pane' not in $panel and d['page']['rect'] == $page_rect \
   and $charts == $wide" 30 "the panel unpinned and the charts as wide as before"
 drawn unpinned

@@ -2,7 +2,8 @@
 # End to end: the small pop-up windows of the frame, opened with keys and clicks. F1 shows
 # the chosen stock's tick list titled with its name and code, F2 its volume-by-price list in
 # place of it; F9 shows the nine top-six rankings, each with stocks; "人气排名" on the toolbar
-# shows the account server's four popularity lists with ranks from 1, and Escape closes it.
+# shows the account server's four popularity lists with ranks from 1. Escape closes each of
+# them and gives the keys back to the page behind, which stays where it was.
 # The screen shows each of these windows drawn.
 # Usage: small_windows.sh <program> <renders folder>
 set -euo pipefail
@@ -37,6 +38,15 @@ wait_probe "$prices['visible'] and $prices['list_visible'] and $prices['title'].
 wait_painted "$prices['list_screen']" "the volume-by-price list" 30 0.02 5
 shoot prices
 
+# Escape hides it and gives the keyboard back to the page, which stays where it was (the
+# Escape is the list's, not the page's going back).
+page="[d['view'], d['page']['id']]"
+query
+before=$(probe_value "$page")
+xdotool key Escape
+wait_probe "not $prices['visible'] and $prices['open'] and d['active'] == 'frame' \
+  and $page == $before" 30 "the volume-by-price list to close on Escape"
+
 # 3. F9: the nine rankings, six rows each, all with stocks once the quotes are in.
 xdotool key F9
 wait_probe "$zhpm['visible'] and len($zhpm['lists']) == 9 \
@@ -44,6 +54,16 @@ wait_probe "$zhpm['visible'] and len($zhpm['lists']) == 9 \
   and not $prices['visible']" 60 "the nine rankings"
 wait_painted "$zhpm['screen']" "the nine rankings" 30 0.03 8
 shoot rankings
+
+# Escape closes them too and leaves the page as it was; the keys are the page's again: F12
+# opens the quote list. F9 over that list shows the rankings again.
+xdotool key Escape
+wait_probe "not $zhpm['visible'] and d['active'] == 'frame' and $page == $before" 30 \
+  "the rankings to close on Escape"
+xdotool key F12
+wait_probe "d['view'] == 1 and d['active'] == 'frame'" 30 "the quote list on F12 after the rankings closed"
+xdotool key F9
+wait_probe "$zhpm['visible'] and all(l['rows'][0]['id'] > 0 for l in $zhpm['lists'])" 60 "the rankings again"
 
 # 4. "人气排名" on the toolbar: four lists from the account server, ranked from 1.
 [ "$(probe_value "[b['visible'] for b in d['toolbar'] if b['id'] == 374 and b['caption'] == '人气排名']")" = "[True]" ] ||

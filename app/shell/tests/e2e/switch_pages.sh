@@ -4,7 +4,9 @@
 # and from the K-line page to the intraday page (on the basic-data page the company
 # information keeps the keyboard hooks quiet, so a tab leads back from there). After each
 # step the page shown, its tab and the charts in it are those of the page asked for, and the
-# screen shows the page's main chart (or the company information) drawn.
+# screen shows the page's main chart (or the company information) drawn. On the watch-list
+# page a code typed before any click opens the wizard, and the stock chosen there opens its
+# intraday page.
 # Usage: switch_pages.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -69,6 +71,25 @@ for move in tab:2 tab:3 tab:1 F5:2 F5:1 tab:3 tab:2; do
   wait_painted "$(page_screen "$kind")" "page kind $kind after $move" 30 0.02 8
   shoot "${step}_${move/:/_}"
 done
+
+# The watch-list page shows no chart of the stock. A code typed there at once, before any
+# click into the page, opens the keyboard wizard; the stock chosen in it opens its intraday
+# page, where its chart draws.
+other=600000
+other_id=$(stock_id_of ${other}SH)
+query
+click "[p['tab'] for p in d['pages'] if p['name'] == ' 自选列表 '][0]"
+wait_probe "d['page']['name'] == ' 自选列表 ' and d['page'].get('visible') and d['page']['kind'] == 0" 30 "the watch-list page"
+shoot watch_list
+xdotool type --delay 100 "${other:0:1}"
+wait_probe 'd["wizard"]' 30 "the keyboard wizard over the watch-list page"
+xdotool type --delay 100 "${other:1}"
+wizard_lists "$other"
+xdotool key Return
+id=$other_id
+wait_probe "not d['wizard'] and d['stock']['id'] == $other_id and $(shown 1)" 30 "the intraday page of $other"
+wait_painted "$(page_screen 1)" "the intraday chart of $other" 30 0.02 8
+shoot watch_list_chosen
 
 stop_program
 echo "screenshots: $renders/e2e_switch_pages_*.png"
