@@ -82,6 +82,7 @@
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/news/NEWSMemoryDb.h"
+#include "store/realtime/RealtimeMemoryDb.h"
 #include "store/realtime/RealtimeRecord.h"
 #include "store/recent/RecallStockMemoryDb.h"
 #include "store/setting/SystemSetting.h"
@@ -1109,6 +1110,14 @@ QJsonObject Snapshot(bool withScreen) {
   QJsonObject stock;
   stock["id"] = stockId;
   if (stockId > 0 && CMarketMemoryDb::GetStockCode(stockId, code)) stock["code"] = Text(code);
+  // Its stored quote, which the quote panel draws: the time, 总手, 外盘 and 内盘.
+  if (const tag_REALTIME_STRUCT* stored = stockId > 0 ? CRealtimeMemoryDb::ExistRealTime(stockId) : nullptr) {
+    auto lock = CRealtimeMemoryDb::ReadLock();
+    stock["quote"] = QJsonObject{{"time", static_cast<qint64>(stored->m_Time.GetTime())},
+                                 {"volume", stored->m_fVolume},
+                                 {"outer", stored->m_fWaiPan},
+                                 {"inner", stored->m_fNeiPan}};
+  }
   out["stock"] = stock;
   std::vector<tag_RECALLSTOCK_STRUCT> locked, recent;
   CRecallStockMemoryDb::LoadRecallStock(locked, recent);

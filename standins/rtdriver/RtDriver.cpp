@@ -14,6 +14,7 @@
 #define RTDRIVER_API LYPOWERSTOCK_EXPORT
 #include "standins/rtdriver/RtDriverApi.h"
 #include "standins/simmarket/SimMarket.h"
+#include "store/realtime/StockDbNewPrice.h"
 
 using simmarket::CSimMarket;
 
@@ -221,6 +222,10 @@ int RTStockInit(int mode, STK_SOFT_DATA* receiver) {
   const RT_DATA_SIZED_CALLBACK callback = RtGetSizedCallback(*receiver);
   if (callback == nullptr) return 0;
   if (!StopFeed()) return 0;
+  // A real feed's clock has run on while the terminal was closed. The simulated one goes
+  // on after the quotes the terminal saved at its last exit, which the store would refuse
+  // as older otherwise; it reads them before the start-up loads them into the store.
+  CSimMarket::Get().ResumeAfter(CStockDbNewPrice::SavedUntil().GetTime());
   auto feed = std::make_shared<Feed>();
   feed->callback = callback;
   feed->mode = mode;

@@ -803,6 +803,37 @@ int CSimMarket::RoundMinute(int64_t round) const {
   return static_cast<int>(std::max<int64_t>(round, 0) % kMinutesPerDay);
 }
 
+int64_t CSimMarket::RoundAt(int64_t time) const {
+  int year = 0, month = 0, dayOfMonth = 0, hour = 0, minute = 0, second = 0;
+  if (!CAdvDateTime(time).GetParts(year, month, dayOfMonth, hour, minute, second)) return -1;
+  const int64_t dayNumber = DaysFromCivil(year, month, dayOfMonth);
+  // The trading day of that date; a weekend date numbers as the Monday after it.
+  int64_t day = BusinessIndex(dayNumber) - BusinessIndex(m_sessionDayNumber) + m_options.historyDays;
+  const bool weekend = DayNumberOfBusiness(BusinessIndex(dayNumber)) != dayNumber;
+  const int64_t seconds = hour * 3600 + minute * 60 + second;
+  int64_t lastMinute = 0;  // of that day: the last one reported by `time`
+  if (weekend || seconds < (9 * 60 + 30) * 60) {
+    --day;  // the close of the trading day before
+    lastMinute = kMinutesPerDay - 1;
+  } else if (seconds <= (11 * 60 + 30) * 60) {
+    lastMinute = (seconds - (9 * 60 + 30) * 60) / 60;
+  } else if (seconds < (13 * 60 + 1) * 60) {
+    lastMinute = 120;
+  } else {
+    lastMinute = std::min<int64_t>(120 + (seconds - 13 * 3600) / 60, kMinutesPerDay - 1);
+  }
+  const int64_t round = (day - SessionDay()) * kMinutesPerDay + lastMinute;
+  return std::max<int64_t>(round, -1);
+}
+
+void CSimMarket::ResumeAfter(int64_t time) {
+  const int64_t round = RoundAt(time);
+  if (round > static_cast<int64_t>(kMaxResumeDays) * kMinutesPerDay) return;
+  int64_t current = m_round.load();
+  while (round > current && !m_round.compare_exchange_weak(current, round)) {
+  }
+}
+
 RT_REPORT_RECORD CSimMarket::ReportRecord(int stock, int day, int minute) const {
   const SimStock& s = Stocks()[static_cast<size_t>(stock)];
   const SimQuote quote = Quote(stock, day, minute);

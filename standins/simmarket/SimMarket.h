@@ -212,6 +212,18 @@ class SIMMARKET_EXPORT CSimMarket {
   // Day and minute of a round (rounds below 0 count as round 0).
   int RoundDay(int64_t round) const;
   int RoundMinute(int64_t round) const;
+  // The round that has reported a local time (seconds since 1970): the one of the last
+  // minute at or before it. A time in the midday break or after the close counts as the
+  // minute before it, one before the opening or on a weekend as the close of the trading
+  // day before; -1 for a time before the first session day's opening.
+  int64_t RoundAt(int64_t time) const;
+  // A feed started again over the quotes of an earlier run goes on after them, as a real
+  // market's feed only moves forward: the clock moves on to RoundAt(time), so the next
+  // round reports the minute after `time` (after a day's close, the next day's opening).
+  // The clock never moves back, and a time more than kMaxResumeDays trading days after the
+  // first session day (another market's quotes) leaves it.
+  static constexpr int kMaxResumeDays = 10000;
+  void ResumeAfter(int64_t time);
 
  private:
   struct DayLevel {

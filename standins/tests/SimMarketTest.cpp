@@ -314,6 +314,54 @@ TEST(SimMarketTest, TheSessionRunsIntoANewDayAndRenamesTakeEffect) {
   EXPECT_EQ(market.FormerName(renamed), market.Name(renamed, day));
 }
 
+// A feed started again goes on after the quotes of the run before: the clock moves on to
+// the round that reported the saved time, whatever minute of which day it lies at, and
+// never back.
+TEST(SimMarketTest, TheSessionClockResumesAfterTheLastSavedQuote) {
+  CSimMarket market(Small(9));
+  const int day = market.SessionDay();  // Monday 2026-03-02
+  const auto at = [](int d, int hour, int minute, int second = 0) {
+    return CAdvDateTime(2026, 3, d, hour, minute, second).GetTime();
+  };
+  struct Case {
+    int64_t time;
+    int64_t round;
+  };
+  const Case cases[] = {
+      {market.MinuteTime(day, 0), 0},
+      {at(2, 14, 33), 213},                       // the first day's 14:33
+      {at(2, 14, 33, 59), 213},                   // within that minute
+      {at(2, 11, 45), 120},                       // the midday break: 11:30 reported
+      {at(2, 13, 0, 30), 120},
+      {at(2, 13, 1), 121},
+      {at(2, 15, 0), 240},                        // the close
+      {at(2, 18, 0), 240},                        // the evening
+      {at(3, 8, 0), 240},                         // the next morning before the opening
+      {at(3, 9, 30), 241},                        // the next day's opening
+      {at(6, 10, 0), 4 * 241 + 30},               // Friday
+      {at(7, 12, 0), 4 * 241 + 240},              // Saturday: Friday's close
+      {at(9, 9, 29), 4 * 241 + 240},              // Monday before the opening
+      {at(2, 9, 29), -1},                         // before the first session day
+      {CAdvDateTime(2025, 6, 3, 10, 0).GetTime(), -1},
+      {market.MinuteTime(day + 20, 77), 20 * 241 + 77},
+  };
+  for (const Case& c : cases) EXPECT_EQ(market.RoundAt(c.time), c.round) << ToUtf8(CAdvDateTime(c.time).FormatDateTime());
+
+  EXPECT_EQ(market.Round(), -1);
+  market.ResumeAfter(at(2, 9, 29));  // before the first day: the session starts at its first minute
+  EXPECT_EQ(market.Round(), -1);
+  market.ResumeAfter(at(2, 14, 33));  // the next round reports 14:34
+  EXPECT_EQ(market.Round(), 213);
+  EXPECT_EQ(market.MinuteTime(market.RoundDay(market.Round() + 1), market.RoundMinute(market.Round() + 1)), at(2, 14, 34));
+  market.ResumeAfter(at(2, 10, 0));  // never back
+  EXPECT_EQ(market.Round(), 213);
+  market.ResumeAfter(at(2, 15, 0));  // after the close, the next round opens the next day
+  EXPECT_EQ(market.RoundDay(market.Round() + 1), day + 1);
+  EXPECT_EQ(market.RoundMinute(market.Round() + 1), 0);
+  market.ResumeAfter(market.MinuteTime(day + CSimMarket::kMaxResumeDays + 1, 0));  // another market's quotes
+  EXPECT_EQ(market.Round(), 240);
+}
+
 // The RT driver stand-in, loaded as the driver loads it.
 std::mutex g_mutex;
 std::vector<std::pair<int, int32_t>> g_packets;

@@ -227,7 +227,10 @@ const tag_STOCK_MARKET_STRUCT* MarketOf(int32_t stockId, Slot* slot, uint64_t& v
   return market;
 }
 
-// Book levels the newer quote does not carry keep their last known values.
+// Book levels the newer quote does not carry keep their last known values. So do the
+// outer and inner volume, which only the order-book reply brings: a quote of the same day
+// (the only kind merged here) without them keeps the stored pair, which then trails the
+// day's volume by the minutes since that reply and never exceeds it.
 void MergeBookLevels(tag_REALTIME_STRUCT& record, const tag_REALTIME_STRUCT& stored) {
   auto merge = [](float(&into)[10], const float(&from)[10]) {
     for (int i = 0; i < 10; ++i) {
@@ -238,6 +241,10 @@ void MergeBookLevels(tag_REALTIME_STRUCT& record, const tag_REALTIME_STRUCT& sto
   merge(record.m_fBuyVolume, stored.m_fBuyVolume);
   merge(record.m_fSellPrice, stored.m_fSellPrice);
   merge(record.m_fSellVolume, stored.m_fSellVolume);
+  if (NearZero(record.m_fWaiPan) && NearZero(record.m_fNeiPan)) {
+    record.m_fWaiPan = stored.m_fWaiPan;
+    record.m_fNeiPan = stored.m_fNeiPan;
+  }
 }
 
 void SetRankGroup(tag_REALTIME_STRUCT& record, int32_t stockType) {
@@ -595,9 +602,17 @@ CRealtimeMemoryDb::RecordPtr CRealtimeMemoryDb::UpdateOrderBook(int32_t stockId,
   std::copy(std::begin(book.m_fBuyVolume), std::end(book.m_fBuyVolume), record.m_fBuyVolume);
   std::copy(std::begin(book.m_fSellPrice), std::end(book.m_fSellPrice), record.m_fSellPrice);
   std::copy(std::begin(book.m_fSellVolume), std::end(book.m_fSellVolume), record.m_fSellVolume);
-  // No ordering is keyed on these: the record keeps its places.
-  record.m_fWaiPan = book.m_fWaiPan;
-  record.m_fNeiPan = book.m_fNeiPan;
+  // No ordering is keyed on these: the record keeps its places. They count the trades of
+  // the reply's day, so they go only over a quote of that day: figures of another day (a
+  // reply for yesterday over today's first quotes, or the other way round) would not add
+  // up to the quote's volume. A reply that names no time, or a record without a quote yet,
+  // takes them as they stand.
+  const int64_t unset = CAdvDateTime().GetTime();
+  if (book.m_Time.GetTime() == unset || record.m_Time.GetTime() == unset ||
+      timeaxis_detail::SameLocalDay(book.m_Time, record.m_Time)) {
+    record.m_fWaiPan = book.m_fWaiPan;
+    record.m_fNeiPan = book.m_fNeiPan;
+  }
   return &record;
 }
 

@@ -47,21 +47,25 @@ class DATAVAULT_EXPORT CRealtimeMemoryDb : public CMemoryDbBase {
 
   // Merges a batch in order. A quote of a stock the market store does not hold stays in
   // the vector and is not stored. A quote older than the stored one is dropped; one with
-  // the same time is stored, its zero book levels filled from the stored record, and
-  // dropped; one with a later time (or of a new stock) is stored and stays. With `derive`
-  // each stored quote gets Calc. On return the vector holds only the quotes that stayed,
-  // in their order: those the caller forwards to the K-line caches.
+  // the same time is stored, its zero book levels (and its outer and inner volume, when it
+  // has neither) filled from the stored record, and dropped; one with a later time (or of
+  // a new stock) is stored and stays, filled the same way when it lies on the stored
+  // quote's local day. With `derive` each stored quote gets Calc. On return the vector
+  // holds only the quotes that stayed, in their order: those the caller forwards to the
+  // K-line caches.
   static void AddRecord(std::vector<tag_REALTIME_STRUCT>& quotes, bool derive);
   // Inserts the record, or overwrites every field of the stored record of its stock id.
   // No derivation, counters or boards.
   static RecordPtr AddSingleRecord(const tag_REALTIME_STRUCT& record);
   // When `record` and `stored` lie on the same local day, first fills the book entries
-  // of `record` that are within 1e-6 of 0 from `stored`; then as above.
+  // of `record` that are within 1e-6 of 0 from `stored`, and its outer and inner volume
+  // when it carries neither; then as above.
   static RecordPtr AddSingleRecord(tag_REALTIME_STRUCT& record, RecordPtr stored);
   // An order-book reply: its four book arrays (ten levels each) and its outer and inner
   // volume go over the stock's stored record in one step, and nothing else of it, so a
-  // quote merged meanwhile keeps its price and volume. A stock without a record gets one
-  // as GetRealTime makes it.
+  // quote merged meanwhile keeps its price and volume. The outer and inner volume go over
+  // only when the reply's time lies on the stored quote's local day (or either has no
+  // time). A stock without a record gets one as GetRealTime makes it.
   static RecordPtr UpdateOrderBook(int32_t stockId, const tag_REALTIME_STRUCT& book);
 
   // The stock's record; a stock without one gets a stored default record (the unset

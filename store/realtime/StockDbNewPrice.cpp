@@ -27,6 +27,16 @@ void CStockDbNewPrice::Load() {
   CRealtimeMemoryDb::AddRecord(records, false);
 }
 
+CAdvDateTime CStockDbNewPrice::SavedUntil() {
+  std::vector<tag_REALTIME_STRUCT> records;
+  LoadDatFile(FilePath(), records);
+  CAdvDateTime latest;
+  for (const tag_REALTIME_STRUCT& record : records) {
+    if (record.m_Time.GetTime() > latest.GetTime()) latest = record.m_Time;
+  }
+  return latest;
+}
+
 void CStockDbNewPrice::InitializeBKData(tag_REALTIME_STRUCT& record) {
   std::vector<int32_t> boards;
   CStockClassifyCustom::GetNeedSSJCBKIdsOfStock(record.m_StockID, boards);

@@ -15,6 +15,9 @@ class DATAVAULT_EXPORT CStockDbNewPrice {
   // Reads the file (a missing or damaged one gives no quotes), links each quote to its
   // boards and merges them with CRealtimeMemoryDb::AddRecord without derivation.
   static void Load();
+  // The latest quote time the file holds, without loading it into the store: the moment a
+  // feed started again goes on from. The unset time for a missing, damaged or empty file.
+  static CAdvDateTime SavedUntil();
   // Appends to the quote's board vector the board index record of every flagged board
   // of the custom classification that directly holds the stock; boards without a record
   // are skipped.

@@ -377,6 +377,65 @@ TEST_F(RealtimeStore, AnOrderBookChangesOnlyTheBookOfTheStoredQuote) {
   EXPECT_EQ(made->m_fNewPrice, 0);
 }
 
+// The outer and inner volume come only with the order book; the quotes of the day that
+// follow it keep them, so the quote panel shows them between two replies. They count the
+// trades of one day: a quote of the next day, or a reply of another day than the stored
+// quote's, never puts them beside a volume they do not belong to.
+TEST_F(RealtimeStore, TheOuterAndInnerVolumeOfABookStayWithTheQuotesOfItsDay) {
+  Merge({Booked(u"600000SH", At(10, 0), 10.3f, 9000)});
+  tag_REALTIME_STRUCT book;
+  book.m_Time = At(10, 0);
+  book.m_fBuyPrice[0] = 10.29f;
+  book.m_fWaiPan = 5000;
+  book.m_fNeiPan = 4000;
+  CRealtimeMemoryDb::UpdateOrderBook(Id(u"600000SH"), book);
+  const auto sides = [] {
+    const tag_REALTIME_STRUCT& r = Stored(u"600000SH");
+    return std::vector<float>{r.m_fWaiPan, r.m_fNeiPan};
+  };
+  const std::vector<float> booked = {5000, 4000};
+  EXPECT_EQ(sides(), booked);
+
+  Merge({Booked(u"600000SH", At(10, 1), 10.31f, 9400)});  // a later quote of the day
+  EXPECT_EQ(sides(), booked);
+  Merge({Booked(u"600000SH", At(10, 1), 10.32f, 9400)});  // one of the same time
+  EXPECT_EQ(sides(), booked);
+  tag_REALTIME_STRUCT own = Booked(u"600000SH", At(10, 2), 10.3f, 9600);
+  own.m_fWaiPan = 5300;  // a quote that brings its own figures keeps them
+  own.m_fNeiPan = 4300;
+  Merge({own});
+  EXPECT_EQ(sides(), (std::vector<float>{5300, 4300}));
+
+  // A reply of the day before (a server behind the feed) leaves them; one without a time
+  // is taken as it stands.
+  book.m_Time = At(14, 59, 0, 13);
+  book.m_fWaiPan = 20000;
+  book.m_fNeiPan = 30000;
+  CRealtimeMemoryDb::UpdateOrderBook(Id(u"600000SH"), book);
+  EXPECT_EQ(sides(), (std::vector<float>{5300, 4300}));
+  EXPECT_FLOAT_EQ(Stored(u"600000SH").m_fBuyPrice[0], 10.29f);  // the book itself goes over
+  book.m_Time = CAdvDateTime();
+  book.m_fWaiPan = 5400;
+  book.m_fNeiPan = 4400;
+  CRealtimeMemoryDb::UpdateOrderBook(Id(u"600000SH"), book);
+  EXPECT_EQ(sides(), (std::vector<float>{5400, 4400}));
+
+  // A record without a quote yet takes them as they come.
+  book.m_Time = At(10, 3);
+  const tag_REALTIME_STRUCT* made = CRealtimeMemoryDb::UpdateOrderBook(Id(u"600036SH"), book);
+  EXPECT_EQ(made->m_fWaiPan, 5400);
+  EXPECT_EQ(made->m_fNeiPan, 4400);
+
+  // The next day's first quote starts without them, and a reply of that day brings them.
+  Merge({Booked(u"600000SH", At(9, 30, 0, 17), 10.4f, 300)});
+  EXPECT_EQ(sides(), (std::vector<float>{0, 0}));
+  book.m_Time = At(9, 31, 0, 17);
+  book.m_fWaiPan = 200;
+  book.m_fNeiPan = 100;
+  CRealtimeMemoryDb::UpdateOrderBook(Id(u"600000SH"), book);
+  EXPECT_EQ(sides(), (std::vector<float>{200, 100}));
+}
+
 // The driver merges batches on its thread while a window reads rankings, counters and
 // records on another. Records stay put and every read sees whole batches.
 TEST_F(RealtimeStore, ReadersOnAnotherThreadWhileTheDriverMerges) {

@@ -25,6 +25,7 @@
 #include "store/klstore/KLMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/realtime/RealtimeMemoryDb.h"
+#include "store/realtime/StockDbNewPrice.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -226,6 +227,27 @@ TEST_F(TwinfeedDriverTest, TheOrderBookRequestStoresTheBookAndTheOuterAndInnerVo
   EXPECT_FLOAT_EQ(quote->m_fSellPrice[0], expected.sellPrice[0]);
   EXPECT_FLOAT_EQ(quote->m_fBuyVolume[4], expected.buyVolume[4]);
   EXPECT_FLOAT_EQ(quote->m_fWaiPan + quote->m_fNeiPan, expected.volume);
+}
+
+// Started again over the quotes a run before saved, the feed goes on after the latest of
+// them, at the next minute of that day: its first round is one the store takes.
+TEST_F(TwinfeedDriverTest, AFeedStartedAgainGoesOnAfterTheSavedQuotes) {
+  simmarket_test::ListSimulatedStocks();
+  const int day = Market().SessionDay() + 2;
+  std::vector<tag_REALTIME_STRUCT> saved = simmarket_test::SimulatedQuotes(day, 100);
+  saved.resize(3);
+  saved[1].m_Time = CAdvDateTime(Market().MinuteTime(day, 90));
+  CRealtimeMemoryDb::AddRecord(saved, false);
+  ASSERT_TRUE(CStockDbNewPrice::Save());
+  Market().SetRate(1000, 1);
+  Connect();
+  const int32_t id = Market().StockId(2);
+  ASSERT_TRUE(vt::test::WaitUntil([&] {
+    auto lock = CRealtimeMemoryDb::ReadLock();
+    const tag_REALTIME_STRUCT* quote = CRealtimeMemoryDb::ExistRealTime(id);
+    return quote != nullptr && quote->m_Time.GetTime() == Market().MinuteTime(day, 101);
+  }));
+  EXPECT_EQ(Market().Round(), 2 * CSimMarket::kMinutesPerDay + 101);
 }
 
 // The lines of this process's memory map that name a file.

@@ -4,7 +4,10 @@
 # the question quit the program, which saves its stores. Started again, the program
 # knows the same recent stocks, and the K-line page of the stock shows the same layout and
 # indicator windows as before, all of its charts drawn on the screen. At the first start the
-# extended-data client logs in to the simulated server.
+# extended-data client logs in to the simulated server. The simulated market runs fast in
+# the first session, days ahead of its first day; started again it goes on after the quotes
+# saved at the quit, as a real market would: the home page's index charts reach past them
+# and move, the stock's quote moves on, and its 外盘 and 内盘 stay within its 总手.
 # Usage: quit_restart.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -22,6 +25,8 @@ column="[p.get('column_layout') for p in d['panes'] if 'column_layout' in p]"
 charts="[c.get('screen') for p in d['panes'] for c in p.get('charts', []) if c.get('visible') and c.get('stock') == $second_id]"
 
 start_display
+# A few days of the market pass in the first session.
+export VANTORA_SIM_RATE=20
 start_program
 # The fresh program folder names the simulated extended-data server: the start-up runs it
 # on a loopback port and the client logs in, as the state query and the log say.
@@ -49,18 +54,45 @@ python3 -c "import sys; r = $recent; sys.exit(0 if r[:2] == [$second_id, $first_
 shoot before_quit
 
 close_and_confirm question
+# The latest quote the quit saved (Today.Dat: a CRC, then records of 280 bytes, the time
+# at offset 8, and their count).
+saved=$(python3 - "$home/Data/Today.Dat" <<'EOF'
+import struct, sys
+data = open(sys.argv[1], "rb").read()[4:]
+count = struct.unpack_from("<i", data, len(data) - 4)[0]
+print(max(struct.unpack_from("<q", data, 280 * n + 8)[0] for n in range(count)))
+EOF
+) || fail "no quotes saved"
 python3 - "$home/Data/RecallStock.Dat" "$first_id" "$second_id" <<'EOF' || fail "the recent stocks were not saved"
 import sys
 data = open(sys.argv[1], "rb").read()
 sys.exit(0 if all(int(i).to_bytes(4, "little") in data for i in sys.argv[2:]) else 1)
 EOF
 
+export VANTORA_SIM_RATE=2
 start_program
 query
 [ "$(probe_value "d['recent'] == $recent")" = True ] ||
   fail "the recent stocks after the restart are $(probe_value "d['recent']"), before $recent"
 shoot restarted
+
+# The market goes on after the saved quotes: the home page's index charts reach past them,
+# and their pixels move with the next rounds.
+home="d['home_page']"
+[ "$(probe_value "d['view']")" = 3 ] || click "[b['rect'] for b in d['toolbar'] if b['id'] == 1243][0]"
+wait_probe "d['view'] == 3 and len($home['charts']) == 3 and all(c.get('last_time', 0) > $saved for c in $home['charts'])" \
+  60 "the index charts past the saved quotes"
+wait_all_painted "[c['screen'] for c in $home['charts']]" "the index charts" 30 0.01 3
+wait_screen_moves "$home['charts'][0]['screen']" "the Shanghai index chart" 60
+shoot restarted_home
 choose_stock "$second" "$second_id"
+# Its quote moves on from the saved one, and the figures of its order book belong to it.
+quote="d['stock'].get('quote', {})"
+wait_probe "$quote.get('time', 0) > $saved" 60 "a quote of $second after the saved ones"
+query
+moved=$(probe_value "$quote['time']")
+wait_probe "$quote['time'] > $moved and $quote.get('outer', 0) > 0 and $quote.get('inner', 0) > 0 \
+  and $quote['outer'] + $quote['inner'] <= $quote['volume']" 60 "the quote of $second moving, 外盘 + 内盘 within 总手"
 xdotool key F5
 wait_probe "d['page']['id'] == $page and $indicators == $shown and $column == $layout" 60 \
   "the K-line page with the indicator windows $shown as laid out before"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: 600000 chosen in the keyboard wizard shows its intraday page with the stock's
 # column at the right: the quote panel titled with the stock, and under it the tick list,
-# whose ticks grow with the simulated market from one state query to a later one. Clicks on
+# whose ticks grow with the simulated market from one state query to a later one. The quote
+# panel shows 外盘 and 内盘 at every look, together within 总手. Clicks on
 # the column's tabs show the volume by price, the finance figures, the boards and the
 # ex-rights events of the stock; F5 shows the K-line page with the same column. The screen
 # shows each panel drawn, the tick list's pixels changing as it grows.
@@ -38,6 +39,21 @@ wait_probe "d['view'] == 2 and d['page']['kind'] == 1 and $quote.get('stock') ==
 wait_painted "$quote.get('screen')" "the quote panel" 30 0.03 5
 wait_painted "$ticks.get('screen')" "the tick list" 30 0.02 3
 shoot intraday
+
+# 外盘 and 内盘 come with the order book the panel asks for on each round, and the quotes
+# between two books keep them: every look finds both. Together they count the day's trades
+# up to the book's minute, so they do not exceed the day's volume the panel shows beside
+# them (a book of another day would; one a round ahead of the quotes may for a moment).
+figures="d['stock'].get('quote', {})"
+wait_probe "$figures.get('outer', 0) > 0 and $figures.get('inner', 0) > 0 \
+  and $figures['outer'] + $figures['inner'] <= $figures['volume']" 60 "外盘 and 内盘 of $code within 总手"
+for look in 1 2 3 4 5 6 7 8; do
+  query
+  [ "$(probe_value "$figures['outer'] > 0 and $figures['inner'] > 0")" = True ] ||
+    fail "外盘 and 内盘 at look $look: $(probe_value "$figures")"
+  sleep 0.5
+done
+shoot outer_inner
 
 # The tick list grows with the market: two queries some rounds apart.
 query
