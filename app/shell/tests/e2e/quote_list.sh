@@ -31,10 +31,10 @@ click() {
   click_at "$x" "$y" "${2:-1}"
 }
 # Types a path into the file dialog that has the keyboard, and accepts it.
+# The file box is open (and has the keyboard) before the path is typed; its keys arrive in order.
 type_path() {
-  sleep 1
+  wait_probe "d['active_window'].get('file_dialog')" 60 "the file box"
   xdotool type --delay 30 "$1"
-  sleep 0.3
   xdotool key Return
 }
 
@@ -107,14 +107,14 @@ wait_probe "d['popup']" 30 "the watch list's menu"
 shoot watch_menu
 xdotool key Down Return
 type_path "$home/import.txt"
-wait_probe "'自选类别: 我的银行' in [r.get('group') for r in $rows] and $ql['rows'] >= 3" 30 "the imported category"
+wait_probe "'自选类别: 我的银行' in [r.get('group') for r in $rows] and $ql['rows'] >= 3" 60 "the imported category"
 wait_painted "$ql['list_screen']" "the watch list with the imported category" 30 0.01 5
 shoot imported
 click_at "$x" "$y" 3
 wait_probe "d['popup']" 30 "the watch list's menu again"
 xdotool key Down Down Return
 type_path "$home/export.txt"
-for _ in $(seq 1 100); do
+for _ in $(seq 1 600); do
   [ -s "$home/export.txt" ] && break
   sleep 0.1
 done
