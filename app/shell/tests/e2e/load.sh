@@ -345,10 +345,10 @@ ui_share = (ui_thread_seconds() - cpu_start) / (time.monotonic() - wall_start)
 list_last = probe()
 screen_off(False)
 listed = probe()
-list_shown = listed["quote_list"].get("list_screen")
+list_shown = listed["quote_list"].get("rows_screen")
 if not painted(list_shown, 0.03, 5):
     failures.append(f"the quote list is not drawn on the screen: {list_shown}")
-elif poll(lambda s: (s["quote_list"].get("list_screen") or {}).get("hash") != list_shown["hash"], 30) is None:
+elif poll(lambda s: (s["quote_list"].get("rows_screen") or {}).get("hash") != list_shown["hash"], 30) is None:
     failures.append("the quote list's pixels did not move")
 list_received = list_last["counters"]["realtime_quotes_received"] - list_first["counters"]["realtime_quotes_received"]
 print(f"quote list: the UI thread took {ui_share:.2f} of a core while {list_received / 20:.0f} quotes "

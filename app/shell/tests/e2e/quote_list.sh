@@ -55,10 +55,10 @@ wait_probe "d['view'] == 1 and $ql['open'] and $ql['visible'] and $ql['current']
 # 2. The 上证A股 tab: its stocks numbered from 1; a round later their figures have moved.
 click "$ql['tabs'][0]['rect']"
 wait_probe "$ql['current'] == 0 and $ql['rows'] > 5 and $rows[0]['no'] == '1'" 30 "the Shanghai list"
-wait_painted "$ql['list_screen']" "the Shanghai list" 30 0.03 5
+wait_painted "$ql['rows_screen']" "the Shanghai list's rows" 30 0.03 5
 shoot shanghai
 first=$(probe_value "[(r['code'], r['price'], r['volume']) for r in $rows]")
-wait_screen_moves "$ql['list_screen']" "the Shanghai list" 30
+wait_screen_moves "$ql['rows_screen']" "the Shanghai list's rows" 30
 wait_probe "[(r['code'], r['price'], r['volume']) for r in $rows] != $first \
   and [r['code'] for r in $rows] == [c for c, p, v in $first]" 30 "the figures of the next round"
 
@@ -89,6 +89,8 @@ double_click "$rows[1]['rect']"
 wait_probe "d['view'] == 2 and d['stock']['id'] == $second" 60 "the chart of the double-clicked stock"
 wait_painted "[c['screen'] for p in d['panes'] for c in p.get('charts', []) if c['main'] and c.get('visible') \
   and c.get('stock') == $second][0]" "the chart of the double-clicked stock" 30 0.02 8
+wait_plotted "[c for p in d['panes'] for c in p.get('charts', []) if c['main'] and c.get('visible') \
+  and c.get('stock') == $second]" "the chart of the double-clicked stock"
 shoot chart
 xdotool key Next
 wait_probe "d['stock']['id'] == $third" 30 "Page Down to the next stock of the list"
