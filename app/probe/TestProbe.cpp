@@ -76,6 +76,7 @@
 #include "platform/qt/controls/ListCtrl.h"
 #include "platform/qt/window/StallClock.h"
 #include "platform/qt/detail/WindowInternals.h"
+#include "formula/runtime/RunnerDrawing.h"
 #include "standins/account/AccountServer.h"
 #include "standins/varnholt/VarnholtServer.h"
 #include "store/classify/StockClassify.h"
@@ -128,6 +129,10 @@ CScreenImage* g_screen = nullptr;
 
 QJsonObject ScreenOf(const CWnd* wnd) { return WindowScreenJson(g_screen, wnd); }
 
+QJsonObject ScreenOfPart(const CWnd* wnd, const CRect& part) {
+  return WindowPartScreenJson(g_screen, wnd, QRect(part.left, part.top, part.Width(), part.Height()));
+}
+
 QString FormulaName(int id) {
   const CXStringT* name = nullptr;
   return id >= 0 && CFormulaLibraryMemoryDb::GetNameByID(id, name) && name != nullptr ? Text(*name) : QString();
@@ -159,6 +164,31 @@ QJsonArray BarButtonsJson(CIntelligenceBarHelper& helper, QJsonArray buttons = {
   return buttons;
 }
 
+// The part of a chart where its bars and lines go (inside the axes, below the title rows, the
+// volume area with it), in the chart's client coordinates; empty before its first layout.
+QRect PlotArea(const CDataGrapherBase& grapher) {
+  RectF area = grapher.plotRect;
+  if (grapher.HasVolumeArea()) area.Height = grapher.volumeRect.GetBottom() - area.Y;
+  if (area.Width <= 0 || area.Height <= 0) return {};
+  return QRect(static_cast<int>(area.X), static_cast<int>(area.Y), static_cast<int>(area.Width),
+               static_cast<int>(area.Height));
+}
+
+// The digest of a chart's plot, with the shares of the rise and fall colours its bars take in
+// a main chart: the candles' outlines and bodies, an intraday chart's volume bars.
+QJsonObject PlotScreenJson(const CKLineAndFormulaWndBase& chart, const CDataGrapherBase& grapher) {
+  const auto screen = [](COLORREF c) { return static_cast<uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c); };
+  std::vector<tag_SCREEN_MARK_STRUCT> marks;
+  if (chart.IsMainGraphicWnd()) {
+    if (grapher.IsFenshi()) {
+      marks = {{"rise", {screen(0x403FFF)}}, {"fall", {screen(0x64FF00)}}};
+    } else {
+      marks = {{"rise", {screen(kRiseColor), screen(0x5454FF)}}, {"fall", {screen(kFallColor)}}};
+    }
+  }
+  return WindowPartScreenJson(g_screen, &chart, PlotArea(grapher), marks);
+}
+
 // What a chart window shows: its stock, mode, period, formula and the series' bars; for an
 // intraday series, how many positions hold data and the last of them.
 QJsonObject ChartJson(CKLineAndFormulaWndBase& chart) {
@@ -186,6 +216,7 @@ QJsonObject ChartJson(CKLineAndFormulaWndBase& chart) {
   }
   CDataGrapherBase* grapher = chart.GetGrapher();
   if (grapher == nullptr) return out;
+  out["plot"] = PlotScreenJson(chart, *grapher);
   out["formula"] = grapher->GetFormulaId();
   out["formula_name"] = FormulaName(grapher->GetFormulaId());
   // The formula's directory in the library, where the formula manager shows it.
@@ -1280,4 +1311,11 @@ bool InstallTestSavePause(std::function<void()> atPause) {
   pause.probeFile = QString::fromLocal8Bit(probe);
   SetBeforeReplaceHookForTests(&PauseBeforeReplace);
   return true;
+}
+
+QRect TestChartPlotArea(const QWidget& widget) {
+  const CWnd* wnd = qtlayer::WndOfWidget(&widget);
+  const auto* chart = dynamic_cast<const CKLineAndFormulaWndBase*>(wnd);
+  if (chart == nullptr || qtlayer::WidgetOf(chart->GetSafeHwnd()) != &widget || chart->GetGrapher() == nullptr) return {};
+  return PlotArea(*chart->GetGrapher());
 }

@@ -30,8 +30,11 @@
 // UI thread only (counters are read on the UI thread, when the file is written).
 #pragma once
 
+#include <QRect>
 #include <functional>
 #include <string>
+
+class QWidget;
 
 // Installs the signal handler when VANTORA_PROBE is set; false otherwise. Call once, on
 // the UI thread, after the main frame exists.
@@ -40,6 +43,10 @@ bool InstallTestProbe();
 // A named counter the probe writes under "counters"; a later registration of the same name
 // replaces the earlier one. Cheap to call when no probe is installed.
 void RegisterTestProbeCounter(const std::string& name, std::function<long long()> read);
+
+// The part of a chart window where its bars and lines go, in its client coordinates; empty for
+// any other widget (what VANTORA_PAINT_OFF=plot blanks).
+QRect TestChartPlotArea(const QWidget& widget);
 
 // The probe's JSON text of the current state (what SIGUSR2 writes).
 std::string TestProbeSnapshot();

@@ -28,6 +28,8 @@ bool Shown(const CWnd* wnd);
 // What the screen shows under the window, from the answer's image of the screen (TestProbeScreen.h);
 // empty when the window does not show or there is no image.
 QJsonObject ScreenOf(const CWnd* wnd);
+// The same for a part of the window, `part` in its client coordinates.
+QJsonObject ScreenOfPart(const CWnd* wnd, const CRect& part);
 
 QJsonObject ChartJson(CKLineAndFormulaWndBase& chart);
 QJsonObject PaneJson(const CXTPDockingPane& pane, const CXTPDockingPaneManager& manager);

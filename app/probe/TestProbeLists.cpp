@@ -261,6 +261,8 @@ QJsonObject QuoteListJson() {
   if (list == nullptr || list->GetSafeHwnd() == 0) return out;
   out["list_rect"] = WindowRect(list);
   out["list_screen"] = ScreenOf(list);
+  // The rows under the header: a list that draws no cells shows its header all the same.
+  out["rows_screen"] = ScreenOfPart(list, list->GetReportRectangle());
   out["rows"] = list->GetRows()->GetCount();
   CXTPReportColumnOrder* sort = list->GetColumns()->GetSortOrder();
   out["sort_column"] = sort->GetCount() > 0 ? sort->GetAt(0)->GetIndex() : -1;

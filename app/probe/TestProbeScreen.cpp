@@ -46,6 +46,15 @@ class ColourCounts {
     }
   }
   int Distinct() const { return m_distinct; }
+  // Every colour with its count, commonest first.
+  std::vector<std::pair<uint32_t, uint64_t>> All() const {
+    std::vector<std::pair<uint32_t, uint64_t>> out;
+    for (size_t slot = 0; slot < kSlots; ++slot) {
+      if (m_keys[slot] != kEmpty) out.emplace_back(m_keys[slot], m_counts[slot]);
+    }
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    return out;
+  }
   // The commonest colour and its count.
   std::pair<uint32_t, uint64_t> Commonest() const {
     std::pair<uint32_t, uint64_t> best{0, 0};
@@ -143,6 +152,9 @@ const tag_SCREEN_DIGEST_STRUCT& CPixelDigester::Digest(const QRect& asked) {
   out.painted = 1.0 - static_cast<double>(commonest) / static_cast<double>(sampled);
   out.colours = counts.Distinct();
   out.background = background;
+  for (const auto& [colour, count] : counts.All()) {
+    out.palette.emplace_back(colour, static_cast<double>(count) / static_cast<double>(sampled));
+  }
   return out;
 }
 
@@ -183,6 +195,27 @@ QJsonObject ScreenDigestJson(CScreenImage* image, const QRect& rect) {
   out["colours"] = digest.colours;
   out["hash"] = QString::number(digest.hash, 16);
   out["background"] = QString::asprintf("#%06x", digest.background);
+  return out;
+}
+
+QJsonObject WindowPartScreenJson(CScreenImage* image, const CWnd* wnd, const QRect& part,
+                                 const std::vector<tag_SCREEN_MARK_STRUCT>& marks) {
+  if (image == nullptr || wnd == nullptr || wnd->GetSafeHwnd() == 0) return {};
+  const QWidget* widget = qtlayer::WidgetOf(wnd->GetSafeHwnd());
+  if (widget == nullptr || !widget->isVisible()) return {};
+  const QRect shown = ShownScreenRect(*widget);
+  const QPoint origin = widget->window()->geometry().topLeft() + widget->mapTo(widget->window(), QPoint(0, 0));
+  const QRect rect = part.translated(origin).intersected(shown).intersected(image->Bounds());
+  if (rect.isEmpty()) return {};
+  QJsonObject out = ScreenDigestJson(image, rect);
+  const tag_SCREEN_DIGEST_STRUCT& digest = image->Digest(rect);
+  for (const tag_SCREEN_MARK_STRUCT& mark : marks) {
+    double share = 0;
+    for (const auto& [colour, part] : digest.palette) {
+      if (std::find(mark.colours.begin(), mark.colours.end(), colour) != mark.colours.end()) share += part;
+    }
+    out[mark.name] = std::round(share * 100000) / 100000;
+  }
   return out;
 }
 
@@ -257,15 +290,23 @@ namespace {
 // usual, then black covers what it drew; a window inside one of them is covered too.
 class CPaintSwitch : public QObject {
  public:
-  explicit CPaintSwitch(std::set<std::string> kinds) : m_kinds(std::move(kinds)) {}
+  CPaintSwitch(std::set<std::string> kinds, std::function<QRect(const QWidget&)> plotOf)
+      : m_kinds(std::move(kinds)), m_plotOf(std::move(plotOf)) {}
 
   bool eventFilter(QObject* object, QEvent* event) override {
     if (event->type() != QEvent::Paint || !object->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(object);
-    if (!Blanked(*widget)) return false;
+    if (Blanked(*widget)) {
+      object->event(event);
+      QPainter painter(widget);
+      painter.fillRect(widget->rect(), Qt::black);
+      return true;
+    }
+    const QRect plot = m_kinds.count("plot") != 0 && m_plotOf ? m_plotOf(*widget) : QRect();
+    if (plot.isEmpty()) return false;
     object->event(event);
     QPainter painter(widget);
-    painter.fillRect(widget->rect(), Qt::black);
+    painter.fillRect(plot, Qt::black);
     return true;
   }
 
@@ -278,11 +319,12 @@ class CPaintSwitch : public QObject {
   }
 
   std::set<std::string> m_kinds;
+  std::function<QRect(const QWidget&)> m_plotOf;
 };
 
 }  // namespace
 
-bool InstallTestPaintSwitch() {
+bool InstallTestPaintSwitch(std::function<QRect(const QWidget&)> plotOf) {
   const char* probe = std::getenv("VANTORA_PROBE");
   const char* asked = std::getenv("VANTORA_PAINT_OFF");
   if (probe == nullptr || *probe == '\0' || asked == nullptr || *asked == '\0' || qApp == nullptr) return false;
@@ -294,6 +336,6 @@ bool InstallTestPaintSwitch() {
     start = comma + 1;
   }
   if (kinds.empty()) return false;
-  qApp->installEventFilter(new CPaintSwitch(std::move(kinds)));
+  qApp->installEventFilter(new CPaintSwitch(std::move(kinds), std::move(plotOf)));
   return true;
 }

@@ -9,9 +9,11 @@
 #include <QRect>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CWnd;
@@ -30,6 +32,8 @@ struct tag_SCREEN_DIGEST_STRUCT {
   int colours = 0;
   uint64_t hash = 0;
   uint32_t background = 0;  // 0x00RRGGBB
+  // Every colour sampled with its share of the samples, commonest first (up to kMaxColours).
+  std::vector<std::pair<uint32_t, double>> palette;
 };
 
 // Digests rectangles of an image of 32-bit pixels (0x??RRGGBB; the top byte is ignored) that
@@ -79,6 +83,18 @@ class CScreenImage {
 // rectangle off the screen.
 QJsonObject ScreenDigestJson(CScreenImage* image, const QRect& rect);
 
+// A named set of colours (0x00RRGGBB) whose share a part of a window's screen reports.
+struct tag_SCREEN_MARK_STRUCT {
+  const char* name;
+  std::vector<uint32_t> colours;
+};
+
+// The digest of a part of a window (`part` in its client coordinates, cut to what of the window
+// shows), with the share of each mark's colours under the mark's name; empty when it does not
+// show.
+QJsonObject WindowPartScreenJson(CScreenImage* image, const CWnd* wnd, const QRect& part,
+                                 const std::vector<tag_SCREEN_MARK_STRUCT>& marks = {});
+
 // The kind the tests name a window by: the class of its window object, or the toolkit's
 // class for a window that is none of ours.
 std::string WindowKind(const QWidget& widget);
@@ -97,5 +113,7 @@ QJsonObject WindowScreenJson(CScreenImage* image, const CWnd* wnd);
 // The switch a test uses to see its checks fail: with VANTORA_PROBE set, VANTORA_PAINT_OFF
 // names window kinds (comma-separated); each such window, and everything inside it, shows
 // black wherever it paints, while its painting code still runs as before (its state stays
-// what it would be). False, and nothing installed, without both variables.
-bool InstallTestPaintSwitch();
+// what it would be). The name "plot" blanks only the part that `plotOf` gives of each window
+// (a chart's bars and lines, its title row and axes left as they are). False, and nothing
+// installed, without both variables.
+bool InstallTestPaintSwitch(std::function<QRect(const QWidget&)> plotOf = {});

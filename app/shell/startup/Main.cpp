@@ -93,7 +93,7 @@ class CProgramApp : public CVantoraApp {
       RegisterTestProbeCounter("formula_library_records", [] { return CFormulaLibraryMemoryDb::Size(); });
       RegisterTestProbeCounter("strategy_library_records", [] { return CPolicyLibraryMemoryDb::Size(); });
       // A test that shows its checks see a window that paints nothing blanks it here.
-      InstallTestPaintSwitch();
+      InstallTestPaintSwitch(TestChartPlotArea);
     }
     // SIGUSR1 answers from before the start-up on, so a test can see the login dialog too.
     const char* path = std::getenv("VANTORA_SCREENSHOT");

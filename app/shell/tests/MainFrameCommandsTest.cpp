@@ -295,7 +295,7 @@ TEST_F(MainFrameCommandsTest, IndexPeriodAndCombinationItemsSelectAndSwitchThrou
   ASSERT_EQ(CMarketMemoryDb::GetUserfulStockID(USERFUL_STOCK_399001SZ), shenzhen);
   Listen({SMT_SwitchToFstPage, SMT_SwitchToKLinePage, SMT_ShortCut});
 
-  // 422 and 423 show the same index; 417's index is not in the market: nothing.
+  // 422 and 423 show the same index; 417 shows 上证180, and nothing while the market lacks it.
   for (UINT id : {422u, 423u}) {
     CDataCacheEngine::SelectStock(-1, false, false);
     Command(id);
@@ -304,6 +304,11 @@ TEST_F(MainFrameCommandsTest, IndexPeriodAndCombinationItemsSelectAndSwitchThrou
   EXPECT_EQ(Heard(), (std::vector<std::pair<int, WPARAM>>{{SMT_SwitchToFstPage, 0}, {SMT_SwitchToFstPage, 0}}));
   Command(417);
   EXPECT_TRUE(Heard().empty());
+  EXPECT_EQ(CDataCacheEngine::GetSelectedStockID(), shenzhen);
+  const int sh180 = AddStock('S', 'H', u"1B0007", u"上证180");
+  Command(417);
+  EXPECT_EQ(CDataCacheEngine::GetSelectedStockID(), sh180);
+  EXPECT_EQ(Heard(), (std::vector<std::pair<int, WPARAM>>{{SMT_SwitchToFstPage, 0}}));
 
   // Periods: the K-line page, then the period's shortcut, which the K-line charts' period follows.
   Command(428);

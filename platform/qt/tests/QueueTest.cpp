@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <atomic>
+#include <ctime>
 #include <future>
 #include <thread>
 
@@ -276,10 +277,28 @@ TEST_F(QueueTest, TheStallClockMeasuresTheLongestRoundOfTheLoopButNotOneLeftOut)
   };
   EXPECT_GE(holdFor(milliseconds(100), false), 100000);
   EXPECT_LT(CStallClock::TakeLongestCpuUs(), 100000);  // it slept: no work
-  // Held for longer than a busy machine keeps the thread from its core between two waits:
-  // only the held round could reach it.
-  EXPECT_LT(holdFor(milliseconds(1500), true), 1500000);
-  EXPECT_EQ(CStallClock::TakeLongestUs(), 0);
+  // A round left out is not measured: judged on CPU time, which a crowded machine does not add
+  // to the other rounds, with the left-out one working 300 ms of it.
+  const auto workFor = [](milliseconds work, bool leaveOut) {
+    bool done = false;
+    QTimer::singleShot(0, [&] {
+      if (leaveOut) CStallClock::LeaveOutThisRound();
+      const auto cpuNow = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::nanoseconds(t.tv_sec * 1000000000LL + t.tv_nsec);
+      };
+      const auto until = cpuNow() + work;
+      while (cpuNow() < until) {
+      }
+      done = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return done; }));
+    PumpUntil([] { return false; }, milliseconds(20));
+    return CStallClock::TakeLongestCpuUs();
+  };
+  EXPECT_GE(workFor(milliseconds(300), false), 300000);
+  EXPECT_LT(workFor(milliseconds(300), true), 300000);
 }
 
 }  // namespace

@@ -24,12 +24,13 @@ moving="[[c['filled'], c.get('last_time'), c.get('last_close'), c.get('last_tota
 # The screen digests of the charts, the main chart first.
 screens="[c.get('screen') for c in $main + $indicators]"
 
-# Waits until the main chart's last bar differs from what it was, and its pixels too.
+# Waits until the main chart's last bar differs from what it was, and the pixels of its plot
+# too (not only its title row of figures).
 watch_it_move() {
   query
   local before
   before=$(probe_value "$moving")
-  wait_screen_moves "$main[0]['screen']" "the $1 main chart" 60
+  wait_screen_moves "$main[0]['plot']" "the $1 main chart's plot" 60
   wait_probe "$moving != $before" 60 "the $1 chart to move with the market (it stayed at $before)"
 }
 
@@ -42,6 +43,7 @@ choose_stock "$code" "$id"
 wait_probe "d['view'] == 2 and d['page']['kind'] == 1 and len($main) == 1 and $main[0]['mode'] == 2 \
             and $main[0]['filled'] > 0 and len($indicators) >= 1" 60 "the intraday charts of $code"
 wait_all_painted "$screens" "the intraday charts of $code" 30 0.02 8
+wait_plotted "$main + $indicators" "the intraday charts of $code"
 shoot intraday
 watch_it_move intraday
 shoot intraday_moved
@@ -51,6 +53,7 @@ xdotool key F5
 wait_probe "d['page']['kind'] == 2 and len($main) == 1 and $main[0]['mode'] == 1 and $main[0]['bars'] > 100 \
             and $main[0]['formula_lines'] > 0 and len($indicators) >= 1" 60 "the K-line charts of $code"
 wait_all_painted "$screens" "the K-line charts of $code" 30 0.02 8
+wait_plotted "$main + $indicators" "the K-line charts of $code"
 shoot kline
 watch_it_move K-line
 shoot kline_moved

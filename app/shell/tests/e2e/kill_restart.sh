@@ -254,6 +254,8 @@ wait_probe "d['page']['kind'] == 2 and any(c['main'] and c.get('stock') == $stoc
             for p in d['panes'] for c in p.get('charts', []))" 60 "the K-line chart of ${market_code:0:6} with bars"
 wait_painted "[c['screen'] for p in d['panes'] for c in p.get('charts', []) if c['main'] and c.get('stock') == $stock][0]" \
   "the K-line chart of ${market_code:0:6}" 30 0.02 8
+wait_plotted "[c for p in d['panes'] for c in p.get('charts', []) if c['main'] and c.get('stock') == $stock]" \
+  "the K-line chart of ${market_code:0:6}"
 shoot downloaded_kline
 stop_program
 echo "screenshots: $renders/e2e_kill_restart_*.png"

@@ -6,16 +6,17 @@
 # shortcut panel, a menu of its own. An item shown disabled, one that shows nothing or something
 # else, and a window that opens empty fail the scenario. Items that end the program are left to quit_restart.sh.
 # The system group ends with the login dialog's question on leaving: Enter answers its default.
-# The walk is split in three groups that ctest runs side by side, each on a display and in a
+# The walk is split in four groups that ctest runs side by side, each on a display and in a
 # program folder of its own; each group prints its lines of the table of items and results.
-# Usage: menu_items.sh <program> <renders folder> system|links|quotes
+# Usage: menu_items.sh <program> <renders folder> system|links|news|quotes
 set -euo pipefail
 program=$1
 renders=$2
 group=$3
 case "$group" in
   system) jobs=("menu:系统" "menu:功能" "menu:公式" "menu:帮助") ;;
-  links) jobs=("menu:专业数据" "menu:万拓资讯") ;;
+  links) jobs=("menu:专业数据") ;;
+  news) jobs=("menu:万拓资讯") ;;
   quotes) jobs=("menu:上证报价" "menu:深证报价" "menu:板块分类报价" "toolbar") ;;
   *) echo "unknown group $group"; exit 2 ;;
 esac

@@ -34,9 +34,10 @@ ENDS_PROGRAM = ("退出",)
 LABEL_IDS = (99,)
 # How long a chosen item may take to show its effect on a loaded two-core machine.
 EFFECT_SECONDS = 25
-# Most effects show within a second; an item with none by then is tried once more from another
-# page, where every page item and index has something to change.
-RETRY_SECONDS = 8
+# Most effects show within a second on a quiet machine; an item with none after ten times that and
+# more (a crowded machine is that much slower) is tried once more from another page, where every
+# page item and index has something to change.
+RETRY_SECONDS = 15
 VIEW_NAMES = {1: "报价", 2: "个股", 3: "首页"}
 
 
@@ -373,6 +374,40 @@ def unfilled(before, d):
     return "; ".join(words)
 
 
+def shown_charts(d):
+    """The main charts the page shown holds: a stock page's, or the home page's index charts."""
+    if d.get("view") == 3:
+        return [c for c in d.get("home_page", {}).get("charts", []) if c.get("visible")]
+    return [c for p in d["panes"] for c in p.get("charts", []) if c.get("main") and c.get("visible")]
+
+
+def plot_drawn(chart):
+    """Whether a chart's plot shows something drawn: bars and lines off its background (a period
+    may show a few bars only, so the rise and fall colours are left to the chart scenarios)."""
+    plot = chart.get("plot")
+    return bool(plot) and plot["painted"] >= 0.01 and plot["colours"] >= 3
+
+
+def charts_drawn(d):
+    return all(plot_drawn(c) for c in shown_charts(d))
+
+
+def undrawn(d):
+    return "; ".join(f"{c.get('formula_name')} p{c.get('period')}: {c.get('plot')}" for c in shown_charts(d)
+                     if not plot_drawn(c))
+
+
+def late_change(before, allow_menu):
+    """Whether anything an item may change differs from before it, once its menu has closed."""
+    d = query()
+    if not allow_menu and (d.get("popup") or menus(d)):
+        return False
+    now = state(d)
+    if not allow_menu:
+        now["menus"] = 0
+    return now != before
+
+
 def choose(label, do_click, shot_name, allow_menu=False, list_item=None):
     """Runs the click that chooses an item and waits for its effect; returns its description."""
     started = time.monotonic()
@@ -387,9 +422,10 @@ def choose(label, do_click, shot_name, allow_menu=False, list_item=None):
         try:
             d = wait(settled(before, allow_menu), RETRY_SECONDS, f"{label} to show something")
         except Failed:
-            # A window that came late on a loaded machine is the item's effect: choosing the
-            # item again would find it open already.
-            if state(query())["windows"] != before["windows"]:
+            # Any change that came late on a loaded machine (a window, a panel pinned, a page, a
+            # stock, a chart) is the item's effect: choosing the item again would undo it or find
+            # it done already.
+            if late_change(before, allow_menu):
                 d = wait(settled(before, allow_menu), EFFECT_SECONDS, f"{label} to show something")
                 raise Shown(d)
             # An item that shows what is already shown (深证综指 after 深证成份, both one index;
@@ -424,6 +460,14 @@ def choose(label, do_click, shot_name, allow_menu=False, list_item=None):
         elif expected not in text:
             faults.append(label)
             text = f"FAULT: {text}, not {expected}"
+    if not text.startswith("FAULT") and ("page " in text or "chart " in text):
+        # A page or period shown is shown drawn: each main chart of the page has its bars and
+        # lines in its plot, not only its title row of figures.
+        try:
+            d = wait(charts_drawn, 30, f"the charts of {label} to draw their plots")
+        except Failed:
+            faults.append(label)
+            text = f"FAULT: {text}, its charts' plots not drawn: {undrawn(query())}"
     print(f"  {label}: {text} ({time.monotonic() - started:.1f}s)", flush=True)
     if after["windows"] != before["windows"] or after["message"] or after["file"]:
         if not filled(before)(d):

@@ -97,12 +97,11 @@ xdotool mousemove "$x" "$y" click 1
 wait_probe "d['modal'] and len($(titled 关于)) == 1" 30 "the about box"
 wait_painted "$(popup_screen 关于)" "the about box"
 shoot about
+# The keys arrive in order: once Return has closed the box, the 6 before it was handled.
 xdotool type --delay 100 6
-sleep 1
-query
-[ "$(probe_value "d['wizard']")" = False ] || fail "typing opened the wizard behind the about box"
 xdotool key Return
 wait_probe "$no_dialog and d['active'] == 'frame'" 30 "the about box to close"
+[ "$(probe_value "d['wizard']")" = False ] || fail "typing opened the wizard behind the about box"
 xdotool type --delay 100 6
 wait_probe "d['wizard']" 30 "the wizard after the about box"
 xdotool key Escape

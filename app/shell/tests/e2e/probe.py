@@ -16,7 +16,11 @@ Python expressions over that answer, `d`, in one process per wait rather than on
   probe.py moves <pid> <probe file> <seconds> <screen> <what>
       Waits until the screen digest's pixels differ from those of the first answer.
 
-An expression may use painted(screen[, share, colours]): whether a screen digest (a window's
+  probe.py plotted <pid> <probe file> <seconds> <charts> <what>
+      Waits until every chart of the list <charts> shows its plot drawn (plotted, below).
+
+An expression may use plotted(chart[, share]): whether a chart's plot shows its bars and lines;
+painted(screen[, share, colours]): whether a screen digest (a window's
 "screen" in the answer, read from the X server's image) shows a painted window, at least `share`
 of it off its background colour in at least `colours` colours (a window that paints nothing
 shows one); windows(kind): the shown windows of a kind (a class name) with their titles,
@@ -40,6 +44,28 @@ def painted(screen, share=0.01, colours=3):
     return bool(screen) and screen["painted"] >= share and screen["colours"] >= colours
 
 
+def plotted(chart, share=None):
+    """Whether a chart's plot (inside its axes, below its title rows: "plot" in the answer) shows
+    bars and lines: a share of it off the background far above what grid lines give, and in a
+    main chart both the rise and the fall colours of its candles or volume bars. A title row of
+    figures alone, which changes every round too, passes no chart."""
+    plot = chart.get("plot") if chart else None
+    if not plot:
+        return False
+    main = "rise" in plot
+    if plot["painted"] < (share if share is not None else (0.03 if main else 0.01)) or plot["colours"] < 3:
+        return False
+    return not main or (plot["rise"] > 0 and plot["fall"] > 0)
+
+
+def described_plot(chart):
+    plot = chart.get("plot") if chart else None
+    if not plot:
+        return "no plot on the screen"
+    marks = f", rise {plot['rise']:.2%}, fall {plot['fall']:.2%}" if "rise" in plot else ""
+    return f"plot {described(plot)}{marks}"
+
+
 def described(screen):
     if not screen:
         return "not on the screen"
@@ -50,7 +76,8 @@ def described(screen):
 def evaluate(d, expression):
     def windows(kind):
         return [w for w in d["windows"] if w["kind"] == kind]
-    return eval(expression, {"painted": painted, "described": described, "windows": windows, "d": d})
+    return eval(expression, {"painted": painted, "plotted": plotted, "described": described, "windows": windows,
+                             "d": d})
 
 
 def shown(value):
@@ -136,6 +163,15 @@ def main(argv):
             return wait(pid, probe_file, seconds, holds, f"{what} painted",
                         lambda d: f"{what} not painted: " + "; ".join(described(s) for s in evaluate(d, screens))
                         if evaluate(d, screens) else f"{what} not on the screen")
+        if op == "plotted":
+            charts, what = argv[5], argv[6]
+
+            def drawn(d):
+                found = evaluate(d, charts)
+                return len(found) > 0 and all(plotted(c) for c in found)
+            return wait(pid, probe_file, seconds, drawn, f"{what} drawn",
+                        lambda d: f"{what} not drawn: " + "; ".join(described_plot(c) for c in evaluate(d, charts))
+                        if evaluate(d, charts) else f"{what} not on the screen")
         if op == "moves":
             screen, what = argv[5], argv[6]
             first = evaluate(ask(pid, probe_file), screen)["hash"]

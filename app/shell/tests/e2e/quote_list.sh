@@ -31,10 +31,10 @@ click() {
   click_at "$x" "$y" "${2:-1}"
 }
 # Types a path into the file dialog that has the keyboard, and accepts it.
+# The file box is open (and has the keyboard) before the path is typed; its keys arrive in order.
 type_path() {
-  sleep 1
+  wait_probe "d['active_window'].get('file_dialog')" 60 "the file box"
   xdotool type --delay 30 "$1"
-  sleep 0.3
   xdotool key Return
 }
 
@@ -55,10 +55,10 @@ wait_probe "d['view'] == 1 and $ql['open'] and $ql['visible'] and $ql['current']
 # 2. The 上证A股 tab: its stocks numbered from 1; a round later their figures have moved.
 click "$ql['tabs'][0]['rect']"
 wait_probe "$ql['current'] == 0 and $ql['rows'] > 5 and $rows[0]['no'] == '1'" 30 "the Shanghai list"
-wait_painted "$ql['list_screen']" "the Shanghai list" 30 0.03 5
+wait_painted "$ql['rows_screen']" "the Shanghai list's rows" 30 0.03 5
 shoot shanghai
 first=$(probe_value "[(r['code'], r['price'], r['volume']) for r in $rows]")
-wait_screen_moves "$ql['list_screen']" "the Shanghai list" 30
+wait_screen_moves "$ql['rows_screen']" "the Shanghai list's rows" 30
 wait_probe "[(r['code'], r['price'], r['volume']) for r in $rows] != $first \
   and [r['code'] for r in $rows] == [c for c, p, v in $first]" 30 "the figures of the next round"
 
@@ -89,6 +89,8 @@ double_click "$rows[1]['rect']"
 wait_probe "d['view'] == 2 and d['stock']['id'] == $second" 60 "the chart of the double-clicked stock"
 wait_painted "[c['screen'] for p in d['panes'] for c in p.get('charts', []) if c['main'] and c.get('visible') \
   and c.get('stock') == $second][0]" "the chart of the double-clicked stock" 30 0.02 8
+wait_plotted "[c for p in d['panes'] for c in p.get('charts', []) if c['main'] and c.get('visible') \
+  and c.get('stock') == $second]" "the chart of the double-clicked stock"
 shoot chart
 xdotool key Next
 wait_probe "d['stock']['id'] == $third" 30 "Page Down to the next stock of the list"
@@ -107,14 +109,14 @@ wait_probe "d['popup']" 30 "the watch list's menu"
 shoot watch_menu
 xdotool key Down Return
 type_path "$home/import.txt"
-wait_probe "'自选类别: 我的银行' in [r.get('group') for r in $rows] and $ql['rows'] >= 3" 30 "the imported category"
+wait_probe "'自选类别: 我的银行' in [r.get('group') for r in $rows] and $ql['rows'] >= 3" 60 "the imported category"
 wait_painted "$ql['list_screen']" "the watch list with the imported category" 30 0.01 5
 shoot imported
 click_at "$x" "$y" 3
 wait_probe "d['popup']" 30 "the watch list's menu again"
 xdotool key Down Down Return
 type_path "$home/export.txt"
-for _ in $(seq 1 100); do
+for _ in $(seq 1 600); do
   [ -s "$home/export.txt" ] && break
   sleep 0.1
 done

@@ -109,6 +109,10 @@ wait_painted() { python3 "$probe_py" painted "$pid" "$probe_file" "${3:-30}" "[$
 # names them. An empty list fails.
 wait_all_painted() { python3 "$probe_py" painted "$pid" "$probe_file" "${3:-30}" "$1" "$2" "${4:-0.01}" "${5:-3}" || fail; }
 
+# Waits until every chart of the Python list $1 (charts of the answer, each with its "plot")
+# shows its bars and lines in its plot, as probe.py's plotted() judges; $2 names them.
+wait_plotted() { python3 "$probe_py" plotted "$pid" "$probe_file" "${3:-60}" "$1" "$2" || fail; }
+
 # Waits until the pixels of the screen digest $1 change from what the next answer shows
 # (the market moved what the window draws); fails naming $2.
 wait_screen_moves() { python3 "$probe_py" moves "$pid" "$probe_file" "${3:-60}" "$1" "$2" || fail; }

@@ -19,6 +19,7 @@ wait_painted "d['frame_screen']" "the main frame"
 charts="[c.get('screen') for c in d['home_page']['charts']]"
 wait_probe "len($charts) == 3" 60 "the home page's three index charts"
 wait_all_painted "$charts" "the home page's index charts" 60
+wait_plotted "d['home_page']['charts']" "the home page's index charts"
 shoot frame
 stop_program
 

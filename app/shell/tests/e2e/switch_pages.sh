@@ -40,6 +40,13 @@ page_screen() {
   fi
 }
 
+# A chart page's main chart shows its bars in its plot (the basic-data page has none).
+page_plotted() {
+  [ "$1" -eq 3 ] && return 0
+  wait_plotted "[c for p in d['panes'] for c in p.get('charts', []) if c['main'] and c.get('visible') \
+    and c.get('stock') == $id]" "$2" 30
+}
+
 # Clicks the centre of the tab of the page of a kind, as the last answer places it (the
 # template's pages come intraday, K-line, basic data).
 click_tab() {
@@ -56,6 +63,7 @@ start_program
 choose_stock "$code" "$id"
 wait_probe "$(shown 1)" 60 "the intraday page"
 wait_painted "$(page_screen 1)" "the intraday chart" 30 0.02 8
+page_plotted 1 "the intraday chart"
 [ "$(probe_value "len(d['pages'])")" -ge 3 ] || fail "the template has fewer than three pages"
 shoot intraday
 
@@ -69,6 +77,7 @@ for move in tab:2 tab:3 tab:1 F5:2 F5:1 tab:3 tab:2; do
   esac
   wait_probe "$(shown "$kind")" 30 "page kind $kind after $move"
   wait_painted "$(page_screen "$kind")" "page kind $kind after $move" 30 0.02 8
+  page_plotted "$kind" "page kind $kind after $move"
   shoot "${step}_${move/:/_}"
 done
 

@@ -32,6 +32,7 @@ xdotool key Return
 wait_probe "not d['wizard'] and not $wizard and d['stock']['id'] == $id and d['view'] == 2 and len($main) == 1" 30 \
   "the chart page of $code"
 wait_painted "$main[0]['screen']" "the main chart of $code" 60 0.02 8
+wait_plotted "$main" "the main chart of $code"
 shoot chart
 stop_program
 
