@@ -278,7 +278,7 @@ void CCostTabItemPage::DoDataExchange(CDataExchange* dx) {
 void CCostTabItemPage::FillList() {
   ApplyBandColors(m_nKind, m_Bands);
   if (m_list.m_hWnd == 0) return;
-  m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+  m_list.SetExtendedStyle(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
   m_list.DeleteAllItems();
   CRect client;
   m_list.GetClientRect(&client);

@@ -155,9 +155,10 @@ void CFoxDriver::OnMarketData(const FoxMessage& message) {
   RtPacket packet;
   switch (message.nSubKind) {
     case kFoxSubCodeTable:
-      if (!ConvertFoxCodeTable(message, m_reportCache, packet)) return;
-      // An empty table has nothing to deliver, but it is a market's table all the same.
-      if (packet.nCount > 0) DispatchPacket(packet);
+      // An empty table has nothing to deliver, and one shorter than its count cannot be read
+      // (its records are refused), but either is a market's table all the same: it counts,
+      // or the reports held back for the tables would wait for good.
+      if (ConvertFoxCodeTable(message, m_reportCache, packet) && packet.nCount > 0) DispatchPacket(packet);
       if (++startup.codeTables < 2) return;
       // Both markets are known: the held-back packets follow in the order they came.
       for (const RtPacket& held : startup.held.Release()) DispatchPacket(held);

@@ -76,14 +76,22 @@ bool SameProgram(const std::shared_ptr<const CFormulaProgram>& a, const std::sha
   return a == b || (a != nullptr && b != nullptr && a->Machine() == b->Machine());
 }
 
+// The chip decay of COST and WINNER: a run over a snapshot keeps the one it was taken with
+// (its workers must not read the setting the UI thread may change); any other run is on the
+// UI thread and reads the setting.
+double CostDecayOf(const CFormulaResult& result) {
+  const std::shared_ptr<const CFormulaSnapshot>& snapshot = result.GetFormulaSnapshot();
+  return snapshot != nullptr ? snapshot->GetCostDecay() : CStockSystemSettingMemoryDb::GetCostInitialization().m_fDecay;
+}
+
 // What the price levels of COST and WINNER are computed from besides the bars.
-std::array<double, 6> LevelInputs(const tag_KLINE_STRUCT& series) {
+std::array<double, 6> LevelInputs(const tag_KLINE_STRUCT& series, double decay) {
   return {series.m_fCapital,
           series.m_fGridScale,
           static_cast<double>(series.m_nGridCount),
           series.m_fMinPrice,
           series.m_fMaxPrice,
-          CStockSystemSettingMemoryDb::GetCostInitialization().m_fDecay};
+          decay};
 }
 
 // The levels a site uses: the series' grid count, within the records there are.
@@ -295,8 +303,9 @@ void FormulaRunner::Run(KLINE_TYPE type, const std::shared_ptr<const CFormulaPro
   bool fresh = firstBar == 0 || !SameProgram(r.m_program, program) || !(r.m_runEnd == firstBar || repeatLast);
   // Price levels computed from other chip fields or another decay must be computed again.
   std::array<double, 6> levelInputs{};
+  const double decay = program->LevelSites().empty() ? 1 : CostDecayOf(r);
   if (!program->LevelSites().empty()) {
-    levelInputs = LevelInputs(series);
+    levelInputs = LevelInputs(series, decay);
     if (levelInputs != r.m_levelInputs) fresh = true;
   }
   // Called formulas go on only while the library still holds what they were loaded from.
@@ -320,6 +329,7 @@ void FormulaRunner::Run(KLINE_TYPE type, const std::shared_ptr<const CFormulaPro
   run.References = &r.m_references;
   run.BackWrites = nullptr;
   run.Pass = 1;
+  run.CostDecay = decay;
   PrepareVariables(*program, parameters);
   const MACHINE_TYPE& m = program->Machine();
   auto initialize = [&] {

@@ -5,6 +5,7 @@
 #include "formula/runtime/FormulaRunner.h"
 #include "formula/runtime/MachineException.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
+#include "store/setting/SystemSetting.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ CXStringT AsciiUpper(const CXStringT& text) {
 
 std::shared_ptr<const CFormulaSnapshot> CFormulaSnapshot::Take(const std::vector<Reference>& formulas) {
   auto snapshot = std::make_shared<CFormulaSnapshot>();
+  snapshot->m_fCostDecay = CStockSystemSettingMemoryDb::GetCostInitialization().m_fDecay;
   for (const Reference& reference : formulas) {
     const tag_STOCK_FORMULALIBRARY_STRUCT* record = CFormulaLibraryMemoryDb::GetRecordByID(reference.Id);
     if (record == nullptr || record->_IsDirectory || record->_Name != reference.Name) continue;

@@ -3,7 +3,8 @@
 // The libraries have no lock and the UI thread stays free to edit, delete or rebuild them
 // while the run goes on; the run's formulas therefore come from this copy alone: the
 // records the run names, every formula they call (by name, at any depth), each with its
-// decoded program, and the statistics their HXTJDATA calls read.
+// decoded program, the statistics their HXTJDATA calls read, and the chip decay of the
+// settings.
 //
 // A run names a formula by the id and the name it was stored with. A record of that id
 // counts only while it is a formula of that name: a deleted formula's id handed out again
@@ -48,6 +49,9 @@ class RECKONER_EXPORT CFormulaSnapshot {
   const Formula* FindCalled(const CXStringT& name) const;
   // The statistic of that upper-cased name; empty when there was none.
   HxtjRecordPtr FindStatistic(const CXStringT& upperName) const;
+  // The chip decay of COST and WINNER when the snapshot was taken: the user may change the
+  // setting while the run goes on.
+  double GetCostDecay() const { return m_fCostDecay; }
 
  private:
   const Formula* Keep(const tag_STOCK_FORMULALIBRARY_STRUCT& record);
@@ -56,4 +60,5 @@ class RECKONER_EXPORT CFormulaSnapshot {
   std::map<int, Formula> m_byId;
   std::map<CXStringT, const Formula*> m_called;
   std::map<CXStringT, HxtjRecordPtr> m_statistics;
+  double m_fCostDecay = 1;
 };

@@ -63,6 +63,7 @@ struct tag_MACHINE_RUN {
   int Pass = 1;
   int64_t LoopBudget = 0;  // backward jumps left at this bar
   FormulaRunner* Runner = nullptr;
+  double CostDecay = 1;  // the chip decay of COST and WINNER, fixed for the run
 };
 
 namespace machine {

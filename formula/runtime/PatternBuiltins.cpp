@@ -304,7 +304,7 @@ bool CostDistributionStep(tag_MACHINE_RUN& run, const tag_DECODED_INSTRUCTION& i
   const double v = bar.m_fVolume;
   const double h = bar.m_fHigh;
   const double l = bar.m_fLow;
-  const double f = CStockSystemSettingMemoryDb::GetCostInitialization().m_fDecay;
+  const double f = run.CostDecay;
   if (v == 0 || !std::isfinite(v) || !std::isfinite(h) || !std::isfinite(l) || h > table.highest) return true;
   const int64_t n = ToInt64((h - l) * table.scale + 0.5);
   const int64_t base = ToInt64(table.lowest * table.scale);

@@ -88,10 +88,17 @@ TEST_F(CostsWndTest, BandPagesAddDeleteAndStoreTheirLists) {
   EXPECT_EQ(page.m_list.GetItemBackColor(3), RGB(0, 252, 3));
   EXPECT_EQ(page.m_list.GetItemTextColor(2), 0x000000u);
   EXPECT_EQ(page.m_list.GetColumnCount(), 1);
-  // The list paints each row on its band's colour.
+  // The list paints each row on its band's colour, a check box before its text.
+  EXPECT_EQ(page.m_list.GetExtendedStyle(), LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
   page.m_list.Invalidate();
   vt::test::PumpPending();
-  EXPECT_EQ(vt::test::BackingImage(page.m_list).pixel(3, 3) & 0xFFFFFF, 0x0000FFu);
+  const QImage image = vt::test::BackingImage(page.m_list);
+  EXPECT_EQ(image.pixel(30, 3) & 0xFFFFFF, 0x0000FFu);
+  CRect row0;
+  ASSERT_TRUE(page.m_list.GetItemRect(0, &row0, LVIR_BOUNDS));
+  const int mid = row0.CenterPoint().y;
+  EXPECT_EQ(image.pixel(12, mid) & 0xFFFFFF, 0xFFFFFFu) << "the box";
+  vt::test::RenderToPng(page, "cost_band_page");
 
   CMessageBoxRecorder boxes;
   CWnd* days = page.GetDlgItem(CCostTabItemPage::IDC_DAYS);

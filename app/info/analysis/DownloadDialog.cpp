@@ -13,6 +13,7 @@ namespace {
 constexpr int64_t kPickerDaysBack = 2'592'000;  // 30 days, in seconds
 constexpr const char16_t* kFoldOut = u"股票范围设定>>";
 constexpr const char16_t* kFoldIn = u"股票范围设定<<";
+constexpr const char16_t* kWorkerRefused = u"系统无法启动下载线程，下载没有开始，请稍后再试。";
 
 CTDX_Download_Dialog* g_openDialog = nullptr;
 
@@ -184,11 +185,12 @@ void CTDX_Download_Dialog::OnDownload() {
     return;
   }
   m_downloadButton.SetWindowText(u"停止");
-  m_list.RunDownload(m_classList.GetSelectedStocks(), GetStartTime());
+  const bool ran = m_list.RunDownload(m_classList.GetSelectedStocks(), GetStartTime());
   if (::IsWindow(m_downloadButton.m_hWnd)) {
     m_downloadButton.SetWindowText(u"下载");
     m_downloadButton.EnableWindow(TRUE);
   }
+  if (!ran && ::IsWindow(m_hWnd)) Ask(kWorkerRefused, MB_OK | MB_ICONERROR);
 }
 
 void CTDX_Download_Dialog::OnFold() {

@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <chrono>
+#include <system_error>
 
 #include "common/AppLog.h"
 #include "dispatch/Relayhub.h"
@@ -233,24 +234,43 @@ void CTDX_Download_ListCtrl::DrawColumnExceptTree(CDC* dc, CRect cell, int row, 
   }
 }
 
-void CTDX_Download_ListCtrl::RunDownload(const std::vector<int>& stockIds, CAdvDateTime start) {
-  if (m_bRunning || m_worker.joinable()) return;
+bool CTDX_Download_ListCtrl::RunDownload(const std::vector<int>& stockIds, CAdvDateTime start) {
+  if (m_bRunning || m_worker.joinable()) return true;
   ReadChecks();
+  std::vector<int> items;
+  for (int n = 1; n <= kItemCount; ++n) {
+    if (IsItemChecked(n) && IsSupportedItem(n)) items.push_back(n);
+  }
+
+  // The worker only posts, so nothing it reports is handled before the cells below are set;
+  // a worker the system refuses leaves the list as it was.
+  WorkerJob job;
+  job.list = m_hWnd;
+  job.stocks = stockIds;
+  job.start = start;
+  job.items = items;
+  job.source = m_source;
+  job.running = &m_bRunning;
+  job.done = &m_bWorkerDone;
   m_bRunning = true;
+  m_bWorkerDone = false;
+  try {
+    m_worker = m_startWorker ? m_startWorker([job = std::move(job)]() mutable { RunWorker(std::move(job)); })
+                             : std::thread(RunWorker, std::move(job));
+  } catch (const std::system_error& error) {
+    GetAppLog().Printf(u"历史数据下载线程无法启动: %S\r\n", error.what());
+    m_bRunning = false;
+    m_bWorkerDone = true;
+    return false;
+  }
+
   m_bStopped = false;
   m_lastStocks = stockIds;
   const int count = static_cast<int>(stockIds.size());
-  std::vector<int> items;
   for (int n = 1; n <= kItemCount; ++n) {
     if (!IsItemChecked(n)) continue;
-    CTDX_Download_ProgressCell& cell = m_cells[static_cast<size_t>(n)];
-    cell.m_nFailures = 0;
-    if (IsSupportedItem(n)) {
-      items.push_back(n);
-      SetCellState(n, TDX_DOWNLOAD_READY);
-    } else {
-      SetCellState(n, TDX_DOWNLOAD_UNSUPPORTED);
-    }
+    m_cells[static_cast<size_t>(n)].m_nFailures = 0;
+    SetCellState(n, IsSupportedItem(n) ? TDX_DOWNLOAD_READY : TDX_DOWNLOAD_UNSUPPORTED);
   }
   const int total = static_cast<int>(items.size()) * count;
   CProgress& whole = m_cells[0].m_progress;
@@ -259,17 +279,6 @@ void CTDX_Download_ListCtrl::RunDownload(const std::vector<int>& stockIds, CAdvD
   m_cells[0].m_nFailures = 0;
   SetCellState(0, TDX_DOWNLOAD_RUNNING);
   m_nCounter = 0;
-
-  WorkerJob job;
-  job.list = m_hWnd;
-  job.stocks = stockIds;
-  job.start = start;
-  job.items = std::move(items);
-  job.source = m_source;
-  job.running = &m_bRunning;
-  job.done = &m_bWorkerDone;
-  m_bWorkerDone = false;
-  m_worker = std::thread(RunWorker, std::move(job));
 
   // The UI thread goes on handling its messages (the dialog's buttons among them) until the
   // worker's end arrives, or the list goes. A loop that ends early (the application quitting
@@ -280,6 +289,7 @@ void CTDX_Download_ListCtrl::RunDownload(const std::vector<int>& stockIds, CAdvD
   while (::IsWindow(self) && m_worker.joinable()) loop.exec();
   m_pLoop = nullptr;
   WaitForWorker();
+  return true;
 }
 
 void CTDX_Download_ListCtrl::WaitForWorker() {

@@ -78,8 +78,9 @@ class CTDX_Download_ListCtrl : public CSuperGridCtrl {
   // The styles, the images, the font, the columns and the tree; after the window exists.
   void Setup();
   void SetDayLineDescription(const CXStringT& text);
-  // The run over the stocks from `start`; returns when it ends or is stopped.
-  void RunDownload(const std::vector<int>& stockIds, CAdvDateTime start);
+  // The run over the stocks from `start`; returns when it ends or is stopped. False, with
+  // the list as it was, when the system refuses the run's thread.
+  bool RunDownload(const std::vector<int>& stockIds, CAdvDateTime start);
   // Item n = 1 to 4 as the last run read it (false for any other n).
   bool IsItemChecked(int n) const;
   // Whether a run is going on; a stop request clears it.
@@ -90,6 +91,9 @@ class CTDX_Download_ListCtrl : public CSuperGridCtrl {
   // The stocks of the last run (the state query and tests).
   const std::vector<int>& GetLastStocks() const { return m_lastStocks; }
   tag_TDX_DOWNLOAD_SOURCE_STRUCT m_source = QuotewireDownloadSource();
+  // Starts the run's thread (a plain std::thread when empty); throws std::system_error when
+  // the system refuses one (tests refuse it).
+  std::function<std::thread(std::function<void()>)> m_startWorker;
 
   void OnCellClicked(UINT, CPoint, LVHITTESTINFO*) override {}  // no cell is edited
   void DrawColumnExceptTree(CDC* dc, CRect cell, int row, int column, LV_COLUMN* lvc, CItemInfo* info,

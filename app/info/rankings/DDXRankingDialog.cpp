@@ -4,6 +4,7 @@
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
 #include "net/extended/Plusfeed.h"
+#include "store/market/MarketMemoryDb.h"
 #include "store/market/MarketRecord.h"
 
 namespace {
@@ -178,7 +179,14 @@ void CStock_DDXpm_ListCtrl::TakePage(const std::vector<const tag_DDX_INFO*>& row
       switch (columnDef.kind) {
         case 't': {
           const tag_STOCK_MARKET_STRUCT* market = record->pMarket;
-          if (market != nullptr) cell.SetText(i == 1 ? market->StockCode : market->StockName, false);
+          if (market == nullptr) break;
+          CXStringT text;
+          {
+            // The quote thread may rename the stock meanwhile.
+            auto nameLock = CMarketMemoryDb::ReadLock();
+            text = i == 1 ? market->StockCode : market->StockName;
+          }
+          cell.SetText(text, false);
           break;
         }
         case 'i': cell.SetInt(static_cast<int>(columnDef.value(*record)), false); break;

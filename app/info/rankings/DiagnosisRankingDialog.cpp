@@ -157,8 +157,12 @@ void CTHS_NXZG_PM_SpecialList::TakePage(const THS_NXZG_SORT_PAGE& page) {
     if (market == nullptr) continue;
     auto row = std::make_unique<CTHS_NXZG_PM_Row>();
     row->m_record = record;
-    row->m_strCode = market->StockCode;
-    row->m_strName = market->StockName;
+    {
+      // The quote thread may rename the stock meanwhile.
+      auto nameLock = CMarketMemoryDb::ReadLock();
+      row->m_strCode = market->StockCode;
+      row->m_strName = market->StockName;
+    }
     container->m_rows.push_back(std::move(row));
   }
   m_nTopRow = 0;

@@ -5,6 +5,7 @@
 #include "dispatch/Relayhub.h"
 #include "guicommon/Panecommon.h"
 #include "net/extended/Plusfeed.h"
+#include "store/market/MarketMemoryDb.h"
 #include "store/market/MarketRecord.h"
 
 namespace {
@@ -235,6 +236,8 @@ void CStock_Yjdq_ListCtrl::TakePage(const std::vector<tag_YJDQ_STRUCT>& records,
       row->m_nNo = record.No;
       row->m_nStockID = record.StockID;
       if (record.pMarket != nullptr) {
+        // The quote thread may rename the stock meanwhile.
+        auto nameLock = CMarketMemoryDb::ReadLock();
         row->m_strCode = record.pMarket->StockCode;
         row->m_strName = record.pMarket->StockName;
       }

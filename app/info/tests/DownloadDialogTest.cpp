@@ -10,6 +10,8 @@
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "app/info/analysis/DownloadDialog.h"
 #include "app/info/tests/InfoTestSupport.h"
@@ -171,6 +173,38 @@ TEST_F(DownloadDialogTest, APickerDateAfterTodayIsRefusedAndNothingStarts) {
     EXPECT_EQ(dialog.m_list.GetCell(0).m_nState, TDX_DOWNLOAD_WAITING);
     Press(dialog, CTDX_Download_Dialog::IDC_EXIT);
   });
+}
+
+// The system refuses the run's thread: the user is told why, the list and the button are as
+// before, and the dialog still closes and runs.
+TEST_F(DownloadDialogTest, ARefusedThreadIsToldAndLeavesTheDialogAsItWas) {
+  CTDX_Download_Dialog dialog(&host);
+  FakeSource source;
+  bool refuse = true;
+  vt::test::RunModal(dialog, [&] {
+    CTDX_Download_ListCtrl& list = dialog.m_list;
+    list.m_source = source.Source();
+    list.m_startWorker = [&](std::function<void()> work) {
+      if (refuse) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      return std::thread(std::move(work));
+    };
+    Press(dialog, CTDX_Download_Dialog::IDC_DOWNLOAD);
+    EXPECT_EQ(boxes->Texts(), std::vector<std::u16string>{u"系统无法启动下载线程，下载没有开始，请稍后再试。"});
+    EXPECT_FALSE(list.IsRunning());
+    EXPECT_EQ(States(list), (std::vector<int>{0, 0, 0, 0, 0}));
+    EXPECT_TRUE(list.GetLastStocks().empty());
+    EXPECT_TRUE(source.asked.empty());
+    EXPECT_TRUE(dialog.m_downloadButton.IsWindowEnabled());
+    EXPECT_EQ(Caption(dialog.m_downloadButton), CXStringT(u"下载"));
+
+    refuse = false;
+    Press(dialog, CTDX_Download_Dialog::IDC_DOWNLOAD);
+    EXPECT_EQ(boxes->Texts().size(), 1u);
+    EXPECT_EQ(States(list), (std::vector<int>{3, 3, 0, 0, 0}));
+    EXPECT_EQ(source.asked.size(), list.GetLastStocks().size());
+    Press(dialog, CTDX_Download_Dialog::IDC_EXIT);
+  });
+  EXPECT_FALSE(::IsWindow(dialog.m_hWnd));
 }
 
 TEST_F(DownloadDialogTest, ADayBarRunWritesEveryStocksDayFileAndEndsDone) {

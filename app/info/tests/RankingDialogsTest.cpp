@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/info/rankings/AttentionRankingDialog.h"
@@ -829,6 +831,66 @@ TEST_F(RankingDialogsTest, ADoubleClickedRowSelectsItsStockAndShowsItsIntradayPa
     widget_test::DoubleClickRow(*l.list, 0);
     EXPECT_EQ(CDataCacheEngine::GetSelectedStockID(), other);
     EXPECT_TRUE(hub.Take().empty());
+  }
+}
+
+// The quote feed renames a stock on its own thread while the three rankings take pages
+// that name it: each name is copied whole, under the market store's lock (the
+// ThreadSanitizer build checks that no copy races the rename).
+TEST_F(RankingDialogsTest, NamesAreCopiedWholeWhileTheFeedRenamesAStock) {
+  ASSERT_TRUE(grid.CreateEx(0, CStockWndBase::StockWndClass(), u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1200, 400),
+                            &host, 98));
+  CTHS_NXZG_PM_SpecialList diagnosis;
+  CStock_Yjdq_ListCtrl earnings;
+  const int32_t stock = plusfeed_test::Market().StockId(plusfeed_test::ListedStock(0));
+  tag_STOCK_MARKET_STRUCT record;
+  {
+    auto lock = CMarketMemoryDb::ReadLock();
+    const tag_STOCK_MARKET_STRUCT* market = CMarketMemoryDb::GetMarketFromStockID(stock);
+    ASSERT_NE(market, nullptr);
+    record = *market;
+  }
+  const CXStringT names[] = {u"更名前", u"更名后的一个很长的股票名称"};
+  tag_DDX_INFO ddxRecord;
+  ddxRecord.StockID = stock;
+  ddxRecord.pMarket = CMarketMemoryDb::GetMarketFromStockID(stock);
+  const std::vector<const tag_DDX_INFO*> ddxPage = {&ddxRecord};
+  THS_NXZG_SORT_PAGE diagnosisPage;
+  diagnosisPage.first = 1;
+  diagnosisPage.second.resize(1);
+  diagnosisPage.second[0].StockID = stock;
+  std::vector<tag_YJDQ_STRUCT> earningsPage(1);
+  earningsPage[0].StockID = stock;
+  earningsPage[0].pMarket = ddxRecord.pMarket;
+  earningsPage[0].ItemVector.resize(1);
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> renames{0};
+  std::thread feed([&] {
+    for (int i = 0; !stop.load(); ++i) {
+      record.StockName = names[i % 2];
+      CMarketMemoryDb::AddRecord(record, false);
+      renames.fetch_add(1);
+    }
+  });
+  // Stopped and joined however the test ends.
+  const std::unique_ptr<std::thread, void (*)(std::thread*)> joined(&feed, [](std::thread* t) { t->join(); });
+  struct Stop {
+    std::atomic<bool>& flag;
+    ~Stop() { flag = true; }
+  } stopAtEnd{stop};
+  while (renames.load() == 0) std::this_thread::yield();
+  const auto known = [&](const CXStringT& name) { return name == names[0] || name == names[1]; };
+  for (int pass = 0; pass < 200; ++pass) {
+    grid.TakePage(ddxPage, 1);
+    diagnosis.TakePage(diagnosisPage);
+    earnings.TakePage(earningsPage, 1);
+    ASSERT_EQ(grid.GetRowCount(), 1);
+    EXPECT_TRUE(known(grid.m_rows.rows.front()->cells[2]->GetText()));
+    ASSERT_EQ(diagnosis.Container()->GetRowCount(), 1);
+    EXPECT_TRUE(known(diagnosis.Container()->m_rows[0]->m_strName));
+    ASSERT_EQ(earnings.Container()->GetRowCount(), 1);
+    EXPECT_TRUE(known(earnings.Container()->m_rows[0]->m_strName));
   }
 }
 

@@ -138,6 +138,8 @@ void CSpy_Resposible_StockListContainer::FillStocks() {
   std::sort(quotes.begin(), quotes.end(), [](const tag_REALTIME_STRUCT* a, const tag_REALTIME_STRUCT* b) {
     return a->m_fZhangDieFu > b->m_fZhangDieFu;
   });
+  // The names are read under the market store's lock too: the quote thread may rename a stock.
+  auto nameLock = CMarketMemoryDb::ReadLock();
   m_rows.resize(quotes.size());
   for (size_t i = 0; i < quotes.size(); ++i) {
     const tag_REALTIME_STRUCT& q = *quotes[i];

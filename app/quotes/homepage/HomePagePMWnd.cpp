@@ -142,7 +142,13 @@ bool FillZHPMRanking(int kind, const std::function<void(int, const CPagePMRow&)>
       setRow(i, CPagePMRow(-1, CXStringT(), 0, 0, 0, valueKind));
       continue;
     }
-    const CXStringT name = quote->m_pMarket != nullptr ? quote->m_pMarket->StockName : CXStringT();
+    // The quote thread may rename the stock meanwhile: the name is copied under the market
+    // store's lock.
+    CXStringT name;
+    if (quote->m_pMarket != nullptr) {
+      auto nameLock = CMarketMemoryDb::ReadLock();
+      name = quote->m_pMarket->StockName;
+    }
     setRow(i, CPagePMRow(quote->m_StockID, name, quote->m_fNewPrice, quote->m_fLastClose, quote->*field, valueKind));
   }
   return true;
@@ -191,8 +197,13 @@ bool FillPagePMBoard(int kind, CPagePMContainer& container) {
       const tag_DUV_SORT_DATA_STRUCT& entry = ranking[static_cast<size_t>(i)];
       const tag_REALTIME_STRUCT* quote = entry.m_pRealTime;
       if (quote != nullptr && quote->m_pMarket != nullptr) {
-        changed |= container.SetRow(i, CPagePMRow(quote->m_StockID, quote->m_pMarket->StockName, quote->m_fNewPrice,
-                                                  quote->m_fLastClose, entry.m_fSortValue, 0));
+        CXStringT name;
+        {
+          auto nameLock = CMarketMemoryDb::ReadLock();
+          name = quote->m_pMarket->StockName;
+        }
+        changed |= container.SetRow(i, CPagePMRow(quote->m_StockID, name, quote->m_fNewPrice, quote->m_fLastClose,
+                                                  entry.m_fSortValue, 0));
       } else {
         // An emptied slot keeps its value kind.
         auto* slot = static_cast<CPagePMRow*>(container.GetRow(i));

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <system_error>
 
 #include "app/widgets/DialogBases.h"
+#include "common/AppLog.h"
 #include "common/ShareSection.h"
 #include "dispatch/Relayhub.h"
 #include "formula/engines/LfcsDataDriver.h"
@@ -19,6 +21,7 @@ constexpr const char16_t* kSearchingText = u"正在从岭峰服务器搜索股�
 constexpr const char16_t* kNothingFound =
     u"没有搜索到日期范围内出交易点的股票，可能由以下原因造成:\r\n1、搜索范围内不包含交易日,请重新设定搜索范围.\r\n"
     u"2、岭峰服务器间歇性呆滞，重新搜索就可以解决。";
+constexpr const char16_t* kWorkerRefused = u"系统无法启动搜索线程，没有从岭峰服务器搜索股票，请稍后再试。";
 constexpr int kCaptionHeight = 20;
 constexpr UINT kListId = 99;
 constexpr int kPanelScrollBarWidth = 12;
@@ -132,11 +135,20 @@ void CStockLfcsList::StartSearch(int days) {
   SetWaitingText(true);
   const HWND self = m_hWnd;
   const WPARAM number = ++m_nSearchNumber;
-  m_worker = std::thread([search = m_search, self, days, number] {
-    search->points = CLfcsDataDriver::Update_StockPoolTradePointRange(days, &search->cancel);
-    ::PostMessage(self, WM_LFCS_SEARCH_DONE, number, 0);
-  });
+  try {
+    m_worker = StartSearchWorker([search = m_search, self, days, number] {
+      search->points = CLfcsDataDriver::Update_StockPoolTradePointRange(days, &search->cancel);
+      ::PostMessage(self, WM_LFCS_SEARCH_DONE, number, 0);
+    });
+  } catch (const std::system_error& error) {
+    GetAppLog().Printf(u"岭峰搜索线程无法启动: %S\r\n", error.what());
+    m_search.reset();
+    SetWaitingText(false);
+    ::MessageBox(m_hWnd, kWorkerRefused, CVersionControler::GetAppName().c_str(), MB_OK | MB_ICONERROR);
+  }
 }
+
+std::thread CStockLfcsList::StartSearchWorker(std::function<void()> work) { return std::thread(std::move(work)); }
 
 void CStockLfcsList::OnStopSearch() { EndSearch(true); }
 

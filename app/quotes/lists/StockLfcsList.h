@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -72,6 +73,8 @@ class CStockLfcsList : public CStockListCtrl {
   void OnRButtonUp(UINT flags, CPoint point) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The thread a search runs on; throws std::system_error when the system refuses one.
+  virtual std::thread StartSearchWorker(std::function<void()> work);
 
  private:
   // What the worker shares with the list: the cancel flag and, once done, its answer.

@@ -3,17 +3,22 @@
 // market, and the hot-board stock list following the double-clicked board.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "app/quotes/boards/BoardWnds.h"
 #include "app/quotes/lists/QuotesWndTypes.h"
 #include "app/quotes/boards/StockZHPMWnd.h"
+#include "app/quotes/homepage/HomePagePMWnd.h"
 #include "app/quotes/tests/QuoteListTestSupport.h"
 #include "app/shell/base/WndTypeCatalogue.h"
 #include "store/boardindex/HotBKMemoryDb.h"
 #include "store/classify/StockClassify.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/realtime/RealtimeMemoryDb.h"
+#include "store/speedrank/SortZhangsuMemoryDb.h"
 #include "store/tests/MarketTestData.h"
 #include "store/watch/CustomChoiceMemoryDb.h"
 
@@ -280,6 +285,67 @@ TEST_F(BoardWndsTest, TheHotBoardListFollowsTheDoubleClickedBoardAndKeepsItsPlac
   widget_test::DoubleClickRow(stocks.m_list, 0);
   EXPECT_EQ(mainWnd.selected, std::vector<WPARAM>{static_cast<WPARAM>(Id(u"300750SZ"))});
   vt::test::RenderToPng(host, "hot_board_stock_list");
+}
+
+// The quote feed renames a stock on its own thread while the home page's rankings and the
+// hot-board list fill: every name is copied whole, under the market store's lock (the
+// ThreadSanitizer build checks that no copy races the rename).
+TEST_F(BoardWndsTest, NamesAreCopiedWholeWhileTheFeedRenamesAStock) {
+  AddBoards();
+  Merge({Quote(u"600000SH", At(10, 0), 10, 10.5f, 3000), Quote(u"600036SH", At(10, 0), 10, 9.5f),
+         Quote(u"002415SZ", At(10, 0), 10, 9.9f), Quote(u"300750SZ", At(10, 0), 10, 10.2f)});
+  CSortZhangsuMemoryDb::Update_ZSPM(ZHPM_SH_ZHANGSU, {Quote(u"600000SH", At(10, 0), 10, 10.5f)});
+  CHot_Industry_Spy_Resposible_StockList_Wnd stocks;
+  Show(stocks, CRect(0, 0, 760, 240), 7);
+  ASSERT_EQ(stocks.GetBoardID(), 51);
+
+  const int32_t renamed = Id(u"600000SH");
+  const CXStringT names[] = {u"浦发银行", u"浦发银行（更名后的长名称）"};
+  tag_STOCK_MARKET_STRUCT record;
+  {
+    auto lock = CMarketMemoryDb::ReadLock();
+    record = *CMarketMemoryDb::GetMarketFromStockID(renamed);
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<int> renames{0};
+  std::thread feed([&] {
+    for (int i = 0; !stop.load(); ++i) {
+      record.StockName = names[i % 2];
+      CMarketMemoryDb::AddRecord(record, false);
+      renames.fetch_add(1);
+    }
+  });
+  // Stopped and joined however the test ends.
+  const std::unique_ptr<std::thread, void (*)(std::thread*)> joined(&feed, [](std::thread* t) { t->join(); });
+  struct Stop {
+    std::atomic<bool>& flag;
+    ~Stop() { flag = true; }
+  } stopAtEnd{stop};
+  while (renames.load() == 0) std::this_thread::yield();
+  const auto known = [&](const CXStringT& name) { return name == names[0] || name == names[1]; };
+  CPagePMContainer rise;
+  CPagePMContainer speed;
+  int seen = 0;
+  for (int pass = 0; pass < 200; ++pass) {
+    FillPagePMBoard(ZHPM_SH_ZHANGFU, rise);
+    FillPagePMBoard(ZHPM_SH_ZHANGSU, speed);
+    stocks.SendMessage(StockMessage(SMT_UpdateRealTime), 0, 0);
+    for (CPagePMContainer* board : {&rise, &speed}) {
+      for (int row = 0; row < CPagePMContainer::kRows; ++row) {
+        const auto* slot = static_cast<CPagePMRow*>(board->GetRow(row));
+        if (slot->m_nStockID != renamed) continue;
+        EXPECT_TRUE(known(slot->m_strName)) << ToUtf8(slot->m_strName);
+        ++seen;
+      }
+    }
+    for (int row = 0; row < stocks.m_list.GetDataContainer()->GetRowCount(); ++row) {
+      const auto* slot = static_cast<CSpy_Resposible_StockList_Row*>(stocks.m_list.GetRowAt(row));
+      if (slot->m_nStockID == renamed) {
+        EXPECT_TRUE(known(slot->m_strName)) << ToUtf8(slot->m_strName);
+      }
+    }
+  }
+  EXPECT_GE(seen, 400) << "the renamed stock leads both rankings";
 }
 
 }  // namespace boardwnds_test

@@ -3,6 +3,9 @@
 // empty answer, a stop), and the catalogue panel.
 #include <gtest/gtest.h>
 
+#include <system_error>
+#include <thread>
+
 #include "app/quotes/lists/StockLfcsList.h"
 #include "app/quotes/tests/QuoteListTestSupport.h"
 #include "formula/engines/LfcsDataDriver.h"
@@ -145,6 +148,39 @@ TEST_F(StockLfcsListTest, AnEmptyAnswerIsToldAndAStoppedSearchLeavesTheListAsItW
   vt::test::PumpPending();
   EXPECT_EQ(boxes->Texts().size(), 1u);
   EXPECT_EQ(FolderRows(list), (std::vector<std::u16string>{u"[出买入信号]", u"600036"}));
+}
+
+// The system refuses the search's thread: the user is told why, and the list is as before,
+// its menu offering the search again.
+TEST_F(StockLfcsListTest, ARefusedThreadIsToldAndTheSearchCanBeAskedAgain) {
+  class CRefusingList : public CStockLfcsList {
+   public:
+    bool refuse = true;
+
+   protected:
+    std::thread StartSearchWorker(std::function<void()> work) override {
+      if (refuse) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      return CStockLfcsList::StartSearchWorker(std::move(work));
+    }
+  } list;
+  Make(list);
+  list.ShowTradePoints({{Id(u"600036SH"), true}});
+  list.StartSearch(3);
+  EXPECT_FALSE(list.IsSearching());
+  EXPECT_EQ(boxes->Texts(), std::vector<std::u16string>{u"系统无法启动搜索线程，没有从岭峰服务器搜索股票，请稍后再试。"});
+  EXPECT_EQ(FolderRows(list), (std::vector<std::u16string>{u"[出买入信号]", u"600036"}));
+  CMenuChooserRecorder menus;
+  vt::test::SendMouse(list, QEvent::MouseButtonRelease, CPoint(300, 300), Qt::RightButton);
+  ASSERT_EQ(menus.Tracks().size(), 1u);
+  EXPECT_EQ(menus.Tracks()[0].items[0].text, CXStringT(u"从岭峰服务器搜索股票"));
+
+  CLingfengServer server(Answer({200, "2024-06-10,600000,10,B\r\n"}));
+  ASSERT_TRUE(server.Start());
+  UseService(server.Port());
+  list.refuse = false;
+  list.StartSearch(3);
+  ASSERT_TRUE(Finished(list));
+  EXPECT_EQ(FolderRows(list), (std::vector<std::u16string>{u"[出买入信号]", u"600000"}));
 }
 
 TEST_F(StockLfcsListTest, ThePanelHoldsTheListBelowAnEmptyBand) {

@@ -127,6 +127,18 @@ void GivePageLayout(const CXStringT& templateName, int pageId, const PagePanes& 
   }
 }
 
+// The pages after the basic-data page, in the order they are made.
+struct DataPage {
+  const char16_t* name;
+  PagePanes panes;
+};
+constexpr DataPage kDataPages[] = {{u" 资金流向 ", ColumnPanes(kCapitalFlowPanes, kCapitalFlowColumn)},
+                                   {u" 主力控盘 ", Panes(kZlkpPanes)},
+                                   {u" 个股研报 ", Panes(kGgybPanes)},
+                                   {u" 板块监测 ", Panes(kBoardPanes)},
+                                   {u" 综合排名 ", Panes(kRankingPanes)},
+                                   {u" 自选列表 ", Panes(kWatchListPanes)}};
+
 }  // namespace
 
 CXStringT MakeStackedPageLayout(const tag_SYSTEM_TEMPLATE_PANE_STRUCT* panes, int count) {
@@ -188,16 +200,7 @@ bool CreateSystemTemplatesIfNone() {
   for (size_t i = 0; i < named.size() && i < std::size(layouts); ++i) {
     const int templateId = CStockTemplateMemoryDb::NewTemplate(named[i].templateName);
     // Made at once, so that their ids follow the basic-data page's.
-    const struct {
-      const char16_t* name;
-      PagePanes panes;
-    } dataPages[] = {{u" 资金流向 ", ColumnPanes(kCapitalFlowPanes, kCapitalFlowColumn)},
-                     {u" 主力控盘 ", Panes(kZlkpPanes)},
-                     {u" 个股研报 ", Panes(kGgybPanes)},
-                     {u" 板块监测 ", Panes(kBoardPanes)},
-                     {u" 综合排名 ", Panes(kRankingPanes)},
-                     {u" 自选列表 ", Panes(kWatchListPanes)}};
-    for (const auto& page : dataPages) {
+    for (const DataPage& page : kDataPages) {
       GivePageLayout(named[i].templateName, CStockTemplateMemoryDb::NewPage(templateId, page.name), page.panes);
     }
     GivePageLayout(named[i].templateName, CStockTemplateMemoryDb::GetFstPageID(templateId), layouts[i].intraday);
@@ -206,4 +209,22 @@ bool CreateSystemTemplatesIfNone() {
   }
   CStockDbTemplate::Save();
   return true;
+}
+
+bool AddMissingSystemPages() {
+  bool added = false;
+  for (const tag_SYSTEMTEMPLATE_STRUCT& named : SystemTemplateArray()) {
+    const tag_STOCK_TEMPLATE_STRUCT* found = CStockTemplateMemoryDb::GetTemplateByName(named.templateName);
+    if (found == nullptr) continue;
+    const int templateId = found->_Id;
+    for (const DataPage& page : kDataPages) {
+      if (CStockTemplateMemoryDb::ExistPageName(templateId, page.name)) continue;
+      const int pageId = CStockTemplateMemoryDb::NewPage(templateId, page.name);
+      if (pageId < 0) continue;
+      GivePageLayout(named.templateName, pageId, page.panes);
+      added = true;
+    }
+  }
+  if (added) CStockDbTemplate::Save();
+  return added;
 }

@@ -33,6 +33,12 @@ struct tag_SYSTEM_TEMPLATE_PANE_STRUCT {
 // layouts and saves the store; a store that holds any template is left as it is. True when
 // the templates were created.
 bool CreateSystemTemplatesIfNone();
+// A program folder made by an earlier version holds the system templates with fewer pages:
+// each system template found by its name gets, after its pages, every page after the
+// basic-data page that it has no page of that name for, with its layouts, and the store is
+// saved. Pages of other names, other templates and every stored layout stay as they are.
+// True when a page was added.
+bool AddMissingSystemPages();
 
 // The layout text of a page showing `count` panes of the given kinds stacked from top to
 // bottom (or as tabs of the first), pane ids 1, 2, ... in that order; empty when the

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -26,6 +27,15 @@ struct Writer {
 Writer& TheWriter() {
   static Writer writer;
   return writer;
+}
+
+InstalledF10ThreadStarter& TheStarter() {
+  static InstalledF10ThreadStarter starter;
+  return starter;
+}
+
+std::thread StartThread(std::function<void()> work) {
+  return TheStarter() ? TheStarter()(std::move(work)) : std::thread(std::move(work));
 }
 
 void Write(InstalledF10Source source, std::vector<int32_t> stocks) {
@@ -70,8 +80,18 @@ void StartInstalledF10Writer(InstalledF10Source source) {
   Writer& writer = TheWriter();
   writer.stop = false;
   writer.finished = false;
-  writer.thread = std::thread(Write, std::move(source), std::move(stocks));
+  // A refused thread costs this start its records, which the next start writes; the
+  // program goes on without them.
+  try {
+    writer.thread = StartThread([source = std::move(source), stocks = std::move(stocks)]() mutable {
+      Write(std::move(source), std::move(stocks));
+    });
+  } catch (const std::system_error& error) {
+    GetAppLog().Printf(u"写入安装的公司资料的线程无法启动，留待下次启动: %S\r\n", error.what());
+  }
 }
+
+void SetInstalledF10ThreadStarter(InstalledF10ThreadStarter starter) { TheStarter() = std::move(starter); }
 
 void StopInstalledF10Writer() {
   Writer& writer = TheWriter();

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <thread>
 
 #include "store/f10/F10Record.h"
 
@@ -17,7 +18,8 @@
 using InstalledF10Source = std::function<bool(int, TAG_F10_STRUCT&)>;
 
 // Starts the worker over the stocks of the market store, indexes aside, that have no record
-// in the F10 table (a writer still running is stopped first); nothing without stocks.
+// in the F10 table (a writer still running is stopped first); nothing without stocks. A
+// worker the system refuses is logged, and the records wait for the next start.
 void StartInstalledF10Writer(InstalledF10Source source);
 // Stops the worker after its current stock and waits for it. The worker's notifications are
 // sent to windows of the UI thread, so both calls below are made while no
@@ -25,3 +27,7 @@ void StartInstalledF10Writer(InstalledF10Source source);
 void StopInstalledF10Writer();
 // Waits for the worker to write every missing record; true when it did (tests).
 bool WaitInstalledF10Writer();
+// Starts the worker's thread (a plain std::thread when empty); throws std::system_error when
+// the system refuses one (tests refuse it).
+using InstalledF10ThreadStarter = std::function<std::thread(std::function<void()>)>;
+void SetInstalledF10ThreadStarter(InstalledF10ThreadStarter starter);

@@ -125,8 +125,9 @@ BOOL CVantoraApp::InitInstance() {
     return FALSE;
   }
 
-  // A fresh install's template store gets the two system templates the toolbar opens.
-  CreateSystemTemplatesIfNone();
+  // A fresh install's template store gets the two system templates the toolbar opens; one
+  // made by an earlier version gets the pages they have gained since.
+  if (!CreateSystemTemplatesIfNone()) AddMissingSystemPages();
 
   BuildMainMenu();
 

@@ -7,10 +7,13 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -25,6 +28,7 @@
 #include "net/account/Wirebridge.h"
 #include "standins/webpages/WebPageServer.h"
 #include "net/extended/Plusfeed.h"
+#include "platform/core/Encoding.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/detail/WindowInternals.h"
@@ -287,6 +291,31 @@ TEST_F(StartupLoaderTest, TheNextStartWritesTheCompanyInformationThatAKilledStar
   ASSERT_TRUE(WaitInstalledF10Writer());
   std::lock_guard lock(mutex);
   EXPECT_TRUE(asked.empty());
+}
+
+// The system refuses the writer's thread: the start-up goes on, the refusal is logged, and
+// the next start writes the records.
+TEST_F(StartupLoaderTest, ARefusedCompanyInformationThreadLeavesTheRecordsToTheNextStart) {
+  store_test::AddMarketList();
+  std::atomic<int> asked{0};
+  StartupServices().InstalledF10 = [&](int stock, TAG_F10_STRUCT& record) {
+    ++asked;
+    record.StockID = stock;
+    return true;
+  };
+  SetInstalledF10ThreadStarter([](std::function<void()>) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  LoadLibraries();
+  SetInstalledF10ThreadStarter(nullptr);
+  EXPECT_FALSE(WaitInstalledF10Writer());
+  EXPECT_EQ(asked.load(), 0);
+  EXPECT_NE(Utf16ToUtf8(vt::test::ReadUtf16(vt::test::HomeDir() + "/AppLog.txt")).find("写入安装的公司资料的线程无法启动"),
+            std::string::npos);
+
+  LoadLibraries();
+  EXPECT_TRUE(WaitInstalledF10Writer());
+  EXPECT_GT(asked.load(), 0);
 }
 
 // Where the start-up below is killed: the new formula table written, not yet renamed over

@@ -174,6 +174,61 @@ TEST_F(SystemTemplatesTest, AStoreThatHoldsATemplateIsLeftAsItIs) {
   EXPECT_EQ(AllRecords(), before);
 }
 
+// A program folder of an earlier version: its system templates have the first four data
+// pages only, with layouts and pages of the user's own. The start adds the pages they lack,
+// saved, and leaves everything else as it was.
+TEST_F(SystemTemplatesTest, SystemTemplatesOfAnEarlierVersionGainTheirMissingPagesAndKeepTheirOwn) {
+  const int classic = CStockTemplateMemoryDb::NewTemplate(kClassic);
+  for (const char16_t* name : {u" 资金流向 ", u" 主力控盘 ", u" 个股研报 ", u" 板块监测 "}) {
+    const int page = CStockTemplateMemoryDb::NewPage(classic, name);
+    CStockTemplateMemoryDb::SetLayoutString(page, true, CXStringT(u"earlier") + name);
+  }
+  const int own = CStockTemplateMemoryDb::NewPage(classic, u" 我的页面 ");
+  CStockTemplateMemoryDb::SetLayoutString(own, false, u"mine");
+  CStockTemplateMemoryDb::SetLayoutString(CStockTemplateMemoryDb::GetKLinePageID(classic), false, u"my chart");
+  // The risk template already has a ranking page of the user's making.
+  const int risk = CStockTemplateMemoryDb::NewTemplate(kRisk);
+  const int riskRanking = CStockTemplateMemoryDb::NewPage(risk, u" 综合排名 ");
+  CStockTemplateMemoryDb::SetLayoutString(riskRanking, false, u"my rankings");
+  const int user = CStockTemplateMemoryDb::NewTemplate(u"我的方案");
+  const std::vector<tag_STOCK_TEMPLATE_STRUCT> before = AllRecords();
+
+  EXPECT_FALSE(CreateSystemTemplatesIfNone());
+  ASSERT_TRUE(AddMissingSystemPages());
+  const std::vector<tag_STOCK_TEMPLATE_STRUCT> after = AllRecords();
+  ASSERT_GE(after.size(), before.size());
+  // Every record that was there is there unchanged; the new ones come after them.
+  EXPECT_EQ(std::vector<tag_STOCK_TEMPLATE_STRUCT>(after.begin(), after.begin() + before.size()), before);
+  std::vector<std::pair<int, CXStringT>> added;
+  for (size_t i = before.size(); i < after.size(); ++i) added.emplace_back(after[i]._ParentTemplateId, after[i]._Name);
+  EXPECT_EQ(added, (std::vector<std::pair<int, CXStringT>>{{classic, u" 综合排名 "},
+                                                           {classic, u" 自选列表 "},
+                                                           {risk, u" 资金流向 "},
+                                                           {risk, u" 主力控盘 "},
+                                                           {risk, u" 个股研报 "},
+                                                           {risk, u" 板块监测 "},
+                                                           {risk, u" 自选列表 "}}));
+  std::vector<tag_STOCK_TEMPLATE_STRUCT> userPages;
+  EXPECT_EQ(CStockTemplateMemoryDb::GetPage(user, userPages), 3u);
+  // The new pages have their layouts: the classic's rankings are where the wizard's 80
+  // finds them, its watch list holds the trade-model list behind it; the risk's money-flow
+  // page has today's flow beside it.
+  const int rankings = CTemplateManagerFrame::FindPageWithWndKind(classic, u"沪深A股综合排名");
+  EXPECT_EQ(CStockTemplateMemoryDb::GetName(rankings), CXStringT(u" 综合排名 "));
+  EXPECT_NE(CStockTemplateMemoryDb::GetLayoutString(after[before.size() + 1]._Id, true).find(u"\"岭锋测算列表&#10;"),
+            CXStringT::npos);
+  EXPECT_NE(CStockTemplateMemoryDb::GetLayoutString(after[before.size() + 2]._Id, false).find(u"\"资金流向(小窗口)&#10;"),
+            CXStringT::npos);
+  EXPECT_EQ(CStockTemplateMemoryDb::GetLayoutString(riskRanking, false), CXStringT(u"my rankings"));
+
+  // Saved at once; the next start adds nothing.
+  ClearTemplates();
+  CStockDbTemplate::Load();
+  EXPECT_EQ(AllRecords(), after);
+  EXPECT_FALSE(AddMissingSystemPages());
+  EXPECT_EQ(AllRecords(), after);
+}
+
 TEST_F(SystemTemplatesTest, EveryChartPageMakesItsChartWindowsForIndexAndIndividualStocks) {
   for (int id : CFormulaLibraryMemoryDb::AddBuiltInIndicators(&CReckoner::StartCompile)) (void)id;
   ASSERT_TRUE(CreateSystemTemplatesIfNone());

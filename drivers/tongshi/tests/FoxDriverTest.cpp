@@ -225,9 +225,9 @@ TEST(FoxDriver, HostDataReachTheReceiversAfterBothCodeTables) {
   }
 }
 
-// Empty code tables count towards the two that release the held reports; a table whose
-// payload is shorter than its count is refused and does not count.
-TEST(FoxDriver, EmptyCodeTablesReleaseTheHeldReports) {
+// Empty code tables count towards the two that release the held reports; so does a table
+// whose payload is shorter than its count, whose records are refused.
+TEST(FoxDriver, EmptyAndShortCodeTablesReleaseTheHeldReports) {
   ResetHostFiles();
   CFakeQuoteServer server(1, 1);
   vt::test::WriteStockXml(server);
@@ -239,10 +239,10 @@ TEST(FoxDriver, EmptyCodeTablesReleaseTheHeldReports) {
       .Send(HostMessage(kFoxLoggedIn, 0, 0))
       .Send(HostMessage(kFoxReportData, kFoxSubReports, 1, report))
       .Send(HostMessage(kFoxMarketData, kFoxSubCodeTable, 3, CBytes().Text("SH", 2).Text("600000", 10).U32(5)))
-      .Send(CBytes().U32(kFoxMarketData).U32(kFoxSubCodeTable).U32(0))  // ends before the payload
       .Send(HostMessage(kFoxReportData, kFoxSubReports, 1, report))
-      .Send(HostMessage(kFoxMarketData, kFoxSubCodeTable, 0))
+      .Send(CBytes().U32(kFoxMarketData).U32(kFoxSubCodeTable).U32(0))  // ends before the payload
       .Send(HostMessage(kFoxMarketData, kFoxSubDay, 1, std::vector<uint8_t>(32, 1)))
+      .Send(HostMessage(kFoxMarketData, kFoxSubCodeTable, 0))
       .Write();
 
   CLoadedStock stock;

@@ -178,6 +178,29 @@ TEST(Chips, CostAndWinnerFollowThePlainDistribution) {
   EXPECT_TRUE(SameValues(EvalLine(u"R: WINNER(10);", series), winner, 1e-9));
 }
 
+// A screening run's workers read the chip decay of their snapshot, never the setting, which
+// the user may change while they run.
+TEST(Chips, ARunOverASnapshotKeepsTheDecayItWasTakenWith) {
+  float& decay = CStockSystemSettingMemoryDb::GetCostInitialization().m_fDecay;
+  struct Restore {
+    float& decay;
+    const float before;
+    ~Restore() { decay = before; }
+  } restore{decay, decay};
+  decay = 1;
+  const std::u16string name = NextName();
+  const int id = AddFormula(name, u"R: COST(50);");
+  tag_KLINE_STRUCT series = ChipSeries(7);
+  const Values underOne = LineValues(*RunFormula(id, KLINE_TYPE_DAY, series), 0);
+  const std::shared_ptr<const CFormulaSnapshot> snapshot = CFormulaSnapshot::Take({{id, CXStringT(name)}});
+  decay = 3;
+  const Values underThree = LineValues(*RunFormula(id, KLINE_TYPE_DAY, series), 0);
+  ASSERT_FALSE(SameValues(underOne, underThree, 1e-9)) << "the decay must tell in these bars";
+  const CFormulaSnapshot::Formula* formula = snapshot->Find(id, CXStringT(name));
+  ASSERT_NE(formula, nullptr);
+  EXPECT_TRUE(SameValues(LineValues(*RunFormula(snapshot, *formula, KLINE_TYPE_DAY, series), 0), underOne, 1e-9));
+}
+
 TEST(Chips, NoCapitalOrNoPriceStepsGiveNoValue) {
   // Nothing may be divided by a capital or a price step of zero.
   for (int broken = 0; broken < 3; ++broken) {
