@@ -174,14 +174,15 @@ QRect PlotArea(const CDataGrapherBase& grapher) {
                static_cast<int>(area.Height));
 }
 
-// The digest of a chart's plot, with the shares of the rise and fall colours its bars take in
-// a main chart: the candles' outlines and bodies, an intraday chart's volume bars.
-QJsonObject PlotScreenJson(const CKLineAndFormulaWndBase& chart, const CDataGrapherBase& grapher) {
+// The digest of a chart's plot, with the shares of the colours a main chart's bars take: a
+// K-line chart's candles in the rise and the fall colours; an intraday chart's volume bars
+// (mostly the fall colour, which a minute that closes where it opened takes too).
+QJsonObject PlotScreenJson(CKLineAndFormulaWndBase& chart, const CDataGrapherBase& grapher) {
   const auto screen = [](COLORREF c) { return static_cast<uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c); };
   std::vector<tag_SCREEN_MARK_STRUCT> marks;
   if (chart.IsMainGraphicWnd()) {
-    if (grapher.IsFenshi()) {
-      marks = {{"rise", {screen(0x403FFF)}}, {"fall", {screen(0x64FF00)}}};
+    if (chart.GetChartMode() == KLINE_MODE_FST) {
+      marks = {{"volume", {screen(0x403FFF), screen(0x64FF00)}}};
     } else {
       marks = {{"rise", {screen(kRiseColor), screen(0x5454FF)}}, {"fall", {screen(kFallColor)}}};
     }

@@ -209,13 +209,16 @@ QJsonObject WindowPartScreenJson(CScreenImage* image, const CWnd* wnd, const QRe
   if (rect.isEmpty()) return {};
   QJsonObject out = ScreenDigestJson(image, rect);
   const tag_SCREEN_DIGEST_STRUCT& digest = image->Digest(rect);
+  if (marks.empty()) return out;
+  QJsonObject shares;
   for (const tag_SCREEN_MARK_STRUCT& mark : marks) {
     double share = 0;
     for (const auto& [colour, part] : digest.palette) {
       if (std::find(mark.colours.begin(), mark.colours.end(), colour) != mark.colours.end()) share += part;
     }
-    out[mark.name] = std::round(share * 100000) / 100000;
+    shares[mark.name] = std::round(share * 100000) / 100000;
   }
+  out["marks"] = shares;
   return out;
 }
 

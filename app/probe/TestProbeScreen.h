@@ -90,8 +90,8 @@ struct tag_SCREEN_MARK_STRUCT {
 };
 
 // The digest of a part of a window (`part` in its client coordinates, cut to what of the window
-// shows), with the share of each mark's colours under the mark's name; empty when it does not
-// show.
+// shows), with the share of each mark's colours under "marks" and the mark's name; empty when
+// it does not show.
 QJsonObject WindowPartScreenJson(CScreenImage* image, const CWnd* wnd, const QRect& part,
                                  const std::vector<tag_SCREEN_MARK_STRUCT>& marks = {});
 

@@ -47,22 +47,23 @@ def painted(screen, share=0.01, colours=3):
 def plotted(chart, share=None):
     """Whether a chart's plot (inside its axes, below its title rows: "plot" in the answer) shows
     bars and lines: a share of it off the background far above what grid lines give, and in a
-    main chart both the rise and the fall colours of its candles or volume bars. A title row of
-    figures alone, which changes every round too, passes no chart."""
+    main chart the colours of its bars (a K-line chart's candles in both the rise and the fall
+    colour, an intraday chart's volume bars). A title row of figures alone, which changes every
+    round too, passes no chart."""
     plot = chart.get("plot") if chart else None
     if not plot:
         return False
-    main = "rise" in plot
-    if plot["painted"] < (share if share is not None else (0.03 if main else 0.01)) or plot["colours"] < 3:
+    marks = plot.get("marks", {})
+    if plot["painted"] < (share if share is not None else (0.03 if marks else 0.01)) or plot["colours"] < 3:
         return False
-    return not main or (plot["rise"] > 0 and plot["fall"] > 0)
+    return all(value > 0 for value in marks.values())
 
 
 def described_plot(chart):
     plot = chart.get("plot") if chart else None
     if not plot:
         return "no plot on the screen"
-    marks = f", rise {plot['rise']:.2%}, fall {plot['fall']:.2%}" if "rise" in plot else ""
+    marks = "".join(f", {name} {value:.2%}" for name, value in plot.get("marks", {}).items())
     return f"plot {described(plot)}{marks}"
 
 
