@@ -2,7 +2,8 @@
 // machine reaches a simulated server; and what every stand-in does to a connection from
 // the machine itself: only a process of the program's own user is served (another local
 // user would otherwise log in with the published demo account), and what a stand-in keeps
-// of its requests for the state query is a bounded ring.
+// of its requests for the state query is a bounded ring. An acceptor short of descriptors
+// waits a moment and accepts again rather than stopping for good.
 #pragma once
 
 #include <arpa/inet.h>
@@ -15,6 +16,10 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -124,6 +129,41 @@ class CRecentRing {
   std::deque<T> m_entries;
 };
 
+// Whether an accept failed for want of a descriptor, the process's or the system's: the
+// connection waits in the listen queue, and once a descriptor is free it can be taken.
+inline bool IsDescriptorShortage(int error) { return error == EMFILE || error == ENFILE; }
+inline bool IsDescriptorShortage(const boost::system::error_code& error) {
+  return error.category() == boost::system::system_category() && IsDescriptorShortage(error.value());
+}
+
+// How long an acceptor short of descriptors waits before it accepts again.
+inline constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
+
+// An asio acceptor's way through a shortage of descriptors: after one, the accept is made
+// again a moment later; any other error (the listener closed as the server stops) ends
+// accepting. Pauses() counts the waits, for the tests.
+class CAcceptRetry {
+ public:
+  explicit CAcceptRetry(boost::asio::io_context& io) : m_timer(io) {}
+  // True when `error` was a shortage: `accept` then runs after the wait.
+  template <class Accept>
+  bool After(const boost::system::error_code& error, Accept accept) {
+    if (!IsDescriptorShortage(error)) return false;
+    ++m_pauses;
+    m_timer.expires_after(kAcceptRetryDelay);
+    m_timer.async_wait([accept](const boost::system::error_code& cancelled) {
+      if (!cancelled) accept();
+    });
+    return true;
+  }
+  void Cancel() { m_timer.cancel(); }
+  int Pauses() const { return m_pauses.load(); }
+
+ private:
+  boost::asio::steady_timer m_timer;
+  std::atomic<int> m_pauses{0};
+};
+
 // Opens, binds and listens on 127.0.0.1:port (0: a free port the system picks); false, with
 // the acceptor closed again, when any step fails.
 inline bool ListenOnLoopback(boost::asio::ip::tcp::acceptor& acceptor, uint16_t port) {
@@ -140,8 +180,9 @@ inline bool ListenOnLoopback(boost::asio::ip::tcp::acceptor& acceptor, uint16_t 
   return false;
 }
 
-// A stand-in's server thread over its state: `io`, `acceptor`, the `open` connections,
-// `Accept()` to take the next one and `Drop(connection)` to close one, and the `thread`.
+// A stand-in's server thread over its state: `io`, `acceptor`, its `acceptRetry`, the `open`
+// connections, `Accept()` to take the next one and `Drop(connection)` to close one, and the
+// `thread`.
 // Starts taking connections on the thread.
 template <class Impl>
 void RunLoopbackServer(Impl* impl) {
@@ -157,6 +198,7 @@ void StopLoopbackServer(Impl* impl) {
   boost::asio::post(impl->io, [impl] {
     boost::system::error_code ignored;
     impl->acceptor.close(ignored);
+    impl->acceptRetry.Cancel();
     const auto open = impl->open;
     for (const auto& connection : open) impl->Drop(connection);
     impl->io.stop();

@@ -1259,6 +1259,13 @@ bool InstallTestProbe() {
   return true;
 }
 
+std::string TestScreenshotFile() {
+  const char* probe = std::getenv("VANTORA_PROBE");
+  const char* file = std::getenv("VANTORA_SCREENSHOT");
+  if (probe == nullptr || *probe == '\0' || file == nullptr) return std::string();
+  return file;
+}
+
 namespace {
 
 // The stop inside a save that VANTORA_SAVE_PAUSE asks for (InstallTestSavePause).

@@ -51,6 +51,10 @@ QRect TestChartPlotArea(const QWidget& widget);
 // The probe's JSON text of the current state (what SIGUSR2 writes).
 std::string TestProbeSnapshot();
 
+// The file VANTORA_SCREENSHOT names, where the end-to-end tests have the screen saved, when
+// VANTORA_PROBE is set too; empty otherwise, so that outside a test nothing is written.
+std::string TestScreenshotFile();
+
 // A test-only stop inside a save, for the tests that kill the program during one: when the
 // environment variable VANTORA_SAVE_PAUSE says "<end of a path>[#<n>]" (and VANTORA_PROBE is
 // set), the nth atomic replace (the first without "#n") of a file whose path ends so stops

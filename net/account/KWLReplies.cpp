@@ -294,7 +294,8 @@ int ShowKWLMessage(const CXStringT& text, UINT type) {
 
 void SetKWLMessageOwner(HWND owner) { g_messageOwner = owner; }
 
-KWLReadResult ReadKWLReply(const std::function<int(void*, int)>& receive) {
+KWLReadResult ReadKWLReply(const std::function<int(void*, int)>& receive,
+                           const std::function<void(uint16_t type)>& whole) {
   const auto readAll = [&receive](uint8_t* bytes, size_t size) {
     size_t got = 0;
     while (got < size) {
@@ -312,6 +313,7 @@ KWLReadResult ReadKWLReply(const std::function<int(void*, int)>& receive) {
   // One zero after the body: a text that runs to the body's end still ends.
   std::vector<uint8_t> body(length + 1, 0);
   if (readAll(body.data(), length) < length) return KWLReadResult::Dropped;
+  if (whole) whole(reply.type);
   DispatchKWLReply(reply.type, body.data(), length);
   return KWLReadResult::Handled;
 }

@@ -42,8 +42,10 @@ enum class KWLReadResult {
   TooLong,       // the header announced more than kKWLMaxReplyLength bytes
 };
 // Reads one reply through `receive` (bytes up to the count asked; 0 at the end, negative
-// on an error) and hands it to DispatchKWLReply.
-KWLReadResult ReadKWLReply(const std::function<int(void*, int)>& receive);
+// on an error) and hands it to DispatchKWLReply; `whole`, when given, is told the reply's
+// type first.
+KWLReadResult ReadKWLReply(const std::function<int(void*, int)>& receive,
+                           const std::function<void(uint16_t type)>& whole = nullptr);
 // The reply's handler by type: 0 to 5 here, the data replies in KWLReplies.h. A marquee
 // or pop-up message that comes while no window shows that kind (the login reply brings
 // them before the main frame is up) is kept, the last of each kind, until

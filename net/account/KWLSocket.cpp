@@ -52,6 +52,7 @@ bool CKWLSocket::CreateSocket() {
   }
   if (m_hSocket != INVALID_SOCKET) Close();
   m_bPeerClosed = false;
+  m_bLoginPending = false;
   if (!Create(FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CONNECT | FD_CLOSE)) {
     ShowKWLMessage(CXStringT(kCreateFailed), MB_OK);
     return false;
@@ -106,6 +107,7 @@ bool CKWLSocket::SendRequest(const KWLRequest& request) {
     m_bPeerClosed = true;  // a stream that lost part of a request cannot carry the next
     return false;
   }
+  if (type == 0) m_bLoginPending = true;
   return true;
 }
 
@@ -119,6 +121,14 @@ void CKWLSocket::DropConnection(const char16_t* why) {
   GetAppLog().Printf(u"账号服务器：%s，连接已关闭\r\n", why);
   m_bPeerClosed = true;
   CloseSocket();
+  FailPendingLogin(CXStringT(u"账号服务器：") + why + u"，连接已关闭");
+}
+
+void CKWLSocket::FailPendingLogin(const CXStringT& text) {
+  if (!m_bLoginPending) return;
+  m_bLoginPending = false;
+  ShowKWLMessage(text, MB_OK);
+  CRelayhub::UpdateSocketLoginFail(nullptr);
 }
 
 void CKWLSocket::DispatchReply() {
@@ -128,6 +138,9 @@ void CKWLSocket::DispatchReply() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(perCall);
   bool timedOut = false;
   m_bReading = true;
+  const auto answered = [this](uint16_t type) {
+    if (type == KWL_REPLY_LOGIN_OK || type == KWL_REPLY_LOGIN_FAILED) m_bLoginPending = false;
+  };
   const KWLReadResult result = ReadKWLReply([this, &timedOut, deadline](void* buffer, int length) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
@@ -138,7 +151,7 @@ void CKWLSocket::DispatchReply() {
     const int got = Receive(buffer, length);
     timedOut = timedOut || (got < 0 && WSAGetLastError() == WSAETIMEDOUT);
     return got;
-  });
+  }, answered);
   m_bReading = false;
   m_nTimeoutMs = perCall;
   if (m_hSocket == INVALID_SOCKET) return;  // closed while the reply was read
@@ -159,4 +172,5 @@ void CKWLSocket::OnReceive(int) {
 void CKWLSocket::OnClose(int) {
   GetAppLog().Printf(kDisconnected);
   m_bPeerClosed = true;
+  FailPendingLogin(CXStringT(u"与云岫服务器断开连接!"));
 }

@@ -7,7 +7,8 @@
 // written to the log. A reply that announces more than kKWLMaxReplyLength bytes, or that
 // is not whole within the reply time (one deadline for the whole reply, however its bytes
 // trickle in), leaves the stream without a frame to read next: the connection is then
-// closed and the log says why.
+// closed and the log says why. While a login waits for its answer, a connection lost that
+// way, or closed by the server, ends the login with a message, as a failed connect does.
 //
 // Threading: the UI thread, which the blocking calls keep going (CSocket).
 #pragma once
@@ -48,8 +49,11 @@ class CKWLSocket : public CSocket {
  private:
   // A framing failure: the log line, then the connection closed.
   void DropConnection(const char16_t* why);
+  // A login waiting for its answer fails: the message, and type 43 for the dialog.
+  void FailPendingLogin(const CXStringT& text);
 
   bool m_bPeerClosed = false;
+  bool m_bLoginPending = false;  // a login was sent and its answer has not come
   bool m_bReading = false;  // a reply is being read (the thread's messages go on meanwhile)
 };
 

@@ -78,12 +78,6 @@ void OnReportTitles(std::string_view text, uint32_t) {
   CRelayhub::UpdateExtendServer_THS_GgybTitle(reports.front().StockID);
 }
 
-void OnReportContent(std::string_view text, uint32_t) {
-  const GGYB_CONTENT_PAIR content = ReadReportContent(text);
-  CTHS_StockYBZXReportMemoryDb::SetReportContent(content.first, content.second);
-  CRelayhub::UpdateExtendServer_THS_GgybContent(content.first);
-}
-
 void OnDiagnosis(std::string_view text, uint32_t) {
   const tag_THS_ZG_STOCKINFO_STRUCT record = ReadDiagnosis(text);
   if (!IsListedStock(record.StockID)) return;
@@ -155,11 +149,21 @@ void CExternClientSocket::RegisterReplyHandlers() {
     void (*handle)(std::string_view, uint32_t maxRows);
   } replies[] = {
       {EXTEND_MSG_UPCHINA_SDFX_REPORT, &OnSdfxReport}, {EXTEND_MSG_UPCHINA_SDFX_INDUCE, &OnSdfxInduce},
-      {EXTEND_MSG_THS_GGYB, &OnReportTitles},          {EXTEND_MSG_THS_GGYB_CONTENT, &OnReportContent},
-      {EXTEND_MSG_THS_NXZG, &OnDiagnosis},             {EXTEND_MSG_THS_NXZG_INDUCE, &OnDiagnosisPage},
-      {EXTEND_MSG_DFCF_YJDQ, &OnYjdq},                 {EXTEND_MSG_DFCF_YJDQ_SORT, &OnYjdqPage},
-      {EXTEND_MSG_DDX, &OnDdx},                        {EXTEND_MSG_DDX_SORT, &OnDdxPage},
+      {EXTEND_MSG_THS_GGYB, &OnReportTitles},          {EXTEND_MSG_THS_NXZG, &OnDiagnosis},
+      {EXTEND_MSG_THS_NXZG_INDUCE, &OnDiagnosisPage},  {EXTEND_MSG_DFCF_YJDQ, &OnYjdq},
+      {EXTEND_MSG_DFCF_YJDQ_SORT, &OnYjdqPage},        {EXTEND_MSG_DDX, &OnDdx},
+      {EXTEND_MSG_DDX_SORT, &OnDdxPage},
   };
+  // A report's text is taken only when it was asked for and is still awaited: texts that
+  // nobody asked for, at up to 64 K characters each, would otherwise fill the store.
+  RegisterHandler(EXTEND_MSG_THS_GGYB_CONTENT, [this](const tag_PACKET_HEAD_STRUCT*, CDbArchive* body, const auto*) {
+    std::string text;
+    if (body == nullptr || !PopNarrowText(*body, text)) return;
+    const GGYB_CONTENT_PAIR content = ReadReportContent(text);
+    if (!TakeAwaitedContent(content.first)) return;
+    CTHS_StockYBZXReportMemoryDb::SetReportContent(content.first, content.second);
+    CRelayhub::UpdateExtendServer_THS_GgybContent(content.first);
+  });
   for (const auto& reply : replies) {
     // A reply without its JSON text (header only, or a body that holds none) is ignored; a
     // page reply still answers its request.
@@ -174,6 +178,23 @@ void CExternClientSocket::RegisterReplyHandlers() {
       handle(text, asked ? static_cast<uint32_t>(std::max(asked->AskCount, 0)) : CJsonArchive::kMaxListRows);
     });
   }
+}
+
+void CExternClientSocket::SendContentRequest(int32_t reportId, std::shared_ptr<CDbArchive> packet) {
+  {
+    std::lock_guard<std::mutex> guard(m_askedLock);
+    if (m_awaitedContents.size() >= kMaxAwaitedContents) m_awaitedContents.pop_front();
+    m_awaitedContents.push_back(reportId);
+  }
+  Send(std::move(packet));
+}
+
+bool CExternClientSocket::TakeAwaitedContent(int32_t reportId) {
+  std::lock_guard<std::mutex> guard(m_askedLock);
+  const auto found = std::find(m_awaitedContents.begin(), m_awaitedContents.end(), reportId);
+  if (found == m_awaitedContents.end()) return false;
+  m_awaitedContents.erase(found);
+  return true;
 }
 
 void CExternClientSocket::SendPageRequest(int32_t msgId, std::shared_ptr<CDbArchive> packet,

@@ -45,6 +45,11 @@ class CExternClientSocket : public CEasyTcpClient {
   // the server answers in order, so the reply of that id that comes next after the earlier
   // ones answers it.
   void SendPageRequest(int32_t msgId, std::shared_ptr<CDbArchive> packet, const tag_PAGE_ASK_STRUCT& ask);
+  // Queues a request for a report's text (id 10070) and notes the report: a text is taken
+  // only for a report whose text was asked for and is still awaited (the latest
+  // kMaxAwaitedContents asked for); any other is dropped unstored.
+  void SendContentRequest(int32_t reportId, std::shared_ptr<CDbArchive> packet);
+  static constexpr size_t kMaxAwaitedContents = 16;
 
   // The body of the login packet: the record, then the marker.
   static void WriteLoginBody(const tag_CLIENT_LOGIN_STRUCT& login, int32_t marker, CDbArchive& body);
@@ -64,6 +69,8 @@ class CExternClientSocket : public CEasyTcpClient {
   void RegisterReplyHandlers();
   // The oldest unanswered request of a page id, taken by its reply.
   std::optional<tag_PAGE_ASK_STRUCT> TakeAsked(int32_t msgId);
+  // Whether the report's text is awaited; the wait ends with this reply.
+  bool TakeAwaitedContent(int32_t reportId);
 
   tag_PLUSFEED_SETTING_STRUCT m_settings;
   CXStringT m_userName;
@@ -71,6 +78,7 @@ class CExternClientSocket : public CEasyTcpClient {
   std::atomic<bool> m_bLogined{false};
   std::mutex m_askedLock;
   std::map<int32_t, std::deque<tag_PAGE_ASK_STRUCT>> m_asked;
+  std::deque<int32_t> m_awaitedContents;  // under m_askedLock
 };
 
 // While a reply handler announces a ranking page: the request it answers, by the

@@ -20,15 +20,19 @@ std::shared_ptr<CExternClientSocket> Client() {
   return g_client;
 }
 
-void SendInt(int32_t msgId, int32_t value) {
-  const std::shared_ptr<CExternClientSocket> client = Client();
-  if (!client) return;
+std::shared_ptr<CDbArchive> IntPacket(int32_t msgId, int32_t value) {
   CDbArchive body;
   body.SetStoring(true);
   body.WriteInt32(value);
   auto packet = std::make_shared<CDbArchive>();
   BuildPacket(*packet, msgId, body);
-  client->Send(std::move(packet));
+  return packet;
+}
+
+void SendInt(int32_t msgId, int32_t value) {
+  const std::shared_ptr<CExternClientSocket> client = Client();
+  if (!client) return;
+  client->Send(IntPacket(msgId, value));
 }
 
 tag_PAGE_ASK_STRUCT PageAsk(const tag_ASK_THS_NXZG_SORT& ask) {
@@ -96,7 +100,11 @@ bool CPlusfeed::IsConnected() {
 void CPlusfeed::AskUpchinaSdfxReport(const tag_ASK_UPCHINA_SDFX& ask) { SendAsk(EXTEND_MSG_UPCHINA_SDFX_REPORT, ask); }
 void CPlusfeed::AskUPCHINASdfxInduce(int stockId) { SendInt(EXTEND_MSG_UPCHINA_SDFX_INDUCE, stockId); }
 void CPlusfeed::AskTHSGgyb(int stockId) { SendInt(EXTEND_MSG_THS_GGYB, stockId); }
-void CPlusfeed::AskTHSGgybContent(int reportId) { SendInt(EXTEND_MSG_THS_GGYB_CONTENT, reportId); }
+void CPlusfeed::AskTHSGgybContent(int reportId) {
+  const std::shared_ptr<CExternClientSocket> client = Client();
+  if (!client) return;
+  client->SendContentRequest(reportId, IntPacket(EXTEND_MSG_THS_GGYB_CONTENT, reportId));
+}
 void CPlusfeed::AskTHSNxzg(int stockId) { SendInt(EXTEND_MSG_THS_NXZG, stockId); }
 void CPlusfeed::AskTHSNxzgInduce(const tag_ASK_THS_NXZG_SORT& ask) { SendAsk(EXTEND_MSG_THS_NXZG_INDUCE, ask); }
 void CPlusfeed::AskDFCFYjdq(int stockId) { SendInt(EXTEND_MSG_DFCF_YJDQ, stockId); }

@@ -136,6 +136,7 @@ struct CAccountServer::Impl {
     AccountFaults faults;  // as they were when the request in hand was read
     bool loggedIn = false;
     bool messagesSent = false;
+    bool stalled = false;  // a reply stopped halfway: nothing more is sent
     int32_t account = 0;
     std::vector<uint8_t> pending;  // replies held back for coalescing
     int pendingCount = 0;
@@ -147,6 +148,7 @@ struct CAccountServer::Impl {
   int listenFd = -1;
   uint16_t port = 0;
   std::atomic<bool> stopping{false};
+  std::atomic<int> acceptPauses{0};
   std::thread acceptor;
   SSL_CTX* ctx = nullptr;
   std::unique_ptr<CLoopbackCredentials> credentials;
@@ -220,6 +222,13 @@ bool CAccountServer::Impl::SaveAccounts() {
 
 void CAccountServer::Impl::Accept() {
   for (;;) {
+    // Waiting in poll rather than in accept: a blocked accept holds a descriptor of its own,
+    // so a shortage would only show there by chance. Stop's shutdown wakes it; the time-out
+    // is a second line.
+    pollfd listening{listenFd, POLLIN, 0};
+    const int ready = poll(&listening, 1, 500);
+    if (stopping) return;
+    if (ready <= 0) continue;
     const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     // A late accept: the connection waits (the kernel has made it) before it is served.
     const int delay = Faults().acceptDelayMs;
@@ -231,8 +240,15 @@ void CAccountServer::Impl::Accept() {
       return;
     }
     if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      return;
+      if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      if (!IsDescriptorShortage(errno)) return;
+      // The connection waits in the listen queue until a descriptor is free again.
+      ++acceptPauses;
+      for (auto waited = std::chrono::milliseconds(0); waited < kAcceptRetryDelay && !stopping;
+           waited += std::chrono::milliseconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      continue;
     }
     if (!IsOwnUserPeer(fd)) {
       // Another user of the machine: the published demo account is not theirs to use.
@@ -359,7 +375,7 @@ bool CAccountServer::Impl::WriteAll(Connection& connection, const uint8_t* bytes
 
 bool CAccountServer::Impl::Reply(Connection& connection, uint16_t type, const std::vector<uint8_t>& body, bool data) {
   const AccountFaults& now = connection.faults;
-  if (now.silent) return true;
+  if (now.silent || connection.stalled) return true;
   std::vector<uint8_t> bytes;
   const auto append = [&bytes](const std::vector<uint8_t>& more) { bytes.insert(bytes.end(), more.begin(), more.end()); };
   if (now.wrongReply) {
@@ -376,6 +392,10 @@ bool CAccountServer::Impl::Reply(Connection& connection, uint16_t type, const st
     return false;
   }
   append(body);
+  if (now.stallMidReply) {
+    connection.stalled = true;
+    return WriteAll(connection, bytes.data(), bytes.size() / 2);
+  }
   if (now.coalesce) {
     connection.pending.insert(connection.pending.end(), bytes.begin(), bytes.end());
     if (++connection.pendingCount < 2) return true;
@@ -544,7 +564,8 @@ bool CAccountServer::Start(const AccountServerOptions& options) {
     }
     impl.certificatePem = impl.credentials->Pem();
   }
-  impl.listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Not blocking: a connection that poll saw and that went again leaves accept at once.
+  impl.listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -608,6 +629,8 @@ int CAccountServer::OpenConnections() const {
   return static_cast<int>(std::count_if(m_impl->connections.begin(), m_impl->connections.end(),
                                         [](const auto& c) { return !c->done.load(); }));
 }
+
+int CAccountServer::AcceptPauses() const { return m_impl->acceptPauses.load(); }
 
 int CAccountServer::SuccessfulLogins() const {
   std::lock_guard lock(m_impl->mutex);

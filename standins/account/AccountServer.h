@@ -22,7 +22,7 @@
 // succeeds, and a connection that has not logged in within loginWithinMs goes; a request
 // once begun must be whole within loginWithinMs; a failed login is answered only after
 // failedLoginDelayMs, so that guessing passwords is slow. The requests kept for inspection
-// are the latest 1024.
+// are the latest 1024. Short of descriptors, the acceptor waits a moment and accepts again.
 //
 // Threading: Start and Stop on one thread; the server runs an accepting thread and one
 // thread per connection; SetFaults and the inspection calls from any thread.
@@ -57,6 +57,7 @@ struct AccountFaults {
   bool unterminatedTexts = false;  // texts fill their fields without a zero
   bool wrongReply = false;        // each reply is preceded by one of type 7 with 20 bytes
   bool silent = false;            // requests are read and nothing is answered
+  bool stallMidReply = false;     // a reply stops halfway, the connection open and silent after it
   int acceptDelayMs = 0;          // each connection is accepted this late
 };
 
@@ -93,6 +94,8 @@ class ACCOUNTSIM_EXPORT CAccountServer {
   std::vector<std::array<uint8_t, 130>> Requests() const;
   int SuccessfulLogins() const;
   int OpenConnections() const;
+  // How often accepting waited for a free descriptor (it accepts again after the wait).
+  int AcceptPauses() const;
 
   // Whether the accounts file holds the account with that password (GBK bytes).
   bool CheckPassword(int32_t account, const std::string& password) const;

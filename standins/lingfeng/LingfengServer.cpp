@@ -3,14 +3,17 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read_until.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/write.hpp>
-#include <deque>
+#include <chrono>
 #include <istream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
+#include "standins/LoopbackListen.h"
 #include "standins/lingfeng/LingfengData.h"
 
 namespace lingfeng {
@@ -42,102 +45,133 @@ std::map<std::string, std::string> Parameters(const std::string& target) {
 
 }  // namespace
 
+// Handlers hold the server by plain pointer: Stop joins the thread before the server goes,
+// and handlers still queued then are destroyed with the service, unrun.
 struct CLingfengServer::Impl {
   struct Connection {
-    explicit Connection(boost::asio::io_context& io) : socket(io), request(kMaxRequestBytes) {}
+    explicit Connection(boost::asio::io_context& io) : socket(io), request(kMaxRequestBytes), deadline(io) {}
     tcp::socket socket;
     boost::asio::streambuf request;
     std::string reply;
+    boost::asio::steady_timer deadline;  // the request must be read and answered by it
   };
 
-  explicit Impl(Handler h) : handler(std::move(h)) {}
+  Impl(Handler h, const tag_LINGFENG_SERVER_OPTIONS_STRUCT& settings)
+      : handler(std::move(h)), options(settings), acceptor(io), acceptRetry(io) {}
 
   void Accept() {
-    auto connection = std::make_shared<Connection>(io);
-    acceptor->async_accept(connection->socket, [this, connection](boost::system::error_code error) {
-      if (error) return;
-      Serve(connection);
-      Accept();
+    acceptor.async_accept([self = this](boost::system::error_code error, tcp::socket socket) {
+      if (error) {
+        self->acceptRetry.After(error, [self] { self->Accept(); });
+        return;
+      }
+      self->Accept();
+      // Another user's process, or one connection too many, is closed unserved.
+      if (!IsOwnUserPeer(socket.native_handle()) || static_cast<int>(self->open.size()) >= self->options.MaxConnections) {
+        boost::system::error_code ignored;
+        socket.close(ignored);
+        return;
+      }
+      auto connection = std::make_shared<Connection>(self->io);
+      connection->socket = std::move(socket);
+      self->open.insert(connection);
+      self->Counted();
+      connection->deadline.expires_after(std::chrono::milliseconds(self->options.RequestWithinMs));
+      connection->deadline.async_wait([self, weak = std::weak_ptr<Connection>(connection)](boost::system::error_code late) {
+        if (const std::shared_ptr<Connection> slow = weak.lock(); !late && slow != nullptr) self->Drop(slow);
+      });
+      self->Serve(connection);
     });
   }
 
   void Serve(const std::shared_ptr<Connection>& connection) {
     boost::asio::async_read_until(
-        connection->socket, connection->request, "\r\n\r\n", [this, connection](boost::system::error_code error, size_t) {
-          if (error) return;  // closed, too long, or not a request: dropped
+        connection->socket, connection->request, "\r\n\r\n",
+        [this, connection](boost::system::error_code error, size_t) {
+          if (error) return Drop(connection);  // closed, too long, or not a request
           std::istream head(&connection->request);
           std::string method, target;
           head >> method >> target;
           {
             std::lock_guard<std::mutex> guard(mutex);
-            targets.push_back(target);
-            if (targets.size() > kKeptTargets) targets.pop_front();
+            targets.Push(target);
           }
           const Reply reply = handler ? handler(target) : CLingfengServer::Answer(target);
           if (reply.stall) {
-            stalled.push_back(connection);  // open and unanswered until the server stops
+            connection->deadline.cancel();  // open and unanswered until the server stops
             return;
           }
           connection->reply = reply.raw ? reply.body : CLingfengServer::Compose(reply.status, reply.body);
           boost::asio::async_write(connection->socket, boost::asio::buffer(connection->reply),
-                                   [connection](boost::system::error_code, size_t) {
+                                   [this, connection](boost::system::error_code, size_t) {
                                      boost::system::error_code ignored;
                                      connection->socket.shutdown(tcp::socket::shutdown_both, ignored);
-                                     connection->socket.close(ignored);
+                                     Drop(connection);
                                    });
         });
   }
 
+  void Drop(const std::shared_ptr<Connection>& connection) {
+    boost::system::error_code ignored;
+    connection->socket.close(ignored);
+    connection->deadline.cancel();
+    open.erase(connection);
+    Counted();
+  }
+
+  // The count of open connections the tests read, after each change (the server's thread).
+  void Counted() {
+    std::lock_guard<std::mutex> guard(mutex);
+    openCount = static_cast<int>(open.size());
+  }
+
   Handler handler;
+  tag_LINGFENG_SERVER_OPTIONS_STRUCT options;
   boost::asio::io_context io;
-  std::unique_ptr<tcp::acceptor> acceptor;
-  std::vector<std::shared_ptr<Connection>> stalled;
+  tcp::acceptor acceptor;
+  CAcceptRetry acceptRetry;
+  std::set<std::shared_ptr<Connection>> open;  // the server's thread only
   std::thread thread;
   uint16_t port = 0;
-  mutable std::mutex mutex;
-  std::deque<std::string> targets;
+  mutable std::mutex mutex;  // what follows
+  CRecentRing<std::string> targets{kKeptTargets};
+  int openCount = 0;
 };
 
-CLingfengServer::CLingfengServer(Handler handler) : m_impl(std::make_unique<Impl>(std::move(handler))) {}
+CLingfengServer::CLingfengServer(Handler handler, const tag_LINGFENG_SERVER_OPTIONS_STRUCT& options)
+    : m_impl(std::make_unique<Impl>(std::move(handler), options)) {}
 
 CLingfengServer::~CLingfengServer() { Stop(); }
 
 bool CLingfengServer::Start(uint16_t port) {
   if (m_impl->thread.joinable()) return true;
+  if (!ListenOnLoopback(m_impl->acceptor, port)) return false;
   boost::system::error_code error;
-  auto acceptor = std::make_unique<tcp::acceptor>(m_impl->io);
-  const tcp::endpoint endpoint(boost::asio::ip::make_address("127.0.0.1"), port);
-  acceptor->open(endpoint.protocol(), error);
-  if (!error) acceptor->set_option(tcp::acceptor::reuse_address(true), error);
-  if (!error) acceptor->bind(endpoint, error);
-  if (!error) acceptor->listen(boost::asio::socket_base::max_listen_connections, error);
-  if (error) return false;
-  m_impl->port = acceptor->local_endpoint(error).port();
-  m_impl->acceptor = std::move(acceptor);
-  m_impl->Accept();
-  m_impl->thread = std::thread([impl = m_impl.get()] { impl->io.run(); });
+  m_impl->port = m_impl->acceptor.local_endpoint(error).port();
+  RunLoopbackServer(m_impl.get());
   return true;
 }
 
-void CLingfengServer::Stop() {
-  if (!m_impl->thread.joinable()) return;
-  m_impl->io.stop();
-  m_impl->thread.join();
-  m_impl->stalled.clear();
-  m_impl->acceptor.reset();
-}
+void CLingfengServer::Stop() { StopLoopbackServer(m_impl.get()); }
 
 uint16_t CLingfengServer::Port() const { return m_impl->port; }
 
 std::vector<std::string> CLingfengServer::Targets() const {
   std::lock_guard<std::mutex> guard(m_impl->mutex);
-  return std::vector<std::string>(m_impl->targets.begin(), m_impl->targets.end());
+  return m_impl->targets.Entries();
 }
 
 void CLingfengServer::ClearTargets() {
   std::lock_guard<std::mutex> guard(m_impl->mutex);
-  m_impl->targets.clear();
+  m_impl->targets = CRecentRing<std::string>(kKeptTargets);
 }
+
+int CLingfengServer::OpenConnections() const {
+  std::lock_guard<std::mutex> guard(m_impl->mutex);
+  return m_impl->openCount;
+}
+
+int CLingfengServer::AcceptPauses() const { return m_impl->acceptRetry.Pauses(); }
 
 std::string CLingfengServer::Compose(int status, const std::string& body) {
   return "HTTP/1.1 " + std::to_string(status) +

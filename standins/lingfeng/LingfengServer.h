@@ -8,6 +8,11 @@
 // held open until the server stops). Requests are read up to a bounded size; a longer or
 // malformed one is dropped with its connection.
 //
+// Against a hostile neighbour (LoopbackListen.h): only connections from a process of this
+// program's user are served, at most MaxConnections at a time; a connection whose request
+// is not read and answered within RequestWithinMs is closed; short of descriptors, the
+// acceptor waits a moment and accepts again.
+//
 // Threading: Start and Stop on one thread; every other member from any thread. The server
 // runs on a thread of its own; the handler is called there.
 #pragma once
@@ -22,6 +27,11 @@
 
 namespace lingfeng {
 
+struct tag_LINGFENG_SERVER_OPTIONS_STRUCT {
+  int MaxConnections = 32;
+  int RequestWithinMs = 10'000;
+};
+
 class LINGFENG_EXPORT CLingfengServer {
  public:
   struct Reply {
@@ -33,7 +43,7 @@ class LINGFENG_EXPORT CLingfengServer {
   using Handler = std::function<Reply(const std::string& target)>;
 
   // The simulated service (no handler), or the handler's answers.
-  explicit CLingfengServer(Handler handler = nullptr);
+  explicit CLingfengServer(Handler handler = nullptr, const tag_LINGFENG_SERVER_OPTIONS_STRUCT& options = {});
   ~CLingfengServer();
   CLingfengServer(const CLingfengServer&) = delete;
   CLingfengServer& operator=(const CLingfengServer&) = delete;
@@ -48,6 +58,9 @@ class LINGFENG_EXPORT CLingfengServer {
   // The targets of the requests read, oldest first (the last 1,000).
   std::vector<std::string> Targets() const;
   void ClearTargets();
+  // The connections being served now; how often accepting waited for a free descriptor.
+  int OpenConnections() const;
+  int AcceptPauses() const;
 
   // A whole HTTP/1.1 reply with a Content-Length.
   static std::string Compose(int status, const std::string& body);

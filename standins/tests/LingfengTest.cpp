@@ -1,7 +1,14 @@
-// The trade-model stand-in: its pool and signals over the simulated market, and the server's
-// answers to good, bad and oversized requests.
+// The trade-model stand-in: its pool and signals over the simulated market, the server's
+// answers to good, bad and oversized requests, and its guards against a hostile neighbour.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -14,6 +21,8 @@
 #include "standins/lingfeng/LingfengData.h"
 #include "standins/lingfeng/LingfengServer.h"
 #include "standins/simmarket/SimMarket.h"
+#include "standins/tests/DescriptorShortage.h"
+#include "testsupport/TestSupport.h"
 
 namespace {
 
@@ -52,6 +61,30 @@ std::string Ask(uint16_t port, const std::string& request) {
   }
   return answer;
 }
+
+// A plain socket connected to the loopback port (-1 when the connect fails).
+int Connect(uint16_t port, int fd = -1) {
+  if (fd < 0) fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether the server has closed the connection (it sent nothing before).
+bool ClosedByServer(int fd) {
+  pollfd readable{fd, POLLIN, 0};
+  if (poll(&readable, 1, 0) <= 0) return false;
+  char byte;
+  return recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+}
+
+const std::string kPoolRequest = "GET /clientsender?request=pool HTTP/1.1\r\nHost: x\r\n\r\n";
 
 TEST(LingfengTest, ThePoolAndItsSignalsComeFromTheSimulatedMarket) {
   SmallMarket();
@@ -110,6 +143,73 @@ TEST(LingfengTest, TheServerAnswersTheClientsRequestsAndDropsOthers) {
   EXPECT_EQ(Ask(server.Port(), "GET /clientsender?request=pool HTTP/1.1\r\n" + std::string(20000, 'x')), "");
   EXPECT_EQ(server.Targets().size(), 4u);
   server.Stop();
+}
+
+// Only this program's user is served, a bounded number of connections at a time, each
+// with its request in good time.
+TEST(LingfengTest, AHostileNeighbourIsKeptWithinBounds) {
+  SmallMarket();
+  lingfeng::tag_LINGFENG_SERVER_OPTIONS_STRUCT options;
+  options.MaxConnections = 4;
+  // Longer than the test takes to open its connections on a busy machine.
+  options.RequestWithinMs = 60'000;
+  CLingfengServer server(nullptr, options);
+  ASSERT_TRUE(server.Start());
+  if (const auto stranger = vt::test::ExchangeAsOtherUser(
+          server.Port(), std::vector<uint8_t>(kPoolRequest.begin(), kPoolRequest.end()))) {
+    EXPECT_TRUE(stranger->empty()) << "another user's process is not served";
+    EXPECT_TRUE(server.Targets().empty());
+  }
+
+  // A hundred idle connections: the cap stays open, the others are closed unserved.
+  std::vector<int> idle;
+  for (int i = 0; i < 100; ++i) {
+    const int fd = Connect(server.Port());
+    ASSERT_GE(fd, 0);
+    idle.push_back(fd);
+  }
+  const auto closed = [&] {
+    return static_cast<int>(std::count_if(idle.begin(), idle.end(), [](int fd) { return ClosedByServer(fd); }));
+  };
+  ASSERT_TRUE(vt::test::WaitUntil([&] { return closed() == 96; })) << closed();
+  EXPECT_EQ(server.OpenConnections(), 4);
+  for (const int fd : idle) close(fd);
+  ASSERT_TRUE(vt::test::WaitUntil([&] { return server.OpenConnections() == 0; }));
+  EXPECT_NE(Ask(server.Port(), kPoolRequest).find(lingfeng::PoolReply()), std::string::npos) << "room again";
+  server.Stop();
+
+  // A connection that sends no request goes when its time is up.
+  options.RequestWithinMs = 200;
+  CLingfengServer hasty(nullptr, options);
+  ASSERT_TRUE(hasty.Start());
+  const int silent = Connect(hasty.Port());
+  ASSERT_GE(silent, 0);
+  EXPECT_TRUE(vt::test::WaitUntil([&] { return ClosedByServer(silent); }));
+  close(silent);
+}
+
+// Out of descriptors, the acceptor waits and accepts again: the connection that came
+// meanwhile is served once a descriptor is free.
+TEST(LingfengTest, TheAcceptorLivesThroughADescriptorShortage) {
+  SmallMarket();
+  CLingfengServer server;
+  ASSERT_TRUE(server.Start());
+  int fd = -1;
+  {
+    standins_test::CDescriptorShortage shortage;
+    shortage.FreeOne();
+    fd = Connect(server.Port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(vt::test::WaitUntil([&] { return server.AcceptPauses() > 0; }));
+  }
+  ASSERT_EQ(send(fd, kPoolRequest.data(), kPoolRequest.size(), MSG_NOSIGNAL), static_cast<ssize_t>(kPoolRequest.size()));
+  const timeval wait{static_cast<time_t>(vt::test::kWaitDeadline.count()), 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t got; (got = recv(fd, buffer, sizeof(buffer), 0)) > 0;) answer.append(buffer, static_cast<size_t>(got));
+  close(fd);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
 }
 
 }  // namespace

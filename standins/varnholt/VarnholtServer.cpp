@@ -130,13 +130,14 @@ std::vector<uint8_t> Frame(int32_t msgId, const std::vector<uint8_t>& body, Varn
 }
 
 // The report titles of FloodReports: 150 for the stock asked about, each title 1000
-// characters long, then 20 for a stock id that no market lists.
+// characters long, then 20 for a stock id that no market lists. The report ids are
+// FloodedReportId(stockId, 0 to 169).
 std::string FloodedReportTitles(int32_t stockId) {
   const std::string title(1000, 'T');
   std::string text = "{\"ReportInfoVector\":[";
   for (int i = 0; i < 170; ++i) {
     if (i > 0) text += ',';
-    text += "{\"0\":{\"ReportID\":" + std::to_string(900000 + i) +
+    text += "{\"0\":{\"ReportID\":" + std::to_string(FloodedReportId(stockId, i)) +
             ",\"StockID\":" + std::to_string(i < 150 ? stockId : 987654) +
             ",\"ReportDate\":1700000000,\"ReportTitle\":\"" + title + "\",\"ReportContent\":\"\"}}";
   }
@@ -187,12 +188,13 @@ struct CVarnholtServer::Impl {
   };
 
   explicit Impl(const tag_VARNHOLT_OPTIONS_STRUCT& settings)
-      : options(settings), data(simmarket::CSimMarket::Get()), acceptor(io) {}
+      : options(settings), data(simmarket::CSimMarket::Get()), acceptor(io), acceptRetry(io) {}
 
   tag_VARNHOLT_OPTIONS_STRUCT options;
   CVarnholtData data;
   boost::asio::io_context io;
   tcp::acceptor acceptor;
+  CAcceptRetry acceptRetry;
   CLoopbackCredentials credentials;
   std::unique_ptr<boost::asio::ssl::context> tlsContext;  // with Tls only
   std::string certificatePem;
@@ -228,7 +230,10 @@ struct CVarnholtServer::Impl {
   void Accept() {
     auto connection = std::make_shared<Connection>(io);
     acceptor.async_accept(connection->socket, [self = this, connection](boost::system::error_code error) {
-      if (error) return;
+      if (error) {
+        self->acceptRetry.After(error, [self] { self->Accept(); });
+        return;
+      }
       self->Accept();
       // Another user's process, or one connection too many, is closed unserved.
       const bool ownUser = IsOwnUserPeer(connection->socket.native_handle());
@@ -516,6 +521,20 @@ void CVarnholtServer::SendHeartbeat() {
   Impl* impl = m_impl.get();
   boost::asio::post(impl->io, [impl] {
     for (const auto& connection : impl->open) impl->Write(connection, HeadOnly(kHeartbeat), false);
+  });
+}
+
+void CVarnholtServer::SendReportTexts(const std::vector<int32_t>& reportIds, size_t characters) {
+  Impl* impl = m_impl.get();
+  boost::asio::post(impl->io, [impl, reportIds, characters] {
+    const std::string letters(characters, 'A');
+    for (const auto& connection : impl->open) {
+      if (!connection->loggedIn) continue;
+      for (const int32_t id : reportIds) {
+        const std::string text = "{\"PairData.f\":" + std::to_string(id) + ",\"PairData.s\":\"" + letters + "\"}";
+        impl->Write(connection, Frame(10070, NarrowBody(text), VarnholtFault::None), false);
+      }
+    }
   });
 }
 

@@ -75,6 +75,10 @@ struct tag_VARNHOLT_OPTIONS_STRUCT {
   bool Tls = false;
 };
 
+// The id of the n-th report title that FloodReports sends for a stock: apart for the stocks
+// of one test.
+inline int32_t FloodedReportId(int32_t stockId, int n) { return 900000 + (stockId % 1000) * 200 + n; }
+
 class VARNHOLT_EXPORT CVarnholtServer {
  public:
   explicit CVarnholtServer(const tag_VARNHOLT_OPTIONS_STRUCT& options);
@@ -95,6 +99,9 @@ class VARNHOLT_EXPORT CVarnholtServer {
   void SetFault(VarnholtFault fault, int replies = 1);
   // A header-only heartbeat (9000) to every connection.
   void SendHeartbeat();
+  // To every logged-in connection, unasked, a report text reply (10070) for each report id:
+  // `characters` letters, which pack to a few hundred bytes.
+  void SendReportTexts(const std::vector<int32_t>& reportIds, size_t characters);
 
   // What has come in: the id of every packet in arrival order, over all connections (the
   // latest 1024).

@@ -98,11 +98,12 @@ struct CWebPageServer::Impl {
   };
 
   explicit Impl(const tag_WEB_PAGE_SERVER_OPTIONS_STRUCT& settings)
-      : options(settings), acceptor(io) {}
+      : options(settings), acceptor(io), acceptRetry(io) {}
 
   tag_WEB_PAGE_SERVER_OPTIONS_STRUCT options;
   boost::asio::io_context io;
   tcp::acceptor acceptor;
+  CAcceptRetry acceptRetry;
   std::thread thread;
   std::set<std::shared_ptr<Connection>> open;  // the server's thread only
   uint16_t port = 0;
@@ -114,7 +115,10 @@ struct CWebPageServer::Impl {
 
   void Accept() {
     acceptor.async_accept([self = this](boost::system::error_code error, tcp::socket socket) {
-      if (error) return;
+      if (error) {
+        self->acceptRetry.After(error, [self] { self->Accept(); });
+        return;
+      }
       self->Accept();
       // Another user's process, or one connection too many, is closed unserved.
       if (!IsOwnUserPeer(socket.native_handle()) || static_cast<int>(self->open.size()) >= self->options.MaxConnections) {

@@ -2,8 +2,10 @@
 
 #include <boost/multi_index/member.hpp>
 #include <boost/multi_index/ordered_index.hpp>
+#include <boost/multi_index/sequenced_index.hpp>
 #include <boost/multi_index_container.hpp>
 
+#include <list>
 #include <map>
 
 #include "store/extended/ExtendedDetail.h"
@@ -63,16 +65,63 @@ struct ReportSlot {
   int32_t reportId;
   int32_t stockId;
   CTHS_StockYBZXReportMemoryDb::ReportPtr report;
+  size_t bytes = 0;  // what the report holds, as the store counts it
 };
 
-// Unique by report id; by stock id, a new slot after those of its stock.
+// What a report costs the store: the texts, the record and the bookkeeping around it.
+size_t ReportBytes(const tag_THS_YBZX_REPORT_STRUCT& report) {
+  constexpr size_t kOverhead = sizeof(ReportSlot) + sizeof(tag_THS_YBZX_REPORT_STRUCT) + 128;
+  return kOverhead + sizeof(char16_t) * (report.ReportTitle.size() + report.ReportContent.size());
+}
+
+// Unique by report id; by stock id, a new slot after those of its stock; by age, the slot
+// stored (or replaced) last at the end.
 using ReportTable = bmi::multi_index_container<
     ReportSlot, bmi::indexed_by<bmi::ordered_unique<bmi::member<ReportSlot, int32_t, &ReportSlot::reportId>>,
-                                bmi::ordered_non_unique<bmi::member<ReportSlot, int32_t, &ReportSlot::stockId>>>>;
+                                bmi::ordered_non_unique<bmi::member<ReportSlot, int32_t, &ReportSlot::stockId>>,
+                                bmi::sequenced<>>>;
 
+// Under the unique lock.
 struct Reports {
   std::shared_mutex lock;
   ReportTable table;
+  size_t bytes = 0;
+  std::list<int32_t> withContent;  // reports that hold a text, the one used last at the end
+
+  void Count(const ReportSlot& added, const ReportSlot* removed) {
+    bytes += added.bytes;
+    if (removed != nullptr) bytes -= removed->bytes;
+  }
+  // The report's text was just stored (or it has none).
+  void Used(const ReportSlot& slot) {
+    withContent.remove(slot.reportId);
+    if (!slot.report->ReportContent.empty()) withContent.push_back(slot.reportId);
+  }
+  template <class Iterator>
+  void Erase(Iterator it) {
+    bytes -= it->bytes;
+    withContent.remove(it->reportId);
+    table.get<2>().erase(table.project<2>(it));
+  }
+  // Texts of the reports used longest ago go, past the few kept; then, past the store's
+  // bound, the reports stored longest ago.
+  void Trim() {
+    while (withContent.size() > CTHS_StockYBZXReportMemoryDb::kMaxKeptContents) {
+      const auto it = table.find(withContent.front());
+      withContent.pop_front();
+      if (it == table.end()) continue;
+      auto copy = std::make_shared<tag_THS_YBZX_REPORT_STRUCT>(*it->report);
+      copy->ReportContent.clear();
+      copy->ReportContent.shrink_to_fit();
+      ReportSlot slot = *it;
+      slot.bytes = ReportBytes(*copy);
+      slot.report = std::move(copy);
+      Count(slot, &*it);
+      table.replace(it, slot);
+    }
+    auto& byAge = table.get<2>();
+    while (bytes > CTHS_StockYBZXReportMemoryDb::kMaxStoreBytes && !byAge.empty()) Erase(byAge.begin());
+  }
 };
 
 Reports& Ybzx() {
@@ -112,17 +161,27 @@ void CTHS_StockYBZXReportMemoryDb::AddReports(const std::vector<tag_THS_YBZX_REP
     auto kept = std::make_shared<tag_THS_YBZX_REPORT_STRUCT>(report);
     if (kept->ReportTitle.size() > kMaxTitleLength) kept->ReportTitle.resize(kMaxTitleLength);
     if (kept->ReportContent.size() > kMaxContentLength) kept->ReportContent.resize(kMaxContentLength);
-    slots.push_back({report.ReportID, report.StockID, std::move(kept)});
+    const size_t bytes = ReportBytes(*kept);
+    slots.push_back({report.ReportID, report.StockID, std::move(kept), bytes});
   }
   Reports& store = Ybzx();
   std::unique_lock<std::shared_mutex> lock(store.lock);
   for (ReportSlot& slot : slots) {
     const auto [it, inserted] = store.table.insert(slot);
-    if (!inserted) store.table.replace(it, slot);
+    if (!inserted) {
+      store.Count(slot, &*it);
+      store.table.replace(it, slot);
+      auto& byAge = store.table.get<2>();
+      byAge.relocate(byAge.end(), store.table.project<2>(it));
+    } else {
+      store.Count(slot, nullptr);
+    }
+    store.Used(slot);
     // A stock past its bound gives up the reports it has held longest.
     auto& byStock = store.table.get<1>();
-    while (byStock.count(slot.stockId) > kMaxReportsPerStock) byStock.erase(byStock.lower_bound(slot.stockId));
+    while (byStock.count(slot.stockId) > kMaxReportsPerStock) store.Erase(byStock.lower_bound(slot.stockId));
   }
+  store.Trim();
 }
 
 bool CTHS_StockYBZXReportMemoryDb::GetReportByStockID(int32_t stockId, std::vector<ReportPtr>& reports) {
@@ -148,8 +207,18 @@ void CTHS_StockYBZXReportMemoryDb::SetReportContent(int32_t reportId, const CXSt
   auto copy = std::make_shared<tag_THS_YBZX_REPORT_STRUCT>(*it->report);
   copy->ReportContent = text.size() > kMaxContentLength ? CXStringT(text.substr(0, kMaxContentLength)) : text;
   ReportSlot slot = *it;
+  slot.bytes = ReportBytes(*copy);
   slot.report = std::move(copy);
+  store.Count(slot, &*it);
   store.table.replace(it, slot);
+  store.Used(slot);
+  store.Trim();
+}
+
+size_t CTHS_StockYBZXReportMemoryDb::Bytes() {
+  Reports& store = Ybzx();
+  std::shared_lock<std::shared_mutex> lock(store.lock);
+  return store.bytes;
 }
 
 int32_t CTHS_StockYBZXReportMemoryDb::Size() {
@@ -186,6 +255,8 @@ void ResetForTests() {
   Reports& store = Ybzx();
   std::unique_lock<std::shared_mutex> lock(store.lock);
   store.table.clear();
+  store.withContent.clear();
+  store.bytes = 0;
 }
 
 }  // namespace extended_detail

@@ -53,24 +53,32 @@ class DATAVAULT_EXPORT CTHS_NXZG_MemoryDb {
 class DATAVAULT_EXPORT CTHS_StockYBZXReportMemoryDb : public CMemoryDbBase {
  public:
   using ReportPtr = std::shared_ptr<const tag_THS_YBZX_REPORT_STRUCT>;
-  // What one stock keeps, and how long a title and a text may be: the server's word, which
-  // the store does not take without bound.
+  // What one stock keeps, how long a title and a text may be, how many reports keep their
+  // texts and how many bytes the whole store holds: the server's word, which the store
+  // does not take without bound.
   static constexpr size_t kMaxReportsPerStock = 100;
   static constexpr size_t kMaxTitleLength = 256;
   static constexpr size_t kMaxContentLength = 64 * 1024;
+  static constexpr size_t kMaxKeptContents = 8;
+  static constexpr size_t kMaxStoreBytes = size_t{16} << 20;
   // Inserts each report (title and text cut to their bounds); one whose ReportID is
   // stored replaces the stored one, which keeps its place among its stock's reports when
   // the stock is the same. A stock keeps its latest kMaxReportsPerStock reports: the ones
-  // stored first go.
+  // stored first go. Past kMaxKeptContents reports with a text, the text used longest ago
+  // goes (its report stays, and a reader asks for the text again); past kMaxStoreBytes, the
+  // reports stored longest ago go.
   static void AddReports(const std::vector<tag_THS_YBZX_REPORT_STRUCT>& reports);
   // The stock's reports in the order they were first stored (the vector is cleared
   // first); true when there is at least one.
   static bool GetReportByStockID(int32_t stockId, std::vector<ReportPtr>& reports);
   static bool ExistReportByStockID(int32_t stockId);
   // The report with this id is replaced by a copy holding `text` (cut to
-  // kMaxContentLength) as its ReportContent; nothing happens when no report has the id.
+  // kMaxContentLength) as its ReportContent, within the bounds above; nothing happens when
+  // no report has the id.
   static void SetReportContent(int32_t reportId, const CXStringT& text);
   static int32_t Size();
+  // The bytes the store counts for its reports (texts, records and bookkeeping).
+  static size_t Bytes();
 };
 
 class DATAVAULT_EXPORT CUPCHINA_SDFX_Report_Induce_MemoryDb {

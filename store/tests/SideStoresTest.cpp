@@ -296,6 +296,45 @@ TEST_F(ExtendedStores, ReportsKeepTheirOrderWhenReplaced) {
   EXPECT_TRUE(none.empty());
 }
 
+// The texts of the reports used last are kept, the few of kMaxKeptContents, and the whole
+// store stays within its bytes: past them, the reports stored longest ago go.
+TEST_F(ExtendedStores, ReportTextsAndTheWholeStoreStayWithinTheirBounds) {
+  using Db = CTHS_StockYBZXReportMemoryDb;
+  std::vector<tag_THS_YBZX_REPORT_STRUCT> reports;
+  for (int32_t id = 1; id <= 20; ++id) reports.push_back(Report(id, 7, u"t"));
+  Db::AddReports(reports);
+  const size_t titles = Db::Bytes();
+  const CXStringT text(1000, u'x');
+  for (int32_t id = 1; id <= 8; ++id) Db::SetReportContent(id, text);
+  Db::SetReportContent(1, text + u"again");  // used again: the text of 2 is now the oldest
+  Db::SetReportContent(9, text);
+  std::vector<int32_t> withText;
+  std::vector<Db::ReportPtr> stored;
+  ASSERT_TRUE(Db::GetReportByStockID(7, stored));
+  for (const auto& report : stored) {
+    if (!report->ReportContent.empty()) withText.push_back(report->ReportID);
+  }
+  ASSERT_EQ(Db::kMaxKeptContents, 8u);
+  EXPECT_EQ(withText, (std::vector<int32_t>{1, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(Db::Bytes(), titles + 2 * (8 * text.size() + 5));
+  EXPECT_EQ(Db::Size(), 20);
+
+  // Long titles for stock after stock: the oldest reports go, the store stays in bounds.
+  const CXStringT title(Db::kMaxTitleLength, u'T');
+  int32_t id = 1000;
+  for (int32_t stock = 100; stock < 500; ++stock) {
+    std::vector<tag_THS_YBZX_REPORT_STRUCT> many;
+    for (size_t i = 0; i < Db::kMaxReportsPerStock; ++i) many.push_back(Report(id++, stock, title.c_str()));
+    Db::AddReports(many);
+    ASSERT_LE(Db::Bytes(), Db::kMaxStoreBytes) << stock;
+  }
+  EXPECT_FALSE(Db::ExistReportByStockID(7)) << "stored first, gone first";
+  EXPECT_FALSE(Db::ExistReportByStockID(100));
+  ASSERT_TRUE(Db::GetReportByStockID(499, stored));
+  EXPECT_EQ(stored.size(), Db::kMaxReportsPerStock);
+  EXPECT_GT(Db::Bytes(), Db::kMaxStoreBytes / 2);
+}
+
 TEST_F(ExtendedStores, DiagnosesAndSummariesHandOutWholeRecords) {
   tag_THS_ZG_STOCKINFO_STRUCT diagnosis;
   diagnosis.m_ZhzdDescribe = u"first";

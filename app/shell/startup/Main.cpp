@@ -1,12 +1,12 @@
 // The terminal's entry point: the application object's start-up, then the event loop until
 // the main frame goes.
 //
-// VANTORA_SCREENSHOT names a PNG file: a moment after the start-up (1.5 s, or the
-// milliseconds VANTORA_SCREENSHOT_DELAY gives) the whole screen is saved there, and again
-// whenever the process gets SIGUSR1 from its start on (for a test that chooses its moment,
-// the login dialog included); the end-to-end
-// tests look at the real window with it. VANTORA_PROBE names the file the test-only state
-// query writes on SIGUSR2 (TestProbe.h).
+// Test hooks, off unless VANTORA_PROBE names the file the test-only state query writes on
+// SIGUSR2 (TestProbe.h). VANTORA_SCREENSHOT names a PNG file: a moment after the start-up
+// (1.5 s, or the milliseconds VANTORA_SCREENSHOT_DELAY gives) the whole screen is saved
+// there, and again whenever the process gets SIGUSR1 from its start on (for a test that
+// chooses its moment, the login dialog included); the end-to-end tests look at the real
+// window with it.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -96,8 +96,7 @@ class CProgramApp : public CVantoraApp {
       InstallTestPaintSwitch(TestChartPlotArea);
     }
     // SIGUSR1 answers from before the start-up on, so a test can see the login dialog too.
-    const char* path = std::getenv("VANTORA_SCREENSHOT");
-    const QString file = path != nullptr ? QString::fromLocal8Bit(path) : QString();
+    const QString file = QString::fromLocal8Bit(TestScreenshotFile());
     if (!file.isEmpty()) ScreenshotOnSignal(file);
     // A test that kills the program inside a save sees the screen as it was then.
     InstallTestSavePause([file] {

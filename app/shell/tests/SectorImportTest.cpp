@@ -212,6 +212,39 @@ TEST_F(SectorImportTest, AGroupNamedTwiceIsTakenOnceWithTheSectorsOfItsFirstHead
   EXPECT_TRUE(bounded[1].items.empty());
 }
 
+// Headers side by side on one line: each but the line's last has an empty section; groups
+// past their bound are left out; a file of refused names logs a few of them, then a count.
+TEST_F(SectorImportTest, HeadersOnOneLineAndRefusedNamesStayWithinTheirBounds) {
+  const std::vector<tag_BLOCK_LIST_STRUCT> side = ParseBlockDef("[x][y] [z]\r\n\r\nn\r\n[w]");
+  ASSERT_EQ(side.size(), 4u);
+  EXPECT_TRUE(side[0].items.empty());
+  EXPECT_TRUE(side[1].items.empty());
+  EXPECT_EQ(side[2].items, std::vector<std::string>{"n"});
+  EXPECT_TRUE(side[3].items.empty()) << "a last line without CR LF names nothing";
+
+  std::string line = "[first]\r\na\r\n";
+  for (size_t i = 0; i < kMaxSectorGroups + 5; ++i) line += "[g" + std::to_string(i) + "]";
+  const std::vector<tag_BLOCK_LIST_STRUCT> groups = ParseBlockDef(line + "\r\nb\r\n");
+  ASSERT_EQ(groups.size(), kMaxSectorGroups);
+  EXPECT_EQ(groups[0].items, std::vector<std::string>{"a"});
+  EXPECT_EQ(groups.back().name, "g" + std::to_string(kMaxSectorGroups - 2));
+  EXPECT_TRUE(groups.back().items.empty());
+
+  const std::string log = vt::test::HomeDir() + "/AppLog.txt";
+  DeleteFile(log);
+  std::string refused = "[G]\r\n";
+  for (int i = 0; i < 500; ++i) refused += "../x" + std::to_string(i) + "\r\n";
+  EXPECT_TRUE(ParseBlockDef(refused + "ok\r\n")[0].items == std::vector<std::string>{"ok"});
+  const std::string text = Utf16ToUtf8(vt::test::ReadUtf16(log));
+  size_t lines = 0;
+  for (size_t at = text.find("refused the sector name"); at != std::string::npos;
+       at = text.find("refused the sector name", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 10u);
+  EXPECT_NE(text.find("refused 490 more sector names"), std::string::npos) << text;
+}
+
 TEST_F(SectorImportTest, SourceFilesPastSixteenMegabytesAreNotRead) {
   const std::vector<uint8_t> huge(kMaxSectorFileBytes + 1, 'a');
   Write("BLOCK.DEF", huge);

@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/qt/testing/QtTestSupport.h"
@@ -30,6 +31,34 @@ TEST(TestProbeTest, NothingIsInstalledWithoutTheVariable) {
   setenv("VANTORA_PROBE", "", 1);
   EXPECT_FALSE(InstallTestProbe());
   unsetenv("VANTORA_PROBE");
+}
+
+// The screenshot file is a test hook too: a path named without the probe writes nothing.
+TEST(TestProbeTest, TheScreenshotFileIsTakenOnlyWithTheProbe) {
+  const struct {
+    const char* probe;
+    const char* screenshot;
+    std::string file;
+  } cases[] = {
+      {nullptr, "/tmp/any.png", ""},
+      {"", "/tmp/any.png", ""},
+      {"/tmp/probe.json", nullptr, ""},
+      {"/tmp/probe.json", "/tmp/any.png", "/tmp/any.png"},
+  };
+  for (const auto& c : cases) {
+    const auto set = [](const char* name, const char* value) {
+      if (value != nullptr) {
+        setenv(name, value, 1);
+      } else {
+        unsetenv(name);
+      }
+    };
+    set("VANTORA_PROBE", c.probe);
+    set("VANTORA_SCREENSHOT", c.screenshot);
+    EXPECT_EQ(TestScreenshotFile(), c.file) << (c.probe ? c.probe : "(none)");
+  }
+  unsetenv("VANTORA_PROBE");
+  unsetenv("VANTORA_SCREENSHOT");
 }
 
 TEST(TestProbeTest, WritesTheLastCounterOfEachNameAndNoFrameBeforeThereIsOne) {

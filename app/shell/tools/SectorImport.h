@@ -67,12 +67,14 @@ class CBlockFileImporter {
 // The most sector names a BLOCK.DEF gives (each is a .BLK file to read); the vendor's own
 // files name a few hundred.
 inline constexpr size_t kMaxSectorNames = 10'000;
+// The most groups (headers of distinct names) it gives, bounded as the names are.
+inline constexpr size_t kMaxSectorGroups = 10'000;
 
 // The groups of a BLOCK.DEF text (ANSI code page): each "[name]" in turn, taken once (a
 // header repeated later adds nothing), Hong Kong groups left out, with the sector names of
 // the section under the header; names that are no plain file name are refused, and names
-// past kMaxSectorNames are left out. One pass over the text, and never more names than it
-// has lines.
+// past kMaxSectorNames and groups past kMaxSectorGroups are left out. One pass over the
+// text, and never more names than it has lines.
 std::vector<tag_BLOCK_LIST_STRUCT> ParseBlockDef(const std::string& text);
 // The codes of a .BLK file's whole 12-byte records after its 4-byte header, each as six
 // digits and the market letters; records whose 8 code bytes hold a NUL are skipped.

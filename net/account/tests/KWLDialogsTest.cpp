@@ -75,6 +75,27 @@ TEST_F(KWLDialogsTest, AWrongPasswordFirstThenTheRightOneLogsInAndKeepsOnlyWhatW
   EXPECT_TRUE(CWirebridge::IsConnected());
 }
 
+// A login reply that stops halfway is said in the dialog, as a failed connection is, and
+// the dialog is back to editing.
+TEST_F(KWLDialogsTest, ALoginReplyCutOffIsShownInTheDialog) {
+  accountsim::AccountFaults cut;
+  cut.stallMidReply = true;
+  m_server->SetFaults(cut);
+  LoginDialog dialog;
+  bool editing = false;
+  vt::test::RunModal(dialog, [&] {
+    Type(dialog, CDialog_KWL_Login::IDC_ACCOUNT, u"800001");
+    Type(dialog, CDialog_KWL_Login::IDC_PASSWORD, u"vantora");
+    Press(dialog, IDOK);
+    vt::test::PumpUntil([&] { return !m_boxes.Texts().empty(); });
+    editing = dialog.GetDlgItem(IDOK)->IsWindowEnabled() != FALSE;
+    dialog.EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(m_boxes.Texts(), std::vector<std::u16string>{u"账号服务器：应答不完整，连接已关闭"});
+  EXPECT_TRUE(editing);
+  EXPECT_FALSE(CWirebridge::IsConnected());
+}
+
 TEST_F(KWLDialogsTest, RememberedLoginsOpenFilledInAndTheFileHoldsThePasswordSealed) {
   LoginDialog first;
   ASSERT_EQ(vt::test::RunModal(first, [&] {

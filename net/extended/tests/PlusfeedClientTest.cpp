@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "net/extended/EasyTcpClient.h"
@@ -351,10 +352,72 @@ TEST_F(PlusfeedClientTest, AFloodOfReportTitlesIsKeptWithinBounds) {
   std::vector<CTHS_StockYBZXReportMemoryDb::ReportPtr> reports;
   ASSERT_TRUE(CTHS_StockYBZXReportMemoryDb::GetReportByStockID(stock, reports));
   ASSERT_EQ(reports.size(), CTHS_StockYBZXReportMemoryDb::kMaxReportsPerStock);
-  EXPECT_EQ(reports.back()->ReportID, 900149) << "the latest are kept";
+  EXPECT_EQ(reports.back()->ReportID, varnholt::FloodedReportId(stock, 149)) << "the latest are kept";
   for (const auto& report : reports) EXPECT_EQ(report->ReportTitle.size(), CTHS_StockYBZXReportMemoryDb::kMaxTitleLength);
   EXPECT_FALSE(CTHS_StockYBZXReportMemoryDb::ExistReportByStockID(987654)) << "a stock nobody lists";
   EXPECT_EQ(window->Messages().back().wParam, static_cast<WPARAM>(stock));
+}
+
+// The resident memory of the process, in bytes.
+size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Report texts that nobody asked for are not kept: however many come, the store's bytes
+// and the process's memory stay flat. A text asked for is taken, and of the texts asked
+// for only the latest few are kept.
+TEST_F(PlusfeedClientTest, ReportTextsNobodyAskedForAreNotKept) {
+  LogIn();
+  // A report of another stock, whose text is asked for after the flood.
+  CPlusfeed::AskTHSGgyb(StockId(3));
+  ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_THS_GgybTitle));
+  std::vector<CTHS_StockYBZXReportMemoryDb::ReportPtr> other;
+  ASSERT_TRUE(CTHS_StockYBZXReportMemoryDb::GetReportByStockID(StockId(3), other));
+  const int32_t asked = other[0]->ReportID;
+  std::vector<int32_t> ids;
+  for (const int n : {4, 5}) {
+    server->SetFault(VarnholtFault::FloodReports, 1);
+    CPlusfeed::AskTHSGgyb(StockId(n));
+    ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_THS_GgybTitle, static_cast<int>(ids.size() / 100) + 2));
+    std::vector<CTHS_StockYBZXReportMemoryDb::ReportPtr> reports;
+    ASSERT_TRUE(CTHS_StockYBZXReportMemoryDb::GetReportByStockID(StockId(n), reports));
+    for (const auto& report : reports) ids.push_back(report->ReportID);
+  }
+  ASSERT_EQ(ids.size(), 200u);
+  const size_t bytes = CTHS_StockYBZXReportMemoryDb::Bytes();
+  const size_t resident = ResidentBytes();
+  // 200 texts of 64 K characters: 26 MB if they were kept.
+  server->SendReportTexts(ids, CTHS_StockYBZXReportMemoryDb::kMaxContentLength);
+  // Asked for after them, answered after them.
+  CPlusfeed::AskTHSGgybContent(asked);
+  ASSERT_TRUE(plusfeed_test::PumpUntil([&] {
+    const auto& messages = window->Messages();
+    return std::any_of(messages.begin(), messages.end(), [&](const CRecordingWindow::Message& m) {
+      return m.type == SMT_UpdateExtendServer_THS_GgybContent && m.wParam == static_cast<WPARAM>(asked);
+    });
+  }));
+  EXPECT_EQ(window->Count(SMT_UpdateExtendServer_THS_GgybContent), 1) << "the texts nobody asked for are not announced";
+  const size_t oneText = 2 * CTHS_StockYBZXReportMemoryDb::kMaxContentLength;
+  EXPECT_LE(CTHS_StockYBZXReportMemoryDb::Bytes(), bytes + oneText) << "only the text asked for is stored";
+  const size_t grown = ResidentBytes() > resident ? ResidentBytes() - resident : 0;
+  EXPECT_LT(grown, size_t{8} << 20) << grown << " bytes more resident";
+
+  // Texts asked for one after another: the latest few keep theirs.
+  for (size_t i = 1; i <= 12; ++i) {
+    CPlusfeed::AskTHSGgybContent(ids[i]);
+    ASSERT_TRUE(Arrived(SMT_UpdateExtendServer_THS_GgybContent, static_cast<int>(i) + 1));
+  }
+  size_t withText = 0;
+  for (const int n : {3, 4, 5}) {
+    std::vector<CTHS_StockYBZXReportMemoryDb::ReportPtr> reports;
+    CTHS_StockYBZXReportMemoryDb::GetReportByStockID(StockId(n), reports);
+    for (const auto& report : reports) withText += !report->ReportContent.empty();
+  }
+  EXPECT_EQ(withText, CTHS_StockYBZXReportMemoryDb::kMaxKeptContents);
+  EXPECT_LE(CTHS_StockYBZXReportMemoryDb::Bytes(), bytes + CTHS_StockYBZXReportMemoryDb::kMaxKeptContents * oneText);
 }
 
 // Replies about stocks the market does not know are neither stored nor announced: a panel

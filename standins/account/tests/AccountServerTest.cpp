@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "standins/account/AccountData.h"
 #include "standins/account/AccountServer.h"
 #include "standins/simmarket/SimMarket.h"
+#include "standins/tests/DescriptorShortage.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -192,6 +194,21 @@ TEST_F(AccountServerTest, APasswordChangeNeedsTheOldPasswordAndIsKeptHashed) {
 }
 
 // The descriptors this process holds.
+// Out of descriptors, the acceptor waits and accepts again: the connection that came
+// meanwhile logs in once a descriptor is free.
+TEST_F(AccountServerTest, TheAcceptorLivesThroughADescriptorShortage) {
+  std::unique_ptr<Client> client;
+  {
+    standins_test::CDescriptorShortage shortage;
+    shortage.FreeOne();
+    client = std::make_unique<Client>(m_server.Port());
+    ASSERT_TRUE(client->Connected());
+    ASSERT_TRUE(vt::test::WaitUntil([&] { return m_server.AcceptPauses() > 0; }));
+  }
+  LogIn(*client);
+  EXPECT_EQ(m_server.SuccessfulLogins(), 1);
+}
+
 size_t OpenDescriptors() {
   std::error_code error;
   return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd", error),
