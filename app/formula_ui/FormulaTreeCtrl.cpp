@@ -5,6 +5,7 @@
 
 #include "app/formula_ui/FormulaEditorDialog.h"
 #include "app/formula_ui/FormulaManagerDialog.h"
+#include "app/formula_ui/SaveFailure.h"
 #include "app/widgets/DialogBases.h"
 #include "guicommon/dialogkit/SpecialControlWndBase.h"
 #include "common/AppLog.h"
@@ -308,8 +309,13 @@ bool CFormulaTreeCtrl::NewGroup() {
   }
   const int id = CFormulaLibraryMemoryDb::AddDirectory(parent, name, FORMULA_TYPE_NONE, false);
   if (id == -1) return false;
+  CXStringT why;
+  if (!CStockDbFormula::AddRecord(CFormulaLibraryMemoryDb::GetRecordByID(id), &why)) {
+    CFormulaLibraryMemoryDb::Delete(id);
+    ShowSaveFailure(m_hWnd, why);
+    return false;
+  }
   Refill();
-  CStockDbFormula::AddRecord(CFormulaLibraryMemoryDb::GetRecordByID(id));
   SelectAndShow(FindItemById(id), false);
   CRelayhub::UpdateFormulaChanged(-1);
   return true;
@@ -381,15 +387,23 @@ void CFormulaTreeCtrl::DeleteSelected() {
   if (Ask(question, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) return;
   const tag_FORMULA_TREE_ITEM_STRUCT* parent = ItemDataOf(GetParentItem(selected));
   const int parentId = parent != nullptr ? parent->_Id : -1;
-  for (int id : ids) {
-    CFormulaLibraryMemoryDb::Delete(id);
-    CStockDbFormula::DeleteRecord(id);
+  // The items under a directory go before it, and each leaves the library only once its
+  // table has let it go: a failure stops with a whole tree, the same in memory and file.
+  CXStringT why;
+  std::set<int32_t> deleted;
+  for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+    if (!CStockDbFormula::DeleteRecord(*it, &why)) break;
+    CFormulaLibraryMemoryDb::Delete(*it);
+    deleted.insert(*it);
   }
+  const bool whole = deleted.size() == ids.size();
   // The ids may go to new formulas later: no page is to show one of those in their place.
-  CStockTemplateMemoryDb::ForgetFormulaIDs(std::set<int32_t>(ids.begin(), ids.end()));
+  CStockTemplateMemoryDb::ForgetFormulaIDs(deleted);
   Refill();
-  if (parentId != -1) SelectAndShow(FindItemById(parentId), true);
-  CRelayhub::UpdateFormulaChanged(-1);
+  const int shown = whole ? parentId : ids.front();
+  if (shown != -1) SelectAndShow(FindItemById(shown), true);
+  if (!deleted.empty()) CRelayhub::UpdateFormulaChanged(-1);
+  if (!whole) ShowSaveFailure(m_hWnd, why);
 }
 
 bool CFormulaTreeCtrl::ToggleCommonUse() {
@@ -399,7 +413,12 @@ bool CFormulaTreeCtrl::ToggleCommonUse() {
   CFormulaLibraryMemoryDb::SetFormulaUserful(data->_Id, !data->_IsUserful);
   const FormulaRecordPtr record = CFormulaLibraryMemoryDb::GetRecordByID(data->_Id);
   if (record == nullptr) return false;
-  CStockDbFormula::SaveRecord(record);
+  CXStringT why;
+  if (!CStockDbFormula::SaveRecord(record, &why)) {
+    CFormulaLibraryMemoryDb::SetFormulaUserful(data->_Id, data->_IsUserful);
+    ShowSaveFailure(m_hWnd, why);
+    return data->_IsUserful;
+  }
   SetItemText(item, FormatItemText(*record).c_str());
   data->_IsUserful = record->_IsUserful;
   SelectAndShow(item, false);
@@ -457,13 +476,21 @@ void CFormulaTreeCtrl::ImportExp() {
       return;
     }
   }
+  CXStringT why;
+  bool stored = true;
   for (tag_STOCK_FORMULALIBRARY_STRUCT& record : records) {
     const int id = CFormulaLibraryMemoryDb::AddFormulaScript(target, record);
-    if (id != -1) CStockDbFormula::AddRecord(CFormulaLibraryMemoryDb::GetRecordByID(id));
+    if (id == -1) continue;
+    if (!CStockDbFormula::AddRecord(CFormulaLibraryMemoryDb::GetRecordByID(id), &why)) {
+      CFormulaLibraryMemoryDb::Delete(id);
+      stored = false;
+      break;
+    }
   }
   Refill();
   CRelayhub::UpdateFormulaChanged(-1);
   SelectAndShow(FindItemById(target), true);
+  if (!stored) ShowSaveFailure(m_hWnd, why);
 }
 
 void CFormulaTreeCtrl::ExportExp() {

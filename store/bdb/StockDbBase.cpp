@@ -17,9 +17,6 @@ std::mutex& TablesMutex() {
   return mutex;
 }
 
-// A write's failure code when no environment is open (Berkeley DB's own are far below).
-constexpr int kNoEnvironment = -1;
-
 // Cleared by Exit, set again by Startup.
 std::atomic<bool> g_started{true};
 
@@ -124,8 +121,10 @@ bool CStockDbBase::RewriteTableMap(const CXStringA& name, const std::function<vo
 bool CStockDbBase::AnswerTableWrite(const CXStringA& name, const std::function<bool()>& write, CXStringT* why) {
   int error = 0;
   try {
-    if (write()) return true;
-    error = kNoEnvironment;
+    // Without an environment nothing is written: the program said at its start that this
+    // session's changes cannot be kept.
+    write();
+    return true;
   } catch (const DbException& failure) {
     error = failure.get_errno() != 0 ? failure.get_errno() : EIO;
   }
@@ -174,9 +173,6 @@ CXStringT CStockDbBase::TableFailureText(const CXStringA& name, int error) {
       break;
     case ENOENT:
       reason = u"数据文件夹不存在";
-      break;
-    case kNoEnvironment:
-      reason = u"数据库没有打开";
       break;
     default:
       reason.Format(u"错误代码 %d", error);

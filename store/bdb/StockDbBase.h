@@ -17,7 +17,7 @@
 // the export file's operations (its reader alone catches it). The library stores' writes
 // answer a failure instead, with its reason for the user (TableFailureText), so that a
 // full disk never ends the program from a window. While no environment is open a table
-// operation finds no table and does nothing; a write then answers a failure.
+// operation finds no table and does nothing (the program told the user at its start).
 //
 // Threading: the environment's locks serve its transactions, not the threads, so two
 // threads must never work in one table at once. The table stores therefore run every operation under one lock of
@@ -85,8 +85,8 @@ class DATAVAULT_EXPORT CStockDbBase {
   // environment is open. REQUIRES: LockTables(), and the table not open.
   static bool RewriteTableMap(const CXStringA& name, const std::function<void(Db*)>& fill);
 
-  // Runs a write of the table `name` (`write` answers false while no environment is
-  // open) and answers whether it reached the file. A DbException does not pass: it is
+  // Runs a write of the table `name`; false when it failed. While no environment is open
+  // nothing is written and the answer is true. A DbException does not pass: it is
   // answered false, with the reason in `why` when given. A failure that leaves the
   // environment unusable (Berkeley DB's DB_RUNRECOVERY) also reopens it, recovering the
   // tables as their last completed writes left them, so that the next write can succeed.

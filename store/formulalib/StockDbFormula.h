@@ -5,8 +5,8 @@
 // rewrites the whole table after rebuilding the library.
 //
 // A failed load reaches the caller as DbException. A write that fails (a full disk, a
-// file that cannot be written, no environment open) answers false, with the reason for
-// the user in `why` when given, and leaves the table as it was. Threading: see CStockDbBase (the table lock is taken here).
+// file that cannot be written) answers false, with the reason for the user in `why` when
+// given, and leaves the table as it was. Nothing happens while no environment is open. Threading: see CStockDbBase (the table lock is taken here).
 #pragma once
 
 #include "datavault_export.h"

@@ -157,7 +157,8 @@ TEST_F(Environment, ExitClosesTheEnvironmentUntilTheLayerStartsAgain) {
   EXPECT_EQ(DbAccess::pDbEnv, nullptr);
   CStockDbBase::OpenDb();
   EXPECT_EQ(DbAccess::pDbEnv, nullptr) << "not started";
-  EXPECT_FALSE(CStockDbFormula::AddRecord(&record));
+  const tag_STOCK_FORMULALIBRARY_STRUCT lost = bdb_test::Directory(3026, u"不会写入");
+  CStockDbFormula::AddRecord(&lost);
 
   CStockDbBase::Startup();
   CStockDbBase::Startup();
@@ -165,6 +166,7 @@ TEST_F(Environment, ExitClosesTheEnvironmentUntilTheLayerStartsAgain) {
   ASSERT_NE(DbAccess::pDbEnv, nullptr);
   CStockDbFormula::Load();
   EXPECT_TRUE(CFormulaLibraryMemoryDb::IsExistID(3025));
+  EXPECT_FALSE(CFormulaLibraryMemoryDb::IsExistID(3026)) << "nothing is written while stopped";
 }
 
 // A set keeps one value per key; a multiset or multimap keeps every value put under a key.

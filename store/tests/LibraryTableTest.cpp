@@ -311,15 +311,4 @@ TEST_F(LibraryTables, WritesOnAFullDiskAnswerFalseWithTheirReasonAndLeaveTheTabl
   EXPECT_FALSE(CHXTJMemoryDb::ExistName(u"涨幅均值"));
 }
 
-TEST_F(LibraryTables, WritesWithoutAnEnvironmentAnswerFalse) {
-  CStockDbBase::CloseDb();
-  const tag_STOCK_FORMULALIBRARY_STRUCT record = bdb_test::Directory(3025, u"技术指标");
-  CXStringT why;
-  EXPECT_FALSE(CStockDbFormula::AddRecord(&record, &why));
-  EXPECT_EQ(why, u"数据文件<FormulaLib.dat>无法写入：数据库没有打开。");
-  EXPECT_FALSE(CStockDbPolicy::DeleteRecord(13026));
-  EXPECT_FALSE(CStockDbHxtj::AddOrReplaceRecord(tag_ZBHXTJ_LIBRARY_STRUCT{}));
-  EXPECT_TRUE(CStockDbFormula::AddRecord(nullptr)) << "nothing to write";
-}
-
 }  // namespace
