@@ -9,6 +9,7 @@
 #include "app/formula_ui/FormulaEditorDialog.h"
 #include "app/formula_ui/FormulaHelperDialog.h"
 #include "app/formula_ui/FormulaManagerDialog.h"
+#include "app/formula_ui/SaveFailure.h"
 #include "app/formula_ui/InputDialog.h"
 #include "app/widgets/CustomSetupDialog.h"
 #include "common/AppLog.h"
@@ -163,9 +164,15 @@ void CKLineAndFormulaWndBase::OnAdjustParameters() {
     return;
   }
   tag_STOCK_FORMULALIBRARY_STRUCT copy = *record;
+  tag_STOCK_FORMULALIBRARY_STRUCT stored = *record;
   if (RunParameterDialog(copy) != IDOK) return;
   if (CFormulaLibraryMemoryDb::AddFormulaScript(copy._ParentId, copy) == -1) return;
-  CStockDbFormula::SaveRecord(CFormulaLibraryMemoryDb::GetRecordByID(id));
+  CXStringT why;
+  if (!CStockDbFormula::SaveRecord(CFormulaLibraryMemoryDb::GetRecordByID(id), &why)) {
+    CFormulaLibraryMemoryDb::AddFormulaScript(stored._ParentId, stored);  // the formula as its file has it
+    ShowSaveFailure(m_hWnd, why);
+    return;
+  }
   CRelayhub::UpdateFormulaChanged(id);
 }
 

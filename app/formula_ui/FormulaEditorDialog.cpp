@@ -1,9 +1,12 @@
 #include "app/formula_ui/FormulaEditorDialog.h"
 
+#include <optional>
+
 #include <vector>
 
 #include "app/formula_ui/FormulaLibraryText.h"
 #include "app/formula_ui/InsertFunctionDialog.h"
+#include "app/formula_ui/SaveFailure.h"
 #include "app/widgets/DialogBases.h"
 #include "common/AppLog.h"
 #include "common/cipher/Rijndael.h"
@@ -331,10 +334,22 @@ void CFormulaEditorDialog::OnConfirm() {
                           ? CFormulaLibraryMemoryDb::GetFormulaUserful(m_nFormulaID)
                           : false;
 
+  // What the library holds now, to put back when the table cannot take the change.
+  std::optional<tag_STOCK_FORMULALIBRARY_STRUCT> stored;
+  if (!saveAsNew && edited != nullptr) stored = *edited;
   const int id = CFormulaLibraryMemoryDb::AddFormulaScript(m_nParentID, record);
   if (id == -1) return;
+  CXStringT why;
+  if (!CStockDbFormula::AddRecord(CFormulaLibraryMemoryDb::GetRecordByID(id), &why)) {
+    if (stored) {
+      CFormulaLibraryMemoryDb::AddFormulaScript(stored->_ParentId, *stored);
+    } else {
+      CFormulaLibraryMemoryDb::Delete(id);
+    }
+    ShowSaveFailure(m_hWnd, why);  // the editor stays open with the user's text
+    return;
+  }
   m_nFormulaID = id;
-  CStockDbFormula::AddRecord(CFormulaLibraryMemoryDb::GetRecordByID(id));
   if (!renamedFrom.empty()) FollowRename(m_hWnd, id, renamedFrom, name);
   CRelayhub::UpdateFormulaChanged(id);
   EndDialog(IDOK);

@@ -7,6 +7,7 @@
 
 #include "app/formula_ui/FormulaEditorDialog.h"
 #include "app/formula_ui/FormulaManagerDialog.h"
+#include "app/formula_ui/SaveFailure.h"
 #include "app/widgets/DialogBases.h"
 #include "guicommon/dialogkit/SpecialControlWndBase.h"
 #include "common/AppLog.h"
@@ -401,8 +402,13 @@ bool CFormulaTreeCtrl::NewGroup() {
   }
   const int id = CFormulaLibraryMemoryDb::AddDirectory(parent, name, FORMULA_TYPE_NONE, false);
   if (id == -1) return false;
+  CXStringT why;
+  if (!CStockDbFormula::AddRecord(CFormulaLibraryMemoryDb::GetRecordByID(id), &why)) {
+    CFormulaLibraryMemoryDb::Delete(id);
+    ShowSaveFailure(m_hWnd, why);
+    return false;
+  }
   Refill();
-  CStockDbFormula::AddRecord(CFormulaLibraryMemoryDb::GetRecordByID(id));
   SelectAndShow(FindItemById(id), false);
   CRelayhub::UpdateFormulaChanged(-1);
   return true;
@@ -474,15 +480,23 @@ void CFormulaTreeCtrl::DeleteSelected() {
   if (Ask(question, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) return;
   const tag_FORMULA_TREE_ITEM_STRUCT* parent = ItemDataOf(GetParentItem(selected));
   const int parentId = parent != nullptr ? parent->_Id : -1;
-  for (int id : ids) {
-    CFormulaLibraryMemoryDb::Delete(id);
-    CStockDbFormula::DeleteRecord(id);
+  // The items under a directory go before it, and each leaves the library only once its
+  // table has let it go: a failure stops with a whole tree, the same in memory and file.
+  CXStringT why;
+  std::set<int32_t> deleted;
+  for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+    if (!CStockDbFormula::DeleteRecord(*it, &why)) break;
+    CFormulaLibraryMemoryDb::Delete(*it);
+    deleted.insert(*it);
   }
+  const bool whole = deleted.size() == ids.size();
   // The ids may go to new formulas later: no page is to show one of those in their place.
-  CStockTemplateMemoryDb::ForgetFormulaIDs(std::set<int32_t>(ids.begin(), ids.end()));
+  CStockTemplateMemoryDb::ForgetFormulaIDs(deleted);
   Refill();
-  if (parentId != -1) SelectAndShow(FindItemById(parentId), true);
-  CRelayhub::UpdateFormulaChanged(-1);
+  const int shown = whole ? parentId : ids.front();
+  if (shown != -1) SelectAndShow(FindItemById(shown), true);
+  if (!deleted.empty()) CRelayhub::UpdateFormulaChanged(-1);
+  if (!whole) ShowSaveFailure(m_hWnd, why);
 }
 
 bool CFormulaTreeCtrl::ToggleCommonUse() {
@@ -492,7 +506,12 @@ bool CFormulaTreeCtrl::ToggleCommonUse() {
   CFormulaLibraryMemoryDb::SetFormulaUserful(data->_Id, !data->_IsUserful);
   const FormulaRecordPtr record = CFormulaLibraryMemoryDb::GetRecordByID(data->_Id);
   if (record == nullptr) return false;
-  CStockDbFormula::SaveRecord(record);
+  CXStringT why;
+  if (!CStockDbFormula::SaveRecord(record, &why)) {
+    CFormulaLibraryMemoryDb::SetFormulaUserful(data->_Id, data->_IsUserful);
+    ShowSaveFailure(m_hWnd, why);
+    return data->_IsUserful;
+  }
   SetItemText(item, FormatItemText(*record).c_str());
   data->_IsUserful = record->_IsUserful;
   SelectAndShow(item, false);
@@ -580,13 +599,12 @@ void CFormulaTreeCtrl::ImportExp() {
   FormulaPtrVector stored;
   stored.reserve(added.size());
   for (int id : added) stored.push_back(CFormulaLibraryMemoryDb::GetRecordByID(id));
-  try {
-    CStockDbFormula::AddRecords(stored);
-  } catch (const std::exception& error) {
+  CXStringT why;
+  if (!CStockDbFormula::AddRecords(stored, &why)) {
     for (int id : added) CFormulaLibraryMemoryDb::Delete(id);
     adding.Close();
-    GetAppLog().Printf(u"写入公式库失败: %S\r\n", error.what());
-    Show(u"公式导入失败！\n无法写入公式库");
+    GetAppLog().Printf(u"写入公式库失败: %s\r\n", why.c_str());
+    Show(u"公式导入失败！\n无法写入公式库：" + why);
     return;
   }
   adding.Close();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/formula_ui/PolicyUiSupport.h"
+#include "app/formula_ui/SaveFailure.h"
 #include "guicommon/dialogkit/SpecialControlWndBase.h"
 #include "common/AppLog.h"
 #include "formula/engines/HxtjEngine.h"
@@ -465,15 +466,24 @@ bool CHxtjDialog::PumpMessages() {
   return true;
 }
 
-void CHxtjDialog::Store(const tag_ZBHXTJ_LIBRARY_STRUCT& record, const CXStringT& oldName) {
-  if (!oldName.empty() && oldName != record._Name) {
-    CHXTJMemoryDb::DeleteRecord(oldName);
-    CStockDbHxtj::DeleteRecord(oldName);
+bool CHxtjDialog::Store(const tag_ZBHXTJ_LIBRARY_STRUCT& record, const CXStringT& oldName) {
+  // The table first: the library changes only once its file holds the change.
+  const bool renamed = !oldName.empty() && oldName != record._Name;
+  CXStringT why;
+  bool stored = CStockDbHxtj::AddOrReplaceRecord(record, &why);
+  if (stored && renamed && !CStockDbHxtj::DeleteRecord(oldName, &why)) {
+    CStockDbHxtj::DeleteRecord(record._Name);  // back to the old name alone
+    stored = false;
   }
+  if (!stored) {
+    ShowSaveFailure(m_hWnd, why);
+    return false;
+  }
+  if (renamed) CHXTJMemoryDb::DeleteRecord(oldName);
   CHXTJMemoryDb::AddOrReplaceRecord(record);
-  CStockDbHxtj::AddOrReplaceRecord(record);
   FillList();
   SelectRow(record._Name);
+  return true;
 }
 
 void CHxtjDialog::SelectRow(const CXStringT& name) {
@@ -522,8 +532,12 @@ void CHxtjDialog::OnDelete() {
   CXStringT question;
   question.Format(u"确实要删除名称为<%s>的横向统计指标?", selected->_Name.c_str());
   if (Ask(m_hWnd, question, MB_OKCANCEL) != IDOK) return;
+  CXStringT why;
+  if (!CStockDbHxtj::DeleteRecord(selected->_Name, &why)) {
+    ShowSaveFailure(m_hWnd, why);
+    return;
+  }
   CHXTJMemoryDb::DeleteRecord(selected->_Name);
-  CStockDbHxtj::DeleteRecord(selected->_Name);
   FillList();
 }
 

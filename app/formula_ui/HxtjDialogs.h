@@ -143,8 +143,9 @@ class CHxtjDialog : public CDialog {
 
  private:
   // Stores an edited definition; a renamed one no longer keeps its old name. Its row is
-  // selected in the refilled list, so that the next command works on it.
-  void Store(const tag_ZBHXTJ_LIBRARY_STRUCT& record, const CXStringT& oldName);
+  // selected in the refilled list, so that the next command works on it. When the table
+  // cannot take it, the user is told and the library keeps what it held: false.
+  bool Store(const tag_ZBHXTJ_LIBRARY_STRUCT& record, const CXStringT& oldName);
   void SelectRow(const CXStringT& name);
 
   bool m_bCalculating = false;

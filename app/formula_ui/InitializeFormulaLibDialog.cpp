@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/formula_ui/FormulaLibraryText.h"
+#include "app/formula_ui/SaveFailure.h"
 #include "guicommon/dialogkit/SpecialControlWndBase.h"
 #include "common/AppLog.h"
 #include "dispatch/Relayhub.h"
@@ -240,17 +241,25 @@ bool RebuildFormulaLibraryFromText(const CXStringT& text, const std::function<vo
   }
   std::set<int32_t> droppedIds;
   for (FormulaRecordPtr record : dropped) droppedIds.insert(record->_Id);
-  // The rebuilt library takes the old one's place; no page is to show a formula that may
-  // get a dropped one's id.
+  // The rebuilt library takes the old one's place once its file holds it; until then the
+  // old one is kept, to be put back.
+  FormulaPtrVector held;
+  CFormulaLibraryMemoryDb::GetAll(held);
+  std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> old;
+  old.reserve(held.size());
+  for (FormulaRecordPtr record : held) old.push_back(*record);
   CFormulaLibraryMemoryDb::Clear();
-  CStockTemplateMemoryDb::ForgetFormulaIDs(droppedIds);
   for (const tag_STOCK_FORMULALIBRARY_STRUCT& record : staged.records) CFormulaLibraryMemoryDb::AddRecord(record);
-  try {
-    CStockDbFormula::Save();
-  } catch (const std::exception& error) {
-    GetAppLog().Printf(u"保存公式库失败: %S\r\n", error.what());
-    log(u"公式库文件保存失败！\r\n");
+  CXStringT why;
+  if (!CStockDbFormula::Save(&why)) {
+    CFormulaLibraryMemoryDb::Clear();
+    for (const tag_STOCK_FORMULALIBRARY_STRUCT& record : old) CFormulaLibraryMemoryDb::AddRecord(record);
+    log(u"公式库文件保存失败！" + why + u"公式库保持不变。\r\n");
+    ShowSaveFailure(owner, why);
+    return false;
   }
+  // No page is to show a formula that may get a dropped one's id.
+  CStockTemplateMemoryDb::ForgetFormulaIDs(droppedIds);
   CRelayhub::UpdateFormulaChanged(-1);
   return true;
 }

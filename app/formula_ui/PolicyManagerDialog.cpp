@@ -2,6 +2,7 @@
 
 #include "app/formula_ui/PolicyEditorDialog.h"
 #include "app/formula_ui/PolicyUiSupport.h"
+#include "app/formula_ui/SaveFailure.h"
 #include "app/widgets/DialogBases.h"
 #include "guicommon/dialogkit/SpecialControlWndBase.h"
 #include "dispatch/Relayhub.h"
@@ -144,8 +145,13 @@ void CPolicyManagerTree::OnNewDirectory() {
   }
   const int id = CPolicyLibraryMemoryDb::AddDirectory(parent, name, false);
   if (id == -1) return;
+  CXStringT why;
+  if (!CStockDbPolicy::AddRecord(CPolicyLibraryMemoryDb::GetRecordByID(id), &why)) {
+    CPolicyLibraryMemoryDb::Delete(id);
+    ShowSaveFailure(m_hWnd, why);
+    return;
+  }
   FillTree();
-  CStockDbPolicy::AddRecord(CPolicyLibraryMemoryDb::GetRecordByID(id));
   SelectById(id, false);
 }
 
@@ -180,14 +186,24 @@ void CPolicyManagerTree::OnDelete() {
   if (Ask(m_hWnd, question, MB_OKCANCEL | MB_ICONWARNING) != IDOK) return;
   const tag_POLICY_TREE_ITEM_STRUCT* parent = ItemDataOf(GetParentItem(selected));
   const int parentId = parent != nullptr ? parent->_Id : CPolicyLibraryMemoryDb::GetNotFoundID();
-  for (int id : ids) {
-    CPolicyLibraryMemoryDb::Delete(id);
-    CStockDbPolicy::DeleteRecord(id);
+  // The items under a directory go before it, and each leaves the library only once its
+  // table has let it go: a failure stops with a whole tree, the same in memory and file.
+  CXStringT why;
+  bool deleted = true;
+  int deletedPolicies = 0;
+  for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+    if (!CStockDbPolicy::DeleteRecord(*it, &why)) {
+      deleted = false;
+      break;
+    }
+    if (!CPolicyLibraryMemoryDb::IsDirectory(*it)) ++deletedPolicies;
+    CPolicyLibraryMemoryDb::Delete(*it);
   }
   FillTree();
-  SelectById(parentId, true);
+  SelectById(deleted ? parentId : ids.front(), true);
   // The strategy bar drops the buttons of deleted strategies.
-  if (policies > 0) CRelayhub::UpdatePolicyLibChanged();
+  if (deletedPolicies > 0) CRelayhub::UpdatePolicyLibChanged();
+  if (!deleted) ShowSaveFailure(m_hWnd, why);
 }
 
 int CPolicyManagerTree::RunEditor(tag_POLICY_LIBRARY_STRUCT& policy, const tag_POLICY_LIBRARY_STRUCT& backup) {
@@ -210,7 +226,12 @@ void CPolicyManagerTree::OnNewPolicy() {
   const int id = CPolicyLibraryMemoryDb::AddPolicy(parent, policy);
   if (id == -1) return;
   policy._Id = id;
-  CStockDbPolicy::AddRecord(CPolicyLibraryMemoryDb::GetRecordByID(id));
+  CXStringT why;
+  if (!CStockDbPolicy::AddRecord(CPolicyLibraryMemoryDb::GetRecordByID(id), &why)) {
+    CPolicyLibraryMemoryDb::Delete(id);
+    ShowSaveFailure(m_hWnd, why);
+    return;
+  }
   FillTree();
   SelectById(id, true);
 }
@@ -223,8 +244,14 @@ void CPolicyManagerTree::OnEditPolicy() {
   tag_POLICY_LIBRARY_STRUCT policy = *record;
   const tag_POLICY_LIBRARY_STRUCT backup = *record;
   if (RunEditor(policy, backup) != IDOK) return;
+  tag_POLICY_LIBRARY_STRUCT stored = backup;
   const int id = CPolicyLibraryMemoryDb::AddPolicy(policy._ParentId, policy);
-  CStockDbPolicy::AddRecord(CPolicyLibraryMemoryDb::GetRecordByID(id));
+  CXStringT why;
+  if (!CStockDbPolicy::AddRecord(CPolicyLibraryMemoryDb::GetRecordByID(id), &why)) {
+    CPolicyLibraryMemoryDb::AddPolicy(stored._ParentId, stored);  // the strategy as its file has it
+    ShowSaveFailure(m_hWnd, why);
+    return;
+  }
   FillTree();
   SelectById(id, true);
 }
@@ -236,7 +263,12 @@ void CPolicyManagerTree::OnCommonUse() {
   const bool userful = !data->_IsUserful;
   CPolicyLibraryMemoryDb::SetPolicyUserful(data->_Id, userful);
   PolicyRecordPtr record = CPolicyLibraryMemoryDb::GetRecordByID(data->_Id);
-  CStockDbPolicy::SaveRecord(record);
+  CXStringT why;
+  if (!CStockDbPolicy::SaveRecord(record, &why)) {
+    CPolicyLibraryMemoryDb::SetPolicyUserful(data->_Id, !userful);
+    ShowSaveFailure(m_hWnd, why);
+    return;
+  }
   if (record != nullptr) SetItemText(item, PolicyCaption(*record).c_str());
   data->_IsUserful = userful;
   SelectItem(item);

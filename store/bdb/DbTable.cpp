@@ -127,10 +127,11 @@ void CloseEnvironment(DbEnv* env) {
   delete env;
 }
 
-Db* OpenTable(DbEnv* env, const std::string& name, bool recno, bool exclusive) {
+Db* OpenTable(DbEnv* env, const std::string& name, bool recno, bool exclusive, bool duplicates) {
   auto* table = new Db(env, 0);
   try {
     if (recno) table->set_flags(DB_RENUMBER);
+    if (duplicates && !recno) table->set_flags(DB_DUP);
     table->open(nullptr, name.c_str(), nullptr, recno ? DB_RECNO : DB_BTREE,
                 DB_CREATE | DB_THREAD | (exclusive ? DB_EXCL : 0), kFileMode);
   } catch (...) {

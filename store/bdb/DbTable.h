@@ -53,8 +53,9 @@ class CTransaction {
 };
 
 // A table file of the environment's home, opened with DB_CREATE | DB_THREAD, mode 0644:
-// DB_RECNO with DB_RENUMBER when `recno`, else a DB_BTREE. `exclusive` adds DB_EXCL.
-Db* OpenTable(DbEnv* env, const std::string& name, bool recno, bool exclusive = false);
+// DB_RECNO with DB_RENUMBER when `recno`, else a DB_BTREE, with duplicate keys (DB_DUP)
+// when `duplicates`. `exclusive` adds DB_EXCL.
+Db* OpenTable(DbEnv* env, const std::string& name, bool recno, bool exclusive = false, bool duplicates = false);
 // Flushes, closes and deletes; ignores null. Throws DbException when the flush fails.
 void CloseTable(Db* table);
 

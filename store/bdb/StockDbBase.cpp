@@ -1,6 +1,9 @@
 #include "store/bdb/StockDbBase.h"
 
+#include <atomic>
+#include <cerrno>
 #include <string>
+#include <utility>
 
 #include "common/ModuleDirectory.h"
 #include "store/bdb/DbTable.h"
@@ -13,6 +16,9 @@ std::mutex& TablesMutex() {
   static std::mutex mutex;
   return mutex;
 }
+
+// Cleared by Exit, set again by Startup.
+std::atomic<bool> g_started{true};
 
 std::string Narrow(const CXStringA& text) { return std::string(text.data(), text.size()); }
 
@@ -35,9 +41,21 @@ bool HasLoneSurrogate(std::u16string_view text) {
 
 std::unique_lock<std::mutex> CStockDbBase::LockTables() { return std::unique_lock<std::mutex>(TablesMutex()); }
 
+void CStockDbBase::Startup() { g_started = true; }
+
+void CStockDbBase::Exit() {
+  const auto lock = LockTables();
+  g_started = false;
+  DbEnv* env = std::exchange(pDbEnv, nullptr);
+  try {
+    bdb_detail::CloseEnvironment(env);
+  } catch (const DbException&) {
+  }
+}
+
 void CStockDbBase::OpenDb() {
   const auto lock = LockTables();
-  if (pDbEnv != nullptr) return;
+  if (pDbEnv != nullptr || !g_started) return;
   pDbEnv = bdb_detail::OpenEnvironment(Narrow(Unicode_To_UTF8(GetModuleDirectory() + u"/Data")), true);
 }
 
@@ -66,6 +84,15 @@ Db* CStockDbBase::OpenTableMap(const CXStringA& name) {
   return bdb_detail::OpenTable(pDbEnv, Narrow(name), false);
 }
 
+Db* CStockDbBase::OpenTableSet(const CXStringA& name) { return OpenTableMap(name); }
+
+Db* CStockDbBase::OpenTableMultiSet(const CXStringA& name) {
+  if (pDbEnv == nullptr) return nullptr;
+  return bdb_detail::OpenTable(pDbEnv, Narrow(name), false, false, true);
+}
+
+Db* CStockDbBase::OpenTableMultiMap(const CXStringA& name) { return OpenTableMultiSet(name); }
+
 void CStockDbBase::CloseTable(Db* table) { bdb_detail::CloseTable(table); }
 
 bool CStockDbBase::WithTableMap(const CXStringA& name, const std::function<void(Db*)>& work) {
@@ -89,4 +116,70 @@ bool CStockDbBase::RewriteTableMap(const CXStringA& name, const std::function<vo
   bdb_detail::Checkpoint(pDbEnv);
   bdb_detail::RewriteTable(home != nullptr ? home : "", Narrow(name), fill);
   return true;
+}
+
+bool CStockDbBase::AnswerTableWrite(const CXStringA& name, const std::function<bool()>& write, CXStringT* why) {
+  int error = 0;
+  try {
+    // Without an environment nothing is written: the program said at its start that this
+    // session's changes cannot be kept.
+    write();
+    return true;
+  } catch (const DbException& failure) {
+    error = failure.get_errno() != 0 ? failure.get_errno() : EIO;
+  }
+  if (error == DB_RUNRECOVERY) {
+    // Every later operation would fail the same way: start the environment again, which
+    // recovers the tables from the log as their last completed writes left them.
+    const auto lock = LockTables();
+    if (pDbEnv != nullptr) {
+      const char* homeText = nullptr;
+      pDbEnv->get_home(&homeText);
+      const std::string home = homeText != nullptr ? homeText : "";
+      DbEnv* env = std::exchange(pDbEnv, nullptr);
+      try {
+        bdb_detail::CloseEnvironment(env);
+      } catch (const DbException&) {
+      }
+      try {
+        pDbEnv = bdb_detail::OpenEnvironment(home, true);
+      } catch (const DbException&) {
+      }
+    }
+  }
+  if (why != nullptr) *why = TableFailureText(name, error);
+  return false;
+}
+
+CXStringT CStockDbBase::TableFailureText(const CXStringA& name, int error) {
+  CXStringT reason;
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      reason = u"磁盘空间不足";
+      break;
+    case EFBIG:
+      reason = u"文件超过了允许的大小";
+      break;
+    case EACCES:
+    case EPERM:
+      reason = u"没有写入权限";
+      break;
+    case EROFS:
+      reason = u"所在的磁盘是只读的";
+      break;
+    case EIO:
+      reason = u"磁盘读写错误";
+      break;
+    case ENOENT:
+      reason = u"数据文件夹不存在";
+      break;
+    default:
+      reason.Format(u"错误代码 %d", error);
+      break;
+  }
+  const std::string file = Narrow(name);
+  CXStringT text;
+  text.Format(u"数据文件<%s>无法写入：%s。", FromUtf8(file).c_str(), reason.c_str());
+  return text;
 }

@@ -13,9 +13,11 @@
 // Who opens and closes it: the program calls OpenDb at start-up, once Data exists, and
 // CloseDb at exit; tests do the same in their fixtures. Nothing opens it implicitly.
 //
-// Failures: Berkeley DB's DbException reaches the caller of OpenDb and of every table
-// operation (the export reader alone catches it). While no environment is open a table
-// operation finds no table and does nothing.
+// Failures: Berkeley DB's DbException reaches the caller of OpenDb, of the loads and of
+// the export file's operations (its reader alone catches it). The library stores' writes
+// answer a failure instead, with its reason for the user (TableFailureText), so that a
+// full disk never ends the program from a window. While no environment is open a table
+// operation finds no table and does nothing (the program told the user at its start).
 //
 // Threading: the environment's locks serve its transactions, not the threads, so two
 // threads must never work in one table at once. The table stores therefore run every operation under one lock of
@@ -33,6 +35,12 @@ class DbEnv;
 
 class DATAVAULT_EXPORT CStockDbBase {
  public:
+  // Starts the table layer (again, after Exit). Berkeley DB itself needs no process-wide
+  // start, so there is nothing to fail; the library's start calls it before OpenDb.
+  static void Startup();
+  // Stops the table layer: closes the environment, if one is open, without reporting a
+  // failed close (nobody is left to tell), and refuses OpenDb until Startup runs again.
+  static void Exit();
   // Opens the environment in GetModuleDirectory() + "/Data"; nothing when one is open.
   // Throws DbException (and leaves none open) when it cannot be opened, for instance
   // when Data does not exist: the folder is the program's to create.
@@ -57,6 +65,11 @@ class DATAVAULT_EXPORT CStockDbBase {
   // The caller owns the handle and gives it back to CloseTable. REQUIRES: LockTables().
   static Db* OpenTableVector(const CXStringA& name);
   static Db* OpenTableMap(const CXStringA& name);
+  // The same B-tree kinds for a set, and (with duplicate keys allowed, DB_DUP) for a
+  // multiset or a multimap; one routine answers to both of the last two names.
+  static Db* OpenTableSet(const CXStringA& name);
+  static Db* OpenTableMultiSet(const CXStringA& name);
+  static Db* OpenTableMultiMap(const CXStringA& name);
   // Flushes the table to its file and releases the handle; ignores null. Throws
   // DbException when the flush fails (the handle is released all the same).
   static void CloseTable(Db* table);
@@ -71,4 +84,13 @@ class DATAVAULT_EXPORT CStockDbBase {
   // a crash part-way leaves the old table whole. False, and nothing written, while no
   // environment is open. REQUIRES: LockTables(), and the table not open.
   static bool RewriteTableMap(const CXStringA& name, const std::function<void(Db*)>& fill);
+
+  // Runs a write of the table `name`; false when it failed. While no environment is open
+  // nothing is written and the answer is true. A DbException does not pass: it is
+  // answered false, with the reason in `why` when given. A failure that leaves the
+  // environment unusable (Berkeley DB's DB_RUNRECOVERY) also reopens it, recovering the
+  // tables as their last completed writes left them, so that the next write can succeed.
+  static bool AnswerTableWrite(const CXStringA& name, const std::function<bool()>& write, CXStringT* why);
+  // The user's text for a failed write of table `name`, from the failure's error code.
+  static CXStringT TableFailureText(const CXStringA& name, int error);
 };

@@ -25,10 +25,10 @@ bool Holds(int32_t id, const CXStringT& name, const tag_FORMULA_RENAME_STRUCT& r
   return id == rename._Id && name == rename._OldName;
 }
 
-void NoteFailure(CXStringT& failures, const char16_t* kind, const CXStringT& name, const std::exception& error) {
+void NoteFailure(CXStringT& failures, const char16_t* kind, const CXStringT& name, const CXStringT& why) {
   failures += kind;
   failures += u"<" + name + u">: ";
-  failures += FromUtf8(error.what());
+  failures += why;
   failures += u"\r\n";
 }
 
@@ -68,10 +68,9 @@ CFormulaReferences::Result CFormulaReferences::RenameFormula(const tag_FORMULA_R
     if (stored == nullptr || stored->_IsDirectory) continue;
     tag_POLICY_LIBRARY_STRUCT policy = *stored;
     if (!Apply(policy, rename)) continue;
-    try {
-      CStockDbPolicy::AddRecord(&policy);
-    } catch (const std::exception& error) {
-      NoteFailure(result.Failures, u"策略", policy._Name, error);
+    CXStringT why;
+    if (!CStockDbPolicy::AddRecord(&policy, &why)) {
+      NoteFailure(result.Failures, u"策略", policy._Name, why);
       continue;
     }
     CPolicyLibraryMemoryDb::AddPolicy(policy._ParentId, policy);
@@ -84,10 +83,9 @@ CFormulaReferences::Result CFormulaReferences::RenameFormula(const tag_FORMULA_R
     if (stored == nullptr) continue;
     tag_ZBHXTJ_LIBRARY_STRUCT statistic = *stored;
     if (!Apply(statistic, rename)) continue;
-    try {
-      CStockDbHxtj::AddOrReplaceRecord(statistic);
-    } catch (const std::exception& error) {
-      NoteFailure(result.Failures, u"横向统计", statistic._Name, error);
+    CXStringT why;
+    if (!CStockDbHxtj::AddOrReplaceRecord(statistic, &why)) {
+      NoteFailure(result.Failures, u"横向统计", statistic._Name, why);
       continue;
     }
     CHXTJMemoryDb::AddOrReplaceRecord(statistic);

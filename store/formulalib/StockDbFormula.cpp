@@ -16,41 +16,64 @@ void CStockDbFormula::Load() {
   });
 }
 
-void CStockDbFormula::Save() {
+bool CStockDbFormula::Save(CXStringT* why) {
   FormulaPtrVector records;
   CFormulaLibraryMemoryDb::GetAll(records);  // ascending id
-  const auto lock = LockTables();
-  RewriteTableMap(kTableName, [&records](Db* table) {
-    // One image buffer for the whole library: most formulas fit the one before.
-    CByteArchive image;
-    for (FormulaRecordPtr record : records) {
-      bdb_detail::EncodeRecord(*record, image);
-      bdb_detail::PutValue(table, bdb_detail::IntKey(record->_Id), image);
-    }
-  });
+  return AnswerTableWrite(
+      kTableName,
+      [&records] {
+        const auto lock = LockTables();
+        return RewriteTableMap(kTableName, [&records](Db* table) {
+          // One image buffer for the whole library: most formulas fit the one before.
+          CByteArchive image;
+          for (FormulaRecordPtr record : records) {
+            bdb_detail::EncodeRecord(*record, image);
+            bdb_detail::PutValue(table, bdb_detail::IntKey(record->_Id), image);
+          }
+        });
+      },
+      why);
 }
 
-void CStockDbFormula::AddRecord(const tag_STOCK_FORMULALIBRARY_STRUCT* record) {
-  if (record == nullptr) return;
-  WithTableMap(kTableName,
-               [record](Db* table) { bdb_detail::PutRecord(table, bdb_detail::IntKey(record->_Id), *record); });
+bool CStockDbFormula::AddRecord(const tag_STOCK_FORMULALIBRARY_STRUCT* record, CXStringT* why) {
+  if (record == nullptr) return true;
+  return AnswerTableWrite(
+      kTableName,
+      [record] {
+        return WithTableMap(kTableName, [record](Db* table) {
+          bdb_detail::PutRecord(table, bdb_detail::IntKey(record->_Id), *record);
+        });
+      },
+      why);
 }
 
-void CStockDbFormula::AddRecords(const FormulaPtrVector& records) {
-  WithTableMap(kTableName, [&records](Db* table) {
-    CByteArchive image;
-    for (FormulaRecordPtr record : records) {
-      if (record == nullptr) continue;
-      bdb_detail::EncodeRecord(*record, image);
-      bdb_detail::PutValue(table, bdb_detail::IntKey(record->_Id), image);
-    }
-  });
+bool CStockDbFormula::AddRecords(const FormulaPtrVector& records, CXStringT* why) {
+  return AnswerTableWrite(
+      kTableName,
+      [&records] {
+        return WithTableMap(kTableName, [&records](Db* table) {
+          CByteArchive image;
+          for (FormulaRecordPtr record : records) {
+            if (record == nullptr) continue;
+            bdb_detail::EncodeRecord(*record, image);
+            bdb_detail::PutValue(table, bdb_detail::IntKey(record->_Id), image);
+          }
+        });
+      },
+      why);
 }
 
-void CStockDbFormula::SaveRecord(const tag_STOCK_FORMULALIBRARY_STRUCT* record) { AddRecord(record); }
+bool CStockDbFormula::SaveRecord(const tag_STOCK_FORMULALIBRARY_STRUCT* record, CXStringT* why) {
+  return AddRecord(record, why);
+}
 
-void CStockDbFormula::DeleteRecord(int id) {
-  WithTableMap(kTableName, [id](Db* table) { bdb_detail::EraseValue(table, bdb_detail::IntKey(id)); });
+bool CStockDbFormula::DeleteRecord(int id, CXStringT* why) {
+  return AnswerTableWrite(
+      kTableName,
+      [id] {
+        return WithTableMap(kTableName, [id](Db* table) { bdb_detail::EraseValue(table, bdb_detail::IntKey(id)); });
+      },
+      why);
 }
 
 void CStockDbFormula::LoadSingleFormula(int id) {

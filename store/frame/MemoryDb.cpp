@@ -23,6 +23,7 @@ void RemoveLeftoverSaves() {
 bool DatavaultStart() {
   RemoveLeftoverSaves();
   try {
+    CStockDbBase::Startup();
     CStockDbBase::OpenDb();
     return true;
   } catch (const DbException& error) {

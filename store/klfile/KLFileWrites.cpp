@@ -3,12 +3,14 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 
+#include "common/AppLog.h"
 #include "store/flatfile/DatFile.h"
 
 namespace {
@@ -55,6 +57,7 @@ class CWriteQueue {
     {
       std::lock_guard lock(m_mutex);
       --m_inlineWriters;
+      if (!written) LogFailure(*write);
     }
     m_work.notify_one();
     return written;
@@ -74,13 +77,21 @@ class CWriteQueue {
     return ReadDatFile(path, payload);
   }
 
-  bool Drain() {
+  std::vector<CXStringT> Drain() {
     std::unique_lock lock(m_mutex);
     m_idle.wait(lock, [&] { return m_queue.empty(); });
-    return !std::exchange(m_failed, false);
+    std::vector<CXStringT> failed;
+    for (auto& [key, path] : std::exchange(m_failed, {})) failed.push_back(std::move(path));
+    return failed;
   }
 
  private:
+  // REQUIRES: m_mutex held.
+  void LogFailure(const QueuedWrite& write) {
+    if (!m_logged.insert(write.key).second) return;
+    GetAppLog().Printf(u"K线数据文件写入失败：%s\r\n", write.path.c_str());
+  }
+
   void Run() {
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -91,7 +102,10 @@ class CWriteQueue {
       lock.unlock();
       const bool written = WriteDatFile(write->path, write->payload);
       lock.lock();
-      if (!written) m_failed = true;
+      if (!written) {
+        m_failed.emplace(write->key, write->path);
+        LogFailure(*write);
+      }
       m_queue.pop_front();
       const auto it = m_newest.find(write->key);
       if (it != m_newest.end() && it->second == write) m_newest.erase(it);
@@ -106,7 +120,10 @@ class CWriteQueue {
   // The write queued last for each path, by the path's UTF-8.
   std::map<std::string, std::shared_ptr<QueuedWrite>> m_newest;
   int m_inlineWriters = 0;
-  bool m_failed = false;
+  // The queued writes that failed since the last Drain, by the path's UTF-8.
+  std::map<std::string, CXStringT> m_failed;
+  // Every path whose failure is in the log.
+  std::set<std::string> m_logged;
   bool m_stopping = false;
   std::thread m_worker;
   // One waited-for write at a time.
@@ -128,6 +145,6 @@ bool WriteKLFile(const CXStringT& path, CByteArchive payload, bool wait) {
 
 bool ReadKLFile(const CXStringT& path, CByteArchive& payload) { return Queue().Read(path, payload); }
 
-bool WaitForKLFileWrites() { return Queue().Drain(); }
+std::vector<CXStringT> WaitForKLFileWrites() { return Queue().Drain(); }
 
 }  // namespace klfile_detail

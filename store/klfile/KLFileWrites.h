@@ -8,8 +8,14 @@
 // the caller's thread while the worker holds back, so that a program that never queues
 // starts no thread.
 //
+// Every path whose write fails, queued or waited for, is written to the log the first
+// time it fails in the process: a stock whose file cannot be written fails again at each
+// delivery.
+//
 // Threading: any thread.
 #pragma once
+
+#include <vector>
 
 #include "common/XString.h"
 #include "store/archive/ByteArchive.h"
@@ -25,8 +31,9 @@ bool WriteKLFile(const CXStringT& path, CByteArchive payload, bool wait);
 // while that is not yet on disk, else the file's (ReadDatFile). False as ReadDatFile.
 bool ReadKLFile(const CXStringT& path, CByteArchive& payload);
 
-// Waits until every write queued so far is on disk (or has failed). False when a queued
-// write failed since the last call.
-bool WaitForKLFileWrites();
+// Waits until every write queued so far is on disk (or has failed), and answers the
+// paths of the queued writes that failed since the last call, each once. (A waited-for
+// write answers its own caller.)
+std::vector<CXStringT> WaitForKLFileWrites();
 
 }  // namespace klfile_detail

@@ -1,5 +1,6 @@
 #include "store/klfile/StockDbKL.h"
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -126,19 +127,37 @@ bool CStockDbKL::SavePK(int32_t stockId, const tag_KLINE_STRUCT& series, bool wa
   return klfile_detail::WriteKLFile(PKPath(stockId), std::move(payload), wait);
 }
 
-bool CStockDbKL::WaitForWrites() { return klfile_detail::WaitForKLFileWrites(); }
+bool CStockDbKL::WaitForWrites(unsigned* failedKinds) {
+  const std::vector<CXStringT> failed = klfile_detail::WaitForKLFileWrites();
+  if (failedKinds != nullptr) {
+    *failedKinds = 0;
+    const CXStringT folder = GetModuleDirectory() + u"/Data/";
+    for (const CXStringT& path : failed) {
+      const std::u16string_view inData = path.View().substr(std::min(path.size(), folder.size()));
+      if (inData.starts_with(u"Day/")) *failedKinds |= KL_FILE_DAY;
+      if (inData.starts_with(u"Min5/")) *failedKinds |= KL_FILE_MIN;
+      if (inData.starts_with(u"Pankou/")) *failedKinds |= KL_FILE_PK;
+    }
+  }
+  return failed.empty();
+}
 
-bool CStockDbKL::SaveAllPK() {
-  // The deliveries' queued writes go to disk first, so that the program can end after.
-  WaitForWrites();
+bool CStockDbKL::SaveAllPK(unsigned* failedKinds) {
+  // The deliveries' queued writes go to disk first, so that the program can end after;
+  // those that failed are lost with the program, and so reported.
+  unsigned failed = 0;
+  bool saved = WaitForWrites(&failed);
   std::vector<int32_t> stockIds;
   CKLMemoryDb::GetStockIDVector(stockIds);
-  bool saved = true;
   for (int32_t stockId : stockIds) {
     tag_KLINE_STRUCT ticks;
     klstore_detail::CopyTicks(stockId, ticks);
-    saved = SavePK(stockId, ticks) && saved;
+    if (!SavePK(stockId, ticks)) {
+      failed |= KL_FILE_PK;
+      saved = false;
+    }
   }
+  if (failedKinds != nullptr) *failedKinds = failed;
   return saved;
 }
 

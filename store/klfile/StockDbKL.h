@@ -43,13 +43,21 @@ class DATAVAULT_EXPORT CStockDbKL {
   // Writes the series' ticks and extensions as the stock's tick file; false when it could
   // not be written.
   static bool SavePK(int32_t stockId, const tag_KLINE_STRUCT& series, bool wait = true);
+  // The kinds of file, as flags of a failure report.
+  static constexpr unsigned KL_FILE_DAY = 1;
+  static constexpr unsigned KL_FILE_MIN = 2;
+  static constexpr unsigned KL_FILE_PK = 4;
+
   // Waits until every queued write is on disk; false when one of them failed since the
-  // last call.
-  static bool WaitForWrites();
+  // last call, and then `failedKinds` (when given) holds the kinds of those files. Each
+  // failed path is in the log (KLFileWrites.h).
+  static bool WaitForWrites(unsigned* failedKinds = nullptr);
   // Waits for the queued writes, then writes the ticks of every stock of the K-line
   // store, in ascending stock id, also when a stock has none; false when any file could
-  // not be written (the others are).
-  static bool SaveAllPK();
+  // not be written (the others are), a queued one included, with the kinds of the failed
+  // files in `failedKinds` when given.
+  static bool SaveAllPK(unsigned* failedKinds);
+  static bool SaveAllPK() { return SaveAllPK(nullptr); }
 
   // Puts the stock's files into the K-line store, as read back from file: the ticks (only
   // when `withToday`) of the current quote's day, merged with those the store holds,

@@ -16,23 +16,43 @@ void CStockDbPolicy::Load() {
   });
 }
 
-void CStockDbPolicy::Save() {
+bool CStockDbPolicy::Save(CXStringT* why) {
   PolicyPtrVector records;
   CPolicyLibraryMemoryDb::GetAll(records);
-  const auto lock = LockTables();
-  RewriteTableMap(kTableName, [&records](Db* table) {
-    for (PolicyRecordPtr record : records) bdb_detail::PutRecord(table, bdb_detail::IntKey(record->_Id), *record);
-  });
+  return AnswerTableWrite(
+      kTableName,
+      [&records] {
+        const auto lock = LockTables();
+        return RewriteTableMap(kTableName, [&records](Db* table) {
+          for (PolicyRecordPtr record : records) {
+            bdb_detail::PutRecord(table, bdb_detail::IntKey(record->_Id), *record);
+          }
+        });
+      },
+      why);
 }
 
-void CStockDbPolicy::AddRecord(const tag_POLICY_LIBRARY_STRUCT* record) {
-  if (record == nullptr) return;
-  WithTableMap(kTableName,
-               [record](Db* table) { bdb_detail::PutRecord(table, bdb_detail::IntKey(record->_Id), *record); });
+bool CStockDbPolicy::AddRecord(const tag_POLICY_LIBRARY_STRUCT* record, CXStringT* why) {
+  if (record == nullptr) return true;
+  return AnswerTableWrite(
+      kTableName,
+      [record] {
+        return WithTableMap(kTableName, [record](Db* table) {
+          bdb_detail::PutRecord(table, bdb_detail::IntKey(record->_Id), *record);
+        });
+      },
+      why);
 }
 
-void CStockDbPolicy::SaveRecord(const tag_POLICY_LIBRARY_STRUCT* record) { AddRecord(record); }
+bool CStockDbPolicy::SaveRecord(const tag_POLICY_LIBRARY_STRUCT* record, CXStringT* why) {
+  return AddRecord(record, why);
+}
 
-void CStockDbPolicy::DeleteRecord(int id) {
-  WithTableMap(kTableName, [id](Db* table) { bdb_detail::EraseValue(table, bdb_detail::IntKey(id)); });
+bool CStockDbPolicy::DeleteRecord(int id, CXStringT* why) {
+  return AnswerTableWrite(
+      kTableName,
+      [id] {
+        return WithTableMap(kTableName, [id](Db* table) { bdb_detail::EraseValue(table, bdb_detail::IntKey(id)); });
+      },
+      why);
 }

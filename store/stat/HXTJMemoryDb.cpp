@@ -4,26 +4,32 @@
 
 namespace {
 
-std::map<CXStringT, HxtjRecordPtr>& Library() {
-  static std::map<CXStringT, HxtjRecordPtr> library;
+CHXTJMemoryDb::Library& HxtjLibrary() {
+  static CHXTJMemoryDb::Library library;
   return library;
 }
 
 }  // namespace
 
-bool CHXTJMemoryDb::ExistName(const CXStringT& name) { return Library().count(name) > 0; }
+bool CHXTJMemoryDb::ExistName(const CXStringT& name) { return HxtjLibrary().count(name) > 0; }
 
-void CHXTJMemoryDb::AddOrReplaceRecord(const tag_ZBHXTJ_LIBRARY_STRUCT& record) {
-  Library()[record._Name] = std::make_shared<tag_ZBHXTJ_LIBRARY_STRUCT>(record);
+CHXTJMemoryDb::Library::const_iterator CHXTJMemoryDb::ExistIterator(const CXStringT& name) {
+  return HxtjLibrary().find(name);
 }
 
-void CHXTJMemoryDb::DeleteRecord(const CXStringT& name) { Library().erase(name); }
+CHXTJMemoryDb::Library::const_iterator CHXTJMemoryDb::EndIterator() { return HxtjLibrary().cend(); }
+
+void CHXTJMemoryDb::AddOrReplaceRecord(const tag_ZBHXTJ_LIBRARY_STRUCT& record) {
+  HxtjLibrary()[record._Name] = std::make_shared<tag_ZBHXTJ_LIBRARY_STRUCT>(record);
+}
+
+void CHXTJMemoryDb::DeleteRecord(const CXStringT& name) { HxtjLibrary().erase(name); }
 
 HxtjRecordPtr CHXTJMemoryDb::GetRecord(const CXStringT& name) {
-  const auto it = Library().find(name);
-  return it == Library().end() ? HxtjRecordPtr() : it->second;
+  const auto it = HxtjLibrary().find(name);
+  return it == HxtjLibrary().end() ? HxtjRecordPtr() : it->second;
 }
 
 void CHXTJMemoryDb::GetAllRecord(std::vector<HxtjRecordPtr>& records) {
-  for (const auto& [name, record] : Library()) records.push_back(record);
+  for (const auto& [name, record] : HxtjLibrary()) records.push_back(record);
 }

@@ -8,6 +8,7 @@
 // the definitions it received as shared pointers.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -20,7 +21,13 @@ using HxtjRecordPtr = std::shared_ptr<tag_ZBHXTJ_LIBRARY_STRUCT>;
 
 class DATAVAULT_EXPORT CHXTJMemoryDb : public CMemoryDbBase {
  public:
+  using Library = std::map<CXStringT, HxtjRecordPtr>;
+
   static bool ExistName(const CXStringT& name);
+  // The library's position of the name; EndIterator() when it is not held. Valid until
+  // the library next changes.
+  static Library::const_iterator ExistIterator(const CXStringT& name);
+  static Library::const_iterator EndIterator();
   // Stores a copy of the definition under its name, replacing the one held there.
   static void AddOrReplaceRecord(const tag_ZBHXTJ_LIBRARY_STRUCT& record);
   // Nothing for a name that is not held.

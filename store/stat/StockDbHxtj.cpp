@@ -9,13 +9,25 @@ constexpr char kTableName[] = "Hxtj.dat";
 
 }  // namespace
 
-void CStockDbHxtj::AddOrReplaceRecord(const tag_ZBHXTJ_LIBRARY_STRUCT& record) {
-  WithTableMap(kTableName,
-               [&record](Db* table) { bdb_detail::PutRecord(table, bdb_detail::StringKey(record._Name), record); });
+bool CStockDbHxtj::AddOrReplaceRecord(const tag_ZBHXTJ_LIBRARY_STRUCT& record, CXStringT* why) {
+  return AnswerTableWrite(
+      kTableName,
+      [&record] {
+        return WithTableMap(kTableName, [&record](Db* table) {
+          bdb_detail::PutRecord(table, bdb_detail::StringKey(record._Name), record);
+        });
+      },
+      why);
 }
 
-void CStockDbHxtj::DeleteRecord(const CXStringT& name) {
-  WithTableMap(kTableName, [&name](Db* table) { bdb_detail::EraseValue(table, bdb_detail::StringKey(name)); });
+bool CStockDbHxtj::DeleteRecord(const CXStringT& name, CXStringT* why) {
+  return AnswerTableWrite(
+      kTableName,
+      [&name] {
+        return WithTableMap(kTableName,
+                            [&name](Db* table) { bdb_detail::EraseValue(table, bdb_detail::StringKey(name)); });
+      },
+      why);
 }
 
 void CStockDbHxtj::Load() {

@@ -94,7 +94,7 @@ TEST_F(Environment, FailuresOfATableReachTheCaller) {
   vt::test::WriteBytes(DataFile("FormulaLib.dat"), std::vector<uint8_t>(4096, 0x5A));
   EXPECT_THROW(CStockDbFormula::Load(), DbException);
   const tag_STOCK_FORMULALIBRARY_STRUCT record = bdb_test::Directory(3025, u"技术指标");
-  EXPECT_THROW(CStockDbFormula::AddRecord(&record), DbException);
+  EXPECT_FALSE(CStockDbFormula::AddRecord(&record)) << "a write answers the failure instead";
   // The environment stays usable for the other tables.
   TAG_F10_STRUCT f10;
   EXPECT_TRUE(CStockDbF10::AddF10(&f10));
@@ -145,6 +145,68 @@ TEST_F(Environment, AWriterKilledInTheMiddleOfAnUpdateLeavesTheLastCompleteTable
   // The table takes updates again.
   WriteGeneration(3, 1);
   EXPECT_EQ(bdb_test::TableContents("Torn.dat").front().value, std::vector<uint8_t>(kValueBytes, 3));
+}
+
+// Exit closes the environment, whose tables are then complete in their files, and keeps
+// it closed until the layer starts again.
+TEST_F(Environment, ExitClosesTheEnvironmentUntilTheLayerStartsAgain) {
+  const tag_STOCK_FORMULALIBRARY_STRUCT record = bdb_test::Directory(3025, u"技术指标");
+  ASSERT_TRUE(CStockDbFormula::AddRecord(&record));
+  CStockDbBase::Exit();
+  CStockDbBase::Exit();  // nothing left to close
+  EXPECT_EQ(DbAccess::pDbEnv, nullptr);
+  CStockDbBase::OpenDb();
+  EXPECT_EQ(DbAccess::pDbEnv, nullptr) << "not started";
+  const tag_STOCK_FORMULALIBRARY_STRUCT lost = bdb_test::Directory(3026, u"不会写入");
+  CStockDbFormula::AddRecord(&lost);
+
+  CStockDbBase::Startup();
+  CStockDbBase::Startup();
+  CStockDbBase::OpenDb();
+  ASSERT_NE(DbAccess::pDbEnv, nullptr);
+  CStockDbFormula::Load();
+  EXPECT_TRUE(CFormulaLibraryMemoryDb::IsExistID(3025));
+  EXPECT_FALSE(CFormulaLibraryMemoryDb::IsExistID(3026)) << "nothing is written while stopped";
+}
+
+// A set keeps one value per key; a multiset or multimap keeps every value put under a key.
+TEST_F(Environment, SetAndMultiTablesDifferInDuplicateKeys) {
+  struct Case {
+    Db* (*open)(const CXStringA&);
+    const char* name;
+    size_t values;
+  };
+  const Case cases[] = {
+      {&DbAccess::OpenTableSet, "Set.dat", 1},
+      {&DbAccess::OpenTableMultiSet, "MultiSet.dat", 2},
+      {&DbAccess::OpenTableMultiMap, "MultiMap.dat", 2},
+  };
+  for (const Case& c : cases) {
+    const auto lock = DbAccess::LockTables();
+    bdb_detail::CTableHandle table(c.open(c.name));
+    ASSERT_TRUE(table) << c.name;
+    DBTYPE type{};
+    table.get()->get_type(&type);
+    EXPECT_EQ(type, DB_BTREE) << c.name;
+    CByteArchive first;
+    first.Assign(reinterpret_cast<const uint8_t*>("a"), 1);
+    CByteArchive second;
+    second.Assign(reinterpret_cast<const uint8_t*>("b"), 1);
+    bdb_detail::PutValue(table.get(), bdb_detail::IntKey(7), first);
+    bdb_detail::PutValue(table.get(), bdb_detail::IntKey(7), second);
+    std::vector<uint8_t> values;
+    bdb_detail::ForEachValue(table.get(), [&](const uint8_t*, uint32_t, const uint8_t* v, uint32_t size) {
+      values.insert(values.end(), v, v + size);
+    });
+    table.Close();
+    EXPECT_EQ(values.size(), c.values) << c.name;
+    EXPECT_EQ(values.back(), 'b') << c.name;
+    EXPECT_TRUE(fs::exists(DataFile(c.name)));
+  }
+  CStockDbBase::CloseDb();
+  const auto lock = DbAccess::LockTables();
+  EXPECT_EQ(DbAccess::OpenTableSet("Set.dat"), nullptr) << "no environment, no table";
+  EXPECT_EQ(DbAccess::OpenTableMultiMap("MultiMap.dat"), nullptr);
 }
 
 TEST(Unicode_To_UTF8, ConvertsUpToTheFirstZeroAndRefusesLoneSurrogates) {

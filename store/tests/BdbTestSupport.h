@@ -24,6 +24,9 @@ struct DbAccess : CStockDbBase {
   using CStockDbBase::CloseTable;
   using CStockDbBase::LockTables;
   using CStockDbBase::OpenTableMap;
+  using CStockDbBase::OpenTableMultiMap;
+  using CStockDbBase::OpenTableMultiSet;
+  using CStockDbBase::OpenTableSet;
   using CStockDbBase::OpenTableVector;
   using CStockDbBase::pDbEnv;
   using CStockDbBase::Unicode_To_UTF8;
@@ -55,6 +58,7 @@ class BdbTest : public testing::Test {
  protected:
   void SetUp() override {
     CStockDbBase::CloseDb();
+    CStockDbBase::Startup();
     std::filesystem::remove_all(DataDir());
     std::filesystem::create_directories(DataDir());
     CStockDbBase::OpenDb();

@@ -2,6 +2,7 @@
 // and Hxtj.dat under the definitions' names.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 #include "store/stat/HXTJMemoryDb.h"
@@ -53,6 +54,19 @@ TEST_F(StatisticsLibrary, HoldsCopiesThatOutliveTheirReplacement) {
   EXPECT_FALSE(CHXTJMemoryDb::ExistName(u"A"));
   EXPECT_FALSE(CHXTJMemoryDb::GetRecord(u"A"));
   EXPECT_TRUE(held) << "still valid after the library dropped it";
+}
+
+TEST_F(StatisticsLibrary, ExistIteratorFindsTheHeldDefinition) {
+  CHXTJMemoryDb::AddOrReplaceRecord(Named(u"B", u"second"));
+  CHXTJMemoryDb::AddOrReplaceRecord(Named(u"A", u"first"));
+  const auto found = CHXTJMemoryDb::ExistIterator(u"B");
+  ASSERT_NE(found, CHXTJMemoryDb::EndIterator());
+  EXPECT_EQ(found->first, u"B");
+  EXPECT_EQ(found->second, CHXTJMemoryDb::GetRecord(u"B"));
+  EXPECT_EQ(found->second->_Comment, u"second");
+  EXPECT_EQ(std::prev(found)->first, u"A") << "a position in name order";
+  EXPECT_EQ(CHXTJMemoryDb::ExistIterator(u"AB"), CHXTJMemoryDb::EndIterator());
+  EXPECT_EQ(CHXTJMemoryDb::ExistIterator(u""), CHXTJMemoryDb::EndIterator());
 }
 
 TEST_F(StatisticsLibrary, ImageCountsSeventeenBytesPerResultPoint) {

@@ -16,6 +16,7 @@
 #include "store/policy/StockDbPolicy.h"
 #include "store/stat/StockDbHxtj.h"
 #include "store/tests/BdbTestSupport.h"
+#include "store/tests/FileSizeLimit.h"
 #include "store/tests/TestRecords.h"
 #include "testsupport/FolderSyncFailure.h"
 
@@ -134,7 +135,9 @@ TEST_F(LibraryTables, ASaveThatFailsPartWayLeavesTheOldTable) {
   // The new table cannot be written beside the old one.
   fs::create_directories(DataFile("FormulaLib.dat.new") + "/blocked");
   Formulas::Clear();
-  EXPECT_THROW(CStockDbFormula::Save(), DbException);
+  CXStringT why;
+  EXPECT_FALSE(CStockDbFormula::Save(&why));
+  EXPECT_NE(why.find(u"FormulaLib.dat"), CXStringT::npos) << ToUtf8(why);
   CStockDbFormula::Load();
   EXPECT_EQ(FormulaImages(), saved);
 
@@ -157,7 +160,7 @@ TEST_F(LibraryTables, ARewriteWhoseFolderCannotBeFlushedFails) {
   Formulas::Delete(3025);
   {
     vt::test::CFolderSyncFailure failing;
-    EXPECT_THROW(CStockDbFormula::Save(), DbException);
+    EXPECT_FALSE(CStockDbFormula::Save());
   }
   EXPECT_FALSE(fs::exists(DataFile("FormulaLib.dat.new")));
   Restart();
@@ -343,6 +346,79 @@ TEST_F(LibraryTables, ARenamedFormulaIsFollowedByWhatNamedItAndNothingElse) {
   EXPECT_EQ(failed.Statistics, 0);
   EXPECT_EQ(CHXTJMemoryDb::GetRecord(u"跟随")->_FormulaName, u"NEW");
   EXPECT_EQ(Policies::GetRecordByID(uses._Id)->_Groups[1]._Conditions[1]._FormulaName, u"NEWER");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<bdb_test::StoredRecord> Stored(const char* table) { return bdb_test::TableContents(table); }
+
+// A disk that takes no more bytes: every write of the three libraries answers false with
+// a reason the user can read, leaves its table as it was, and the environment takes the
+// next write once the disk has room again.
+TEST_F(LibraryTables, WritesOnAFullDiskAnswerFalseWithTheirReasonAndLeaveTheTables) {
+  FillFormulaLibrary();
+  ASSERT_TRUE(CStockDbFormula::Save());
+  tag_POLICY_LIBRARY_STRUCT strategy;
+  strategy._Id = 13030;
+  strategy._Name = u"放量突破";
+  ASSERT_TRUE(CStockDbPolicy::AddRecord(&strategy));
+  tag_ZBHXTJ_LIBRARY_STRUCT statistic;
+  statistic._Name = u"涨幅均值";
+  ASSERT_TRUE(CStockDbHxtj::AddOrReplaceRecord(statistic));
+  const auto formulas = Stored("FormulaLib.dat");
+  const auto policies = Stored("PolicyLib.dat");
+  const auto statistics = Stored("Hxtj.dat");
+
+  tag_STOCK_FORMULALIBRARY_STRUCT big = bdb_test::SampleFormula(3100, u"BIG");
+  big._Source = CXStringT(std::u16string(64 * 1024, u'x'));
+  tag_POLICY_LIBRARY_STRUCT changed = strategy;
+  changed._Name = CXStringT(std::u16string(64 * 1024, u'y'));
+  tag_ZBHXTJ_LIBRARY_STRUCT wide = statistic;
+  wide._Comment = CXStringT(std::u16string(64 * 1024, u'z'));
+  const std::function<bool(CXStringT*)> writes[] = {
+      [&](CXStringT* why) { return CStockDbFormula::AddRecord(&big, why); },
+      [&](CXStringT* why) { return CStockDbFormula::SaveRecord(&big, why); },
+      [&](CXStringT* why) { return CStockDbFormula::DeleteRecord(3025, why); },
+      [&](CXStringT* why) { return CStockDbFormula::Save(why); },
+      [&](CXStringT* why) { return CStockDbPolicy::AddRecord(&changed, why); },
+      [&](CXStringT* why) { return CStockDbPolicy::DeleteRecord(13030, why); },
+      [&](CXStringT* why) { return CStockDbPolicy::Save(why); },
+      [&](CXStringT* why) { return CStockDbHxtj::AddOrReplaceRecord(wide, why); },
+      [&](CXStringT* why) { return CStockDbHxtj::DeleteRecord(u"涨幅均值", why); },
+  };
+  int index = 0;
+  for (const auto& write : writes) {
+    CXStringT why;
+    bool written = true;
+    {
+      FileSizeLimit full(1);
+      EXPECT_NO_THROW(written = write(&why)) << "write " << index;
+    }
+    EXPECT_FALSE(written) << "write " << index;
+    EXPECT_EQ(why.find(u"数据文件<"), 0u) << "write " << index << ": " << ToUtf8(why);
+    EXPECT_NE(why.find(u"文件超过了允许的大小"), CXStringT::npos) << "write " << index << ": " << ToUtf8(why);
+    ++index;
+  }
+  EXPECT_EQ(Stored("FormulaLib.dat").size(), formulas.size());
+  EXPECT_TRUE(Stored("FormulaLib.dat").front().value == formulas.front().value);
+  EXPECT_EQ(Stored("PolicyLib.dat").front().value, policies.front().value);
+  EXPECT_EQ(Stored("Hxtj.dat").front().value, statistics.front().value);
+
+  // Room again: the same environment takes the writes, and they survive a restart.
+  CXStringT why;
+  EXPECT_TRUE(CStockDbFormula::AddRecord(&big, &why)) << ToUtf8(why);
+  EXPECT_TRUE(CStockDbPolicy::AddRecord(&changed, &why)) << ToUtf8(why);
+  EXPECT_TRUE(CStockDbHxtj::DeleteRecord(u"涨幅均值", &why)) << ToUtf8(why);
+  Restart();
+  CStockDbFormula::Load();
+  CStockDbPolicy::Load();
+  CStockDbHxtj::Load();
+  EXPECT_TRUE(Formulas::IsExistID(3100));
+  ASSERT_NE(Policies::GetRecordByID(13030), nullptr);
+  EXPECT_EQ(Policies::GetRecordByID(13030)->_Name, changed._Name);
+  EXPECT_FALSE(CHXTJMemoryDb::ExistName(u"涨幅均值"));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -293,6 +295,61 @@ TEST_F(QueuedKLineFiles, AWaitedWriteGoesAfterTheQueuedOnesAndAFailedOneIsReport
   Bars read;
   Files::LoadMinForSearch(kPufa, read);
   EXPECT_TRUE(read.empty());
+}
+
+// The queued writes of every kind that fail are lost with the program: the exit's save of
+// the ticks answers false and names their kinds, and each failed file is logged once,
+// however often it fails.
+TEST_F(KLineFiles, QueuedWritesThatFailAreNamedByKindAtTheExitSaveAndLoggedOnce) {
+  namespace fs = std::filesystem;
+  const std::string logPath = vt::test::HomeDir() + "/AppLog.txt";
+  fs::remove(logPath);
+  unsigned kinds = 99;
+  EXPECT_TRUE(Files::SaveAllPK(&kinds));
+  EXPECT_EQ(kinds, 0u);
+
+  struct Case {
+    const char* folder;
+    unsigned kind;
+    std::function<void()> queue;
+  };
+  const Case cases[] = {
+      {"/Day", Files::KL_FILE_DAY,
+       [] {
+         Bars bars = {DayBar(6, 10, 10)};
+         EXPECT_TRUE(Files::SaveDay(kPufa, bars, false));
+       }},
+      {"/Min5", Files::KL_FILE_MIN,
+       [] { EXPECT_TRUE(Files::SaveMin(kPufa, {MinuteBar(At(9, 35), 1, 1, 1, 1)}, false)); }},
+      {"/Pankou", Files::KL_FILE_PK,
+       [] { EXPECT_TRUE(Files::SavePK(kPufa, Ticks({Tick(At(9, 30), 10, 100)}), false)); }},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(DataDir() + c.folder);
+    c.queue();
+    c.queue();  // the same file fails twice
+    kinds = 0;
+    EXPECT_FALSE(Files::SaveAllPK(&kinds)) << c.folder;
+    // The store holds no stock here, so only the queued writes can have failed.
+    EXPECT_EQ(kinds, c.kind) << c.folder;
+    fs::create_directories(DataDir() + c.folder);
+    EXPECT_TRUE(Files::SaveAllPK(&kinds)) << c.folder << ": reported once";
+  }
+  // All three at once.
+  for (const Case& c : cases) fs::remove_all(DataDir() + c.folder);
+  for (const Case& c : cases) c.queue();
+  EXPECT_FALSE(Files::WaitForWrites(&kinds));
+  EXPECT_EQ(kinds, Files::KL_FILE_DAY | Files::KL_FILE_MIN | Files::KL_FILE_PK);
+  for (const Case& c : cases) fs::create_directories(DataDir() + c.folder);
+
+  const std::u16string log = vt::test::ReadUtf16(logPath);
+  for (const CXStringT& path : {Files::MakeFilePath(kPufa, u"Day", u"day"), Files::MakeFilePath(kPufa, u"Min5", u"min"),
+                                Files::MakeFilePath(kPufa, u"Pankou", u"pk")}) {
+    const std::u16string line = u"K线数据文件写入失败：" + std::u16string(path.View());
+    const size_t first = log.find(line);
+    EXPECT_NE(first, std::u16string::npos) << ToUtf8(path);
+    EXPECT_EQ(log.find(line, first + 1), std::u16string::npos) << ToUtf8(path) << " is logged once";
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +30,8 @@
 #include "platform/qt/frame/Menu.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
+#include "store/frame/MemoryDb.h"
+#include "store/tests/FileSizeLimit.h"
 #include "store/realtime/RealtimeRecord.h"
 #include "store/setting/SystemSetting.h"
 #include "store/template/StockTemplateMemoryDb.h"
@@ -616,6 +619,12 @@ TEST_F(ChartWndBaseTest, RendersTheMenuOfAMainKLineChart) {
 }
 
 TEST_F(ChartWndBaseTest, FormulaCommandsNeedAFormula) {
+  // Accepted parameters are written to the formula table.
+  std::filesystem::create_directories(vt::test::HomeDir() + "/Data");
+  ASSERT_TRUE(DatavaultStart());
+  struct Stop {
+    ~Stop() { DatavaultStop(); }
+  } stop;
   CMessageBoxRecorder boxes;
   SelectStock();
   CChartbaseProbeWnd vice(Pane::KLineVice);
@@ -646,6 +655,19 @@ TEST_F(ChartWndBaseTest, FormulaCommandsNeedAFormula) {
   vice.SendMessage(WM_COMMAND, ID_CHART_ADJUST_PARAMETERS);
   EXPECT_EQ(CFormulaLibraryMemoryDb::GetRecordByID(rsi)->_Parameters, u"N:9");
   EXPECT_EQ(changes.Take().size(), 1u);
+  // A disk that takes nothing more: "保存失败" with the reason, and the formula keeps what
+  // its file holds.
+  vice.editParameters = [](tag_STOCK_FORMULALIBRARY_STRUCT& copy) { copy._Parameters = u"N:12"; };
+  {
+    FileSizeLimit full(1);
+    vice.SendMessage(WM_COMMAND, ID_CHART_ADJUST_PARAMETERS);
+  }
+  ASSERT_EQ(boxes.Texts().size(), 2u);
+  EXPECT_EQ(boxes.Texts()[1].rfind(u"保存失败：数据文件<FormulaLib.dat>无法写入：", 0), 0u)
+      << Utf16ToUtf8(boxes.Texts()[1]);
+  EXPECT_EQ(CFormulaLibraryMemoryDb::GetRecordByID(rsi)->_Parameters, u"N:9");
+  EXPECT_TRUE(changes.Take().empty());
+  boxes.Clear();
 
   vice.editorAnswer = IDOK;
   vice.SendMessage(WM_COMMAND, ID_CHART_EDIT_FORMULA);
@@ -653,7 +675,7 @@ TEST_F(ChartWndBaseTest, FormulaCommandsNeedAFormula) {
   EXPECT_EQ(changes.Take().size(), 1u);
   vice.SendMessage(WM_COMMAND, ID_CHART_FORMULA_USAGE);
   EXPECT_EQ(vice.usages, (std::vector<CXStringT>{u"看超买超卖"}));
-  EXPECT_EQ(boxes.Texts().size(), 1u);
+  EXPECT_TRUE(boxes.Texts().empty());
 }
 
 TEST_F(ChartWndBaseTest, TitleButtonsCloseAddAndChangeIndicatorWindows) {

@@ -34,6 +34,7 @@
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/formulalib/StockDbFormula.h"
 #include "store/frame/MemoryDb.h"
+#include "store/tests/FileSizeLimit.h"
 #include "testsupport/TestSupport.h"
 
 namespace formula_dialogs_test {
@@ -449,6 +450,55 @@ TEST_F(FormulaEditor, AnExistingFormulaLoadsAndKeepsItsCommonUseFlag) {
   EXPECT_EQ(ma->_Description, u"均线改");
   EXPECT_TRUE(ma->_IsUserful);
   EXPECT_FALSE(ma->_IsVice);
+}
+
+// A disk that takes nothing more: 确认 says "保存失败" with the reason and leaves the editor
+// open with the user's text; the library and its table keep the formula as it was, and a
+// new formula is not added.
+TEST_F(FormulaEditor, ASaveTheTableCannotTakeIsToldAndLeavesTheFormulaAsItWas) {
+  const tag_STOCK_FORMULALIBRARY_STRUCT ma = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"MA"));
+  ASSERT_TRUE(CStockDbFormula::AddRecord(&ma));
+  const int size = CFormulaLibraryMemoryDb::Size();
+  struct Case {
+    const char* what;
+    int formula;
+    const char16_t* name;
+  };
+  const Case cases[] = {{"existing", ma._Id, u"MA"}, {"renamed", ma._Id, u"MA2"}, {"new", -1, u"FRESH"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CMessageBoxRecorder boxes;
+    CFormulaEditorDialog editor;
+    bool open = false;
+    CXStringT kept;
+    const int result = Run(editor, ma._ParentId, c.formula, [&] {
+      editor.GetDlgItem(CFormulaEditorDialog::IDC_NAME)->SetWindowText(c.name);
+      editor.GetDlgItem(CFormulaEditorDialog::IDC_DESCRIPTION)->SetWindowText(u"满盘时的修改");
+      if (c.formula == -1) editor.m_editSource.SetText(u"X: MA(CLOSE(),5);");
+      {
+        FileSizeLimit full(1);
+        Press(editor, CFormulaEditorDialog::IDC_CONFIRM);
+      }
+      open = editor.IsWindowVisible() != FALSE;
+      kept = Text(editor.GetDlgItem(CFormulaEditorDialog::IDC_DESCRIPTION));
+      Press(editor, IDCANCEL);
+    });
+    EXPECT_NE(result, IDOK);
+    EXPECT_TRUE(open);
+    EXPECT_EQ(kept, u"满盘时的修改");
+    ASSERT_FALSE(boxes.Texts().empty());
+    EXPECT_EQ(boxes.Texts().back().rfind(u"保存失败：数据文件<FormulaLib.dat>无法写入：", 0), 0u)
+        << Utf16ToUtf8(boxes.Texts().back());
+    EXPECT_EQ(*CFormulaLibraryMemoryDb::GetRecordByID(ma._Id), ma);
+    EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size);
+    EXPECT_EQ(Id(u"FRESH"), -1);
+    EXPECT_EQ(Id(u"MA2"), -1);
+  }
+  CFormulaLibraryMemoryDb::Clear();
+  CStockDbFormula::Load();
+  ASSERT_NE(CFormulaLibraryMemoryDb::GetRecordByID(ma._Id), nullptr);
+  EXPECT_EQ(*CFormulaLibraryMemoryDb::GetRecordByID(ma._Id), ma) << "the table holds it as it was";
+  EXPECT_EQ(Id(u"FRESH"), -1);
 }
 
 // A changed name renames the formula in place: the same id (the one a chart's indicator

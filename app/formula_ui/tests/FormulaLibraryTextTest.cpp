@@ -17,6 +17,7 @@
 #include "store/formulalib/StockDbFormula.h"
 #include "store/frame/MemoryDb.h"
 #include "store/template/StockTemplateMemoryDb.h"
+#include "store/tests/FileSizeLimit.h"
 #include "testsupport/TestSupport.h"
 
 namespace formula_library_text_test {
@@ -257,6 +258,26 @@ TEST_F(FormulaLibraryText, AFailedRebuildLeavesTheLibraryAsItWas) {
     EXPECT_NE(log.find(c.tail), CXStringT::npos) << ToUtf8(log);
     EXPECT_EQ(Library(), before);
   }
+  EXPECT_EQ(Table(), before);
+}
+
+// A rebuilt library that its table cannot take is not kept: the old one is put back, the
+// log and a box say why.
+TEST_F(FormulaLibraryText, ARebuildTheTableCannotTakeLeavesTheLibraryAsItWas) {
+  const auto before = Library();
+  const CXStringT text = Export();
+  CMessageBoxRecorder boxes;
+  CXStringT log;
+  bool rebuilt = true;
+  {
+    FileSizeLimit full(1);
+    rebuilt = Rebuild(text, log);
+  }
+  EXPECT_FALSE(rebuilt);
+  EXPECT_NE(log.find(u"公式库文件保存失败！数据文件<FormulaLib.dat>无法写入："), CXStringT::npos) << ToUtf8(log);
+  ASSERT_FALSE(boxes.Texts().empty());
+  EXPECT_EQ(boxes.Texts().back().rfind(u"保存失败：数据文件<FormulaLib.dat>无法写入：", 0), 0u);
+  EXPECT_EQ(Library(), before);
   EXPECT_EQ(Table(), before);
 }
 

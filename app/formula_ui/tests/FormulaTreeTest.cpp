@@ -289,6 +289,91 @@ TEST_F(FormulaTree, CommonUseTogglesTheRecordTheTableAndTheCaption) {
   EXPECT_TRUE(Stored(ma));
 }
 
+// A disk that takes nothing more (as the superuser runs the tests, a read-only folder would
+// not stop a write): each change the tree makes is refused with "保存失败" and its reason,
+// and the library, its table and the tree stay as they were.
+TEST_F(FormulaTree, ChangesThatTheTableCannotTakeAreToldAndLeaveTheLibraryAsItWas) {
+  CMessageBoxRecorder boxes;
+  CBoxRecorder files;
+  const std::string path = vt::test::HomeDir() + "/全部.exp";
+  Select(Id(u"技术指标"));
+  files.QueueAnswer(FromUtf8(path));
+  Command(594);
+  ASSERT_TRUE(std::filesystem::exists(path));
+  const int user = CFormulaLibraryMemoryDb::AddDirectory(Id(u"技术指标"), u"用户组", FORMULA_TYPE_NONE, false);
+  CStockDbFormula::AddRecord(CFormulaLibraryMemoryDb::GetRecordByID(user));
+  tag_STOCK_FORMULALIBRARY_STRUCT mine = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"MA"));
+  mine._Id = -1;
+  mine._Name = u"MINE";
+  const int formula = CFormulaLibraryMemoryDb::AddFormulaScript(user, mine);
+  CStockDbFormula::AddRecord(CFormulaLibraryMemoryDb::GetRecordByID(formula));
+  Tree().Refill();
+  FormulaPtrVector all;
+  CFormulaLibraryMemoryDb::GetAll(all);
+  std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> before;
+  for (FormulaRecordPtr record : all) before.push_back(*record);
+  const bool maInUse = CFormulaLibraryMemoryDb::GetFormulaUserful(Id(u"MA"));
+
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Step steps[] = {
+      {"new group",
+       [&] {
+         Select(user);
+         WhenShown<CStringInputDialog>([](CStringInputDialog& box) { TypeAndEnter(box, u"满盘组"); });
+         Command(588);
+       }},
+      {"common use",
+       [&] {
+         Select(Id(u"MA"));
+         Command(592);
+       }},
+      {"delete",
+       [&] {
+         Select(user);
+         Command(591);
+       }},
+      {"import",
+       [&] {
+         Select(user);
+         files.QueueAnswer(FromUtf8(path));
+         Command(593);
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    boxes.Clear();
+    {
+      FileSizeLimit full(1);
+      step.act();
+    }
+    ASSERT_FALSE(boxes.Texts().empty());
+    EXPECT_EQ(boxes.Texts().back().rfind(u"保存失败：数据文件<FormulaLib.dat>无法写入：", 0), 0u)
+        << Utf16ToUtf8(boxes.Texts().back());
+    EXPECT_EQ(boxes.Requests().back().type & MB_ICONMASK, MB_ICONERROR);
+    FormulaPtrVector now;
+    CFormulaLibraryMemoryDb::GetAll(now);
+    ASSERT_EQ(now.size(), before.size());
+    for (size_t i = 0; i < now.size(); ++i) EXPECT_EQ(*now[i], before[i]) << now[i]->_Id;
+    EXPECT_EQ(CFormulaLibraryMemoryDb::GetFormulaUserful(Id(u"MA")), maInUse);
+    EXPECT_NE(Tree().FindItemById(user), nullptr);
+    EXPECT_NE(Tree().FindItemById(formula), nullptr);
+    EXPECT_TRUE(Stored(user));
+    EXPECT_TRUE(Stored(formula));
+  }
+  EXPECT_EQ(Id(u"满盘组"), -1);
+  EXPECT_EQ(Id(u"MA(导入)"), -1);
+
+  // With room again the same commands go through.
+  boxes.Clear();
+  Select(user);
+  Command(591);
+  EXPECT_EQ(CFormulaLibraryMemoryDb::GetRecordByID(user), nullptr);
+  EXPECT_FALSE(Stored(formula));
+}
+
 // Exported to a file and imported back: every formula comes back under a name of its own.
 TEST_F(FormulaTree, AnExportFileImportsBackWithImportedNames) {
   CMessageBoxRecorder boxes;

@@ -19,6 +19,7 @@
 #include "platform/qt/controls/Button.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/stat/StockDbHxtj.h"
+#include "store/tests/FileSizeLimit.h"
 
 namespace hxtj_dialogs_test {
 
@@ -307,6 +308,61 @@ TEST_F(HxtjDialogs, TheManagerComputesAStatisticPerPeriodAndStoresIt) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0]->_Name, u"丙");
   EXPECT_EQ(records[0]->_Results[7].size(), 3u);
+}
+
+// A disk that takes nothing more: a new, an edited (renamed), a computed and a deleted
+// definition are each refused with "保存失败" and its reason, and the library and its table
+// keep what they held.
+TEST_F(HxtjDialogs, ChangesThatTheTableCannotTakeAreToldAndLeaveTheLibraryAsItWas) {
+  const tag_ZBHXTJ_LIBRARY_STRUCT kept = Definition(u"甲");
+  CHXTJMemoryDb::AddOrReplaceRecord(kept);
+  ASSERT_TRUE(CStockDbHxtj::AddOrReplaceRecord(kept));
+  const auto names = [] {
+    std::vector<HxtjRecordPtr> records;
+    CHXTJMemoryDb::GetAllRecord(records);
+    std::vector<std::u16string> out;
+    for (const HxtjRecordPtr& record : records) out.emplace_back(record->_Name.View());
+    return out;
+  };
+  CMessageBoxRecorder boxes;
+  CSpecialControlWndBase<ScriptedManager> dialog;
+  vt::test::RunModal(dialog, [&] {
+    struct Step {
+      const char* what;
+      std::function<void(tag_ZBHXTJ_LIBRARY_STRUCT&)> edit;
+      UINT button;
+    };
+    const Step steps[] = {
+        {"new", [](tag_ZBHXTJ_LIBRARY_STRUCT& record) { record._Name = u"乙"; }, CHxtjDialog::IDC_NEW},
+        {"rename", [](tag_ZBHXTJ_LIBRARY_STRUCT& record) { record._Name = u"丙"; }, CHxtjDialog::IDC_EDIT},
+        {"comment", [](tag_ZBHXTJ_LIBRARY_STRUCT& record) { record._Comment = u"新注释"; }, CHxtjDialog::IDC_EDIT},
+        {"compute", nullptr, CHxtjDialog::IDC_CALC_ONE},
+        {"delete", nullptr, CHxtjDialog::IDC_DELETE},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.what);
+      dialog.edit = step.edit;
+      dialog.m_list.SetSelectionMark(0);
+      boxes.Clear();
+      {
+        FileSizeLimit full(1);
+        Press(dialog, step.button);
+        vt::test::PumpUntil([&] { return !dialog.IsCalculating(); });
+      }
+      ASSERT_FALSE(boxes.Texts().empty());
+      EXPECT_EQ(boxes.Texts().back().rfind(u"保存失败：数据文件<Hxtj.dat>无法写入：", 0), 0u)
+          << Utf16ToUtf8(boxes.Texts().back());
+      EXPECT_EQ(names(), std::vector<std::u16string>{u"甲"});
+      EXPECT_EQ(*CHXTJMemoryDb::GetRecord(u"甲"), kept);
+      ASSERT_EQ(dialog.m_list.GetItemCount(), 1);
+      EXPECT_EQ(dialog.m_list.GetItemText(0, 0), u"甲");
+    }
+    Press(dialog, IDCANCEL);
+  });
+  CHXTJMemoryDb::DeleteRecord(u"甲");
+  CStockDbHxtj::Load();
+  EXPECT_EQ(names(), std::vector<std::u16string>{u"甲"});
+  EXPECT_EQ(*CHXTJMemoryDb::GetRecord(u"甲"), kept);
 }
 
 // 全部计算 computes every definition in the list's name order, whatever order they were

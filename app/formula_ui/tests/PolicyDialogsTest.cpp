@@ -28,6 +28,7 @@
 #include "store/policy/StockDbPolicy.h"
 #include "store/stat/HXTJMemoryDb.h"
 #include "store/stat/StockDbHxtj.h"
+#include "store/tests/FileSizeLimit.h"
 #include "store/tests/MarketTestData.h"
 
 namespace policy_dialogs_test {
@@ -794,6 +795,57 @@ TEST_F(PolicyEditor, ARenameThatCannotReachAStatisticsTableSaysWhich) {
   const std::u16string said = boxes.Texts()[0];
   EXPECT_EQ(said.rfind(u"保存失败：下列引用公式<MINE>的策略或横向统计没能改用新名称<MINE2>。\r\n横向统计<均线统计>: ", 0), 0u)
       << Utf16ToUtf8(said);
+}
+
+// A disk that takes nothing more: every change of the manager is refused with "保存失败"
+// and its reason; the library and its table keep what they held, and the manager goes on.
+TEST_F(PolicyEditor, ChangesThatTheTableCannotTakeAreToldAndLeaveTheLibraryAsItWas) {
+  const int directory = CPolicyLibraryMemoryDb::AddDirectory(0, u"均线", false);
+  ASSERT_TRUE(CStockDbPolicy::AddRecord(CPolicyLibraryMemoryDb::GetRecordByID(directory)));
+  tag_POLICY_LIBRARY_STRUCT policy = m_policy;
+  policy._Groups[0]._Conditions = {m_cross};
+  const int id = CPolicyLibraryMemoryDb::AddPolicy(directory, policy);
+  ASSERT_TRUE(CStockDbPolicy::AddRecord(CPolicyLibraryMemoryDb::GetRecordByID(id)));
+  const auto library = [] {
+    PolicyPtrVector all;
+    CPolicyLibraryMemoryDb::GetAll(all);
+    std::vector<tag_POLICY_LIBRARY_STRUCT> records;
+    for (PolicyRecordPtr record : all) records.push_back(*record);
+    return records;
+  };
+  const std::vector<tag_POLICY_LIBRARY_STRUCT> before = library();
+  CMessageBoxRecorder boxes;
+  CSpecialControlWndBase<ScriptedManager> dialog;
+  vt::test::RunModal(dialog, [&] {
+    ScriptedManagerTree& tree = dialog.Scripted();
+    const auto command = [&](UINT command, int selected) {
+      tree.SelectById(selected, false);
+      boxes.Clear();
+      {
+        FileSizeLimit full(1);
+        tree.SendMessage(WM_COMMAND, command, 0);
+      }
+      ASSERT_FALSE(boxes.Texts().empty()) << command;
+      EXPECT_EQ(boxes.Texts().back().rfind(u"保存失败：数据文件<PolicyLib.dat>无法写入：", 0), 0u)
+          << Utf16ToUtf8(boxes.Texts().back());
+      EXPECT_EQ(library(), before) << command;
+      EXPECT_NE(tree.FindItemById(id), nullptr) << command;
+    };
+    tree.m_directory = u"短线";
+    command(CPolicyManagerTree::ID_NEW_DIRECTORY, directory);
+    tree.m_name = u"新策略";
+    tree.m_condition = m_cross;
+    command(CPolicyManagerTree::ID_NEW_POLICY, directory);
+    tree.m_name = u"改了名";
+    command(CPolicyManagerTree::ID_EDIT_POLICY, id);
+    command(CPolicyManagerTree::ID_COMMON_USE, id);
+    EXPECT_EQ(tree.GetItemText(tree.FindItemById(id)), u"金叉") << "not marked";
+    command(CPolicyManagerTree::ID_DELETE, directory);
+    Press(dialog, IDCANCEL);
+  });
+  CPolicyLibraryMemoryDb::Clear();
+  CStockDbPolicy::Load();
+  EXPECT_EQ(library(), before) << "the table holds what the library holds";
 }
 
 }  // namespace policy_dialogs_test

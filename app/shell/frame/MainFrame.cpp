@@ -83,15 +83,36 @@ int64_t NowMs() {
 
 }  // namespace
 
+namespace {
+
+std::vector<CXStringT> Lost(bool saved, const char16_t* what) {
+  return saved ? std::vector<CXStringT>{} : std::vector<CXStringT>{what};
+}
+
+// The K-line files: the day, minute and tick writes queued during the session, and every
+// stock's ticks now.
+std::vector<CXStringT> SaveKLineFiles() {
+  unsigned failed = 0;
+  CStockDbKL::SaveAllPK(&failed);
+  std::vector<CXStringT> lost;
+  if ((failed & CStockDbKL::KL_FILE_DAY) != 0) lost.emplace_back(u"日线(Day)");
+  if ((failed & CStockDbKL::KL_FILE_MIN) != 0) lost.emplace_back(u"分钟线(Min5)");
+  if ((failed & CStockDbKL::KL_FILE_PK) != 0) lost.emplace_back(u"分笔成交(Pankou)");
+  return lost;
+}
+
+}  // namespace
+
 const std::vector<ShutdownSave>& ShutdownSaves() {
   static const std::vector<ShutdownSave> saves = {
-      {"CStockDbNewPrice", u"今日行情(Today.Dat)", &CStockDbNewPrice::Save},
-      {"CStockDbKL::SaveAllPK", u"分笔成交(Pankou)", &CStockDbKL::SaveAllPK},
-      {"CStockDbSystemSetting", u"系统设置(SystemSetting.Dat)", &CStockDbSystemSetting::Save},
-      {"CStockDbTemplate", u"界面模板(TemplateManager.Dat)", &CStockDbTemplate::Save},
-      {"CStockCustomChoice", u"自选股(CustomChoiceLib.Dat)", &CStockCustomChoice::Save},
-      {"CStockSearchResult", u"选股结果(SearchResultLib.Dat)", &CStockSearchResult::Save},
-      {"CStockDbRecallStock", u"最近浏览的股票(RecallStock.Dat)", &CStockDbRecallStock::Save},
+      {"CStockDbNewPrice", [] { return Lost(CStockDbNewPrice::Save(), u"今日行情(Today.Dat)"); }},
+      {"CStockDbKL::SaveAllPK", &SaveKLineFiles},
+      {"CStockDbSystemSetting", [] { return Lost(CStockDbSystemSetting::Save(), u"系统设置(SystemSetting.Dat)"); }},
+      {"CStockDbTemplate", [] { return Lost(CStockDbTemplate::Save(), u"界面模板(TemplateManager.Dat)"); }},
+      {"CStockCustomChoice", [] { return Lost(CStockCustomChoice::Save(), u"自选股(CustomChoiceLib.Dat)"); }},
+      {"CStockSearchResult", [] { return Lost(CStockSearchResult::Save(), u"选股结果(SearchResultLib.Dat)"); }},
+      {"CStockDbRecallStock",
+       [] { return Lost(CStockDbRecallStock::Save(), u"最近浏览的股票(RecallStock.Dat)"); }},
   };
   return saves;
 }
@@ -103,9 +124,10 @@ bool g_shutdownSavesFailed = false;
 std::vector<CXStringT> RunShutdownSaves() {
   std::vector<CXStringT> failed;
   for (const ShutdownSave& step : ShutdownSaves()) {
-    if (step.save()) continue;
-    failed.emplace_back(step.what);
-    GetAppLog().Printf(u"退出时保存失败：%s\r\n", step.what);
+    for (CXStringT& what : step.save()) {
+      GetAppLog().Printf(u"退出时保存失败：%s\r\n", what.c_str());
+      failed.push_back(std::move(what));
+    }
   }
   g_shutdownSavesFailed = !failed.empty();
   return failed;

@@ -75,12 +75,11 @@ HACCEL CreateMainFrameAccelerators();
 // quote library had none).
 CXStringT TradeDateText(const CAdvDateTime& day);
 
-// A step of the shut-down's save: what it saves (the store, and for the user the data and
-// its file), and how; the save answers false when it could not write.
+// A step of the shut-down's save: the store it saves, and the save, which answers what it
+// could not write, for the user (the data and its folder or file), empty when all went.
 struct ShutdownSave {
   const char* name;
-  const char16_t* what;
-  bool (*save)();
+  std::vector<CXStringT> (*save)();
 };
 // The stores the shut-down saves, in the order it saves them.
 const std::vector<ShutdownSave>& ShutdownSaves();

@@ -112,7 +112,9 @@ void LoadLibraries() {
     // installs them all: written one by one, the first ones would have kept the next start
     // from adding the rest.
     if (!CFormulaLibraryMemoryDb::AddBuiltInIndicators(&CReckoner::StartCompile).empty()) {
-      CStockDbFormula::Save();
+      // Not kept, they are installed again at the next start.
+      CXStringT why;
+      if (!CStockDbFormula::Save(&why)) GetAppLog().Printf(u"保存公式库失败：%s\r\n", why.c_str());
     }
     CFormulaChangeNameByCustomMemoryDb::ChangeFormulaName(CVersionControler::GetOemMark());
     // A program folder without a board tree (a fresh install) gets the installed one and

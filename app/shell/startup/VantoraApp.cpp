@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <QFileInfo>
 #include <QSocketNotifier>
 
@@ -27,6 +28,7 @@
 #include "app/shell/pages/SystemTemplates.h"
 #include "app/shell/pages/TemplateManagerFrame.h"
 #include "app/shell/startup/TradeModelService.h"
+#include "common/AppLog.h"
 #include "common/ModuleDirectory.h"
 #include "dispatch/Relayhub.h"
 #include "drivers/loader/StockDriverInterFace.h"
@@ -208,6 +210,23 @@ void CVantoraApp::EndSession() {
   } else {
     PostQuitMessage(0);
   }
+}
+
+LRESULT CVantoraApp::ProcessWndProcException(std::exception_ptr error, const MSG& msg) {
+  const CXStringT what = ExceptionText(error);
+  GetAppLog().Printf(u"处理窗口消息0x%04X时发生了未处理的错误：%s\r\n", static_cast<unsigned>(msg.message), what.c_str());
+  const LRESULT answer = msg.message == WM_CREATE ? -1 : 0;
+  if (std::exchange(m_bEndingOnError, true)) return answer;
+  // What the session holds goes to its files first: the box below runs a loop of its own.
+  CRelayhub::UnInstallHook();
+  const std::vector<CXStringT> failed = RunShutdownSaves();
+  CXStringT text;
+  text.Format(kInternalErrorText, what.c_str());
+  text += u"\r\n";
+  text += failed.empty() ? CXStringT(kInternalErrorSavedText) : FailedSavesText(failed);
+  AfxMessageBox(text.c_str(), MB_OK | MB_ICONERROR);
+  ::PostQuitMessage(kInternalErrorExitCode);
+  return answer;
 }
 
 void CVantoraApp::HandleTerminationSignals() {

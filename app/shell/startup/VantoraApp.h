@@ -32,6 +32,11 @@ void SaveStoresAtExit();
 // box says that nothing of this session can be kept, and the answer is false (the
 // program goes on with what it can).
 bool OpenDataStores();
+// The program's exit status after an error that no window handled.
+inline constexpr int kInternalErrorExitCode = 3;
+// What the user is told then (%s: the error), before the list of what could not be saved.
+inline constexpr char16_t kInternalErrorText[] = u"程序发生了内部错误：%s\r\n程序将关闭。";
+inline constexpr char16_t kInternalErrorSavedText[] = u"本次运行中的自选股、最近浏览的股票等资料已经保存。";
 inline constexpr char16_t kStoresNotOpenedText[] =
     u"数据文件夹<%s>无法打开，本次运行中的改动将不能保存。请检查该文件夹是否可以写入、磁盘是否已满。";
 
@@ -54,6 +59,10 @@ class CVantoraApp : public CVantoraAppBase {
   void EndSession();
   // SIGTERM and SIGINT end the session through the event loop.
   void HandleTerminationSignals();
+  // The last guard: an error that no window handled is logged, what the session holds is
+  // saved (as at exit), the user is told, and the program ends with
+  // kInternalErrorExitCode. A second one while that happens is only logged.
+  LRESULT ProcessWndProcException(std::exception_ptr error, const MSG& msg) override;
 
   // The main menu: the shared menu of the page templates, destroyed with the application.
   HMENU m_hMainMenu = nullptr;
@@ -62,4 +71,5 @@ class CVantoraApp : public CVantoraAppBase {
  private:
   std::unique_ptr<CMainFrame> m_pMainFrame;
   bool m_bLibrariesStarted = false;
+  bool m_bEndingOnError = false;
 };

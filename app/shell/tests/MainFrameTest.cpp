@@ -19,6 +19,7 @@
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/testing/RecordingDC.h"
+#include "store/klfile/StockDbKL.h"
 #include "store/klstore/KLMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/realtime/RealtimeMemoryDb.h"
@@ -370,6 +371,26 @@ TEST_F(MainFrameTest, SavesThatFailAtCloseAreNamedInOneBox) {
   // The next run that saves everything clears the mark.
   EXPECT_TRUE(RunShutdownSaves().empty());
   EXPECT_FALSE(ShutdownSavesFailed());
+}
+
+// Day and minute bars that the session queued for their files and that never got there
+// are named too, by kind, and only once.
+TEST_F(MainFrameTest, QueuedKLineWritesThatFailedAreNamedAtTheExit) {
+  namespace fs = std::filesystem;
+  const fs::path data = vt::test::HomeDir() + "/Data";
+  CreateDataFolders();
+  fs::remove_all(data / "Day");
+  fs::remove_all(data / "Min5");
+  CStockDbKL::BaseVector day(1);
+  day[0].m_Time = CAdvDateTime(2024, 6, 3, 0, 0, 0);
+  ASSERT_TRUE(CStockDbKL::SaveDay(7701, day, false));
+  ASSERT_TRUE(CStockDbKL::SaveMin(7701, day, false));
+  ASSERT_TRUE(CStockDbKL::SaveMin(7702, day, false));
+  const std::vector<CXStringT> failed = RunShutdownSaves();
+  CreateDataFolders();
+  EXPECT_EQ(failed, (std::vector<CXStringT>{u"日线(Day)", u"分钟线(Min5)"}));
+  EXPECT_TRUE(ShutdownSavesFailed());
+  EXPECT_TRUE(RunShutdownSaves().empty());
 }
 
 TEST_F(MainFrameTest, ShutDownSavesTheStoresInItsOrder) {

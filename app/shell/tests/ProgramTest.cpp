@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -245,6 +246,38 @@ TEST(ProgramStoresTest, AStoreThatWillNotOpenIsReportedAndALostSaveEndsWithStatu
   EXPECT_EQ(app.ExitInstance(), 1);
   EXPECT_TRUE(RunShutdownSaves().empty());
   EXPECT_EQ(app.ExitInstance(), 0);
+}
+
+// The last guard of the program: an error no window handled saves what the session holds
+// (the watch lists among it), tells the user and ends the loop with its own status; a
+// second one meanwhile is only logged.
+TEST(ProgramStoresTest, AnErrorNoWindowHandledSavesTheSessionAndEndsTheProgram) {
+  shelltest::App();
+  CreateDataFolders();
+  const std::string watchFile = ProgramHome() + "/Data/CustomChoiceLib.Dat";
+  std::filesystem::remove(watchFile);
+  CVantoraApp app;
+  CMessageBoxRecorder boxes;
+  const MSG create{0, WM_CREATE, 0, 0};
+  EXPECT_EQ(app.ProcessWndProcException(std::make_exception_ptr(std::runtime_error("bad_alloc")), create), -1);
+  EXPECT_TRUE(std::filesystem::exists(watchFile)) << "saved before the end";
+  ASSERT_EQ(boxes.Texts().size(), 1u);
+  CXStringT expected;
+  expected.Format(kInternalErrorText, u"bad_alloc");
+  EXPECT_EQ(CXStringT(boxes.Texts()[0]), expected + u"\r\n" + kInternalErrorSavedText);
+  EXPECT_EQ(boxes.Requests()[0].type & MB_ICONMASK, MB_ICONERROR);
+
+  const MSG paint{0, WM_PAINT, 0, 0};
+  EXPECT_EQ(app.ProcessWndProcException(std::make_exception_ptr(CXStringT(u"又一个")), paint), 0);
+  EXPECT_EQ(boxes.Texts().size(), 1u) << "one ending is enough";
+  const std::u16string log = vt::test::ReadUtf16(ProgramHome() + "/AppLog.txt");
+  EXPECT_NE(log.find(u"bad_alloc"), std::u16string::npos);
+  EXPECT_NE(log.find(u"又一个"), std::u16string::npos);
+
+  MSG quit;
+  ASSERT_TRUE(::PeekMessage(&quit, 0, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(static_cast<int>(quit.wParam), kInternalErrorExitCode);
+  EXPECT_FALSE(::PeekMessage(&quit, 0, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 // Windows: creation and destruction, geometry, and Qt input turned into messages.
 #include <QGuiApplication>
+#include <QMouseEvent>
+
+#include <stdexcept>
+
+#include "platform/core/MessageBox.h"
 
 #include "platform/qt/tests/TestWindow.h"
 
@@ -414,6 +419,65 @@ TEST_F(WndTest, TheCloseBoxAsksWithWmCloseAndTheDefaultDestroys) {
   EXPECT_TRUE(IsWindow(keeps.m_hWnd));
   EXPECT_EQ(closes.m_hWnd, 0u);
   EXPECT_EQ(closes.Of(WM_CLOSE).size(), 1u);
+}
+
+// What a handler throws and nobody catches ends at the message loop's door: the log and
+// the user hear of it, the window and the program live on, and the next message is handled
+// as usual. A handler that sent the message on the same loop gets the exception first.
+TEST_F(WndTest, AnExceptionThatReachesTheMessageLoopIsReportedAndTheProgramGoesOn) {
+  CTestWnd wnd;
+  ASSERT_TRUE(wnd.Make(nullptr, CRect(0, 0, 100, 100)));
+  constexpr UINT kThrow = WM_APP + 17;
+  constexpr UINT kRelay = WM_APP + 18;
+  int handled = 0;
+  wnd.hook = [&](UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+    if (message == kThrow) {
+      if (wParam == 1) throw std::runtime_error("磁盘已满");
+      throw 42;
+    }
+    if (message == kRelay) {
+      try {
+        wnd.SendMessage(kThrow, 1);
+      } catch (const std::runtime_error&) {
+        return 7;  // caught by the sender
+      }
+      return 0;
+    }
+    if (message == WM_LBUTTONDOWN) ++handled;
+    return std::nullopt;
+  };
+  CMessageBoxRecorder boxes;
+  const std::string logPath = vt::test::HomeDir() + "/AppLog.txt";
+
+  // Posted, and handed over by the queue in Qt's loop.
+  wnd.PostMessage(kThrow, 1);
+  ASSERT_TRUE(PumpUntil([&] { return boxes.Requests().size() == 1; }));
+  EXPECT_EQ(boxes.Texts()[0], u"程序内部错误：磁盘已满");
+  EXPECT_EQ(boxes.Requests()[0].type & MB_ICONMASK, MB_ICONERROR);
+  EXPECT_NE(vt::test::ReadUtf16(logPath).find(u"磁盘已满"), std::u16string::npos);
+
+  // Input from Qt, whatever is thrown.
+  wnd.hook = [&, inner = wnd.hook](UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+    if (message == WM_LBUTTONDOWN && handled == 0) {
+      ++handled;
+      throw 42;
+    }
+    return inner(message, wParam, lParam);
+  };
+  SendMouse(wnd, QEvent::MouseButtonPress, CPoint(5, 5), Qt::LeftButton);
+  SendMouse(wnd, QEvent::MouseButtonRelease, CPoint(5, 5), Qt::LeftButton);
+  ASSERT_EQ(boxes.Requests().size(), 2u);
+  EXPECT_EQ(boxes.Texts()[1], u"程序内部错误：未知错误");
+  EXPECT_TRUE(::IsWindow(wnd.m_hWnd));
+  SendMouse(wnd, QEvent::MouseButtonPress, CPoint(6, 6), Qt::LeftButton);
+  SendMouse(wnd, QEvent::MouseButtonRelease, CPoint(6, 6), Qt::LeftButton);
+  EXPECT_EQ(handled, 2) << "the next click is handled";
+
+  // Sent from a handler of the same loop: that handler catches it, nothing is reported.
+  wnd.PostMessage(kRelay);
+  ASSERT_TRUE(PumpUntil([&] { return !wnd.Of(kRelay).empty(); }));
+  vt::test::PumpPending();
+  EXPECT_EQ(boxes.Requests().size(), 2u);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QTranslator>
 #include <atomic>
 
+#include "common/AppLog.h"
+#include "platform/core/MessageBox.h"
 #include "platform/core/Messages.h"
 #include "platform/qt/frame/Mdi.h"
 #include "platform/qt/dialogs/QtMessageBox.h"
@@ -110,6 +112,27 @@ int CWinApp::Run() {
 }
 
 BOOL CWinApp::PreTranslateMessage(MSG* msg) { return CWnd::WalkPreTranslateTree(msg); }
+
+LRESULT CWinApp::ProcessWndProcException(std::exception_ptr error, const MSG& msg) {
+  const CXStringT what = ExceptionText(error);
+  GetAppLog().Printf(u"处理窗口消息0x%04X时发生了未处理的错误：%s\r\n", static_cast<unsigned>(msg.message), what.c_str());
+  CXStringT text;
+  text.Format(u"程序内部错误：%s", what.c_str());
+  ::MessageBox(0, text.c_str(), m_strAppName.c_str(), MB_OK | MB_ICONERROR);
+  return msg.message == WM_CREATE ? -1 : 0;
+}
+
+CXStringT ExceptionText(std::exception_ptr error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return FromUtf8(e.what());
+  } catch (const CXStringT& text) {
+    return text;
+  } catch (...) {
+  }
+  return CXStringT(u"未知错误");
+}
 
 void CWinApp::PumpMessages() {
   if (m_impl->pump) m_impl->pump->Drain();

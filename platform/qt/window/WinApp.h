@@ -7,6 +7,7 @@
 // it is destroyed.
 #pragma once
 
+#include <exception>
 #include <memory>
 
 #include "common/XString.h"
@@ -49,6 +50,14 @@ class PLATFORM_QT_EXPORT CWinApp : public CCmdTarget {
   // default to PreTranslateMessage of its window and the window's parents.
   virtual BOOL PreTranslateMessage(MSG* msg);
 
+  // An exception that a window procedure let through to the message loop (where nothing
+  // could catch it and the program would end at once). By default it is written to the
+  // log and shown, and the program goes on; the message answers -1 for WM_CREATE (the
+  // window is not made), 0 otherwise. A program that holds data overrides it to save
+  // that data and end. An exception thrown into a window procedure that another window's
+  // handler called (SendMessage on the same loop) reaches that handler first.
+  virtual LRESULT ProcessWndProcException(std::exception_ptr error, const MSG& msg);
+
   // Drains the UI thread's queue now (what Qt's loop does whenever something arrives).
   void PumpMessages();
 
@@ -69,6 +78,10 @@ class PLATFORM_QT_EXPORT CWinApp : public CCmdTarget {
   struct Impl;
   std::unique_ptr<Impl> m_impl;
 };
+
+// The text of an exception for the log and the user: what() of a standard exception (as
+// UTF-8), the text of a thrown string, "未知错误" otherwise.
+PLATFORM_QT_EXPORT CXStringT ExceptionText(std::exception_ptr error);
 
 // The started application object, or null.
 PLATFORM_QT_EXPORT CWinApp* AfxGetApp();

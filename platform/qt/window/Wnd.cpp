@@ -2,14 +2,18 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "common/AppLog.h"
+#include "platform/core/MessageBox.h"
 #include "platform/qt/window/WinApp.h"
 #include "platform/qt/window/WndInternals.h"
 #include "platform/qt/detail/WindowInternals.h"
@@ -43,6 +47,29 @@ Qt::WindowFlags FlagsFor(DWORD style, DWORD exStyle) {
 }
 
 }  // namespace qtlayer::wnddetail
+
+namespace {
+
+// The event loop level of the innermost Dispatch running on this thread; -1 while none.
+thread_local int t_dispatchLoopLevel = -1;
+
+int CurrentLoopLevel() {
+  QThread* thread = QThread::currentThread();
+  return thread != nullptr ? thread->loopLevel() : 0;
+}
+
+// Without an application object: the log and the user are told, as by the application's
+// default.
+LRESULT ReportLoopException(std::exception_ptr error, const MSG& msg) {
+  const CXStringT what = ExceptionText(error);
+  GetAppLog().Printf(u"处理窗口消息0x%04X时发生了未处理的错误：%s\r\n", static_cast<unsigned>(msg.message), what.c_str());
+  CXStringT text;
+  text.Format(u"程序内部错误：%s", what.c_str());
+  ::MessageBox(0, text.c_str(), u"Vantora", MB_OK | MB_ICONERROR);
+  return msg.message == WM_CREATE ? -1 : 0;
+}
+
+}  // namespace
 
 namespace {
 
@@ -346,12 +373,26 @@ LRESULT CWnd::Dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   const std::shared_ptr<bool> alive = m_alive;
   if (message == WM_DESTROY) m_data->destroying = true;
   m_data->current.push_back({message, wParam, lParam});
+  // A message that an event loop handed over (not one another handler of the same loop
+  // sent): nothing above this call can catch what its handler throws.
+  const int loopLevel = CurrentLoopLevel();
+  const bool fromLoop = t_dispatchLoopLevel < 0 || loopLevel > t_dispatchLoopLevel;
+  struct LoopLevelScope {
+    int outer;
+    ~LoopLevelScope() { t_dispatchLoopLevel = outer; }
+  } scope{std::exchange(t_dispatchLoopLevel, loopLevel)};
   LRESULT result = 0;
   try {
     result = WindowProc(message, wParam, lParam);
   } catch (...) {
-    if (*alive) m_data->current.pop_back();
-    throw;
+    if (!fromLoop) {
+      if (*alive) m_data->current.pop_back();
+      throw;
+    }
+    const MSG msg{hwnd, message, wParam, lParam};
+    CWinApp* app = AfxGetApp();
+    result = app != nullptr ? app->ProcessWndProcException(std::current_exception(), msg)
+                            : ReportLoopException(std::current_exception(), msg);
   }
   if (!*alive) return result;  // the handler deleted the object: nothing of it is left
   m_data->current.pop_back();
