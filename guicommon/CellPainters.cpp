@@ -106,19 +106,13 @@ CXStringT ContributionValueToStr(double value, int decimals) {
 void DrawIntPrice(CDC* dc, CRect rect, double value, COLORREF color, int format, CAutoFont& font) {
   CellScope scope(dc, font);
   dc->SetTextColor(color);
-  CXStringT text = kZeroText;
-  if (!IsZero(value)) text.Format(u"%.0f", value);
-  Draw(dc, rect, text, format);
+  Draw(dc, rect, IntPriceText(value), format);
 }
 
 void DrawFloatPrice(CDC* dc, CRect rect, double value, float ref, int format, CAutoFont& font) {
   CellScope scope(dc, font);
-  CXStringT text = kZeroText;
-  if (!IsZero(value)) {
-    dc->SetTextColor(CompareColor(value, ref));
-    text.Format(u"%.2lf", value);
-  }
-  Draw(dc, rect, text, format);
+  if (!IsZero(value)) dc->SetTextColor(CompareColor(value, ref));
+  Draw(dc, rect, FloatPriceText(value), format);
 }
 
 void DrawFloatPrice1(CDC* dc, CRect rect, double value, float a, float b, int format, CAutoFont& font) {
@@ -131,7 +125,7 @@ void DrawFloatPrice1(CDC* dc, CRect rect, double value, float a, float b, int fo
     } else {
       dc->SetTextColor(a < b ? FallTextColor : RaiseTextColor);
     }
-    text.Format(u"%.2lf", value);
+    text = FloatPriceText(value);
   }
   Draw(dc, rect, text, format);
 }
@@ -145,22 +139,14 @@ void DrawFloatPrice2(CDC* dc, CRect rect, double value, int decimals, COLORREF c
 
 void DrawFloatPrice3(CDC* dc, CRect rect, double value, float ref, int decimals, int format, CAutoFont& font) {
   CellScope scope(dc, font);
-  CXStringT text = kZeroText;
-  if (!IsZero(value)) {
-    dc->SetTextColor(CompareColor(value, ref));
-    text = FormatFixed(value, decimals);
-  }
-  Draw(dc, rect, text, format);
+  if (!IsZero(value)) dc->SetTextColor(CompareColor(value, ref));
+  Draw(dc, rect, FixedPriceText(value, decimals), format);
 }
 
 void DrawPercentPrice(CDC* dc, CRect rect, float value, int format, CAutoFont& font) {
   CellScope scope(dc, font);
-  CXStringT text = kZeroText;
-  if (!IsZero(value)) {
-    dc->SetTextColor(value < 0 ? FallTextColor : RaiseTextColor);
-    text.Format(value < 0 ? u"%.2f%%" : u"+%.2f%%", static_cast<double>(value));
-  }
-  Draw(dc, rect, text, format);
+  if (!IsZero(value)) dc->SetTextColor(value < 0 ? FallTextColor : RaiseTextColor);
+  Draw(dc, rect, PercentPriceText(value), format);
 }
 
 void DrawZhangdiePrice(CDC* dc, CRect rect, float value, int format, CAutoFont& font) {
@@ -207,6 +193,30 @@ void DrawWeichaPrice(CDC* dc, CRect rect, double value, int format, CAutoFont& f
 void DrawAmountPrice(CDC* dc, CRect rect, double value, int decimals, COLORREF color, int format, CAutoFont& font) {
   CellScope scope(dc, font);
   dc->SetTextColor(color);
+  Draw(dc, rect, AmountPriceText(value, decimals), format);
+}
+
+CXStringT IntPriceText(double value) {
+  CXStringT text = kZeroText;
+  if (!IsZero(value)) text.Format(u"%.0f", value);
+  return text;
+}
+
+CXStringT FloatPriceText(double value) {
+  CXStringT text = kZeroText;
+  if (!IsZero(value)) text.Format(u"%.2lf", value);
+  return text;
+}
+
+CXStringT FixedPriceText(double value, int decimals) { return IsZero(value) ? kZeroText : FormatFixed(value, decimals); }
+
+CXStringT PercentPriceText(float value) {
+  CXStringT text = kZeroText;
+  if (!IsZero(value)) text.Format(value < 0 ? u"%.2f%%" : u"+%.2f%%", static_cast<double>(value));
+  return text;
+}
+
+CXStringT AmountPriceText(double value, int decimals) {
   CXStringT text = kZeroText;
   if (!IsZero(value)) {
     if (value > 1000000.0) {
@@ -220,7 +230,7 @@ void DrawAmountPrice(CDC* dc, CRect rect, double value, int decimals, COLORREF c
       text = ContributionValueToStr(value, decimals);
     }
   }
-  Draw(dc, rect, text, format);
+  return text;
 }
 
 tag_BOXTEXTINFO_STRUCT::tag_BOXTEXTINFO_STRUCT() : pCaptionFont(&SongTi_16_8_Font), pValueFont(&SongTi_16_8_Font_Bold) {}

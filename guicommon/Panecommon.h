@@ -113,6 +113,15 @@ PANECOMMON_EXPORT void DrawWeichaPrice(CDC* dc, CRect rect, double value, int fo
 PANECOMMON_EXPORT void DrawAmountPrice(CDC* dc, CRect rect, double value, int decimals, COLORREF color, int format,
                                        CAutoFont& font);
 
+// The texts those painters draw, so that a column can be measured before it is drawn:
+// DrawIntPrice, DrawFloatPrice and DrawFloatPrice1, DrawFloatPrice3 (and DrawFloatPrice2
+// with the same decimals), DrawPercentPrice, DrawAmountPrice.
+PANECOMMON_EXPORT CXStringT IntPriceText(double value);
+PANECOMMON_EXPORT CXStringT FloatPriceText(double value);
+PANECOMMON_EXPORT CXStringT FixedPriceText(double value, int decimals);
+PANECOMMON_EXPORT CXStringT PercentPriceText(float value);
+PANECOMMON_EXPORT CXStringT AmountPriceText(double value, int decimals);
+
 // One caption/value line of a data box; nType picks the painter (9: caption only).
 struct PANECOMMON_EXPORT tag_BOXTEXTINFO_STRUCT {
   tag_BOXTEXTINFO_STRUCT();

@@ -16,7 +16,10 @@ constexpr COLORREF kImageMask = RGB(0, 255, 255);
 constexpr COLORREF kGreyText = RGB(128, 128, 128);
 constexpr COLORREF kFailureText = RGB(200, 0, 0);
 constexpr COLORREF kBarColor = 0xB43200;
-constexpr COLORREF kBarTextColor = 0xB4B4B4;
+// The percentage in white where it lies over the dark bar and in the bar's own blue over
+// the white cell beside it: readable on either side of the split.
+constexpr COLORREF kTextOnBar = 0xFFFFFF;
+constexpr COLORREF kTextOnCell = kBarColor;
 constexpr UINT kTextFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
 
 // The worker's reports, posted to the list in the order they happen.
@@ -94,7 +97,7 @@ CTDX_Download_ProgressCell::CTDX_Download_ProgressCell() {
   m_progress.ModifyBarStyle(PBS_TEXTMASK, PBS_SHOW_PERCENT);
   m_progress.SetTextFormat(u"%d%%");
   m_progress.SetGradientColors({kBarColor, kBarColor, kBarColor});
-  m_progress.SetTextColor(kBarTextColor, kBarTextColor);
+  m_progress.SetTextColor(kTextOnBar, kTextOnCell);
 }
 
 CXStringT CTDX_Download_ProgressCell::GetText() const {

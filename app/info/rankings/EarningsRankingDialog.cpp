@@ -1,5 +1,6 @@
 #include "app/info/rankings/EarningsRankingDialog.h"
 
+#include <algorithm>
 #include <array>
 
 #include "dispatch/Relayhub.h"
@@ -86,6 +87,15 @@ std::array<std::pair<int, int>, 3> Bands(int index, int lines) {
 
 // ---------------------------------------------------------------- header
 
+const CStock_Yjdq_ListColumn::Widths& CStock_Yjdq_ListColumn::BaseWidths() {
+  static const Widths widths = [] {
+    Widths w{};
+    for (int i = 0; i < kColumnCount; ++i) w[static_cast<size_t>(i)] = kColumns[i].width;
+    return w;
+  }();
+  return widths;
+}
+
 int CStock_Yjdq_ListColumn::TotalWidth() {
   static const int total = [] {
     int sum = 0;
@@ -96,10 +106,16 @@ int CStock_Yjdq_ListColumn::TotalWidth() {
 }
 
 CRect CStock_Yjdq_ListColumn::GetColumnRect(const CRect& rect, int index) {
-  const int spare = rect.Width() > TotalWidth() ? (rect.Width() - TotalWidth()) / kColumnCount : 0;
+  return GetColumnRect(rect, index, BaseWidths());
+}
+
+CRect CStock_Yjdq_ListColumn::GetColumnRect(const CRect& rect, int index, const Widths& widths) {
+  int total = 0;
+  for (int w : widths) total += w;
+  const int spare = rect.Width() > total ? (rect.Width() - total) / kColumnCount : 0;
   int left = rect.left;
-  for (int i = 0; i < index && i < kColumnCount; ++i) left += kColumns[i].width + spare;
-  const int width = index >= 0 && index < kColumnCount ? kColumns[index].width + spare : 0;
+  for (int i = 0; i < index && i < kColumnCount; ++i) left += widths[static_cast<size_t>(i)] + spare;
+  const int width = index >= 0 && index < kColumnCount ? widths[static_cast<size_t>(index)] + spare : 0;
   return CRect(left, rect.top, left + width, rect.bottom);
 }
 
@@ -111,12 +127,14 @@ void CStock_Yjdq_ListColumn::OnDrawHeader(CDC* dc, CSpecialListDataContainerBase
   if (dc == nullptr) return;
   const auto* list = container != nullptr ? dynamic_cast<CStock_Yjdq_ListCtrl*>(container->m_pOwner) : nullptr;
   const int sorted = list != nullptr ? list->m_paging.m_nSortKey : 0;
+  auto* page = dynamic_cast<CStock_Yjdq_ListContainer*>(container);
+  const Widths& widths = page != nullptr ? page->ColumnWidths(dc, rect.Width()) : BaseWidths();
   dc->SetBkMode(TRANSPARENT);
   CFont* oldFont = dc->SelectObject(&SongTi_12_6_Font);
   DrawSplitterLine(dc, rect.left, rect.bottom - 1, rect.right, rect.bottom - 1);
   for (int i = 0; i < kColumnCount; ++i) {
     const ColumnSpec& spec = kColumns[i];
-    const CRect column = GetColumnRect(rect, i);
+    const CRect column = GetColumnRect(rect, i, widths);
     if (column.right > rect.right) break;
     dc->SetTextColor(spec.sortType >= 0 && spec.sortType == sorted ? kYellow : kGrey);
     const int lines = LineCount(spec);
@@ -133,7 +151,7 @@ void CStock_Yjdq_ListColumn::OnDrawHeader(CDC* dc, CSpecialListDataContainerBase
     }
     for (const Group& group : kGroups) {
       if (group.first != i) continue;
-      const int right = GetColumnRect(rect, group.last).right;
+      const int right = GetColumnRect(rect, group.last, widths).right;
       CRect band(column.left, rect.top + 2, right, rect.top + 17);
       dc->DrawText(group.caption, &band, kCentred);
       DrawSplitterLine(dc, column.left, rect.top + 17, right, rect.top + 17);
@@ -148,14 +166,16 @@ void CStock_Yjdq_ListColumn::OnDrawHeader(CDC* dc, CSpecialListDataContainerBase
   dc->SelectObject(oldFont);
 }
 
-void CStock_Yjdq_ListColumn::OnHeaderClick(const CRect& header, CPoint point, CSpecialListDataContainerBase*,
+void CStock_Yjdq_ListColumn::OnHeaderClick(const CRect& header, CPoint point, CSpecialListDataContainerBase* container,
                                            CSpecialListCtrl* list) {
   auto* ranking = dynamic_cast<CStock_Yjdq_ListCtrl*>(list);
   if (ranking == nullptr) return;
+  const auto* page = dynamic_cast<const CStock_Yjdq_ListContainer*>(container);
+  const Widths& widths = page != nullptr ? page->ColumnWidths() : BaseWidths();
   for (int i = 0; i < kColumnCount; ++i) {
     const int type = kColumns[i].sortType;
     if (type < 0 || type == ranking->m_paging.m_nSortKey) continue;
-    if (!GetColumnRect(header, i).PtInRect(point)) continue;
+    if (!GetColumnRect(header, i, widths).PtInRect(point)) continue;
     ranking->Resort(type);
     return;
   }
@@ -163,22 +183,25 @@ void CStock_Yjdq_ListColumn::OnHeaderClick(const CRect& header, CPoint point, CS
 
 // ---------------------------------------------------------------- rows
 
-void CStock_Yjdq_ListRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase*, int, const CRect& rect, bool,
+void CStock_Yjdq_ListRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase* container, int, const CRect& rect, bool,
                                     bool selected) {
   if (dc == nullptr) return;
+  auto* page = dynamic_cast<CStock_Yjdq_ListContainer*>(container);
+  const CStock_Yjdq_ListColumn::Widths& widths =
+      page != nullptr ? page->ColumnWidths(dc, rect.Width()) : CStock_Yjdq_ListColumn::BaseWidths();
   dc->SetTextColor(kGrey);
   dc->SetBkMode(TRANSPARENT);
   CFont* oldFont = dc->SelectObject(&SongTi_12_6_Font);
   if (selected) dc->FillSolidRect(&rect, kSelectedFill);
   for (int i = 0; i < CStock_Yjdq_ListColumn::kColumnCount; ++i) {
     const ColumnSpec& spec = kColumns[i];
-    CRect cell = CStock_Yjdq_ListColumn::GetColumnRect(rect, i);
+    CRect cell = CStock_Yjdq_ListColumn::GetColumnRect(rect, i, widths);
     if (rect.right < cell.right) break;
     switch (spec.cell) {
       case Cell::No: DrawIntPrice(dc, cell, m_nNo, kNoColour, kCentred, System_12_6_Font); break;
       case Cell::Code: dc->DrawText(m_strCode, &cell, kCentred); break;
-      case Cell::Name: dc->DrawText(m_strName, &cell, kCentred); break;
-      case Cell::Text: dc->DrawText(spec.text(m_item), &cell, kCentred); break;
+      case Cell::Name: dc->DrawText(m_strName, &cell, kCentred | DT_END_ELLIPSIS); break;
+      case Cell::Text: dc->DrawText(spec.text(m_item), &cell, kCentred | DT_END_ELLIPSIS); break;
       case Cell::Per: DrawFloatPrice3(dc, cell, spec.value(m_item), 0, 4, kCentred, System_16_8_Font); break;
       // The painter divides for its text only; the row keeps the figure as sent.
       case Cell::Amount:
@@ -194,6 +217,71 @@ void CStock_Yjdq_ListRow::OnDoubleClick(CSpecialListDataContainerBase*) { Select
 
 CSpecialListRowBase* CStock_Yjdq_ListContainer::GetRow(int index) {
   return index >= 0 && index < GetRowCount() ? m_rows[static_cast<size_t>(index)].get() : nullptr;
+}
+
+namespace {
+
+// A cell's text and the font it is drawn in, as the row painter draws it.
+std::pair<CXStringT, CAutoFont*> CellText(const CStock_Yjdq_ListRow& row, const ColumnSpec& spec) {
+  switch (spec.cell) {
+    case Cell::No: return {IntPriceText(row.m_nNo), &System_12_6_Font};
+    case Cell::Code: return {row.m_strCode, &SongTi_12_6_Font};
+    case Cell::Name: return {row.m_strName, &SongTi_12_6_Font};
+    case Cell::Text: return {spec.text(row.m_item), &SongTi_12_6_Font};
+    case Cell::Per: return {FixedPriceText(spec.value(row.m_item), 4), &System_16_8_Font};
+    case Cell::Amount: return {AmountPriceText(spec.value(row.m_item), 2), &System_16_8_Font};
+    case Cell::Percent: return {PercentPriceText(spec.value(row.m_item)), &System_16_8_Font};
+  }
+  return {CXStringT(), &SongTi_12_6_Font};
+}
+
+// Room on either side of a cell's text, so that neighbours do not touch.
+constexpr int kCellPadding = 3;
+
+}  // namespace
+
+const CStock_Yjdq_ListColumn::Widths& CStock_Yjdq_ListContainer::ColumnWidths() const {
+  return m_nFittedWidth >= 0 ? m_widths : CStock_Yjdq_ListColumn::BaseWidths();
+}
+
+const CStock_Yjdq_ListColumn::Widths& CStock_Yjdq_ListContainer::ColumnWidths(CDC* dc, int width) {
+  if (!m_needed) {
+    CStock_Yjdq_ListColumn::Widths needed{};
+    CFont* oldFont = dc->SelectObject(&SongTi_12_6_Font);
+    for (int i = 0; i < CStock_Yjdq_ListColumn::kColumnCount; ++i) {
+      const ColumnSpec& spec = kColumns[i];
+      int widest = 0;
+      dc->SelectObject(&SongTi_12_6_Font);
+      for (const char16_t* line : spec.lines) {
+        if (line != nullptr) widest = std::max<int>(widest, dc->GetTextExtent(std::u16string_view(line)).cx);
+      }
+      for (const auto& row : m_rows) {
+        const auto [text, font] = CellText(*row, spec);
+        dc->SelectObject(font);
+        widest = std::max<int>(widest, dc->GetTextExtent(text).cx);
+      }
+      needed[static_cast<size_t>(i)] = widest + 2 * kCellPadding;
+    }
+    dc->SelectObject(oldFont);
+    m_needed = needed;
+    m_nFittedWidth = -1;
+  }
+  if (m_nFittedWidth == width) return m_widths;
+  // The table's width where the texts fit in it, more where they need it; when that is more
+  // than the row holds, the columns with room to spare give it up, down to what they need.
+  const CStock_Yjdq_ListColumn::Widths& base = CStock_Yjdq_ListColumn::BaseWidths();
+  int total = 0;
+  for (size_t i = 0; i < m_widths.size(); ++i) {
+    m_widths[i] = std::max(base[i], (*m_needed)[i]);
+    total += m_widths[i];
+  }
+  for (size_t i = 0; i < m_widths.size() && total > width; ++i) {
+    const int give = std::min(m_widths[i] - (*m_needed)[i], total - width);
+    m_widths[i] -= give;
+    total -= give;
+  }
+  m_nFittedWidth = width;
+  return m_widths;
 }
 
 // ---------------------------------------------------------------- list

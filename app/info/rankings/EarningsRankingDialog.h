@@ -8,7 +8,9 @@
 // command 1263. UI thread only.
 #pragma once
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/info/rankings/RankingPaging.h"
@@ -23,8 +25,13 @@ class CStock_Yjdq_ListColumn : public CSpecialListColumnBase {
   static constexpr int kColumnCount = 19;
   // The widths of the table add up to this.
   static int TotalWidth();
+  using Widths = std::array<int, kColumnCount>;
+  // The table's widths.
+  static const Widths& BaseWidths();
   // Column i of a row or header rectangle: the width over 1180 is shared evenly.
   static CRect GetColumnRect(const CRect& rect, int index);
+  // The same over other widths (a page's, which fit its texts).
+  static CRect GetColumnRect(const CRect& rect, int index, const Widths& widths);
   // The ColumnType a click on the column asks for; -1 for the columns that do not sort.
   static int SortTypeOf(int index);
 
@@ -56,6 +63,18 @@ class CStock_Yjdq_ListContainer : public CSpecialListDataContainerBase {
   int GetRowHeight() override { return 20; }
   int GetRowCount() override { return static_cast<int>(m_rows.size()); }
   CSpecialListRowBase* GetRow(int index) override;
+
+  // The column widths for rows `width` pixels wide: the table's, widened where a caption
+  // line or a cell of this page needs more, and narrowed toward what the texts need where
+  // the row is too narrow for them all. Measured on `dc` once per page and width.
+  const CStock_Yjdq_ListColumn::Widths& ColumnWidths(CDC* dc, int width);
+  // The widths last measured; the table's before the first.
+  const CStock_Yjdq_ListColumn::Widths& ColumnWidths() const;
+
+ private:
+  std::optional<CStock_Yjdq_ListColumn::Widths> m_needed;  // what each column's texts need
+  CStock_Yjdq_ListColumn::Widths m_widths{};
+  int m_nFittedWidth = -1;
 };
 
 class CStock_Yjdq_ListCtrl : public CSpecialListCtrl {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "app/info/tests/InfoTestSupport.h"
 #include "standins/quotewire/TDXSocket.h"
 #include "platform/core/Encoding.h"
+#include "platform/qt/testing/RecordingDC.h"
 #include "store/klfile/StockDbKL.h"
 #include "testsupport/TestSupport.h"
 
@@ -413,6 +415,46 @@ TEST_F(DownloadDialogTest, AFoldedTreeShowsOnlyTheRootsCellAndAColumnPastTheCell
   EXPECT_TRUE(boxes->Texts().empty());
   EXPECT_NE(Utf16ToUtf8(vt::test::ReadUtf16(vt::test::HomeDir() + "/AppLog.txt")).find("nCol不能大于4"),
             std::string::npos);
+}
+
+// The contrast ratio of two colours as the web's accessibility guidelines define it (1 to 21;
+// 4.5 is what they ask of text).
+double Contrast(COLORREF a, COLORREF b) {
+  const auto luminance = [](COLORREF c) {
+    const auto channel = [](int v) {
+      const double s = v / 255.0;
+      return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(GetRValue(c)) + 0.7152 * channel(GetGValue(c)) + 0.0722 * channel(GetBValue(c));
+  };
+  const double x = luminance(a) + 0.05;
+  const double y = luminance(b) + 0.05;
+  return x > y ? x / y : y / x;
+}
+
+// A running item's percentage is readable where it lies over its bar and where it lies
+// over the empty rest of the cell.
+TEST(DownloadProgressCell, ThePercentageContrastsWithTheBarAndWithTheCellBesideIt) {
+  vt::test::QtApp();
+  CTDX_Download_ProgressCell cell;
+  cell.m_nState = TDX_DOWNLOAD_RUNNING;
+  cell.m_rect = CRect(0, 0, 220, 20);
+  cell.m_progress.SetRange(0, 100);
+  cell.m_progress.SetPos(50);
+  CRecordingDC dc(220, 20);
+  cell.Draw(&dc);
+  vt::test::RenderToPng(dc, 220, 20, "download_progress_cell");
+  COLORREF bar = 0;
+  COLORREF empty = 0;
+  for (const CDrawRecord& fill : dc.Find("FillSolidRect")) {
+    if (fill.rect.left == 1 && fill.rect.right < 219) bar = fill.color;  // the filled part
+    if (fill.rect.left == 1 && fill.rect.right == 219) empty = fill.color;  // the whole bar's ground
+  }
+  const std::vector<CDrawRecord> texts = dc.Find("DrawText");
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].text, CXStringT(u"50%"));
+  EXPECT_GE(Contrast(texts[0].textColor, bar), 4.5) << std::hex << texts[0].textColor << " on " << bar;
+  EXPECT_GE(Contrast(texts[1].textColor, empty), 4.5) << std::hex << texts[1].textColor << " on " << empty;
 }
 
 }  // namespace

@@ -677,11 +677,14 @@ TEST_F(RankingDialogsTest, TheEarningsRankingShowsOneRowPerPeriodAndReSortsDesce
   list.Invalidate(FALSE);
   list.UpdateWindow();
   const CRect header = list.GetHeaderRect(0);
-  vt::test::Click(list, CStock_Yjdq_ListColumn::GetColumnRect(header, 3).CenterPoint());
-  vt::test::Click(list, CStock_Yjdq_ListColumn::GetColumnRect(header, 2).CenterPoint());
+  const auto column = [&](int i) {
+    return CStock_Yjdq_ListColumn::GetColumnRect(header, i, list.Container()->ColumnWidths()).CenterPoint();
+  };
+  vt::test::Click(list, column(3));
+  vt::test::Click(list, column(2));
   vt::test::PumpPending();
   EXPECT_EQ(Asked(kYjdqPage).size(), 1u);
-  vt::test::Click(list, CStock_Yjdq_ListColumn::GetColumnRect(header, 4).CenterPoint());
+  vt::test::Click(list, column(4));
   ASSERT_TRUE(AskedAtLeast(kYjdqPage, 2));
   EXPECT_EQ(Asked(kYjdqPage)[1].SortCode, 2);
   EXPECT_EQ(Asked(kYjdqPage)[1].Start, 0);
@@ -739,6 +742,36 @@ TEST_F(RankingDialogsTest, EarningsColumnsShareSpareWidthAndCellsShowTheirFigure
   int dashes = 0;
   for (const auto& [text, colour] : texts) dashes += text == u"--";
   EXPECT_EQ(dashes, 9) << "every zero figure shows two dashes";
+}
+
+// The columns take the width their texts need (the period's date, the dividend plan) from
+// the spare width, or from the columns with room to spare when the dialog is narrower; no
+// text is cut by its cell or runs into the next.
+TEST_F(RankingDialogsTest, EarningsColumnsFitTheirDatesAndDividendPlans) {
+  ShowRankingDialog(yjdq, u"股市业绩排名", RECT{0, 0, 1300, 700}, &host);
+  CStock_Yjdq_ListCtrl& list = yjdq.m_wndList;
+  ASSERT_TRUE(vt::test::PumpUntil([&] { return list.Container() != nullptr && list.Container()->GetRowCount() > 0; }));
+  bool dividends = false;
+  for (const auto& row : list.Container()->m_rows) dividends |= row->m_item.Lrfp.size() >= 8;
+  ASSERT_TRUE(dividends) << "the page has no long dividend plan to show";
+  for (const int width : {1300, 1024}) {
+    yjdq.MoveWindow(0, 0, width, 700);
+    CWindowDrawRecorder recorder(list, true);
+    list.Invalidate(FALSE);
+    list.UpdateWindow();
+    vt::test::PumpPending();
+    const std::vector<std::string> faults = TextCollisions(recorder.Records());
+    EXPECT_TRUE(faults.empty()) << width << ": " << faults.front();
+    int dates = 0;
+    for (const CDrawRecord& text : recorder.Find("DrawText")) {
+      if (text.text.size() == 10 && text.text[4] == u'-') {
+        ++dates;
+        EXPECT_EQ(text.shown, text.text);
+      }
+    }
+    EXPECT_GT(dates, 0) << width;
+    vt::test::RenderToPng(yjdq, "ranking_earnings_" + std::to_string(width));
+  }
 }
 
 // ---------------------------------------------------------------- all four

@@ -156,9 +156,9 @@ bool CreateZHPMList(CSpecialListCtrl& list, CWnd* parent, const CStock_ZHPM_Wnd:
 
 // ---------------------------------------------------------------- the dialog
 
-void CSpecialListZHPMRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase*, int, const CRect& rect, bool,
+void CSpecialListZHPMRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase* container, int, const CRect& rect, bool,
                                     bool selected) {
-  DrawRankingRow(dc, rect, selected, HeiTi_20_10_Font);
+  DrawRankingRow(dc, container, rect, selected, HeiTi_20_10_Font);
 }
 
 void CSpecialListZHPMRow::OnClick(CSpecialListDataContainerBase* container) {

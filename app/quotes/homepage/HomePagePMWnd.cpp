@@ -1,5 +1,6 @@
 #include "app/quotes/homepage/HomePagePMWnd.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "guicommon/dialogkit/GdiPath.h"
@@ -35,11 +36,45 @@ void InstallFixedPaneManager(CWnd* host, CStockDockingPaneManager& manager) {
 
 // ---------------------------------------------------------------- rows and container
 
-void CPagePMRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase*, int, const CRect& rect, bool, bool selected) {
-  DrawRankingRow(dc, rect, selected, HeiTi_16_8_Font);
+void CPagePMRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase* container, int, const CRect& rect, bool,
+                           bool selected) {
+  DrawRankingRow(dc, container, rect, selected, HeiTi_16_8_Font);
 }
 
-void CPagePMRow::DrawRankingRow(CDC* dc, const CRect& rect, bool selected, CAutoFont& nameFont) {
+CXStringT CPagePMRow::PriceText() const { return FloatPriceText(m_fNewPrice); }
+
+CXStringT CPagePMRow::ValueText() const {
+  switch (m_nValueKind) {
+    case 0: return PercentPriceText(m_fValue);
+    case 1: return AmountPriceText(m_fValue, 0);
+    case 2: return FloatPriceText(m_fValue);
+    default: return CXStringT();
+  }
+}
+
+namespace {
+
+// The widest text of the board's rows, in the figures' font.
+int WidestText(CDC* dc, CSpecialListDataContainerBase* container, const CPagePMRow& self,
+               CXStringT (CPagePMRow::*text)() const) {
+  CFont* old = dc->SelectObject(&System_16_8_Font);
+  int widest = dc->GetTextExtent((self.*text)()).cx;
+  const int count = container != nullptr ? container->GetRowCount() : 0;
+  for (int i = 0; i < count; ++i) {
+    if (const auto* row = dynamic_cast<const CPagePMRow*>(container->GetRow(i))) {
+      widest = std::max(widest, static_cast<int>(dc->GetTextExtent((row->*text)()).cx));
+    }
+  }
+  dc->SelectObject(old);
+  return widest;
+}
+
+constexpr int kColumnGap = 4;
+
+}  // namespace
+
+void CPagePMRow::DrawRankingRow(CDC* dc, CSpecialListDataContainerBase* container, const CRect& rect, bool selected,
+                                CAutoFont& nameFont) {
   const int w = rect.Width();
   const COLORREF oldText = dc->SetTextColor(kRowText);
   const int oldMode = dc->SetBkMode(TRANSPARENT);
@@ -53,13 +88,29 @@ void CPagePMRow::DrawRankingRow(CDC* dc, const CRect& rect, bool selected, CAuto
     dc->SelectObject(oldPen);
   }
   if (CCustomChoiceMemoryDb::ExistStockID(m_nStockID)) dc->SetTextColor(kWatchListText);
-  CRect name(rect.left, rect.top, rect.right - 2, rect.bottom);
-  dc->DrawText(m_strName, &name, 36);
-  const int priceLeft = rect.left + 5 * w / 12;
-  const int priceRight = priceLeft + 3 * w / 12;
-  DrawFloatPrice(dc, CRect(priceLeft, rect.top, priceRight, rect.bottom), m_fNewPrice, m_fLastClose, 37,
-                 System_16_8_Font);
-  const CRect value(priceRight, rect.top, rect.right - 2, rect.bottom);
+  // The value sits right-aligned at the right edge and the price centred in the middle
+  // quarter; a narrow board moves the price left, as far as the widest value and price of
+  // the board need, and the name gives way (ending in an ellipsis) rather than run into them.
+  const int valueRight = rect.right - 2;
+  const int valueLeft = std::min<int>(rect.left + 8 * w / 12, valueRight - WidestText(dc, container, *this,
+                                                                                       &CPagePMRow::ValueText));
+  const int priceWidth = WidestText(dc, container, *this, &CPagePMRow::PriceText);
+  const int priceRight = std::min<int>(rect.left + 8 * w / 12, valueLeft - kColumnGap);
+  const int priceLeft = std::min<int>(rect.left + 5 * w / 12, priceRight - priceWidth);
+  int nameRight = std::min<int>(rect.right - 2, (priceLeft + priceRight - priceWidth) / 2 - kColumnGap);
+  // Too narrow for the name's first two characters: the price gives way to the name, and
+  // a name with no room at all is left out rather than drawn over the figures.
+  const bool priceShown = nameRight - rect.left >= dc->GetTextExtent(u"股票...").cx;
+  if (!priceShown) nameRight = valueLeft - kColumnGap;
+  if (nameRight - rect.left >= dc->GetTextExtent(u"...").cx) {
+    CRect name(rect.left, rect.top, nameRight, rect.bottom);
+    dc->DrawText(m_strName, &name, 36 | DT_END_ELLIPSIS);
+  }
+  if (priceShown) {
+    DrawFloatPrice(dc, CRect(priceLeft, rect.top, priceRight, rect.bottom), m_fNewPrice, m_fLastClose, 37,
+                   System_16_8_Font);
+  }
+  const CRect value(valueLeft, rect.top, valueRight, rect.bottom);
   if (m_nValueKind == 0) {
     DrawPercentPrice(dc, value, m_fValue, 38, System_16_8_Font);
   } else if (m_nValueKind == 1) {

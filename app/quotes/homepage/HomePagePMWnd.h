@@ -63,8 +63,14 @@ class CPagePMRow : public CSpecialListRowBase {
 
   void OnDrawRow(CDC* dc, CSpecialListDataContainerBase* container, int row, const CRect& rect, bool isTopRow,
                  bool selected) override;
-  // The row's face with the name in `nameFont`.
-  void DrawRankingRow(CDC* dc, const CRect& rect, bool selected, CAutoFont& nameFont);
+  // The row's face with the name in `nameFont`. The price and value columns are as wide as
+  // the widest of the container's rows needs; the name gets what is left and ends in an
+  // ellipsis when it does not fit.
+  void DrawRankingRow(CDC* dc, CSpecialListDataContainerBase* container, const CRect& rect, bool selected,
+                      CAutoFont& nameFont);
+  // The texts the price and value columns show.
+  CXStringT PriceText() const;
+  CXStringT ValueText() const;
   void OnClick(CSpecialListDataContainerBase*) override {}
   // Selects the stock and switches to the intraday page; an empty slot or a stock the
   // market store does not know does nothing.

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "app/quotes/boards/StockZHPMWnd.h"
 #include "app/quotes/homepage/HomePagePMWnd.h"
 #include "app/quotes/tests/QuoteListTestSupport.h"
+#include "platform/qt/testing/RecordingDC.h"
 #include "app/shell/base/WndTypeCatalogue.h"
 #include "store/boardindex/HotBKMemoryDb.h"
 #include "store/classify/StockClassify.h"
@@ -171,6 +174,71 @@ TEST_F(BoardWndsTest, TheRankingDialogShowsTheTopSixOfNineRankingsAndClearsEmpti
   EXPECT_EQ(dialog.m_lists[0]->m_nSelectedRow, 0);
   EXPECT_EQ(mainWnd.selected, std::vector<WPARAM>{static_cast<WPARAM>(Id(u"600000SH"))});
   vt::test::RenderToPng(dialog, "comprehensive_ranking_dialog");
+}
+
+// What a board of ranking rows draws, `width` pixels wide, with the rows given.
+CDrawRecordList DrawRankingBoard(CSpecialListDataContainerBase& container, const std::vector<CPagePMRow>& rows,
+                                 int width, const std::string& render = {}) {
+  const int height = container.GetRowHeight();
+  CRecordingDC dc(width, height * container.GetRowCount());
+  dc.FillSolidRect(0, 0, width, height * container.GetRowCount(), 0);
+  for (int i = 0; i < container.GetRowCount(); ++i) {
+    auto* row = static_cast<CPagePMRow*>(container.GetRow(i));
+    *row = i < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(i)] : CPagePMRow();
+  }
+  for (int i = 0; i < container.GetRowCount(); ++i) {
+    container.GetRow(i)->OnDrawRow(&dc, &container, i, CRect(0, i * height, width, (i + 1) * height), i == 0,
+                                   i == 1);
+  }
+  if (!render.empty()) vt::test::RenderToPng(dc, width, height * container.GetRowCount(), render);
+  return dc.Records();
+}
+
+// Names, prices and figures of a ranking row never run into each other, however narrow the
+// board (the home page's boards at 1024 x 768, the comprehensive ranking's amounts): the
+// figures take the room their widest value needs and a long name ends in an ellipsis.
+TEST_F(BoardWndsTest, RankingRowsKeepNamesPricesAndFiguresApartAtAnyWidth) {
+  const std::vector<CPagePMRow> percents = {
+      CPagePMRow(Id(u"600000SH"), u"ST中长地产", 1556.71f, 1570.0f, -10.08f, 0),
+      CPagePMRow(Id(u"600036SH"), u"招商银行", 9.5f, 10, 5.0f, 0),
+      CPagePMRow(Id(u"601398SH"), u"*ST长城电子科技", 1.85f, 1.8f, 2.78f, 0)};
+  const std::vector<CPagePMRow> amounts = {
+      CPagePMRow(Id(u"600000SH"), u"ST中长地产", 556.71f, 560.0f, 98765432109.0f, 1),
+      CPagePMRow(Id(u"600036SH"), u"招商银行", 9.5f, 10, 1234567.0f, 1)};
+  CPagePMContainer home;
+  CSpecialListZHPMWndContainer window(ZHPM_AMOUNT, nullptr);
+  CSpecialListZHPMContainer dialog(ZHPM_AMOUNT, nullptr);
+  for (const bool fixed : {true, false}) {
+    std::optional<vt::test::FixedFontMetricsScope> metrics;
+    if (fixed) metrics.emplace();
+    for (const int width : {110, 150, 180, 220, 300, 440}) {
+      for (CSpecialListDataContainerBase* board : {static_cast<CSpecialListDataContainerBase*>(&home),
+                                                   static_cast<CSpecialListDataContainerBase*>(&window),
+                                                   static_cast<CSpecialListDataContainerBase*>(&dialog)}) {
+        for (const auto* rows : {&percents, &amounts}) {
+          const std::string render =
+              !fixed && width == 180 && board == &home && rows == &percents ? "ranking_rows_narrow" : "";
+          const CDrawRecordList records = DrawRankingBoard(*board, *rows, width, render);
+          const std::vector<std::string> faults = TextCollisions(records);
+          EXPECT_TRUE(faults.empty()) << "fixed " << fixed << ", width " << width << ": " << faults.front();
+          // Every figure is shown whole.
+          for (const CDrawRecord& text : records) {
+            const char16_t first = text.text.empty() ? u' ' : text.text[0];
+            const bool figure = (first >= u'0' && first <= u'9') || first == u'+' || first == u'-';
+            if (text.op == "DrawText" && figure) {
+              EXPECT_EQ(text.shown, text.text) << width;
+            }
+          }
+        }
+      }
+    }
+  }
+  // A wide board shows the names whole.
+  for (const CDrawRecord& text : DrawRankingBoard(home, percents, 440)) {
+    if (text.op == "DrawText") {
+      EXPECT_EQ(text.shown, text.text);
+    }
+  }
 }
 
 TEST_F(BoardWndsTest, TheSectorMonitorRanksBoardsInACopyWithTheirShareOfTheTwoCompositeIndexes) {

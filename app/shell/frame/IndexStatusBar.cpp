@@ -1,6 +1,9 @@
 #include "app/shell/frame/IndexStatusBar.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "dispatch/Relayhub.h"
 #include "store/market/MarketMemoryDb.h"
@@ -44,6 +47,32 @@ IndexPaneQuote FormatIndexPaneQuote(double last, double previousClose, double am
     quote.colored = true;
   }
   return quote;
+}
+
+std::vector<CXStringT> IndexPaneForms(const CXStringT& text) {
+  std::vector<CXStringT> fields;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && text[i] == u' ') ++i;
+    const size_t start = i;
+    while (i < text.size() && text[i] != u' ') ++i;
+    if (i > start) fields.emplace_back(text.substr(start, i - start));
+  }
+  std::vector<CXStringT> forms{text};
+  if (fields.size() != 4) return forms;  // not a quote ("--" before the first one)
+  forms.push_back(fields[0] + u" " + fields[1] + u" " + fields[2] + u" " + fields[3]);
+  forms.push_back(fields[0] + u" " + fields[2] + u" " + fields[3]);
+  // Last, the amount in whole 亿.
+  const CXStringT& amount = fields[3];
+  const std::string digits(amount.begin(), amount.end() - (amount.size() > 0 && amount.back() == u'亿' ? 1 : 0));
+  char* end = nullptr;
+  const double value = std::strtod(digits.c_str(), &end);
+  if (end != digits.c_str() && *end == 0 && std::isfinite(value)) {
+    CXStringT whole;
+    whole.Format(u"%.0f亿", value);
+    forms.push_back(fields[0] + u" " + fields[2] + u" " + whole);
+  }
+  return forms;
 }
 
 CStockStatusBar::CStockStatusBar() : m_font(u"楷体", 16, 0, false) {
@@ -141,7 +170,13 @@ void CStockStatusBar::OnPaint() {
     CRect reached;
     if (!reached.IntersectRect(frame, dc.m_ps.rcPaint)) continue;
     dc.Draw3dRect(&frame, 0xFFFFFF, 0xFFFFFF);
-    DrawPane(&dc, pane, rect);
+    const bool quote = std::any_of(std::begin(kIndexPanes), std::end(kIndexPanes),
+                                   [&](const IndexPane& entry) { return entry.value == pane.GetID(); });
+    if (quote) {
+      DrawPane(&dc, pane, rect, IndexPaneForms(pane.GetText()));
+    } else {
+      DrawPane(&dc, pane, rect);
+    }
   }
   if (IsGripperVisible()) DrawGripper(&dc, CRect(client.right - 16, client.top, client.right, client.bottom));
   dc.SelectObject(old);

@@ -8,6 +8,8 @@
 // UI thread only; type 34 arrives sent from the driver's thread, so its handler runs here.
 #pragma once
 
+#include <vector>
+
 #include "app/shell/frame/PopMessage.h"
 #include "common/XString.h"
 #include "guicommon/Panecommon.h"
@@ -43,6 +45,11 @@ struct IndexPaneQuote {
   bool colored = false;
 };
 IndexPaneQuote FormatIndexPaneQuote(double last, double previousClose, double amount);
+// The forms a quote pane's text takes where it is narrow, longest first: the text itself,
+// its fields one blank apart, those without the change (price, percent, amount), and those
+// with the amount in whole 亿, so that the amount stays in sight rather than give way to an
+// ellipsis.
+std::vector<CXStringT> IndexPaneForms(const CXStringT& text);
 
 class CStockStatusBar : public CXTPStatusBar {
  public:

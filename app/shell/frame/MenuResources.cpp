@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "store/profile/VersionControler.h"
+
 namespace {
 
 // One item of a menu table: a command (id, text), a separator (text null), or a pop-up
@@ -35,11 +37,16 @@ HMENU Build(const std::vector<MenuItem>& items) {
   return menu;
 }
 
+// The about item names the product as the profile does (the about box's caption, the
+// message boxes' titles).
+CXStringT AboutItemText() { return CXStringT(u"关于 ") + CVersionControler::GetAppName() + u"(&A)..."; }
+
 MenuItem ToolbarPopup() {
   return {0, u"工具栏(&T)", {{59392, u"工具条(&T)"}, kSeparator, {35001, u"自定义(&C)..."}}};
 }
 
 HMENU FrameMenu() {
+  const CXStringT about = AboutItemText();
   return Build({
       {0, u"文件(&F)",
        {{57600, u"新建(&N)\tCtrl+N"},
@@ -53,11 +60,12 @@ HMENU FrameMenu() {
         {57665, u"退出(&X)"}}},
       {0, u"视图(&V)", {ToolbarPopup(), {59393, u"状态栏(&S)"}}},
       {0, u"管理（&G)", {{398, u"连接行情服务器\tCtrl+L"}}},
-      {0, u"帮助(&H)", {{57664, u"关于 Vantora(&A)..."}}},
+      {0, u"帮助(&H)", {{57664, about.c_str()}}},
   });
 }
 
 HMENU PageMenu() {
+  const CXStringT about = AboutItemText();
   return Build({
       {0, u"文件(&F)",
        {{57600, u"新建(&N)\tCtrl+N"},
@@ -154,7 +162,7 @@ HMENU PageMenu() {
         {381, u"UI模板管理"},
         kSeparator,
         {400, u"分时图时间类测试"}}},
-      {0, u"帮助(&H)", {{57664, u"关于 Vantora(&A)..."}}},
+      {0, u"帮助(&H)", {{57664, about.c_str()}}},
   });
 }
 

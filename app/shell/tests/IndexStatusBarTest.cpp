@@ -60,6 +60,21 @@ TEST(IndexPaneQuote, ShowsPriceChangePercentAndAmountInTheColourOfTheChange) {
   }
 }
 
+TEST(IndexPaneQuote, NarrowPanesCloseUpTheFieldsThenLeaveOutTheChangeButNeverTheAmount) {
+  const std::vector<CXStringT> forms = IndexPaneForms(u"3010.50   -10.50   -0.35%    250.00亿");
+  ASSERT_EQ(forms.size(), 4u);
+  EXPECT_EQ(forms[0], CXStringT(u"3010.50   -10.50   -0.35%    250.00亿"));
+  EXPECT_EQ(forms[1], CXStringT(u"3010.50 -10.50 -0.35% 250.00亿"));
+  EXPECT_EQ(forms[2], CXStringT(u"3010.50 -0.35% 250.00亿"));
+  EXPECT_EQ(forms[3], CXStringT(u"3010.50 -0.35% 250亿"));
+  EXPECT_EQ(IndexPaneForms(u"12.50   12.50   0.00%    0.50亿").back(), CXStringT(u"12.50 0.00% 0亿"));
+  // A price that is not a number closes up like any other.
+  EXPECT_EQ(IndexPaneForms(u"nan   nan   nan%    0.00亿").back(), CXStringT(u"nan nan% 0亿"));
+  // A pane that holds no quote yet keeps its text as it is.
+  EXPECT_EQ(IndexPaneForms(u"--"), std::vector<CXStringT>{CXStringT(u"--")});
+  EXPECT_EQ(IndexPaneForms(u""), std::vector<CXStringT>{CXStringT()});
+}
+
 class IndexStatusBarTest : public testing::Test {
  protected:
   void SetUp() override {

@@ -157,6 +157,35 @@ TEST_F(MainFrameTest, TheMessageBarTakesWhatIsLeftAndTheClockIsTwoPixelsWiderWit
   EXPECT_EQ(Width(first, 132), room - 6);
 }
 
+// At 1024 x 768 the four index quotes do not fit with their wide spacing: each closes up
+// (and leaves out its change where it must) so that its amount stays in sight, whole.
+TEST_F(MainFrameTest, TheIndexQuotesKeepTheirAmountsInSightAt1024) {
+  frame.MoveWindow(0, 0, 1024, 768);
+  CStockStatusBar& second = frame.GetSecondStatusBar();
+  const IndexPaneQuote quotes[] = {FormatIndexPaneQuote(3245.67, 3264.55, 4.2345e11),
+                                   FormatIndexPaneQuote(10234.56, 10184.12, 5.6789e11),
+                                   FormatIndexPaneQuote(6543.21, 6500.02, 1.2345e11),
+                                   FormatIndexPaneQuote(2123.45, 2150.99, 1.8765e11)};
+  const UINT panes[] = {101, 102, 103, 130};
+  for (int i = 0; i < 4; ++i) second.FindPane(panes[i])->SetText(quotes[i].text.c_str());
+  CWindowDrawRecorder recorder(second);
+  second.Invalidate(FALSE);
+  second.UpdateWindow();
+  vt::test::PumpPending();
+  int amounts = 0;
+  for (const CDrawRecord& text : recorder.Find("DrawText")) {
+    if (text.text.find(u'亿') == CXStringT::npos) continue;
+    ++amounts;
+    EXPECT_NE(text.shown.find(u"亿"), CXStringT::npos) << ToUtf8(text.shown);
+    EXPECT_EQ(text.shown.find(u"..."), CXStringT::npos) << ToUtf8(text.shown);
+    EXPECT_LE(text.extent.right, text.rect.right) << ToUtf8(text.shown);
+  }
+  EXPECT_EQ(amounts, 4);
+  const std::vector<std::string> faults = TextCollisions(recorder.Records());
+  EXPECT_TRUE(faults.empty()) << faults.front();
+  vt::test::RenderToPng(second, "index_status_bar_1024");
+}
+
 TEST_F(MainFrameTest, TheClockPaneShowsTheLocalTimeOnEachTick) {
   frame.SendMessage(WM_TIMER, kClockTimer);
   CStockStatusBar& first = frame.GetFirstStatusBar();

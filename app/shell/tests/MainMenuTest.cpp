@@ -118,6 +118,10 @@ TEST_F(MainMenuTest, TheTopLevelRunsFromSystemToHelpWithTheLiveMenusBetween) {
                                                  u"专业数据(&Z)", u"上证报价(&H)", u"深证报价(&Z)",
                                                  u"板块分类报价(&B)", links, u"帮助(&H)"}));
   EXPECT_TRUE(Boxes().empty());
+  // The help item names the product as the about box and the message boxes do.
+  EXPECT_EQ(Items(PopupNamed(menu, u"帮助")),
+            std::vector<CXStringT>{u"57664 关于 " + CVersionControler::GetAppName() + u"(&A)..."});
+  EXPECT_EQ(CVersionControler::GetAppName(), CXStringT(u"万拓证券分析系统 标准版"));
 
   // Nested at any depth; a directory without sub-directories is a command of its own.
   HMENU shanghai = PopupNamed(menu, u"上证报价");

@@ -2,8 +2,11 @@
 #include "platform/qt/dialogs/Boxes.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <algorithm>
 
 #include "platform/core/MessageBox.h"
@@ -57,8 +60,27 @@ QString QtFilter(const std::vector<FileFilter>& filters) {
   return list.join(";;");
 }
 
+// The size and date columns of Qt's file list, written again by Qt's default locale.
+class CLocaleFileColumns : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    constexpr int kSizeColumn = 1;
+    constexpr int kDateColumn = 3;
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (role == Qt::DisplayRole && files != nullptr && (index.column() == kSizeColumn || index.column() == kDateColumn)) {
+      const QModelIndex source = mapToSource(index);
+      if (index.column() == kDateColumn) return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+      if (!files->isDir(source)) return QLocale().formattedDataSize(files->size(source));
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
 bool RunFileDialog(const BoxRequest& request, CXStringT& answer) {
   QFileDialog dialog(OwnerWidget(request.owner), ToQ(request.caption), ToQ(request.initialDirectory));
+  ShowFilesInProgramLocale(dialog);
   const bool open = request.kind == BoxRequest::kOpenFile;
   dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dialog.setFileMode(open && (request.flags & OFN_FILEMUSTEXIST) != 0 ? QFileDialog::ExistingFile
@@ -73,12 +95,22 @@ bool RunFileDialog(const BoxRequest& request, CXStringT& answer) {
 }
 
 bool RunFolderDialog(const BoxRequest& request, CXStringT& answer) {
-  const QString folder = QFileDialog::getExistingDirectory(OwnerWidget(request.owner), ToQ(request.caption),
-                                                           ToQ(request.initialDirectory));
+  QFileDialog dialog(OwnerWidget(request.owner), ToQ(request.caption), ToQ(request.initialDirectory));
+  ShowFilesInProgramLocale(dialog);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  const QString folder = dialog.selectedFiles().front();
   if (folder.isEmpty()) return false;
   answer = FromQ(folder);
   return true;
 }
+
+}  // namespace
+
+void ShowFilesInProgramLocale(QFileDialog& dialog) { dialog.setProxyModel(new CLocaleFileColumns(&dialog)); }
+
+namespace {
 
 bool Present(const BoxRequest& request, CXStringT& answer) {
   // A box is a modal run: it starts with no capture held, its owner disabled meanwhile.

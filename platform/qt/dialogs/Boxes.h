@@ -20,6 +20,7 @@
 #include "platform_qt_export.h"
 
 class CWnd;
+class QFileDialog;
 
 inline constexpr DWORD OFN_READONLY = 0x00000001;
 inline constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
@@ -60,6 +61,11 @@ PLATFORM_QT_EXPORT std::vector<FileFilter> ParseFileFilter(const char16_t* filte
 // The path with ".ext" appended when its file name has no extension and `extension` is
 // not empty.
 PLATFORM_QT_EXPORT CXStringT WithDefaultExtension(const CXStringT& path, const CXStringT& extension);
+
+// Qt's file list writes sizes and dates by the system locale (the C locale here, English);
+// this has a file dialog write them by Qt's default locale, the program's language. The
+// file and folder dialogs of this layer are set up with it.
+PLATFORM_QT_EXPORT void ShowFilesInProgramLocale(QFileDialog& dialog);
 
 // Test presenter: records each request and answers the queued answers in order, then
 // Cancel. Installs itself for its lifetime.

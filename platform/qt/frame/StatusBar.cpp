@@ -389,6 +389,11 @@ void CXTPStatusBar::OnPaint() {
 }
 
 void CXTPStatusBar::DrawPane(CDC* dc, const CXTPStatusBarPane& pane, const CRect& rect) {
+  DrawPane(dc, pane, rect, {pane.m_text});
+}
+
+void CXTPStatusBar::DrawPane(CDC* dc, const CXTPStatusBarPane& pane, const CRect& rect,
+                             const std::vector<CXStringT>& forms) {
   CRect inside = rect;
   if (pane.m_backColor != CLR_DEFAULT) dc->FillSolidRect(&inside, pane.m_backColor);
   if ((pane.m_style & SBPS_NOBORDERS) == 0) {
@@ -406,10 +411,17 @@ void CXTPStatusBar::DrawPane(CDC* dc, const CXTPStatusBarPane& pane, const CRect
       inside.left += kIconSize + 2;
     }
   }
-  if ((pane.m_style & SBPS_DISABLED) != 0 || pane.m_text.empty()) return;
+  if ((pane.m_style & SBPS_DISABLED) != 0 || forms.empty() || forms.front().empty()) return;
   dc->SetBkMode(TRANSPARENT);
   dc->SetTextColor(Or(pane.m_textColor, ::GetSysColor(COLOR_BTNTEXT)));
-  dc->DrawText(pane.m_text, &inside, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  const CXStringT* text = &forms.back();
+  for (const CXStringT& form : forms) {
+    if (dc->GetTextExtent(form).cx <= inside.Width()) {
+      text = &form;
+      break;
+    }
+  }
+  dc->DrawText(*text, &inside, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
 void CXTPStatusBar::DrawGripper(CDC* dc, const CRect& rect) {

@@ -154,6 +154,9 @@ class PLATFORM_QT_EXPORT CXTPStatusBar : public CControlBar {
 
   // The kit's pane drawing: background, borders, icon and text in the pane's colours.
   virtual void DrawPane(CDC* dc, const CXTPStatusBarPane& pane, const CRect& rect);
+  // DrawPane with the first of `forms` (texts in place of the pane's own, longest first)
+  // that fits the pane whole; the last one, cut with an ellipsis, when none does.
+  void DrawPane(CDC* dc, const CXTPStatusBarPane& pane, const CRect& rect, const std::vector<CXStringT>& forms);
   virtual void DrawGripper(CDC* dc, const CRect& rect);
   // The width a pane's content needs (icon and text).
   int ContentWidth(const CXTPStatusBarPane& pane);

@@ -449,18 +449,33 @@ int CDC::DrawText(const char16_t* text, int count, LPRECT rect, UINT format) {
     return height;
   }
 
-  RecordCall(*s, "DrawText", [&](CDrawRecord& record) {
-    record.rect = CRect(*rect);
-    record.text = CXStringT(given);
-    record.format = format;
-  });
-
   int top = rect->top;
   if (single && (flags & DT_VCENTER) != 0) {
     top = (rect->top + rect->bottom - lineHeight) / 2;
   } else if (single && (flags & DT_BOTTOM) != 0) {
     top = rect->bottom - lineHeight;
   }
+  const auto lineLeft = [&](int lineWidth) -> int {
+    if ((flags & DT_CENTER) != 0) return static_cast<int>((rect->left + rect->right - lineWidth) / 2);
+    if ((flags & DT_RIGHT) != 0) return static_cast<int>(rect->right - lineWidth);
+    return static_cast<int>(rect->left);
+  };
+
+  RecordCall(*s, "DrawText", [&](CDrawRecord& record) {
+    record.rect = CRect(*rect);
+    record.text = CXStringT(given);
+    record.format = format;
+    CRect extent(lineLeft(0), top, lineLeft(0), top + height);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const int lineWidth = layout.Width(lines[i]);
+      const int left = lineLeft(lineWidth);
+      extent.left = i == 0 ? left : std::min<int>(extent.left, left);
+      extent.right = i == 0 ? left + lineWidth : std::max<int>(extent.right, left + lineWidth);
+      if (i > 0) record.shown += u"\n";
+      record.shown += CXStringT(std::u16string_view(lines[i]));
+    }
+    record.extent = extent;
+  });
   std::optional<QRect> clip;
   if ((flags & DT_NOCLIP) == 0) {
     if (rect->right <= rect->left || rect->bottom <= rect->top) return height;
@@ -468,13 +483,7 @@ int CDC::DrawText(const char16_t* text, int count, LPRECT rect, UINT format) {
   }
   int y = top;
   for (const std::u16string& line : lines) {
-    const int lineWidth = layout.Width(line);
-    int x = rect->left;
-    if ((flags & DT_CENTER) != 0) {
-      x = (rect->left + rect->right - lineWidth) / 2;
-    } else if ((flags & DT_RIGHT) != 0) {
-      x = rect->right - lineWidth;
-    }
+    const int x = lineLeft(layout.Width(line));
     if (!layout.ExpandsTabs()) {
       DrawLine(*s, DevicePoint(*s, x, y), line, clip);
     } else {

@@ -21,6 +21,10 @@ struct CDrawRecord {
   std::vector<CPoint> points;  // logical coordinates (LineTo: from, to)
   CRect rect;                  // logical coordinates
   CXStringT text;
+  // DrawText: the lines as drawn (after any ellipsis, '\n' between them) and the rectangle
+  // they take, before clipping: a text wider than its rectangle reaches past it.
+  CXStringT shown;
+  CRect extent;
   UINT format = 0;   // DrawText flags, raster operation of a blit, ExtTextOut options,
                      // DrawEdge flags, DrawFrameControl state
   UINT kind = 0;     // DrawEdge edge, DrawFrameControl type

@@ -1,5 +1,8 @@
 #include "platform/qt/testing/RecordingDC.h"
 
+#include <QString>
+#include <algorithm>
+
 #include "platform/qt/detail/GdiState.h"
 
 namespace {
@@ -34,3 +37,50 @@ CWindowDrawRecorder::CWindowDrawRecorder(CWnd& wnd, bool throughBuffers) : m_hwn
 CWindowDrawRecorder::~CWindowDrawRecorder() { SetWindowDrawRecorder(m_hwnd, nullptr); }
 
 std::vector<CDrawRecord> CWindowDrawRecorder::Find(std::string_view op) const { return Matching(m_records, op); }
+
+namespace {
+std::string Utf8(const CXStringT& text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toStdString();
+}
+
+std::string Describe(const CDrawRecord& record) {
+  return "\"" + Utf8(record.shown) + "\" at " + std::to_string(record.extent.left) + ".." +
+         std::to_string(record.extent.right) + " (box " + std::to_string(record.rect.left) + ".." +
+         std::to_string(record.rect.right) + ", y " + std::to_string(record.extent.top) + ")";
+}
+
+bool Blank(const CXStringT& text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' ' || c == u'\n'; });
+}
+}  // namespace
+
+std::vector<std::string> TextCollisions(const CDrawRecordList& records, int gap) {
+  std::vector<const CDrawRecord*> texts;
+  for (const CDrawRecord& record : records) {
+    if (record.op != "DrawText" || Blank(record.shown) || record.extent.IsRectEmpty()) continue;
+    // The same text drawn twice in one place (once per colour of a split) is one text.
+    const bool again = std::any_of(texts.begin(), texts.end(), [&](const CDrawRecord* seen) {
+      return seen->extent == record.extent && seen->shown == record.shown && seen->windowOrg == record.windowOrg;
+    });
+    if (!again) texts.push_back(&record);
+  }
+  std::vector<std::string> faults;
+  for (const CDrawRecord* text : texts) {
+    const bool clipped = (text->format & DT_NOCLIP) == 0;
+    if (clipped && (text->extent.left < text->rect.left || text->extent.right > text->rect.right)) {
+      faults.push_back("cut: " + Describe(*text));
+    }
+  }
+  for (size_t i = 0; i < texts.size(); ++i) {
+    for (size_t j = i + 1; j < texts.size(); ++j) {
+      const CDrawRecord& a = *texts[i];
+      const CDrawRecord& b = *texts[j];
+      if (a.windowOrg != b.windowOrg) continue;
+      const bool sameLine = std::max(a.extent.top, b.extent.top) < std::min(a.extent.bottom, b.extent.bottom);
+      if (!sameLine) continue;
+      if (a.extent.right + gap <= b.extent.left || b.extent.right + gap <= a.extent.left) continue;
+      faults.push_back("run together: " + Describe(a) + " and " + Describe(b));
+    }
+  }
+  return faults;
+}

@@ -3,6 +3,7 @@
 // with), and they still draw, so measuring and pixels behave as in any DC.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -46,3 +47,9 @@ class CWindowDrawRecorder {
   HWND m_hwnd;
   CDrawRecordList m_records;
 };
+
+// Texts that do not fit in what was drawn: a DrawText whose lines reach past its own
+// rectangle (cut by the clip; an ellipsis keeps a line inside), and two texts on one line
+// that overlap or come closer than `gap` pixels (a name run into a price). One line of
+// description per fault; empty when every text fits.
+std::vector<std::string> TextCollisions(const CDrawRecordList& records, int gap = 2);

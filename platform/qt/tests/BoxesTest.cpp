@@ -1,7 +1,13 @@
 // Input box and file dialog: through the presenter seam, and the real Qt boxes.
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QAbstractFileIconProvider>
+#include <QAbstractProxyModel>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -97,6 +103,44 @@ TEST_F(BoxesTest, QtsOwnDialogTextsAreChinese) {
   QFileDialog dialog;
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   EXPECT_EQ(dialog.labelText(QFileDialog::Reject), QString::fromUtf8("取消"));
+  // Qt 6 asks the icon provider for the type names, which the installed translations hold
+  // under the file dialog's name only.
+  QAbstractFileIconProvider icons;
+  EXPECT_EQ(icons.type(QFileInfo(QDir::tempPath())), QString::fromUtf8("文件夹"));
+}
+
+// The file list of the layer's file dialogs: type names, dates and sizes in Chinese, not in
+// the English of the C locale.
+TEST_F(BoxesTest, TheFileListWritesTypesDatesAndSizesInChinese) {
+  const QString folder = QString::fromStdString(vt::test::HomeDir());
+  ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("导出")));
+  QFile file(folder + QStringLiteral("/公式.txt"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(2048, 'a'));
+  file.close();
+
+  QFileDialog dialog(nullptr, QString(), folder);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  ShowFilesInProgramLocale(dialog);
+  auto* proxy = dialog.proxyModel();
+  ASSERT_NE(proxy, nullptr);
+  auto* files = qobject_cast<QFileSystemModel*>(proxy->sourceModel());
+  ASSERT_NE(files, nullptr);
+  const auto row = [&](const QString& name) { return proxy->mapFromSource(files->index(folder + "/" + name)); };
+  ASSERT_TRUE(vt::test::PumpUntil([&] {
+    return row(QStringLiteral("导出")).isValid() && row(QStringLiteral("公式.txt")).isValid() &&
+           !files->fileInfo(files->index(folder + QStringLiteral("/公式.txt"))).lastModified().isNull();
+  }));
+  const QModelIndex sub = row(QStringLiteral("导出"));
+  const QModelIndex text = row(QStringLiteral("公式.txt"));
+  EXPECT_EQ(sub.siblingAtColumn(2).data().toString(), QString::fromUtf8("文件夹"));
+  const QString date = text.siblingAtColumn(3).data().toString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}/\\d{1,2}/\\d{1,2} \\d{1,2}:\\d{2}$")).match(date).hasMatch())
+      << date.toStdString();
+  const QString size = text.siblingAtColumn(1).data().toString();
+  EXPECT_FALSE(size.contains(QStringLiteral("bytes"))) << size.toStdString();
+  EXPECT_TRUE(size.startsWith(QStringLiteral("2"))) << size.toStdString();
+  EXPECT_NE(text.siblingAtColumn(2).data().toString(), QStringLiteral("plain text document"));
 }
 
 TEST_F(BoxesTest, FiltersAreReadAsPairsOfDescriptionAndPatterns) {

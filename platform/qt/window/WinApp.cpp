@@ -17,13 +17,38 @@
 namespace {
 std::atomic<CWinApp*> g_app{nullptr};
 
+// Qt 6 moved the file type names ("Folder", "Drive" ...) from the file dialog to the icon
+// provider, and the Chinese translations shipped with Debian have them only under their
+// old name: they are looked up there.
+class CRenamedContextTranslator : public QTranslator {
+ public:
+  CRenamedContextTranslator(const QTranslator& base, QObject* parent) : QTranslator(parent), m_base(base) {}
+
+  QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                    int n) const override {
+    if (qstrcmp(context, "QAbstractFileIconProvider") != 0) return QString();
+    QString text = m_base.translate("QFileDialog", sourceText, disambiguation, n);
+    if (text.isEmpty()) text = m_base.translate("QFileDialog", sourceText, nullptr, n);
+    return text;
+  }
+  bool isEmpty() const override { return false; }
+
+ private:
+  const QTranslator& m_base;
+};
+
 // The program speaks Chinese: the dialogs Qt itself makes (file and folder dialogs, the
-// buttons of its boxes) use Qt's Chinese translations, when they are installed.
+// buttons of its boxes, the calendar of the date pickers) use Qt's Chinese translations,
+// when they are installed, and Chinese month and file type names. Qt's default locale
+// only: the process's C locale is left alone.
 void LoadQtTranslations() {
+  const QLocale chinese(QLocale::Chinese, QLocale::China);
+  QLocale::setDefault(chinese);
   auto* translator = new QTranslator(QCoreApplication::instance());
-  if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+  if (translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(translator);
+    QCoreApplication::installTranslator(new CRenamedContextTranslator(*translator, translator));
   } else {
     delete translator;
   }
