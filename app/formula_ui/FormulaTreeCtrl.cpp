@@ -603,8 +603,7 @@ void CFormulaTreeCtrl::ImportExp() {
   if (!CStockDbFormula::AddRecords(stored, &why)) {
     for (int id : added) CFormulaLibraryMemoryDb::Delete(id);
     adding.Close();
-    GetAppLog().Printf(u"写入公式库失败: %s\r\n", why.c_str());
-    Show(u"公式导入失败！\n无法写入公式库：" + why);
+    ShowSaveFailure(m_hWnd, why);
     return;
   }
   adding.Close();

@@ -538,7 +538,9 @@ TEST_F(FormulaTree, AnImportIsKeptWholeOrNotAtAll) {
     FileSizeLimit limit(largest + 256 * 1024);
     Command(593);
   }
-  EXPECT_EQ(boxes.Texts(), (std::vector<std::u16string>{u"将导入2000个公式?", u"公式导入失败！\n无法写入公式库"}));
+  ASSERT_EQ(boxes.Texts().size(), 2u);
+  EXPECT_EQ(boxes.Texts()[0], u"将导入2000个公式?");
+  EXPECT_EQ(boxes.Texts()[1].rfind(u"保存失败：数据文件<FormulaLib.dat>无法写入：", 0), 0u) << Utf16ToUtf8(boxes.Texts()[1]);
   EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size);
   EXPECT_EQ(Id(u"BULK"), -1);
   for (int id = maxId + 1; id <= maxId + 50; ++id) EXPECT_FALSE(Stored(id)) << id;
