@@ -9,6 +9,8 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/qt/testing/QtTestSupport.h"
+
 namespace {
 
 int unguardedCount = 0;
@@ -18,6 +20,7 @@ void WorkerBumpsTheCount() {
 }
 
 TEST(TsanCanary, AWorkerAndATimerHandlerTouchOneIntWithoutALock) {
+  vt::test::QtApp();
   std::atomic<bool> started{false};
   std::thread worker([&] {
     started = true;
