@@ -118,6 +118,15 @@ bool CStockDbBase::RewriteTableMap(const CXStringA& name, const std::function<vo
   return true;
 }
 
+bool CStockDbBase::EraseIdRecord(const CXStringA& name, int id, CXStringT* why) {
+  return AnswerTableWrite(
+      name,
+      [&name, id] {
+        return WithTableMap(name, [id](Db* table) { bdb_detail::EraseValue(table, bdb_detail::IntKey(id)); });
+      },
+      why);
+}
+
 bool CStockDbBase::AnswerTableWrite(const CXStringA& name, const std::function<bool()>& write, CXStringT* why) {
   int error = 0;
   try {

@@ -91,6 +91,9 @@ class DATAVAULT_EXPORT CStockDbBase {
   // environment unusable (Berkeley DB's DB_RUNRECOVERY) also reopens it, recovering the
   // tables as their last completed writes left them, so that the next write can succeed.
   static bool AnswerTableWrite(const CXStringA& name, const std::function<bool()>& write, CXStringT* why);
+  // Removes the value stored under the integer key `id` of the map table `name`, if any,
+  // answered as AnswerTableWrite answers.
+  static bool EraseIdRecord(const CXStringA& name, int id, CXStringT* why);
   // The user's text for a failed write of table `name`, from the failure's error code.
   static CXStringT TableFailureText(const CXStringA& name, int error);
 };

@@ -67,14 +67,7 @@ bool CStockDbFormula::SaveRecord(const tag_STOCK_FORMULALIBRARY_STRUCT* record, 
   return AddRecord(record, why);
 }
 
-bool CStockDbFormula::DeleteRecord(int id, CXStringT* why) {
-  return AnswerTableWrite(
-      kTableName,
-      [id] {
-        return WithTableMap(kTableName, [id](Db* table) { bdb_detail::EraseValue(table, bdb_detail::IntKey(id)); });
-      },
-      why);
-}
+bool CStockDbFormula::DeleteRecord(int id, CXStringT* why) { return EraseIdRecord(kTableName, id, why); }
 
 void CStockDbFormula::LoadSingleFormula(int id) {
   CByteArchive value;

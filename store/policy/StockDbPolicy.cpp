@@ -48,11 +48,4 @@ bool CStockDbPolicy::SaveRecord(const tag_POLICY_LIBRARY_STRUCT* record, CXStrin
   return AddRecord(record, why);
 }
 
-bool CStockDbPolicy::DeleteRecord(int id, CXStringT* why) {
-  return AnswerTableWrite(
-      kTableName,
-      [id] {
-        return WithTableMap(kTableName, [id](Db* table) { bdb_detail::EraseValue(table, bdb_detail::IntKey(id)); });
-      },
-      why);
-}
+bool CStockDbPolicy::DeleteRecord(int id, CXStringT* why) { return EraseIdRecord(kTableName, id, why); }

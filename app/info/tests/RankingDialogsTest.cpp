@@ -31,6 +31,7 @@
 #include "standins/varnholt/VarnholtServer.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/setting/SystemSetting.h"
+#include "store/tests/RenamingFeed.h"
 #include "store/watch/CustomChoiceMemoryDb.h"
 
 namespace rankingdialogstest {
@@ -897,23 +898,8 @@ TEST_F(RankingDialogsTest, NamesAreCopiedWholeWhileTheFeedRenamesAStock) {
   earningsPage[0].pMarket = ddxRecord.pMarket;
   earningsPage[0].ItemVector.resize(1);
 
-  std::atomic<bool> stop{false};
-  std::atomic<int> renames{0};
-  std::thread feed([&] {
-    for (int i = 0; !stop.load(); ++i) {
-      record.StockName = names[i % 2];
-      CMarketMemoryDb::AddRecord(record, false);
-      renames.fetch_add(1);
-    }
-  });
-  // Stopped and joined however the test ends.
-  const std::unique_ptr<std::thread, void (*)(std::thread*)> joined(&feed, [](std::thread* t) { t->join(); });
-  struct Stop {
-    std::atomic<bool>& flag;
-    ~Stop() { flag = true; }
-  } stopAtEnd{stop};
-  while (renames.load() == 0) std::this_thread::yield();
-  const auto known = [&](const CXStringT& name) { return name == names[0] || name == names[1]; };
+  const store_test::CRenamingFeed feed(record, names[0], names[1]);
+  const auto known = [&feed](const CXStringT& name) { return feed.Known(name); };
   for (int pass = 0; pass < 200; ++pass) {
     grid.TakePage(ddxPage, 1);
     diagnosis.TakePage(diagnosisPage);

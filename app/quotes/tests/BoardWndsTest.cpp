@@ -22,6 +22,7 @@
 #include "store/market/MarketMemoryDb.h"
 #include "store/realtime/RealtimeMemoryDb.h"
 #include "store/speedrank/SortZhangsuMemoryDb.h"
+#include "store/tests/RenamingFeed.h"
 #include "store/tests/MarketTestData.h"
 #include "store/watch/CustomChoiceMemoryDb.h"
 
@@ -374,23 +375,8 @@ TEST_F(BoardWndsTest, NamesAreCopiedWholeWhileTheFeedRenamesAStock) {
     auto lock = CMarketMemoryDb::ReadLock();
     record = *CMarketMemoryDb::GetMarketFromStockID(renamed);
   }
-  std::atomic<bool> stop{false};
-  std::atomic<int> renames{0};
-  std::thread feed([&] {
-    for (int i = 0; !stop.load(); ++i) {
-      record.StockName = names[i % 2];
-      CMarketMemoryDb::AddRecord(record, false);
-      renames.fetch_add(1);
-    }
-  });
-  // Stopped and joined however the test ends.
-  const std::unique_ptr<std::thread, void (*)(std::thread*)> joined(&feed, [](std::thread* t) { t->join(); });
-  struct Stop {
-    std::atomic<bool>& flag;
-    ~Stop() { flag = true; }
-  } stopAtEnd{stop};
-  while (renames.load() == 0) std::this_thread::yield();
-  const auto known = [&](const CXStringT& name) { return name == names[0] || name == names[1]; };
+  const store_test::CRenamingFeed feed(record, names[0], names[1]);
+  const auto known = [&feed](const CXStringT& name) { return feed.Known(name); };
   CPagePMContainer rise;
   CPagePMContainer speed;
   int seen = 0;

@@ -77,7 +77,7 @@ click "$(menu_entry 银行)[0]"
 wait_probe "d['view'] == 1 and not d['popup'] and $ql['tabs'][$ql['current']]['caption'] == '银行' \
   and len($ql['board_members']) >= 3 and sorted(r['stock'] for r in $rows) == sorted($ql['board_members'])" 30 \
   "the quote list of the board 银行"
-wait_painted "$ql['rows_screen']" "the rows of the board 银行" 30 0.03 5
+wait_painted "$ql['rows_screen']" "the rows of the board 银行" 30 0.01 5
 shoot board_list
 
 # 4. A click on the 代码 header sorts the board's stocks by code.
