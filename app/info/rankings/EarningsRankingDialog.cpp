@@ -22,7 +22,7 @@ constexpr COLORREF kAmountColour = 0x00C0C0;
 // How a cell is drawn.
 enum class Cell { No, Code, Name, Text, Per, Amount, Percent };
 
-struct ColumnSpec {
+struct ColumnLayout {
   std::array<const char16_t*, 3> lines;  // caption lines from the top; null past the last
   int width;
   int sortType;  // -1: does not sort
@@ -33,7 +33,7 @@ struct ColumnSpec {
 };
 
 using Item = tag_YJDQ_ITEM_STRUCT;
-constexpr ColumnSpec kColumns[CStock_Yjdq_ListColumn::kColumnCount] = {
+constexpr ColumnLayout kColumns[CStock_Yjdq_ListColumn::kColumnCount] = {
     {{u"No.", nullptr, nullptr}, 20, -1, Cell::No, nullptr, nullptr},
     {{u"股票代码", nullptr, nullptr}, 60, 1, Cell::Code, nullptr, nullptr},
     {{u"股票名称", nullptr, nullptr}, 80, -1, Cell::Name, nullptr, nullptr},
@@ -63,9 +63,9 @@ struct Group {
 };
 constexpr Group kGroups[] = {{6, 8, u"营业收入"}, {9, 11, u"净利润"}};
 
-int LineCount(const ColumnSpec& spec) {
+int LineCount(const ColumnLayout& layout) {
   int n = 0;
-  for (const char16_t* line : spec.lines) n += line != nullptr;
+  for (const char16_t* line : layout.lines) n += line != nullptr;
   return n;
 }
 
@@ -99,7 +99,7 @@ const CStock_Yjdq_ListColumn::Widths& CStock_Yjdq_ListColumn::BaseWidths() {
 int CStock_Yjdq_ListColumn::TotalWidth() {
   static const int total = [] {
     int sum = 0;
-    for (const ColumnSpec& spec : kColumns) sum += spec.width;
+    for (const ColumnLayout& layout : kColumns) sum += layout.width;
     return sum;
   }();
   return total;
@@ -133,20 +133,20 @@ void CStock_Yjdq_ListColumn::OnDrawHeader(CDC* dc, CSpecialListDataContainerBase
   CFont* oldFont = dc->SelectObject(&SongTi_12_6_Font);
   DrawSplitterLine(dc, rect.left, rect.bottom - 1, rect.right, rect.bottom - 1);
   for (int i = 0; i < kColumnCount; ++i) {
-    const ColumnSpec& spec = kColumns[i];
+    const ColumnLayout& layout = kColumns[i];
     const CRect column = GetColumnRect(rect, i, widths);
     if (column.right > rect.right) break;
-    dc->SetTextColor(spec.sortType >= 0 && spec.sortType == sorted ? kYellow : kGrey);
-    const int lines = LineCount(spec);
+    dc->SetTextColor(layout.sortType >= 0 && layout.sortType == sorted ? kYellow : kGrey);
+    const int lines = LineCount(layout);
     if (lines == 1) {
       CRect full = column;
-      dc->DrawText(spec.lines[0], &full, kCentred);
+      dc->DrawText(layout.lines[0], &full, kCentred);
     } else {
       const auto bands = Bands(i, lines);
       for (int n = 0; n < lines; ++n) {
         CRect band(column.left, rect.top + bands[static_cast<size_t>(n)].first, column.right,
                    rect.top + bands[static_cast<size_t>(n)].second);
-        dc->DrawText(spec.lines[static_cast<size_t>(n)], &band, kCentred);
+        dc->DrawText(layout.lines[static_cast<size_t>(n)], &band, kCentred);
       }
     }
     for (const Group& group : kGroups) {
@@ -194,20 +194,20 @@ void CStock_Yjdq_ListRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase* cont
   CFont* oldFont = dc->SelectObject(&SongTi_12_6_Font);
   if (selected) dc->FillSolidRect(&rect, kSelectedFill);
   for (int i = 0; i < CStock_Yjdq_ListColumn::kColumnCount; ++i) {
-    const ColumnSpec& spec = kColumns[i];
+    const ColumnLayout& layout = kColumns[i];
     CRect cell = CStock_Yjdq_ListColumn::GetColumnRect(rect, i, widths);
     if (rect.right < cell.right) break;
-    switch (spec.cell) {
+    switch (layout.cell) {
       case Cell::No: DrawIntPrice(dc, cell, m_nNo, kNoColour, kCentred, System_12_6_Font); break;
       case Cell::Code: dc->DrawText(m_strCode, &cell, kCentred); break;
       case Cell::Name: dc->DrawText(m_strName, &cell, kCentred | DT_END_ELLIPSIS); break;
-      case Cell::Text: dc->DrawText(spec.text(m_item), &cell, kCentred | DT_END_ELLIPSIS); break;
-      case Cell::Per: DrawFloatPrice3(dc, cell, spec.value(m_item), 0, 4, kCentred, System_16_8_Font); break;
+      case Cell::Text: dc->DrawText(layout.text(m_item), &cell, kCentred | DT_END_ELLIPSIS); break;
+      case Cell::Per: DrawFloatPrice3(dc, cell, layout.value(m_item), 0, 4, kCentred, System_16_8_Font); break;
       // The painter divides for its text only; the row keeps the figure as sent.
       case Cell::Amount:
-        DrawAmountPrice(dc, cell, spec.value(m_item), 2, kAmountColour, kCentred, System_16_8_Font);
+        DrawAmountPrice(dc, cell, layout.value(m_item), 2, kAmountColour, kCentred, System_16_8_Font);
         break;
-      case Cell::Percent: DrawPercentPrice(dc, cell, spec.value(m_item), kCentred, System_16_8_Font); break;
+      case Cell::Percent: DrawPercentPrice(dc, cell, layout.value(m_item), kCentred, System_16_8_Font); break;
     }
   }
   dc->SelectObject(oldFont);
@@ -222,15 +222,15 @@ CSpecialListRowBase* CStock_Yjdq_ListContainer::GetRow(int index) {
 namespace {
 
 // A cell's text and the font it is drawn in, as the row painter draws it.
-std::pair<CXStringT, CAutoFont*> CellText(const CStock_Yjdq_ListRow& row, const ColumnSpec& spec) {
-  switch (spec.cell) {
+std::pair<CXStringT, CAutoFont*> CellText(const CStock_Yjdq_ListRow& row, const ColumnLayout& layout) {
+  switch (layout.cell) {
     case Cell::No: return {IntPriceText(row.m_nNo), &System_12_6_Font};
     case Cell::Code: return {row.m_strCode, &SongTi_12_6_Font};
     case Cell::Name: return {row.m_strName, &SongTi_12_6_Font};
-    case Cell::Text: return {spec.text(row.m_item), &SongTi_12_6_Font};
-    case Cell::Per: return {FixedPriceText(spec.value(row.m_item), 4), &System_16_8_Font};
-    case Cell::Amount: return {AmountPriceText(spec.value(row.m_item), 2), &System_16_8_Font};
-    case Cell::Percent: return {PercentPriceText(spec.value(row.m_item)), &System_16_8_Font};
+    case Cell::Text: return {layout.text(row.m_item), &SongTi_12_6_Font};
+    case Cell::Per: return {FixedPriceText(layout.value(row.m_item), 4), &System_16_8_Font};
+    case Cell::Amount: return {AmountPriceText(layout.value(row.m_item), 2), &System_16_8_Font};
+    case Cell::Percent: return {PercentPriceText(layout.value(row.m_item)), &System_16_8_Font};
   }
   return {CXStringT(), &SongTi_12_6_Font};
 }
@@ -249,14 +249,14 @@ const CStock_Yjdq_ListColumn::Widths& CStock_Yjdq_ListContainer::ColumnWidths(CD
     CStock_Yjdq_ListColumn::Widths needed{};
     CFont* oldFont = dc->SelectObject(&SongTi_12_6_Font);
     for (int i = 0; i < CStock_Yjdq_ListColumn::kColumnCount; ++i) {
-      const ColumnSpec& spec = kColumns[i];
+      const ColumnLayout& layout = kColumns[i];
       int widest = 0;
       dc->SelectObject(&SongTi_12_6_Font);
-      for (const char16_t* line : spec.lines) {
+      for (const char16_t* line : layout.lines) {
         if (line != nullptr) widest = std::max<int>(widest, dc->GetTextExtent(std::u16string_view(line)).cx);
       }
       for (const auto& row : m_rows) {
-        const auto [text, font] = CellText(*row, spec);
+        const auto [text, font] = CellText(*row, layout);
         dc->SelectObject(font);
         widest = std::max<int>(widest, dc->GetTextExtent(text).cx);
       }
