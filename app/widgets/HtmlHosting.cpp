@@ -67,6 +67,8 @@ bool UserNamespacesWork() {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+}  // namespace
+
 // The engine ends the whole process when its sandbox cannot start: always as root, and as
 // an ordinary user without user namespaces. Before it first starts, it is told to run
 // without the sandbox in those cases (its flags are read once, from the environment).
@@ -85,6 +87,8 @@ void PrepareEngineSandbox() {
   GetAppLog().Printf(root ? u"The web engine runs without its sandbox: the program runs as root\r\n"
                           : u"The web engine runs without its sandbox: this system gives it no user namespaces\r\n");
 }
+
+namespace {
 
 // One profile for every page of the process, kept in memory only.
 QWebEngineProfile* SharedProfile() {

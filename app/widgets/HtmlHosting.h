@@ -37,6 +37,12 @@
 #include "platform/qt/window/Wnd.h"
 
 class QWebEngineView;
+
+// Sets the engine's start options, which it reads from the environment (no sandbox where it
+// cannot start one). The program calls it first thing, before any thread of its own starts:
+// changing the environment later races every other thread's reading of it (the C library's
+// local-time functions read TZ on each call). Later calls, and the first page, do nothing more.
+void PrepareEngineSandbox();
 namespace html_hosting {
 class EnginePage;
 }

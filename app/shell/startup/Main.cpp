@@ -118,6 +118,7 @@ class CProgramApp : public CVantoraApp {
 }  // namespace
 
 int main(int argc, char** argv) {
+  PrepareEngineSandbox();  // sets environment variables: before any thread starts
   SetWebPageOpener(&OpenInWebDialog);
   CProgramApp app;
   return AfxWinMain(app, argc, argv);

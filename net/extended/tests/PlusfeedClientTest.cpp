@@ -1,6 +1,12 @@
 // The client against the simulated extended-data server on a loopback port: the login,
 // every request and its reply in the stores and the windows, the heartbeat, and each of
 // the server's fault switches ending in a clean state.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VT_SANITIZER_ALLOCATOR 1
+#include <sanitizer/allocator_interface.h>
+#endif
+#endif
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -358,12 +364,18 @@ TEST_F(PlusfeedClientTest, AFloodOfReportTitlesIsKeptWithinBounds) {
   EXPECT_EQ(window->Messages().back().wParam, static_cast<WPARAM>(stock));
 }
 
-// The resident memory of the process, in bytes.
+// The memory the process holds, in bytes: its heap in use under a sanitizer (whose
+// allocator keeps freed blocks a while, so the resident set grows with what was freed),
+// its resident set otherwise.
 size_t ResidentBytes() {
+#ifdef VT_SANITIZER_ALLOCATOR
+  return __sanitizer_get_current_allocated_bytes();
+#else
   std::ifstream statm("/proc/self/statm");
   size_t pages = 0, resident = 0;
   statm >> pages >> resident;
   return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+#endif
 }
 
 // Report texts that nobody asked for are not kept: however many come, the store's bytes

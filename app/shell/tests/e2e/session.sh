@@ -28,6 +28,11 @@ trap finish EXIT
 fail() {
   [ $# -gt 0 ] && echo "FAILED: $*" >&2
   [ -s "$probe_file" ] && cp "$probe_file" "$renders/e2e_${scenario}_last_probe.json"
+  # What the program said last (a sanitizer's report of why it ended, say).
+  if [ -s "$home/program.log" ]; then
+    echo "--- the program's output, last lines ---" >&2
+    tail -n 60 "$home/program.log" >&2
+  fi
   exit 1
 }
 
