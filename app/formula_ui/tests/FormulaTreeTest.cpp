@@ -527,10 +527,14 @@ TEST_F(FormulaTree, AnImportIsKeptWholeOrNotAtAll) {
   const int size = CFormulaLibraryMemoryDb::Size();
   const int maxId = CFormulaLibraryMemoryDb::GetMaxID();
 
-  // The disk fills up while the records are written.
+  // The disk fills up while the records are written: no file may grow past the largest table
+  // by more than a little. (The database's log files are left out of that measure: one that
+  // had reached its full size would leave room for the whole import.)
   uintmax_t largest = 0;
   for (const auto& entry : std::filesystem::directory_iterator(vt::test::HomeDir() + "/Data")) {
-    if (entry.is_regular_file()) largest = std::max(largest, entry.file_size());
+    if (entry.is_regular_file() && entry.path().filename().string().rfind("log.", 0) != 0) {
+      largest = std::max(largest, entry.file_size());
+    }
   }
   files.QueueAnswer(FromUtf8(vt::test::HomeDir() + "/bulk.exp"));
   Select(Id(u"趋向指标"));
