@@ -164,7 +164,7 @@ QJsonArray BarButtonsJson(CIntelligenceBarHelper& helper, QJsonArray buttons = {
   return buttons;
 }
 
-// The part of a chart where its bars and lines go (inside the axes, below the title rows, the
+// The area of a chart where its bars and lines go (inside the axes, below the title rows, the
 // volume area with it), in the chart's client coordinates; empty before its first layout.
 QRect PlotArea(const CDataGrapherBase& grapher) {
   RectF area = grapher.plotRect;

@@ -44,7 +44,7 @@ bool InstallTestProbe();
 // replaces the earlier one. Cheap to call when no probe is installed.
 void RegisterTestProbeCounter(const std::string& name, std::function<long long()> read);
 
-// The part of a chart window where its bars and lines go, in its client coordinates; empty for
+// The area of a chart window where its bars and lines go, in its client coordinates; empty for
 // any other widget (what VANTORA_PAINT_OFF=plot blanks).
 QRect TestChartPlotArea(const QWidget& widget);
 

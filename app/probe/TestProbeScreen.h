@@ -113,7 +113,7 @@ QJsonObject WindowScreenJson(CScreenImage* image, const CWnd* wnd);
 // The switch a test uses to see its checks fail: with VANTORA_PROBE set, VANTORA_PAINT_OFF
 // names window kinds (comma-separated); each such window, and everything inside it, shows
 // black wherever it paints, while its painting code still runs as before (its state stays
-// what it would be). The name "plot" blanks only the part that `plotOf` gives of each window
+// what it would be). The name "plot" blanks only the area that `plotOf` gives of each window
 // (a chart's bars and lines, its title row and axes left as they are). False, and nothing
 // installed, without both variables.
 bool InstallTestPaintSwitch(std::function<QRect(const QWidget&)> plotOf = {});
