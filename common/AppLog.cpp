@@ -54,7 +54,9 @@ void InitAppLog() { GetAppLog().SetPath(CXStringT()); }
 
 CAppLog& GetAppLog() {
   // No path of its own: every line goes to the program folder of the moment, so a test
-  // that gives each case a folder of its own finds each case's lines there.
-  static CAppLog log{CXStringT()};
-  return log;
+  // that gives each case a folder of its own finds each case's lines there. Never
+  // destroyed: threads that outlive main (the K-line write queue drains in its own
+  // static destructor) still log after the statics built before them are gone.
+  static CAppLog* const log = new CAppLog(CXStringT());
+  return *log;
 }

@@ -297,6 +297,32 @@ TEST_F(QueuedKLineFiles, AWaitedWriteGoesAfterTheQueuedOnesAndAFailedOneIsReport
   EXPECT_TRUE(read.empty());
 }
 
+// A program that ends with a failing write still queued: the queue drains in its own
+// static destructor, after the log (first used after the queue was made) would be gone,
+// and logs the failure there. It ends as any other. In a process of its own, whose statics
+// are new.
+TEST_F(QueuedKLineFiles, AWriteThatFailsWhileTheProgramEndsIsLoggedWithoutACrash) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::filesystem::remove_all(DataDir() + "/Min5");
+        std::filesystem::remove_all(DataDir() + "/Pankou");
+        // The log's first use comes after the queue's.
+        if (Files::SaveMin(kPufa, {MinuteBar(At(9, 35), 1, 1, 1, 1)}, true)) std::_Exit(2);
+        Bars bars = {DayBar(6, 10, 10)};
+        if (!Files::SaveDay(kPufa, bars, false)) std::_Exit(3);
+        ReplaceGate::WaitUntilHeld();
+        // Behind the held write: it fails only once the program is ending.
+        if (!Files::SavePK(kPufa, Ticks({Tick(At(9, 30), 10, 100)}), false)) std::_Exit(4);
+        std::thread([] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          ReplaceGate::Open();
+        }).detach();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // The queued writes of every kind that fail are lost with the program: the exit's save of
 // the ticks answers false and names their kinds, and each failed file is logged once,
 // however often it fails.
