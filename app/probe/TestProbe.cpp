@@ -562,10 +562,15 @@ QJsonObject StockPanelJson(CGraphWndBase& wnd) {
     out["title"] = Text(quote->GetTitle());
     out["stock"] = quote->GetCache() != nullptr ? quote->GetCache()->GetStockID() : -1;
     out["book_requests"] = static_cast<qint64>(quote->GetBookRequests());
+    // The order book and the quote figures under the title: a title alone passes no check.
+    out["figures_screen"] = ScreenOfPart(quote, CRect(quote->m_rcTop.left, quote->m_rcTop.top + CRealTimeTextWnd::kRowHeight,
+                                                      quote->m_rcQuote.right, quote->m_rcQuote.bottom));
     return out;
   }
   auto* list = dynamic_cast<CRowListPanelWnd*>(&wnd);
   if (list == nullptr) return out;
+  // The rows under the title and the header.
+  out["rows_screen"] = ScreenOfPart(&list->GetList(), list->GetList().m_rcRows);
   const auto rows = list->GetList().GetDataContainer();
   out["rows"] = rows != nullptr ? rows->GetRowCount() : 0;
   if (auto* ticks = dynamic_cast<CSpecialListPankouContainer*>(rows.get()); ticks && ticks->GetRowCount() > 0) {
@@ -853,7 +858,7 @@ QJsonArray PopupsJson() {
     const QRect r = widget->frameGeometry();
     item["rect"] = QJsonArray{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     item["kind"] = QString::fromStdString(WindowKind(*widget));
-    item["screen"] = ScreenDigestJson(g_screen, ShownScreenRect(*widget));
+    item["screen"] = ScreenDigestJson(g_screen, ShownScreenRect(*widget), widget);
     item["layer"] = wnd != nullptr;
     // The account server's message window, which rises and sinks by itself.
     item["pop_message"] = dynamic_cast<const CAlphaPopWindow*>(wnd) != nullptr;

@@ -186,10 +186,11 @@ std::unique_ptr<CScreenImage> CScreenImage::Grab() {
   return image;
 }
 
-QJsonObject ScreenDigestJson(CScreenImage* image, const QRect& rect) {
+QJsonObject ScreenDigestJson(CScreenImage* image, const QRect& rect, const QWidget* of) {
   if (image == nullptr || rect.intersected(image->Bounds()).isEmpty()) return {};
   const tag_SCREEN_DIGEST_STRUCT& digest = image->Digest(rect);
   QJsonObject out;
+  if (of != nullptr) out["kind"] = QString::fromStdString(WindowKind(*of));
   out["rect"] = RectJson(digest.rect);
   out["painted"] = std::round(digest.painted * 100000) / 100000;
   out["colours"] = digest.colours;
@@ -207,7 +208,7 @@ QJsonObject WindowPartScreenJson(CScreenImage* image, const CWnd* wnd, const QRe
   const QPoint origin = widget->window()->geometry().topLeft() + widget->mapTo(widget->window(), QPoint(0, 0));
   const QRect rect = part.translated(origin).intersected(shown).intersected(image->Bounds());
   if (rect.isEmpty()) return {};
-  QJsonObject out = ScreenDigestJson(image, rect);
+  QJsonObject out = ScreenDigestJson(image, rect, widget);
   const tag_SCREEN_DIGEST_STRUCT& digest = image->Digest(rect);
   if (marks.empty()) return out;
   QJsonObject shares;
@@ -261,7 +262,7 @@ void AddWindows(const QWidget& widget, CScreenImage* image, QJsonArray& out) {
     item["title"] = WindowTitle(widget);
     item["top"] = widget.isWindow();
     item["rect"] = RectJson(shown);
-    item["screen"] = ScreenDigestJson(image, shown);
+    item["screen"] = ScreenDigestJson(image, shown, &widget);
     out.append(item);
   }
   for (const QObject* child : widget.children()) {
@@ -284,7 +285,7 @@ QJsonObject WindowScreenJson(CScreenImage* image, const CWnd* wnd) {
   if (wnd == nullptr || wnd->GetSafeHwnd() == 0) return {};
   const QWidget* widget = qtlayer::WidgetOf(wnd->GetSafeHwnd());
   if (widget == nullptr || !widget->isVisible()) return {};
-  return ScreenDigestJson(image, ShownScreenRect(*widget));
+  return ScreenDigestJson(image, ShownScreenRect(*widget), widget);
 }
 
 namespace {

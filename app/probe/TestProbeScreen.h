@@ -80,8 +80,9 @@ class CScreenImage {
 };
 
 // {"rect", "painted", "colours", "hash", "background"}; empty without an image or for a
-// rectangle off the screen.
-QJsonObject ScreenDigestJson(CScreenImage* image, const QRect& rect);
+// rectangle off the screen. With `of`, also "kind": the kind of the window it shows (what a
+// scenario names to VANTORA_PAINT_OFF to see its check of it fail).
+QJsonObject ScreenDigestJson(CScreenImage* image, const QRect& rect, const QWidget* of = nullptr);
 
 // A named set of colours (0x00RRGGBB) whose share a part of a window's screen reports.
 struct tag_SCREEN_MARK_STRUCT {

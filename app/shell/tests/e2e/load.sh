@@ -50,10 +50,12 @@ export VANTORA_SIM_STOCKS=24 VANTORA_SIM_RATE=100 VANTORA_SIM_DATE=20260302
 export VANTORA_PROBE="$home/probe.json"
 
 status=0
-on_display python3 - "$program" "$shot" "$renders" <<'EOF' || status=$?
+on_display python3 - "$program" "$shot" "$renders" "$(dirname "$0")" <<'EOF' || status=$?
 import json, os, signal, statistics, subprocess, sys, time
 
 program, shot, renders = sys.argv[1:4]
+sys.path.insert(0, sys.argv[4])
+from probe import painted  # noqa: E402
 probe_file = os.environ["VANTORA_PROBE"]
 stocks = int(os.environ["VANTORA_SIM_STOCKS"])
 securities = stocks + 26  # a round quotes every security, the indexes with the stocks
@@ -187,10 +189,6 @@ def screen_off(off):
         open(flag, "w").close()
     elif os.path.exists(flag):
         os.remove(flag)
-
-
-def painted(screen, share=0.01, colours=3):
-    return bool(screen) and screen["painted"] >= share and screen["colours"] >= colours
 
 
 def key(name):

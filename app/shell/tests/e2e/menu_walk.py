@@ -24,6 +24,8 @@ import subprocess
 import sys
 import time
 
+from probe import note_checked
+
 pid = int(sys.argv[1])
 probe_file, shot_file, renders, scenario, table_file = sys.argv[2:7]
 jobs = sys.argv[7:]
@@ -336,7 +338,10 @@ def painted(screen):
     """Whether a window's screen digest shows it painted: more than its background colour, in
     more than two colours (a window that paints nothing shows one). A web page of text on white
     may leave less than 1% off its background, yet shows its many colours."""
-    return bool(screen) and screen["colours"] >= 3 and (screen["painted"] >= 0.01 or screen["colours"] >= 20)
+    ok = bool(screen) and screen["colours"] >= 3 and (screen["painted"] >= 0.01 or screen["colours"] >= 20)
+    if ok:
+        note_checked([screen.get("kind")])
+    return ok
 
 
 def filled(before):
@@ -385,7 +390,10 @@ def plot_drawn(chart):
     """Whether a chart's plot shows something drawn: bars and lines off its background (a period
     may show a few bars only, so the rise and fall colours are left to the chart scenarios)."""
     plot = chart.get("plot")
-    return bool(plot) and plot["painted"] >= 0.01 and plot["colours"] >= 3
+    ok = bool(plot) and plot["painted"] >= 0.01 and plot["colours"] >= 3
+    if ok:
+        note_checked([plot.get("kind"), "plot"])
+    return ok
 
 
 def charts_drawn(d):

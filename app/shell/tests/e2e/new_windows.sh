@@ -60,6 +60,7 @@ if len(seen) < 4:
     print("the window at", [left, top, right, bottom], "shows", len(seen), "colours")
     sys.exit(1)
 EOF
+  note_checked "$(probe_value "$(pane "$1")['screen'].get('kind', '')")"
 }
 
 start_display

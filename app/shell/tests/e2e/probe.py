@@ -40,8 +40,26 @@ class Ended(Exception):
     pass
 
 
+_noted = set()
+
+
+def note_checked(kinds):
+    """With $VANTORA_E2E_CHECKED set, appends to that file each window kind a check found
+    painted ("plot" for a chart's plot): the kinds paint_off.py blanks one at a time."""
+    path = os.environ.get("VANTORA_E2E_CHECKED")
+    new = {k for k in kinds if k} - _noted
+    if not path or not new:
+        return
+    _noted.update(new)
+    with open(path, "a", encoding="utf-8") as f:
+        f.writelines(f"{kind}\n" for kind in sorted(new))
+
+
 def painted(screen, share=0.01, colours=3):
-    return bool(screen) and screen["painted"] >= share and screen["colours"] >= colours
+    ok = bool(screen) and screen["painted"] >= share and screen["colours"] >= colours
+    if ok:
+        note_checked([screen.get("kind")])
+    return ok
 
 
 def plotted(chart, share=None):
@@ -56,7 +74,10 @@ def plotted(chart, share=None):
     marks = plot.get("marks", {})
     if plot["painted"] < (share if share is not None else (0.03 if marks else 0.01)) or plot["colours"] < 3:
         return False
-    return all(value > 0 for value in marks.values())
+    ok = all(value > 0 for value in marks.values())
+    if ok:
+        note_checked([plot.get("kind"), "plot"])
+    return ok
 
 
 def described_plot(chart):
@@ -176,7 +197,14 @@ def main(argv):
         if op == "moves":
             screen, what = argv[5], argv[6]
             first = evaluate(ask(pid, probe_file), screen)["hash"]
-            return wait(pid, probe_file, seconds, lambda d: evaluate(d, screen)["hash"] != first,
+
+            def moved(d):
+                now = evaluate(d, screen)
+                if now["hash"] == first:
+                    return False
+                note_checked([now.get("kind")])
+                return True
+            return wait(pid, probe_file, seconds, moved,
                         f"the pixels of {what} changed", lambda d: f"the pixels of {what} did not change in {argv[4]}s")
     except Ended:
         print("FAILED: the program ended early", file=sys.stderr)

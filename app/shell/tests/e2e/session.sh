@@ -101,6 +101,12 @@ probe_value() { python3 "$probe_py" value "$probe_file" "$1"; }
 # there (ctest shows them for a scenario that fails or runs out of time).
 step() { echo "[$(($(date +%s) - E2E_START))s] $*" >&2; }
 
+# A window kind a check of the screenshot found painted, for paint_off.py (as probe.py's
+# checks note theirs).
+note_checked() {
+  if [ -n "${VANTORA_E2E_CHECKED:-}" ] && [ -n "$1" ]; then echo "$1" >>"$VANTORA_E2E_CHECKED"; fi
+}
+
 # Asks until the Python condition over `d` holds, for at most the seconds given.
 wait_probe() { python3 "$probe_py" wait "$pid" "$probe_file" "${2:-60}" "$1" "${3:-$1}" || fail; }
 

@@ -5,7 +5,8 @@
 # panel shows 外盘 and 内盘 at every look, together within 总手. Clicks on
 # the column's tabs show the volume by price, the finance figures, the boards and the
 # ex-rights events of the stock; F5 shows the K-line page with the same column. The screen
-# shows each panel drawn, the tick list's pixels changing as it grows.
+# shows each panel drawn below its title (the quote panel's book and figures, the lists' rows
+# under their headers), the tick list's rows changing as it grows.
 # Usage: stock_panels.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -26,7 +27,7 @@ show_tab() {
   local kind=$1 step=$2
   click "$(pane "$kind")['tab']"
   wait_probe "$(panel "$kind").get('visible') and $(panel "$kind").get('rows', 0) > 0" 30 "the rows of $kind"
-  wait_painted "$(panel "$kind").get('screen')" "$kind" 30 0.02 3
+  wait_painted "$(panel "$kind").get('rows_screen')" "the rows of $kind" 30 0.02 3
   shoot "$step"
 }
 
@@ -36,8 +37,8 @@ choose_stock "$code" "$id"
 wait_probe "d['view'] == 2 and d['page']['kind'] == 1 and $quote.get('stock') == $id \
             and $quote['title'].startswith('$code') and $ticks.get('visible') and $ticks.get('rows', 0) > 0" 60 \
   "the intraday page with the column of $code"
-wait_painted "$quote.get('screen')" "the quote panel" 30 0.03 5
-wait_painted "$ticks.get('screen')" "the tick list" 30 0.02 3
+wait_painted "$quote.get('figures_screen')" "the quote panel's book and figures" 30 0.03 5
+wait_painted "$ticks.get('rows_screen')" "the tick list's rows" 30 0.02 3
 shoot intraday
 
 # 外盘 and 内盘 come with the order book the panel asks for on each round, and the quotes
@@ -58,7 +59,7 @@ shoot outer_inner
 # The tick list grows with the market: two queries some rounds apart.
 query
 before=$(probe_value "$ticks['rows']")
-wait_screen_moves "$ticks['screen']" "the tick list" 60
+wait_screen_moves "$ticks['rows_screen']" "the tick list's rows" 60
 wait_probe "$ticks['rows'] > $before" 60 "more ticks than $before"
 shoot more_ticks
 
@@ -70,7 +71,7 @@ show_tab 权息数据窗 ex_rights
 xdotool key F5
 wait_probe "d['page']['kind'] == 2 and $quote.get('stock') == $id and $quote.get('visible')" 60 \
   "the K-line page with the column of $code"
-wait_painted "$quote.get('screen')" "the quote panel on the K-line page" 30 0.03 5
+wait_painted "$quote.get('figures_screen')" "the quote panel's book and figures on the K-line page" 30 0.03 5
 shoot kline
 stop_program
 echo "screenshots: $renders/e2e_stock_panels_*.png"
