@@ -38,11 +38,15 @@ def scenarios(build, pattern, leave_out):
 
 def run(scenario, extra):
     env = dict(scenario["env"], **extra)
-    try:
-        done = subprocess.run(scenario["command"], cwd=scenario["cwd"], env=env, capture_output=True, text=True,
-                              timeout=scenario["timeout"])
-    except subprocess.TimeoutExpired:
-        return False, "out of time"
+    # A renders folder of its own: runs of one scenario side by side would take each other's
+    # screenshots (the file a step waits for lies there).
+    with tempfile.TemporaryDirectory() as renders:
+        command = scenario["command"][:2] + [renders] + scenario["command"][3:]
+        try:
+            done = subprocess.run(command, cwd=scenario["cwd"], env=env, capture_output=True, text=True,
+                                  timeout=scenario["timeout"])
+        except subprocess.TimeoutExpired:
+            return False, "out of time"
     failures = [line for line in (done.stdout + done.stderr).splitlines() if line.startswith("FAILED")]
     return done.returncode == 0, failures[0] if failures else f"status {done.returncode}"
 
