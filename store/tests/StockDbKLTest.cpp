@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <thread>
 
+#include "common/AppLog.h"
 #include "common/Coding.h"
 #include "store/klfile/KLFileDetail.h"
 #include "store/realtime/RealtimeMemoryDb.h"
@@ -305,19 +307,17 @@ TEST_F(QueuedKLineFiles, AWriteThatFailsWhileTheProgramEndsIsLoggedWithoutACrash
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        std::filesystem::remove_all(DataDir() + "/Min5");
         std::filesystem::remove_all(DataDir() + "/Pankou");
-        // The log's first use comes after the queue's.
-        if (Files::SaveMin(kPufa, {MinuteBar(At(9, 35), 1, 1, 1, 1)}, true)) std::_Exit(2);
+        // The queue's first write, held: the queue is made before the log.
         Bars bars = {DayBar(6, 10, 10)};
         if (!Files::SaveDay(kPufa, bars, false)) std::_Exit(3);
         ReplaceGate::WaitUntilHeld();
-        // Behind the held write: it fails only once the program is ending.
+        // Let go while the program ends, after what was made from here on is gone and
+        // before the queue drains.
+        std::atexit([] { ReplaceGate::Open(); });
+        GetAppLog().Printf(u"%s\r\n", u"the log's first line");
+        // Behind the held write: it fails once the program is ending.
         if (!Files::SavePK(kPufa, Ticks({Tick(At(9, 30), 10, 100)}), false)) std::_Exit(4);
-        std::thread([] {
-          std::this_thread::sleep_for(std::chrono::milliseconds(200));
-          ReplaceGate::Open();
-        }).detach();
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
