@@ -68,12 +68,20 @@ void Shortcut(int command) { CRelayhub::ShortCut(command, -1, false); }
 // The keyboard hook: acts on every auto-repeat and on the release.
 void KeyboardHook(const QKeyEvent& event) {
   const bool release = event.type() == QEvent::KeyRelease;
+  HOOK_SHARED_DATA& s = g_section;
+  // A dialog closed by Escape or Enter locks that key for the release of its press, which
+  // comes here after the press. A new press finds that release passed, or lost with the
+  // dialog's window (a busy machine delivers both only once the window is gone): a lock
+  // still set would eat this key's own release.
+  if (!release && !event.isAutoRepeat()) {
+    if (event.key() == Qt::Key_Escape) s.bLockDialogEscape = 0;
+    if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) s.bLockDialogEnter = 0;
+  }
   if (release == event.isAutoRepeat()) return;  // a first press, or a repeat's release
   if (!NoHookListEmpty()) return;
   const UINT vk = VirtualKey(event);
   const bool ctrl = (event.modifiers() & Qt::ControlModifier) != 0;
   const long flags = KeyFlags(event, release);
-  HOOK_SHARED_DATA& s = g_section;
   switch (vk) {
     case 13:
       if (!s.bHookEnterKey) break;

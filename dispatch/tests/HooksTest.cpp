@@ -155,13 +155,22 @@ TEST_F(HooksTest, SwitchesAndOneShotLocks) {
   Key(*owned, Qt::Key_F5);
   EXPECT_EQ(Types(), (Shortcuts{{24, 1116}, {24, 1118}}));
 
+  // A dialog that the press closes locks the key for that press's release only.
   CRelayhub::SetHookEnable(true, true, true, true);
   CRelayhub::EnableHookEnterKey(true);
-  CRelayhub::SetIsLockDialogEscape(true);
-  CRelayhub::SetIsLockDialogEnter(true);
+  for (int key : {Qt::Key_Escape, Qt::Key_Return}) {
+    Send(*owned, QEvent::KeyPress, key, Qt::NoModifier, {}, false);
+    key == Qt::Key_Escape ? CRelayhub::SetIsLockDialogEscape(true) : CRelayhub::SetIsLockDialogEnter(true);
+    Send(*owned, QEvent::KeyRelease, key, Qt::NoModifier, {}, false);
+  }
+  EXPECT_TRUE(Types().empty());
   Key(*owned, Qt::Key_Escape);
   Key(*owned, Qt::Key_Return);
-  EXPECT_TRUE(Types().empty());
+  EXPECT_EQ(Types(), (Shortcuts{{24, 1116}, {24, 1121}}));
+
+  // The release was lost with the dialog's window: the next press and release still act.
+  CRelayhub::SetIsLockDialogEscape(true);
+  CRelayhub::SetIsLockDialogEnter(true);
   Key(*owned, Qt::Key_Escape);
   Key(*owned, Qt::Key_Return);
   EXPECT_EQ(Types(), (Shortcuts{{24, 1116}, {24, 1121}}));
