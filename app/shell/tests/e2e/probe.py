@@ -25,6 +25,7 @@ painted(screen[, share, colours]): whether a screen digest (a window's
 of it off its background colour in at least `colours` colours (a window that paints nothing
 shows one); windows(kind): the shown windows of a kind (a class name) with their titles,
 rectangles and digests; and described(screen): a digest in words.
+$VANTORA_E2E_WAIT_SCALE multiplies every wait's seconds (the sanitized scenarios set it).
 Exit status: 0 done, 1 the condition never held, 3 the program ended, 4 it did not answer."""
 import json
 import os
@@ -171,7 +172,8 @@ def main(argv):
         if op == "query":
             ask(pid, probe_file)
             return 0
-        seconds = float(argv[4])
+        # A program under a sanitizer runs several times slower: its scenarios scale every wait.
+        seconds = float(argv[4]) * float(os.environ.get("VANTORA_E2E_WAIT_SCALE") or 1)
         if op == "wait":
             condition, what = argv[5], argv[6]
             return wait(pid, probe_file, seconds, lambda d: bool(evaluate(d, condition)), what,
