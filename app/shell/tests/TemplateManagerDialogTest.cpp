@@ -4,6 +4,8 @@
 // names, and the script editor opened by a double-click.
 #include "app/shell/pages/TemplateManagerDialog.h"
 
+#include <chrono>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -136,17 +138,30 @@ TEST_F(TemplateToolsTest, TheContextMenusOfEachKindAndTheirCommands) {
   EXPECT_EQ(CStockSystemSettingMemoryDb::GetCurTemplateID(), other);
 }
 
-// Types the name into the one-line input dialog that has the focus once it shows.
+// Types the name into the one-line input dialog once it shows with the focus in its edit
+// box (on a busy machine that may take long); a dialog that never gets there is closed, so
+// that the test fails rather than waits for ever.
 void TypeNameWhenAsked(const QString& name) {
-  QTimer::singleShot(100, [name] {
+  const auto deadline = std::chrono::steady_clock::now() + vt::test::kWaitDeadline;
+  auto* poll = new QTimer;
+  poll->setInterval(20);
+  QObject::connect(poll, &QTimer::timeout, [poll, name, deadline] {
     auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    ASSERT_NE(edit, nullptr);
+    if (edit == nullptr && std::chrono::steady_clock::now() < deadline) return;
+    poll->stop();
+    poll->deleteLater();
+    if (edit == nullptr) {
+      ADD_FAILURE() << "no input dialog with the focus in its edit box";
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+      return;
+    }
     edit->setText(name);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
     QApplication::sendEvent(edit, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r");
     QApplication::sendEvent(edit, &release);
   });
+  poll->start();
 }
 
 TEST_F(TemplateToolsTest, ANewPageGoesIntoTheCurrentTemplateWhicheverTemplateWasClicked) {
