@@ -14,6 +14,7 @@
 // The stores' reset, present when the binary links the store library, and the caches'
 // over them, present when it links the formula library: the caches go first.
 void DatavaultResetForTests() __attribute__((weak));
+void DatavaultQuiesceForTests() __attribute__((weak));
 void ReckonerResetForTests() __attribute__((weak));
 
 namespace {
@@ -40,6 +41,9 @@ void EnterFreshHome() {
 // cache) meets the next one, so such leaks still show.
 class FreshHomePerTest : public testing::EmptyTestEventListener {
   void OnTestStart(const testing::TestInfo&) override {
+    // A K-line write the last test queued may still be logging its outcome, which reads
+    // VANTORA_HOME: it ends before the environment changes under it.
+    if (DatavaultQuiesceForTests != nullptr) DatavaultQuiesceForTests();
     EnterFreshHome();
     if (ReckonerResetForTests != nullptr) ReckonerResetForTests();
     if (DatavaultResetForTests != nullptr) DatavaultResetForTests();

@@ -21,10 +21,12 @@
 #include "store/template/TemplateDetail.h"
 #include "store/watch/WatchDetail.h"
 
+void DatavaultQuiesceForTests() { CStockDbKL::WaitForWrites(); }
+
 void DatavaultResetForTests() {
   // K-line file writes the last test queued end (into its folder, or failing as it is
   // gone), and their outcome is not the next test's.
-  CStockDbKL::WaitForWrites();
+  DatavaultQuiesceForTests();
   // The K-line records point into the quote and market stores, and the boards and trees
   // into the quote records: those that point go first.
   klstore_detail::ResetForTests();

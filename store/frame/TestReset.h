@@ -8,3 +8,7 @@
 #include "datavault_export.h"
 
 DATAVAULT_EXPORT void DatavaultResetForTests();
+
+// Waits for the library's own threads (queued K-line file writes) to end. Call it before
+// the program folder changes between cases: those threads read where the folder is.
+DATAVAULT_EXPORT void DatavaultQuiesceForTests();
