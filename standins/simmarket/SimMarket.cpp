@@ -159,11 +159,15 @@ std::mutex g_mutex;
 }  // namespace
 
 // Walk checkpoints (the previous close of a day) and the intraday path of the last day
-// asked for, per stock.
+// asked for, per stock. Besides the latest day walked to, every kCheckpointDays-th day is
+// kept: once the live market has walked a stock to today, a history request walking the
+// past days in order would otherwise start each of them from day 0.
+constexpr int kCheckpointDays = 32;
 struct MarketCaches {
   std::mutex mutex;
   std::vector<int> levelDay;  // -1: no checkpoint
   std::vector<float> levelClose;
+  std::vector<std::vector<float>> every;  // [k]: the previous close of day k * kCheckpointDays, from k = 1
   std::vector<PathCache> paths;
 };
 
@@ -308,6 +312,7 @@ CSimMarket::CSimMarket(const SimOptions& options) : m_options(options) {
   m_caches = std::make_unique<MarketCaches>();
   m_caches->levelDay.assign(m_stocks.size(), -1);
   m_caches->levelClose.assign(m_stocks.size(), 0);
+  m_caches->every.resize(m_stocks.size());
   m_caches->paths.resize(m_stocks.size());
 
   int year = 0, month = 0, day = 0;
@@ -474,14 +479,32 @@ void CSimMarket::LevelStart(int stock, int day, int& from, float& close) const {
   from = 0;
   close = m_stocks.at(stock).basePrice;
   std::lock_guard<std::mutex> lock(caches.mutex);
-  if (caches.levelDay[stock] >= 0 && caches.levelDay[stock] <= day) {
+  const std::vector<float>& every = caches.every[stock];
+  const size_t k = std::min(static_cast<size_t>(day / kCheckpointDays), every.size());
+  if (k > 0) {
+    from = static_cast<int>(k) * kCheckpointDays;
+    close = every[k - 1];
+  }
+  if (caches.levelDay[stock] >= from && caches.levelDay[stock] <= day) {
     from = caches.levelDay[stock];
     close = caches.levelClose[stock];
   }
 }
 
-CSimMarket::DayLevel CSimMarket::Level(int stock, int day) const {
+void CSimMarket::RememberLevel(int stock, int day, float closeBefore) const {
   MarketCaches& caches = *m_caches;
+  std::lock_guard<std::mutex> lock(caches.mutex);
+  if (caches.levelDay[stock] < day) {
+    caches.levelDay[stock] = day;
+    caches.levelClose[stock] = closeBefore;
+  }
+  std::vector<float>& every = caches.every[stock];
+  if (day % kCheckpointDays == 0 && static_cast<size_t>(day / kCheckpointDays) == every.size() + 1) {
+    every.push_back(closeBefore);
+  }
+}
+
+CSimMarket::DayLevel CSimMarket::Level(int stock, int day) const {
   int from = 0;
   float close = 0;
   LevelStart(stock, day, from, close);
@@ -489,14 +512,8 @@ CSimMarket::DayLevel CSimMarket::Level(int stock, int day) const {
   for (int d = from; d <= day; ++d) {
     level = StepLevel(stock, d, close);
     close = level.close;
-    if (d < day) {
-      // The close of day d is the previous close of day d + 1.
-      std::lock_guard<std::mutex> lock(caches.mutex);
-      if (caches.levelDay[stock] < d + 1) {
-        caches.levelDay[stock] = d + 1;
-        caches.levelClose[stock] = close;
-      }
-    }
+    // The close of day d is the previous close of day d + 1.
+    if (d < day) RememberLevel(stock, d + 1, close);
   }
   return level;
 }
@@ -512,6 +529,7 @@ std::vector<float> CSimMarket::Closes(int stock, int firstDay, int lastDay) cons
   for (int d = from; d <= lastDay; ++d) {
     close = StepLevel(stock, d, close, false).close;
     if (d >= firstDay) closes.push_back(close);
+    if ((d + 1) % kCheckpointDays == 0) RememberLevel(stock, d + 1, close);
   }
   return closes;
 }

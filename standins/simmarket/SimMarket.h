@@ -236,6 +236,8 @@ class SIMMARKET_EXPORT CSimMarket {
   DayLevel StepLevel(int stock, int day, float close, bool withOpen = true) const;
   // Where a walk to `day` may start: a cached day at or before it, or day 0.
   void LevelStart(int stock, int day, int& from, float& close) const;
+  // Keeps `closeBefore`, the previous close of `day`, as a place a later walk may start.
+  void RememberLevel(int stock, int day, float closeBefore) const;
   void Path(int stock, int day, const DayLevel& level, float* prices, float* volumes) const;
   double LimitOf(int stock, int day) const;
   // A standard normal draw of a move of a day (a stock's or index's own); for an index that

@@ -60,6 +60,27 @@ TEST(SimMarketTest, TheSameSeedGivesTheSameMarket) {
   EXPECT_TRUE(differs);
 }
 
+// Walks are resumed from remembered days: a market first walked to its last day, as the
+// live feed does, gives the history the same bars as one asked from the first day on.
+TEST(SimMarketTest, TheHistoryIsTheSameInWhateverOrderItIsAsked) {
+  const CSimMarket inOrder(Small(11));
+  const CSimMarket liveFirst(Small(11));
+  for (int stock : {0, 5, 33}) {
+    const std::vector<simmarket::SimBar> expected = inOrder.DayBars(stock, 0, 299);
+    const std::vector<float> expectedCloses = inOrder.Closes(stock, 31, 97);
+    EXPECT_EQ(liveFirst.Quote(stock, 300, 120).lastClose, inOrder.Quote(stock, 300, 120).lastClose);
+    EXPECT_EQ(liveFirst.Closes(stock, 31, 97), expectedCloses);
+    const std::vector<simmarket::SimBar> bars = liveFirst.DayBars(stock, 0, 299);
+    ASSERT_EQ(bars.size(), expected.size());
+    for (size_t i = 0; i < bars.size(); ++i) {
+      EXPECT_EQ(bars[i].time, expected[i].time);
+      EXPECT_EQ(bars[i].open, expected[i].open);
+      EXPECT_EQ(bars[i].close, expected[i].close);
+      EXPECT_EQ(bars[i].volume, expected[i].volume);
+    }
+  }
+}
+
 TEST(SimMarketTest, ListsSixDigitCodesOfBothExchangesWithGbkNames) {
   SimOptions options = Small(3);
   options.stockCount = 5000;
