@@ -405,12 +405,16 @@ TEST_F(PlusfeedClientTest, ReportTextsNobodyAskedForAreNotKept) {
   server->SendReportTexts(ids, CTHS_StockYBZXReportMemoryDb::kMaxContentLength);
   // Asked for after them, answered after them.
   CPlusfeed::AskTHSGgybContent(asked);
-  ASSERT_TRUE(plusfeed_test::PumpUntil([&] {
-    const auto& messages = window->Messages();
-    return std::any_of(messages.begin(), messages.end(), [&](const CRecordingWindow::Message& m) {
-      return m.type == SMT_UpdateExtendServer_THS_GgybContent && m.wParam == static_cast<WPARAM>(asked);
-    });
-  }));
+  // The answer comes after the 26 MB before it: an instrumented build on a crowded machine
+  // took more than the usual deadline to read them.
+  ASSERT_TRUE(plusfeed_test::PumpUntil(
+      [&] {
+        const auto& messages = window->Messages();
+        return std::any_of(messages.begin(), messages.end(), [&](const CRecordingWindow::Message& m) {
+          return m.type == SMT_UpdateExtendServer_THS_GgybContent && m.wParam == static_cast<WPARAM>(asked);
+        });
+      },
+      4 * vt::test::kWaitDeadline));
   EXPECT_EQ(window->Count(SMT_UpdateExtendServer_THS_GgybContent), 1) << "the texts nobody asked for are not announced";
   const size_t oneText = 2 * CTHS_StockYBZXReportMemoryDb::kMaxContentLength;
   EXPECT_LE(CTHS_StockYBZXReportMemoryDb::Bytes(), bytes + oneText) << "only the text asked for is stored";

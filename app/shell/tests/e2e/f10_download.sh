@@ -48,14 +48,19 @@ wait_probe "$f10['section'] == 1 and $f10['text'].startswith('【公司概况】
 wait_painted "$f10['screen']" "the 公司概况 section"
 shoot profile
 
-# 3. The web version's tab: the stock's page from the simulated page server.
-click_rect "$(probe_value "$web['tab']")"
-wait_probe "'web' in $web and $web['web']['visible'] and $web['web']['title'].endswith('($code) 个股资料') \
-            and $web['web']['location'].startswith('http://127.0.0.1:') and $web['web']['refused'] == []" 60 \
-  "the web version of $code"
-# The engine paints the page after its title is known.
-wait_painted "$web['web']['screen']" "the web version of $code"
-shoot web
+# 3. The web version's tab: the stock's page from the simulated page server. Not over the
+# sanitized program ($VANTORA_E2E_SKIP_WEB): the page is the browser engine's work, which
+# the instrumented allocator slows past any wait on a crowded machine; the default build's
+# run checks it.
+if [ "${VANTORA_E2E_SKIP_WEB:-0}" != 1 ]; then
+  click_rect "$(probe_value "$web['tab']")"
+  wait_probe "'web' in $web and $web['web']['visible'] and $web['web']['title'].endswith('($code) 个股资料') \
+              and $web['web']['location'].startswith('http://127.0.0.1:') and $web['web']['refused'] == []" 60 \
+    "the web version of $code"
+  # The engine paints the page after its title is known.
+  wait_painted "$web['web']['screen']" "the web version of $code"
+  shoot web
+fi
 
 # 4. 系统 → 历史数据下载: the download centre, folded in, the day bars from a chosen date.
 click_rect "$(probe_value "[m['rect'] for m in d['menu'] if m['caption'] == '系统(&X)'][0]")"

@@ -19,10 +19,13 @@ titled() {
   done
   return 1
 }
+# The sanitized program's scenarios scale every wait ($VANTORA_E2E_WAIT_SCALE, whole).
+scale=${VANTORA_E2E_WAIT_SCALE:-1}
+scale=${scale%%.*}
 alive() { kill -0 "$pid" 2>/dev/null || { echo "the program ended during its login"; exit 3; }; }
 
 dialog=""
-for _ in $(seq 1 900); do
+for _ in $(seq 1 $((900 * ${scale:-1}))); do
   dialog=$(titled 登录服务器)
   [ -n "$dialog" ] && break
   alive
@@ -36,7 +39,7 @@ xdotool type --delay 40 "$password"
 before=$(visible | wc -l)
 xdotool key Return
 
-for _ in $(seq 1 300); do
+for _ in $(seq 1 $((300 * ${scale:-1}))); do
   if [ "$expect" = "expect-fail" ]; then
     [ "$(visible | wc -l)" -gt "$before" ] && exit 0
   else

@@ -177,7 +177,7 @@ def main(argv):
         if op == "wait":
             condition, what = argv[5], argv[6]
             return wait(pid, probe_file, seconds, lambda d: bool(evaluate(d, condition)), what,
-                        lambda d: f"waited {argv[4]}s for {what}")
+                        lambda d: f"waited {seconds:g}s for {what}")
         if op == "painted":
             screens, what, share, colours = argv[5], argv[6], float(argv[7]), int(argv[8])
 

@@ -13,6 +13,11 @@ export VANTORA_PROBE="$probe_file"
 # The start-up's own screenshot would come long after the scenario; each step asks for its own.
 export VANTORA_SCREENSHOT_DELAY=60000
 pid=""
+# The sanitized program's scenarios scale every wait (probe.py's too); here in whole numbers.
+wait_scale=${VANTORA_E2E_WAIT_SCALE:-1}
+wait_scale=${wait_scale%%.*}
+# Looks of a tenth of a second each for a wait of $1 tenths, scaled.
+looks() { seq 1 $(($1 * ${wait_scale:-1})); }
 
 # Runs on every exit, a failed one too: a program that already ended must not stop the
 # clean-up before the display goes.
@@ -133,7 +138,7 @@ shoot() {
   rm -f "$shot"
   kill -USR1 "$pid" 2>/dev/null || fail "the program ended early"
   local _
-  for _ in $(seq 1 300); do
+  for _ in $(looks 300); do
     [ -s "$shot" ] && break
     alive
     sleep 0.1
@@ -175,7 +180,7 @@ visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -
 close_and_confirm() {
   answer_close_with_yes "${1:-}"
   local _ status=0
-  for _ in $(seq 1 300); do
+  for _ in $(looks 300); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -193,7 +198,7 @@ answer_close_with_yes() {
   y=$(python3 -c "r = $frame; print(r[1] + 8)")
   windows=$(visible_windows)
   xdotool mousemove "$x" "$y" click 1
-  for _ in $(seq 1 300); do
+  for _ in $(looks 300); do
     [ "$(visible_windows)" -gt "$windows" ] && break
     alive
     sleep 0.1
