@@ -59,7 +59,7 @@ class CWorkerGroup {
     std::unique_lock<std::shared_mutex> lock(m_mutex);
     m_threads.remove_if([](boost::thread& thread) { return thread.try_join_for(boost::chrono::milliseconds(0)); });
     try {
-      m_threads.emplace_back([work = std::move(work)] {
+      m_threads.emplace_back([work = std::move(work)]() mutable {
         try {
           boost::this_thread::interruption_point();
           work();
@@ -67,6 +67,10 @@ class CWorkerGroup {
         } catch (const std::exception&) {
           // A failed request produces no notice.
         }
+        // What the work holds (an order book's in-flight mark) goes when it ends: the
+        // thread object keeps it until the next start drops the finished thread, and a
+        // stock whose asks all waited for that mark was never asked for again.
+        work = nullptr;
       });
     } catch (const boost::thread_resource_error&) {
       // No thread to be had: the request is dropped, as a failed one is.

@@ -158,11 +158,13 @@ TEST_F(EntryPointsTest, OneOrderBookRequestPerStockIsInFlightAtATime) {
     std::lock_guard<std::mutex> lock(m_sink.mutex);
     return m_sink.books.size() == 1;
   }));
-  CloseReceive();  // joins the workers
   EXPECT_EQ(CTDXSocket::RequestCount(), before + 1);
-  // Once the answer is in, the stock may be asked for again.
-  EXPECT_TRUE(AskWeiTuoPan(stock));
-  EXPECT_TRUE(vt::test::WaitUntil([&] { return CTDXSocket::RequestCount() == before + 2; }));
+  // Once the request has ended the stock may be asked for again, with no other request
+  // started or the driver closed in between (the quote panel's asks are all there is).
+  EXPECT_TRUE(vt::test::WaitUntil([&] {
+    AskWeiTuoPan(stock);
+    return CTDXSocket::RequestCount() >= before + 2;
+  }));
   CloseReceive();
 }
 
