@@ -91,9 +91,13 @@ TEST_F(IndexTextPanesTest, TheOrderBookIsAskedAtMostOnceASecondPerStock) {
   Show(pane, CRect(0, 0, 260, 420));
   Select(u"600000SH");
   EXPECT_EQ(pane.m_nBookRequests, 1);
+  // The ask's time is set rather than awaited: on a crowded machine the three messages
+  // below can take longer than the second they are meant to fall within.
+  const auto asked = std::chrono::steady_clock::now();
+  pane.m_tAsked = asked + std::chrono::hours(1);
   for (int i = 0; i < 3; ++i) pane.SendMessage(StockMessage(SMT_UpdateRealTime), 0, 0);
   EXPECT_EQ(pane.m_nBookRequests, 1);  // within the second
-  pane.m_tAsked -= std::chrono::milliseconds(1001);
+  pane.m_tAsked = asked - std::chrono::milliseconds(1001);
   pane.SendMessage(StockMessage(SMT_UpdateRealTime), 0, 0);
   EXPECT_EQ(pane.m_nBookRequests, 2);
   Select(u"000001SZ");  // another stock is asked for at once
