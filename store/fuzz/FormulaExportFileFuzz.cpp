@@ -4,20 +4,29 @@
 //
 // Berkeley DB's verifier itself crashes on some damaged files, which is why the reader is
 // a process of its own: a child ended by SIGSEGV, SIGBUS or SIGFPE is an answer the
-// program expects. Any other end that is not one of the reader's exit codes (a
-// sanitizer's report) fails the target, and so does output of a reader that finished
-// which does not read back whole.
+// program expects, and so is a memory error the sanitizer catches in the library's own
+// code (its heap-page check frees a buffer twice on some damaged pages; without the
+// sanitizer the C library ends the reader with SIGABRT there, which the program reports).
+// Any other end that is not one of the reader's exit codes (a sanitizer's report of our
+// code) fails the target, and so does output of a reader that finished which does not
+// read back whole.
+#include <dlfcn.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/formulaexport/ExportFileReader.h"
@@ -27,6 +36,25 @@ namespace {
 constexpr int kFaultExit = 70;
 
 void OnFault(int) { _exit(kFaultExit); }
+
+// Berkeley DB is not instrumented: the sanitizer sees its errors only in the functions it
+// intercepts (free, memcpy), frame #0, whose caller, frame #1, is then the library's.
+bool g_libraryFault = false;
+
+void OnReport(const char* report) {
+  const char* caller = std::strstr(report, "\n    #1 0x");
+  if (caller == nullptr) return;
+  // Its address, not its printed name: with the library's symbols installed the frame
+  // names a source file instead of the library.
+  const auto pc = static_cast<uintptr_t>(std::strtoull(caller + 8, nullptr, 16));
+  Dl_info where{};
+  g_libraryFault = dladdr(reinterpret_cast<void*>(pc), &where) != 0 && where.dli_fname != nullptr &&
+                   std::string_view(where.dli_fname).find("/libdb") != std::string_view::npos;
+}
+
+void OnDeath() {
+  if (g_libraryFault) _exit(kFaultExit);
+}
 
 bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
   FILE* file = std::fopen(path.c_str(), "wb");
@@ -57,6 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     struct sigaction fault {};
     fault.sa_handler = OnFault;
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE}) sigaction(signal, &fault, nullptr);
+    __asan_set_error_report_callback(OnReport);
+    __sanitizer_set_death_callback(OnDeath);
     _exit(formula_export::ReadExportFile(file, scratch, 10000, ends[1]));
   }
   close(ends[1]);
