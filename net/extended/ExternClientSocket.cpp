@@ -274,8 +274,9 @@ void CExternClientSocket::OnConnected(bool connected) {
 }
 
 void CExternClientSocket::OnDisconnected(const boost::system::error_code&) {
-  GetAppLog().Printf(u"与Varnholt断开连接\r\n");
+  // The state first: whoever reads the line finds the link already down.
   m_bLogined = false;
+  GetAppLog().Printf(u"与Varnholt断开连接\r\n");
 }
 
 bool CExternClientSocket::OnTimer(int id) {
