@@ -504,12 +504,23 @@ def go_elsewhere():
     wait(lambda d: d.get("view") == 3, 30, "the home page")
 
 
+def open_menus(d):
+    return len(menus(d)) + (1 if d.get("popup") else 0)
+
+
 def close_menus():
+    """Escape, one at a time: each waits until a menu has closed. A second Escape sent while a
+    crowded program had not yet taken the first would reach the page once the menus are gone,
+    and on a stock page that goes back to the page before (the home page, with no stock)."""
     for _ in range(5):
-        if not menus(query()) and not query().get("popup"):
+        count = open_menus(query())
+        if not count:
             return
         key("Escape")
-        time.sleep(0.2)
+        try:
+            wait(lambda d: open_menus(d) < count, 10, "a menu to close on Escape")
+        except Failed:
+            pass
 
 
 def open_top(caption):
