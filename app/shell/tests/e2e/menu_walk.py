@@ -517,10 +517,8 @@ def close_menus():
         if not count:
             return
         key("Escape")
-        try:
-            wait(lambda d: open_menus(d) < count, 10, "a menu to close on Escape")
-        except Failed:
-            pass
+        # Waited for, not pressed again: a late Escape is still on its way.
+        wait(lambda d: open_menus(d) < count, 30, "a menu to close on Escape")
 
 
 def open_top(caption):
