@@ -346,6 +346,33 @@ TEST_F(LibraryTables, ARenamedFormulaIsFollowedByWhatNamedItAndNothingElse) {
   EXPECT_EQ(failed.Statistics, 0);
   EXPECT_EQ(CHXTJMemoryDb::GetRecord(u"跟随")->_FormulaName, u"NEW");
   EXPECT_EQ(Policies::GetRecordByID(uses._Id)->_Groups[1]._Conditions[1]._FormulaName, u"NEWER");
+
+  // PolicyLib.dat cannot be written: the rename is told as a failure naming the strategy,
+  // which keeps the name it had in memory and, once the table is back, after a restart too;
+  // a statistic holding the same name follows.
+  CHXTJMemoryDb::AddOrReplaceRecord(statistic(u"再跟", 3030, u"NEWER"));
+  ASSERT_TRUE(CStockDbHxtj::AddOrReplaceRecord(statistic(u"再跟", 3030, u"NEWER")));
+  fs::rename(DataFile("PolicyLib.dat"), DataFile("PolicyLib.dat.aside"));
+  fs::create_directories(DataFile("PolicyLib.dat") + "/blocked");
+  const CFormulaReferences::Result blocked = CFormulaReferences::RenameFormula({3030, u"NEWER", u"NEWEST"});
+  fs::remove_all(DataFile("PolicyLib.dat"));
+  fs::rename(DataFile("PolicyLib.dat.aside"), DataFile("PolicyLib.dat"));
+  EXPECT_FALSE(blocked.Ok());
+  EXPECT_EQ(blocked.Failures.rfind(u"策略<用到>: ", 0), 0u) << Utf16ToUtf8(blocked.Failures);
+  EXPECT_EQ(blocked.Failures.find(u"横向统计"), CXStringT::npos) << Utf16ToUtf8(blocked.Failures);
+  EXPECT_EQ(blocked.Strategies, 0);
+  EXPECT_EQ(blocked.Statistics, 1);
+  const auto keptOldName = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_NE(Policies::GetRecordByID(uses._Id), nullptr);
+    EXPECT_EQ(conditionNames(uses._Id), (std::vector<std::u16string>{u"NEWER", u"GONE", u"OLD", u"NEWER"}));
+    EXPECT_EQ(formulaOf(u"再跟"), u"NEWEST");
+  };
+  keptOldName("in memory");
+  Restart();
+  CStockDbPolicy::Load();
+  CStockDbHxtj::Load();
+  keptOldName("after a restart");
 }
 
 }  // namespace
