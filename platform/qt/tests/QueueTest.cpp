@@ -9,6 +9,7 @@
 #include <future>
 #include <thread>
 
+#include "platform/qt/detail/QueuePump.h"
 #include "platform/qt/frame/IdleUpdate.h"
 #include "platform/qt/window/StallClock.h"
 #include "platform/qt/tests/TestWindow.h"
@@ -153,56 +154,46 @@ TEST_F(QueueTest, RunEndsWithTheQuitCodeAndQtLoopsStillRunAfterwards) {
   EXPECT_EQ(loop.exec(), 9) << "a quit must not end the loops that come after it";
 }
 
+// A stream of posts from a worker, longer than the loop takes in a slice: input and a
+// repaint that come while it waits are served within two slices' worth of the stream's
+// messages, counted from when they were posted, however fast or slow the threads run. The
+// whole stream is queued before the input comes, so the backlog is the test's own doing.
 TEST_F(QueueTest, AQuoteRateStreamOfPostsLeavesRoomForInputAndPaint) {
   CTestWnd wnd;
   ASSERT_TRUE(wnd.Make(nullptr, CRect(0, 0, 100, 100)));
-  std::atomic<long> handled{0};
+  long handled = 0;
   std::vector<WPARAM> order;
   wnd.hook = [&](UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
     if (message == kNumber) {
       order.push_back(wParam);
-      // A handler's real work: the stream arrives faster than the UI can take it.
-      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(5);
-      while (std::chrono::steady_clock::now() < until) {
-      }
       ++handled;
     }
     return std::nullopt;
   };
   ASSERT_TRUE(PumpUntil([&] { return wnd.paints > 0; }));
   const HWND hwnd = wnd.m_hWnd;
-  std::atomic<bool> stop{false};
-  std::atomic<long> sent{0};
-  std::thread feed([&] {
-    // Bursts of quotes, each millisecond, until the test has seen what it waits for: never
-    // fewer waiting than a burst, however slowly the UI thread runs, and never many more.
-    while (!stop) {
-      if (sent.load() - handled.load() < 4000) {
-        for (int i = 0; i < 400; ++i) PostMessage(hwnd, kNumber, static_cast<WPARAM>(sent++), 0);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
-  ASSERT_TRUE(PumpUntil([&] { return handled > 2000; }));
+  constexpr long kStream = 8 * qtlayer::kDrainSliceMessages;
+  std::thread([hwnd] {
+    for (long i = 0; i < kStream; ++i) PostMessage(hwnd, kNumber, static_cast<WPARAM>(i), 0);
+  }).join();
   // Input and a repaint queue up behind the stream in Qt's loop.
   QWidget* widget = qtlayer::WidgetOf(hwnd);
   const QPointF at(20, 20);
+  const long handledBefore = handled;
   QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, at, widget->mapToGlobal(at),
                                                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
   const int paintsBefore = wnd.paints;
   wnd.Invalidate();
-  bool backlogWhenServed = false;
-  const bool served = PumpUntil([&] {
-    const bool done = !wnd.Of(WM_LBUTTONDOWN).empty() && wnd.paints > paintsBefore;
-    if (done) backlogWhenServed = !stop && sent.load() > handled.load();
-    return done;
-  });
-  stop = true;
-  feed.join();
-  EXPECT_TRUE(served);
-  EXPECT_TRUE(backlogWhenServed) << "input and paint were served while the stream still had messages waiting";
+  long handledAtInput = -1, handledAtPaint = -1;
+  ASSERT_TRUE(PumpUntil([&] {
+    if (handledAtInput < 0 && !wnd.Of(WM_LBUTTONDOWN).empty()) handledAtInput = handled;
+    if (handledAtPaint < 0 && wnd.paints > paintsBefore) handledAtPaint = handled;
+    return handledAtInput >= 0 && handledAtPaint >= 0;
+  }));
+  EXPECT_LE(handledAtInput - handledBefore, 2 * qtlayer::kDrainSliceMessages) << "stream messages before the input";
+  EXPECT_LE(handledAtPaint - handledBefore, 2 * qtlayer::kDrainSliceMessages) << "stream messages before the repaint";
   // Nothing of the stream is lost or reordered by the slicing.
-  ASSERT_TRUE(PumpUntil([&] { return handled.load() == sent.load(); }));
+  ASSERT_TRUE(PumpUntil([&] { return handled == kStream; }));
   for (size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], i);
 }
 
