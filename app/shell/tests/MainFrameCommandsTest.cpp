@@ -2,7 +2,13 @@
 // ranges and their order (classification before formulas, outside links), the pages they
 // open, the dispatch-centre calls they make, the dialogs and web pages they open, and the
 // commands that have no handler.
+#include <cxxabi.h>
+
+#include <QApplication>
 #include <QString>
+#include <QTimer>
+#include <functional>
+#include <typeinfo>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -26,6 +32,7 @@
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/core/MessageBox.h"
+#include "platform/qt/detail/WindowInternals.h"
 #include "store/classify/StockClassify.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
@@ -60,6 +67,7 @@ class CRecordingFrame : public CMainFrame {
   std::vector<Page> webPages;
   std::vector<CXStringT> outsideAddresses;
   std::vector<Dialog> dialogs;
+  std::function<void(CStockDialogBase&)> onModal;  // sees each dialog run through RunModalDialog
 
  protected:
   void OpenWebPage(const CXStringT& title, const CXStringT& address) override { webPages.push_back({title, address}); }
@@ -67,8 +75,9 @@ class CRecordingFrame : public CMainFrame {
     outsideAddresses.push_back(address);
     return true;
   }
-  int RunModalDialog(CStockDialogBase&, const CXStringT& title, const RECT& rect) override {
+  int RunModalDialog(CStockDialogBase& dialog, const CXStringT& title, const RECT& rect) override {
     dialogs.push_back({title, CRect(rect), {FormulaManagerOrigin, FormulaRunChosenId, FormulaRunTargetKind}});
+    if (onModal) onModal(dialog);
     return IDCANCEL;
   }
   CXStringT GetLastTradeDateText() override { return u"2026-12-11"; }
@@ -435,6 +444,72 @@ TEST_F(MainFrameCommandsTest, DialogAndSystemItemsRunWhatTheyNameAndTheTableTake
                                            {340, true}, {399, true}, {381, false}, {400, false}, {357, true}, {403, true},
                                            {23126, true}, {23127, true}, {13024, true}, {32100, true},
                                            {32101, false}}));
+}
+
+// The class of a window object, as its kind reads (a dialog the frame runs through
+// CSpecialControlWndBase<T> reads as that, T in it).
+std::string KindOf(CWnd& wnd) {
+  int status = 0;
+  char* text = abi::__cxa_demangle(typeid(wnd).name(), nullptr, nullptr, &status);
+  std::string kind = status == 0 && text != nullptr ? text : typeid(wnd).name();
+  std::free(text);
+  return kind;
+}
+
+// The program's shown top-level dialogs: the layer's and the program's own.
+std::vector<CWnd*> ShownDialogs() {
+  std::vector<CWnd*> shown;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    CWnd* wnd = qtlayer::WndOfWidget(widget);
+    const bool dialog = dynamic_cast<CDialog*>(wnd) != nullptr || dynamic_cast<CStockDialogBase*>(wnd) != nullptr;
+    if (dialog && widget->isVisible()) shown.push_back(wnd);
+  }
+  return shown;
+}
+
+// Each dialog command of the frame opens its own kind of dialog, the download centre of
+// 系统 → 历史数据下载 among them: a modal one is ended with 取消 as soon as it shows (while
+// the command runs), a modeless one is seen and closed once the command has returned.
+TEST_F(MainFrameCommandsTest, EachDialogCommandOpensItsKindOfDialog) {
+  CMessageBoxRecorder boxes;
+  const struct {
+    UINT id;
+    const char* kind;
+  } cases[] = {
+      {394, "CFormulaManagerDialog"}, {397, "CInitializeFormulaLibDialog"}, {383, "CTDX_Download_Dialog"},
+      {401, "CPolicyManagerDialog"},  {350, "CHxtjDialog"},                 {403, "CDialog_KWL_ChangePwd"},
+      {347, "CStock_BKFX_Dialog"},    {372, "CStock_QXSearch_Dialog"},      {1267, "CStock_DDXpm_Dialog"},
+      {448, "CStock_THS_NXZG_PM_Dialog"}, {447, "CStock_UPCHINA_SDFX_Dialog"}, {1263, "CStock_YjdqReport_Dialog"},
+      {442, "CStock_ZHPM_Dialog"},    {374, "CStock_RQPM_Dialog"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    std::vector<std::string> opened;
+    frame.onModal = [&](CStockDialogBase& dialog) { opened.push_back(KindOf(dialog)); };
+    // A modal dialog runs its own loop inside the command: it is looked for from there.
+    const auto before = ShownDialogs();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (frame.IsWindowEnabled()) return;
+      for (CWnd* dialog : ShownDialogs()) {
+        if (std::find(before.begin(), before.end(), dialog) != before.end()) continue;
+        opened.push_back(KindOf(*dialog));
+        if (auto* ended = dynamic_cast<CDialog*>(dialog)) ended->EndDialog(IDCANCEL);
+      }
+    });
+    watch.start(10);
+    Command(c.id);
+    watch.stop();
+    for (CWnd* dialog : ShownDialogs()) {
+      if (std::find(before.begin(), before.end(), dialog) != before.end()) continue;
+      opened.push_back(KindOf(*dialog));
+      dialog->ShowWindow(SW_HIDE);
+    }
+    ASSERT_EQ(opened.size(), 1u) << ::testing::PrintToString(opened);
+    EXPECT_NE(opened[0].find(c.kind), std::string::npos) << opened[0];
+    EXPECT_TRUE(frame.IsWindowEnabled());
+  }
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{}) << "no command answered with a message";
 }
 
 TEST_F(MainFrameCommandsTest, MenuItemsWhoseCommandsNothingHandlesShowDisabled) {

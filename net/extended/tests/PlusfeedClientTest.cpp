@@ -99,8 +99,10 @@ TEST_F(PlusfeedClientTest, AWrongKeyIsRefusedAndTheLinkStaysOpenUnanswered) {
   CPlusfeed::LoginTo(wrong);
   ASSERT_TRUE(PumpUntil([&] { return server->LoginsRefused() == 1; }));
   CPlusfeed::AskDDX(StockId(1));
-  ASSERT_TRUE(PumpUntil([&] { return server->ReceivedIds().size() == 2; }));
-  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  // The server takes a connection's packets one after another: once it has the one after
+  // the ask, the ask is done with, and what it answered has been sent.
+  CPlusfeed::AskDDX(StockId(2));
+  ASSERT_TRUE(PumpUntil([&] { return server->ReceivedIds().size() == 3; }));
   EXPECT_TRUE(window->Messages().empty());
   EXPECT_TRUE(server->SentReplies().empty());
   EXPECT_FALSE(CPlusfeed::IsLoggedIn());
@@ -592,8 +594,8 @@ TEST_F(PlusfeedClientTest, ASilentServerLeavesEverythingAsItWas) {
   CPlusfeed::LoginTo(settings);
   ASSERT_TRUE(PumpUntil([] { return CPlusfeed::IsConnected(); }));
   CPlusfeed::AskDDX(StockId(7));
-  ASSERT_TRUE(PumpUntil([&] { return server->ReceivedIds().size() == 2; }));
-  PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+  // The server has taken the login and read the request, and sends nothing for either.
+  ASSERT_TRUE(PumpUntil([&] { return server->LoginsAccepted() == 1 && server->ReceivedRequests().size() == 1; }));
   EXPECT_FALSE(CPlusfeed::IsLoggedIn());
   EXPECT_TRUE(window->Messages().empty());
   // Shutting down does not wait for the server: the stopped I/O thread ends by itself, long
@@ -640,8 +642,9 @@ TEST_F(PlusfeedClientTest, AServerThatSpeaksTlsIsVerifiedAndSpokenTo) {
   // Plain TCP to a TLS server does not get in either.
   tls.Tls = false;
   CPlusfeed::LoginTo(tls);
-  PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+  ASSERT_TRUE(PumpUntil([] { return Occurrences(LogText(), kDisconnected) == 2; })) << "the server dropped the link";
   EXPECT_FALSE(CPlusfeed::IsLoggedIn());
+  EXPECT_EQ(secure.LoginsAccepted(), 1);
   CPlusfeed::Shutdown();
 }
 
@@ -653,7 +656,16 @@ TEST_F(PlusfeedClientTest, ConnectingAgainKeepsTheNewConnection) {
     client->ConnectToServer();
     ASSERT_TRUE(PumpUntil([&] { return server->LoginsAccepted() == round && client->IsLoggedIn(); })) << round;
   }
-  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  // Every old connection has been closed, and a heartbeat sent after that still reaches the
+  // server over the new one.
+  const auto heartbeats = [&] {
+    const auto ids = server->ReceivedIds();
+    return std::count(ids.begin(), ids.end(), 9000);
+  };
+  ASSERT_TRUE(PumpUntil([&] { return server->OpenConnections() == 1; }));
+  const auto before = heartbeats();
+  client->SendHeartbeat();
+  ASSERT_TRUE(PumpUntil([&] { return heartbeats() > before; }));
   EXPECT_TRUE(client->IsConnected());
   EXPECT_TRUE(client->IsLoggedIn());
   client->Stop();

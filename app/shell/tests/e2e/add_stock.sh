@@ -93,7 +93,7 @@ shoot chart_added
 xdotool key F6
 wait_probe "d['view'] == 1 and d['quote_list']['current'] == 4 \
   and $second_id in [r.get('stock') for r in d['quote_list']['first_rows']]" 30 "$second in the F6 watch list"
-wait_painted "d['quote_list']['list_screen']" "the F6 watch list" 30 0.01 3
+wait_painted "d['quote_list']['list_screen']" "the F6 watch list" 30 0.01 5
 shoot watch_list
 
 # 7. Quitting with the close button and Yes: the watch-list file holds both stocks.
