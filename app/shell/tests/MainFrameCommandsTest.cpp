@@ -472,6 +472,7 @@ std::vector<CWnd*> ShownDialogs() {
 // the command runs), a modeless one is seen and closed once the command has returned.
 TEST_F(MainFrameCommandsTest, EachDialogCommandOpensItsKindOfDialog) {
   CMessageBoxRecorder boxes;
+  shelltest::ConfigureMarket();  // the ex-rights search reads the market's last trading day
   const struct {
     UINT id;
     const char* kind;

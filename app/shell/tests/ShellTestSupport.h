@@ -17,6 +17,7 @@
 #include "app/shell/pages/ViewHistory.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/profile/VersionControler.h"
+#include "standins/simmarket/SimMarket.h"
 #include "testsupport/TestSupport.h"
 
 namespace shelltest {
@@ -42,6 +43,21 @@ inline CVantoraAppBase& App() {
   }();
   return *app;
 }
+
+// The simulated market of this binary: built once per process, by the first test that asks
+// for it, always from these options (the start-up test checks the stores it fills against
+// them; a window over the market, such as the ex-rights search, needs it built).
+inline simmarket::SimOptions MarketOptions() {
+  simmarket::SimOptions options;
+  options.seed = 3;
+  options.stockCount = 40;
+  options.sessionDate = 20260302;
+  options.historyDays = 600;
+  options.roundsPerSecond = 0;
+  return options;
+}
+// True when this call built it.
+inline bool ConfigureMarket() { return simmarket::CSimMarket::Configure(MarketOptions()); }
 
 // The program's application is the process's application in every binary that includes
 // this file, whichever test runs first (the layer's own test application would take the

@@ -24,6 +24,7 @@
 #include "app/shell/startup/StartupLoader.h"
 #include "app/shell/startup/VantoraApp.h"
 #include "app/shell/startup/WebPageSettings.h"
+#include "app/shell/tests/ShellTestSupport.h"
 #include "app/info/f10/StockHtmlWnd.h"
 #include "net/account/Wirebridge.h"
 #include "standins/webpages/WebPageServer.h"
@@ -351,14 +352,9 @@ TEST_F(StartupLoaderTest, AStartKilledWhileInstallingTheBuiltInIndicatorsLeavesT
 }
 
 TEST_F(StartupLoaderTest, TheProgramsServicesTakeTheInstalledSettingsAndFillTheStoresFromTheMarket) {
-  simmarket::SimOptions options;
-  options.seed = 3;
-  options.stockCount = 40;
-  options.sessionDate = 20260302;
-  options.historyDays = 600;
-  options.roundsPerSecond = 0;
+  const simmarket::SimOptions options = shelltest::MarketOptions();
   // The process's market is built once: a later run of this test finds it built from these options.
-  if (!simmarket::CSimMarket::Configure(options)) {
+  if (!shelltest::ConfigureMarket()) {
     const simmarket::SimOptions& built = simmarket::CSimMarket::Get().Options();
     ASSERT_EQ(std::tie(built.seed, built.stockCount, built.sessionDate, built.historyDays),
               std::tie(options.seed, options.stockCount, options.sessionDate, options.historyDays));
