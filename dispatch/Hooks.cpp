@@ -193,13 +193,18 @@ class KeyboardFilter : public QObject {
     if (!object->isWidgetType()) return false;
     // The keys of an open pop-up menu are the menu's, their releases too: the menu takes the
     // press and closes, and the release must not reach the windows (Return would be Enter).
+    // So are those of a modal box (a message, a file dialog): the box's Enter or Escape
+    // closes it on the press, and its release must not act on the page behind.
+    const bool boxed = QApplication::activePopupWidget() != nullptr || QApplication::activeModalWidget() != nullptr;
     if (type != QEvent::InputMethod) {
       const auto& key = *static_cast<QKeyEvent*>(event);
-      if (type == QEvent::KeyPress && QApplication::activePopupWidget() != nullptr) {
+      if (type == QEvent::KeyPress && boxed) {
         m_popupKeys.insert(key.key());
         return false;
       }
       if (type == QEvent::KeyRelease && !key.isAutoRepeat() && m_popupKeys.erase(key.key()) != 0) return false;
+    } else if (boxed) {
+      return false;
     }
     auto* widget = static_cast<QWidget*>(object);
     const QWidget* focus = QApplication::focusWidget();
@@ -215,7 +220,7 @@ class KeyboardFilter : public QObject {
   }
 
  private:
-  std::set<int> m_popupKeys;  // keys pressed while a pop-up was open, not yet released
+  std::set<int> m_popupKeys;  // keys pressed while a pop-up or modal box was open, not yet released
 };
 
 class MouseFilter : public QObject {

@@ -307,6 +307,10 @@ QJsonObject ExtendPanelJson(CStockWndBase& panel) {
     out["kind"] = "nxzg";
     const CNxzgRecordPtr& record = nxzg->GetRecord();
     out["has_record"] = record != nullptr;
+    if (!record) {
+      out["note"] = Text(CExtend_THS_NxzgWnd::NoDiagnosisText(CDataCacheEngine::GetSelectedStockID()));
+      out["note_screen"] = ScreenOfPart(nxzg, nxzg->m_board.NoteRect());
+    }
     if (record) {
       out["record_stock"] = record->StockID;
       out["score"] = static_cast<double>(record->m_fZhpfval);

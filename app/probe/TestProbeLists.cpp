@@ -264,6 +264,12 @@ QJsonObject QuoteListJson() {
   // The rows under the header: a list that draws no cells shows its header all the same.
   out["rows_screen"] = ScreenOfPart(list, list->GetReportRectangle());
   out["rows"] = list->GetRows()->GetCount();
+  out["no_items"] = Text(list->GetPaintManager()->m_strNoItems);
+  if (list->GetRows()->GetCount() == 0) {
+    // The band at the top of the rows area where an empty list's line stands.
+    const CRect report = list->GetReportRectangle();
+    out["no_items_screen"] = ScreenOfPart(list, CRect(report.left, report.top, report.right, report.top + 30));
+  }
   CXTPReportColumnOrder* sort = list->GetColumns()->GetSortOrder();
   out["sort_column"] = sort->GetCount() > 0 ? sort->GetAt(0)->GetIndex() : -1;
   out["sort_ascending"] = sort->GetCount() > 0 && sort->IsIncreasing(0);

@@ -143,6 +143,24 @@ TEST_F(HooksTest, AKeyPressedInAPopUpMenuDoesNothingWithItsRelease) {
   EXPECT_EQ(Types(), (Shortcuts{{24, 1121}}));
 }
 
+TEST_F(HooksTest, KeysPressedInAModalBoxActNeitherThereNorWithTheirRelease) {
+  // A message box closes on Enter's press; its release then comes to the page.
+  {
+    QWidget box;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &box);
+    Send(box, QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", false);
+    Key(box, Qt::Key_Escape);
+    Key(box, Qt::Key_PageDown);
+    Key(box, Qt::Key_A, Qt::NoModifier, "a");
+  }
+  Send(*owned, QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r", false);
+  EXPECT_TRUE(Types().empty());
+  Key(*owned, Qt::Key_Return, Qt::NoModifier, "\r");
+  EXPECT_EQ(Types(), (Shortcuts{{24, 1121}}));
+}
+
 TEST_F(HooksTest, SwitchesAndOneShotLocks) {
   // Escape works with every switch off; Ctrl+P too, P alone then not.
   CRelayhub::SetHookEnable(false, false, false, false);

@@ -4,6 +4,7 @@
 #include "dispatch/Relayhub.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "net/extended/Plusfeed.h"
+#include "store/market/MarketMemoryDb.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void BuildFacetBars(CWnd& wnd, C3DBarAndDockGrapher& grapher, const tag_THS_ZG_S
 void DrawBoardAndBars(CDC* dc, CNxzgScoreBoard& board, C3DBarAndDockGrapher& grapher, const CRect& bars,
                       const tag_THS_ZG_STOCKINFO_STRUCT* record) {
   board.DrawBoard(dc, record);
+  if (record == nullptr) board.DrawNote(dc, CExtend_THS_NxzgWnd::NoDiagnosisText(CDataCacheEngine::GetSelectedStockID()));
   board.DrawPolicyStrip(dc, record);
   grapher.SetRect(bars);
   grapher.Draw(dc);
@@ -120,6 +122,13 @@ void CTHS_NXZG_Detail_Dialog::OnDraw(CDC* dc) {
 // ---------------------------------------------------------------- the panel
 
 CExtend_THS_NxzgWnd::CExtend_THS_NxzgWnd() = default;
+
+const char16_t* CExtend_THS_NxzgWnd::NoDiagnosisText(int stockId) {
+  if (!CMarketMemoryDb::ExistStockId(stockId)) return u"请选择一只股票";
+  // The server diagnoses stocks only: an index never gets a record.
+  if (CMarketMemoryDb::IsBelongZS(stockId)) return u"指数没有个股诊断，请选择一只股票";
+  return u"暂无该股的诊断数据";
+}
 
 CExtend_THS_NxzgWnd::~CExtend_THS_NxzgWnd() {
   if (::IsWindow(m_hWnd)) DestroyWindow();

@@ -54,6 +54,9 @@ class CExtend_THS_NxzgWnd : public CStockWndBase {
   CExtend_THS_NxzgWnd();
   ~CExtend_THS_NxzgWnd() override;
 
+  // The line the board shows in place of the score while the stock has no diagnosis.
+  static const char16_t* NoDiagnosisText(int stockId);
+
   CNxzgRecordPtr m_spRecord;  // the selected stock's, or null
   const CNxzgRecordPtr& GetRecord() const { return m_spRecord; }
   CNxzgScoreBoard m_board;

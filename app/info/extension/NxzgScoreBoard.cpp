@@ -90,6 +90,26 @@ void CNxzgScoreBoard::DrawBoard(CDC* dc, const tag_THS_ZG_STOCKINFO_STRUCT* reco
   dc->SetBkMode(oldMode);
 }
 
+CRect CNxzgScoreBoard::NoteRect() const {
+  return CRect(m_rcFrame.left + 4, m_rcTitle.bottom, m_rcFrame.right - 4, m_rcSummary.top);
+}
+
+void CNxzgScoreBoard::DrawNote(CDC* dc, const CXStringT& text) {
+  if (dc == nullptr || text.empty()) return;
+  CRect area = NoteRect();
+  if (area.IsRectEmpty()) return;
+  CStockFontDC font(dc, &SongTi_12_6_Font);
+  const int oldMode = dc->SetBkMode(TRANSPARENT);
+  const COLORREF oldText = dc->SetTextColor(kTrendColor);
+  // Words wrap in a narrow board rather than run past its frame.
+  CRect measured = area;
+  dc->DrawText(text, &measured, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+  area.top += std::max(0, (area.Height() - measured.Height()) / 2);
+  dc->DrawText(text, &area, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL | DT_END_ELLIPSIS);
+  dc->SetTextColor(oldText);
+  dc->SetBkMode(oldMode);
+}
+
 int CNxzgScoreBoard::DrawBigScore(float score, CDC* dc, const CRect& rect) {
   Graphics graphics(dc->GetSafeHdc());
   graphics.SetSmoothingMode(SmoothingModeAntiAlias);
@@ -122,11 +142,19 @@ int CNxzgScoreBoard::DrawBigScore(float score, CDC* dc, const CRect& rect) {
 void CNxzgScoreBoard::DrawPolicyStrip(CDC* dc, const tag_THS_ZG_STOCKINFO_STRUCT* record) {
   if (dc == nullptr) return;
   CStockFontDC font(dc, &SongTi_12_6_Font);
-  const int cw = static_cast<int>(dc->GetTextExtent(std::u16string_view(TradyPolicyNameArray[0])).cx);
-  const int gap = std::max(0, (m_rcPolicy.right - 5 * cw - m_rcPolicy.left) / 6);
+  const auto width = [dc](const CXStringT& text) { return static_cast<int>(dc->GetTextExtent(text).cx); };
+  int cw = width(TradyPolicyNameArray[0]);
+  const int strip = m_rcPolicy.Width();
+  // A board too narrow for five padded captions shares its width out, a pixel between
+  // buttons, and drops the captions' padding: the buttons never overlap nor run past it.
+  const bool narrow = 5 * cw > strip;
+  if (narrow) cw = std::max(0, (strip - 6) / 5);
+  const int gap = narrow ? 1 : std::max(0, (strip - 5 * cw) / 6);
   for (int i = 0; i < 5; ++i) {
     const int left = m_rcPolicy.left + (i + 1) * gap + i * cw;
-    DrawPolicyButton(dc, TradyPolicyNameArray[i], record != nullptr && record->m_TradePolicy == i,
+    CXStringT caption = TradyPolicyNameArray[i];
+    if (width(caption) > cw) caption.erase(std::remove(caption.begin(), caption.end(), u' '), caption.end());
+    DrawPolicyButton(dc, caption, record != nullptr && record->m_TradePolicy == i,
                      CRect(left, m_rcPolicy.top, left + cw, m_rcPolicy.bottom));
   }
 }
@@ -147,7 +175,7 @@ void CNxzgScoreBoard::DrawPolicyButton(CDC* dc, const CXStringT& caption, bool s
   const int oldMode = dc->SetBkMode(TRANSPARENT);
   CStockFontDC font(dc, &SongTi_12_6_Font);
   CRect box = rect;
-  dc->DrawText(caption, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  dc->DrawText(caption, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
   dc->SetTextColor(oldText);
   dc->SetBkMode(oldMode);
 }

@@ -28,6 +28,10 @@ class CNxzgScoreBoard {
   void SetRect(const CRect& rect);
   void DrawBoard(CDC* dc, const tag_THS_ZG_STOCKINFO_STRUCT* record);
   void DrawPolicyStrip(CDC* dc, const tag_THS_ZG_STOCKINFO_STRUCT* record);
+  // One line centred where the score stands, for a board without a record: why it is empty.
+  void DrawNote(CDC* dc, const CXStringT& text);
+  // Where that line goes: the frame between the title and the summary band.
+  CRect NoteRect() const;
   // The score in glowing digits at the left of `rect`, centred on its height; the right
   // edge of the digits.
   static int DrawBigScore(float score, CDC* dc, const CRect& rect);

@@ -56,7 +56,15 @@ TEST_F(NxzgTest, TheBoardDrawsTheStockAndWhatTheRecordHolds) {
     const CDrawRecord caption = dc.Find("DrawText")[0];
     EXPECT_EQ(caption.textColor, 0x00FFFFu);
     EXPECT_EQ(caption.rect, board.m_rcTitle);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(texts[static_cast<size_t>(i) + 1], CXStringT(TradyPolicyNameArray[i]));
+    // The board is too narrow for the padded captions: they show without their padding.
+    const auto bare = [](CXStringT text) {
+      text.erase(std::remove(text.begin(), text.end(), u' '), text.end());
+      return text;
+    };
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(bare(texts[static_cast<size_t>(i) + 1]), bare(TradyPolicyNameArray[i]));
+    }
+    EXPECT_EQ(TextCollisions(dc.Records()), std::vector<std::string>{});
     const auto fills = dc.Find("FillSolidRect");
     ASSERT_EQ(fills.size(), 2u);
     EXPECT_EQ(fills[0].color, 0xBF700Fu);
@@ -246,6 +254,48 @@ TEST_F(NxzgTest, WithoutARecordThePanelAsksOncePerStockAndSelection) {
   SelectAndAnnounce(info_test::IndexId());
   EXPECT_EQ(Requests(10080), 2);
   EXPECT_FALSE(vt::test::RenderToPng(panel, "extend_nxzg_empty").empty());
+}
+
+// Without a record the board says why in one line where the score stands, inside its frame,
+// also at the width of a 1024 x 768 screen with a side panel pinned; a record takes it away.
+TEST_F(NxzgTest, WithoutARecordTheBoardSaysWhyItIsEmpty) {
+  const struct {
+    int stock;
+    const char16_t* line;
+  } cases[] = {{info_test::IndexId(), u"指数没有个股诊断，请选择一只股票"},
+               {ListedId(3), u"暂无该股的诊断数据"},
+               {-1, u"请选择一只股票"}};
+  for (const CRect size : {CRect(0, 0, 600, 200), CRect(0, 0, 436, 130)}) {
+    for (const auto& c : cases) {
+      Select(c.stock);
+      CExtend_THS_NxzgWnd panel;
+      Show(panel, size);
+      CRecordingDC dc(size.Width(), size.Height());
+      panel.OnDraw(&dc);
+      std::optional<CDrawRecord> line;
+      for (const CDrawRecord& r : dc.Find("DrawText")) {
+        if (r.text == CXStringT(c.line)) line = r;
+      }
+      ASSERT_TRUE(line.has_value()) << Utf16ToUtf8(c.line) << " at " << size.Width();
+      EXPECT_TRUE(panel.m_board.m_rcFrame.PtInRect(line->extent.TopLeft())) << Utf16ToUtf8(c.line);
+      EXPECT_LE(line->extent.right, panel.m_board.m_rcFrame.right) << Utf16ToUtf8(c.line);
+      EXPECT_LE(line->extent.bottom, panel.m_board.m_rcSummary.top) << Utf16ToUtf8(c.line);
+      CXStringT shown = line->shown;
+      shown.erase(std::remove(shown.begin(), shown.end(), u'\n'), shown.end());
+      EXPECT_EQ(shown, CXStringT(c.line)) << "whole, no ellipsis";
+      EXPECT_EQ(TextCollisions(dc.Records()), std::vector<std::string>{});
+    }
+  }
+  Select(ListedId(0));
+  CTHS_NXZG_MemoryDb::AddNXZGInfos(ListedId(0), Diagnosis(ListedId(0), {8, 4, 0, 2, 6}));
+  CExtend_THS_NxzgWnd panel;
+  Show(panel, CRect(0, 0, 600, 200));
+  CRecordingDC dc(600, 200);
+  panel.OnDraw(&dc);
+  for (const auto& c : cases) {
+    for (const CDrawRecord& r : dc.Find("DrawText")) EXPECT_NE(r.text, CXStringT(c.line));
+  }
+  EXPECT_FALSE(vt::test::RenderToPng(panel, "extend_nxzg_record").empty());
 }
 
 // From the simulated server: the selected stock's diagnosis arrives and fills the bars.

@@ -165,6 +165,8 @@ void CStockListCtrl::Refill(const std::vector<int>& stockIds, int keepRecords) {
   // Redrawing waits until the rows are numbered.
   SendMessage(WM_SETREDRAW, FALSE);
   FillRecords(stockIds, keepRecords);
+  // A class the market has no stock of says so, rather than showing a bare header.
+  GetPaintManager()->m_strNoItems = GetRecords()->GetCount() == 0 ? kEmptyClassText : u"";
   RepopulateNumbered();
   SendMessage(WM_SETREDRAW, TRUE);
   RedrawControl();

@@ -43,6 +43,9 @@ class CStockListCtrl : public CStockListCtrlBase {
   };
   static const ColumnInfo kColumns[CStockRowType::kColumnCount];
 
+  // What a list filled with a class that holds no stock shows in its rows area.
+  static constexpr const char16_t* kEmptyClassText = u"该分类下没有股票";
+
   CStockListCtrl();
   ~CStockListCtrl() override;
 

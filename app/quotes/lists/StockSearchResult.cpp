@@ -55,6 +55,7 @@ int CStockSearchResultListCtrl::OnCreate(LPCREATESTRUCT createStruct) {
   {
     CShareSectionGuard lock(&GetQuoteListLock());
     g_pCurrentResultList = this;
+    GetPaintManager()->m_strNoItems = kNoResultsText;
     GetColumns()->GetAt(CStockRowType::kNo)->SetVisible(FALSE);
     AddFolderColumn(kTitleColumn, 120, true);
   }

@@ -29,6 +29,8 @@ class CStockSearchResultListCtrl : public CStockListCtrl {
   // The column the rows are grouped by, and the name of the account server's search.
   static constexpr const char16_t* kTitleColumn = u"单次搜股标题";
   static constexpr const char16_t* kRemotePickName = u"蓝光选股";
+  // Shown while no set is listed: where the sets come from.
+  static constexpr const char16_t* kNoResultsText = u"还没有选股结果：点击上方的“蓝光选股”或策略按钮开始选股";
 
   ~CStockSearchResultListCtrl() override;
 

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "app/quotes/lists/StockListCtrl.h"
+#include "app/quotes/lists/StockSearchResult.h"
 #include "app/quotes/tests/QuoteListTestSupport.h"
 #include "guicommon/Panecommon.h"
+#include "platform/qt/testing/RecordingDC.h"
 #include "store/recent/RecallStockMemoryDb.h"
 
 namespace quotes_test {
@@ -541,6 +543,37 @@ TEST_F(StockListCtrlTest, AnEmptyListShowsNothingButItsHeader) {
   for (int y = headerHeight + 1; y < image.height(); y += 3) {
     for (int x = 0; x < image.width(); x += 3) ASSERT_EQ(image.pixel(x, y) & 0xFFFFFF, 0u) << x << "," << y;
   }
+}
+
+// The line an empty list draws in its rows area, empty when it draws none.
+std::u16string EmptyListLine(CStockListCtrl& list) {
+  CRecordingDC dc(1000, 600);
+  list.OnDraw(&dc);
+  const CXStringT& line = list.GetPaintManager()->m_strNoItems;
+  for (const CDrawRecord& record : dc.Find("DrawText")) {
+    if (!line.empty() && record.text == line) return std::u16string(line.begin(), line.end());
+  }
+  return u"";
+}
+
+TEST_F(StockListCtrlTest, AClassWithoutStocksAndAnEmptyResultListSayWhyTheyAreEmpty) {
+  CStockListCtrl list;
+  Make(list);
+  list.ShowStockType(11);  // the market has no stock of the type
+  ASSERT_EQ(list.GetRows()->GetCount(), 0);
+  EXPECT_EQ(EmptyListLine(list), CStockListCtrl::kEmptyClassText);
+  list.ShowStockType(2);
+  EXPECT_GT(list.GetRows()->GetCount(), 0);
+  EXPECT_EQ(EmptyListLine(list), u"");
+  list.ShowClassifyDirectory(-1);  // no such board
+  EXPECT_EQ(EmptyListLine(list), CStockListCtrl::kEmptyClassText);
+
+  CStockSearchResultListCtrl results;
+  Make(results, CRect(0, 0, 1000, 600), 8);
+  EXPECT_EQ(EmptyListLine(results), CStockSearchResultListCtrl::kNoResultsText);
+  CRelayhub::UpdateAddStockFromSearchResult(u"均线多头 <2024-06-14 10:00:00>", {Id(u"600000SH")});
+  EXPECT_EQ(results.GetRows()->GetCount(), 2);
+  EXPECT_EQ(EmptyListLine(results), u"");
 }
 
 }  // namespace

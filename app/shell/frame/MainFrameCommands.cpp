@@ -29,6 +29,7 @@
 #include "app/shell/pages/TemplateManagerFrame.h"
 #include "app/shell/startup/WebPageSettings.h"
 #include "guicommon/dialogkit/SpecialControlWndBase.h"
+#include "platform/core/MessageBox.h"
 #include "common/AppLog.h"
 #include "common/StockId.h"
 #include "dispatch/Relayhub.h"
@@ -287,14 +288,32 @@ bool CMainFrame::RunFrameCommand(UINT id, bool probe) {
 void CMainFrame::OnBlockAnalysis() { ShowRankingDialog(*m_pBKFXDialog, u"  板块详细分析", RECT{0, 0, 1024, 700}, this); }
 
 void CMainFrame::OnTradeDetail(bool byPrice) {
-  const int stockId = CDataCacheEngine::GetSelectedStockID();
+  const char16_t* what = byPrice ? u"分价成交明细" : u"分时成交明细";
+  int stockId = CDataCacheEngine::GetSelectedStockID();
+  // On the quote-list page the stock is the row the user highlighted: the details follow
+  // the selected stock, which that row becomes (the page stays).
+  CView* view = nullptr;
+  if (GetActiveViewKind(&view) == 1) {
+    CStockListCtrl* list = static_cast<CStockListView*>(view)->GetCurrentList();
+    CXTPReportRow* row = list != nullptr && list->GetSafeHwnd() != 0 ? list->GetSelectedRows()->GetAt(0) : nullptr;
+    const int highlighted = row != nullptr && row->GetIndex() >= 0 ? CStockListCtrl::StockIdOfRow(row) : -1;
+    if (highlighted >= 0 && highlighted != stockId && CMarketMemoryDb::ExistStockId(highlighted)) {
+      CRelayhub::SelectStock(view->m_hWnd, highlighted, true, false);
+      stockId = highlighted;
+    }
+  }
   CXStringT code;
   CXStringT name;
-  if (!CMarketMemoryDb::GetStockCode(stockId, code) || !CMarketMemoryDb::GetStockName(stockId, name)) return;
+  if (!CMarketMemoryDb::GetStockCode(stockId, code) || !CMarketMemoryDb::GetStockName(stockId, name)) {
+    CXStringT text;
+    text.Format(u"请先选择一只股票，再查看它的%s。", what);
+    ::MessageBox(m_hWnd, text.c_str(), CVersionControler::GetAppName().c_str(), MB_OK | MB_ICONINFORMATION);
+    return;
+  }
   CStockDialogBase& dialog = byPrice ? static_cast<CStockDialogBase&>(*m_pFjcjmxDialog) : *m_pFscjmxDialog;
   CloseOtherPopups(&dialog);
   CXStringT title;
-  title.Format(u"%s(%s)  %s", name.c_str(), code.c_str(), byPrice ? u"分价成交明细" : u"分时成交明细");
+  title.Format(u"%s(%s)  %s", name.c_str(), code.c_str(), what);
   dialog.ShowWithTitle(title, RECT{0, 0, 900, 700}, this);
 }
 

@@ -684,8 +684,15 @@ TEST_F(MainFrameCommandsTest, TheRankingShortcutShowsTheTemplatesRankingPageAndF
 // caption button only hides a dialog, and the next command retitles the same window.
 TEST_F(MainFrameCommandsTest, TheTradeDetailCommandsShowTheSelectedStocksListsUnderItsName) {
   CDataCacheEngine::SelectedStockID = -1;
-  Command(440);  // no selected stock: nothing
+  {
+    CMessageBoxRecorder boxes;
+    Command(440);  // no selected stock: the user is told why nothing opens
+    Command(441);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::u16string>{u"请先选择一只股票，再查看它的分时成交明细。",
+                                                          u"请先选择一只股票，再查看它的分价成交明细。"}));
+  }
   EXPECT_FALSE(::IsWindow(frame.GetTickDetailDialog().m_hWnd));
+  EXPECT_FALSE(::IsWindow(frame.GetPriceDetailDialog().m_hWnd));
 
   CDataCacheEngine::SelectedStockID = AddStock('S', 'H', u"600000", u"浦发银行");
   Command(440);
@@ -726,6 +733,31 @@ TEST_F(MainFrameCommandsTest, TheTradeDetailCommandsShowTheSelectedStocksListsUn
   EXPECT_TRUE(prices.m_wndList.IsWindowVisible());
   EXPECT_FALSE(ticks.IsWindowVisible());
   EXPECT_FALSE(vt::test::RenderToPng(prices, "trade_detail_prices").empty());
+  CDataCacheEngine::SelectedStockID = -1;
+}
+
+// On the quote-list page the details are those of the row the user highlighted, which
+// becomes the selected stock; the page stays.
+TEST_F(MainFrameCommandsTest, OnTheQuoteListTheTradeDetailsAreThoseOfTheHighlightedRow) {
+  CDataCacheEngine::SelectedStockID = AddStock('S', 'Z', u"000001", u"平安银行");
+  const int bank = AddStock('S', 'H', u"600000", u"浦发银行");
+  CStockClassifyCustom::AddRecordFromDb({Record(80, 0, u"银行"), Record(81, 80, u"", false, bank)});
+  Command(20080);
+  ASSERT_EQ(frame.GetActiveViewKind(), 1);
+  CStockListCtrl* rows = ListView()->GetTabList(CStockListView::kBoardTab);
+  ASSERT_NE(rows, nullptr);
+  rows->FocusRow(rows->FindRowIndex(bank));
+
+  CMessageBoxRecorder boxes;
+  Command(441);
+  CStock_Fjcjmx_Dialog& prices = frame.GetPriceDetailDialog();
+  ASSERT_TRUE(::IsWindow(prices.m_hWnd));
+  CXStringT caption;
+  prices.GetWindowText(caption);
+  EXPECT_EQ(caption, CXStringT(u"浦发银行(600000SH)  分价成交明细"));
+  EXPECT_EQ(CDataCacheEngine::GetSelectedStockID(), bank);
+  EXPECT_EQ(frame.GetActiveViewKind(), 1);
+  EXPECT_TRUE(boxes.Texts().empty());
   CDataCacheEngine::SelectedStockID = -1;
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: 600000 chosen in the keyboard wizard and its K-line page opened show the
 # extension frame under the chart, its "股博士" panel with the stock's score and five bars
-# from the simulated extended-data server. Clicks on the bar's buttons show "业绩大全" with the
+# from the simulated extended-data server; the Shanghai composite shows, in place of a score, the
+# line that says an index has no diagnosis. Clicks on the bar's buttons show "业绩大全" with the
 # quarters, "机构研报" with the reports (a double click opens a report's text, Escape closes
 # it) and "机构关注" with the attention entries; "业绩大全" is chosen again and "收起" closes the
 # panel area. The setting file the program saves as it ends holds the choice, and after a
@@ -15,6 +16,7 @@ renders=$2
 . "$(dirname "$0")/session.sh" extension_panels
 code=600000
 id=$(stock_id_of ${code}SH)
+index=$(stock_id_of 1A0001SH)
 
 extend="[p['extend'] for p in d['panes'] if 'extend' in p][0]"
 panel="$extend.get('panel', {})"
@@ -57,6 +59,18 @@ wait_probe "not $extend['collapsed'] and $extend['panel_id'] == 1024 and $panel.
   "the diagnosis of $code"
 wait_painted "$panel.get('screen')" "the diagnosis panel"
 shoot diagnosis
+
+# An index has no diagnosis: its board says so in one line where the score stands. The
+# stock chosen again brings its diagnosis back.
+xdotool key F3
+wait_probe "d['view'] == 2 and d['stock']['id'] == $index" 60 "the Shanghai composite"
+xdotool key F5
+wait_probe "$kline_frame and d['stock']['id'] == $index and not $panel.get('has_record') \
+            and $panel.get('note') == '指数没有个股诊断，请选择一只股票'" 60 "the index's diagnosis board with its line"
+wait_painted "$panel['note_screen']" "the line of the index's diagnosis board" 30 0.01 2
+shoot diagnosis_index
+choose_stock "$code" "$id"
+wait_probe "$kline_frame and $panel.get('has_record') and $panel['record_stock'] == $id" 60 "the diagnosis of $code again"
 
 show_panel 1027 yjdq
 shoot earnings

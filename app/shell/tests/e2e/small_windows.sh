@@ -3,7 +3,9 @@
 # the chosen stock's tick list titled with its name and code, F2 its volume-by-price list in
 # place of it; F9 shows the nine top-six rankings, each with stocks; "人气排名" on the toolbar
 # shows the account server's four popularity lists with ranks from 1. Escape closes each of
-# them and gives the keys back to the page behind, which stays where it was.
+# them and gives the keys back to the page behind, which stays where it was. "智能选股" shows
+# the empty stock-picking results with the line that says where results come from, and
+# "明细" over the Shanghai list shows the tick list of the row highlighted there.
 # The screen shows each of these windows drawn.
 # Usage: small_windows.sh <program> <renders folder>
 set -euo pipefail
@@ -76,5 +78,28 @@ wait_painted "$popularity['screen']" "the popularity lists" 30 0.03 8
 shoot popularity
 xdotool key Escape
 wait_probe "not $popularity['visible']" 30 "the popularity ranking to close on Escape"
+
+# 5. "智能选股" on the toolbar: the stock-picking results, empty in a fresh folder, say in their
+# rows where results come from.
+results="d['quote_list']"
+click "[b['rect'] for b in d['toolbar'] if b['id'] == 402][0]"
+wait_probe "d['view'] == 1 and $results['current'] == 7 and $results['rows'] == 0 \
+  and $results['no_items'].startswith('还没有选股结果')" 30 "the empty stock-picking results with their line"
+wait_painted "$results['no_items_screen']" "the line of the empty results" 30 0.01 2
+shoot empty_results
+
+# 6. "明细" over a quote list: the tick list of the row the user highlighted, which becomes the
+# chosen stock; the list page stays.
+click "[t['rect'] for t in $results['tabs'] if t['caption'] == '上证A股'][0]"
+wait_probe "$results['current'] == 0 and len($results['first_rows']) > 2" 30 "the Shanghai A-share list"
+click "$results['first_rows'][2]['rect']"
+wait_probe "any(r['selected'] for r in $results['first_rows'])" 30 "a highlighted row"
+row=$(probe_value "[r['stock'] for r in $results['first_rows'] if r['selected']][0]")
+click "[b['rect'] for b in d['toolbar'] if b['id'] == 440][0]"
+wait_probe "$ticks['visible'] and d['stock']['id'] == $row and d['view'] == 1" 30 "the highlighted row's tick list"
+wait_painted "$ticks['list_screen']" "the highlighted row's tick list" 30 0.02 5
+shoot list_ticks
+xdotool key Escape
+wait_probe "not $ticks['visible'] and d['view'] == 1" 30 "the tick list to close on Escape"
 stop_program
 echo "screenshots: $renders/e2e_small_windows_*.png"
