@@ -31,7 +31,9 @@ constexpr char kFreshEndpointText[] =
     "soft_marker =\n"
     "version_marker =\n"
     "connect_timeout_ms = 15000\n"
-    "reply_timeout_ms = 10000\n";
+    "reply_timeout_ms = 10000\n"
+    "; How long the answer to a login may take, counted from when the login is sent.\n"
+    "login_timeout_ms = 15000\n";
 
 std::u16string_view Trimmed(std::u16string_view text) {
   const size_t first = text.find_first_not_of(u" \t\r");
@@ -87,6 +89,8 @@ tag_ACCOUNT_ENDPOINT_STRUCT ParseAccountEndpoint(const CXStringT& text) {
       endpoint.m_nConnectTimeoutMs = static_cast<int32_t>(Number(value, 100, 600000, endpoint.m_nConnectTimeoutMs));
     } else if (key == u"reply_timeout_ms") {
       endpoint.m_nReplyTimeoutMs = static_cast<int32_t>(Number(value, 100, 600000, endpoint.m_nReplyTimeoutMs));
+    } else if (key == u"login_timeout_ms") {
+      endpoint.m_nLoginTimeoutMs = static_cast<int32_t>(Number(value, 100, 600000, endpoint.m_nLoginTimeoutMs));
     }
   }
   return endpoint;

@@ -11,6 +11,7 @@
 //   version_marker =
 //   connect_timeout_ms = 15000
 //   reply_timeout_ms = 10000  how long a reply may take once its first byte is there
+//   login_timeout_ms = 15000  how long the login's answer may take, from when it is sent
 //
 // Threading: none.
 #pragma once
@@ -32,6 +33,7 @@ struct WIREBRIDGE_EXPORT tag_ACCOUNT_ENDPOINT_STRUCT {
   CXStringT m_strVersionMarker;
   int32_t m_nConnectTimeoutMs = 15000;
   int32_t m_nReplyTimeoutMs = 10000;
+  int32_t m_nLoginTimeoutMs = 15000;
 
   // Whether the address asks for the simulated server.
   bool IsSimulated() const;

@@ -1,5 +1,6 @@
 #include "net/account/KWLSocket.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "net/account/KWLReplies.h"
 #include "platform/core/Encoding.h"
 #include "platform/core/MessageBox.h"
+#include "platform/core/Messages.h"
 #include "store/profile/VersionControler.h"
 #include "store/setting/SystemSetting.h"
 
@@ -20,6 +22,8 @@ constexpr char16_t kKeepAliveFailed[] = u"设置心跳包失败: (错误代码%d
 constexpr char16_t kSendBufferFailed[] = u"设置socket发送缓冲失败: (错误代码%d)\n ";
 constexpr char16_t kConnectFailed[] = u"连接服务器失败！";
 constexpr char16_t kDisconnected[] = u"与云岫服务器断开连接!\r\n";
+constexpr char16_t kLoginNotAnswered[] = u"账号服务器没有应答，登录失败。请稍后再试。";
+constexpr UINT_PTR kLoginDeadlineTimer = 1;
 
 std::optional<tag_ACCOUNT_ENDPOINT_STRUCT>& Endpoint() {
   static std::optional<tag_ACCOUNT_ENDPOINT_STRUCT> endpoint;
@@ -53,6 +57,7 @@ bool CKWLSocket::CreateSocket() {
   if (m_hSocket != INVALID_SOCKET) Close();
   m_bPeerClosed = false;
   m_bLoginPending = false;
+  StopLoginDeadline();
   if (!Create(FD_READ | FD_WRITE | FD_OOB | FD_ACCEPT | FD_CONNECT | FD_CLOSE)) {
     ShowKWLMessage(CXStringT(kCreateFailed), MB_OK);
     return false;
@@ -107,11 +112,15 @@ bool CKWLSocket::SendRequest(const KWLRequest& request) {
     m_bPeerClosed = true;  // a stream that lost part of a request cannot carry the next
     return false;
   }
-  if (type == 0) m_bLoginPending = true;
+  if (type == 0) {
+    m_bLoginPending = true;
+    ArmLoginDeadline();
+  }
   return true;
 }
 
 void CKWLSocket::CloseSocket() {
+  StopLoginDeadline();
   if (m_hSocket == INVALID_SOCKET) return;
   ShutDown(SD_BOTH);
   Close();
@@ -127,8 +136,49 @@ void CKWLSocket::DropConnection(const char16_t* why) {
 void CKWLSocket::FailPendingLogin(const CXStringT& text) {
   if (!m_bLoginPending) return;
   m_bLoginPending = false;
+  StopLoginDeadline();
   ShowKWLMessage(text, MB_OK);
   CRelayhub::UpdateSocketLoginFail(nullptr);
+}
+
+void CKWLSocket::ArmLoginDeadline() {
+  const int timeoutMs = KWLEndpoint().m_nLoginTimeoutMs;
+  m_loginDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  if (m_hDeadlineWnd == 0 || !::IsWindow(m_hDeadlineWnd)) {
+    m_hDeadlineWnd = CreateCoreWindow(
+        [this](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+          if (message == WM_TIMER && wParam == kLoginDeadlineTimer) OnLoginDeadline();
+          return 0;
+        },
+        HWND_MESSAGE);
+  }
+  if (m_hDeadlineWnd != 0) ::SetTimer(m_hDeadlineWnd, kLoginDeadlineTimer, static_cast<UINT>(timeoutMs));
+}
+
+void CKWLSocket::StopLoginDeadline() {
+  if (m_hDeadlineWnd != 0) ::KillTimer(m_hDeadlineWnd, kLoginDeadlineTimer);
+}
+
+void CKWLSocket::OnLoginDeadline() {
+  if (!m_bLoginPending) {
+    StopLoginDeadline();
+    return;
+  }
+  // A reply being read, or a blocking call under way, ends by its own deadline; the
+  // socket is not closed under it. Looked at again shortly.
+  const auto now = std::chrono::steady_clock::now();
+  if (m_bReading || IsBlocking() || now < m_loginDeadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_loginDeadline - now).count();
+    ::SetTimer(m_hDeadlineWnd, kLoginDeadlineTimer, static_cast<UINT>(std::clamp<int64_t>(left, 50, 0x7FFFFFFF)));
+    return;
+  }
+  GetAppLog().Printf(u"账号服务器：登录请求在 %d 毫秒内没有得到应答，连接已关闭\r\n", KWLEndpoint().m_nLoginTimeoutMs);
+  m_bPeerClosed = true;
+  if (m_hSocket != INVALID_SOCKET) {
+    ShutDown(SD_BOTH);
+    Close();
+  }
+  FailPendingLogin(CXStringT(kLoginNotAnswered));
 }
 
 void CKWLSocket::DispatchReply() {
@@ -139,7 +189,10 @@ void CKWLSocket::DispatchReply() {
   bool timedOut = false;
   m_bReading = true;
   const auto answered = [this](uint16_t type) {
-    if (type == KWL_REPLY_LOGIN_OK || type == KWL_REPLY_LOGIN_FAILED) m_bLoginPending = false;
+    if (type == KWL_REPLY_LOGIN_OK || type == KWL_REPLY_LOGIN_FAILED) {
+      m_bLoginPending = false;
+      StopLoginDeadline();
+    }
   };
   const KWLReadResult result = ReadKWLReply([this, &timedOut, deadline](void* buffer, int length) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

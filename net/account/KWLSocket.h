@@ -8,11 +8,15 @@
 // is not whole within the reply time (one deadline for the whole reply, however its bytes
 // trickle in), leaves the stream without a frame to read next: the connection is then
 // closed and the log says why. While a login waits for its answer, a connection lost that
-// way, or closed by the server, ends the login with a message, as a failed connect does.
+// way, or closed by the server, ends the login with a message, as a failed connect does;
+// so does a server that has not answered the login within the login time, counted from
+// when the login was sent (the connection is then closed: a verdict coming after the
+// failure was told must not log in behind it).
 //
 // Threading: the UI thread, which the blocking calls keep going (CSocket).
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include "net/account/AccountEndpoint.h"
@@ -51,10 +55,17 @@ class CKWLSocket : public CSocket {
   void DropConnection(const char16_t* why);
   // A login waiting for its answer fails: the message, and type 43 for the dialog.
   void FailPendingLogin(const CXStringT& text);
+  // The login's deadline: armed when the login goes out, over when its answer comes or
+  // the login fails otherwise.
+  void ArmLoginDeadline();
+  void StopLoginDeadline();
+  void OnLoginDeadline();
 
   bool m_bPeerClosed = false;
   bool m_bLoginPending = false;  // a login was sent and its answer has not come
   bool m_bReading = false;  // a reply is being read (the thread's messages go on meanwhile)
+  HWND m_hDeadlineWnd = 0;  // a message-only window of the socket's thread, for the deadline's timer
+  std::chrono::steady_clock::time_point m_loginDeadline;
 };
 
 // The endpoint the next connection uses; LoadAccountEndpoint() until one is set.

@@ -22,6 +22,8 @@ TEST(AccountEndpointTest, AFreshFolderAsksForTheSimulatedServerOnTheProtocolsPor
   const std::string text(file.begin(), file.end());
   EXPECT_NE(text.find("address = sim\n"), std::string::npos);
   EXPECT_NE(text.find("port = 8181\n"), std::string::npos);
+  EXPECT_NE(text.find("login_timeout_ms = 15000\n"), std::string::npos);
+  EXPECT_EQ(endpoint.m_nLoginTimeoutMs, 15000);
   std::remove((vt::test::HomeDir() + "/AccountServer.txt").c_str());
 }
 
@@ -29,7 +31,7 @@ TEST(AccountEndpointTest, TheFileNamesTheServerAndBadValuesKeepTheirDefaults) {
   const std::string text =
       "; comment\n[other]\naddress = 10.0.0.9\n[account_server]\naddress = 192.168.7.20 ; the makers'\n"
       "port = 9000\ntls = 1\ntls_host = account.example\nsoft_marker = X-CLIENT\n"
-      "connect_timeout_ms = 5\nreply_timeout_ms = 2500\n";
+      "connect_timeout_ms = 5\nreply_timeout_ms = 2500\nlogin_timeout_ms = 800\n";
   vt::test::WriteBytes(vt::test::HomeDir() + "/AccountServer.txt", std::vector<uint8_t>(text.begin(), text.end()));
   const tag_ACCOUNT_ENDPOINT_STRUCT endpoint = LoadAccountEndpoint();
   std::remove((vt::test::HomeDir() + "/AccountServer.txt").c_str());
@@ -42,6 +44,7 @@ TEST(AccountEndpointTest, TheFileNamesTheServerAndBadValuesKeepTheirDefaults) {
   EXPECT_EQ(endpoint.m_strVersionMarker, u"");
   EXPECT_EQ(endpoint.m_nConnectTimeoutMs, 15000) << "5 ms is below the range";
   EXPECT_EQ(endpoint.m_nReplyTimeoutMs, 2500);
+  EXPECT_EQ(endpoint.m_nLoginTimeoutMs, 800);
 
   const tag_ACCOUNT_ENDPOINT_STRUCT bad =
       ParseAccountEndpoint(CXStringT(u"[account_server]\nport = 70000\ntls = yes\naddress =\n"));

@@ -96,6 +96,39 @@ TEST_F(KWLDialogsTest, ALoginReplyCutOffIsShownInTheDialog) {
   EXPECT_FALSE(CWirebridge::IsConnected());
 }
 
+// A server that reads the login and never answers it: at the login time, counted from when
+// the login went out, the login fails with a box, the connection is closed and the dialog
+// is back to editing.
+TEST_F(KWLDialogsTest, ALoginTheServerNeverAnswersFailsAtTheLoginTime) {
+  accountsim::AccountFaults silent;
+  silent.silent = true;
+  m_server->SetFaults(silent);
+  tag_ACCOUNT_ENDPOINT_STRUCT endpoint = KWLEndpoint();
+  endpoint.m_nLoginTimeoutMs = 300;
+  CWirebridge::SetAccountEndpoint(endpoint);
+  LoginDialog dialog;
+  bool editing = false;
+  CXStringT caption;
+  size_t logins = 0;
+  vt::test::RunModal(dialog, [&] {
+    Type(dialog, CDialog_KWL_Login::IDC_ACCOUNT, u"800001");
+    Type(dialog, CDialog_KWL_Login::IDC_PASSWORD, u"vantora");
+    Press(dialog, IDOK);
+    vt::test::PumpUntil([&] { return !m_boxes.Texts().empty(); });
+    editing = dialog.GetDlgItem(IDOK)->IsWindowEnabled() != FALSE;
+    caption = TextOf(dialog);
+    for (const auto& request : m_server->Requests()) logins += request[0] == 0 && request[1] == 0 ? 1 : 0;
+    dialog.EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(logins, 1u) << "the server read the login";
+  EXPECT_EQ(m_boxes.Texts(), std::vector<std::u16string>{u"账号服务器没有应答，登录失败。请稍后再试。"});
+  EXPECT_TRUE(editing);
+  EXPECT_EQ(caption, u"登录服务器");
+  EXPECT_FALSE(CWirebridge::IsConnected());
+  EXPECT_NE(Log().find(u"登录请求在 300 毫秒内没有得到应答"), std::u16string::npos);
+  EXPECT_EQ(Count(SMT_UpdateSocketLoginSuccessful), 0);
+}
+
 TEST_F(KWLDialogsTest, RememberedLoginsOpenFilledInAndTheFileHoldsThePasswordSealed) {
   LoginDialog first;
   ASSERT_EQ(vt::test::RunModal(first, [&] {
