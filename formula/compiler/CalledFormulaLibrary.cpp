@@ -6,6 +6,8 @@
 
 namespace {
 
+thread_local const CCalledFormulaLibrary::Lookup* t_alsoCallable = nullptr;
+
 // The ids Put stored, by name.
 std::map<CXStringT, int>& PutIds() {
   static std::map<CXStringT, int> ids;
@@ -31,8 +33,14 @@ const tag_STOCK_FORMULALIBRARY_STRUCT* CCalledFormulaLibrary::FindRecord(const C
   for (const tag_STOCK_FORMULALIBRARY_STRUCT* record : all) {
     if (!record->_IsDirectory && CallKey(record->_Name) == key) return record;
   }
-  return nullptr;
+  return t_alsoCallable != nullptr && *t_alsoCallable ? (*t_alsoCallable)(name) : nullptr;
 }
+
+CCalledFormulaLibrary::CAlsoCallable::CAlsoCallable(const Lookup& lookup) : m_outer(t_alsoCallable) {
+  t_alsoCallable = &lookup;
+}
+
+CCalledFormulaLibrary::CAlsoCallable::~CAlsoCallable() { t_alsoCallable = m_outer; }
 
 const MACHINE_TYPE* CCalledFormulaLibrary::GetCompiledForm(const CXStringT& name) {
   const tag_STOCK_FORMULALIBRARY_STRUCT* record = FindRecord(name);

@@ -10,6 +10,8 @@
 // Threading: the library's own rules: lookups are safe while nobody changes it.
 #pragma once
 
+#include <functional>
+
 #include "common/CompiledFormula.h"
 #include "common/XString.h"
 #include "reckoner_export.h"
@@ -27,4 +29,20 @@ class RECKONER_EXPORT CCalledFormulaLibrary {
   // name before), and removes every formula Put stored.
   static void Put(const CXStringT& name, const MACHINE_TYPE& form);
   static void Clear();
+
+  // While one lives, a name the library does not have is also looked up in `lookup`, on
+  // this thread only: an import compiles the file's formulas against those of the file it
+  // has accepted so far, which are not in the library yet. The lookup gets the name as the
+  // caller asked for it and answers a record that outlives the scope, or null.
+  using Lookup = std::function<const tag_STOCK_FORMULALIBRARY_STRUCT*(const CXStringT& name)>;
+  class RECKONER_EXPORT CAlsoCallable {
+   public:
+    explicit CAlsoCallable(const Lookup& lookup);
+    ~CAlsoCallable();
+    CAlsoCallable(const CAlsoCallable&) = delete;
+    CAlsoCallable& operator=(const CAlsoCallable&) = delete;
+
+   private:
+    const Lookup* m_outer;
+  };
 };

@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -36,19 +38,98 @@ std::chrono::milliseconds g_readerDeadline{60000};  // guarded by g_readerMutex
 
 std::string Narrow(const CXStringA& text) { return std::string(text.data(), text.size()); }
 
-// Whether an imported record may be handed on, with its compiled code replaced by a fresh
-// compile when a compiler is installed.
-bool AcceptImported(tag_STOCK_FORMULALIBRARY_STRUCT& record) {
-  if (record._FormulaType < FORMULA_TYPE_NONE || record._FormulaType > FORMULA_TYPE_COLORK) return false;
-  const FormulaCompileHook compile = g_compileHook.load();
-  if (compile != nullptr && !record._IsDirectory && !record._IsEncrypted) {
-    MACHINE_TYPE machine;
-    if (!compile(record._FormulaType, record._Name, record._Source, machine)) return false;
-    record._Machine = std::move(machine);
-    return true;
+// The key a call finds a formula by: blanks at both ends stripped, ASCII upper-cased, as
+// the compiler writes a called name and the library compares it.
+CXStringT CallKey(const CXStringT& name) {
+  CXStringT key = name;
+  key.Trim();
+  for (char16_t& c : key) {
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
   }
-  return IsMachineConsistent(record._Machine);
+  return key;
 }
+
+// Decides which records of a file may be handed on, with the compiled code of each
+// replaced by a fresh compile when a compiler is installed. Formulas of one file may call
+// each other, so the records are compiled in rounds: each round compiles with the records
+// accepted so far callable by name, and the next round retries only the records that
+// failed for want of a formula accepted since, until a round accepts nothing more. A
+// record that failed for another reason would fail again and is not retried, so a file
+// compiles each record about once however its calls are ordered.
+class CImportAcceptance {
+ public:
+  explicit CImportAcceptance(std::vector<tag_STOCK_FORMULALIBRARY_STRUCT>& records)
+      : m_records(records), m_accepted(records.size(), false) {}
+
+  // Runs the rounds; `progress` after each record's first try.
+  void Run(const std::function<void(size_t done, size_t total)>& progress) {
+    const ImportedFormulaLookup lookup = [this](const CXStringT& name) { return Find(name); };
+    std::vector<size_t> round(m_records.size());
+    for (size_t i = 0; i < round.size(); ++i) round[i] = i;
+    bool first = true;
+    while (!round.empty()) {
+      std::vector<size_t> next;
+      for (size_t i : round) {
+        m_missing.clear();
+        if (Accept(m_records[i], lookup)) {
+          Accepted(i, next);
+        } else if (!m_missing.empty()) {
+          m_waiting[CallKey(m_missing)].push_back(i);
+        }
+        if (first && progress) progress(i + 1, m_records.size());
+      }
+      first = false;
+      std::sort(next.begin(), next.end());
+      round = std::move(next);
+    }
+  }
+
+  bool IsAccepted(size_t i) const { return m_accepted[i]; }
+
+ private:
+  bool Accept(tag_STOCK_FORMULALIBRARY_STRUCT& record, const ImportedFormulaLookup& lookup) {
+    if (record._FormulaType < FORMULA_TYPE_NONE || record._FormulaType > FORMULA_TYPE_COLORK) return false;
+    const FormulaCompileHook compile = g_compileHook.load();
+    if (compile != nullptr && !record._IsDirectory && !record._IsEncrypted) {
+      MACHINE_TYPE machine;
+      CXStringT error;
+      if (!compile(record._FormulaType, record._Name, record._Source, lookup, machine, error)) return false;
+      record._Machine = std::move(machine);
+      return true;
+    }
+    return IsMachineConsistent(record._Machine);
+  }
+
+  // Record i is in: callable from now on, and what waited for its name is tried again.
+  void Accepted(size_t i, std::vector<size_t>& next) {
+    m_accepted[i] = true;
+    const tag_STOCK_FORMULALIBRARY_STRUCT& record = m_records[i];
+    if (record._IsDirectory) return;
+    m_byName.try_emplace(record._Name, i);
+    const CXStringT key = CallKey(record._Name);
+    m_byKey.try_emplace(key, i);
+    const auto waiting = m_waiting.find(key);
+    if (waiting == m_waiting.end()) return;
+    next.insert(next.end(), waiting->second.begin(), waiting->second.end());
+    m_waiting.erase(waiting);
+  }
+
+  // The accepted formula a call names, as the library finds one: the exact name first,
+  // then the key. The last name it could not answer is what the compile missed.
+  const tag_STOCK_FORMULALIBRARY_STRUCT* Find(const CXStringT& name) {
+    if (const auto exact = m_byName.find(name); exact != m_byName.end()) return &m_records[exact->second];
+    if (const auto keyed = m_byKey.find(CallKey(name)); keyed != m_byKey.end()) return &m_records[keyed->second];
+    m_missing = name;
+    return nullptr;
+  }
+
+  std::vector<tag_STOCK_FORMULALIBRARY_STRUCT>& m_records;
+  std::vector<bool> m_accepted;
+  std::map<CXStringT, size_t> m_byName;  // accepted formulas, first of each name
+  std::map<CXStringT, size_t> m_byKey;
+  std::map<CXStringT, std::vector<size_t>> m_waiting;  // by the key of the name they missed
+  CXStringT m_missing;
+};
 
 std::string ReaderProgram() {
   {
@@ -264,11 +345,12 @@ void CStockDbFormulaExpImp::LoadToFile(const CXStringT& folder, const CXStringT&
   const std::string path = std::filesystem::absolute(std::filesystem::path(home + name), error).string();
   if (error) throw CFormulaImportError(CFormulaImportError::kFailed, u"无法确定文件的完整路径");
   std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> read = RunReader(path, options);
+  CImportAcceptance acceptance(read);
+  acceptance.Run(options.progress);
   std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> accepted;
   accepted.reserve(read.size());
   for (size_t i = 0; i < read.size(); ++i) {
-    if (AcceptImported(read[i])) accepted.push_back(std::move(read[i]));
-    if (options.progress) options.progress(i + 1, read.size());
+    if (acceptance.IsAccepted(i)) accepted.push_back(std::move(read[i]));
   }
   records.insert(records.end(), std::make_move_iterator(accepted.begin()), std::make_move_iterator(accepted.end()));
 }

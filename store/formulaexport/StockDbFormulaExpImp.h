@@ -12,7 +12,9 @@
 // keeps compiled code it brought along unchecked: with a compiler installed
 // (SetCompileHook) a formula is recompiled from its source; without one, or for an
 // enciphered source, its compiled form must pass IsMachineConsistent. A record that fails
-// is left out of the import.
+// is left out of the import. Formulas of one file may call each other: a formula is
+// compiled with those of the file accepted before it callable, and one that failed for
+// want of a formula the file holds is tried again once that one is accepted.
 //
 // Threading: the UI thread (the compiler it calls runs there too).
 #pragma once
@@ -31,10 +33,17 @@
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/formulalib/FormulaRecord.h"
 
-// Compiles `source` as the formula `name` of `type` into `machine`; false when it does
-// not compile. The program installs one that calls the formula compiler.
+// The formulas an imported formula may call besides the library's: those of its file
+// accepted so far, which are not in the library yet. Asked with a called name as the
+// compiler writes it (blanks stripped, upper-cased); null when the file has none of it.
+using ImportedFormulaLookup = std::function<const tag_STOCK_FORMULALIBRARY_STRUCT*(const CXStringT& calledName)>;
+// Compiles `source` as the formula `name` of `type` into `machine`, with the formulas of
+// `alsoCallable` callable by name besides the library's; false, with the compiler's
+// message in `error`, when it does not compile. The program installs one that calls the
+// formula compiler.
 using FormulaCompileHook = bool (*)(FORMULA_TYPE type, const CXStringT& name, const CXStringT& source,
-                                    MACHINE_TYPE& machine);
+                                    const ImportedFormulaLookup& alsoCallable, MACHINE_TYPE& machine,
+                                    CXStringT& error);
 
 // An import that could not read its file, with the reason for the user.
 class DATAVAULT_EXPORT CFormulaImportError : public std::runtime_error {

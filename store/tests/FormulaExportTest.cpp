@@ -303,11 +303,25 @@ TEST_F(FormulaExport, WithoutACompilerImportedCodeMustBeConsistent) {
 }
 
 // A stand-in for the formula compiler: the compiled form names the source it came from;
-// a source containing "ERROR" does not compile.
+// a source containing "ERROR" does not compile, nor one holding "CALL:<name>;" when the
+// file's formulas accepted so far have none of that name (the library is empty here).
 int g_compiles = 0;
-bool FakeCompile(FORMULA_TYPE type, const CXStringT& name, const CXStringT& source, MACHINE_TYPE& machine) {
+bool FakeCompile(FORMULA_TYPE type, const CXStringT& name, const CXStringT& source,
+                 const ImportedFormulaLookup& alsoCallable, MACHINE_TYPE& machine, CXStringT& error) {
   ++g_compiles;
-  if (source.find(u"ERROR") != CXStringT::npos) return false;
+  if (source.find(u"ERROR") != CXStringT::npos) {
+    error = u"错误(Line 1): 语法错误";
+    return false;
+  }
+  for (size_t at = source.find(u"CALL:"); at != CXStringT::npos; at = source.find(u"CALL:", at + 1)) {
+    const size_t end = source.find(u';', at);
+    CXStringT called(source.substr(at + 5, end - at - 5));
+    for (char16_t& c : called) c = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+    if (alsoCallable(called) == nullptr) {
+      error = u"错误(Line 1): 调用的公式<" + called + u">不存在！";
+      return false;
+    }
+  }
   machine = bdb_test::SampleMachine();
   machine.Strings = {name, source, CXStringT(1, static_cast<char16_t>(u'0' + type))};
   return true;
@@ -338,6 +352,29 @@ TEST_F(FormulaExport, WithACompilerImportedFormulasAreCompiledFromTheirSource) {
   EXPECT_EQ(imported[0], expected) << "the source is kept, the code recompiled";
   EXPECT_EQ(imported[1], locked);
   EXPECT_EQ(imported[2], dir);
+}
+
+// Formulas of one file that call each other come in together, whatever their order in the
+// file; one that calls a formula neither the file nor the library has stays out, and so
+// does one that calls it. Each record is compiled again only once what it missed arrived.
+TEST_F(FormulaExport, FormulasOfOneFileMayCallEachOtherInAnyOrder) {
+  auto formula = [](int id, const char16_t* name, const char16_t* source) {
+    Record record = bdb_test::SampleFormula(id, name);
+    record._Source = source;
+    return record;
+  };
+  const std::vector<Record> records = {
+      formula(3200, u"C", u"CALL:b;"),       formula(3201, u"B", u"CALL:A;"),
+      formula(3202, u"A", u"X:CLOSE;"),      formula(3203, u"D", u"CALL:MISSING;"),
+      formula(3204, u"E", u"CALL:D;CALL:A;"), formula(3205, u"F", u"CALL:A;ERROR"),
+  };
+  CStockDbFormulaExpImp().SaveToFile(Folder(), u"calls.exp", Pointers(records));
+  g_compiles = 0;
+  CStockDbFormulaExpImp::SetCompileHook(FakeCompile);
+  std::vector<std::u16string> names;
+  for (const Record& record : Import(u"calls.exp")) names.push_back(std::u16string(record._Name.View()));
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"C", u"B", u"A"})) << "in file order";
+  EXPECT_EQ(g_compiles, 6 + 2) << "B and C once more each";
 }
 
 }  // namespace

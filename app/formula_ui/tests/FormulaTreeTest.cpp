@@ -17,6 +17,7 @@
 #include "app/formula_ui/tests/FormulaUiTestSupport.h"
 #include "app/shell/startup/StartupLoader.h"
 #include "formula/compiler/Reckoner.h"
+#include "formula/runtime/tests/RuntimeTestSupport.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/dialogs/Boxes.h"
 #include "platform/qt/detail/NativeBridge.h"
@@ -513,6 +514,34 @@ TEST_F(FormulaTree, AnImportRunsTheCodeCompiledFromItsReadableSource) {
   ASSERT_NE(Id(u"LOCKED"), -1);
   EXPECT_TRUE(CFormulaLibraryMemoryDb::GetRecordByID(Id(u"SRC"))->_Machine == closes);
   EXPECT_TRUE(CFormulaLibraryMemoryDb::GetRecordByID(Id(u"LOCKED"))->_Machine == opens);
+}
+
+// Formulas that call each other arrive together: exported from a library where the caller
+// comes first, imported into one without either, and the caller runs over the callee.
+TEST_F(FormulaTree, AFormulaArrivesWithTheFormulaItCallsAndRuns) {
+  CMessageBoxRecorder boxes;
+  CBoxRecorder files;
+  tag_STOCK_FORMULALIBRARY_STRUCT callee = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"KDJ"));
+  callee._Name = u"CALLEE";
+  callee._Source = u"X:CLOSE();";
+  tag_STOCK_FORMULALIBRARY_STRUCT caller = callee;
+  caller._Name = u"CALLER";
+  caller._Source = u"Y:callee.x*2;";
+  StockDbFile.m_FormulaExpImp.SaveToFile(FromUtf8(vt::test::HomeDir() + "/"), u"calls.exp",
+                                         FormulaPtrVector{&caller, &callee});
+
+  InstallFormulaImportCompiler();
+  files.QueueAnswer(FromUtf8(vt::test::HomeDir() + "/calls.exp"));
+  Select(Id(u"趋向指标"));
+  Command(593);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"将导入2个公式?"});
+  ASSERT_NE(Id(u"CALLEE"), -1);
+  ASSERT_NE(Id(u"CALLER"), -1);
+  tag_KLINE_STRUCT series = runtime_test::CloseSeries({4, 5, 7});
+  const std::shared_ptr<CFormulaResult> result = RunFormula(Id(u"CALLER"), KLINE_TYPE_DAY, series);
+  ASSERT_NE(result, nullptr);
+  ASSERT_FALSE(result->GetHasError()) << ToUtf8(result->GetErrorText());
+  EXPECT_TRUE(runtime_test::SameValues(runtime_test::NamedValues(*result, u"Y"), {8, 10, 14}));
 }
 
 // An import enters the library and its table whole or not at all: a table write that

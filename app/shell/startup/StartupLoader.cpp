@@ -10,6 +10,7 @@
 #include "app/shell/startup/TradeModelService.h"
 #include "common/AppLog.h"
 #include "drivers/loader/StockDriverInterFace.h"
+#include "formula/compiler/CalledFormulaLibrary.h"
 #include "formula/compiler/Reckoner.h"
 #include "net/account/Wirebridge.h"
 #include "standins/quotewire/TDXSocket.h"
@@ -143,8 +144,9 @@ void LoadLibraries() {
 
 void InstallFormulaImportCompiler() {
   CStockDbFormulaExpImp::SetCompileHook(
-      [](FORMULA_TYPE type, const CXStringT& name, const CXStringT& source, MACHINE_TYPE& machine) {
-        CXStringT error;
+      [](FORMULA_TYPE type, const CXStringT& name, const CXStringT& source, const ImportedFormulaLookup& alsoCallable,
+         MACHINE_TYPE& machine, CXStringT& error) {
+        const CCalledFormulaLibrary::CAlsoCallable scope(alsoCallable);
         return CReckoner::StartCompile(type, name.c_str(), source.c_str(), machine, error);
       });
 }
