@@ -1,5 +1,7 @@
-#include <chrono>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -10,6 +12,10 @@
 #include <vector>
 
 #include "common/AdvDateTime.h"
+#include "common/Coding.h"
+#include "common/Crc32.h"
+#include "common/ModuleDirectory.h"
+#include "platform/core/Files.h"
 #include "lypowerstock_export.h"
 #define RTDRIVER_API LYPOWERSTOCK_EXPORT
 #include "standins/rtdriver/RtDriverApi.h"
@@ -40,6 +46,38 @@ struct Feed {
 };
 
 std::mutex g_mutex;  // guards g_feed and g_thread
+
+// The resume point: the time of the latest round the feed may have pushed, in
+// Data/SimResume.Dat (the CRC-32 of the payload, then the time as a little-endian 64-bit
+// count of seconds). The quotes of Today.Dat are saved only when the terminal ends; this
+// is kept while the feed runs, so that a feed started after a kill goes on after what
+// the killed run showed too, instead of turning the market back.
+std::string ResumePointPath() { return ToFsPath(GetModuleDirectory() + u"/Data/SimResume.Dat"); }
+
+bool WriteResumePoint(int64_t time) {
+  uint8_t bytes[12];
+  EncodeFixed64(bytes + 4, static_cast<uint64_t>(time));
+  EncodeFixed32(bytes, CCrc32::Of(bytes + 4, 8));
+  return ReplaceFileAtomically(ResumePointPath(), bytes, sizeof(bytes));
+}
+
+// The saved resume point; 0 for a missing or damaged file.
+int64_t ReadResumePoint() {
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(ResumePointPath(), bytes, 64) || bytes.size() != 12) return 0;
+  if (DecodeFixed32(bytes.data()) != CCrc32::Of(bytes.data() + 4, 8)) return 0;
+  return static_cast<int64_t>(DecodeFixed64(bytes.data() + 4));
+}
+
+int64_t RoundTime(int64_t round) {
+  const CSimMarket& market = CSimMarket::Get();
+  return market.MinuteTime(market.RoundDay(round), market.RoundMinute(round));
+}
+
+// How far ahead of the round being pushed the resume point is written: about two seconds
+// of rounds, so that the file is replaced every two seconds or so however fast the
+// market runs, and at most a day.
+constexpr double kResumeAheadSeconds = 2;
 std::shared_ptr<Feed> g_feed;
 std::thread g_thread;
 
@@ -162,6 +200,7 @@ void RunFeed(std::shared_ptr<Feed> feed) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   int64_t pushed = 0;
+  int64_t reserved = -1;  // the round the resume point names; rounds up to it may be pushed
   for (;;) {
     Request request{-1, 0};
     bool roundDue = false;
@@ -185,6 +224,16 @@ void RunFeed(std::shared_ptr<Feed> feed) {
       if (request.type == 0) SendMinutes(*feed, request.stock, round); else SendHistory(*feed, request.stock, round);
     } else if (roundDue) {
       const int64_t round = market.Round() + 1;
+      if (round > reserved) {
+        // Written before the round goes out, never after: a kill at any moment leaves a
+        // resume point at or past every quote the terminal has seen. A failed write is
+        // tried again with the next batch.
+        int64_t ahead = std::clamp<int64_t>(std::llround(roundsPerSecond * kResumeAheadSeconds), 1,
+                                            CSimMarket::kMinutesPerDay);
+        if (maxRounds >= 0) ahead = std::min(ahead, maxRounds - pushed);
+        reserved = round + ahead - 1;
+        WriteResumePoint(RoundTime(reserved));
+      }
       market.SetRound(round);
       SendReports(*feed, round);
       ++pushed;
@@ -209,7 +258,15 @@ bool StopFeed() {
     feed->wake.notify_all();
     ended = feed->wake.wait_for(state, std::chrono::seconds(2), [&] { return feed->finished; });
   }
-  if (ended) g_thread.join(); else g_thread.detach();
+  if (ended) {
+    g_thread.join();
+    // Nothing is pushed any more: the next start goes on right after the last round
+    // pushed rather than after the rounds written ahead.
+    const int64_t round = CSimMarket::Get().Round();
+    if (round >= 0) WriteResumePoint(RoundTime(round));
+  } else {
+    g_thread.detach();
+  }
   return ended;
 }
 
@@ -224,8 +281,10 @@ int RTStockInit(int mode, STK_SOFT_DATA* receiver) {
   if (!StopFeed()) return 0;
   // A real feed's clock has run on while the terminal was closed. The simulated one goes
   // on after the quotes the terminal saved at its last exit, which the store would refuse
-  // as older otherwise; it reads them before the start-up loads them into the store.
+  // as older otherwise (it reads them before the start-up loads them into the store), and
+  // after the resume point the last run kept, which is newer when that run was killed.
   CSimMarket::Get().ResumeAfter(CStockDbNewPrice::SavedUntil().GetTime());
+  if (const int64_t resume = ReadResumePoint(); resume > 0) CSimMarket::Get().ResumeAfter(resume);
   auto feed = std::make_shared<Feed>();
   feed->callback = callback;
   feed->mode = mode;

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "common/Coding.h"
 #include "common/ModuleDirectory.h"
 #include "dispatch/Relayhub.h"
 #include "drivers/loader/StockDriverInterFace.h"
@@ -248,6 +249,42 @@ TEST_F(TwinfeedDriverTest, AFeedStartedAgainGoesOnAfterTheSavedQuotes) {
     return quote != nullptr && quote->m_Time.GetTime() == Market().MinuteTime(day, 101);
   }));
   EXPECT_EQ(Market().Round(), 2 * CSimMarket::kMinutesPerDay + 101);
+}
+
+// A run killed while its feed flows leaves the resume point at or past every quote the
+// terminal was given (it is written before the rounds go out), and a clean stop leaves it
+// at the last round pushed. Started again over what a kill leaves, without the quotes that
+// only a clean exit saves, the feed goes on after what the killed run showed.
+TEST_F(TwinfeedDriverTest, AFeedStartedAgainAfterAKillGoesOnAfterWhatTheKilledRunShowed) {
+  simmarket_test::ListSimulatedStocks();
+  Market().SetRate(1000, -1);
+  Connect();
+  const int32_t id = Market().StockId(2);
+  const auto quoteTime = [id]() -> int64_t {
+    auto lock = CRealtimeMemoryDb::ReadLock();
+    const tag_REALTIME_STRUCT* quote = CRealtimeMemoryDb::ExistRealTime(id);
+    return quote != nullptr ? quote->m_Time.GetTime() : 0;
+  };
+  const auto roundTime = [](int64_t round) { return Market().MinuteTime(Market().RoundDay(round), Market().RoundMinute(round)); };
+  const auto resumeTime = [](const std::vector<uint8_t>& file) {
+    return file.size() == 12 ? static_cast<int64_t>(DecodeFixed64(file.data() + 4)) : int64_t{0};
+  };
+  ASSERT_TRUE(vt::test::WaitUntil([&] { return quoteTime() >= Market().MinuteTime(Market().SessionDay(), 30); }));
+  const int64_t shown = quoteTime();
+  const std::string resumeFile = vt::test::HomeDir() + "/Data/SimResume.Dat";
+  const std::vector<uint8_t> killed = vt::test::ReadBytes(resumeFile);
+  EXPECT_GE(resumeTime(killed), shown);
+
+  CStockDriverInterFace::QuitStockDriver();
+  const int64_t last = roundTime(Market().Round());
+  EXPECT_EQ(resumeTime(vt::test::ReadBytes(resumeFile)), last);
+
+  ASSERT_TRUE(ReplaceFileAtomically(resumeFile, killed));
+  Market().SetRound(-1);  // a new process
+  Market().SetRate(1000, 1);
+  Connect();
+  ASSERT_TRUE(vt::test::WaitUntil([&] { return quoteTime() > last; }));
+  EXPECT_EQ(Market().Round(), Market().RoundAt(resumeTime(killed)) + 1);
 }
 
 // The lines of this process's memory map that name a file.
