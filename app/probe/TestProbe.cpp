@@ -1167,6 +1167,17 @@ QJsonObject Snapshot(bool withScreen) {
   for (const auto& entry : recent) recentIds.append(entry._StockId);
   out["recent"] = recentIds;
   out["recent_locked"] = lockedIds;
+  // A change of the watch lists or the recent stocks whose save is still to come.
+  out["lists_unsaved"] = ListSavesPending();
+  // The market's time as the program has it: its latest quote.
+  {
+    std::vector<CRealtimeMemoryDb::RecordPtr> quotes;
+    CRealtimeMemoryDb::GetAll(quotes);
+    auto lock = CRealtimeMemoryDb::ReadLock();
+    qint64 latest = 0;
+    for (const auto& quote : quotes) latest = std::max<qint64>(latest, quote->m_Time.GetTime());
+    out["market_time"] = latest;
+  }
 
   const int templateId = CStockSystemSettingMemoryDb::GetCurTemplateID();
   const int pageId = CStockSystemSettingMemoryDb::GetCurPageID();

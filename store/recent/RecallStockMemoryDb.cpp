@@ -1,6 +1,7 @@
 #include "store/recent/RecallStockMemoryDb.h"
 
 #include <map>
+#include <utility>
 
 #include "platform/core/MessageBox.h"
 #include "store/market/MarketMemoryDb.h"
@@ -18,6 +19,15 @@ struct RecallLists {
 RecallLists& Lists() {
   static RecallLists lists;
   return lists;
+}
+
+std::function<void()>& ChangeHandler() {
+  static std::function<void()> handler;
+  return handler;
+}
+
+void Changed() {
+  if (ChangeHandler()) ChangeHandler()();
 }
 
 void FillResult() {
@@ -48,9 +58,16 @@ bool CRecallStockMemoryDb::AddRecallStock(int32_t stockId, bool atEnd) {
   if (IsLockNow(stockId)) return false;
   std::vector<tag_RECALLSTOCK_STRUCT>& recent = Lists().recent;
   size_t position = 0;
-  if (FindRecent(stockId, position)) recent.erase(recent.begin() + static_cast<ptrdiff_t>(position));
+  const bool found = FindRecent(stockId, position);
+  // Already where it would go, with the same text: nothing changes.
+  if (found && position == (atEnd ? recent.size() - 1 : 0) && recent[position]._Text == entry._Text &&
+      recent.size() <= static_cast<size_t>(GetRecallMax())) {
+    return true;
+  }
+  if (found) recent.erase(recent.begin() + static_cast<ptrdiff_t>(position));
   recent.insert(atEnd ? recent.end() : recent.begin(), std::move(entry));
   while (recent.size() > static_cast<size_t>(GetRecallMax())) recent.pop_back();
+  Changed();
   return true;
 }
 
@@ -67,6 +84,7 @@ bool CRecallStockMemoryDb::LockStock(int32_t stockId) {
   AppendLocked(lists.recent[position]);
   ReIndexLocked();
   lists.recent.erase(lists.recent.begin() + static_cast<ptrdiff_t>(position));
+  Changed();
   return true;
 }
 
@@ -78,6 +96,7 @@ bool CRecallStockMemoryDb::UnLockStock(int32_t stockId) {
   lists.recent.insert(lists.recent.begin(), lists.locked[position]);
   lists.locked.erase(lists.locked.begin() + static_cast<ptrdiff_t>(position));
   ReIndexLocked();
+  Changed();
   return true;
 }
 
@@ -100,7 +119,15 @@ const std::vector<tag_RECALLSTOCK_STRUCT>& CRecallStockMemoryDb::LoadRecallStock
   return lists.result;
 }
 
-void CRecallStockMemoryDb::ClearRecentStock() { Lists().recent.clear(); }
+void CRecallStockMemoryDb::ClearRecentStock() {
+  if (Lists().recent.empty()) return;
+  Lists().recent.clear();
+  Changed();
+}
+
+std::function<void()> CRecallStockMemoryDb::SetChangeHandler(std::function<void()> handler) {
+  return std::exchange(ChangeHandler(), std::move(handler));
+}
 
 bool CRecallStockMemoryDb::MakeRecallEntry(int32_t stockId, tag_RECALLSTOCK_STRUCT& entry) {
   CXStringT name;

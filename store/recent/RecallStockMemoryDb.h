@@ -3,10 +3,14 @@
 // 30 entries; a stock is never in both, since locking moves its entry and a locked stock
 // cannot be added to the recent list.
 //
+// Each change of the lists calls the change handler the program set, so that they are
+// saved soon after.
+//
 // Threading: no lock; every caller is on the GUI thread.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "common/XString.h"
@@ -48,6 +52,9 @@ class DATAVAULT_EXPORT CRecallStockMemoryDb {
   static const std::vector<tag_RECALLSTOCK_STRUCT>& LoadRecallStockForSave();
   // Empties the recent list; the locked list stays.
   static void ClearRecentStock();
+
+  // Called after each change (empty: nothing); returns the handler it replaces.
+  static std::function<void()> SetChangeHandler(std::function<void()> handler);
 
  private:
   // False when the market store has no name for the stock.

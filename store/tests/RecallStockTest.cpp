@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ class RecallStocks : public testing::Test {
     DeleteFile(store_test::DataPath("RecallStock.Dat"));
   }
   void TearDown() override {
+    CRecallStockMemoryDb::SetChangeHandler({});
     store_test::ResetListStores();
     store_test::ResetQuoteStores();
   }
@@ -173,6 +175,44 @@ TEST_F(RecallStocks, TheFileRebuildsBothListsInTheirOrdersFromCurrentNames) {
   CStockDbRecallStock::Load();
   EXPECT_EQ(Lists(), (std::pair<std::vector<int>, std::vector<int>>{{2, 6, 4}, {7, 3, 1, 0}}));
   EXPECT_EQ(CRecallStockMemoryDb::LoadRecallStock()[3]._Text, u" 新名字 ");
+}
+
+// The program saves the lists a moment after each change it hears of: every change is
+// heard, and neither a refusal, a stock opened again where it is, nor a load from the file.
+TEST_F(RecallStocks, TheChangeHandlerHearsEachChangeAndNothingElse) {
+  int heard = 0;
+  CRecallStockMemoryDb::SetChangeHandler([&] { ++heard; });
+  const struct {
+    const char* what;
+    std::function<void()> step;
+    int changes;
+  } steps[] = {
+      {"a stock opened", [] { CRecallStockMemoryDb::AddRecallStock(Stock(1), false); }, 1},
+      {"the same stock, in front already", [] { CRecallStockMemoryDb::AddRecallStock(Stock(1), false); }, 0},
+      {"another stock", [] { CRecallStockMemoryDb::AddRecallStock(Stock(2), false); }, 1},
+      {"the first again, to the front", [] { CRecallStockMemoryDb::AddRecallStock(Stock(1), false); }, 1},
+      {"a stock without a name", [] { CRecallStockMemoryDb::AddRecallStock(Stock(1) + 99, false); }, 0},
+      {"locked", [] { CRecallStockMemoryDb::LockStock(Stock(1)); }, 1},
+      {"a stock that is not recent locked", [] { CRecallStockMemoryDb::LockStock(Stock(5)); }, 0},
+      {"unlocked", [] { CRecallStockMemoryDb::UnLockStock(Stock(1)); }, 1},
+      {"the recent list cleared", [] { CRecallStockMemoryDb::ClearRecentStock(); }, 1},
+      {"an empty recent list cleared", [] { CRecallStockMemoryDb::ClearRecentStock(); }, 0},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    heard = 0;
+    step.step();
+    EXPECT_EQ(heard, step.changes);
+  }
+  for (int n : {3, 4}) CRecallStockMemoryDb::AddRecallStock(Stock(n), false);
+  CRecallStockMemoryDb::LockStock(Stock(3));
+  ASSERT_TRUE(CStockDbRecallStock::Save());
+  const auto saved = Lists();
+  store_test::ResetListStores();
+  heard = 0;
+  CStockDbRecallStock::Load();
+  EXPECT_EQ(Lists(), saved);
+  EXPECT_EQ(heard, 0) << "the file loaded";
 }
 
 TEST_F(RecallStocks, AMissingOrDamagedFileChangesNothing) {

@@ -3,6 +3,7 @@
 // watched-only filter asking these lists.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,7 @@ class WatchLists : public testing::Test {
     DeleteFile(store_test::DataPath("CustomChoiceLib.Dat"));
   }
   void TearDown() override {
+    CCustomChoiceMemoryDb::SetChangeHandler({});
     store_test::ResetListStores();
     store_test::ResetQuoteStores();
   }
@@ -139,6 +141,38 @@ TEST_F(WatchLists, DeletingStocks) {
   EXPECT_EQ(CCustomChoiceMemoryDb::GetDirectoryCount(), 2u);
   EXPECT_EQ(CCustomChoiceMemoryDb::GetStockCount(), 0u);
   EXPECT_FALSE(CCustomChoiceMemoryDb::ExistStockID(zhaoshang));
+}
+
+// The program saves the lists a moment after each change it hears of: every change is
+// heard, and neither a refusal, a step that changes nothing, nor a load from the file.
+TEST_F(WatchLists, TheChangeHandlerHearsEachChangeAndNothingElse) {
+  const int32_t pufa = Id(u"600000SH"), zhaoshang = Id(u"600036SH");
+  int heard = 0;
+  CCustomChoiceMemoryDb::SetChangeHandler([&] { ++heard; });
+  const struct {
+    const char* what;
+    std::function<void()> step;
+    int changes;
+  } steps[] = {
+      {"a folder added", [] { CCustomChoiceMemoryDb::AddDirectory(CXStringT(u"A")); }, 1},
+      {"a folder that exists", [] { CCustomChoiceMemoryDb::AddDirectory(CXStringT(u"A")); }, 0},
+      {"a stock added", [&] { CCustomChoiceMemoryDb::AddStock(CXStringT(u"A"), pufa, true); }, 1},
+      {"a stock refused", [&] { CCustomChoiceMemoryDb::AddStock(CXStringT(u"A"), pufa, true); }, 0},
+      {"a stock added without the index", [&] { CCustomChoiceMemoryDb::AddStock(CXStringT(u"A"), zhaoshang, false); }, 1},
+      {"a stock the folder lacks", [&] { CCustomChoiceMemoryDb::DeleteStock(CXStringT(u"B"), pufa); }, 0},
+      {"a stock taken from its folder", [&] { CCustomChoiceMemoryDb::DeleteStock(CXStringT(u"A"), pufa); }, 1},
+      {"a stock taken from the first folder", [&] { CCustomChoiceMemoryDb::DeleteStock(zhaoshang); }, 1},
+      {"a stock no folder holds", [&] { CCustomChoiceMemoryDb::DeleteStock(zhaoshang); }, 0},
+      {"every folder emptied", [] { CCustomChoiceMemoryDb::ClearAllCustomStock(); }, 1},
+      {"a folder deleted", [] { CCustomChoiceMemoryDb::DeleteDirectory(CXStringT(u"A")); }, 1},
+      {"the file loaded", [] { CStockCustomChoice::Load(); }, 0},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    heard = 0;
+    step.step();
+    EXPECT_EQ(heard, step.changes);
+  }
 }
 
 TEST_F(WatchLists, TheBoardIndexHoldsTheDirectParentsOfWatchedStocks) {

@@ -1,5 +1,7 @@
 #include "store/watch/CustomChoiceMemoryDb.h"
 
+#include <utility>
+
 #include "common/StockId.h"
 #include "platform/core/MessageBox.h"
 #include "store/classify/StockClassify.h"
@@ -23,6 +25,15 @@ WatchLists& Lists() {
 
 void ShowError(const CXStringT& text) { MessageBox(0, text.c_str(), kCaption, MB_OK); }
 
+std::function<void()>& ChangeHandler() {
+  static std::function<void()> handler;
+  return handler;
+}
+
+void Changed() {
+  if (ChangeHandler()) ChangeHandler()();
+}
+
 }  // namespace
 
 namespace watch_detail {
@@ -33,7 +44,11 @@ void ResetForTests() { Lists() = WatchLists{}; }
 
 void CCustomChoiceMemoryDb::InitData() { Lists().folders.try_emplace(CXStringT(kDefaultCustomChoiceFolder)); }
 
-bool CCustomChoiceMemoryDb::AddDirectory(const CXStringT& name) { return Lists().folders.try_emplace(name).second; }
+bool CCustomChoiceMemoryDb::AddDirectory(const CXStringT& name) {
+  if (!Lists().folders.try_emplace(name).second) return false;
+  Changed();
+  return true;
+}
 
 bool CCustomChoiceMemoryDb::ExistDirectory(const CXStringT& name) { return Lists().folders.count(name) > 0; }
 
@@ -41,6 +56,7 @@ void CCustomChoiceMemoryDb::DeleteDirectory(const CXStringT& name) {
   Lists().folders.erase(name);
   if (name == kDefaultCustomChoiceFolder) InitData();
   ReIndexAll();
+  Changed();
 }
 
 bool CCustomChoiceMemoryDb::AddStock(const CXStringT& name, int32_t stockId, bool rebuild) {
@@ -58,14 +74,16 @@ bool CCustomChoiceMemoryDb::AddStock(const CXStringT& name, int32_t stockId, boo
   }
   folder->second.insert(stockId);
   if (rebuild) ReIndexAll();
+  Changed();
   return true;
 }
 
 bool CCustomChoiceMemoryDb::DeleteStock(const CXStringT& name, int32_t stockId) {
   const auto folder = Lists().folders.find(name);
   if (folder == Lists().folders.end()) return false;
-  folder->second.erase(stockId);
+  const bool held = folder->second.erase(stockId) > 0;
   ReIndexAll();
+  if (held) Changed();
   return true;
 }
 
@@ -73,6 +91,7 @@ bool CCustomChoiceMemoryDb::DeleteStock(int32_t stockId) {
   for (auto& [name, ids] : Lists().folders) {
     if (ids.erase(stockId) > 0) {
       ReIndexAll();
+      Changed();
       return true;
     }
   }
@@ -82,6 +101,7 @@ bool CCustomChoiceMemoryDb::DeleteStock(int32_t stockId) {
 void CCustomChoiceMemoryDb::ClearAllCustomStock() {
   for (auto& [name, ids] : Lists().folders) ids.clear();
   ReIndexAll();
+  Changed();
 }
 
 bool CCustomChoiceMemoryDb::ExistStockID(int32_t stockId) { return Lists().stockIndex.count(stockId) > 0; }
@@ -151,6 +171,10 @@ void CCustomChoiceMemoryDb::ReIndexBK() {
       lists.boardIndex.insert(boards.begin(), boards.end());
     }
   }
+}
+
+std::function<void()> CCustomChoiceMemoryDb::SetChangeHandler(std::function<void()> handler) {
+  return std::exchange(ChangeHandler(), std::move(handler));
 }
 
 CXStringT CCustomChoiceMemoryDb::Export() { return WriteFolderText(Lists().folders); }

@@ -12,10 +12,14 @@
 // index, so a second AddStock of it is accepted. The board index keeps the old board ids
 // after the custom tree is re-imported, until the next change here.
 //
+// Each change of the folders or their stocks calls the change handler the program set,
+// so that the lists are saved soon after; loading the file is not a change.
+//
 // Threading: no lock; every caller is on the GUI thread.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -72,6 +76,9 @@ class DATAVAULT_EXPORT CCustomChoiceMemoryDb {
   static void ReIndexAll();
   static void ReIndexStock();
   static void ReIndexBK();
+
+  // Called after each change (empty: nothing); returns the handler it replaces.
+  static std::function<void()> SetChangeHandler(std::function<void()> handler);
 
   // The folder text of every folder (see FolderText.h).
   static CXStringT Export();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <ctime>
 #include <string_view>
+#include <utility>
 
 #include "app/charts/MainCommandBar.h"
 #include "app/info/rankings/AttentionRankingDialog.h"
@@ -42,6 +43,7 @@
 #include "store/selection/StockSearchResult.h"
 #include "store/setting/SystemSetting.h"
 #include "store/template/StockDbTemplate.h"
+#include "store/watch/CustomChoiceMemoryDb.h"
 #include "store/watch/StockCustomChoice.h"
 
 namespace {
@@ -134,6 +136,24 @@ std::vector<CXStringT> RunShutdownSaves() {
 }
 
 bool ShutdownSavesFailed() { return g_shutdownSavesFailed; }
+
+namespace {
+
+// The lists changed since their last save, and whether the save's timer runs.
+struct ListSaves {
+  bool watchLists = false;
+  bool recent = false;
+  bool due = false;
+};
+
+ListSaves& TheListSaves() {
+  static ListSaves saves;
+  return saves;
+}
+
+}  // namespace
+
+bool ListSavesPending() { return TheListSaves().due; }
 
 CXStringT FailedSavesText(const std::vector<CXStringT>& failed) {
   CXStringT list;
@@ -251,6 +271,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCT createStruct) {
   CRelayhub::RegisterMsg(m_hWnd, SMT_Key_Ime_Composition);
   CRelayhub::RegisterMsg(m_hWnd, SMT_ShortCut);
   SetTimer(kClockTimer, ClockTickDelayMs(kClockFormat, NowMs()));
+  // The watch lists and the recent stocks are saved a moment after each change, not only
+  // at the end: a crash or a kill then loses seconds, not the session.
+  CCustomChoiceMemoryDb::SetChangeHandler([this] { OnListsChanged(true); });
+  CRecallStockMemoryDb::SetChangeHandler([this] { OnListsChanged(false); });
 
   CreateDocking();
   RecalcLayout();
@@ -421,7 +445,33 @@ void CMainFrame::OnTimer(UINT_PTR id) {
     // and now and then wakes twice within one second.
     SetTimer(kClockTimer, ClockTickDelayMs(kClockFormat, NowMs()));
   }
+  if (id == kListSaveTimer) SaveChangedLists();
   CStockMDIFrameWnd::OnTimer(id);
+}
+
+void CMainFrame::OnListsChanged(bool watchLists) {
+  ListSaves& saves = TheListSaves();
+  (watchLists ? saves.watchLists : saves.recent) = true;
+  if (saves.due || m_hWnd == 0) return;
+  saves.due = SetTimer(kListSaveTimer, kListSaveDelayMs) != 0;
+}
+
+void CMainFrame::SaveChangedLists() {
+  KillTimer(kListSaveTimer);
+  ListSaves& saves = TheListSaves();
+  saves.due = false;
+  // A failure is told at the close, whose save tries again.
+  if (std::exchange(saves.watchLists, false) && !CStockCustomChoice::Save()) {
+    GetAppLog().Printf(u"保存失败：自选股(CustomChoiceLib.Dat)，退出时再次保存\r\n");
+  }
+  if (std::exchange(saves.recent, false) && !CStockDbRecallStock::Save()) {
+    GetAppLog().Printf(u"保存失败：最近浏览的股票(RecallStock.Dat)，退出时再次保存\r\n");
+  }
+}
+
+void CMainFrame::StopListSaves() {
+  if (m_hWnd != 0) KillTimer(kListSaveTimer);
+  TheListSaves() = ListSaves{};
 }
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -645,6 +695,7 @@ void CMainFrame::OnClose() {
   if (AfxMessageBox(kAskExit, kAskExitType) == IDNO) return;
   CRelayhub::UnInstallHook();
   m_bSearchRunning = false;
+  StopListSaves();
   // Nothing can be done about a failed save any more, but the user must know.
   if (const std::vector<CXStringT> failed = RunShutdownSaves(); !failed.empty()) {
     AfxMessageBox(FailedSavesText(failed).c_str(), MB_OK | MB_ICONERROR);
@@ -660,6 +711,9 @@ void CMainFrame::OnClose() {
 }
 
 void CMainFrame::OnDestroy() {
+  CCustomChoiceMemoryDb::SetChangeHandler({});
+  CRecallStockMemoryDb::SetChangeHandler({});
+  StopListSaves();
   CRelayhub::UnRegisterMsg(m_hWnd, SMT_Key_Ime_Composition);
   CRelayhub::UnRegisterMsg(m_hWnd, SMT_ShortCut);
   CStockMDIFrameWnd::OnDestroy();

@@ -52,6 +52,10 @@ inline constexpr int kShortcutPaneId = 2;
 inline constexpr DWORD kMainPaneOptions = 0x4CE;
 inline constexpr UINT kToolbarWindowId = 88;
 inline constexpr UINT kClockTimer = 1;
+// The save of the watch lists and the recent stocks, this long after a change: the changes
+// of those seconds are saved together, and a kill loses no more than them.
+inline constexpr UINT kListSaveTimer = 2;
+inline constexpr UINT kListSaveDelayMs = 2000;
 // The clock pane's text, local time.
 inline constexpr char kClockFormat[] = "%H:%M:%S";
 
@@ -89,6 +93,8 @@ std::vector<CXStringT> RunShutdownSaves();
 bool ShutdownSavesFailed();
 // The message that names the data the shut-down could not save.
 CXStringT FailedSavesText(const std::vector<CXStringT>& failed);
+// Whether a change of the watch lists or the recent stocks waits for its save.
+bool ListSavesPending();
 
 // The window the main frame's docking panes are laid out in, between the bars: it passes
 // the panes' notifications on to the frame and lays the panes out again when resized.
@@ -225,6 +231,13 @@ class CMainFrame : public CStockMDIFrameWnd {
   void WithStockList(const std::function<void(class CStockListView&)>& then);
   // Places the pages (the MDI client) over the docking layout's client area.
   void PlaceClient();
+  // A change of the watch lists (true) or the recent stocks: their save is due in
+  // kListSaveDelayMs, when it is not due already.
+  void OnListsChanged(bool watchLists);
+  // Saves the lists changed since their last save.
+  void SaveChangedLists();
+  // No save of the lists is due any more (the shut-down saves them all).
+  void StopListSaves();
 
   // Members in the order the frame owns them.
   bool m_bSearchRunning = false;

@@ -28,6 +28,8 @@
 #include "store/template/StockTemplateMemoryDb.h"
 #include "store/watch/CustomChoiceMemoryDb.h"
 #include "store/watch/StockCustomChoice.h"
+#include "store/recent/RecallStockMemoryDb.h"
+#include "store/recent/StockDbRecallStock.h"
 #include "testsupport/FolderSyncFailure.h"
 
 namespace {
@@ -400,6 +402,61 @@ TEST_F(MainFrameTest, SavesThatFailAtCloseAreNamedInOneBox) {
   // The next run that saves everything clears the mark.
   EXPECT_TRUE(RunShutdownSaves().empty());
   EXPECT_FALSE(ShutdownSavesFailed());
+}
+
+// A change of the watch lists or of the recent stocks reaches its file a moment later while
+// the program runs on, so that a kill loses seconds, not the session: the file then holds
+// what a save at the close would write. Loading the file is no change.
+TEST_F(MainFrameTest, WatchListAndRecentStockChangesAreSavedSoonWhileTheProgramRuns) {
+  CreateDataFolders();
+  tag_STOCK_MARKET_STRUCT record;
+  record.MarketID.Market[0] = 'S';
+  record.MarketID.Market[1] = 'H';
+  record.StockCode = u"600000";
+  record.StockName = u"浦发银行";
+  CMarketMemoryDb::AddRecord(record, true);
+  const int32_t id = record.StockID;
+  const std::string watchFile = vt::test::HomeDir() + "/Data/CustomChoiceLib.Dat";
+  const std::string recentFile = vt::test::HomeDir() + "/Data/RecallStock.Dat";
+  std::filesystem::remove(watchFile);
+  std::filesystem::remove(recentFile);
+  // The files as the close would write them now.
+  const auto savedAsAtTheClose = [&] {
+    const std::vector<uint8_t> watch = vt::test::ReadBytes(watchFile);
+    const std::vector<uint8_t> recent = vt::test::ReadBytes(recentFile);
+    EXPECT_TRUE(CStockCustomChoice::Save() && CStockDbRecallStock::Save());
+    return !watch.empty() && !recent.empty() && watch == vt::test::ReadBytes(watchFile) &&
+           recent == vt::test::ReadBytes(recentFile);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"a stock watched and opened",
+       [&] {
+         CCustomChoiceMemoryDb::AddDirectory(u"盯盘");
+         ASSERT_TRUE(CCustomChoiceMemoryDb::AddStock(u"盯盘", id, true));
+         ASSERT_TRUE(CRecallStockMemoryDb::AddRecallStock(id, false));
+       }},
+      {"the stock no longer watched, and locked among the recent ones",
+       [&] {
+         ASSERT_TRUE(CCustomChoiceMemoryDb::DeleteStock(id));
+         ASSERT_TRUE(CRecallStockMemoryDb::LockStock(id));
+       }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    const std::vector<uint8_t> watchBefore = vt::test::ReadBytes(watchFile);
+    const std::vector<uint8_t> recentBefore = vt::test::ReadBytes(recentFile);
+    step.change();
+    EXPECT_TRUE(ListSavesPending());
+    ASSERT_TRUE(vt::test::PumpUntil([] { return !ListSavesPending(); }));
+    EXPECT_NE(vt::test::ReadBytes(watchFile), watchBefore);
+    EXPECT_NE(vt::test::ReadBytes(recentFile), recentBefore);
+    EXPECT_TRUE(savedAsAtTheClose());
+  }
+  CStockCustomChoice::Load();
+  EXPECT_FALSE(ListSavesPending());
 }
 
 // Day and minute bars that the session queued for their files and that never got there

@@ -1,25 +1,30 @@
 #!/usr/bin/env bash
-# End to end: the terminal killed inside a save, at the exit and during a download, loses
-# nothing it had saved before.
+# End to end: the terminal killed in the middle of a session, inside a save at the exit and
+# during a download, loses nothing it had saved before, and of a session no more than its
+# last seconds.
 # 0. The first start is killed while it installs the built-in indicators into the formula
 #    table: the next start installs them all, as many as the first start was writing.
 # 1. A directory is made in the strategy centre, a stock is added to the watch list from the
 #    home page, two stocks are chosen in the keyboard wizard (the recent stocks) and the
 #    second one's K-line page is laid out anew with Alt+4; the close button and Yes save it
 #    all (the saved state).
-# 2. Another stock is chosen and another added to the watch list; the close button and Yes
-#    start the exit saves, and the program is killed (SIGKILL) inside the watch list's save,
-#    its new bytes written under the temporary name, the rename not yet done.
+# 2. Another stock is chosen, another added to the watch list and the second stock's K-line
+#    page opened again; once the state query says the watch list and the recent stocks are
+#    saved (no save of them is due, the watch list's file holds the stock), the program is
+#    killed (SIGKILL) while the market moves.
 # 3. Started again: no store refuses to load, the log tells of no failure, no temporary
-#    file is left, and the watch list, the recent stocks, the K-line layout and the formula
-#    and strategy libraries are those saved. 系统 → 历史数据下载 then downloads the day bars
-#    of every stock, and the program is killed inside the save of one stock's day file, the
-#    run between its start and its end.
+#    file is left, the watch list and the recent stocks are those of the killed session,
+#    the K-line layout and the formula and strategy libraries those saved, and the market
+#    goes on at or after the time it had reached at the kill, never before. 系统 →
+#    历史数据下载 then downloads the day bars of every stock, and the program is killed
+#    inside the save of one stock's day file, the run between its start and its end.
 # 4. Started again: every store loads, every day file is whole, a downloaded stock's K-line
-#    chart shows bars, and the saved state is still all there.
-# The kills are placed by the test-only stop inside a save (VANTORA_SAVE_PAUSE), which
-# answers the state query and takes the screenshot before it stops. The screen shows the
-# windows of each step drawn: the strategy centre, the home page's list, the charts.
+#    chart shows bars, and the saved state is still all there. The close button and Yes
+#    start the exit saves, and the program is killed inside the watch list's save, its new
+#    bytes written under the temporary name, the rename not yet done: the file is as it was.
+# The kills in a save are placed by the test-only stop inside a save (VANTORA_SAVE_PAUSE),
+# which answers the state query and takes the screenshot before it stops. The screen shows
+# the windows of each step drawn: the strategy centre, the home page's list, the charts.
 # Usage: kill_restart.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -135,14 +140,16 @@ sys.exit(1 if bad else 0)
 EOF
 }
 
-# The watch list, the recent stocks, the K-line layout and the libraries saved in session 1.
+# The watch list and the recent stocks of session 2, the K-line layout and the libraries
+# saved in session 1.
 saved_state_there() {
   local what=$1
   query
-  [ "$(probe_value "d['recent'][:2] == $recent and $libraries == $saved_libraries")" = True ] ||
+  [ "$(probe_value "d['recent'][:len($recent)] == $recent and $libraries == $saved_libraries")" = True ] ||
     fail "$what: the recent stocks $(probe_value "d['recent']") and libraries $(probe_value "$libraries"), saved $recent and $saved_libraries"
   home_page
-  [ "$(probe_value "[r['id'] for r in $watch['rows']] == $watch_list")" = True ] ||
+  # (In the order of the list as loaded: a stock added in the session shows first until then.)
+  [ "$(probe_value "sorted(r['id'] for r in $watch['rows']) == $watch_list")" = True ] ||
     fail "$what: the watch list $(probe_value "[r['id'] for r in $watch['rows']]"), saved $watch_list"
   shoot "${what}_home"
   second_kline
@@ -184,7 +191,7 @@ xdotool key Escape
 wait_probe "len($(popup $manager)) == 0 and not d['modal'] and d['counters']['strategy_library_records'] > 0" 30 \
   "the strategy centre closed"
 add_to_watch_list "$watched" "$watched_id"
-watch_list=$(probe_value "[r['id'] for r in $watch['rows']]")
+watch_list=$(probe_value "sorted(r['id'] for r in $watch['rows'])")
 choose_stock "$first" "$first_id"
 second_kline
 xdotool key alt+4
@@ -200,23 +207,49 @@ saved_libraries=$(probe_value "$libraries")
 stores_loaded
 shoot saved
 close_and_confirm
-saved_watch_file=$(sha1sum <"$home/Data/CustomChoiceLib.Dat")
 
-# 2. A kill inside the exit save of the watch list.
-export VANTORA_SAVE_PAUSE=/CustomChoiceLib.Dat
+# 2. A kill in the middle of a session, once its changes to the lists are saved.
 start_program
 choose_stock "$later" "$later_id"
 add_to_watch_list "$later_watched" "$later_watched_id"
-answer_close_with_yes
-kill_in_save killed_in_exit_save
-[ "$(sha1sum <"$home/Data/CustomChoiceLib.Dat")" = "$saved_watch_file" ] || fail "the watch list file changed"
-[ -n "$(find "$home/Data" -maxdepth 1 -name '.CustomChoiceLib.Dat.tmp-*')" ] || fail "the kill was not inside the save"
+watch_list=$(probe_value "sorted(r['id'] for r in $watch['rows'])")
+second_kline
+recent="[$second_id, $later_id, $first_id]"
+wait_probe "not d['lists_unsaved'] and d['recent'][:3] == $recent" 30 "the recent stocks $recent saved"
+python3 - "$home/Data/CustomChoiceLib.Dat" "$later_watched_id" <<'EOF' || fail "the watch list file does not hold $later_watched"
+import struct, sys, zlib
+data = open(sys.argv[1], 'rb').read()
+whole = len(data) > 4 and struct.unpack('<I', data[:4])[0] == zlib.crc32(data[4:])
+sys.exit(0 if whole and int(sys.argv[2]).to_bytes(4, 'little') in data[4:] else 1)
+EOF
+query
+killed_time=$(probe_value "d['market_time']")
+[ "$killed_time" -gt 0 ] || fail "no market time before the kill"
+shoot before_kill
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null || true
+pid=""
+touch "$killed_at"
+# The newest quote of Today.Dat, which only the close of session 1 wrote (a CRC, then
+# records of 280 bytes, the time at 8, and their count at the end).
+today_saved=$(python3 - "$home/Data/Today.Dat" <<'EOF'
+import struct, sys
+data = open(sys.argv[1], "rb").read()[4:]
+count = struct.unpack_from("<i", data, len(data) - 4)[0]
+print(max(struct.unpack_from("<q", data, 280 * n + 8)[0] for n in range(count)))
+EOF
+) || fail "no quotes saved in session 1"
 
-# 3. Everything saved is there; then a kill inside the download.
+# 3. The session's lists are there and the market goes on from the kill; then a kill inside
+#    the download.
 export VANTORA_SAVE_PAUSE="/$paused_stock_id.day"
 start_program
 stores_loaded
-saved_state_there after_exit_kill
+wait_probe "d['market_time'] > $today_saved" 60 "a round of the market after the restart"
+query
+[ "$(probe_value "d['market_time'] >= $killed_time")" = True ] ||
+  fail "the market went back: $(probe_value "d['market_time']") after the restart, $killed_time at the kill"
+saved_state_there after_kill
 start_day_bar_download
 kill_in_save killed_in_download
 # The state query answered at the stop: the run between its start and its end.
@@ -225,8 +258,10 @@ kill_in_save killed_in_download
 downloaded=$(probe_value "' '.join(str(s) for s in $download['stocks'][:$download['stocks'].index($paused_stock_id)])")
 [ -n "$downloaded" ] || fail "no stock downloaded before the kill"
 
-# 4. Every store loads, the day files are whole, the saved state is there.
-unset VANTORA_SAVE_PAUSE
+# 4. Every store loads, the day files are whole, the saved state is there; then a kill
+#    inside the exit save of the watch list.
+export VANTORA_SAVE_PAUSE=/CustomChoiceLib.Dat
+saved_watch_file=$(sha1sum <"$home/Data/CustomChoiceLib.Dat")
 start_program
 stores_loaded
 python3 - "$home/Data/Day" $downloaded <<'EOF' || fail "a day file is not whole"
@@ -257,5 +292,8 @@ wait_painted "[c['screen'] for p in d['panes'] for c in p.get('charts', []) if c
 wait_plotted "[c for p in d['panes'] for c in p.get('charts', []) if c['main'] and c.get('stock') == $stock]" \
   "the K-line chart of ${market_code:0:6}"
 shoot downloaded_kline
-stop_program
+answer_close_with_yes
+kill_in_save killed_in_exit_save
+[ "$(sha1sum <"$home/Data/CustomChoiceLib.Dat")" = "$saved_watch_file" ] || fail "the watch list file changed"
+[ -n "$(find "$home/Data" -maxdepth 1 -name '.CustomChoiceLib.Dat.tmp-*')" ] || fail "the kill was not inside the save"
 echo "screenshots: $renders/e2e_kill_restart_*.png"
