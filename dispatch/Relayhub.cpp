@@ -152,6 +152,11 @@ int CRelayhub::GetNumberOfMsgWnd(StockMessageType type) {
   return static_cast<int>(g_lists[type].size());
 }
 
+std::vector<HWND> CRelayhub::GetMsgWnds(StockMessageType type) {
+  if (!ValidType(type)) return {};
+  return Snapshot(type);
+}
+
 void CRelayhub::UpdateMarket(std::vector<tag_STOCK_MARKET_STRUCT>& records) {
   OnUiThread([&] { CDataCacheEngine::UpdateMarket(records); });
 }

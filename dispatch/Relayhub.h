@@ -143,6 +143,8 @@ class RELAYHUB_EXPORT CRelayhub {
   static void RegisterMsg(HWND wnd, StockMessageType type);
   static void UnRegisterMsg(HWND wnd, StockMessageType type);
   static int GetNumberOfMsgWnd(StockMessageType type);
+  // The windows registered for the type, in registration order (empty outside 0..78).
+  static std::vector<HWND> GetMsgWnds(StockMessageType type);
 
   // Cache and store first, then the windows.
   static void UpdateMarket(std::vector<tag_STOCK_MARKET_STRUCT>& records);

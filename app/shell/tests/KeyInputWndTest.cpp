@@ -8,6 +8,8 @@
 
 #include "app/shell/frame/AboutDlg.h"
 #include "app/charts/MainAndFormulaGraphicWnd.h"
+#include "app/info/capitalflow/ZjlxPieWnd.h"
+#include "app/info/f10/F10Wnd.h"
 #include "app/shell/frame/MainFrame.h"
 #include "app/shell/startup/StartupTables.h"
 #include "app/shell/pages/SystemTemplates.h"
@@ -295,9 +297,10 @@ TEST_F(KeyInputWndTest, AStockChosenOnTheQuoteListPageAlsoSwitchesToTheIntradayP
   EXPECT_EQ(CDataCacheEngine::GetSelectedStockID(), StockIdOf(u"600001SH"));
 }
 
-// A stock page that is not a chart (here the watch list) would show nothing of the chosen
-// stock: its intraday page opens. On a chart page the chart only follows the stock.
-TEST_F(KeyInputWndTest, AStockChosenOnAPageThatIsNotAChartOpensItsIntradayPage) {
+// A page none of whose windows follows the selected stock (here the watch list) would show
+// nothing of the chosen stock: its intraday page opens. A chart page and a data page (the
+// company data, the money flow) stay and show the stock.
+TEST_F(KeyInputWndTest, AStockChosenOnAPageThatFollowsNoStockOpensItsIntradayPageAndADataPageStays) {
   InitStartupTables();
   ASSERT_TRUE(CreateSystemTemplatesIfNone());
   frame.SendMessage(WM_OPEN_STOCK_KLINE, static_cast<WPARAM>(StockIdOf(u"600000SH")));
@@ -306,12 +309,25 @@ TEST_F(KeyInputWndTest, AStockChosenOnAPageThatIsNotAChartOpensItsIntradayPage) 
   ASSERT_NE(pages, nullptr);
   std::vector<tag_STOCK_TEMPLATE_STRUCT> records;
   CStockTemplateMemoryDb::GetPage(CStockSystemSettingMemoryDb::GetCurTemplateID(), records);
-  const auto watchList = std::find_if(records.begin(), records.end(), [](const auto& r) { return r._Name == u" 自选列表 "; });
-  ASSERT_NE(watchList, records.end());
+  const auto pageNamed = [&records](const char16_t* name) {
+    const auto it = std::find_if(records.begin(), records.end(), [name](const auto& r) { return r._Name == name; });
+    return it != records.end() ? it->_Id : -1;
+  };
+  const int watchList = pageNamed(u" 自选列表 ");
+  const int capitalFlow = pageNamed(u" 资金流向 ");
+  ASSERT_GE(watchList, 0);
+  ASSERT_GE(capitalFlow, 0);
+  const int chosen = StockIdOf(u"600001SH");
+  CXStringT chosenName;
+  ASSERT_TRUE(CMarketMemoryDb::GetStockName(chosen, chosenName));
   const struct {
     int pageId;
-    size_t switches;
-  } cases[] = {{watchList->_Id, 1}, {pages->m_nFstPageId, 0}, {pages->m_nKLinePageId, 0}};
+    bool switches;
+  } cases[] = {{watchList, true},
+               {pages->m_nF10PageId, false},
+               {capitalFlow, false},
+               {pages->m_nFstPageId, false},
+               {pages->m_nKLinePageId, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pageId);
     pages->SwitchTemplateAndPage(-1, PageCommandOf(c.pageId));
@@ -324,9 +340,26 @@ TEST_F(KeyInputWndTest, AStockChosenOnAPageThatIsNotAChartOpensItsIntradayPage) 
     EXPECT_TRUE(Wizard().GetList().ApplyKeyInputChoice());
     vt::test::PumpPending();
     CRelayhub::UnRegisterMsg(listener.m_hWnd, SMT_SwitchToFstPage);
-    EXPECT_EQ(listener.Of(StockMessage(SMT_SwitchToFstPage)).size(), c.switches);
-    EXPECT_EQ(CDataCacheEngine::GetSelectedStockID(), StockIdOf(u"600001SH"));
-    EXPECT_NE(pages->GetCurrentPageKind(), 0);
+    EXPECT_EQ(listener.Of(StockMessage(SMT_SwitchToFstPage)).size(), c.switches ? 1u : 0u);
+    EXPECT_EQ(CDataCacheEngine::GetSelectedStockID(), chosen);
+    if (c.switches) {
+      EXPECT_EQ(pages->GetCurrentPageKind(), kPageKindIntraday);
+    } else {
+      EXPECT_EQ(CStockSystemSettingMemoryDb::GetCurPageID(), c.pageId) << "the page stays";
+    }
+    // The data pages show the chosen stock.
+    CTemplatePageManagerFrame* page = pages->FindPageWindow(c.pageId);
+    ASSERT_NE(page, nullptr);
+    if (c.pageId == pages->m_nF10PageId) {
+      auto* f10 = dynamic_cast<CF10Wnd*>(page->FindPaneWindow(1));
+      ASSERT_NE(f10, nullptr);
+      EXPECT_EQ(f10->GetShownRecord().StockID, chosen);
+    } else if (c.pageId == capitalFlow) {
+      auto* flow = dynamic_cast<CZjlxGraphWnd*>(page->FindPaneWindow(1));
+      ASSERT_NE(flow, nullptr);
+      EXPECT_EQ(flow->GetControl().GetModel().m_strTitle.find(chosenName), 0u)
+          << ToUtf8(flow->GetControl().GetModel().m_strTitle);
+    }
     if (Wizard().m_hWnd != 0) Wizard().DestroyWindow();
     CDataCacheEngine::SelectStock(StockIdOf(u"600000SH"), true, true);
   }

@@ -10,6 +10,7 @@
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/recent/RecallStockMemoryDb.h"
+#include "store/setting/SystemSetting.h"
 
 namespace {
 
@@ -33,6 +34,22 @@ CFrameWnd* ActivePageFrame() {
   if (main == nullptr) return nullptr;
   CFrameWnd* active = main->GetActiveFrame();
   return active != main ? active : nullptr;
+}
+
+// Whether a window of the page `pages` shows follows the selected stock: one inside it,
+// besides the page itself, that listens for the selection.
+bool ShownPageFollowsSelectedStock(const CTemplateManagerFrame& pages) {
+  const CTemplatePageManagerFrame* page = pages.FindPageWindow(CStockSystemSettingMemoryDb::GetCurPageID());
+  if (page == nullptr && pages.GetPaneManager().GetActivePane() != nullptr) {
+    page = pages.FindPageWindow(pages.GetPaneManager().GetActivePane()->GetID());
+  }
+  if (page == nullptr || page->m_hWnd == 0) return false;
+  for (const HWND wnd : CRelayhub::GetMsgWnds(SMT_SelectStock)) {
+    for (HWND up = ::GetParent(wnd); up != 0; up = ::GetParent(up)) {
+      if (up == page->m_hWnd) return true;
+    }
+  }
+  return false;
 }
 
 LOGFONT SongTi12() {
@@ -176,12 +193,12 @@ bool CStock_KeyInput_ReportCtrl::ApplyKeyInputChoice() {
     CFrameWnd* active = ActivePageFrame();
     const bool fromStockList =
         active != nullptr && dynamic_cast<CStockListView*>(active->GetActiveView()) != nullptr;
-    // A page of the stock pages that is not a chart (the watch list, the rankings, the
-    // boards ...) would stay as it is and show nothing of the chosen stock: its chart page
-    // opens, as from a quote list.
+    // A page none of whose windows follows the selected stock (the watch list, the
+    // rankings, the boards ...) would stay as it is and show nothing of the chosen stock:
+    // its chart page opens, as from a quote list. A chart or data page (F10, the money
+    // flow ...) stays and shows the stock.
     const auto* pages = dynamic_cast<const CTemplateManagerFrame*>(active);
-    const bool fromOtherPage = pages != nullptr && pages->GetCurrentPageKind() != kPageKindIntraday &&
-                               pages->GetCurrentPageKind() != kPageKindKLine;
+    const bool fromOtherPage = pages != nullptr && !ShownPageFollowsSelectedStock(*pages);
     CRecallStockMemoryDb::AddRecallStock(item.id, false);
     CRelayhub::SelectStock(main != nullptr ? main->m_hWnd : 0, item.id, true, false);
     if (fromStockList || fromOtherPage) CRelayhub::SwitchToFstPage();
