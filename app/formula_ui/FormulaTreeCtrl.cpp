@@ -75,6 +75,37 @@ bool SplitPath(const CXStringT& path, CXStringT& folder, CXStringT& file) {
   return true;
 }
 
+// A name or message cut to `most` characters for a box.
+CXStringT Shortened(const CXStringT& text, size_t most) {
+  return text.size() <= most ? text : CXStringT(text.substr(0, most) + u"…");
+}
+
+// What an import leaves out, for the box that follows the reading: the count, the first
+// few names each with why, and the records that could not be read at all. Empty when
+// nothing was left out.
+CXStringT RefusalText(const CFormulaImportRefusals& refusals) {
+  constexpr size_t kNamed = 5;
+  CXStringT text;
+  const size_t count = refusals.formulas.size();
+  if (count > 0) {
+    text.Format(u"有%d个公式不能导入：", static_cast<int>(count));
+    for (size_t i = 0; i < std::min(count, kNamed); ++i) {
+      text += u"\n" + Shortened(refusals.formulas[i].name, 32) + u"：" + Shortened(refusals.formulas[i].reason, 80);
+    }
+    if (count > kNamed) {
+      CXStringT more;
+      more.Format(u"\n……其余%d个从略", static_cast<int>(count - kNamed));
+      text += more;
+    }
+  }
+  if (refusals.damaged > 0) {
+    CXStringT damaged;
+    damaged.Format(u"%d条记录已损坏，无法读取", static_cast<int>(refusals.damaged));
+    text += (text.empty() ? u"" : u"\n") + damaged;
+  }
+  return text;
+}
+
 std::chrono::milliseconds g_importProgressDelay{400};
 
 // The progress window's face, under its text and bar.
@@ -551,6 +582,8 @@ void CFormulaTreeCtrl::ImportExp() {
   // at the first one past that.
   options.maxRecords = static_cast<uint32_t>(std::max(0, kMaxFormulaRecords - CFormulaLibraryMemoryDb::Size()));
   options.progress = [&progress](size_t done, size_t total) { progress.Step(done, total, false); };
+  CFormulaImportRefusals refusals;
+  options.refusals = &refusals;
   try {
     StockDbFile.m_FormulaExpImp.LoadToFile(folder, file, records, options);
   } catch (const CFormulaImportError& error) {
@@ -569,9 +602,16 @@ void CFormulaTreeCtrl::ImportExp() {
     return;
   }
   progress.Close();
-  if (records.empty()) return;
+  // Nothing left out goes unsaid: the box names what will not be imported and why.
+  const CXStringT refused = RefusalText(refusals);
+  if (!refused.empty()) GetAppLog().Printf(u"导入公式时略去: %s\r\n", refused.c_str());
+  if (records.empty()) {
+    Show(u"文件中没有可导入的公式\n\n" + (refused.empty() ? CXStringT(u"文件中没有任何公式") : refused));
+    return;
+  }
   CXStringT question;
   question.Format(u"将导入%d个公式?", static_cast<int>(records.size()));
+  if (!refused.empty()) question += u"\n\n" + refused;
   if (Ask(question, MB_OKCANCEL) != IDOK) return;
   if (CFormulaLibraryMemoryDb::Size() + static_cast<int>(records.size()) > kMaxFormulaRecords) {
     Show(kLibraryFull);

@@ -28,6 +28,9 @@ bool WriteU32(int out, uint32_t value) {
   return WriteAll(out, bytes, sizeof(bytes));
 }
 
+// The end mark, the count of records sent and the count of those left out.
+constexpr size_t kEndBytes = 12;
+
 // Thrown out of the table walk: its handles close as it passes.
 struct StopReading {
   int exit;
@@ -38,6 +41,7 @@ struct StopReading {
 int ReadExportFile(const std::string& path, const std::string& scratch, uint32_t maxRecords, int out) {
   uint32_t read = 0;
   uint32_t sent = 0;
+  uint32_t skipped = 0;
   try {
     // An environment reads the DB_CONFIG of its folder, which may send its data and logs
     // elsewhere or ask for any amount of memory: the file is read by its full path in an
@@ -53,10 +57,15 @@ int ReadExportFile(const std::string& path, const std::string& scratch, uint32_t
       bdb_detail::ForEachValue(table.get(), [&](const uint8_t*, uint32_t, const uint8_t* value, uint32_t size) {
         if (++read > maxRecords) throw StopReading{kReaderTooMany};
         tag_STOCK_FORMULALIBRARY_STRUCT record;
-        if (!bdb_detail::DecodeRecord(value, size, record)) return;
-        if (record._FormulaType < FORMULA_TYPE_NONE || record._FormulaType > FORMULA_TYPE_COLORK) return;
+        if (!bdb_detail::DecodeRecord(value, size, record)) {
+          ++skipped;
+          return;
+        }
         bdb_detail::EncodeRecord(record, image);
-        if (image.Size() > kMaxRecordImage) return;
+        if (image.Size() > kMaxRecordImage) {
+          ++skipped;
+          return;
+        }
         if (!WriteU32(out, image.Size()) || !WriteAll(out, image.Data(), image.Size())) {
           throw StopReading{kReaderNoOutput};
         }
@@ -72,14 +81,14 @@ int ReadExportFile(const std::string& path, const std::string& scratch, uint32_t
   } catch (const DbException&) {
     return kReaderNoScratch;
   }
-  if (!WriteU32(out, kEndOfRecords) || !WriteU32(out, sent)) return kReaderNoOutput;
+  if (!WriteU32(out, kEndOfRecords) || !WriteU32(out, sent) || !WriteU32(out, skipped)) return kReaderNoOutput;
   return kReaderDone;
 }
 
 bool CExportStreamReader::Feed(const uint8_t* data, size_t size) {
   if (m_failed) return false;
   if (size == 0) return true;
-  if (m_complete || m_total + size > kMaxStreamBytes + 8) {
+  if (m_complete || m_total + size > kMaxStreamBytes + kEndBytes) {
     m_failed = true;
     return false;
   }
@@ -89,13 +98,14 @@ bool CExportStreamReader::Feed(const uint8_t* data, size_t size) {
   while (m_pending.size() - at >= 4) {
     const uint32_t length = DecodeFixed32(m_pending.data() + at);
     if (length == kEndOfRecords) {
-      if (m_pending.size() - at < 8) break;
+      if (m_pending.size() - at < kEndBytes) break;
       // The end comes last and counts what was sent.
-      if (m_pending.size() - at != 8 || DecodeFixed32(m_pending.data() + at + 4) != m_sent) {
+      if (m_pending.size() - at != kEndBytes || DecodeFixed32(m_pending.data() + at + 4) != m_sent) {
         m_failed = true;
         return false;
       }
-      at += 8;
+      m_skipped = DecodeFixed32(m_pending.data() + at + 8);
+      at += kEndBytes;
       m_complete = true;
       break;
     }

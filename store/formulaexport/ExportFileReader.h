@@ -6,7 +6,8 @@
 // crash, a non-zero exit, a time-out or a malformed stream as a failed import.
 //
 // The stream: per record, its byte-archive image behind its u32 little-endian length;
-// then kEndOfRecords as a length and the u32 number of records sent. Nothing follows.
+// then kEndOfRecords as a length, the u32 number of records sent and the u32 number of
+// records left out because they did not decode. Nothing follows.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +36,8 @@ constexpr uint64_t kMaxStreamBytes = 512ull << 20;
 
 // The reader program's work: verifies the file at `path` (absolute) in a Berkeley DB
 // environment of the empty folder `scratch`, reads its records in record-number order,
-// decodes each (a record that does not decode, or whose type is outside 0 to 4, is left
-// out) and writes the stream to `out`. Stops with kReaderTooMany as soon as more than
+// decodes each (a record that does not decode is left out and counted; the program judges
+// the rest, and names what it refuses) and writes the stream to `out`. Stops with kReaderTooMany as soon as more than
 // `maxRecords` records have been read. Answers the exit code. Whatever it leaves in
 // `scratch` is the caller's to remove.
 int ReadExportFile(const std::string& path, const std::string& scratch, uint32_t maxRecords, int out);
@@ -51,6 +52,8 @@ class CExportStreamReader {
   // Whether the end and its count have arrived and agreed.
   bool Complete() const { return m_complete; }
   bool Failed() const { return m_failed; }
+  // The records the reader left out because they did not decode; known once complete.
+  uint32_t Skipped() const { return m_skipped; }
   // The records so far, in stream order; taken by the caller.
   std::vector<tag_STOCK_FORMULALIBRARY_STRUCT>& Records() { return m_records; }
 
@@ -58,6 +61,7 @@ class CExportStreamReader {
   std::vector<uint8_t> m_pending;
   uint64_t m_total = 0;
   uint32_t m_sent = 0;
+  uint32_t m_skipped = 0;
   bool m_complete = false;
   bool m_failed = false;
   std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> m_records;

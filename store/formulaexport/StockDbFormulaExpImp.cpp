@@ -49,6 +49,14 @@ CXStringT CallKey(const CXStringT& name) {
   return key;
 }
 
+// The first line of a compiler's message, without its line end.
+CXStringT FirstLine(const CXStringT& text) {
+  const size_t end = text.find_first_of(u"\r\n");
+  CXStringT line(text.substr(0, end));
+  line.Trim();
+  return line;
+}
+
 // Decides which records of a file may be handed on, with the compiled code of each
 // replaced by a fresh compile when a compiler is installed. Formulas of one file may call
 // each other, so the records are compiled in rounds: each round compiles with the records
@@ -59,7 +67,7 @@ CXStringT CallKey(const CXStringT& name) {
 class CImportAcceptance {
  public:
   explicit CImportAcceptance(std::vector<tag_STOCK_FORMULALIBRARY_STRUCT>& records)
-      : m_records(records), m_accepted(records.size(), false) {}
+      : m_records(records), m_accepted(records.size(), false), m_reasons(records.size()) {}
 
   // Runs the rounds; `progress` after each record's first try.
   void Run(const std::function<void(size_t done, size_t total)>& progress) {
@@ -71,7 +79,7 @@ class CImportAcceptance {
       std::vector<size_t> next;
       for (size_t i : round) {
         m_missing.clear();
-        if (Accept(m_records[i], lookup)) {
+        if (Accept(i, lookup)) {
           Accepted(i, next);
         } else if (!m_missing.empty()) {
           m_waiting[CallKey(m_missing)].push_back(i);
@@ -85,19 +93,31 @@ class CImportAcceptance {
   }
 
   bool IsAccepted(size_t i) const { return m_accepted[i]; }
+  // Why record i was left out, after the last round.
+  const CXStringT& Reason(size_t i) const { return m_reasons[i]; }
 
  private:
-  bool Accept(tag_STOCK_FORMULALIBRARY_STRUCT& record, const ImportedFormulaLookup& lookup) {
-    if (record._FormulaType < FORMULA_TYPE_NONE || record._FormulaType > FORMULA_TYPE_COLORK) return false;
+  bool Accept(size_t i, const ImportedFormulaLookup& lookup) {
+    tag_STOCK_FORMULALIBRARY_STRUCT& record = m_records[i];
+    if (record._FormulaType < FORMULA_TYPE_NONE || record._FormulaType > FORMULA_TYPE_COLORK) {
+      m_reasons[i] = u"公式类型无效";
+      return false;
+    }
     const FormulaCompileHook compile = g_compileHook.load();
     if (compile != nullptr && !record._IsDirectory && !record._IsEncrypted) {
       MACHINE_TYPE machine;
       CXStringT error;
-      if (!compile(record._FormulaType, record._Name, record._Source, lookup, machine, error)) return false;
+      if (!compile(record._FormulaType, record._Name, record._Source, lookup, machine, error)) {
+        m_reasons[i] = FirstLine(error);
+        if (m_reasons[i].empty()) m_reasons[i] = u"公式无法编译";
+        return false;
+      }
       record._Machine = std::move(machine);
       return true;
     }
-    return IsMachineConsistent(record._Machine);
+    if (IsMachineConsistent(record._Machine)) return true;
+    m_reasons[i] = u"公式的编译代码已损坏";
+    return false;
   }
 
   // Record i is in: callable from now on, and what waited for its name is tried again.
@@ -125,6 +145,7 @@ class CImportAcceptance {
 
   std::vector<tag_STOCK_FORMULALIBRARY_STRUCT>& m_records;
   std::vector<bool> m_accepted;
+  std::vector<CXStringT> m_reasons;
   std::map<CXStringT, size_t> m_byName;  // accepted formulas, first of each name
   std::map<CXStringT, size_t> m_byKey;
   std::map<CXStringT, std::vector<size_t>> m_waiting;  // by the key of the name they missed
@@ -180,8 +201,10 @@ int Reap(pid_t pid, std::chrono::steady_clock::time_point deadline, bool& killed
   return status;
 }
 
-// Runs the reader program on `path` and answers what it sent, or throws.
-std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> RunReader(const std::string& path, const CFormulaImportOptions& options) {
+// Runs the reader program on `path` and answers what it sent, with the number of records
+// it left out in `skipped`, or throws.
+std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> RunReader(const std::string& path, const CFormulaImportOptions& options,
+                                                       uint32_t& skipped) {
   using Error = CFormulaImportError;
   std::chrono::milliseconds allowed;
   {
@@ -286,6 +309,7 @@ std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> RunReader(const std::string& path, 
   if (stream.Records().size() > options.maxRecords) {
     throw Error(Error::kTooMany, Text(u"文件中的公式多于%d个", static_cast<int>(options.maxRecords)));
   }
+  skipped = stream.Skipped();
   return std::move(stream.Records());
 }
 
@@ -338,19 +362,26 @@ void CStockDbFormulaExpImp::LoadToFile(const CXStringT& folder, const CXStringT&
 void CStockDbFormulaExpImp::LoadToFile(const CXStringT& folder, const CXStringT& fileName,
                                        std::vector<tag_STOCK_FORMULALIBRARY_STRUCT>& records,
                                        const CFormulaImportOptions& options) {
+  if (options.refusals != nullptr) *options.refusals = {};
   const std::string home = Narrow(Unicode_To_UTF8(folder));
   const std::string name = Narrow(Unicode_To_UTF8(fileName));
   if (name.empty() || !FileExists(home + name)) return;
   std::error_code error;
   const std::string path = std::filesystem::absolute(std::filesystem::path(home + name), error).string();
   if (error) throw CFormulaImportError(CFormulaImportError::kFailed, u"无法确定文件的完整路径");
-  std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> read = RunReader(path, options);
+  uint32_t skipped = 0;
+  std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> read = RunReader(path, options, skipped);
+  if (options.refusals != nullptr) options.refusals->damaged = skipped;
   CImportAcceptance acceptance(read);
   acceptance.Run(options.progress);
   std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> accepted;
   accepted.reserve(read.size());
   for (size_t i = 0; i < read.size(); ++i) {
-    if (acceptance.IsAccepted(i)) accepted.push_back(std::move(read[i]));
+    if (acceptance.IsAccepted(i)) {
+      accepted.push_back(std::move(read[i]));
+    } else if (options.refusals != nullptr) {
+      options.refusals->formulas.push_back({read[i]._Name, acceptance.Reason(i)});
+    }
   }
   records.insert(records.end(), std::make_move_iterator(accepted.begin()), std::make_move_iterator(accepted.end()));
 }

@@ -65,6 +65,16 @@ class DATAVAULT_EXPORT CFormulaImportError : public std::runtime_error {
   CXStringT m_reason;
 };
 
+// What an import left out of a file it could read, so that the user is told.
+struct CFormulaImportRefusals {
+  struct Refused {
+    CXStringT name;
+    CXStringT reason;  // in Chinese: the compiler's message, or what else is wrong with it
+  };
+  std::vector<Refused> formulas;  // in file order
+  uint32_t damaged = 0;           // records that did not decode, so have no name to tell
+};
+
 // What an import may take and what it does while it waits.
 struct CFormulaImportOptions {
   // Reading stops with kTooMany as soon as the file has more records than this.
@@ -72,6 +82,8 @@ struct CFormulaImportOptions {
   // Called every few tens of milliseconds while the reader works, and after each record
   // checked (done, total; total 0 while reading), so that a caller can show progress.
   std::function<void(size_t done, size_t total)> progress;
+  // When set, receives what the import left out (cleared first).
+  CFormulaImportRefusals* refusals = nullptr;
 };
 
 class DATAVAULT_EXPORT CStockDbFormulaExpImp : public CStockDbBase {
@@ -84,7 +96,8 @@ class DATAVAULT_EXPORT CStockDbFormulaExpImp : public CStockDbBase {
   void SaveToFile(const CXStringT& folder, const CXStringT& fileName, const FormulaPtrVector& records);
   // Appends the file's records to `records` in record-number order, ids, parents and flags
   // as they were exported. A missing file appends nothing. A record that does not decode,
-  // has a type outside 0 to 4, or whose compiled code is refused (see above) is skipped.
+  // has a type outside 0 to 4, or whose compiled code is refused (see above) is skipped,
+  // and told in options.refusals.
   // A file that cannot be read whole (damaged, not a record-number table, too many
   // records, a reader that crashes, fails or takes too long) appends nothing and throws
   // CFormulaImportError.

@@ -196,7 +196,7 @@ TEST_F(FormulaExport, AReaderThatCrashesHangsOrTalksNonsenseFailsTheImport) {
       // A frame whose bytes are no record.
       {"printf '\\003\\000\\000\\000abc'", CFormulaImportError::kFailed, u"读取程序的输出已损坏"},
       // An end that counts records never sent.
-      {"printf '\\377\\377\\377\\377\\005\\000\\000\\000'", CFormulaImportError::kFailed,
+      {"printf '\\377\\377\\377\\377\\005\\000\\000\\000\\000\\000\\000\\000'", CFormulaImportError::kFailed,
        u"读取程序的输出已损坏"},
       // No end at all.
       {"exit 0", CFormulaImportError::kFailed, u"读取程序的输出不完整"},
@@ -225,7 +225,7 @@ TEST_F(FormulaExport, TheScratchFolderIsUnderTmpdirAndGoesAway) {
   setenv("TMPDIR", tmp.c_str(), 1);
   const std::string seen = vt::test::HomeDir() + "/scratch.txt";
   CStockDbFormulaExpImp::SetReaderProgram(
-      FakeReader("reader.sh", "printf '%s' \"$2\" > " + seen + "; printf '\\377\\377\\377\\377\\000\\000\\000\\000'"));
+      FakeReader("reader.sh", "printf '%s' \"$2\" > " + seen + "; printf '\\377\\377\\377\\377\\000\\000\\000\\000\\000\\000\\000\\000'"));
   EXPECT_TRUE(Import(u"f.dat").empty());
   CStockDbFormulaExpImp::SetReaderProgram(FORMULA_EXP_READER);
   EXPECT_EQ(Images(Import(u"f.dat")), Images(Three()));
@@ -371,10 +371,63 @@ TEST_F(FormulaExport, FormulasOfOneFileMayCallEachOtherInAnyOrder) {
   CStockDbFormulaExpImp().SaveToFile(Folder(), u"calls.exp", Pointers(records));
   g_compiles = 0;
   CStockDbFormulaExpImp::SetCompileHook(FakeCompile);
+  std::vector<Record> imported;
+  CFormulaImportRefusals refusals;
+  refusals.damaged = 7;  // cleared by the import
+  CFormulaImportOptions options;
+  options.refusals = &refusals;
+  CStockDbFormulaExpImp().LoadToFile(Folder(), u"calls.exp", imported, options);
   std::vector<std::u16string> names;
-  for (const Record& record : Import(u"calls.exp")) names.push_back(std::u16string(record._Name.View()));
+  for (const Record& record : imported) names.push_back(std::u16string(record._Name.View()));
   EXPECT_EQ(names, (std::vector<std::u16string>{u"C", u"B", u"A"})) << "in file order";
   EXPECT_EQ(g_compiles, 6 + 2) << "B and C once more each";
+
+  // What stayed out is told by name, with the compiler's first line, in file order.
+  std::vector<std::u16string> told;
+  for (const auto& refused : refusals.formulas) {
+    told.push_back(std::u16string(refused.name.View()) + u" " + std::u16string(refused.reason.View()));
+  }
+  EXPECT_EQ(told, (std::vector<std::u16string>{u"D 错误(Line 1): 调用的公式<MISSING>不存在！",
+                                               u"E 错误(Line 1): 调用的公式<D>不存在！",
+                                               u"F 错误(Line 1): 语法错误"}));
+  EXPECT_EQ(refusals.damaged, 0u);
+}
+
+// Records that cannot be used are told too: one whose type is no formula type and one whose
+// code is damaged by name, one that does not decode by count (it has no name to give).
+TEST_F(FormulaExport, RecordsThatCannotBeUsedAreToldByNameOrCount) {
+  Record badType = bdb_test::SampleFormula(3300, u"TYPE");
+  badType._FormulaType = static_cast<FORMULA_TYPE>(9);
+  Record broken = bdb_test::SampleFormula(3301, u"BROKEN");
+  broken._Machine.Code[1].Slot[SLOT_VAR_SLOT] = 40;
+  const Record good = bdb_test::SampleFormula(3302, u"GOOD");
+  {
+    bdb_detail::CEnvHandle env(bdb_detail::OpenEnvironment(ExportDir()));
+    bdb_detail::CTableHandle table(bdb_detail::OpenTable(env.get(), "odd.exp", true, true));
+    CByteArchive image;
+    for (const Record* record : std::vector<const Record*>{&badType, &broken, &good}) {
+      bdb_detail::EncodeRecord(*record, image);
+      bdb_detail::AppendValue(table.get(), image);
+      if (record == &broken) {
+        image.Assign("\x01\x02\x03", 3);  // no record ends this soon
+        bdb_detail::AppendValue(table.get(), image);
+      }
+    }
+    table.Close();
+    env.Close();
+  }
+  std::vector<Record> imported;
+  CFormulaImportRefusals refusals;
+  CFormulaImportOptions options;
+  options.refusals = &refusals;
+  CStockDbFormulaExpImp().LoadToFile(Folder(), u"odd.exp", imported, options);
+  EXPECT_EQ(Images(imported), Images({good}));
+  ASSERT_EQ(refusals.formulas.size(), 2u);
+  EXPECT_EQ(refusals.formulas[0].name, u"TYPE");
+  EXPECT_EQ(refusals.formulas[0].reason, u"公式类型无效");
+  EXPECT_EQ(refusals.formulas[1].name, u"BROKEN");
+  EXPECT_EQ(refusals.formulas[1].reason, u"公式的编译代码已损坏");
+  EXPECT_EQ(refusals.damaged, 1u);
 }
 
 }  // namespace

@@ -544,6 +544,66 @@ TEST_F(FormulaTree, AFormulaArrivesWithTheFormulaItCallsAndRuns) {
   EXPECT_TRUE(runtime_test::SameValues(runtime_test::NamedValues(*result, u"Y"), {8, 10, 14}));
 }
 
+// What an import leaves out is named with the compiler's first complaint: in the question
+// when something else goes in, in a box of its own when nothing does.
+TEST_F(FormulaTree, AnImportNamesWhatItLeavesOutAndWhy) {
+  CMessageBoxRecorder boxes;
+  CBoxRecorder files;
+  InstallFormulaImportCompiler();
+  tag_STOCK_FORMULALIBRARY_STRUCT base = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"KDJ"));
+  auto formula = [&base](const std::u16string& name, const char16_t* source) {
+    tag_STOCK_FORMULALIBRARY_STRUCT record = base;
+    record._Name = CXStringT(name);
+    record._Source = source;
+    return record;
+  };
+  auto errorOf = [](const std::u16string& name, const char16_t* source) {
+    MACHINE_TYPE machine;
+    CXStringT error;
+    EXPECT_FALSE(CReckoner::StartCompile(FORMULA_TYPE_INDICATOR, name.c_str(), source, machine, error));
+    return std::u16string(error.View().substr(0, error.find(u'\r')));
+  };
+  std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> bad;
+  std::u16string badList;
+  for (int i = 1; i <= 7; ++i) {
+    const std::u16string name = u"BAD" + Utf8ToUtf16(std::to_string(i));
+    bad.push_back(formula(name, u"X:CLOSE(;"));
+    if (i <= 5) badList += u"\n" + name + u"：" + errorOf(name, u"X:CLOSE(;");
+  }
+  const tag_STOCK_FORMULALIBRARY_STRUCT lonely = formula(u"LONELY", u"Y:NOSUCH.X;");
+  const tag_STOCK_FORMULALIBRARY_STRUCT good = formula(u"GOOD", u"X:CLOSE();");
+  struct Case {
+    const char* file;
+    std::vector<const tag_STOCK_FORMULALIBRARY_STRUCT*> records;
+    std::u16string box;
+    int added;
+  };
+  const std::u16string lonelyLine = u"LONELY：错误(Line 1): 调用的公式<NOSUCH>不存在！";
+  const Case cases[] = {
+      {"lonely.exp", {&lonely}, u"文件中没有可导入的公式\n\n有1个公式不能导入：\n" + lonelyLine, 0},
+      {"bad.exp",
+       {&bad[0], &bad[1], &bad[2], &bad[3], &bad[4], &bad[5], &bad[6]},
+       u"文件中没有可导入的公式\n\n有7个公式不能导入：" + badList + u"\n……其余2个从略",
+       0},
+      {"mixed.exp", {&lonely, &good}, u"将导入1个公式?\n\n有1个公式不能导入：\n" + lonelyLine, 1},
+      {"empty.exp", {}, u"文件中没有可导入的公式\n\n文件中没有任何公式", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    StockDbFile.m_FormulaExpImp.SaveToFile(FromUtf8(vt::test::HomeDir() + "/"), FromUtf8(c.file),
+                                           FormulaPtrVector(c.records.begin(), c.records.end()));
+    const int size = CFormulaLibraryMemoryDb::Size();
+    boxes.Clear();
+    files.QueueAnswer(FromUtf8(vt::test::HomeDir() + "/" + c.file));
+    Select(Id(u"趋向指标"));
+    Command(593);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{c.box});
+    EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size + c.added);
+  }
+  EXPECT_NE(Id(u"GOOD"), -1);
+  EXPECT_EQ(Id(u"LONELY"), -1);
+}
+
 // An import enters the library and its table whole or not at all: a table write that
 // fails part-way leaves neither holding any of it. The progress bar shows while it works.
 TEST_F(FormulaTree, AnImportIsKeptWholeOrNotAtAll) {
