@@ -3,6 +3,8 @@
 // from a page served over the network; the dialog pauses the hooks while shown and Escape
 // hides it and brings them back. The host's fixed answers need no engine.
 #include <gtest/gtest.h>
+
+#include <new>
 #include <unistd.h>
 
 #include <QApplication>
@@ -346,6 +348,23 @@ TEST_F(HtmlDialogTest, EscapeHidesTheDialogAndTheHooksResume) {
   EXPECT_TRUE(dialog.IsWindowVisible());
   Press(hostWidget, Qt::Key_PageUp);
   EXPECT_TRUE(Shortcuts(hub).empty()) << "shown again, the hooks pause again";
+
+  // Each time it is shown, the first Escape in the page hides it: the toolkit makes each key
+  // event in the same place, and a new key there is not the last one on its way up.
+  alignas(QKeyEvent) unsigned char place[sizeof(QKeyEvent)];
+  for (const quint64 time : {quint64{1}, quint64{2}}) {
+    SCOPED_TRACE(time);
+    dialog.OpenUrl(u"资料", RECT{0, 0, 800, 600}, &host, X(first));
+    ASSERT_TRUE(dialog.IsWindowVisible());
+    QWidget* page = view->focusProxy() != nullptr ? view->focusProxy() : view;
+    auto* escape = new (place) QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    escape->setTimestamp(time);
+    QApplication::sendEvent(page, escape);
+    escape->~QKeyEvent();
+    EXPECT_FALSE(dialog.IsWindowVisible());
+  }
+  dialog.OpenUrl(u"资料", RECT{0, 0, 800, 600}, &host, X(first));
+  ASSERT_TRUE(dialog.IsWindowVisible());
   dialog.DestroyWindow();
   Press(hostWidget, Qt::Key_PageUp);
   EXPECT_EQ(Shortcuts(hub), (std::vector<WPARAM>{1119})) << "a dialog destroyed while shown leaves the hooks working";

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <new>
 
 #include "platform/qt/window/HostedWidget.h"
 #include "platform/qt/tests/TestWindow.h"
@@ -63,6 +64,32 @@ TEST_F(QtTest, AHostedWidgetFitsItsWindowAndItsKeysWalkPreTranslateFirst) {
   EXPECT_FALSE(HostQtWidget(child, nullptr));
   CWnd gone;
   EXPECT_FALSE(HostQtWidget(gone, new QWidget()));
+}
+
+// The toolkit makes each key event in the same place: a later key at the address of the
+// last one is a new key, walked again, where the last one arrived as above it.
+TEST_F(QtTest, AKeyAtTheAddressOfTheLastOneIsANewKeyAndIsWalkedAgain) {
+  CKeyTakingWnd top;
+  ASSERT_TRUE(top.Make(nullptr, RECT{10, 10, 410, 310}));
+  CTestWnd child;
+  ASSERT_TRUE(child.Make(&top, RECT{0, 0, 200, 100}, 5));
+  auto* outer = new QWidget();
+  auto* edit = new QLineEdit(outer);
+  (new QVBoxLayout(outer))->addWidget(edit);
+  ASSERT_TRUE(HostQtWidget(child, outer));
+
+  alignas(QKeyEvent) unsigned char place[sizeof(QKeyEvent)];
+  const auto press = [&place](QWidget* target, quint64 time) {
+    auto* key = new (place) QKeyEvent(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
+    key->setTimestamp(time);
+    QApplication::sendEvent(target, key);
+    key->~QKeyEvent();
+  };
+  press(edit, 1);
+  press(edit, 2);   // where the last one arrived
+  press(outer, 3);  // above it
+  EXPECT_EQ(top.seen, (std::vector<WPARAM>{'C', 'C', 'C'}));
+  EXPECT_EQ(edit->text(), QStringLiteral("cc"));
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ class HostedWidgetFilter : public QObject {
       // A key the hosted widget left unhandled and handed to its parent: it has been
       // through the walk already and is not the window's own input.
       if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
-        const bool handedUp = event == m_lastKey && m_lastReceiver;
+        const bool handedUp = m_lastReceiver && IsLastKey(static_cast<const QKeyEvent*>(event));
         m_lastKey = nullptr;  // its way up ends here
         if (handedUp || Inside(QApplication::focusWidget())) {
           event->accept();
@@ -70,18 +70,28 @@ class HostedWidgetFilter : public QObject {
     return widget != nullptr && m_widget && (widget == m_widget.data() || m_widget->isAncestorOf(widget));
   }
 
+  // Whether the event is the one walked last, on its way up. The toolkit makes each key
+  // event in the same place, so a later key often has the address of the last: it is a new
+  // one when its time or its key differs.
+  bool IsLastKey(const QKeyEvent* event) const {
+    return event == m_lastKey && event->key() == m_lastKeyCode && event->type() == m_lastType &&
+           event->timestamp() == m_lastTime;
+  }
+
   // True when the walk took the key. A key event that a child left unhandled travels up
-  // to its parents, which see it again: it is walked once, where it arrived first.
+  // to its parents, which see it again: it is walked once, where it arrived first. One that
+  // arrives where the last one did is a new key, whatever its address.
   bool Key(QObject* watched, QKeyEvent* event, bool down) {
     auto* receiver = static_cast<QWidget*>(watched);
-    if (event == m_lastKey && m_lastReceiver && receiver->isAncestorOf(m_lastReceiver.data()) &&
-        event->key() == m_lastKeyCode && event->type() == m_lastType) {
+    if (m_lastReceiver && receiver != m_lastReceiver.data() && receiver->isAncestorOf(m_lastReceiver.data()) &&
+        IsLastKey(event)) {
       return false;
     }
     m_lastKey = event;
     m_lastReceiver = receiver;
     m_lastKeyCode = event->key();
     m_lastType = event->type();
+    m_lastTime = event->timestamp();
     if (!::IsWindow(m_hwnd)) return false;
     const UINT vk = qtlayer::VirtualKeyOf(*event);
     if (vk == 0) return false;
@@ -104,6 +114,7 @@ class HostedWidgetFilter : public QObject {
   QPointer<QWidget> m_lastReceiver;
   int m_lastKeyCode = 0;
   QEvent::Type m_lastType = QEvent::None;
+  quint64 m_lastTime = 0;
 };
 
 }  // namespace

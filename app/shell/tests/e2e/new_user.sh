@@ -4,8 +4,10 @@
 # takes a mouse click on 取消 and closes on Escape and on Enter; the formula picker of
 # "加指标" on the low indicator pane opens on the screen; typing while the about box is up
 # opens no wizard behind it, and once it is closed typing does; after Escape leaves a page
-# typing opens the wizard; a web page opens (as root too) and the program goes on. The
-# screen shows each of these drawn: the K-line charts, each dialog, the wizard, the page.
+# typing opens the wizard; a web page opens (as root too) and the program goes on; a web
+# window, the toolbar's and a menu's (opened twice), closes on the first Escape after a
+# click inside its page. The screen shows each of these drawn: the K-line charts, each dialog, the wizard,
+# the page.
 # Usage: new_user.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -115,5 +117,29 @@ wait_probe "$web[0].get('web') and not $web[0]['web']['loading']" 60 "the web pa
 wait_painted "$web[0]['screen']" "the web page"
 alive
 shoot web
+# A click inside the page gives the browser the keyboard; the first Escape still closes the
+# window.
+click_at $(centre "$(probe_value "$web[0]['rect']")")
+sleep 0.5
+xdotool key Escape
+wait_probe "len($web) == 0" 30 "the web page to close on the first Escape after a click in it"
+shoot web_closed
+
+# The same for a web page of the menus, 万拓资讯 → 停牌复牌, opened twice: the window is
+# kept between uses, and the page's first Escape of the second opening closes it too.
+menus="[p for p in d['popups'] if 'menu' in p]"
+web="$(titled 停牌复牌)"
+for opening in 1 2; do
+  click_at $(centre "$(probe_value "[m['rect'] for m in d['menu'] if m['caption'].startswith('万拓资讯')][0]")")
+  wait_probe "len($menus) >= 1" 30 "the 万拓资讯 menu"
+  click_at $(centre "$(probe_value "[e['rect'] for p in $menus for e in p['menu'] if e['text'].startswith('停牌复牌')][0]")")
+  wait_probe "len($web) == 1 and $web[0].get('web') and not $web[0]['web']['loading']" 60 "the 停牌复牌 page loaded"
+  wait_painted "$web[0]['screen']" "the 停牌复牌 page"
+  click_at $(centre "$(probe_value "$web[0]['rect']")")
+  sleep 0.5
+  xdotool key Escape
+  wait_probe "len($web) == 0" 30 "the 停牌复牌 page to close on the first Escape after a click in it ($opening)"
+done
+shoot suspensions_closed
 stop_program
 echo "screenshots: $renders/e2e_new_user_*.png"
