@@ -151,11 +151,11 @@ void RequestMin5(int stockId, uint64_t session) {
 
 bool NearZero(float value) { return std::fabs(value) < 0.000001f; }
 
-void StoreOrderBook(int stockId, const tag_REALTIME_STRUCT& reply) {
+void StoreOrderBook(int stockId, const tag_REALTIME_STRUCT& reply, bool withBook) {
   // Only the book and the pair of floats directly before the float shares (outer and inner
   // volume) are written, under one lock: a copy of the whole record written back would put
   // an older price and volume over a quote merged since it was taken.
-  CRealtimeMemoryDb::UpdateOrderBook(stockId, reply);
+  CRealtimeMemoryDb::UpdateOrderBook(stockId, reply, withBook);
   TwinfeedSink().UpdateDUVWeiTuoPan(stockId);
 }
 
@@ -184,8 +184,10 @@ void RequestOrderBook(int stockId, uint64_t session) {
   for (int k = 0; k < 5; ++k) {
     if (!NearZero(reply.m_fBuyPrice[k]) || !NearZero(reply.m_fSellPrice[k])) empty = false;
   }
-  if (empty) return;
-  DeliveryGate().Pass(session, [&] { StoreOrderBook(stockId, reply); });
+  // A reply without prices leaves the stored book as it is, but the outer and inner volume
+  // of the day it names still go over: an index has no book, and those are its only source.
+  if (empty && reply.m_Time.GetTime() == CAdvDateTime().GetTime()) return;
+  DeliveryGate().Pass(session, [&] { StoreOrderBook(stockId, reply, !empty); });
 }
 
 void RequestNewsTitles(const std::vector<std::pair<int32_t, std::vector<std::pair<int32_t, int32_t>>>>& groups,

@@ -591,17 +591,20 @@ CRealtimeMemoryDb::RecordPtr CRealtimeMemoryDb::AddSingleRecord(tag_REALTIME_STR
   return StoreLocked(s, record, false);
 }
 
-CRealtimeMemoryDb::RecordPtr CRealtimeMemoryDb::UpdateOrderBook(int32_t stockId, const tag_REALTIME_STRUCT& book) {
+CRealtimeMemoryDb::RecordPtr CRealtimeMemoryDb::UpdateOrderBook(int32_t stockId, const tag_REALTIME_STRUCT& book,
+                                                                bool withBook) {
   GetRealTime(stockId);  // records are never removed: the slot is there below
   RealtimeState& s = TheStore();
   const Exclusive lock(s.mutex);
   Slot* slot = FindSlot(s, stockId);
   if (slot == nullptr) return nullptr;
   tag_REALTIME_STRUCT& record = slot->record;
-  std::copy(std::begin(book.m_fBuyPrice), std::end(book.m_fBuyPrice), record.m_fBuyPrice);
-  std::copy(std::begin(book.m_fBuyVolume), std::end(book.m_fBuyVolume), record.m_fBuyVolume);
-  std::copy(std::begin(book.m_fSellPrice), std::end(book.m_fSellPrice), record.m_fSellPrice);
-  std::copy(std::begin(book.m_fSellVolume), std::end(book.m_fSellVolume), record.m_fSellVolume);
+  if (withBook) {
+    std::copy(std::begin(book.m_fBuyPrice), std::end(book.m_fBuyPrice), record.m_fBuyPrice);
+    std::copy(std::begin(book.m_fBuyVolume), std::end(book.m_fBuyVolume), record.m_fBuyVolume);
+    std::copy(std::begin(book.m_fSellPrice), std::end(book.m_fSellPrice), record.m_fSellPrice);
+    std::copy(std::begin(book.m_fSellVolume), std::end(book.m_fSellVolume), record.m_fSellVolume);
+  }
   // No ordering is keyed on these: the record keeps its places. They count the trades of
   // the reply's day, so they go only over a quote of that day: figures of another day (a
   // reply for yesterday over today's first quotes, or the other way round) would not add

@@ -65,8 +65,10 @@ class DATAVAULT_EXPORT CRealtimeMemoryDb : public CMemoryDbBase {
   // volume go over the stock's stored record in one step, and nothing else of it, so a
   // quote merged meanwhile keeps its price and volume. The outer and inner volume go over
   // only when the reply's time lies on the stored quote's local day (or either has no
-  // time). A stock without a record gets one as GetRealTime makes it.
-  static RecordPtr UpdateOrderBook(int32_t stockId, const tag_REALTIME_STRUCT& book);
+  // time). A stock without a record gets one as GetRealTime makes it. Without `withBook`
+  // the stored book stays and only the outer and inner volume go over: the reply of a
+  // security that has no book (an index) still counts its day's trades by side.
+  static RecordPtr UpdateOrderBook(int32_t stockId, const tag_REALTIME_STRUCT& book, bool withBook = true);
 
   // The stock's record; a stock without one gets a stored default record (the unset
   // time, links to its finance and market records where they exist). Never null.

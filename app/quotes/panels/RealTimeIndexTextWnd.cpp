@@ -92,6 +92,7 @@ LRESULT CRealTimeIndexTextWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lP
     return 1;
   }
   if (message == StockMessage(SMT_UpdateDUVWeiTuoPan)) {
+    FillLines();  // the outer and inner volume came with the book
     if (m_hWnd != 0) InvalidateWindow();
     return 1;
   }

@@ -135,9 +135,9 @@ TEST_F(IndexTextPanesTest, TheSecondPaneShowsTheIndexesOfTheSelectedStocksExchan
 }
 
 // Over the simulated market every index the panes name is listed and quoted, so every line
-// is filled: the index lines with an index selected, the inner and outer volume (which an
-// index has not: it has no order book) with a stock whose book came. Shanghai's 000009
-// index and the Shenzhen stock 000009 are listed side by side.
+// is filled: the index lines with an index selected, the inner and outer volume with an
+// index or a stock whose order-book reply came (an index's reply has no book, only the
+// volumes). Shanghai's 000009 index and the Shenzhen stock 000009 are listed side by side.
 TEST_F(IndexTextPanesTest, OverTheSimulatedMarketEveryLineOfBothExchangesIsFilled) {
   simmarket::SimOptions options;
   options.seed = 66;
@@ -202,6 +202,23 @@ TEST_F(IndexTextPanesTest, OverTheSimulatedMarketEveryLineOfBothExchangesIsFille
     EXPECT_GT(text.m_lines[14].dValue + text.m_lines[15].dValue, 0);
     EXPECT_NEAR(text.m_lines[16].dValue, quoteOf(exchange.a).m_fNewPrice, 1e-2);
     EXPECT_NEAR(text.m_lines[18].dValue, quoteOf(exchange.b).m_fNewPrice, 1e-2);
+    // The index's order-book replies, stored as the quote driver stores a reply without a
+    // book: each shows at once, and a later one moves both lines on.
+    for (const float outerShare : {0.4f, 0.7f}) {
+      tag_REALTIME_STRUCT reply;
+      reply.m_Time = quoteOf(exchange.index).m_Time;
+      reply.m_fWaiPan = std::round(quoteOf(exchange.index).m_fVolume * outerShare);
+      reply.m_fNeiPan = std::round(quoteOf(exchange.index).m_fVolume * (1 - outerShare));
+      CRealtimeMemoryDb::UpdateOrderBook(Id(exchange.index), reply, false);
+      text.SendMessage(StockMessage(SMT_UpdateDUVWeiTuoPan), 0, 0);
+      EXPECT_EQ(text.m_lines[9].dValue, reply.m_fNeiPan) << outerShare;
+      EXPECT_EQ(text.m_lines[10].dValue, reply.m_fWaiPan) << outerShare;
+      EXPECT_GT(text.m_lines[10].dValue, 0);
+    }
+    text.InvalidateWindow();
+    vt::test::PumpPending();
+    vt::test::RenderToPng(text, shanghai ? "index_text_pane_simulated_index_shanghai"
+                                         : "index_text_pane_simulated_index_shenzhen");
     ASSERT_EQ(list.m_lines.size(), exchange.names.size());
     for (size_t i = 0; i < exchange.names.size(); ++i) {
       EXPECT_EQ(Caption(list.m_lines, i), exchange.names[i]);

@@ -85,18 +85,46 @@ TEST_F(EntryPointsTest, DayBarsAreAskedForFromJanuarySixYearsBackButNeverBefore1
   }
 }
 
-TEST_F(EntryPointsTest, AnOrderBookWithoutPricesLeavesTheStoredQuoteAlone) {
-  // The quote server's indexes have no order book.
-  const int32_t composite = simmarket::CSimMarket::Get().StockId(0);
-  const size_t stored = CRealtimeMemoryDb::size();
-  BlockAsk_DUV_WeiTuoPan(composite);
-  EXPECT_EQ(CRealtimeMemoryDb::size(), stored);
-  EXPECT_TRUE(m_sink.books.empty());
-  // A stock's book is stored.
-  const int32_t stock = simmarket::CSimMarket::Get().StockId(2);
+// An index has no order book, but its reply counts the day's trades by side: the book
+// stays empty and the outer and inner volume go over, moving on with the market's rounds.
+TEST_F(EntryPointsTest, AnOrderBookWithoutPricesKeepsTheStoredBookAndTakesTheOuterAndInnerVolume) {
+  simmarket::CSimMarket& market = simmarket::CSimMarket::Get();
+  const int64_t before = market.Round();
+  const int32_t composite = market.StockId(0);
+  const auto stored = [&] {
+    auto lock = CRealtimeMemoryDb::ReadLock();
+    const tag_REALTIME_STRUCT* record = CRealtimeMemoryDb::ExistRealTime(composite);
+    return record != nullptr ? *record : tag_REALTIME_STRUCT();
+  };
+  std::vector<std::pair<float, float>> seen;
+  for (const int64_t round : {int64_t{30}, int64_t{90}}) {
+    market.SetRound(round);
+    tag_REALTIME_STRUCT reply;
+    ASSERT_TRUE(CTDXSocket::AskWeiTuoPan(composite, reply));
+    ASSERT_EQ(reply.m_fBuyPrice[0], 0);
+    BlockAsk_DUV_WeiTuoPan(composite);
+    const tag_REALTIME_STRUCT record = stored();
+    EXPECT_EQ(record.m_fWaiPan, reply.m_fWaiPan) << round;
+    EXPECT_EQ(record.m_fNeiPan, reply.m_fNeiPan) << round;
+    EXPECT_GT(record.m_fWaiPan, 0) << round;
+    EXPECT_GT(record.m_fNeiPan, 0) << round;
+    EXPECT_EQ(record.m_fBuyPrice[0], 0);
+    EXPECT_EQ(record.m_fSellVolume[0], 0);
+    seen.emplace_back(record.m_fWaiPan, record.m_fNeiPan);
+  }
+  EXPECT_GT(seen[1].first + seen[1].second, seen[0].first + seen[0].second);  // the day traded on
+  EXPECT_EQ(m_sink.books, (std::vector<int32_t>{composite, composite}));
+  // A stock's book is stored with its volumes.
+  const int32_t stock = market.StockId(2);
   BlockAsk_DUV_WeiTuoPan(stock);
-  EXPECT_NE(CRealtimeMemoryDb::ExistRealTime(stock), nullptr);
-  EXPECT_EQ(m_sink.books, std::vector<int32_t>{stock});
+  {
+    auto lock = CRealtimeMemoryDb::ReadLock();
+    const tag_REALTIME_STRUCT* record = CRealtimeMemoryDb::ExistRealTime(stock);
+    ASSERT_NE(record, nullptr);
+    EXPECT_GT(record->m_fBuyPrice[0], 0);
+  }
+  EXPECT_EQ(m_sink.books.back(), stock);
+  market.SetRound(before);
 }
 
 // A quote merged while an order book is on its way to the store keeps its price and
