@@ -58,6 +58,9 @@ class CWriteQueue {
       std::lock_guard lock(m_mutex);
       --m_inlineWriters;
       if (!written) LogFailure(*write);
+      // The file now holds what was written last: a queued write of it that failed before
+      // is no longer lost.
+      if (written) m_failed.erase(write->key);
     }
     m_work.notify_one();
     return written;
@@ -105,6 +108,8 @@ class CWriteQueue {
       if (!written) {
         m_failed.emplace(write->key, write->path);
         LogFailure(*write);
+      } else {
+        m_failed.erase(write->key);  // a later write of the file saved it after all
       }
       m_queue.pop_front();
       const auto it = m_newest.find(write->key);

@@ -32,8 +32,9 @@ bool WriteKLFile(const CXStringT& path, CByteArchive payload, bool wait);
 bool ReadKLFile(const CXStringT& path, CByteArchive& payload);
 
 // Waits until every write queued so far is on disk (or has failed), and answers the
-// paths of the queued writes that failed since the last call, each once. (A waited-for
-// write answers its own caller.)
+// paths of the queued writes that failed since the last call, each once, leaving out a
+// path that a later write (queued or waited for) saved. (A waited-for write answers its
+// own caller.)
 std::vector<CXStringT> WaitForKLFileWrites();
 
 }  // namespace klfile_detail

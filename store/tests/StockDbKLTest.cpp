@@ -299,6 +299,26 @@ TEST_F(QueuedKLineFiles, AWaitedWriteGoesAfterTheQueuedOnesAndAFailedOneIsReport
   EXPECT_TRUE(read.empty());
 }
 
+// A queued write that failed is no longer lost once a later write of the same file, queued
+// or waited for, saved it: the wait for the queue names only files that stay unsaved.
+TEST_F(QueuedKLineFiles, AFailedWriteThatALaterWriteSavedIsNotReported) {
+  ReplaceGate::Open();
+  for (const bool waited : {false, true}) {
+    std::filesystem::remove_all(DataDir() + "/Day");
+    Bars first = {DayBar(6, 10, 10)};
+    EXPECT_TRUE(Files::SaveDay(kPufa, first, false));
+    // A waited-for write of another file goes after the queued one: it has failed by then.
+    EXPECT_TRUE(Files::SaveMin(kPufa, {MinuteBar(At(9, 35), 1, 1, 1, 1)}, true));
+    std::filesystem::create_directories(DataDir() + "/Day");
+    Bars second = {DayBar(6, 11, 11)};
+    EXPECT_TRUE(Files::SaveDay(kPufa, second, waited)) << waited;
+    unsigned kinds = 99;
+    EXPECT_TRUE(Files::WaitForWrites(&kinds)) << waited;
+    EXPECT_EQ(kinds, 0u) << waited;
+    EXPECT_FALSE(ReadBarFile(DayFile(kPufa)).empty()) << waited;
+  }
+}
+
 // A program that ends with a failing write still queued: the queue drains in its own
 // static destructor, after the log (first used after the queue was made) would be gone,
 // and logs the failure there. It ends as any other. In a process of its own, whose statics

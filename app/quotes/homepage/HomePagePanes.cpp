@@ -702,9 +702,10 @@ void CHomePageCustomStockList::UpdateEmptyButtons() {
 
 void CHomePageCustomStockList::DeleteSelectedStock() {
   const int stockId = QuoteRowStock(GetRowAt(m_nSelectedRow));
-  const auto* market = stockId >= 0 ? CMarketMemoryDb::GetMarketFromStockID(stockId) : nullptr;
-  if (market != nullptr && CCustomChoiceMemoryDb::ExistStockID(stockId)) {
-    if (AskUser(u"将<" + market->StockName + u">从自选股里移除？", MB_YESNO) == IDYES &&
+  // The name is copied under the market store's lock, which the quote driver writes under.
+  CXStringT name;
+  if (stockId >= 0 && CMarketMemoryDb::GetStockName(stockId, name) && CCustomChoiceMemoryDb::ExistStockID(stockId)) {
+    if (AskUser(u"将<" + name + u">从自选股里移除？", MB_YESNO) == IDYES &&
         CCustomChoiceMemoryDb::DeleteStock(stockId)) {
       CRelayhub::UpdateCustomChoiceLibChanged();
     }

@@ -696,12 +696,14 @@ void CMainFrame::OnClose() {
   CRelayhub::UnInstallHook();
   m_bSearchRunning = false;
   StopListSaves();
+  // The feeds stop first: bars delivered after the saves drained the file writes would
+  // fail, if they failed, only into the log.
+  CStockDriverInterFace::QuitStockDriver();
+  if (StartupServices().CloseKWLSocket) StartupServices().CloseKWLSocket();
   // Nothing can be done about a failed save any more, but the user must know.
   if (const std::vector<CXStringT> failed = RunShutdownSaves(); !failed.empty()) {
     AfxMessageBox(FailedSavesText(failed).c_str(), MB_OK | MB_ICONERROR);
   }
-  CStockDriverInterFace::QuitStockDriver();
-  if (StartupServices().CloseKWLSocket) StartupServices().CloseKWLSocket();
   KillTimer(kClockTimer);
   for (CWnd* bar : std::initializer_list<CWnd*>{&m_wndIndexStatusBar, &m_wndMsgBar, &m_wndStatusBar}) {
     if (bar->m_hWnd != 0) bar->SendMessage(WM_CLOSE);

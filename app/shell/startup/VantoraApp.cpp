@@ -202,9 +202,10 @@ int CVantoraApp::ExitInstance() {
 
 void CVantoraApp::EndSession() {
   CRelayhub::UnInstallHook();
-  SaveStoresAtExit();
+  // The feeds stop before the saves, as at the frame's close.
   CStockDriverInterFace::QuitStockDriver();
   if (StartupServices().CloseKWLSocket) StartupServices().CloseKWLSocket();
+  SaveStoresAtExit();
   if (m_pMainWnd != nullptr && m_pMainWnd->GetSafeHwnd() != 0) {
     m_pMainWnd->DestroyWindow();
   } else {

@@ -4,6 +4,7 @@
 #include "app/shell/pages/ViewHistory.h"
 #include "app/shell/frame/MainFrame.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <QRegularExpression>
@@ -16,6 +17,7 @@
 #include "app/shell/startup/VantoraApp.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "dispatch/Relayhub.h"
+#include "drivers/loader/StockDriverInterFace.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/testing/RecordingDC.h"
@@ -476,6 +478,38 @@ TEST_F(MainFrameTest, QueuedKLineWritesThatFailedAreNamedAtTheExit) {
   CreateDataFolders();
   EXPECT_EQ(failed, (std::vector<CXStringT>{u"日线(Day)", u"分钟线(Min5)"}));
   EXPECT_TRUE(ShutdownSavesFailed());
+  EXPECT_TRUE(RunShutdownSaves().empty());
+}
+
+// The quote driver stops before the exit's saves: day bars it delivers while it closes
+// (a worker finishing its request) are in the drain, so a day file that cannot be written
+// is named in the box, not only in the log.
+TEST_F(MainFrameTest, BarsTheDriverDeliversWhileItClosesReachTheExitSave) {
+  namespace fs = std::filesystem;
+  CreateDataFolders();
+  fs::remove_all(vt::test::HomeDir() + "/Data/Day");
+  tag_DRIVER_ENTRY_STRUCT driver;
+  driver.m_hModule = dlopen(nullptr, RTLD_LAZY);  // what the close hands to FreeLibrary
+  ASSERT_NE(driver.m_hModule, nullptr);
+  driver.m_pfnIsConnected = [] { return true; };
+  driver.m_pfnCloseReceive = [] {
+    CStockDbKL::BaseVector day(1);
+    day[0].m_Time = CAdvDateTime(2024, 6, 3, 0, 0, 0);
+    CStockDbKL::SaveDay(7701, day, false);
+  };
+  const std::vector<tag_DRIVER_ENTRY_STRUCT> drivers = CStockDriverInterFace::m_DriverTable;
+  const int current = CStockDriverInterFace::m_nCurrentDriverIndex;
+  CStockDriverInterFace::m_DriverTable = {driver};
+  CStockDriverInterFace::m_nCurrentDriverIndex = 0;
+  CMessageBoxRecorder boxes;
+  boxes.QueueAnswer(IDYES);
+  frame.SendMessage(WM_CLOSE);
+  CStockDriverInterFace::m_DriverTable = drivers;
+  CStockDriverInterFace::m_nCurrentDriverIndex = current;
+  CreateDataFolders();
+  EXPECT_FALSE(::IsWindow(frame.m_hWnd));
+  ASSERT_EQ(boxes.Texts().size(), 2u);
+  EXPECT_EQ(CXStringT(boxes.Texts()[1]), FailedSavesText({u"日线(Day)"}));
   EXPECT_TRUE(RunShutdownSaves().empty());
 }
 
