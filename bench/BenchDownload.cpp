@@ -7,6 +7,14 @@
 // DownloadStall/reference: the same requests made on the UI thread, handling the waiting
 // messages after each stock, as a run without a worker would.
 // The manual time of each is its longest stall, so the ratio printed is ours / reference.
+//
+// FillAll/ours: 补充全部 of the two A-share classes (上证A股 and 深证A股, 3,000 stocks of the
+// default 5,000-stock market): the download list's whole run, from 1991 on, of the stocks'
+// ten years of day bars, requests and stored files included; its manual time is the run's
+// whole time ("total_s", which should stay under 120 s).
+// FillAll/reference: the stand-in's former day bar, built from the day's 241 minute
+// records with a local time each, for a sample of the same stocks; its manual time is the
+// sample's time per stock times the classes' stocks (the whole of it took some 20 minutes).
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
@@ -30,6 +38,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kStocks = 100;
+constexpr int kMarketStocks = 5000;  // the default market
+constexpr int kReferenceSample = 20;
 constexpr int kTickMs = 5;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -67,9 +77,17 @@ struct Setup {
   CTDX_Download_ListCtrl list;
   std::vector<int> stocks;
 
+  std::vector<int> classA;  // 上证A股 and 深证A股
+
   Setup() {
     simmarket_test::ListSimulatedStocks();
     CRelayhub::Start();
+    for (const int32_t type : {2, 14}) {
+      std::vector<CMarketMemoryDb::RecordPtr> records;
+      CMarketMemoryDb::GetStocksByStockType(type, records);
+      const auto lock = CMarketMemoryDb::ReadLock();
+      for (const CMarketMemoryDb::RecordPtr record : records) classA.push_back(record->StockID);
+    }
     const simmarket::CSimMarket& market = simmarket::CSimMarket::Get();
     for (int stock = 0; stock < static_cast<int>(market.Stocks().size()) && static_cast<int>(stocks.size()) < kStocks;
          ++stock) {
@@ -143,6 +161,77 @@ BENCHMARK(BM_Download_reference)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 
+void BM_FillAll_ours(benchmark::State& state) {
+  Setup& s = Shared();
+  double total = 0;
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    s.list.RunDownload(s.classA, kFromTheStart);
+    total = Ms(Clock::now() - t0) / 1e3;
+    if (s.list.GetCell(0).m_nState != TDX_DOWNLOAD_DONE || s.list.GetCell(0).m_nFailures != 0) {
+      state.SkipWithError("the run did not end done");
+    }
+    state.SetIterationTime(total);
+  }
+  state.counters["stocks"] = static_cast<double>(s.classA.size());
+  state.counters["total_s"] = total;
+}
+BENCHMARK(BM_FillAll_ours)->Name("FillAll/ours")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// The day bar as the stand-in built it before: the day's minute records, each with its
+// local time, added up.
+simmarket::SimBar FormerDayBar(const simmarket::CSimMarket& market, int stock, int day) {
+  std::vector<simmarket::SimBar> minutes, totals;
+  market.Minutes(stock, day, simmarket::CSimMarket::kMinutesPerDay - 1, minutes, totals);
+  simmarket::SimBar bar;
+  bar.time = market.DayTime(day);
+  bar.open = bar.high = bar.low = minutes.front().close;
+  bar.close = minutes.back().close;
+  for (const simmarket::SimBar& minute : minutes) {
+    bar.high = std::max(bar.high, minute.close);
+    bar.low = std::min(bar.low, minute.close);
+  }
+  bar.volume = totals.back().volume;
+  bar.amount = totals.back().amount;
+  return bar;
+}
+
+void BM_FillAll_reference(benchmark::State& state) {
+  Setup& s = Shared();
+  const simmarket::CSimMarket& market = simmarket::CSimMarket::Get();
+  const int today = market.RoundDay(market.Round());
+  double projected = 0;
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    for (int i = 0; i < kReferenceSample; ++i) {
+      const int stock = market.FindStock(s.classA[static_cast<size_t>(i) * s.classA.size() / kReferenceSample]);
+      tag_KLINE_STRUCT::BaseVector bars;
+      for (int day = 0; day < today; ++day) {
+        if (market.IsSuspended(stock, day)) continue;
+        const simmarket::SimBar bar = FormerDayBar(market, stock, day);
+        tag_KLINE_STRUCT::KLBaseType out;
+        out.m_Time = CAdvDateTime(bar.time);
+        out.m_fOpen = bar.open;
+        out.m_fHigh = bar.high;
+        out.m_fLow = bar.low;
+        out.m_fClose = bar.close;
+        out.m_fVolume = bar.volume;
+        out.m_fAmount = bar.amount;
+        bars.push_back(out);
+      }
+      benchmark::DoNotOptimize(bars.data());
+    }
+    projected = Ms(Clock::now() - t0) / 1e3 / kReferenceSample * static_cast<double>(s.classA.size());
+    state.SetIterationTime(projected);
+  }
+  state.counters["total_s"] = projected;
+}
+BENCHMARK(BM_FillAll_reference)
+    ->Name("FillAll/reference")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,7 +241,7 @@ int main(int argc, char** argv) {
   for (const char* folder : {"Data/Day", "Data/Min5"}) std::filesystem::create_directories(home / folder);
   setenv("VANTORA_HOME", home.c_str(), 1);
   simmarket::SimOptions options;
-  options.stockCount = kStocks;
+  options.stockCount = kMarketStocks;
   options.sessionDate = 20260302;
   options.historyDays = 2500;  // ten years, as the quote server keeps
   options.roundsPerSecond = 0;

@@ -9,6 +9,9 @@
 #include <ctime>
 #include <mutex>
 #include <numbers>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "common/AdvDateTime.h"
 #include "common/StockId.h"
@@ -545,28 +548,7 @@ void CSimMarket::Path(int stock, int day, const DayLevel& level, float* prices, 
       return;
     }
   }
-  const SimStock& s = m_stocks[stock];
-  if (level.suspended) {
-    std::fill(prices, prices + kMinutesPerDay, level.lastClose);
-    std::fill(volumes, volumes + kMinutesPerDay, 0.0f);
-  } else {
-    const double limit = LimitOf(stock, day);
-    const double low = Round2(level.lastClose * (1 - limit));
-    const double high = Round2(level.lastClose * (1 + limit));
-    const double sigma = 0.0015 * level.open * s.swing;
-    double walk[kMinutesPerDay];
-    walk[0] = 0;
-    for (int m = 1; m < kMinutesPerDay; ++m) walk[m] = walk[m - 1] + sigma * MoveNoise(stock, day, 100 + m);
-    const int last = kMinutesPerDay - 1;
-    for (int m = 0; m < kMinutesPerDay; ++m) {
-      const double t = static_cast<double>(m) / last;
-      const double bridge = walk[m] - t * walk[last];
-      prices[m] = Round2(std::clamp(level.open + (level.close - level.open) * t + bridge, low, high));
-      volumes[m] = MinuteVolume(stock, day, m);
-    }
-    prices[0] = level.open;
-    prices[last] = level.close;
-  }
+  MakePath(stock, day, level, prices, volumes);
   std::lock_guard<std::mutex> lock(caches.mutex);
   PathCache& cache = caches.paths[stock];
   cache.day = day;
@@ -574,30 +556,108 @@ void CSimMarket::Path(int stock, int day, const DayLevel& level, float* prices, 
   std::copy(volumes, volumes + kMinutesPerDay, cache.volumes);
 }
 
+void CSimMarket::MakePath(int stock, int day, const DayLevel& level, float* prices, float* volumes) const {
+  const SimStock& s = m_stocks[stock];
+  if (level.suspended) {
+    std::fill(prices, prices + kMinutesPerDay, level.lastClose);
+    std::fill(volumes, volumes + kMinutesPerDay, 0.0f);
+    return;
+  }
+  const double limit = LimitOf(stock, day);
+  const double low = Round2(level.lastClose * (1 - limit));
+  const double high = Round2(level.lastClose * (1 + limit));
+  const double sigma = 0.0015 * level.open * s.swing;
+  double walk[kMinutesPerDay];
+  walk[0] = 0;
+  for (int m = 1; m < kMinutesPerDay; ++m) walk[m] = walk[m - 1] + sigma * MoveNoise(stock, day, 100 + m);
+  const int last = kMinutesPerDay - 1;
+  for (int m = 0; m < kMinutesPerDay; ++m) {
+    const double t = static_cast<double>(m) / last;
+    const double bridge = walk[m] - t * walk[last];
+    prices[m] = Round2(std::clamp(level.open + (level.close - level.open) * t + bridge, low, high));
+    volumes[m] = MinuteVolume(stock, day, m);
+  }
+  prices[0] = level.open;
+  prices[last] = level.close;
+}
+
+SimBar CSimMarket::BarOfPath(int stock, int64_t time, const float* prices, const float* volumes) const {
+  // The sums run as Minutes() runs them (each minute's amount rounded to a float first),
+  // so the bar is the one its minutes add up to.
+  SimBar bar;
+  bar.time = time;
+  bar.open = prices[0];
+  bar.close = prices[kMinutesPerDay - 1];
+  bar.high = bar.low = bar.open;
+  double volume = 0, amount = 0;
+  for (int m = 0; m < kMinutesPerDay; ++m) {
+    bar.high = std::max(bar.high, prices[m]);
+    bar.low = std::min(bar.low, prices[m]);
+    volume += volumes[m];
+    amount += static_cast<float>(MinuteAmount(stock, volumes[m], prices[m]));
+  }
+  bar.volume = static_cast<float>(volume);
+  bar.amount = static_cast<float>(amount);
+  return bar;
+}
+
 float CSimMarket::LastClose(int stock, int day) const { return Level(stock, day).lastClose; }
 
 SimBar CSimMarket::DayBar(int stock, int day) const {
-  std::vector<SimBar> minutes, totals;
-  Minutes(stock, day, kMinutesPerDay - 1, minutes, totals);
-  SimBar bar;
-  bar.time = DayTime(day);
-  bar.open = minutes.front().close;
-  bar.close = minutes.back().close;
-  bar.high = bar.low = bar.open;
-  for (const SimBar& minute : minutes) {
-    bar.high = std::max(bar.high, minute.close);
-    bar.low = std::min(bar.low, minute.close);
-  }
-  bar.volume = totals.back().volume;
-  bar.amount = totals.back().amount;
-  return bar;
+  const DayLevel level = Level(stock, day);
+  float prices[kMinutesPerDay];
+  float volumes[kMinutesPerDay];
+  Path(stock, day, level, prices, volumes);
+  return BarOfPath(stock, DayTime(day), prices, volumes);
 }
 
 std::vector<SimBar> CSimMarket::DayBars(int stock, int firstDay, int lastDay) const {
   std::vector<SimBar> bars;
-  for (int day = std::max(firstDay, 0); day <= lastDay; ++day) {
-    if (!IsSuspended(stock, day)) bars.push_back(DayBar(stock, day));
+  firstDay = std::max(firstDay, 0);
+  if (stock < 0 || stock >= static_cast<int>(m_stocks.size()) || lastDay < firstDay) return bars;
+  // One walk over the days gives each day's level; each bar then comes from its day's path
+  // alone, without the minutes' records or their local times, and the live day's cached
+  // path is left alone. The paths are most of the work: a long stretch of them is shared
+  // out among the machine's cores, as a quote server would serve a whole history.
+  int from = 0;
+  float close = 0;
+  LevelStart(stock, firstDay, from, close);
+  std::vector<std::pair<int, DayLevel>> days;
+  days.reserve(static_cast<size_t>(lastDay - firstDay + 1));
+  for (int d = from; d <= lastDay; ++d) {
+    const DayLevel level = StepLevel(stock, d, close, d >= firstDay);
+    close = level.close;
+    if ((d + 1) % kCheckpointDays == 0 || d == lastDay) RememberLevel(stock, d + 1, close);
+    if (d >= firstDay && !level.suspended) days.emplace_back(d, level);
   }
+  bars.resize(days.size());
+  const auto makeBars = [&](size_t begin, size_t end) {
+    float prices[kMinutesPerDay];
+    float volumes[kMinutesPerDay];
+    for (size_t i = begin; i < end; ++i) {
+      MakePath(stock, days[i].first, days[i].second, prices, volumes);
+      bars[i] = BarOfPath(stock, DayTime(days[i].first), prices, volumes);
+    }
+  };
+  constexpr size_t kDaysPerShare = 128;
+  const size_t shares = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), size_t{8},
+                                          (days.size() + kDaysPerShare - 1) / kDaysPerShare});
+  if (shares <= 1) {
+    makeBars(0, days.size());
+    return bars;
+  }
+  std::vector<std::thread> helpers;
+  const size_t each = (days.size() + shares - 1) / shares;
+  try {
+    for (size_t k = 1; k < shares; ++k) {
+      helpers.emplace_back(makeBars, std::min(days.size(), k * each), std::min(days.size(), (k + 1) * each));
+    }
+  } catch (const std::system_error&) {
+    // No further thread: the shares not handed out are made here.
+    makeBars(std::min(days.size(), (helpers.size() + 1) * each), days.size());
+  }
+  makeBars(0, std::min(days.size(), each));
+  for (std::thread& helper : helpers) helper.join();
   return bars;
 }
 

@@ -238,7 +238,12 @@ class SIMMARKET_EXPORT CSimMarket {
   void LevelStart(int stock, int day, int& from, float& close) const;
   // Keeps `closeBefore`, the previous close of `day`, as a place a later walk may start.
   void RememberLevel(int stock, int day, float closeBefore) const;
+  // The day's minute prices and volumes: Path through the stock's cache of its last day,
+  // MakePath without it.
   void Path(int stock, int day, const DayLevel& level, float* prices, float* volumes) const;
+  void MakePath(int stock, int day, const DayLevel& level, float* prices, float* volumes) const;
+  // The day bar those minutes make, stamped `time`.
+  SimBar BarOfPath(int stock, int64_t time, const float* prices, const float* volumes) const;
   double LimitOf(int stock, int day) const;
   // A standard normal draw of a move of a day (a stock's or index's own); for an index that
   // follows another, mixed with the leader's draw of the same day.

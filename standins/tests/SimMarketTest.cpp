@@ -81,6 +81,76 @@ TEST(SimMarketTest, TheHistoryIsTheSameInWhateverOrderItIsAsked) {
   }
 }
 
+// A day bar is what the day's minutes add up to, field for field, whether a stretch of
+// days is asked at once or one day alone: stocks, indexes that follow, share or sum
+// others' hands, suspended days and ex-rights days alike. The history of a seed is pinned
+// by a checksum, so day files saved by an earlier run still agree with the market.
+TEST(SimMarketTest, ADayBarIsItsMinutesAddedUpAndTheHistoryKeepsItsFigures) {
+  const CSimMarket market(Small(11));
+  const auto fromMinutes = [&](int stock, int day) {
+    std::vector<simmarket::SimBar> minutes, totals;
+    market.Minutes(stock, day, CSimMarket::kMinutesPerDay - 1, minutes, totals);
+    simmarket::SimBar bar;
+    bar.time = market.DayTime(day);
+    bar.open = bar.high = bar.low = minutes.front().close;
+    bar.close = minutes.back().close;
+    for (const simmarket::SimBar& minute : minutes) {
+      bar.high = std::max(bar.high, minute.close);
+      bar.low = std::min(bar.low, minute.close);
+    }
+    bar.volume = totals.back().volume;
+    bar.amount = totals.back().amount;
+    return bar;
+  };
+  const auto same = [](const simmarket::SimBar& a, const simmarket::SimBar& b) {
+    return a.time == b.time && a.open == b.open && a.high == b.high && a.low == b.low && a.close == b.close &&
+           a.volume == b.volume && a.amount == b.amount;
+  };
+  // Stocks (5 renamed at the session, 7 under special treatment), the composite, an index
+  // that follows it, the A-share index (a share of its hands) and the Shenzhen composite
+  // (the sum of two others').
+  const CSimMarket fresh(Small(11));
+  int suspended = 0, exRights = 0;
+  for (const int stock : {2, 5, 7, 33, 0, 1, 62, 65, 85}) {
+    const std::vector<simmarket::SimBar> bars = fresh.DayBars(stock, 100, 299);
+    size_t next = 0;
+    for (int day = 100; day <= 299; ++day) {
+      simmarket::SimExRights event;
+      exRights += market.ExRightsOn(stock, day, event);
+      if (market.IsSuspended(stock, day)) {
+        ++suspended;
+        continue;
+      }
+      const simmarket::SimBar expected = fromMinutes(stock, day);
+      ASSERT_LT(next, bars.size()) << stock << " " << day;
+      EXPECT_TRUE(same(bars[next++], expected)) << stock << " " << day;
+      EXPECT_TRUE(same(market.DayBar(stock, day), expected)) << stock << " " << day;
+    }
+    EXPECT_EQ(next, bars.size()) << stock;
+  }
+  EXPECT_GT(suspended, 0);
+  EXPECT_GT(exRights, 0);
+
+  uint64_t checksum = 1469598103934665603ULL;  // FNV-1a over the bars' fields
+  const auto mix = [&](const void* bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+      checksum ^= static_cast<const unsigned char*>(bytes)[i];
+      checksum *= 1099511628211ULL;
+    }
+  };
+  for (int stock = 0; stock < 60 + CSimMarket::kIndexCount; ++stock) {
+    for (const simmarket::SimBar& bar : market.DayBars(stock, 0, 299)) {
+      for (const void* field : {static_cast<const void*>(&bar.open), static_cast<const void*>(&bar.high),
+                                static_cast<const void*>(&bar.low), static_cast<const void*>(&bar.close),
+                                static_cast<const void*>(&bar.volume), static_cast<const void*>(&bar.amount)}) {
+        mix(field, sizeof(float));
+      }
+      mix(&bar.time, sizeof(bar.time));
+    }
+  }
+  EXPECT_EQ(checksum, 0x41afec8381b2bf51ULL);
+}
+
 TEST(SimMarketTest, ListsSixDigitCodesOfBothExchangesWithGbkNames) {
   SimOptions options = Small(3);
   options.stockCount = 5000;
