@@ -52,12 +52,12 @@ xdotool key Return
 wait_probe "$message.startswith('将股票<') and $message.endswith('>加入自选股里的[$folder]目录吗?')" 30 "the question"
 shoot question
 xdotool key Return
-wait_probe "$message == '' and $id in $dialog['groups'][0]['items']" 30 "$code in the folder $folder"
+wait_closed "$message == '' and $id in $dialog['groups'][0]['items']" "$code in the folder $folder" 30 添加自选股
 shoot added
 
 # 4. Escape closes the dialog; the home page's list shows the stock.
 xdotool key Escape
-wait_probe "not $dialog['open'] and $id in [r['id'] for r in $watch['rows']]" 30 "$code in the home page's list"
+wait_closed "not $dialog['open'] and $id in [r['id'] for r in $watch['rows']]" "$code in the home page's list"
 wait_painted "$watch['screen']" "the home page's watch list" 30 0.01 3
 shoot home_list
 
@@ -88,7 +88,7 @@ xdotool click 1
 wait_probe "$setup[0]['selected'] == 0" 30 "the folder $folder chosen"
 shoot chart_dialog
 click "[c['rect'] for p in d['popups'] if p['title'] == '加入自选股' for c in p['controls'] if c['id'] == 1][0]"
-wait_probe "not $setup and $add_button[0]['caption'] == '－删除自选'" 30 "$second in the watch list"
+wait_closed "not $setup and $add_button[0]['caption'] == '－删除自选'" "$second in the watch list"
 shoot chart_added
 xdotool key F6
 wait_probe "d['view'] == 1 and d['quote_list']['current'] == 4 \

@@ -82,7 +82,7 @@ wait_probe "$panel.get('text_visible') and $panel['text_caption'] == $panel['row
 wait_painted "[p['screen'] for p in d['popups'] if p['title'] == $panel['text_caption']][0]" "the report's text window"
 shoot report_text
 xdotool key Escape
-wait_probe "not $panel.get('text_visible')" 30 "the report's text window closed"
+wait_closed "not $panel.get('text_visible')" "the report's text window closed"
 shoot reports
 
 show_panel 1026 sdfx

@@ -58,8 +58,8 @@ sleep 0.5
 shoot typed
 read -r x y <<<"$(centre "$(probe_value "[c['rect'] for c in $editor[0]['controls'] if c['id'] == 240][0]")")"
 xdotool mousemove "$x" "$y" click 1
-wait_probe "len($editor) == 0 and not d['modal'] and any(c['pane'] == $chart['pane'] and c['formula_name'] == '$name' \
-            and c['formula_lines'] == $lines + 1 for c in $indicator)" 30 "$name with $((lines + 1)) output lines"
+wait_closed "len($editor) == 0 and not d['modal'] and any(c['pane'] == $chart['pane'] and c['formula_name'] == '$name' \
+            and c['formula_lines'] == $lines + 1 for c in $indicator)" "$name with $((lines + 1)) output lines"
 wait_painted "$indicator_screen" "the indicator window with the new line" 30 0.02 5
 shoot stored
 close_and_confirm

@@ -48,7 +48,7 @@ confirm() {
   wait_probe "$message == '$1'" 30 "the question $1"
   shoot "$2"
   xdotool key Return
-  wait_probe "$message == ''" 30 "the question answered"
+  wait_closed "$message == ''" "the question answered" 30 公式管理器
 }
 
 start_display
@@ -72,7 +72,8 @@ wait_painted "$input[0]['screen']" "the directory name box"
 sleep 0.5
 xdotool type --delay 60 "$group"
 xdotool key Return
-wait_probe "any(i['text'] == '$group' and i['selected'] for i in $manager['items'])" 30 "the new directory"
+wait_closed "len($input) == 0 and any(i['text'] == '$group' and i['selected'] for i in $manager['items'])" \
+  "the new directory" 30 公式管理器
 
 # A new formula in it, written in the formula editor.
 click_button 589
@@ -88,6 +89,8 @@ sleep 0.3
 xdotool type --delay 40 'X: MA(CLOSE(),5);'
 read -r x y <<<"$(centre "$(probe_value "[c['rect'] for c in $editor[0]['controls'] if c['id'] == 240][0]")")"
 xdotool mousemove "$x" "$y" click 1
+# The editor runs without an owner, so no window is active once it has gone: the click that
+# follows reaches the manager as the window under the pointer.
 wait_probe "len($editor) == 0 and any(i['text'].startswith('$formula ') and i['selected'] for i in $manager['items'])" \
   30 "the new formula in the tree"
 shoot new_formula

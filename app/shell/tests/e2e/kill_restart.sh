@@ -79,9 +79,9 @@ add_to_watch_list() {
   xdotool key Return
   wait_probe "$message.startswith('将股票<')" 30 "the question"
   xdotool key Return
-  wait_probe "$message == '' and $id in $dialog['groups'][0]['items']" 30 "$code in the folder"
+  wait_closed "$message == '' and $id in $dialog['groups'][0]['items']" "$code in the folder" 30 添加自选股
   xdotool key Escape
-  wait_probe "not $dialog['open'] and $id in [r['id'] for r in $watch['rows']]" 30 "$code in the home page's list"
+  wait_closed "not $dialog['open'] and $id in [r['id'] for r in $watch['rows']]" "$code in the home page's list"
 }
 
 # The K-line page of the second stock, as the restart shows it.
@@ -186,9 +186,10 @@ wait_probe "len($(popup 请输入新的目录名称)) == 1" 30 "the directory na
 sleep 0.5
 xdotool type --delay 60 E2EKEEP
 xdotool key Return
+wait_closed "len($(popup 请输入新的目录名称)) == 0" "the directory name box closed" 30 $manager
 item_rect $manager 275 E2EKEEP >/dev/null
 xdotool key Escape
-wait_probe "len($(popup $manager)) == 0 and not d['modal'] and d['counters']['strategy_library_records'] > 0" 30 \
+wait_closed "len($(popup $manager)) == 0 and not d['modal'] and d['counters']['strategy_library_records'] > 0" \
   "the strategy centre closed"
 add_to_watch_list "$watched" "$watched_id"
 watch_list=$(probe_value "sorted(r['id'] for r in $watch['rows'])")

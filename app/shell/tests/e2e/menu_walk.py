@@ -292,12 +292,15 @@ def settled(before, allow_menu):
 faults = []
 
 
-def back(before):
-    """Whether the windows, message boxes and modal state are as before the item."""
+def back(before, after_modal=False):
+    """Whether the windows, message boxes and modal state are as before the item; after a modal
+    dialog, a message box, a file box or the wizard, also whether the main window is active
+    again: it takes the next item's click and keys only then, a moment after the dialog went."""
     def check(d):
         now = state(d)
         return now["windows"] == before["windows"] and now["message"] == before["message"] \
-            and now["modal"] == before["modal"] and now["file"] == before["file"] and not now["wizard"]
+            and now["modal"] == before["modal"] and now["file"] == before["file"] and not now["wizard"] \
+            and (not after_modal or before["modal"] or d.get("active") == "frame")
     return check
 
 
@@ -306,29 +309,31 @@ def close_what_opened(before, label):
     message box closes on Escape; a dialog that asks before it goes (the login dialog asks whether
     to leave) gets its question answered with a click on the question's first button (确定). A
     modeless window gets the window's close, as from its caption's close button."""
+    modal = False
     for _ in range(3):
         d = query()
-        if back(before)(d):
-            return d
         now = state(d)
+        modal = modal or bool(now["modal"] or now["message"] or now["file"] or now["wizard"])
+        if back(before, modal)(d):
+            return d
         if not now["modal"] and not now["message"] and not now["file"] and not now["wizard"]:
             for title in now["windows"]:
                 if title not in before["windows"]:
                     close_window(next(p["title"] for p in d["popups"] if p["title"].strip() == title))
             try:
-                return wait(back(before), 15, f"what {label} opened to close")
+                return wait(back(before, modal), 15, f"what {label} opened to close")
             except Failed:
                 continue
         asked = now["message"]
         key("Escape")
-        d = wait(lambda d: back(before)(d) or (state(d)["message"] and state(d)["message"] != asked),
+        d = wait(lambda d: back(before, modal)(d) or (state(d)["message"] and state(d)["message"] != asked),
                  15, f"what {label} opened to close on Escape")
-        if back(before)(d):
+        if back(before, modal)(d):
             return d
         buttons = sorted(d["active_window"]["message_box"]["buttons"], key=lambda b: b["rect"][0])
         click(buttons[0]["rect"])
         try:
-            return wait(back(before), 15, f"what {label} opened to close after its question")
+            return wait(back(before, modal), 15, f"what {label} opened to close after its question")
         except Failed:
             pass
     raise Failed(f"what {label} opened does not close")

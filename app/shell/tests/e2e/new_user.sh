@@ -41,7 +41,6 @@ start_program
 
 # The wizard hands the keyboard back to the page: F5 at once shows the K-line page.
 choose_stock "$code" "$id"
-wait_probe "d['active'] == 'frame'" 30 "the main window to be active again after the wizard"
 xdotool key F5
 wait_probe "d['view'] == 2 and d['page']['kind'] == 2 and len([p for p in $(titled '') if not p['pop_message']]) == 0" \
   30 "the K-line page after F5"
@@ -58,14 +57,14 @@ wait_probe "d['modal'] and len($(titled 修改公式参数)) == 1" 30 "the param
 wait_painted "$(popup_screen 修改公式参数)" "the parameter dialog"
 shoot parameters
 click_at $(centre "$(probe_value "[c for c in $(titled 修改公式参数)[0]['controls'] if c['text'] == '取消'][0]['rect']")")
-wait_probe "$no_dialog" 30 "the parameter dialog to close on a click on 取消"
+wait_closed "$no_dialog" "the parameter dialog to close on a click on 取消"
 # ... and the keys of every dialog.
 for key in Escape Return; do
   click_at $params
   wait_probe "d['modal'] and len($(titled 修改公式参数)) == 1" 30 "the parameter dialog again"
   sleep 0.5
   xdotool key "$key"
-  wait_probe "$no_dialog" 30 "the parameter dialog to close on $key"
+  wait_closed "$no_dialog" "the parameter dialog to close on $key"
 done
 
 # The formula picker of the low pane's "加指标" opens wholly on the screen.
@@ -78,8 +77,7 @@ query
 # It opens on the indicators in common use; Escape closes it and picks nothing.
 [ "$(probe_value "d['formula_manager']['page']")" = 1 ] || fail "the picker opened on another page"
 xdotool key Escape
-# The keys go to the main window again only once it is active: a key sent before is lost.
-wait_probe "$no_dialog and d['active'] == 'frame'" 30 "the formula picker to close on Escape"
+wait_closed "$no_dialog" "the formula picker to close on Escape"
 
 # Escape leaves the page; typing then opens the wizard without a click.
 xdotool key Escape
@@ -88,7 +86,7 @@ xdotool type --delay 100 6
 wait_probe "d['wizard']" 30 "the wizard after Escape left the page"
 wait_painted "windows('CStock_KeyInput_Wnd')[0]['screen']" "the wizard"
 xdotool key Escape
-wait_probe "not d['wizard'] and d['active'] == 'frame'" 30 "the wizard to close"
+wait_closed "not d['wizard']" "the wizard to close"
 
 # The about box from the help menu: typing meanwhile opens no wizard behind it.
 click_at $(centre "$(probe_value "[m['rect'] for m in d['menu'] if m['caption'].startswith('帮助')][0]")")
@@ -102,12 +100,12 @@ shoot about
 # The keys arrive in order: once Return has closed the box, the 6 before it was handled.
 xdotool type --delay 100 6
 xdotool key Return
-wait_probe "$no_dialog and d['active'] == 'frame'" 30 "the about box to close"
+wait_closed "$no_dialog" "the about box to close"
 [ "$(probe_value "d['wizard']")" = False ] || fail "typing opened the wizard behind the about box"
 xdotool type --delay 100 6
 wait_probe "d['wizard']" 30 "the wizard after the about box"
 xdotool key Escape
-wait_probe "not d['wizard']" 30 "the wizard to close"
+wait_closed "not d['wizard']" "the wizard to close"
 
 # A web page opens, also when the program runs as root, and the program goes on.
 click_at $(centre "$(probe_value "[t['rect'] for t in d['toolbar'] if t['caption'] == '大盘资金'][0]")")

@@ -80,7 +80,7 @@ wait_probe "d['sector_analysis'].get('visible') and d['sector_analysis']['sector
   "the sector analysis window on board $board"
 shoot sector_analysis
 xdotool key Escape
-wait_probe "not d['sector_analysis'].get('visible')" 30 "the sector analysis window closed"
+wait_closed "not d['sector_analysis'].get('visible')" "the sector analysis window closed"
 
 # 2. The toolbar's 资金流向: beside the flow's history, today's flow with its pie.
 small="$(window '资金流向(小窗口)' zjlx_small)"

@@ -109,7 +109,7 @@ wait_probe "d['popup']" 30 "the watch list's menu"
 shoot watch_menu
 xdotool key Down Return
 type_path "$home/import.txt"
-wait_probe "'自选类别: 我的银行' in [r.get('group') for r in $rows] and $ql['rows'] >= 3" 60 "the imported category"
+wait_closed "'自选类别: 我的银行' in [r.get('group') for r in $rows] and $ql['rows'] >= 3" "the imported category" 60
 wait_painted "$ql['list_screen']" "the watch list with the imported category" 30 0.01 5
 shoot imported
 click_at "$x" "$y" 3

@@ -53,7 +53,7 @@ read -r x y <<<"$(centre "$members['rows'][0]['rect']")"
 xdotool mousemove "$x" "$y" click 1
 sleep 0.3
 xdotool key Escape
-wait_probe "not $bk['open'] or not $bk['visible']" 30 "the sector analysis window closed"
+wait_closed "not $bk['open'] or not $bk['visible']" "the sector analysis window closed"
 
 # 4. "权息查询": the coming days' events, every kind, after the reference day.
 click "[b['rect'] for b in d['toolbar'] if b['id'] == 372][0]"

@@ -115,6 +115,16 @@ note_checked() {
 # Asks until the Python condition over `d` holds, for at most the seconds given.
 wait_probe() { python3 "$probe_py" wait "$pid" "$probe_file" "${2:-60}" "$1" "${3:-$1}" || fail; }
 
+# After a dialog, a message box or the wizard has gone: waits until the condition $1 holds and
+# the window under it is active again, the main window or the dialog titled $4; $2 names what
+# closed. The keyboard and the mouse come back to that window only once it is active, a moment
+# after the dialog went (long on a crowded machine), and a click or key sent before is lost.
+wait_closed() {
+  local active="d['active'] == 'frame'"
+  [ -n "${4:-}" ] && active="d['active_window'].get('caption') == '$4' and not d['active_window'].get('message_box')"
+  wait_probe "($1) and $active" "${3:-30}" "$2, ${4:-the main window} active again"
+}
+
 # Waits until the screen digest $1 (a Python expression over the answer, a window's
 # "screen") shows the window painted: at least the share given after the seconds off its
 # background colour, in at least the colours given (a window that paints nothing shows one);
@@ -213,7 +223,8 @@ answer_close_with_yes() {
 
 # Types a stock code into the running terminal: the first key opens the keyboard wizard,
 # the rest go into its text box, Enter chooses the first row once the wizard lists the
-# stock there. Waits until the wizard has gone and the stock is selected.
+# stock there. Waits until the wizard has gone, the stock is selected and the main window has
+# the keys again.
 choose_stock() {
   local code=$1 id=$2
   xdotool type --delay 100 "${code:0:1}"
@@ -221,7 +232,7 @@ choose_stock() {
   xdotool type --delay 100 "${code:1}"
   wizard_lists "$code"
   xdotool key Return
-  wait_probe "not d[\"wizard\"] and d[\"stock\"][\"id\"] == $id" 30 "stock $code chosen"
+  wait_closed "not d['wizard'] and d['stock']['id'] == $id" "stock $code chosen"
 }
 
 # Waits until the open wizard holds the text $1 and lists an entry of that code first.
@@ -272,7 +283,7 @@ download_day_bars() {
   wait_probe "len($download['stocks']) > 0 and not $download['running'] and $download['cells'][0]['text'] == '下载完毕'" \
     120 "the day bars downloaded"
   click "$download['buttons']['359']['rect']"
-  wait_probe "not $download['open']" 30 "the download centre closed"
+  wait_closed "not $download['open']" "the download centre closed"
 }
 
 # The program's own pop-up window titled $1, one of its controls by id, and a tree

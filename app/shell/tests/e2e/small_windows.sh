@@ -46,8 +46,8 @@ page="[d['view'], d['page']['id']]"
 query
 before=$(probe_value "$page")
 xdotool key Escape
-wait_probe "not $prices['visible'] and $prices['open'] and d['active'] == 'frame' \
-  and $page == $before" 30 "the volume-by-price list to close on Escape"
+wait_closed "not $prices['visible'] and $prices['open'] and $page == $before" \
+  "the volume-by-price list to close on Escape"
 
 # 3. F9: the nine rankings, six rows each, all with stocks once the quotes are in.
 xdotool key F9
@@ -60,8 +60,7 @@ shoot rankings
 # Escape closes them too and leaves the page as it was; the keys are the page's again: F12
 # opens the quote list. F9 over that list shows the rankings again.
 xdotool key Escape
-wait_probe "not $zhpm['visible'] and d['active'] == 'frame' and $page == $before" 30 \
-  "the rankings to close on Escape"
+wait_closed "not $zhpm['visible'] and $page == $before" "the rankings to close on Escape"
 xdotool key F12
 wait_probe "d['view'] == 1 and d['active'] == 'frame'" 30 "the quote list on F12 after the rankings closed"
 xdotool key F9
@@ -77,7 +76,7 @@ wait_probe "$popularity['visible'] and len($popularity['lists']) == 4 \
 wait_painted "$popularity['screen']" "the popularity lists" 30 0.03 8
 shoot popularity
 xdotool key Escape
-wait_probe "not $popularity['visible']" 30 "the popularity ranking to close on Escape"
+wait_closed "not $popularity['visible']" "the popularity ranking to close on Escape"
 
 # 5. "智能选股" on the toolbar: the stock-picking results, empty in a fresh folder, say in their
 # rows where results come from.

@@ -52,8 +52,8 @@ wait_probe "$(control $editor 343)['text'] == '横向统计范围<<'" 30 "the st
 shoot editor
 click "$(control $editor 1)['rect']"
 list="$(control $manager 316)"
-wait_probe "len($(popup $editor)) == 0 and [r['texts'] for r in $list['rows']] == [['$statistic', 'MA1 average', '']]" \
-  30 "the new statistic in the manager"
+wait_closed "len($(popup $editor)) == 0 and [r['texts'] for r in $list['rows']] == [['$statistic', 'MA1 average', '']]" \
+  "the new statistic in the manager" 30 $manager
 
 # 3. 计算单项 on its row: the buttons rest while it runs, then the row shows when it ran.
 click "$list['rows'][0]['rect']"
@@ -71,7 +71,7 @@ wait_probe "len($(popup $editor)) == 1 and $(control $editor 298)['text'] == '$s
   "the editor on the stored definition"
 shoot edit
 click "$(control $editor 2)['rect']"
-wait_probe "len($(popup $editor)) == 0 and $list['selection_mark'] == 0" 30 "the editor closed"
+wait_closed "len($(popup $editor)) == 0 and $list['selection_mark'] == 0" "the editor closed" 30 $manager
 
 # 5. 数据浏览: one row per day with its time and value.
 click "$(control $manager 337)['rect']"
@@ -111,7 +111,7 @@ shoot browser_weeks
 
 # 7. 确定 and 关闭 close the browser and the manager; the statistic is in its table.
 click "$(control $browser 1)['rect']"
-wait_probe "len($(popup $browser)) == 0" 30 "the browser closed"
+wait_closed "len($(popup $browser)) == 0" "the browser closed" 30 $manager
 click "$(control $manager 2)['rect']"
 wait_probe "len($(popup $manager)) == 0 and not d['modal']" 30 "the manager closed"
 stop_program

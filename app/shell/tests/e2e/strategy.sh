@@ -39,6 +39,7 @@ wait_probe "len($(popup 请输入新的目录名称)) == 1" 30 "the directory na
 sleep 0.5
 xdotool type --delay 60 "$directory"
 xdotool key Return
+wait_closed "len($(popup 请输入新的目录名称)) == 0" "the directory name box closed" 30 $manager
 item_rect $manager 275 "$directory" >/dev/null
 
 # 3. 新建策略 in it: the editor; 新增条件 on its group opens the condition dialog.
@@ -65,8 +66,8 @@ wait_probe "$(control $condition 290)['text'] == '上穿'" 30 "the operator 上�
 type_into $condition 292 MA2
 shoot condition
 click "$(control $condition 1)['rect']"
-wait_probe "len($(popup $condition)) == 0 and any('MA1 上穿 MA2' in i['text'] for i in $(items $editor 277))" 30 \
-  "the condition in the editor"
+wait_closed "len($(popup $condition)) == 0 and any('MA1 上穿 MA2' in i['text'] for i in $(items $editor 277))" \
+  "the condition in the editor" 30 $editor
 # The group looks back over the last 20 periods, so that crosses of recent days count.
 click "$(control $editor 308)['rect']"
 wait_probe "$(control $editor 308)['text'] == '高级<<'" 30 "the editor's lower part"
@@ -76,7 +77,7 @@ click "$(control $editor 251)['rect']"
 wait_probe "any(i['text'].startswith('<向前0到20周期之间>') for i in $(items $editor 277))" 30 "the group's window"
 shoot editor
 click "$(control $editor 1)['rect']"
-wait_probe "len($(popup $editor)) == 0" 30 "the editor closed"
+wait_closed "len($(popup $editor)) == 0" "the editor closed" 30 $manager
 item_rect $manager 275 "$strategy" >/dev/null
 
 # 4. 常用: the strategy goes to the strategy bar.
@@ -84,7 +85,7 @@ menu_on_item $manager 275 "$strategy" 常用
 item_rect $manager 275 "$strategy    (常用)" >/dev/null
 shoot manager
 xdotool key Escape
-wait_probe "len($(popup $manager)) == 0 and not d['modal']" 30 "the strategy centre closed"
+wait_closed "len($(popup $manager)) == 0 and not d['modal']" "the strategy centre closed"
 
 # 5. 选股结果: the strategy's button runs the search after the run dialog's 开始搜股.
 xdotool key F12
@@ -99,8 +100,8 @@ wait_probe "len($(popup $run)) == 1" 30 "the run dialog"
 wait_painted "$(popup $run)[0]['screen']" "the run dialog"
 shoot run_dialog
 click "$(control $run 1)['rect']"
-wait_probe "len($(popup $run)) == 0 and any('$strategy <' in r.get('group', '') for r in $ql['first_rows'])" 120 \
-  "the result set in the list"
+wait_closed "len($(popup $run)) == 0 and any('$strategy <' in r.get('group', '') for r in $ql['first_rows'])" \
+  "the result set in the list" 120
 wait_painted "$ql['list_screen']" "the list with the result set" 30 0.01 3
 shoot result
 set_name=$(probe_value "[r['group'] for r in $ql['first_rows'] if '$strategy <' in r.get('group', '')][0]")
@@ -134,7 +135,7 @@ xdotool key Right
 item_rect $manager 275 "$strategy    (常用)" >/dev/null
 shoot restarted_manager
 xdotool key Escape
-wait_probe "len($(popup $manager)) == 0 and not d['modal']" 30 "the strategy centre closed"
+wait_closed "len($(popup $manager)) == 0 and not d['modal']" "the strategy centre closed"
 xdotool key F12
 wait_probe "$ql['open'] and $ql['visible']" 60 "the quote list"
 click "$ql['tabs'][7]['rect']"
