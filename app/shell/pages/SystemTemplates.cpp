@@ -1,6 +1,10 @@
 #include "app/shell/pages/SystemTemplates.h"
 
+#include <QXmlStreamReader>
+#include <algorithm>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "app/shell/startup/StartupTables.h"
@@ -44,10 +48,10 @@ constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kStockColumnPanes[] = {{u"实时动态
 constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kIndexColumnPanes[] = {{u"(指数)实时动态行情", 0.6, nullptr},
                                                                  {u"(指数)实时动态行情2", 0.4, nullptr}};
 
-// The data pages after the basic-data page, in the order the page switches count them (the
-// basic-data page id + 1, + 2, + 3): the money-flow page with the capital-flow pie, which the
-// toolbar's 资金流向 opens, the main-force page, which its 主力控盘 opens, and the
-// research-report page; one window each filling the page, beside the money-flow's a column.
+// The data pages after the basic-data page, which the page switches find by name: the
+// money-flow page with the capital-flow pie, which the toolbar's 资金流向 opens, the
+// main-force page, which its 主力控盘 opens, and the research-report page; one window each
+// filling the page, beside the money-flow's a column.
 constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kCapitalFlowPanes[] = {{u"资金流向", 1.0, nullptr}};
 // Beside the flow's history, today's flow by order size in a column of its own.
 constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kCapitalFlowColumn[] = {{u"资金流向(小窗口)", 1.0, nullptr}};
@@ -105,18 +109,22 @@ constexpr PagePanes ChartPanes(const tag_SYSTEM_TEMPLATE_PANE_STRUCT (&panes)[N]
           static_cast<int>(std::size(kIndexColumnPanes))};
 }
 
+// The layout a page of these panes has for index stocks or for individual stocks.
+CXStringT LayoutOf(const PagePanes& page, bool isIndex) {
+  // The index's column has pane ids of its own: a page keeps a pane's window across its
+  // two layouts by the pane's id.
+  const bool ownColumn = isIndex && page.indexColumn != nullptr;
+  return ownColumn ? MakePageLayout(page.panes, page.count, page.indexColumn, page.indexColumnCount,
+                                    page.count + page.columnCount + 1)
+                   : MakePageLayout(page.panes, page.count, page.column, page.columnCount);
+}
+
 // A page takes its layouts for index and individual stocks, and the panes' starting
 // indicators (a pane's window id is its pane id).
 void GivePageLayout(const CXStringT& templateName, int pageId, const PagePanes& page) {
   if (pageId < 0) return;
   for (const bool isIndex : {true, false}) {
-    // The index's column has pane ids of its own: a page keeps a pane's window across its
-    // two layouts by the pane's id.
-    const bool ownColumn = isIndex && page.indexColumn != nullptr;
-    const CXStringT layout =
-        ownColumn ? MakePageLayout(page.panes, page.count, page.indexColumn, page.indexColumnCount,
-                                   page.count + page.columnCount + 1)
-                  : MakePageLayout(page.panes, page.count, page.column, page.columnCount);
+    const CXStringT layout = LayoutOf(page, isIndex);
     if (layout.empty()) GetAppLog().Printf(u"No layout could be made for the template %s\r\n", templateName.c_str());
     CStockTemplateMemoryDb::SetLayoutString(pageId, isIndex, layout);
     for (int i = 0; i < page.count; ++i) {
@@ -138,6 +146,142 @@ constexpr DataPage kDataPages[] = {{u" 资金流向 ", ColumnPanes(kCapitalFlowP
                                    {u" 板块监测 ", Panes(kBoardPanes)},
                                    {u" 综合排名 ", Panes(kRankingPanes)},
                                    {u" 自选列表 ", Panes(kWatchListPanes)}};
+
+// The chart pages of each system template, in the order of the named system templates.
+struct ChartPages {
+  PagePanes intraday;
+  PagePanes kline;
+};
+constexpr ChartPages kChartPages[] = {{ChartPanes(kClassicPanes), ChartPanes(kClassicKLinePanes)},
+                                      {ChartPanes(kRiskPanes), ChartPanes(kRiskPanes)}};
+
+// ---------------------------------------------------------------- earlier versions' layouts
+
+// The columns that earlier versions put beside the charts, for index and individual stocks
+// alike, their pane ids following the charts': the stock's panels, for a while with today's
+// money flow as a further tab, and the index's two text panes.
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kEarlierStockColumnWithFlow[] = {{u"实时动态行情", 0.6, nullptr},
+                                                                          {u"盘口成交列表窗", 0.4, nullptr},
+                                                                          {u"分价列表窗", 0.4, nullptr, true},
+                                                                          {u"财务数据窗", 0.4, nullptr, true},
+                                                                          {u"权息数据窗", 0.4, nullptr, true},
+                                                                          {u"归属板块", 0.4, nullptr, true},
+                                                                          {u"技术解盘", 0.4, nullptr, true},
+                                                                          {u"资金流向(小窗口)", 0.4, nullptr, true}};
+
+// A chart page's earlier layouts with these charts: alone, and beside each earlier column.
+std::vector<PagePanes> EarlierChartLayouts(const PagePanes& charts) {
+  const auto beside = [&charts](const tag_SYSTEM_TEMPLATE_PANE_STRUCT* column, int count) {
+    return PagePanes{charts.panes, charts.count, column, count};
+  };
+  return {beside(nullptr, 0), beside(kStockColumnPanes, static_cast<int>(std::size(kStockColumnPanes))),
+          beside(kEarlierStockColumnWithFlow, static_cast<int>(std::size(kEarlierStockColumnWithFlow))),
+          beside(kIndexColumnPanes, static_cast<int>(std::size(kIndexColumnPanes)))};
+}
+
+// What a layout shows, whatever the sizes of its parts: its panes' ids and window kinds as
+// its tab groups hold them, each group in tab order, the groups in the order of their first
+// pane's id.
+using PaneGroups = std::vector<std::vector<std::pair<int, CXStringT>>>;
+
+void SortGroups(PaneGroups& groups) {
+  std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.front().first < b.front().first; });
+}
+
+// The pane groups of the layout these panes make (as MakePageLayout lays them out).
+PaneGroups GroupsOfPanes(const PagePanes& page, bool isIndex) {
+  PaneGroups groups;
+  for (int i = 0; i < page.count; ++i) {
+    std::pair<int, CXStringT> pane(i + 1, page.panes[i].kind);
+    if (i > 0 && page.panes[i].asTab) {
+      groups.front().push_back(std::move(pane));
+    } else {
+      groups.push_back({std::move(pane)});
+    }
+  }
+  const bool ownColumn = isIndex && page.indexColumn != nullptr;
+  const tag_SYSTEM_TEMPLATE_PANE_STRUCT* column = ownColumn ? page.indexColumn : page.column;
+  const int columnCount = ownColumn ? page.indexColumnCount : page.columnCount;
+  const int first = ownColumn ? page.count + page.columnCount + 1 : page.count + 1;
+  size_t second = 0;  // the group of the column's second pane, which the further ones join
+  for (int j = 0; j < columnCount; ++j) {
+    std::pair<int, CXStringT> pane(first + j, column[j].kind);
+    if (j > 1 && column[j].asTab) {
+      groups[second].push_back(std::move(pane));
+    } else {
+      if (j == 1) second = groups.size();
+      groups.push_back({std::move(pane)});
+    }
+  }
+  SortGroups(groups);
+  return groups;
+}
+
+// The pane groups of a stored layout text; none for an empty text, nullopt for a text that
+// is not a layout.
+std::optional<PaneGroups> GroupsOfLayout(const CXStringT& layout) {
+  if (layout.empty()) return PaneGroups{};
+  QXmlStreamReader xml(QString::fromUtf16(layout.data(), static_cast<qsizetype>(layout.size())));
+  std::map<int, std::pair<int, CXStringT>> panes;  // by node number
+  std::vector<std::vector<int>> tabs;              // node numbers, per tab group
+  bool section = false;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    if (xml.name() == QLatin1String("STOCK_LAYOUT_SETTING")) section = true;
+    if (!xml.name().startsWith(QLatin1String("Pane-"))) continue;
+    bool numbered = false;
+    bool typed = false;
+    const int node = xml.name().mid(5).toInt(&numbered);
+    const QXmlStreamAttributes attributes = xml.attributes();
+    const int type = attributes.value(QLatin1String("Type")).toInt(&typed);
+    if (!numbered || !typed) return std::nullopt;
+    if (type == xtpPaneTypeDockingPane) {
+      const QString kind = attributes.value(QLatin1String("Title")).toString().section(u'\n', 0, 0);
+      panes[node] = {attributes.value(QLatin1String("ID")).toInt(),
+                     CXStringT(reinterpret_cast<const char16_t*>(kind.utf16()), static_cast<size_t>(kind.size()))};
+    } else if (type == xtpPaneTypeTabbedContainer) {
+      std::vector<int>& group = tabs.emplace_back();
+      const int count = attributes.value(QLatin1String("Panes")).toInt();
+      for (int k = 1; k <= count; ++k) group.push_back(attributes.value(QStringLiteral("Pane-%1").arg(k)).toInt());
+    }
+  }
+  if (xml.hasError() || !section) return std::nullopt;
+  PaneGroups groups;
+  for (const std::vector<int>& nodes : tabs) {
+    std::vector<std::pair<int, CXStringT>> group;
+    for (const int node : nodes) {
+      const auto it = panes.find(node);
+      if (it == panes.end()) continue;
+      group.push_back(std::move(it->second));
+      panes.erase(it);
+    }
+    if (!group.empty()) groups.push_back(std::move(group));
+  }
+  for (auto& [node, pane] : panes) groups.push_back({std::move(pane)});  // in no tab group
+  SortGroups(groups);
+  return groups;
+}
+
+// Gives the page this version's layout for each stock kind whose stored layout still shows
+// what one of `earlier` showed (an empty page when `earlierEmpty`) and not what `current`
+// shows; a layout the user changed shows something else and stays. True when one changed.
+bool RenewEarlierLayouts(int pageId, const PagePanes& current, const std::vector<PagePanes>& earlier, bool earlierEmpty) {
+  if (pageId < 0) return false;
+  bool renewed = false;
+  for (const bool isIndex : {true, false}) {
+    const std::optional<PaneGroups> stored = GroupsOfLayout(CStockTemplateMemoryDb::GetLayoutString(pageId, isIndex));
+    if (!stored || *stored == GroupsOfPanes(current, isIndex)) continue;
+    const bool wasSystem = (earlierEmpty && stored->empty()) ||
+                           std::any_of(earlier.begin(), earlier.end(),
+                                       [&stored](const PagePanes& page) { return GroupsOfPanes(page, false) == *stored; });
+    if (!wasSystem) continue;
+    const CXStringT layout = LayoutOf(current, isIndex);
+    if (layout.empty()) continue;
+    CStockTemplateMemoryDb::SetLayoutString(pageId, isIndex, layout);
+    renewed = true;
+  }
+  return renewed;
+}
 
 }  // namespace
 
@@ -192,11 +336,7 @@ bool CreateSystemTemplatesIfNone() {
   std::vector<tag_STOCK_TEMPLATE_STRUCT> templates;
   if (CStockTemplateMemoryDb::GetTemplate(templates) > 0) return false;
   const std::vector<tag_SYSTEMTEMPLATE_STRUCT>& named = SystemTemplateArray();
-  const struct {
-    PagePanes intraday;
-    PagePanes kline;
-  } layouts[] = {{ChartPanes(kClassicPanes), ChartPanes(kClassicKLinePanes)},
-                 {ChartPanes(kRiskPanes), ChartPanes(kRiskPanes)}};
+  const auto& layouts = kChartPages;
   for (size_t i = 0; i < named.size() && i < std::size(layouts); ++i) {
     const int templateId = CStockTemplateMemoryDb::NewTemplate(named[i].templateName);
     // Made at once, so that their ids follow the basic-data page's.
@@ -227,4 +367,35 @@ bool AddMissingSystemPages() {
   }
   if (added) CStockDbTemplate::Save();
   return added;
+}
+
+bool RenewEarlierSystemLayouts() {
+  bool renewed = false;
+  const std::vector<tag_SYSTEMTEMPLATE_STRUCT>& named = SystemTemplateArray();
+  for (size_t i = 0; i < named.size() && i < std::size(kChartPages); ++i) {
+    const tag_STOCK_TEMPLATE_STRUCT* found = CStockTemplateMemoryDb::GetTemplateByName(named[i].templateName);
+    if (found == nullptr) continue;
+    const int templateId = found->_Id;
+    const ChartPages& charts = kChartPages[i];
+    // The chart pages, found by their kind; the classic K-line page showed the plain
+    // chart stack before its extension frame.
+    std::vector<PagePanes> kline = EarlierChartLayouts(charts.kline);
+    if (i == 0) kline.push_back(Panes(kClassicPanes));
+    renewed |= RenewEarlierLayouts(CStockTemplateMemoryDb::GetFstPageID(templateId), charts.intraday,
+                                   EarlierChartLayouts(charts.intraday), false);
+    renewed |= RenewEarlierLayouts(CStockTemplateMemoryDb::GetKLinePageID(templateId), charts.kline, kline, false);
+    // The basic-data page was empty before it showed the company information.
+    renewed |= RenewEarlierLayouts(CStockTemplateMemoryDb::GetF10PageID(templateId), Panes(kBasicDataPanes), {}, true);
+    // The data pages, found by their names: the money flow stood alone before today's flow
+    // came beside it.
+    std::vector<tag_STOCK_TEMPLATE_STRUCT> pages;
+    CStockTemplateMemoryDb::GetPage(templateId, pages);
+    for (const tag_STOCK_TEMPLATE_STRUCT& page : pages) {
+      if (page._Name == kDataPages[0].name) {
+        renewed |= RenewEarlierLayouts(page._Id, kDataPages[0].panes, {Panes(kCapitalFlowPanes)}, false);
+      }
+    }
+  }
+  if (renewed) CStockDbTemplate::Save();
+  return renewed;
 }

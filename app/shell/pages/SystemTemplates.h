@@ -39,6 +39,14 @@ bool CreateSystemTemplatesIfNone();
 // saved. Pages of other names, other templates and every stored layout stay as they are.
 // True when a page was added.
 bool AddMissingSystemPages();
+// A system page of such a folder whose layout (for index or for individual stocks) still
+// shows the windows an earlier version gave it, in the same tab groups whatever the sizes,
+// takes this version's layout for that stock kind, and the store is saved: the chart pages
+// found by their kind (an index's text panes, the stock's column), the basic-data page,
+// which was empty, and the money-flow page found by its name (today's flow beside its
+// history). A layout that shows other windows (the user's) stays, as do the pages' other
+// settings. True when a layout changed.
+bool RenewEarlierSystemLayouts();
 
 // The layout text of a page showing `count` panes of the given kinds stacked from top to
 // bottom (or as tabs of the first), pane ids 1, 2, ... in that order; empty when the

@@ -172,6 +172,16 @@ int CTemplateManagerFrame::FindPageWithWndKind(int templateId, const CXStringT& 
   return -1;
 }
 
+int CTemplateManagerFrame::FindDataPage(int templateId, const CXStringT& name, const CXStringT& kind) {
+  if (templateId < 0) return -1;
+  std::vector<tag_STOCK_TEMPLATE_STRUCT> pages;
+  CStockTemplateMemoryDb::GetPage(templateId, pages);
+  for (const auto& page : pages) {
+    if (page._Name == name) return page._Id;
+  }
+  return FindPageWithWndKind(templateId, kind);
+}
+
 int CTemplateManagerFrame::FirstPageOf(int templateId) {
   if (templateId < 0) return -1;
   std::vector<tag_STOCK_TEMPLATE_STRUCT> pages;
@@ -310,10 +320,11 @@ LRESULT CTemplateManagerFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lP
     case StockMessage(SMT_SwitchToFstPage): ShowPageById(m_nFstPageId); return 1;
     case StockMessage(SMT_SwitchToKLinePage): ShowPageById(m_nKLinePageId); return 1;
     case StockMessage(SMT_SwitchToF10Page): ShowPageById(m_nF10PageId); return 1;
-    // The money-flow, main-force and research-report pages follow the basic-data page.
-    case StockMessage(SMT_SwitchToZjlxPage): ShowPageById(m_nF10PageId < 0 ? -1 : m_nF10PageId + 1); return 1;
-    case StockMessage(SMT_SwitchToZlkpPage): ShowPageById(m_nF10PageId < 0 ? -1 : m_nF10PageId + 2); return 1;
-    case StockMessage(SMT_SwitchToGgybPage): ShowPageById(m_nF10PageId < 0 ? -1 : m_nF10PageId + 3); return 1;
+    // The money-flow, main-force and research-report pages, wherever the template holds
+    // them: a folder of an earlier version gained them after other pages.
+    case StockMessage(SMT_SwitchToZjlxPage): ShowPageById(FindDataPage(CurrentTemplate(), u" 资金流向 ", u"资金流向")); return 1;
+    case StockMessage(SMT_SwitchToZlkpPage): ShowPageById(FindDataPage(CurrentTemplate(), u" 主力控盘 ", u"主力控盘")); return 1;
+    case StockMessage(SMT_SwitchToGgybPage): ShowPageById(FindDataPage(CurrentTemplate(), u" 个股研报 ", u"个股研报")); return 1;
     case StockMessage(SMT_ShortCut):
       if (IsKLineViewActive()) {
         if (wParam == kShortcutToggleIntradayKLine) ToggleIntradayKLinePage();

@@ -82,6 +82,9 @@ class CTemplateManagerFrame : public CStockMDIChildFrm {
   // The first page of the template, in store order, whose layout for index or individual
   // stocks holds a pane of the window kind; -1 when none does.
   static int FindPageWithWndKind(int templateId, const CXStringT& kind);
+  // The page of the template with the name (" 资金流向 "), else the first holding the window
+  // kind; -1 when none does.
+  static int FindDataPage(int templateId, const CXStringT& name, const CXStringT& kind);
   // The template a K-line frame shows: the current one while a frame is live, else the
   // first, which a new frame starts with; -1 when there is none.
   static int ShownTemplate();

@@ -128,8 +128,12 @@ BOOL CVantoraApp::InitInstance() {
   }
 
   // A fresh install's template store gets the two system templates the toolbar opens; one
-  // made by an earlier version gets the pages they have gained since.
-  if (!CreateSystemTemplatesIfNone()) AddMissingSystemPages();
+  // made by an earlier version gets the pages they have gained since, and the windows its
+  // untouched system pages have gained.
+  if (!CreateSystemTemplatesIfNone()) {
+    AddMissingSystemPages();
+    RenewEarlierSystemLayouts();
+  }
 
   BuildMainMenu();
 

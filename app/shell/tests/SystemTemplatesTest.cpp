@@ -7,6 +7,7 @@
 // main-force button and the research switch show their pages.
 #include "app/shell/pages/SystemTemplates.h"
 
+#include <QRegularExpression>
 #include <filesystem>
 
 #include "app/charts/FormulaGraphicWnd.h"
@@ -15,6 +16,7 @@
 #include "app/charts/tests/MainChartTestSupport.h"
 #include "app/info/extension/ExtendFrame.h"
 #include "app/info/mainforce/GgybGraphicWnd.h"
+#include "app/info/capitalflow/ZjlxGraphSmallWnd.h"
 #include "app/info/capitalflow/ZjlxPieWnd.h"
 #include "app/info/f10/F10Wnd.h"
 #include "app/info/mainforce/ZlkpdGraphWnd.h"
@@ -164,6 +166,7 @@ TEST_F(SystemTemplatesTest, AFreshStoreGetsBothTemplatesWithChartLayoutsSavedAnd
   CStockDbTemplate::Load();
   EXPECT_EQ(AllRecords(), made);
   EXPECT_FALSE(CreateSystemTemplatesIfNone());
+  EXPECT_FALSE(RenewEarlierSystemLayouts()) << "this version's layouts are no earlier ones";
   EXPECT_EQ(AllRecords(), made);
 }
 
@@ -227,6 +230,178 @@ TEST_F(SystemTemplatesTest, SystemTemplatesOfAnEarlierVersionGainTheirMissingPag
   EXPECT_EQ(AllRecords(), after);
   EXPECT_FALSE(AddMissingSystemPages());
   EXPECT_EQ(AllRecords(), after);
+}
+
+// The panes earlier versions gave the system pages: the charts alone, then beside the
+// stock's column (for a while with today's money flow as its last tab), which an index's
+// layout showed too, then beside the index's text panes under the next pane ids; the
+// money flow's history alone; an empty basic-data page.
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kOldClassicCharts[] = {{u"主窗口与动态公式窗框架", 1.0, nullptr}};
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kOldClassicKLineCharts[] = {{u"主窗口与动态公式窗个股扩展资料框架", 1.0, nullptr}};
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kOldRiskCharts[] = {{u"主图分析窗(带解盘公式选择栏)", 0.65, nullptr},
+                                                              {u"指标分析窗口(带解盘指标选择栏)", 0.35, u"MACD"}};
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kOldStockColumnWithFlow[] = {{u"实时动态行情", 0.6, nullptr},
+                                                                      {u"盘口成交列表窗", 0.4, nullptr},
+                                                                      {u"分价列表窗", 0.4, nullptr, true},
+                                                                      {u"财务数据窗", 0.4, nullptr, true},
+                                                                      {u"权息数据窗", 0.4, nullptr, true},
+                                                                      {u"归属板块", 0.4, nullptr, true},
+                                                                      {u"技术解盘", 0.4, nullptr, true},
+                                                                      {u"资金流向(小窗口)", 0.4, nullptr, true}};
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kOldIndexColumn[] = {{u"(指数)实时动态行情", 0.6, nullptr},
+                                                               {u"(指数)实时动态行情2", 0.4, nullptr}};
+constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT kOldFlow[] = {{u"资金流向", 1.0, nullptr}};
+
+template <size_t N, size_t M>
+CXStringT OldLayout(const tag_SYSTEM_TEMPLATE_PANE_STRUCT (&panes)[N], const tag_SYSTEM_TEMPLATE_PANE_STRUCT (&column)[M]) {
+  return MakePageLayout(panes, static_cast<int>(N), column, static_cast<int>(M));
+}
+template <size_t N>
+CXStringT OldLayout(const tag_SYSTEM_TEMPLATE_PANE_STRUCT (&panes)[N]) {
+  return MakeStackedPageLayout(panes, static_cast<int>(N));
+}
+
+bool Holds(const CXStringT& layout, const char16_t* kind) {
+  return layout.find(CXStringT(u"\"") + kind + u"&#10;") != CXStringT::npos;
+}
+
+// A folder of earlier versions: the classic template as it was made when an index's column
+// showed the index panes under the stock panels' ids and today's money flow was a tab of
+// the stock's column; the risk template from before the stock's column and the data pages,
+// with an empty basic-data page, a page and a K-line layout of the user's and a split the
+// user moved. At start the untouched system layouts take this version's, the user's stay;
+// the toolbar's switches find the data pages the start appended after the user's page.
+TEST_F(SystemTemplatesTest, AnEarlierVersionsSystemPagesTakeTheirNewWindowsAndTheSwitchesFindTheirPages) {
+  ASSERT_TRUE(CreateSystemTemplatesIfNone());
+  const int classic = TemplateId(kClassic);
+  ASSERT_TRUE(CStockTemplateMemoryDb::DeleteTemplate(TemplateId(kRisk)));
+  const int classicFst = CStockTemplateMemoryDb::GetFstPageID(classic);
+  const int classicKLine = CStockTemplateMemoryDb::GetKLinePageID(classic);
+  const int classicFlow = CStockTemplateMemoryDb::GetF10PageID(classic) + 1;
+  ASSERT_EQ(CStockTemplateMemoryDb::GetName(classicFlow), CXStringT(u" 资金流向 "));
+  const CXStringT freshFlow = CStockTemplateMemoryDb::GetLayoutString(classicFlow, false);
+  for (const bool isIndex : {true, false}) {
+    CStockTemplateMemoryDb::SetLayoutString(classicFst, isIndex,
+                                            isIndex ? OldLayout(kOldClassicCharts, kOldIndexColumn)
+                                                    : OldLayout(kOldClassicCharts, kOldStockColumnWithFlow));
+    CStockTemplateMemoryDb::SetLayoutString(classicKLine, isIndex,
+                                            isIndex ? OldLayout(kOldClassicKLineCharts, kOldIndexColumn)
+                                                    : OldLayout(kOldClassicKLineCharts, kOldStockColumnWithFlow));
+    CStockTemplateMemoryDb::SetLayoutString(classicFlow, isIndex, OldLayout(kOldFlow));
+  }
+  const int risk = CStockTemplateMemoryDb::NewTemplate(kRisk);
+  const int riskFst = CStockTemplateMemoryDb::GetFstPageID(risk);
+  const int riskKLine = CStockTemplateMemoryDb::GetKLinePageID(risk);
+  const int riskF10 = CStockTemplateMemoryDb::GetF10PageID(risk);
+  // The user moved the split of the intraday page: other sizes, the same windows.
+  const CXStringT oldRisk = OldLayout(kOldRiskCharts);
+  const QString moved = QString::fromUtf16(oldRisk.data(), static_cast<qsizetype>(oldRisk.size()))
+                            .replace(QRegularExpression(QStringLiteral("DockingCY=\"\\d+\"")), QStringLiteral("DockingCY=\"123\""));
+  const CXStringT resized(reinterpret_cast<const char16_t*>(moved.utf16()), static_cast<size_t>(moved.size()));
+  ASSERT_NE(resized, OldLayout(kOldRiskCharts));
+  CStockTemplateMemoryDb::SetLayoutString(riskFst, true, OldLayout(kOldRiskCharts));
+  CStockTemplateMemoryDb::SetLayoutString(riskFst, false, resized);
+  CStockTemplateMemoryDb::SetLayoutString(riskKLine, true, OldLayout(kOldRiskCharts));
+  // The user's K-line layout for stocks: the main chart alone.
+  constexpr tag_SYSTEM_TEMPLATE_PANE_STRUCT mine[] = {{u"主图分析窗(带解盘公式选择栏)", 1.0, nullptr}};
+  const CXStringT myKLine = OldLayout(mine);
+  CStockTemplateMemoryDb::SetLayoutString(riskKLine, false, myKLine);
+  // The indicator the user put in the intraday page's indicator window.
+  CStockTemplateMemoryDb::SetFormulaID(false, riskFst, 2, 4321);
+  const int myPage = CStockTemplateMemoryDb::NewPage(risk, u" 我的页面 ");
+  CStockTemplateMemoryDb::SetLayoutString(myPage, false, OldLayout(kOldFlow));
+
+  EXPECT_FALSE(CreateSystemTemplatesIfNone());
+  ASSERT_TRUE(AddMissingSystemPages());
+  ASSERT_TRUE(RenewEarlierSystemLayouts());
+
+  // The chart pages: an index's column of its text panes, the stock's column without the
+  // money flow; the user's layout stays, as does the indicator of the user's choice.
+  for (const int page : {classicFst, classicKLine, riskFst, riskKLine}) {
+    SCOPED_TRACE(page);
+    const CXStringT index = CStockTemplateMemoryDb::GetLayoutString(page, true);
+    const CXStringT stock = CStockTemplateMemoryDb::GetLayoutString(page, false);
+    EXPECT_TRUE(Holds(index, u"(指数)实时动态行情") && Holds(index, u"(指数)实时动态行情2"));
+    EXPECT_FALSE(Holds(index, u"实时动态行情"));
+    if (page == riskKLine) {
+      EXPECT_EQ(stock, myKLine);
+    } else {
+      EXPECT_TRUE(Holds(stock, u"实时动态行情") && Holds(stock, u"技术解盘"));
+      EXPECT_FALSE(Holds(stock, u"资金流向(小窗口)"));
+    }
+  }
+  EXPECT_TRUE(Holds(CStockTemplateMemoryDb::GetLayoutString(classicKLine, false), u"主窗口与动态公式窗个股扩展资料框架"));
+  EXPECT_EQ(CStockTemplateMemoryDb::GetFormulaID(false, riskFst, 2), 4321);
+  // The basic-data page shows the company information; the money flow today's flow.
+  EXPECT_TRUE(Holds(CStockTemplateMemoryDb::GetLayoutString(riskF10, false), u"个股基本信息"));
+  EXPECT_EQ(CStockTemplateMemoryDb::GetLayoutString(classicFlow, false), freshFlow);
+  EXPECT_EQ(CStockTemplateMemoryDb::GetLayoutString(myPage, false), OldLayout(kOldFlow)) << "the user's page stays";
+
+  // Saved at once; the next start changes nothing.
+  const std::vector<tag_STOCK_TEMPLATE_STRUCT> after = AllRecords();
+  ClearTemplates();
+  CStockDbTemplate::Load();
+  EXPECT_EQ(AllRecords(), after);
+  EXPECT_FALSE(AddMissingSystemPages());
+  EXPECT_FALSE(RenewEarlierSystemLayouts());
+  EXPECT_EQ(AllRecords(), after);
+
+  // On the screen: the risk template's switches show its data pages, which follow the
+  // user's page, with their windows; an index shows its text panes beside the charts.
+  PageTemplates pages;
+  CMainFrame frame;
+  ShowFrame(frame);
+  const int stock = engine_test::AddStock(u"600000", "SH", 2, mainchart_test::WaveDays(20));
+  const int index = engine_test::AddStock(u"1A0001", "SH", 0, mainchart_test::WaveDays(20));
+  CDataCacheEngine::SetNowKMode(KLINE_MODE_FST);
+  CRelayhub::SelectStock(frame.m_hWnd, stock, true, false);
+  CTemplateManagerFrame* manager = CTemplateManagerFrame::GetLiveFrame();
+  ASSERT_NE(manager, nullptr);
+  manager->SwitchTemplateAndPage(TemplateCommandOf(risk), -1);
+  vt::test::PumpPending();
+  ASSERT_EQ(CStockSystemSettingMemoryDb::GetCurTemplateID(), risk);
+  ASSERT_EQ(manager->m_nF10PageId + 1, myPage);
+  const struct {
+    void (*send)();
+    const char16_t* name;
+  } switches[] = {{&CRelayhub::SwitchToZjlxPage, u" 资金流向 "},
+                  {&CRelayhub::SwitchToZlkpPage, u" 主力控盘 "},
+                  {&CRelayhub::SwitchToGgybPage, u" 个股研报 "}};
+  for (const auto& s : switches) {
+    SCOPED_TRACE(ToUtf8(s.name));
+    s.send();
+    vt::test::PumpUntil([&] { return CStockTemplateMemoryDb::GetName(CStockSystemSettingMemoryDb::GetCurPageID()) == s.name; });
+    const int shown = CStockSystemSettingMemoryDb::GetCurPageID();
+    ASSERT_EQ(CStockTemplateMemoryDb::GetName(shown), CXStringT(s.name));
+    EXPECT_EQ(CStockTemplateMemoryDb::GetPageFromID(shown)->_ParentTemplateId, risk);
+    CTemplatePageManagerFrame* page = nullptr;
+    vt::test::PumpUntil([&] {
+      page = manager->FindPageWindow(shown);
+      return page != nullptr && page->m_bActivePage;
+    });
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->m_bActivePage);
+    if (s.send == &CRelayhub::SwitchToZjlxPage) {
+      EXPECT_NE(dynamic_cast<CZjlxGraphWnd*>(page->FindPaneWindow(1)), nullptr);
+      EXPECT_NE(dynamic_cast<CZjlxGraphSmallWnd*>(page->FindPaneWindow(2)), nullptr);
+      EXPECT_FALSE(vt::test::RenderToPng(frame, "system_template_earlier_folder_capital_flow").empty());
+    }
+  }
+  CRelayhub::SelectStock(frame.m_hWnd, index, true, false);
+  CRelayhub::SwitchToFstPage();
+  CTemplatePageManagerFrame* intraday = nullptr;
+  vt::test::PumpUntil([&] {
+    intraday = manager->FindPageWindow(riskFst);
+    return intraday != nullptr && intraday->m_bActivePage &&
+           dynamic_cast<CRealTimeIndexTextWnd2*>(intraday->FindPaneWindow(11)) != nullptr;
+  });
+  ASSERT_NE(intraday, nullptr);
+  EXPECT_TRUE(intraday->m_bActivePage);
+  EXPECT_NE(dynamic_cast<CRealTimeIndexTextWnd*>(intraday->FindPaneWindow(10)), nullptr);
+  EXPECT_NE(dynamic_cast<CRealTimeIndexTextWnd2*>(intraday->FindPaneWindow(11)), nullptr);
+  EXPECT_FALSE(vt::test::RenderToPng(frame, "system_template_earlier_folder_index_intraday").empty());
+  frame.DestroyWindow();
+  App().m_pMainWnd = nullptr;
 }
 
 TEST_F(SystemTemplatesTest, EveryChartPageMakesItsChartWindowsForIndexAndIndividualStocks) {
