@@ -584,6 +584,8 @@ void CFormulaTreeCtrl::ImportExp() {
   options.progress = [&progress](size_t done, size_t total) { progress.Step(done, total, false); };
   CFormulaImportRefusals refusals;
   options.refusals = &refusals;
+  // The dialog chose an existing file: if it is gone now, that is said.
+  options.missingFails = true;
   try {
     StockDbFile.m_FormulaExpImp.LoadToFile(folder, file, records, options);
   } catch (const CFormulaImportError& error) {

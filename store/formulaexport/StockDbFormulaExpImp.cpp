@@ -184,6 +184,24 @@ CXStringT Text(const char16_t* format, int value) {
   return text;
 }
 
+// Whether `path` can be read as a file, without waiting and without touching anything but
+// a regular file: a FIFO opened for reading would wait for a writer, and opening some
+// devices does something.
+enum class FileState { kReadable, kMissing, kNotAFile, kNoAccess };
+FileState CheckReadable(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? FileState::kMissing : FileState::kNoAccess;
+  }
+  if (!S_ISREG(info.st_mode)) return FileState::kNotAFile;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? FileState::kMissing : FileState::kNoAccess;
+  // What was opened, in case the name changed hands in between.
+  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  close(fd);
+  return regular ? FileState::kReadable : FileState::kNotAFile;
+}
+
 // Waits for the child to end, until `deadline`; then ends it. Its wait status.
 int Reap(pid_t pid, std::chrono::steady_clock::time_point deadline, bool& killed) {
   int status = 0;
@@ -365,7 +383,19 @@ void CStockDbFormulaExpImp::LoadToFile(const CXStringT& folder, const CXStringT&
   if (options.refusals != nullptr) *options.refusals = {};
   const std::string home = Narrow(Unicode_To_UTF8(folder));
   const std::string name = Narrow(Unicode_To_UTF8(fileName));
-  if (name.empty() || !FileExists(home + name)) return;
+  if (name.empty()) return;
+  using Error = CFormulaImportError;
+  switch (CheckReadable(home + name)) {
+    case FileState::kReadable:
+      break;
+    case FileState::kMissing:
+      if (!options.missingFails) return;
+      throw Error(Error::kUnreadable, u"无法读取文件：文件已不存在");
+    case FileState::kNotAFile:
+      throw Error(Error::kUnreadable, u"无法读取文件：它不是普通文件");
+    case FileState::kNoAccess:
+      throw Error(Error::kUnreadable, u"无法读取文件：没有读取的权限");
+  }
   std::error_code error;
   const std::string path = std::filesystem::absolute(std::filesystem::path(home + name), error).string();
   if (error) throw CFormulaImportError(CFormulaImportError::kFailed, u"无法确定文件的完整路径");

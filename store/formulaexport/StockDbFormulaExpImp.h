@@ -54,6 +54,7 @@ class DATAVAULT_EXPORT CFormulaImportError : public std::runtime_error {
     kCrashed,   // the reader ended by a signal
     kTimedOut,  // the reader took longer than its deadline
     kFailed,    // the reader could not be started, failed, or sent a malformed stream
+    kUnreadable,  // not a regular file (a FIFO, a device), not readable, or gone
   };
   CFormulaImportError(Kind kind, const CXStringT& reason);
   Kind GetKind() const { return m_kind; }
@@ -82,6 +83,9 @@ struct CFormulaImportOptions {
   // Called every few tens of milliseconds while the reader works, and after each record
   // checked (done, total; total 0 while reading), so that a caller can show progress.
   std::function<void(size_t done, size_t total)> progress;
+  // The caller chose an existing file: one gone by the time it is read is a failure
+  // (kUnreadable), not an import of nothing.
+  bool missingFails = false;
   // When set, receives what the import left out (cleared first).
   CFormulaImportRefusals* refusals = nullptr;
 };
@@ -95,7 +99,9 @@ class DATAVAULT_EXPORT CStockDbFormulaExpImp : public CStockDbBase {
   // DbException.
   void SaveToFile(const CXStringT& folder, const CXStringT& fileName, const FormulaPtrVector& records);
   // Appends the file's records to `records` in record-number order, ids, parents and flags
-  // as they were exported. A missing file appends nothing. A record that does not decode,
+  // as they were exported. A missing file appends nothing (unless options.missingFails);
+  // a path that is not a regular file, or cannot be read, throws kUnreadable before
+  // anything reads it, so that a FIFO or a device is never waited on. A record that does not decode,
   // has a type outside 0 to 4, or whose compiled code is refused (see above) is skipped,
   // and told in options.refusals.
   // A file that cannot be read whole (damaged, not a record-number table, too many

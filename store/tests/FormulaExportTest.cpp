@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -175,6 +176,31 @@ TEST_F(FormulaExport, FilesThatAreNotRecordNumberTablesFailWithAReason) {
     ASSERT_TRUE(failure.has_value()) << Utf16ToUtf8(name);
     EXPECT_EQ(failure->kind, CFormulaImportError::kRefused) << Utf16ToUtf8(name);
     EXPECT_EQ(failure->reason, u"文件已损坏，或不是公式导出文件");
+  }
+}
+
+// A path that is no regular file is never read, so never waited on: a FIFO without a
+// writer, a link to a device. A missing file imports nothing, or fails when the caller
+// chose a file that existed.
+TEST_F(FormulaExport, APathThatIsNoRegularFileCannotBeRead) {
+  ASSERT_EQ(mkfifo((ExportDir() + "fifo.exp").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", ExportDir() + "zero.exp");
+  fs::create_directory(ExportDir() + "folder.exp");
+  for (const char16_t* name : {u"fifo.exp", u"zero.exp", u"folder.exp"}) {
+    const std::optional<Failure> failure = ImportFailure(name);
+    ASSERT_TRUE(failure.has_value()) << Utf16ToUtf8(name);
+    EXPECT_EQ(failure->kind, CFormulaImportError::kUnreadable);
+    EXPECT_EQ(failure->reason, u"无法读取文件：它不是普通文件");
+  }
+  std::vector<Record> into;
+  CFormulaImportOptions options;
+  options.missingFails = true;
+  try {
+    CStockDbFormulaExpImp().LoadToFile(Folder(), u"gone.exp", into, options);
+    ADD_FAILURE() << "a chosen file that is gone fails";
+  } catch (const CFormulaImportError& error) {
+    EXPECT_EQ(error.GetKind(), CFormulaImportError::kUnreadable);
+    EXPECT_EQ(error.GetReason(), u"无法读取文件：文件已不存在");
   }
 }
 

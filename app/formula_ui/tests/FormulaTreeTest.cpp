@@ -1,6 +1,7 @@
 // The formula manager's library page: the tree, the command bar and its operations on the
 // library and its table, and formula export files written and imported back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -482,6 +483,19 @@ TEST_F(FormulaTree, AnUnreadableFileFailsTheImportWithItsReason) {
   Select(Id(u"趋向指标"));
   Command(593);
   EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"公式导入失败！\n文件已损坏，或不是公式导出文件"});
+  EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size);
+
+  // A FIFO is not waited on, and a file gone by the time it is read is no empty file.
+  const std::string fifo = vt::test::HomeDir() + "/管道.exp";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const auto& [chosen, reason] : {std::pair{fifo, u"无法读取文件：它不是普通文件"},
+                                       std::pair{vt::test::HomeDir() + "/gone.exp", u"无法读取文件：文件已不存在"}}) {
+    boxes.Clear();
+    files.QueueAnswer(FromUtf8(chosen));
+    Select(Id(u"趋向指标"));
+    Command(593);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"公式导入失败！\n" + std::u16string(reason)});
+  }
   EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size);
 }
 
