@@ -1,5 +1,6 @@
 #include "app/quotes/panels/FinanceWnd.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "formula/cache/DataCacheEngine.h"
@@ -7,14 +8,22 @@
 #include "store/finance/TdxFinanceMemoryDb.h"
 
 void CSpecialListFinanceRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase*, int, const CRect& rect, bool, bool) {
+  // A bold glyph's ink reaches past its advance: both texts keep a few pixels from the
+  // row's edges, which in a side column are the screen's or the splitter's. The value is
+  // what the row is for; a caption that would run into it ends in an ellipsis.
+  constexpr int kInset = 4;
+  constexpr int kGap = 6;
   const int oldMode = dc->SetBkMode(TRANSPARENT);
   const COLORREF oldColor = dc->SetTextColor(0xC0C0C0);
   CFont* oldFont = dc->SelectObject(&System_16_8_Font_Bold);
-  CRect text = rect;
-  dc->DrawText(m_strCaption, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+  CRect value = rect;
+  value.DeflateRect(kInset, 0);
+  const int valueWidth = std::min<int>(value.Width(), dc->GetTextExtent(m_strValue).cx);
+  CRect caption = value;
+  caption.right = std::max<int>(caption.left, value.right - valueWidth - kGap);
+  dc->DrawText(m_strCaption, &caption, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
   dc->SetTextColor(0x5252FF);
-  text = rect;
-  dc->DrawText(m_strValue, &text, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
+  dc->DrawText(m_strValue, &value, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
   dc->SelectObject(oldFont);
   dc->SetTextColor(oldColor);
   dc->SetBkMode(oldMode);

@@ -2,6 +2,8 @@
 // figures, boards, formula explanations and ex-rights events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,6 +61,45 @@ TEST_F(StockPanelsTest, FinancePanelListsTheNonZeroFiguresInTheirUnits) {
   Deliver({Quote(u"601398SH", At(10, 0), 10, 9.8f)});
   Select(u"601398SH");
   EXPECT_TRUE(rows().empty());
+}
+
+// Each value stands whole inside the panel, clear of its right edge (a bold glyph's ink
+// reaches past its advance), and a caption never runs into its value: at the panel's own
+// width and in a column narrower than it.
+TEST_F(StockPanelsTest, FinanceValuesStandWholeInsideThePanel) {
+  CTDX_FinanceMemoryDb::AddRecord(Finance(u"600000SH", {{0, 4}, {1, 294619.0f}, {33, 0.9f}}));
+  Deliver({Quote(u"600000SH", At(10, 0), 10, 10.2f)});
+  Select(u"600000SH");
+  const auto isValue = [](QRgb p) { return qRed(p) > 120 && qRed(p) > qGreen(p) + 60; };
+  const auto isCaption = [](QRgb p) { return qRed(p) > 60 && std::abs(qRed(p) - qGreen(p)) < 8; };
+  for (const int width : {260, 150}) {
+    SCOPED_TRACE(width);
+    CFinanceWnd panel;
+    Show(panel, CRect(0, 0, width, 300));
+    const QImage image = vt::test::RenderImage(panel);
+    const CSpecialListCtrl& list = panel.GetList();
+    ASSERT_EQ(list.GetDataContainer()->GetRowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+      SCOPED_TRACE(row);
+      const CRect rect = list.GetItemRect(0, row, 20);
+      int valueLeft = image.width(), valueRight = -1, captionRight = -1;
+      for (int y = rect.top; y < rect.bottom; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          const QRgb p = image.pixel(x, y);
+          if (isValue(p)) {
+            valueLeft = std::min(valueLeft, x);
+            valueRight = std::max(valueRight, x);
+          } else if (isCaption(p)) {
+            captionRight = std::max(captionRight, x);
+          }
+        }
+      }
+      ASSERT_GE(valueRight, 0) << "no value drawn";
+      EXPECT_LT(valueRight, width - 2) << "the value's ink reaches the panel's edge";
+      EXPECT_LT(captionRight, valueLeft) << "the caption runs into the value";
+    }
+    if (width == 260) vt::test::RenderToPng(host, "finance_panel_values");
+  }
 }
 
 // A main window that keeps the commands it was sent.

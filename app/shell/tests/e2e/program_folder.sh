@@ -31,14 +31,16 @@ export QT_QPA_PLATFORM=xcb TZ=Asia/Shanghai
 # same moment). It does not reset when the program goes, so a restart never meets a display
 # mid-reset. Two servers started at the same moment may still pick the same number, and the
 # loser ends at once: its end closes the pipe, so the read sees it without waiting, and a
-# fresh server is started on a fresh pipe. Sets $xvfb_pid and exports DISPLAY.
+# fresh server is started on a fresh pipe. The screen is 1600x1000 unless VANTORA_E2E_SCREEN
+# names another size (1024x768: what a small monitor leaves the windows). Sets $xvfb_pid and
+# exports DISPLAY.
 xvfb_pid=""
 start_display() {
   local fifo number attempt
   for attempt in 1 2 3 4 5; do
     fifo="$home/display$attempt"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$fifo" >>"$home/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${VANTORA_E2E_SCREEN:-1600x1000}x24" -nolisten tcp -noreset 3>"$fifo" >>"$home/xvfb.log" 2>&1 &
     xvfb_pid=$!
     number=""
     read -r -t 60 number <"$fifo" || true

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# End to end: 600000 chosen in the keyboard wizard shows its intraday page with the stock's
-# column at the right: the quote panel titled with the stock, and under it the tick list,
-# whose ticks grow with the simulated market from one state query to a later one. The quote
-# panel shows 外盘 and 内盘 at every look, together within 总手. Clicks on
-# the column's tabs show the volume by price, the finance figures, the boards and the
-# ex-rights events of the stock; F5 shows the K-line page with the same column. The screen
-# shows each panel drawn below its title (the quote panel's book and figures, the lists' rows
-# under their headers), the tick list's rows changing as it grows.
+# End to end, on a 1024x768 screen, where the texts have the least room: 600000 chosen in
+# the keyboard wizard shows its intraday page with the stock's column at the right: the quote
+# panel titled with the stock, and under it the tick list, whose ticks grow with the
+# simulated market from one state query to a later one. The quote panel shows 外盘 and 内盘
+# at every look, together within 总手. Clicks on the column's tabs show the volume by price,
+# the finance figures, the boards and the ex-rights events of the stock; F5 shows the K-line
+# page with the same column. The screen shows each panel drawn below its title (the quote
+# panel's book and figures, the lists' rows under their headers), the tick list's rows
+# changing as it grows.
 # Usage: stock_panels.sh <program> <renders folder>
 set -euo pipefail
 program=$1
 renders=$2
+export VANTORA_E2E_SCREEN=${VANTORA_E2E_SCREEN:-1024x768}
 . "$(dirname "$0")/program_folder.sh" stock_panels
 . "$(dirname "$0")/session.sh" stock_panels
 code=600000
