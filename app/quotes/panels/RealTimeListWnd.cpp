@@ -15,6 +15,7 @@ namespace {
 constexpr UINT kTopCentred = DT_SINGLELINE | DT_TOP | DT_CENTER | DT_NOPREFIX;  // 33
 constexpr UINT kCentred = DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX;  // 37
 constexpr float kEpsilon = 1e-6f;
+constexpr COLORREF kListBackground = 0x000000;  // the side panels paint on black
 
 bool Near(float a, float b) { return std::fabs(a - b) < kEpsilon; }
 
@@ -152,23 +153,36 @@ void CSpecialListByPriceRow::OnDrawRow(CDC* dc, CSpecialListDataContainerBase* c
   CXStringT shareText;
   shareText.Format(u"%.2f%%", share);
   CRect shareRect(columns.second, rect.top, rect.right, rect.bottom);
-  dc->DrawText(shareText, &shareRect, kTopCentred);
 
-  // The bar inverts the share text under it.
+  // The bar under the share text, which shows inverted where the bar covers it: in the
+  // list's background colour over the bar, in the row's colour beside it. (Inverting the
+  // pixels themselves gave grey over green, a text nobody could read.)
   const COLORREF barColor = Near(m_fPrice, m_fReference) ? EqualTextColor
                             : m_fPrice > m_fReference    ? RaiseTextColor
                                                          : FallTextColor;
   const double barShare = std::fabs(rows->m_fMaxVolume) < kEpsilon ? 0.0 : m_fVolume / rows->m_fMaxVolume;
   const int barRight = columns.second + static_cast<int>((rect.right - columns.second) * barShare);
-  CPen pen(PS_SOLID, 1, barColor);
-  CBrush brush(barColor);
-  CPen* oldPen = dc->SelectObject(&pen);
-  CBrush* oldBrush = dc->SelectObject(&brush);
-  const int oldRop = dc->SetROP2(R2_XORPEN);
-  if (barRight > columns.second + 1) dc->Rectangle(columns.second + 1, rect.top + 2, barRight, rect.bottom - 5);
-  dc->SetROP2(oldRop);
-  dc->SelectObject(oldBrush);
-  dc->SelectObject(oldPen);
+  const CRect bar(columns.second + 1, rect.top + 2, barRight, rect.bottom - 5);
+  if (bar.right > bar.left) {
+    CPen pen(PS_SOLID, 1, barColor);
+    CBrush brush(barColor);
+    CPen* oldPen = dc->SelectObject(&pen);
+    CBrush* oldBrush = dc->SelectObject(&brush);
+    dc->Rectangle(bar.left, bar.top, bar.right, bar.bottom);
+    dc->SelectObject(oldBrush);
+    dc->SelectObject(oldPen);
+    const int saved = dc->SaveDC();
+    dc->ExcludeClipRect(&bar);
+    dc->DrawText(shareText, &shareRect, kTopCentred);
+    dc->RestoreDC(saved);
+    const int inside = dc->SaveDC();
+    dc->IntersectClipRect(&bar);
+    dc->SetTextColor(kListBackground);
+    dc->DrawText(shareText, &shareRect, kTopCentred);
+    dc->RestoreDC(inside);
+  } else {
+    dc->DrawText(shareText, &shareRect, kTopCentred);
+  }
   dc->SelectObject(oldFont);
   dc->SetTextColor(oldColor);
   dc->SetBkMode(oldMode);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,65 @@ TEST_F(TickListsTest, VolumeByPriceMergesTicksOfOnePriceHighestPriceFirst) {
   // A tick at the previous close: white in this list, the equal colour in the tick list.
   EXPECT_EQ(rows.GetPriceRow(1)->RowColor(), 0xFFFFFFu);
   EXPECT_EQ(rows.GetPriceRow(0)->RowColor(), 0x5454FFu);
+}
+
+// The share text stays readable where its bar covers it, for the bars of all three
+// colours: over the bar it is written in the list's black, which stands off every bar's
+// colour as far as a readable text must (a contrast ratio of 4.5). Inverted pixels gave
+// grey over white and a light violet over green, of about the green's own brightness.
+TEST_F(TickListsTest, TheShareTextReadsOverItsBar) {
+  const auto luminance = [](COLORREF c) {
+    const auto channel = [](int v) {
+      const double s = v / 255.0;
+      return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(GetRValue(c)) + 0.7152 * channel(GetGValue(c)) + 0.0722 * channel(GetBValue(c));
+  };
+  const auto contrast = [&](COLORREF a, COLORREF b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  };
+  struct Case {
+    float price;
+    COLORREF bar;
+  } cases[] = {{9.9f, FallTextColor}, {10.0f, EqualTextColor}, {10.1f, RaiseTextColor}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.price);
+    CSpecialListByPriceContainer rows;
+    auto row = std::make_unique<CSpecialListByPriceRow>();
+    row->m_fPrice = c.price;
+    row->m_fReference = 10.0f;
+    row->m_fVolume = 300;
+    rows.Insert(std::move(row));
+    // A second price takes a share of the total, so that the text is not the widest.
+    auto other = std::make_unique<CSpecialListByPriceRow>();
+    other->m_fPrice = 12.0f;
+    other->m_fReference = 10.0f;
+    other->m_fVolume = 100;
+    rows.Insert(std::move(other));
+    const int index = rows.GetPriceRow(0)->m_fPrice == c.price ? 0 : 1;
+    CRecordingDC dc(260, 20);
+    dc.FillSolidRect(0, 0, 260, 20, 0);
+    rows.GetRow(index)->OnDrawRow(&dc, &rows, index, CRect(0, 0, 260, 20), false, false);
+    const std::vector<CDrawRecord> bars = dc.Find("Rectangle");
+    ASSERT_EQ(bars.size(), 1u);
+    const CRect bar = bars[0].rect;
+    // The bar spans the share's column: the text lies over it.
+    // The strokes' cores (anti-aliased at their edges) are near black.
+    int dark = 0;
+    for (int y = bar.top + 1; y < bar.bottom - 1; ++y) {
+      for (int x = bar.left + 1; x < bar.right - 1; ++x) {
+        const COLORREF p = dc.GetPixel(x, y);
+        dark += GetRValue(p) <= 0x30 && GetGValue(p) <= 0x30 && GetBValue(p) <= 0x30 ? 1 : 0;
+      }
+    }
+    EXPECT_GT(dark, 5) << "the text over the bar is not black";
+    const std::vector<CDrawRecord> shares = dc.Find("DrawText");
+    EXPECT_TRUE(std::any_of(shares.begin(), shares.end(), [](const CDrawRecord& r) {
+      return r.text == CXStringT(u"75.00%") && r.textColor == 0;
+    })) << "no share text in black";
+    EXPECT_GE(contrast(0, c.bar), 4.5);
+  }
 }
 
 TEST_F(TickListsTest, EveryTickOfABroadcastIsTakenOnceAndANewDayStartsAgain) {
