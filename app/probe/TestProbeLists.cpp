@@ -89,7 +89,13 @@ namespace testprobe {
 QJsonObject QuoteRowJson(const CHomePageBKJCResposibleStockListRow& row) {
   if (row.m_pRealTime == nullptr) return QJsonObject{{"id", -1}};
   const tag_REALTIME_STRUCT quote = row.CopyQuote();
+  CXStringT name;
+  if (quote.m_pMarket != nullptr) {
+    auto lock = CMarketMemoryDb::ReadLock();
+    name = quote.m_pMarket->StockName;
+  }
   return QJsonObject{{"id", row.m_nStockID},
+                     {"name", Text(name)},
                      {"price", static_cast<double>(quote.m_fNewPrice)},
                      {"volume", static_cast<double>(quote.m_fVolume)}};
 }
@@ -188,7 +194,13 @@ QJsonObject HomePageJson() {
     if (list->GetSafeHwnd() == 0) continue;
     monitor.append(SpecialListJson(*list, [](CSpecialListRowBase* row) {
       auto* r = static_cast<CHomePageSpecialListSpyIndustryRow*>(row);
-      return QJsonObject{{"id", r->m_nBoardID}, {"name", Text(r->m_strName)},
+      // The names of the board's stocks, which the sector list shows after a double click.
+      QJsonArray members;
+      for (const int stock : GetBoardStockIds(r->m_nBoardID)) {
+        CXStringT name;
+        if (CMarketMemoryDb::GetStockName(stock, name)) members.append(Text(name));
+      }
+      return QJsonObject{{"id", r->m_nBoardID}, {"name", Text(r->m_strName)}, {"members", members},
                          {"change", r->m_fAvgZhangDieFu}, {"volume", r->m_fVolume}};
     }));
   }

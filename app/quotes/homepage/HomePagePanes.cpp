@@ -62,6 +62,23 @@ void DrawCellDashes(CDC* dc, const CRect& cell) {
                static_cast<float>(cell.right), static_cast<float>(cell.bottom));
 }
 
+// A stock name in its column, in the row's font (HeiTi_16_8_Font, selected): a name wider
+// than the column ("ST中宝科技", "*ST" names) is drawn with narrower letters of the same
+// height, and one that does not fit even so ends in an ellipsis; a glyph is never cut.
+void DrawNameInCell(CDC* dc, const CXStringT& name, CRect cell, UINT format) {
+  if (dc->GetTextExtent(name).cx <= cell.Width()) {
+    dc->DrawText(name, &cell, format);
+    return;
+  }
+  // Made once, never freed: fonts outlive every window that draws with them.
+  static CAutoFont* const narrow = new CAutoFont(u"黑体", 16, 7, false);
+  CFont* old = dc->SelectObject(narrow);
+  const bool fits = dc->GetTextExtent(name).cx <= cell.Width();
+  if (!fits) dc->SelectObject(old);
+  dc->DrawText(name, &cell, fits ? format : format | DT_END_ELLIPSIS);
+  if (fits) dc->SelectObject(old);
+}
+
 // A header of one of the tables: captions in grey over a splitter line, stopping at the
 // first column that does not fit.
 void DrawHomePageHeader(CDC* dc, const CRect& rect, const tag_HOMEPAGE_COLUMN_STRUCT* columns, int count) {
@@ -367,7 +384,7 @@ void CHomePageBKJCResposibleStockListRow::OnDrawRow(CDC* dc, CSpecialListDataCon
         name.left += 4;
         // The watch list itself shows every name alike; other lists mark its stocks.
         if (m_bMarkWatchList && CCustomChoiceMemoryDb::ExistStockID(quote->m_StockID)) dc->SetTextColor(kWatchStockName);
-        dc->DrawText(stockName, &name, static_cast<UINT>(format));
+        DrawNameInCell(dc, stockName, name, static_cast<UINT>(format));
         dc->SetTextColor(kText);
         break;
       }

@@ -21,6 +21,7 @@
 #include "platform/qt/gdi/Image.h"
 #include "platform/qt/window/WinApp.h"
 #include "platform/qt/testing/QtTestSupport.h"
+#include "platform/qt/testing/RecordingDC.h"
 #include "store/boardindex/HotBKMemoryDb.h"
 #include "store/classify/StockClassify.h"
 #include "store/market/MarketMemoryDb.h"
@@ -217,6 +218,39 @@ TEST_F(HomePagePanesTest, ASectorListFollowsTheDoubleClickedBoardAndOpensAStock)
   ASSERT_FALSE(recent.empty());
   EXPECT_EQ(recent.front()._StockId, Id(u"002415SZ"));
   vt::test::RenderToPng(host, "home_page_sectors");
+}
+
+// A name wider than its column is drawn whole in narrower letters, or ends in an
+// ellipsis: no glyph is cut at the column's edge and the name keeps off the price beside it.
+TEST_F(HomePagePanesTest, AStockNameWiderThanItsColumnFitsTheColumn) {
+  for (const char16_t* text : {u"浦发银行", u"ST中宝科技", u"*ST中宝科技股份"}) {
+    SCOPED_TRACE(ToUtf8(CXStringT(text)));
+    tag_STOCK_MARKET_STRUCT market;
+    market.StockName = text;
+    tag_REALTIME_STRUCT quote = Quote(u"600000SH", At(10, 0), 10, 10.1f);
+    quote.m_pMarket = &market;
+    CHomePageBKJCResposibleStockListRow row;
+    row.m_nRank = 1;
+    row.m_pRealTime = &quote;
+    row.m_nStockID = quote.m_StockID;
+    CRecordingDC dc(800, 20);
+    row.OnDrawRow(&dc, nullptr, 0, CRect(0, 0, 800, 20), false, false);
+    EXPECT_EQ(TextCollisions(dc.Records()), std::vector<std::string>{});
+    const auto names = [&] {
+      std::vector<CXStringT> shown;
+      for (const CDrawRecord& record : dc.Find("DrawText")) {
+        if (record.text == text) shown.push_back(record.shown);
+      }
+      return shown;
+    }();
+    ASSERT_EQ(names.size(), 1u);
+    // Up to seven wide letters fit narrowed; a longer name is cut short with an ellipsis.
+    if (CXStringT(text).size() <= 6) {
+      EXPECT_EQ(names[0], CXStringT(text));
+    } else {
+      EXPECT_EQ(names[0].substr(names[0].size() - 3), CXStringT(u"..."));
+    }
+  }
 }
 
 TEST_F(HomePagePanesTest, TheWatchListShowsItsButtonsWhenEmptyFollowsItsFoldersAndDeletesAfterAsking) {

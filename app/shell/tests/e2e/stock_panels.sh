@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# End to end, on a 1024x768 screen, where the texts have the least room: 600000 chosen in
-# the keyboard wizard shows its intraday page with the stock's column at the right: the quote
-# panel titled with the stock, and under it the tick list, whose ticks grow with the
-# simulated market from one state query to a later one. The quote panel shows 外盘 and 内盘
-# at every look, together within 总手. Clicks on the column's tabs show the volume by price,
-# the finance figures, the boards and the ex-rights events of the stock; F5 shows the K-line
-# page with the same column. The screen shows each panel drawn below its title (the quote
-# panel's book and figures, the lists' rows under their headers), the tick list's rows
-# changing as it grows.
+# End to end, on a 1024x768 screen, where the texts have the least room: the home page's
+# sector list shows a board with an ST stock, the widest of its names fitted to its column.
+# 600000 chosen in the keyboard wizard shows its intraday page with the stock's column at
+# the right: the quote panel titled with the stock, and under it the tick list, whose ticks
+# grow with the simulated market from one state query to a later one. The quote panel shows
+# 外盘 and 内盘 at every look, together within 总手. Clicks on the column's tabs show the
+# volume by price, the finance figures, the boards and the ex-rights events of the stock; F5
+# shows the K-line page with the same column. The screen shows each panel drawn below its
+# title (the quote panel's book and figures, the lists' rows under their headers), the tick
+# list's rows changing as it grows.
 # Usage: stock_panels.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -35,6 +36,35 @@ show_tab() {
 
 start_display
 start_program
+
+# The home page's sector list shows the industry with an ST stock ("ST" and four characters:
+# the widest name of the market), double-clicked in the sector monitor.
+industries="d['home_page']['sector_monitor'][0]"
+sector="d['home_page']['sector_stocks']"
+wait_probe "len($industries['rows']) >= 2 and $sector['count'] > 0" 60 "the home page's sectors"
+found=""
+has_st="any(r.get('name', '').startswith('ST') for r in $sector['rows'])"
+st_row="[r for r in $industries['rows'] if any(m.startswith('ST') for m in r['members'])]"
+for _ in $(seq 1 20); do
+  query
+  [ "$(probe_value "$has_st")" = True ] && { found=1; break; }
+  if [ "$(probe_value "len($st_row)")" = 0 ]; then
+    # Not among the rows in view: the wheel brings the next ones.
+    read -r x y <<<"$(centre "$industries['rows'][0]['rect']")"
+    xdotool mousemove "$x" "$y" click 5
+    sleep 0.5
+    continue
+  fi
+  # The industries re-rank with each round of the market: the double click follows the look
+  # at once, and one that hit another board is made again.
+  read -r x y <<<"$(centre "$st_row[0]['rect']")"
+  xdotool mousemove "$x" "$y" click --repeat 2 --delay 60 1
+  sleep 0.5
+done
+[ -n "$found" ] || fail "no board with an ST stock among the home page's industries"
+wait_painted "$sector['screen']" "the sector list with an ST stock" 30 0.01 3
+shoot home_sector
+
 choose_stock "$code" "$id"
 wait_probe "d['view'] == 2 and d['page']['kind'] == 1 and $quote.get('stock') == $id \
             and $quote['title'].startswith('$code') and $ticks.get('visible') and $ticks.get('rows', 0) > 0" 60 \
@@ -75,5 +105,6 @@ wait_probe "d['page']['kind'] == 2 and $quote.get('stock') == $id and $quote.get
   "the K-line page with the column of $code"
 wait_painted "$quote.get('figures_screen')" "the quote panel's book and figures on the K-line page" 30 0.03 5
 shoot kline
+
 stop_program
 echo "screenshots: $renders/e2e_stock_panels_*.png"
