@@ -3,10 +3,14 @@
 
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QLocale>
+#include <QDateTime>
+#include <QTreeView>
 #include <algorithm>
 
 #include "platform/core/MessageBox.h"
@@ -60,14 +64,18 @@ QString QtFilter(const std::vector<FileFilter>& filters) {
   return list.join(";;");
 }
 
+// The columns of Qt's file list.
+constexpr int kNameColumn = 0;
+constexpr int kSizeColumn = 1;
+constexpr int kTypeColumn = 2;
+constexpr int kDateColumn = 3;
+
 // The size and date columns of Qt's file list, written again by Qt's default locale.
 class CLocaleFileColumns : public QIdentityProxyModel {
  public:
   using QIdentityProxyModel::QIdentityProxyModel;
 
   QVariant data(const QModelIndex& index, int role) const override {
-    constexpr int kSizeColumn = 1;
-    constexpr int kDateColumn = 3;
     const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
     if (role == Qt::DisplayRole && files != nullptr && (index.column() == kSizeColumn || index.column() == kDateColumn)) {
       const QModelIndex source = mapToSource(index);
@@ -108,7 +116,25 @@ bool RunFolderDialog(const BoxRequest& request, CXStringT& answer) {
 
 }  // namespace
 
-void ShowFilesInProgramLocale(QFileDialog& dialog) { dialog.setProxyModel(new CLocaleFileColumns(&dialog)); }
+void ShowFilesInProgramLocale(QFileDialog& dialog) {
+  dialog.setProxyModel(new CLocaleFileColumns(&dialog));
+  // The new model leaves the detail view's columns at the header's default width, where a
+  // date and time read "2026/1… 00:06": the size, type and date columns are made as wide as
+  // what they show, with the room a cell keeps at its sides, and the name column leaves
+  // them room in the dialog's width.
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (view == nullptr) return;
+  QHeaderView* header = view->header();
+  const QFontMetrics metrics(view->font());
+  const int sides = 2 * metrics.averageCharWidth();
+  const QLocale locale;
+  const QString date = locale.toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+  // The name takes what is left of the dialog's width beside the other three.
+  header->resizeSection(kNameColumn, metrics.horizontalAdvance(QString(16, u'w')));
+  header->resizeSection(kSizeColumn, metrics.horizontalAdvance(locale.formattedDataSize(999'900'000)) + sides);
+  header->resizeSection(kTypeColumn, metrics.horizontalAdvance(QStringLiteral("txt 文件夹")) + sides);
+  header->resizeSection(kDateColumn, metrics.horizontalAdvance(date) + sides);
+}
 
 namespace {
 

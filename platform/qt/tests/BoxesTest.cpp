@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTreeView>
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QInputDialog>
@@ -137,6 +141,12 @@ TEST_F(BoxesTest, TheFileListWritesTypesDatesAndSizesInChinese) {
   const QString date = text.siblingAtColumn(3).data().toString();
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}/\\d{1,2}/\\d{1,2} \\d{1,2}:\\d{2}$")).match(date).hasMatch())
       << date.toStdString();
+  // The detail view shows the date whole: its column holds the text and the margins the
+  // item view keeps at a cell's sides (a narrower one elides it to "2026/1… 00:06").
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  ASSERT_NE(view, nullptr);
+  const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+  EXPECT_GE(view->header()->sectionSize(3), QFontMetrics(view->font()).horizontalAdvance(date) + margins);
   const QString size = text.siblingAtColumn(1).data().toString();
   EXPECT_FALSE(size.contains(QStringLiteral("bytes"))) << size.toStdString();
   EXPECT_TRUE(size.startsWith(QStringLiteral("2"))) << size.toStdString();

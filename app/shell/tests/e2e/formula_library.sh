@@ -3,7 +3,8 @@
 # 新公式组 adds a directory under 技术指标 and 建新公式 a formula in it; 导出 writes the
 # directory's formula to an export file, and 导入 into the same directory adds it back as
 # "<name>(导入)". After quitting, the export file and the formula table FormulaLib.dat hold
-# the formulas. The screen shows the manager, the name box and the editor drawn.
+# the formulas. The screen shows the manager, the name box and the editor drawn, and the
+# file dialog of 导入 with the export file's size and date whole in its columns.
 # Usage: formula_library.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -36,10 +37,12 @@ click_button() {
   read -r x y <<<"$(centre "$(probe_value "[b['rect'] for b in $manager['buttons'] if b['id'] == $1][0]")")"
   xdotool mousemove "$x" "$y" click 1
 }
-# Types the path into the open file dialog and accepts it.
+# Types the path into the open file dialog and accepts it; with a second argument, the
+# dialog is shot under that name first (its file list with the files' sizes and dates).
 choose_file() {
   wait_probe "d['active_window']['file_dialog']" 30 "the file dialog"
   sleep 0.5
+  if [ $# -gt 1 ]; then shoot "$2"; fi
   xdotool type --delay 30 "$1"
   xdotool key Return
 }
@@ -103,7 +106,7 @@ confirm "即将导出 1 个公式，确定吗？" export_question
 [ -s "$export_file" ] || fail "no export file $export_file"
 click_item "$group"
 click_button 593
-choose_file "$export_file"
+choose_file "$export_file" import_dialog
 confirm "将导入1个公式?" import_question
 wait_probe "any(i['text'].startswith('$formula(导入)') for i in $manager['items'])" 30 "the imported formula"
 wait_painted "$manager['screen']" "the formula manager with the imported formula"
