@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <utility>
 
 #include "guicommon/dialogkit/GdiPath.h"
@@ -28,6 +29,21 @@ constexpr COLORREF kRowTextColor = 0xC0C0C0;
 // indicator's widest line (9 pixels) half its width.
 constexpr float kCandleReach = 12;
 constexpr float kLineReach = 6;
+
+// The rows' narrow letters, for a pane too narrow for the rows in the chart font: as high,
+// five pixels to a Latin letter instead of six. Made once, never freed: fonts outlive every
+// pane that draws with them.
+CFont* NarrowRowFont() {
+  static CAutoFont* const font = new CAutoFont(u"宋体", 12, 5, false);
+  return font;
+}
+
+int TextWidth(CDC* dc, CFont* font, const CXStringT& text) {
+  CFont* old = dc->SelectObject(font);
+  const int width = dc->GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx;
+  dc->SelectObject(old);
+  return width;
+}
 
 ARGB OpaqueArgb(COLORREF color) {
   return 0xFF000000u | (static_cast<ARGB>(GetRValue(color)) << 16) | (static_cast<ARGB>(GetGValue(color)) << 8) |
@@ -399,30 +415,27 @@ void CDataGrapherBase::DrawTitleItems(CDC* dc, bool changedOnly) {
   if (cache == nullptr) return;
   const CRect area = RowBufferRect(titleRect, 1);
   if (area.IsRectEmpty()) return;
-  CFont* oldFont = dc->SelectObject(&SongTi_12_6_Font);
-  const auto width = [dc](const CXStringT& text) {
-    return dc->GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx;
-  };
-  std::vector<CRowText> texts;
-  CXStringT text = *cache->GetStockName();
+  const CXStringT stock = *cache->GetStockName();
+  CXStringT formula;
+  CXStringT parameters;
   if (formulaResult != nullptr) {
-    text += u" ";
-    if (const CXStringT* name = formulaResult->GetFormulaNamePointer()) text += *name;
-    const auto& parameters = formulaResult->GetInitValVector();
-    if (parameters.empty()) {
-      text += u"  ";
-    } else {
-      text += u"(";
-      for (size_t i = 0; i < parameters.size(); ++i) {
-        if (i > 0) text += u",";
-        FormatNumberText(parameters[i], text);
+    if (const CXStringT* name = formulaResult->GetFormulaNamePointer()) formula = *name;
+    const auto& values = formulaResult->GetInitValVector();
+    if (!values.empty()) {
+      parameters = u"(";
+      for (size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) parameters += u",";
+        FormatNumberText(values[i], parameters);
       }
-      text += u") ";
+      parameters += u")";
     }
   }
-  int x = area.left;
-  int previous = width(text);
-  texts.push_back({x, x + previous, kRowTextColor, std::move(text)});
+  struct Line {
+    CXStringT name;
+    CXStringT value;
+    COLORREF color;
+  };
+  std::vector<Line> lines;
   const int periods = formulaResult != nullptr ? formulaResult->GetPeriodCount() : 0;
   if (periods > 0) {
     const int bar = CursorBar(periods);
@@ -431,16 +444,78 @@ void CDataGrapherBase::DrawTitleItems(CDC* dc, bool changedOnly) {
       if (formulaResult->GetIsNoTitle(line, bar)) continue;
       const CRunnerBase* runner = formulaResult->GetPeriodResult(line, bar);
       if (runner == nullptr || !runner->IsOutputLine() || !std::isfinite(runner->GetValue())) continue;
-      CXStringT item = record.Name;
-      item += u": ";
-      FormatValueText(runner->GetValue(), item);
-      x += previous + 5;
-      previous = width(item);
-      texts.push_back({x, x + previous, static_cast<COLORREF>(record.Color), std::move(item)});
+      CXStringT value;
+      FormatValueText(runner->GetValue(), value);
+      lines.push_back({record.Name, std::move(value), static_cast<COLORREF>(record.Color)});
     }
   }
-  dc->SelectObject(oldFont);
+  // The row in the first of these forms that it fits whole, so that every line's value
+  // shows beside the buttons at the row's end: as it stands; the items without the space
+  // after their colon; without the parameters; without the stock's name (the page shows it
+  // elsewhere); in narrower letters.
+  struct Form {
+    bool parameters;
+    bool stockName;
+    bool compact;
+    CFont* font;
+  };
+  const Form forms[] = {{true, true, false, &SongTi_12_6_Font},
+                        {true, true, true, &SongTi_12_6_Font},
+                        {false, true, true, &SongTi_12_6_Font},
+                        {false, false, true, &SongTi_12_6_Font},
+                        {false, false, true, NarrowRowFont()}};
+  std::vector<CRowText> texts;
+  bool fits = false;
+  for (const Form& form : forms) {
+    texts.clear();
+    CXStringT head = formula.empty() || form.stockName ? stock : CXStringT();
+    if (formulaResult != nullptr) {
+      if (!head.empty()) head += u" ";
+      head += formula;
+      if (form.parameters && !parameters.empty()) {
+        head += parameters;
+        head += u" ";
+      } else {
+        head += form.parameters ? u"  " : u" ";
+      }
+    }
+    const int gap = form.compact ? 4 : 5;
+    int x = area.left;
+    int previous = TextWidth(dc, form.font, head);
+    texts.push_back({x, x + previous, kRowTextColor, std::move(head), form.font});
+    for (const Line& line : lines) {
+      CXStringT item = line.name;
+      item += form.compact ? u":" : u": ";
+      item += line.value;
+      x += previous + gap;
+      previous = TextWidth(dc, form.font, item);
+      texts.push_back({x, x + previous, line.color, std::move(item), form.font});
+    }
+    fits = texts.back().right <= area.right;
+    if (fits) break;
+  }
+  if (!fits) {
+    // Whole items only; a head that does not fit alone ends in an ellipsis.
+    while (texts.size() > 1 && texts.back().right > area.right) texts.pop_back();
+    CRowText& head = texts.front();
+    if (head.right > area.right) {
+      const auto cut = [&head] {
+        CXStringT text = head.text;
+        text += u"…";
+        return text;
+      };
+      while (!head.text.empty() && head.x + TextWidth(dc, head.font, cut()) > area.right) head.text.pop_back();
+      head.text += u"…";
+      head.right = head.x + TextWidth(dc, head.font, head.text);
+    }
+  }
   DrawRowTexts(dc, area, texts, titleTexts, changedOnly);
+}
+
+std::vector<CXStringT> CDataGrapherBase::RowTexts(const CRowTexts& row) {
+  std::vector<CXStringT> texts;
+  for (const CRowText& text : row.texts) texts.push_back(text.text);
+  return texts;
 }
 
 void CDataGrapherBase::DrawRowTexts(CDC* dc, const CRect& area, std::vector<CRowText>& texts, CRowTexts& drawn,
@@ -475,6 +550,7 @@ void CDataGrapherBase::DrawRowTexts(CDC* dc, const CRect& area, std::vector<CRow
     buffer.SetBkMode(TRANSPARENT);
     CFont* oldFont = buffer.SelectObject(&SongTi_12_6_Font);
     for (size_t i = first; i < last; ++i) {
+      buffer.SelectObject(texts[i].font != nullptr ? texts[i].font : &SongTi_12_6_Font);
       buffer.SetTextColor(texts[i].color);
       buffer.TextOut(texts[i].x, area.top, texts[i].text);
     }
@@ -489,16 +565,19 @@ void CDataGrapherBase::DrawRowTexts(CDC* dc, const CRect& area, std::vector<CRow
 }
 
 COLORREF CDataGrapherBase::InfoItemText(const char16_t* caption, double value, double reference, bool isPercent,
-                                        CXStringT& text) {
+                                        CXStringT& text, const char16_t* separator) {
   if (!std::isfinite(value)) {
     // A change against a previous close of 0 has no value.
-    text.Format(u"%s--, ", caption);
+    text = caption;
+    text += u"--";
+    text += separator;
     return EqualTextColor;
   }
   // As "%s%.2f, " (and "%s%.2f%%, " for a percentage) would write it.
   text = caption;
   AppendFixed(value, 2, false, text);
-  text += isPercent ? u"%, " : u", ";
+  if (isPercent) text += u"%";
+  text += separator;
   if (isPercent) return value > 0 ? RaiseTextColor : (std::fabs(value) < 1e-6 ? EqualTextColor : FallTextColor);
   return value > reference ? RaiseTextColor : (std::fabs(value - reference) < 1e-6 ? EqualTextColor : FallTextColor);
 }
@@ -537,43 +616,62 @@ void CDataGrapherBase::DrawInfoRowItems(CDC* dc, bool changedOnly) {
   const auto* bars = cache->GetKLBaseVector(Mode());
   const int count = bars != nullptr ? static_cast<int>(bars->size()) : 0;
   if (count > 0) {
-    CFont* oldFont = dc->SelectObject(&SongTi_12_6_Font);
-    const auto width = [dc](const CXStringT& text) {
-      return dc->GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx;
-    };
     const int index = CursorBar(count);
     const auto& bar = (*bars)[static_cast<size_t>(index)];
-    CXStringT date = bar.m_Time.Format(cache->GetKType(Mode()) >= 3 ? u"%Y-%m-%d : " : u"%Y-%m-%d %H:%M:%S : ");
-    // Whole items only: the small minute windows cannot hold the row, and an item cut at
-    // the percent strip would read as another number.
-    int x = area.left;
-    const int dateWidth = width(date);
-    if (x + dateWidth <= area.right) {
-      texts.push_back({x, x + dateWidth, kRowTextColor, std::move(date)});
+    const double last = PreviousClose(*bars, index);
+    struct Item {
+      const char16_t* caption;
+      const char16_t* shortCaption;
+      double value;
+      double reference;
+      bool isPercent;
+    };
+    const Item items[] = {{u" 昨: ", u"昨:", last, last, false},
+                          {u" 开: ", u"开:", bar.m_fOpen, last, false},
+                          {u" 高: ", u"高:", bar.m_fHigh, last, false},
+                          {u" 低: ", u"低:", bar.m_fLow, last, false},
+                          {u" 收: ", u"收:", bar.m_fClose, last, false},
+                          {u" 涨: ", u"涨:", ChangePercent(bar.m_fClose, last), 0, true}};
+    // The row in the first of these forms that it fits whole, so that a narrow pane still
+    // shows every price of the bar: as it stands; the items closer together and the date
+    // without its separator; the date without its year (the intraday chart's minute alone);
+    // in narrower letters.
+    const bool daily = cache->GetKType(Mode()) >= 3;
+    const char16_t* shortDate = daily ? u"%m-%d " : IsFenshi() ? u"%H:%M " : u"%m-%d %H:%M ";
+    struct Form {
+      const char16_t* date;
+      bool compact;
+      CFont* font;
+    };
+    const Form forms[] = {{daily ? u"%Y-%m-%d : " : u"%Y-%m-%d %H:%M:%S : ", false, &SongTi_12_6_Font},
+                          {daily ? u"%Y-%m-%d " : u"%Y-%m-%d %H:%M ", true, &SongTi_12_6_Font},
+                          {shortDate, true, &SongTi_12_6_Font},
+                          {shortDate, true, NarrowRowFont()}};
+    bool fits = false;
+    for (const Form& form : forms) {
+      texts.clear();
+      int x = area.left;
+      CXStringT date = bar.m_Time.Format(form.date);
+      const int dateWidth = TextWidth(dc, form.font, date);
+      texts.push_back({x, x + dateWidth, kRowTextColor, std::move(date), form.font});
       x += dateWidth;
-      const double last = PreviousClose(*bars, index);
-      struct Item {
-        const char16_t* caption;
-        double value;
-        double reference;
-        bool isPercent;
-      };
-      const Item items[] = {{u" 昨: ", last, last, false},
-                            {u" 开: ", bar.m_fOpen, last, false},
-                            {u" 高: ", bar.m_fHigh, last, false},
-                            {u" 低: ", bar.m_fLow, last, false},
-                            {u" 收: ", bar.m_fClose, last, false},
-                            {u" 涨: ", ChangePercent(bar.m_fClose, last), 0, true}};
       for (const Item& item : items) {
         CXStringT text;
-        const COLORREF color = InfoItemText(item.caption, item.value, item.reference, item.isPercent, text);
-        const int itemWidth = width(text);
-        if (x + itemWidth > area.right) break;
-        texts.push_back({x, x + itemWidth, color, std::move(text)});
+        const bool lastItem = &item == &items[std::size(items) - 1];
+        const COLORREF color =
+            form.compact ? InfoItemText(item.shortCaption, item.value, item.reference, item.isPercent, text,
+                                        lastItem ? u"" : u" ")
+                         : InfoItemText(item.caption, item.value, item.reference, item.isPercent, text);
+        const int itemWidth = TextWidth(dc, form.font, text);
+        texts.push_back({x, x + itemWidth, color, std::move(text), form.font});
         x += itemWidth;
       }
+      fits = x <= area.right;
+      if (fits) break;
     }
-    dc->SelectObject(oldFont);
+    // Whole items only: the small minute windows cannot hold the row, and an item cut at
+    // the percent strip would read as another number.
+    while (!fits && !texts.empty() && texts.back().right > area.right) texts.pop_back();
   }
   DrawRowTexts(dc, area, texts, infoTexts, changedOnly);
 }

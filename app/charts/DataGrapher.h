@@ -96,9 +96,30 @@ class CDataGrapherBase {
   // item that would not end by `right` is not drawn (0).
   int DrawInfoItem(CDC* dc, int x, int y, const char16_t* caption, double value, double reference, bool isPercent,
                    int right = INT_MAX);
-  // The text of such an item; its colour.
+  // The text of such an item ("%s%.2f, ", or "%s%.2f%%, " for a percentage, with the
+  // `separator` given in place of ", "); its colour.
   static COLORREF InfoItemText(const char16_t* caption, double value, double reference, bool isPercent,
-                               CXStringT& text);
+                               CXStringT& text, const char16_t* separator = u", ");
+  // One text of a row: where it starts and ends, its colour, its characters.
+  struct CRowText {
+    int x;
+    int right;
+    COLORREF color;
+    CXStringT text;
+    CFont* font = nullptr;  // SongTi_12_6_Font when null
+    bool operator==(const CRowText&) const = default;
+  };
+  // A row's texts as last drawn over `area` (empty: not known to be on the window).
+  struct CRowTexts {
+    CRect area;
+    std::vector<CRowText> texts;
+  };
+  // The title and the information rows as last laid out, their texts in order (a text that
+  // did not fit is not among them).
+  const CRowTexts& GetTitleRow() const { return titleTexts; }
+  const CRowTexts& GetInfoRow() const { return infoTexts; }
+  std::vector<CXStringT> GetTitleRowTexts() const { return RowTexts(titleTexts); }
+  std::vector<CXStringT> GetInfoRowTexts() const { return RowTexts(infoTexts); }
 
   // ---- The cross line, its tags and the hit tests (DataGrapherCursor.cpp).
   // The mouse moved (client coordinates): the cross line follows it, and the rows and
@@ -200,20 +221,8 @@ class CDataGrapherBase {
   void DrawCrossLine(CDC* dc, const RectF& area);
 
  private:
-  // One text of a row: where it starts and ends, its colour, its characters.
-  struct CRowText {
-    int x;
-    int right;
-    COLORREF color;
-    CXStringT text;
-    bool operator==(const CRowText&) const = default;
-  };
-  // A row's texts as last drawn over `area` (empty: not known to be on the window).
-  struct CRowTexts {
-    CRect area;
-    std::vector<CRowText> texts;
-  };
   void DrawRowTexts(CDC* dc, const CRect& area, std::vector<CRowText>& texts, CRowTexts& drawn, bool changedOnly);
+  static std::vector<CXStringT> RowTexts(const CRowTexts& row);
   CRowTexts titleTexts;
   CRowTexts infoTexts;
 

@@ -1,5 +1,6 @@
 #include "app/charts/MainCommandBar.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -41,7 +42,11 @@ enum : UINT {
   kAddWatchButton = 1091,
   kAuctionButton = 1092,
   kRemoveWatchButton = 1224,
+  kMoreButton = 300,
 };
+
+// Room between the left set (or its more button) and the right set.
+constexpr int kSetGap = 4;
 
 // The window group commands and the stack short-cuts they stand for.
 const std::pair<UINT, int> kWindowGroups[] = {{352, 1175}, {353, 1176}, {354, 1177}, {355, 1178}, {356, 1179},
@@ -120,10 +125,13 @@ int CMainCommandBar::OnCreate(LPCREATESTRUCT createStruct) {
         {true, kAuctionButton, u" 打开竞价 ", intradayPage, nullptr},
         {true, kRefreshButton, u" 刷  新 ", true, nullptr},
     };
+    m_helper.m_nMoreHeight = m_helper.m_nLeftButtonHeight;
+    m_helper.SetMoreButton(kMoreButton, u">>", kButtonFace, kButtonFont);
     for (const ButtonEntry& entry : buttons) {
       if (!entry.shown) continue;
       CStockButtonBase* button = entry.right ? m_helper.AddRightButton(entry.id, entry.caption, kButtonFace, kButtonFont)
                                              : m_helper.AddButton(entry.id, entry.caption, kButtonFace, kButtonFont);
+      m_captions[entry.id] = entry.caption;
       RefreshButton(button, entry.builder);
     }
   }
@@ -158,9 +166,49 @@ LRESULT CMainCommandBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
   return CIntelligenceBar::WindowProc(message, wParam, lParam);
 }
 
+void CMainCommandBar::OnSize(UINT type, int cx, int cy) {
+  CIntelligenceBar::OnSize(type, cx, cy);
+  LayoutButtons();
+}
+
 void CMainCommandBar::LayoutButtons() {
-  m_helper.LayoutLeftToRight();
+  CRect client;
+  GetClientRect(&client);
+  const int room = client.Width() - m_helper.m_nLeftX - (client.Width() - m_helper.m_nRightX) - kSetGap;
+  ShowCaptions(false);
+  if (m_helper.GetTotalWidth() > room) ShowCaptions(true);
+  // The right set first: the left one stops before it, its overflow in the more button.
+  // Room for that button is kept only when the left set does not fit whole.
   m_helper.LayoutRightToLeft();
+  const int right = CIntelligenceBarHelper::GetButtonSetWidth(m_helper.m_spRightButtons, m_helper.m_nRightSpacing);
+  const int left = CIntelligenceBarHelper::GetButtonSetWidth(m_helper.m_spLeftButtons, m_helper.m_nLeftSpacing);
+  int limit = right > 0 ? std::max(0, m_helper.m_nRightX - right - kSetGap) : client.Width();
+  if (m_helper.m_nLeftX + left <= limit) limit += m_helper.m_nMoreWidth;
+  m_helper.m_nLeftLimit = limit;
+  m_helper.LayoutLeftToRight();
+}
+
+void CMainCommandBar::SetFullCaption(CStockButtonBase* button, UINT id, const CXStringT& caption) {
+  m_captions[id] = caption;
+  CXStringT shown = caption;
+  if (m_bCompactCaptions) {
+    // " 刷  新 " becomes "刷新"; "F10 资料" keeps the space between its words.
+    shown.Trim();
+    for (size_t at = shown.find(u"  "); at != CXStringT::npos; at = shown.find(u"  ")) shown.erase(at, 2);
+  }
+  if (button->m_strCaption != shown) button->SetCaption(shown);
+}
+
+void CMainCommandBar::ShowCaptions(bool compact) {
+  m_bCompactCaptions = compact;
+  for (const CStockButtonSetPtr& set : {m_helper.m_spLeftButtons, m_helper.m_spRightButtons}) {
+    if (!set) continue;
+    for (CStockButtonBase* button : *set) {
+      if (button == nullptr || button->m_hWnd == 0) continue;
+      const auto found = m_captions.find(static_cast<UINT>(button->GetDlgCtrlID()));
+      if (found != m_captions.end()) SetFullCaption(button, found->first, found->second);
+    }
+  }
 }
 
 void CMainCommandBar::RefreshWatchListButton() {
@@ -259,14 +307,14 @@ void CMainCommandBar::RefreshButton(CStockButtonBase* button, MenuBuilder builde
     case kShowGapButton:
     case kHideGapButton: {
       const bool shown = CStockSystemSettingMemoryDb::GetSettingRecord().m_nGapMode > 0;
-      button->SetCaption(shown ? u"隐藏缺口" : u"显示缺口");
       id = shown ? kHideGapButton : kShowGapButton;
       button->SetDlgCtrlID(static_cast<int>(id));
+      SetFullCaption(button, id, shown ? u"隐藏缺口" : u"显示缺口");
       break;
     }
     case kPowerButton: {
       const bool on = CDataCacheEngine::GetIsUsedPower();
-      button->SetCaption(on ? u"不复权" : u" 复权 ");
+      SetFullCaption(button, id, on ? u"不复权" : u" 复权 ");
       ApplyLook(*button, on);
       break;
     }
@@ -275,13 +323,13 @@ void CMainCommandBar::RefreshButton(CStockButtonBase* button, MenuBuilder builde
       const bool listed = CCustomChoiceMemoryDb::ExistStockID(CDataCacheEngine::GetSelectedStockID());
       id = listed ? kRemoveWatchButton : kAddWatchButton;
       button->SetDlgCtrlID(static_cast<int>(id));
-      button->SetCaption(listed ? u"－删除自选" : u"＋加入自选");
+      SetFullCaption(button, id, listed ? u"－删除自选" : u"＋加入自选");
       ApplyLook(*button, listed);
       break;
     }
     case kAuctionButton: {
       const bool on = CStockSystemSettingMemoryDb::GetSettingRecord().m_bUseJhjj;
-      button->SetCaption(on ? u"关闭竞价" : u"打开竞价");
+      SetFullCaption(button, id, on ? u"关闭竞价" : u"打开竞价");
       ApplyLook(*button, on);
       break;
     }

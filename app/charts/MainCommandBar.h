@@ -6,7 +6,13 @@
 // Every command goes to the parent chart window first (it handles F10, the watch list and
 // the call auction itself); the bar then does its own share and refreshes the button's
 // caption, look and menu. UI thread only.
+//
+// A bar too narrow for its buttons (a small screen, a panel pinned beside the page) drops
+// the spaces that pad its captions; left-set buttons that still do not fit go into the menu
+// of a more button (">>") before the right set, never under it.
 #pragma once
+
+#include <map>
 
 #include "app/widgets/IntelligenceBar.h"
 #include "store/kline/KLineRecord.h"
@@ -46,9 +52,17 @@ class CMainCommandBar : public CIntelligenceBar {
  protected:
   int OnCreate(LPCREATESTRUCT createStruct) override;
   void OnDestroy() override;
+  void OnSize(UINT type, int cx, int cy) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  // The caption a button's command calls for, kept whole; shown without the spaces that pad
+  // it while the bar is short of room.
+  std::map<UINT, CXStringT> m_captions;
+  bool m_bCompactCaptions = false;
+  void SetFullCaption(CStockButtonBase* button, UINT id, const CXStringT& caption);
+  void ShowCaptions(bool compact);
+
   // Refreshes the watch-list button under 1091, else under 1224 followed by a new layout.
   void RefreshWatchListButton();
   void LayoutButtons();

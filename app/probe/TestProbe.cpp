@@ -220,6 +220,13 @@ QJsonObject ChartJson(CKLineAndFormulaWndBase& chart) {
   out["plot"] = PlotScreenJson(chart, *grapher);
   out["formula"] = grapher->GetFormulaId();
   out["formula_name"] = FormulaName(grapher->GetFormulaId());
+  // The title and information rows' texts as last laid out: those that fit the row.
+  QJsonArray titleTexts;
+  for (const CXStringT& text : grapher->GetTitleRowTexts()) titleTexts.append(Text(text));
+  out["title_texts"] = titleTexts;
+  QJsonArray infoTexts;
+  for (const CXStringT& text : grapher->GetInfoRowTexts()) infoTexts.append(Text(text));
+  out["info_texts"] = infoTexts;
   // The formula's directory in the library, where the formula manager shows it.
   const FormulaRecordPtr formula = CFormulaLibraryMemoryDb::GetRecordByID(grapher->GetFormulaId());
   out["formula_directory"] = formula != nullptr ? formula->_ParentId : -1;

@@ -114,7 +114,7 @@ void CIntelligenceBarHelper::LayoutLeftToRight() {
   if (!m_spLeftButtons || m_spLeftButtons->empty() || m_pHost == nullptr) return;
   CRect host;
   m_pHost->GetClientRect(&host);
-  const int limit = host.right;
+  const int limit = m_nLeftLimit >= 0 ? m_nLeftLimit : host.right;
 
   int x = m_nLeftX;
   int previousRight = m_nLeftX;

@@ -27,6 +27,7 @@ class CIntelligenceBarHelper {
 
   CWnd* m_pHost;  // parents the buttons; its client rectangle limits the layout
   int m_nLeftX = 0;
+  int m_nLeftLimit = -1;  // where the left set must end (its more button's room included); the host's right edge when negative
   int m_nRightX = 0;
   int m_nTop = 0;
   int m_nLeftButtonWidth = 80;  // for buttons whose automatic width is off

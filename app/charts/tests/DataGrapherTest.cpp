@@ -472,7 +472,10 @@ TEST_F(DataGrapherTest, ABarWithoutPreviousCloseIsComparedWithTheCloseBeforeIt) 
   }
 }
 
-TEST_F(DataGrapherTest, TheInformationRowShowsWholeItemsUpToThePercentStrip) {
+// The information row in a pane too narrow for it as it stands: the row closes up (the
+// items closer together, the date shorter, then narrower letters) until it fits whole, and
+// where even that cannot hold it, whole items up to the percent strip.
+TEST_F(DataGrapherTest, TheInformationRowClosesUpAndShowsWholeItemsUpToThePercentStrip) {
   auto cache = Select(30);
   FillDay(cache, 3000.00f, 3060.00f, 2950.00f);
   // The painter of the small minute windows, at widths that cut the row in different places.
@@ -487,20 +490,58 @@ TEST_F(DataGrapherTest, TheInformationRowShowsWholeItemsUpToThePercentStrip) {
     CRecordingDC dc(width, 300);
     dc.RecordCompatibleDCs();
     painter.DrawInfoRow(&dc);
-    CFont* old = dc.SelectObject(&SongTi_12_6_Font);
     const int rowEnd = static_cast<int>(painter.infoRect.GetRight());
     ASSERT_LE(rowEnd, static_cast<int>(painter.rightScaleRect.X));
-    std::vector<CXStringT> texts;
-    for (const auto& record : dc.Find("TextOut")) {
-      texts.push_back(record.text);
-      EXPECT_LE(record.points[0].x + dc.GetTextExtent(record.text).cx, rowEnd) << ToUtf8(record.text);
-    }
-    dc.SelectObject(old);
+    const auto& texts = painter.GetInfoRow().texts;
+    for (const auto& text : texts) EXPECT_LE(text.right, rowEnd) << ToUtf8(text.text);
+    // Each text drawn is one laid out.
+    EXPECT_EQ(dc.Find("TextOut").size(), texts.size());
     // What is shown is the row's beginning: the date, then the items in their order.
-    const char16_t* const captions[] = {u" 昨: ", u" 开: ", u" 高: ", u" 低: ", u" 收: ", u" 涨: "};
-    for (size_t i = 1; i < texts.size(); ++i) EXPECT_EQ(texts[i].rfind(captions[i - 1], 0), 0u) << i;
-    if (width == 900) {
+    const char16_t captions[] = {u'昨', u'开', u'高', u'低', u'收', u'涨'};
+    for (size_t i = 1; i < texts.size(); ++i) EXPECT_LE(texts[i].text.find(captions[i - 1]), 1u) << i;
+    if (width >= 600) {
       EXPECT_EQ(texts.size(), 7u) << "room for the whole row";
+    }
+    if (width == 900) {
+      EXPECT_EQ(texts[1].text, CXStringT(u" 昨: 3000.00, ")) << "the row as it stands";
+    }
+  }
+}
+
+// The rows of a main K-line pane as narrow as a 1024-pixel screen leaves it beside the
+// stock's column and a pinned panel, the buttons of its title row at the end: the title
+// shows every average and the information row every price, each text whole inside its row.
+TEST_F(DataGrapherTest, ANarrowPaneShowsEveryAverageAndEveryPrice) {
+  auto cache = Select(300);
+  const int ma = AddFormula(u"MA", u"MA1:MA(CLOSE(),5);MA2:MA(CLOSE(),10);MA3:MA(CLOSE(),20);MA4:MA(CLOSE(),60);");
+  for (const int width : {900, 437}) {
+    SCOPED_TRACE(width);
+    CDataGrapher_KLine_MainMode painter;
+    painter.titleReserve = 70;  // the title row's button
+    painter.SetDataCache(cache);
+    painter.SetFormula(ma);
+    painter.SetRect(CRect(0, 0, width, 300));
+    CRecordingDC dc(width, 300);
+    dc.RecordCompatibleDCs();
+    painter.DrawTitle(&dc);
+    painter.DrawInfoRow(&dc);
+    const int titleEnd = static_cast<int>(painter.titleRect.GetRight());
+    const auto& title = painter.GetTitleRow().texts;
+    ASSERT_EQ(title.size(), 5u);
+    for (size_t i = 0; i < title.size(); ++i) {
+      EXPECT_LE(title[i].right, titleEnd) << ToUtf8(title[i].text);
+      if (i > 0) {
+        CXStringT name = u"MA";
+        name += static_cast<char16_t>(u'0' + i);
+        EXPECT_EQ(title[i].text.rfind(name, 0), 0u) << ToUtf8(title[i].text);
+      }
+    }
+    const int infoEnd = static_cast<int>(painter.infoRect.GetRight());
+    const auto& info = painter.GetInfoRow().texts;
+    ASSERT_EQ(info.size(), 7u);
+    for (const auto& text : info) EXPECT_LE(text.right, infoEnd) << ToUtf8(text.text);
+    if (width == 900) {
+      EXPECT_EQ(title[0].text, CXStringT(u"股票600000 MA  ")) << "the title as it stands";
     }
   }
 }

@@ -17,6 +17,7 @@
 #include "formula/engines/tests/EngineTestSupport.h"
 #include "platform/core/Encoding.h"
 #include "platform/core/MessageBox.h"
+#include "platform/qt/testing/RecordingDC.h"
 #include "platform/qt/tests/TestWindow.h"
 #include "store/formulalib/FormulaLibraryMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
@@ -362,6 +363,79 @@ TEST_F(MainCommandBarTest, ButtonsFollowThePageModeOfTheParent) {
   EXPECT_TRUE(plain.m_helper.m_spLeftButtons->empty());
   EXPECT_TRUE(plain.m_helper.m_spRightButtons->empty());
   plain.DestroyWindow();
+}
+
+// A bar narrower than its buttons (a small screen, a panel pinned beside the page) keeps
+// its two sets apart: no button lies under another or past the bar, each is as wide as its
+// caption, and a left-set button that does not fit is in the more button's menu. A wide bar
+// shows the captions as they are.
+TEST_F(MainCommandBarTest, ANarrowBarKeepsItsButtonsApartAndEveryCommandInReach) {
+  ASSERT_TRUE(hostParent.Make(nullptr, CRect(0, 0, 1000, 60)));
+  for (const int mode : {KLINE_MODE_KLINE, KLINE_MODE_FST}) {
+    for (const int width : {900, 437, 300}) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << ", width " << width);
+      CCommandBarHost chart;
+      chart.m_nMode = mode;
+      ASSERT_TRUE(chart.Create(&hostParent, 1, 5));
+      chart.MoveWindow(0, 0, width, 60);
+      CMainCommandBar narrow;
+      ASSERT_TRUE(narrow.Create(&chart, 97));
+      narrow.MoveWindow(0, 0, width, 20);
+      vt::test::PumpPending();
+      std::vector<std::pair<CRect, CXStringT>> shown;
+      std::vector<CXStringT> hidden;
+      for (const CStockButtonSetPtr& set : {narrow.m_helper.m_spLeftButtons, narrow.m_helper.m_spRightButtons}) {
+        for (CStockButtonBase* button : *set) {
+          CRect rect;
+          button->GetWindowRect(&rect);
+          narrow.ScreenToClient(&rect);
+          if ((button->GetStyle() & WS_VISIBLE) != 0) {
+            shown.emplace_back(rect, button->m_strCaption);
+            CRecordingDC dc(10, 10);
+            dc.SelectObject(&button->m_font);
+            EXPECT_GE(rect.Width(), dc.GetTextExtent(button->m_strCaption).cx) << ToUtf8(button->m_strCaption);
+          } else {
+            hidden.push_back(button->m_strCaption);
+          }
+        }
+      }
+      const auto shows = [](CWnd* wnd) { return (wnd->GetStyle() & WS_VISIBLE) != 0; };
+      if (CStockButtonBase* more = narrow.m_helper.m_spMoreButton.get(); more != nullptr && shows(more)) {
+        CRect rect;
+        more->GetWindowRect(&rect);
+        narrow.ScreenToClient(&rect);
+        shown.emplace_back(rect, u">>");
+      }
+      for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_GE(shown[i].first.left, 0) << ToUtf8(shown[i].second);
+        EXPECT_LE(shown[i].first.right, width) << ToUtf8(shown[i].second);
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+          CRect overlap;
+          EXPECT_FALSE(overlap.IntersectRect(shown[i].first, shown[j].first))
+              << ToUtf8(shown[i].second) << " lies under " << ToUtf8(shown[j].second);
+        }
+      }
+      // What is hidden is in the more button's menu.
+      std::vector<CXStringT> offered;
+      for (UINT i = 0; i < narrow.m_helper.m_overflowMenu.GetMenuItemCount(); ++i) {
+        CXStringT text;
+        narrow.m_helper.m_overflowMenu.GetMenuString(i, text, MF_BYPOSITION);
+        offered.push_back(text);
+      }
+      for (const CXStringT& caption : hidden) {
+        EXPECT_NE(std::find(offered.begin(), offered.end(), caption), offered.end()) << ToUtf8(caption);
+      }
+      if (width == 900) {
+        EXPECT_TRUE(hidden.empty());
+        EXPECT_EQ(narrow.m_helper.FindButton(1067)->m_strCaption, u" 切换周期 ");
+      }
+      if (width == 437) {
+        EXPECT_TRUE(shows(narrow.m_helper.FindButton(1067))) << "切换周期 has room";
+      }
+      narrow.DestroyWindow();
+      chart.DestroyWindow();
+    }
+  }
 }
 
 TEST_F(MainCommandBarTest, GapCommandsStoreTheCountAndTellTheChartOnlyOnAChange) {

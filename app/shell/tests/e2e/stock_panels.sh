@@ -6,9 +6,11 @@
 # grow with the simulated market from one state query to a later one. The quote panel shows
 # 外盘 and 内盘 at every look, together within 总手. Clicks on the column's tabs show the
 # volume by price, the finance figures, the boards and the ex-rights events of the stock; F5
-# shows the K-line page with the same column. The screen shows each panel drawn below its
-# title (the quote panel's book and figures, the lists' rows under their headers), the tick
-# list's rows changing as it grows.
+# shows the K-line page with the same column. With the toolbar's 主力监控 pinned beside the
+# page, the main chart's command bar keeps its buttons apart with 切换周期 shown, its title
+# row every average and its information row every price of the bar. The screen shows each
+# panel drawn below its title (the quote panel's book and figures, the lists' rows under
+# their headers), the tick list's rows changing as it grows.
 # Usage: stock_panels.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -106,5 +108,22 @@ wait_probe "d['page']['kind'] == 2 and $quote.get('stock') == $id and $quote.get
 wait_painted "$quote.get('figures_screen')" "the quote panel's book and figures on the K-line page" 30 0.03 5
 shoot kline
 
+# 主力监控 pinned beside the page leaves the main chart 437 pixels here: the command bar's
+# buttons lie apart inside it with 切换周期 among them, the title row shows the four
+# averages and the information row the date and the six prices, each whole.
+main="[c for p in d['panes'] for c in p.get('charts', []) if c['main'] and c.get('visible')][0]"
+click "[b['rect'] for b in d['toolbar'] if b['id'] == 370][0]"
+wait_probe "d['panel']['state'] == 'pinned' and d['page']['kind'] == 2 and $main['rect'][2] - $main['rect'][0] < 500 \
+  and len($main.get('title_texts', [])) == 5 and len($main.get('info_texts', [])) == 7" 30 \
+  "the K-line page beside the pinned panel with its rows whole"
+bar="[b for b in $main['command_bar'] if b['visible']]"
+[ "$(probe_value "[b['caption'].strip() for b in $bar if b['id'] == 1067] == ['切换周期'] and all( \
+  a['rect'][2] <= b['rect'][0] or b['rect'][2] <= a['rect'][0] for a in $bar for b in $bar if a is not b) \
+  and all($main['rect'][0] <= b['rect'][0] and b['rect'][2] <= $main['rect'][2] for b in $bar)")" = True ] ||
+  fail "the command bar beside the pinned panel: $(probe_value "[[b['caption'], b['rect']] for b in $bar]")"
+[ "$(probe_value "[t.split(':')[0] for t in $main['title_texts'][1:]] == ['MA1', 'MA2', 'MA3', 'MA4']")" = True ] ||
+  fail "the title row beside the pinned panel: $(probe_value "$main['title_texts']")"
+wait_plotted "[$main]" "the main chart beside the pinned panel"
+shoot kline_pinned
 stop_program
 echo "screenshots: $renders/e2e_stock_panels_*.png"
