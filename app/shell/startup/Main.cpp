@@ -8,6 +8,7 @@
 // chooses its moment, the login dialog included); the end-to-end tests look at the real
 // window with it.
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -118,6 +119,11 @@ class CProgramApp : public CVantoraApp {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Window pixels and off-screen buffers (hundreds of kilobytes to megabytes each) come and go
+  // as windows show, hide and resize: from their own mappings they go back to the system when
+  // freed. Left to glibc, the first such free raises the threshold above them, and from then on
+  // they are carved from the heap, whose holes the session's smaller allocations pin.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   PrepareEngineSandbox();  // sets environment variables: before any thread starts
   SetWebPageOpener(&OpenInWebDialog);
   CProgramApp app;

@@ -93,6 +93,9 @@ struct WindowSurface {
   // that the event shows once the window is done (client coordinates). Drawing inside it
   // needs no further paint.
   std::optional<QRegion> showing;
+  // The image was given up while the window was hidden (a closed pop-up, a page not shown):
+  // it comes back, repainted whole, when the window shows again.
+  bool released = false;
   // Asks Qt to show a part of the backing image (client coordinates).
   void Show(const QRect& rect) const;
 };

@@ -141,6 +141,10 @@ bool WndWidget::event(QEvent* event) {
     case QEvent::Move:
       if (m_wnd != nullptr && m_wnd->m_hWnd != 0 && isWindow()) NoteMoved(*m_wnd);
       break;
+    // Sent when the widget stops (or starts) being visible, by its own hiding or showing or
+    // by a window it lies in.
+    case QEvent::Hide: ReleaseHiddenSurface(m_wnd); break;
+    case QEvent::Show: RestoreShownSurface(m_wnd); break;
     default: break;
   }
   return QWidget::event(event);

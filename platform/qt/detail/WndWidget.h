@@ -130,6 +130,13 @@ MINMAXINFO MinMaxInfo(CWnd& wnd);
 void NoteMoved(CWnd& wnd);
 // Brings the window's client size, backing image and WM_SIZE up to date with its widget.
 void ApplyWidgetSize(CWnd* wnd, UINT type);
+// A window that was shown and is hidden (itself or with a window it lies in) gives its
+// backing image up; shown again, it gets a fresh one and repaints it whole (WM_PAINT with
+// erasing), as a Win32 window repaints what it shows again. The pixels of every hidden
+// window (closed pop-ups, the pages not shown and their panes) would otherwise stay for the
+// session.
+void ReleaseHiddenSurface(CWnd* wnd);
+void RestoreShownSurface(CWnd* wnd);
 // Asks the window for its client area (WM_NCCALCSIZE) and applies the frame it leaves;
 // `notify` sends WM_SIZE when the client size changed.
 void RecalcFrame(CWnd& wnd, bool notify);

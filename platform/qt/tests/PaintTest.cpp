@@ -132,6 +132,48 @@ TEST_F(PaintTest, ErasingFillsWithTheClassBrushUnlessTheWindowAnswersItself) {
   EXPECT_EQ(plain.Of(WM_ERASEBKGND).size(), 1u);
 }
 
+// A window that was shown and is hidden, by itself or with the window it lies in, keeps no
+// pixels: shown again, at the size it was given meanwhile, it is painted whole on a fresh
+// image, its background erased first.
+TEST_F(PaintTest, AHiddenWindowGivesUpItsPixelsAndIsPaintedWholeWhenShownAgain) {
+  CTestWnd popup;
+  ASSERT_TRUE(popup.Make(nullptr, CRect(0, 0, 200, 150)));
+  CTestWnd child;
+  CRect painted;
+  child.paint = [&](CDC& dc) {
+    dc.GetClipBox(&painted);
+    dc.FillSolidRect(0, 0, 200, 150, RGB(0, 90, 180));
+  };
+  ASSERT_TRUE(child.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 120, 80), &popup, 1));
+  ASSERT_TRUE(PumpUntil([&] { return child.paints == 1; }));
+  ASSERT_EQ(BackingImage(child).size(), QSize(120, 80));
+
+  for (CWnd* hidden : {static_cast<CWnd*>(&child), static_cast<CWnd*>(&popup)}) {
+    const size_t erased = child.Of(WM_ERASEBKGND).size();
+    const int paints = child.paints;
+    hidden->ShowWindow(SW_HIDE);
+    EXPECT_TRUE(BackingImage(child).isNull()) << "the hidden window's pixels are kept";
+    // Drawing on the hidden window goes nowhere, and a new size makes no image either.
+    {
+      CClientDC dc(&child);
+      dc.FillSolidRect(0, 0, 10, 10, RGB(255, 0, 0));
+    }
+    child.SetWindowPos(nullptr, 0, 0, 140, 90, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_TRUE(BackingImage(child).isNull());
+    vt::test::PumpPending();
+    EXPECT_EQ(child.paints, paints) << "a hidden window is not painted";
+
+    hidden->ShowWindow(SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return child.paints == paints + 1; }));
+    EXPECT_EQ(painted, CRect(0, 0, 140, 90));
+    EXPECT_EQ(child.Of(WM_ERASEBKGND).size(), erased + 1);
+    EXPECT_EQ(BackingImage(child).size(), QSize(140, 90));
+    EXPECT_EQ(BackingImage(child).pixel(135, 85), qRgb(0, 90, 180));
+    child.SetWindowPos(nullptr, 0, 0, 120, 80, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_TRUE(PumpUntil([&] { return child.paints == paints + 2; }));
+  }
+}
+
 }  // namespace
 
 // DCs keep their painter open between calls; two DCs on one window, a copy of the picture

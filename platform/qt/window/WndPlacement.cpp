@@ -62,6 +62,12 @@ void ResizeClient(CWnd& wnd, WndData& d, QSize client, UINT type) {
   client = client.expandedTo(QSize(0, 0));
   const QSize old = d.clientSize;
   if (old == client) return;
+  if (d.surface->released) {
+    // Hidden without pixels: the image is made at the size it has when the window shows.
+    d.clientSize = client;
+    wnd.SendMessage(WM_SIZE, type, MAKELPARAM(client.width(), client.height()));
+    return;
+  }
   QImage image(client, QImage::Format_RGB32);
   image.fill(Qt::black);
   // An empty client (a window sized to nothing) has no pixels to keep.
@@ -118,6 +124,29 @@ void qtlayer::ApplyWidgetSize(CWnd* wnd, UINT type) {
   ResizeClient(*wnd, d, d.widget->size().shrunkBy(d.widget->Frame()), type);
 }
 
+void qtlayer::ReleaseHiddenSurface(CWnd* wnd) {
+  if (wnd == nullptr || wnd->m_hWnd == 0) return;
+  WndData& d = WndAccess::Of(*wnd);
+  if (!d.surface || d.surface->released || d.surface->image.isNull()) return;
+  qtlayer::ReleasePainter(&d.surface->image);  // a DC's open painter must not outlive its image
+  d.surface->image = QImage();
+  d.surface->released = true;
+}
+
+void qtlayer::RestoreShownSurface(CWnd* wnd) {
+  if (wnd == nullptr || wnd->m_hWnd == 0) return;
+  WndData& d = WndAccess::Of(*wnd);
+  if (!d.surface || !d.surface->released) return;
+  d.surface->released = false;
+  d.surface->image = QImage(d.clientSize, QImage::Format_RGB32);
+  d.surface->image.fill(Qt::black);
+  const QRect all(QPoint(0, 0), d.clientSize);
+  if (all.isEmpty()) return;
+  d.update |= all;
+  d.erase = true;
+  if (d.widget) d.widget->update(all.translated(d.surface->clientOffset));
+}
+
 void qtlayer::RecalcFrame(CWnd& wnd, bool notify) {
   if (wnd.m_hWnd == 0) return;
   WndData& d = WndAccess::Of(wnd);
@@ -152,6 +181,7 @@ void qtlayer::RecalcFrame(CWnd& wnd, bool notify) {
   }
   // Before WM_CREATE: the client area changes without WM_SIZE, which follows creation.
   const QSize client = widget->size().shrunkBy(frame).expandedTo(QSize(0, 0));
+  d.surface->released = false;
   d.surface->image = QImage(client, QImage::Format_RGB32);
   d.surface->image.fill(Qt::black);
   d.clientSize = client;
