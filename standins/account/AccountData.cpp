@@ -324,7 +324,9 @@ std::vector<uint8_t> HumanTop10Body(const CSimMarket& market, const BodyFaults& 
       std::vector<std::pair<float, int>> ranked;
       const auto& stocks = market.Stocks();
       for (int stock = 0; stock < static_cast<int>(stocks.size()); ++stock) {
-        if (stocks[static_cast<size_t>(stock)].index || IsShanghai(stocks[static_cast<size_t>(stock)]) != shanghai) continue;
+        // The A shares' popularity: indexes and B shares take no part.
+        const simmarket::SimStock& s = stocks[static_cast<size_t>(stock)];
+        if (s.index || s.bShare || IsShanghai(s) != shanghai) continue;
         const float change = PopularityChange(market, stock, day);
         if (rising ? change > 0 : change < 0) ranked.emplace_back(change, stock);
       }
@@ -352,7 +354,8 @@ std::vector<uint8_t> LgxgBody(const CSimMarket& market, const BodyFaults& faults
   std::vector<std::pair<double, int>> ranked;
   const auto& stocks = market.Stocks();
   for (int stock = 0; stock < static_cast<int>(stocks.size()); ++stock) {
-    if (stocks[static_cast<size_t>(stock)].index || day < 1 || market.IsSuspended(stock, day - 1)) continue;
+    const simmarket::SimStock& s = stocks[static_cast<size_t>(stock)];
+    if (s.index || s.bShare || day < 1 || market.IsSuspended(stock, day - 1)) continue;  // A shares only
     const simmarket::SimBar bar = market.DayBar(stock, day - 1);
     const double before = market.LastClose(stock, day - 1);
     if (before > 0) ranked.emplace_back((bar.close - before) / before, stock);

@@ -84,6 +84,16 @@ const char* const kPrefixes[] = {"华", "中", "国", "海", "东", "南", "新"
 const char* const kSuffixes[] = {"科技", "股份", "银行", "电子", "医药", "能源", "传媒", "控股",
                                  "实业", "集团", "地产", "证券", "材料", "汽车", "食品", "机械"};
 
+// A B share's name: two syllables and "B股".
+std::u16string MakeBShareName(uint64_t seed, int stock) {
+  constexpr size_t prefixCount = sizeof(kPrefixes) / sizeof(kPrefixes[0]);
+  const uint64_t h = Hash(seed, static_cast<uint64_t>(stock), 7, 0);
+  std::string utf8 = kPrefixes[h % prefixCount];
+  utf8 += kPrefixes[(h >> 16) % prefixCount];
+  utf8 += "B股";
+  return Utf8ToUtf16(utf8);
+}
+
 std::u16string MakeName(uint64_t seed, int stock, int variant) {
   constexpr size_t prefixCount = sizeof(kPrefixes) / sizeof(kPrefixes[0]);
   constexpr size_t suffixCount = sizeof(kSuffixes) / sizeof(kSuffixes[0]);
@@ -173,6 +183,8 @@ struct MarketCaches {
   std::vector<std::vector<float>> every;  // [k]: the previous close of day k * kCheckpointDays, from k = 1
   std::vector<PathCache> paths;
 };
+
+int CSimMarket::BShareCount(int stockCount) { return stockCount <= 0 ? 0 : std::clamp(stockCount / 100, 2, 40); }
 
 bool CSimMarket::Configure(const SimOptions& options) {
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -270,6 +282,17 @@ CSimMarket::CSimMarket(const SimOptions& options) : m_options(options) {
   };
   addIndex(kIndexes[0]);
   addIndex(kIndexes[1]);
+  // A stock's industry and concepts, drawn by its position.
+  const auto describe = [seed](SimStock& stock, int position) {
+    stock.industry = static_cast<int>(Hash(seed, position, 0, 3) % Industries().size());
+    const int conceptCount = 1 + static_cast<int>(Hash(seed, position, 0, 4) % 3);
+    for (int k = 0; k < conceptCount; ++k) {
+      const int pick = static_cast<int>(Hash(seed, position, 0, 5 + k) % Concepts().size());
+      if (std::find(stock.concepts.begin(), stock.concepts.end(), pick) == stock.concepts.end()) {
+        stock.concepts.push_back(pick);
+      }
+    }
+  };
 
   for (int i = 0; i < m_options.stockCount; ++i) {
     SimStock stock;
@@ -285,14 +308,7 @@ CSimMarket::CSimMarket(const SimOptions& options) : m_options(options) {
     const int position = static_cast<int>(m_stocks.size());
     stock.basePrice = Round2(3 + 60 * Uniform(seed, position, 0, 1));
     stock.baseVolume = static_cast<float>(std::round(50 + 450 * Uniform(seed, position, 0, 2)));
-    stock.industry = static_cast<int>(Hash(seed, position, 0, 3) % Industries().size());
-    const int conceptCount = 1 + static_cast<int>(Hash(seed, position, 0, 4) % 3);
-    for (int k = 0; k < conceptCount; ++k) {
-      const int pick = static_cast<int>(Hash(seed, position, 0, 5 + k) % Concepts().size());
-      if (std::find(stock.concepts.begin(), stock.concepts.end(), pick) == stock.concepts.end()) {
-        stock.concepts.push_back(pick);
-      }
-    }
+    describe(stock, position);
     // A few stocks are renamed: some long ago, some at the session's first day change.
     if (position % 97 == 5) stock.renameDay = m_options.historyDays + 1;
     if (position % 61 == 3) stock.renameDay = m_options.historyDays - 200;
@@ -301,6 +317,25 @@ CSimMarket::CSimMarket(const SimOptions& options) : m_options(options) {
   // The later indexes come after the stocks, in the order they were listed, so every
   // stock and earlier index keeps its position (and with it its prices).
   for (size_t i = 2; i < std::size(kIndexes); ++i) addIndex(kIndexes[i]);
+  // The B shares come last, for the same reason: Shanghai's and Shenzhen's in turn, fewer
+  // hands at lower prices (they trade in US and Hong Kong dollars).
+  for (int k = 0; k < 2 * BShareCount(m_options.stockCount); ++k) {
+    SimStock stock;
+    stock.bShare = true;
+    char code[16];
+    if (k % 2 == 0) {
+      snprintf(code, sizeof(code), "%06d", 900901 + k / 2);
+    } else {
+      stock.market[1] = 'Z';
+      snprintf(code, sizeof(code), "%06d", 200011 + k / 2);
+    }
+    stock.code = code;
+    const int position = static_cast<int>(m_stocks.size());
+    stock.basePrice = Round2(1.5 + 3.5 * Uniform(seed, position, 0, 1));
+    stock.baseVolume = static_cast<float>(std::round(20 + 200 * Uniform(seed, position, 0, 2)));
+    describe(stock, position);
+    m_stocks.push_back(stock);
+  }
 
   m_stockIds.reserve(m_stocks.size());
   for (const SimStock& stock : m_stocks) {
@@ -372,7 +407,7 @@ std::u16string CSimMarket::Name(int stock, int day) const {
     return std::u16string();
   }
   const bool former = s.renameDay >= 0 && day < s.renameDay;
-  std::u16string name = MakeName(m_options.seed, stock, former ? 1 : 0);
+  std::u16string name = s.bShare ? MakeBShareName(m_options.seed, stock) : MakeName(m_options.seed, stock, former ? 1 : 0);
   return IsSpecialTreatment(stock, day) ? u"ST" + name : name;
 }
 

@@ -1,5 +1,5 @@
 // The simulated market that both stand-ins for the makers' libraries serve: about 5,000
-// stocks of Shanghai and Shenzhen with 26 well-known indexes, ten years of day bars, the
+// stocks of Shanghai and Shenzhen with 26 well-known indexes and the exchanges' B shares, ten years of day bars, the
 // recent 5-minute bars, the minutes of the running session, order books, former names,
 // industries, concepts, ex-rights events and finance records.
 //
@@ -43,6 +43,7 @@ struct SimStock {
   char market[2] = {'S', 'H'};
   std::string code;         // six digits
   bool index = false;
+  bool bShare = false;      // a B share (Shanghai 900xxx, Shenzhen 200xxx)
   float basePrice = 10;     // previous close of history day 0
   float baseVolume = 100;   // hands per minute on average
   int industry = 0;         // into Industries()
@@ -106,6 +107,10 @@ class SIMMARKET_EXPORT CSimMarket {
   static constexpr int kIndexCount = 26;
   // Faster than this the feed would only queue rounds the receiver cannot take.
   static constexpr double kMaxRoundsPerSecond = 1000;
+
+  // The B shares of each exchange, listed after the later indexes: one per 100 stocks,
+  // at least 2 and at most 40 (none without stocks).
+  static int BShareCount(int stockCount);
 
   // Sets the options of the process's market; false once the market has been used.
   static bool Configure(const SimOptions& options);

@@ -155,7 +155,7 @@ TEST(SimMarketTest, ListsSixDigitCodesOfBothExchangesWithGbkNames) {
   SimOptions options = Small(3);
   options.stockCount = 5000;
   const CSimMarket market(options);
-  ASSERT_EQ(market.Stocks().size(), 5000u + CSimMarket::kIndexCount);
+  ASSERT_EQ(market.Stocks().size(), 5000u + CSimMarket::kIndexCount + 80);  // 40 B shares of each exchange
   EXPECT_EQ(market.Name(0, 0), u"上证指数");
   EXPECT_EQ(market.Name(1, 0), u"深证成指");
   EXPECT_EQ(market.Name(5002, 0), u"中小板指");
@@ -178,6 +178,40 @@ TEST(SimMarketTest, ListsSixDigitCodesOfBothExchangesWithGbkNames) {
   }
   EXPECT_EQ(ids.size(), 5000u);
   EXPECT_EQ(shanghai, 2500);
+  // The B shares come last: Shanghai's 900xxx and Shenzhen's 200xxx in turn, named so.
+  for (int k = 0; k < 80; ++k) {
+    const int stock = 5000 + CSimMarket::kIndexCount + k;
+    const simmarket::SimStock& s = market.Stocks()[stock];
+    EXPECT_TRUE(s.bShare && !s.index) << stock;
+    EXPECT_EQ(s.market[1], k % 2 == 0 ? 'H' : 'Z') << stock;
+    EXPECT_EQ(s.code.substr(0, 3), k % 2 == 0 ? "900" : "200") << stock;
+    EXPECT_TRUE(market.Name(stock, 0).ends_with(u"B股")) << stock;
+    EXPECT_EQ(market.FindStock(market.StockId(stock)), stock);
+    ids.insert(market.StockId(stock));
+  }
+  EXPECT_EQ(ids.size(), 5080u);
+}
+
+// The B shares are added after every other security: the stocks and indexes of a seed
+// keep their places, names and prices (the checksum of the history test above covers
+// their bars), and the B shares trade like the stocks, at their lower prices.
+TEST(SimMarketTest, BSharesFollowEverySecurityAndTradeLikeTheStocks) {
+  const CSimMarket market(Small(11));
+  ASSERT_EQ(market.Stocks().size(), 60u + CSimMarket::kIndexCount + 4);
+  for (const int stock : {2, 33, 61}) EXPECT_FALSE(market.Stocks()[static_cast<size_t>(stock)].bShare);
+  EXPECT_EQ(market.Name(2, 300), u"润长传媒");  // as before there were B shares
+  EXPECT_EQ(market.Name(33, 300), u"达盛实业");
+  for (int stock = 60 + CSimMarket::kIndexCount; stock < static_cast<int>(market.Stocks().size()); ++stock) {
+    const simmarket::SimQuote quote = market.Quote(stock, 300, 120);
+    EXPECT_GT(quote.volume, 0) << stock;
+    EXPECT_GT(quote.buyPrice[0] + quote.sellPrice[0], 0) << stock;
+    EXPECT_LT(market.DayBar(stock, 0).close, 10) << stock;
+    EXPECT_GT(market.Finance(stock).totalShares, 0) << stock;
+  }
+  EXPECT_EQ(CSimMarket::BShareCount(0), 0);
+  EXPECT_EQ(CSimMarket::BShareCount(30), 2);
+  EXPECT_EQ(CSimMarket::BShareCount(700), 7);
+  EXPECT_EQ(CSimMarket::BShareCount(6000), 40);
 }
 
 TEST(SimMarketTest, PricesKeepToTheirLimitsAndSuspendedDaysTradeNothing) {
@@ -276,7 +310,7 @@ TEST(SimMarketTest, TheWellKnownIndexesFollowTheStocksAndTheirExchangesMainIndex
   SimOptions options = Small(9);
   options.stockCount = 700;  // Shenzhen stocks up to 000350
   const CSimMarket market(options);
-  ASSERT_EQ(market.Stocks().size(), 726u);
+  ASSERT_EQ(market.Stocks().size(), 740u);  // and 7 B shares of each exchange
   struct Case {
     const char* full;
     const char16_t* name;
@@ -494,7 +528,8 @@ TEST(RtDriverStandInTest, DeliversOnlyThroughASizedCallback) {
   ASSERT_EQ(init(3, &receiver), 1);
   EXPECT_EQ(request(0x4853 /* "SH", index 0 */, "600000", 0), 1);
   EXPECT_EQ(request(0x4853, "999999", 0), 0);
-  const int securities = options.stockCount + CSimMarket::kIndexCount;  // each round reports all
+  // Each round reports all, the B shares too.
+  const int securities = options.stockCount + CSimMarket::kIndexCount + 2 * CSimMarket::BShareCount(options.stockCount);
   // Both rounds' reports and the minutes: the clock moves to a round before the round's
   // reports are out, so the clock alone does not say the feed is done.
   ASSERT_TRUE(vt::test::WaitUntil([securities] {

@@ -396,7 +396,13 @@ TEST_F(StartupLoaderTest, TheProgramsServicesTakeTheInstalledSettingsAndFillTheS
             origin + u"/f10Detail?symbol=600000&category=gdhjgdrs");
   EXPECT_EQ(u"http://" + GetWebPageEndpoints().FinanceHost, origin);
   EXPECT_TRUE(FileExists(vt::test::HomeDir() + "/WebPages.txt"));
-  EXPECT_EQ(CMarketMemoryDb::size(), 40u + simmarket::CSimMarket::kIndexCount);  // 40 stocks and the indexes
+  // 40 stocks, the indexes and two B shares of each exchange.
+  EXPECT_EQ(CMarketMemoryDb::size(), 40u + simmarket::CSimMarket::kIndexCount + 4);
+  // The B shares fill the lists of 上证B股 and 深证B股.
+  for (const int32_t type : {3, 16}) {
+    std::vector<CMarketMemoryDb::RecordPtr> bShares;
+    EXPECT_EQ(CMarketMemoryDb::GetStocksByStockType(type, bShares), 2u) << type;
+  }
   // Before the session's first round the last trading day is its first day.
   EXPECT_EQ(CTDXSocket::GetLastTradeTime().GetTime(), CAdvDateTime(2026, 3, 2, 0, 0, 0).GetTime());
   EXPECT_GT(CTDX_FinanceMemoryDb::size(), 0u);
@@ -421,9 +427,9 @@ TEST_F(StartupLoaderTest, TheProgramsServicesTakeTheInstalledSettingsAndFillTheS
     entries[board->_ParentId] += board->_NumOfStocks;
     EXPECT_NE(CHotBKMemoryDb::GetBKRecord(board->_Id), nullptr) << ToUtf8(board->_Name);
   }
-  EXPECT_EQ(entries[industryRoot], 40);
-  EXPECT_EQ(entries[regulatorRoot], 40);
-  EXPECT_GE(entries[conceptRoot], 40);
+  EXPECT_EQ(entries[industryRoot], 44);  // the 40 stocks and the 4 B shares
+  EXPECT_EQ(entries[regulatorRoot], 44);
+  EXPECT_GE(entries[conceptRoot], 44);
   // And it got the installed stock-type tree, with the markets of the quote menus.
   const int32_t shanghai = CStockClassifySystem::GetDirectoryIdByName(u"上海证券");
   ASSERT_GE(shanghai, 0);
