@@ -645,6 +645,8 @@ void CHxtjDialog::CalcHxtjItem() {
     m_list.UpdateSubItem(row, 1);
     record._CalcTime = CAdvDateTime::Now();
     Store(record, CXStringT());
+    // Days some stocks lack end the statistic early: the user learns why and what to do.
+    if (const CXStringT note = engine.ShortDataText(); !note.empty()) Ask(m_hWnd, note, MB_ICONINFORMATION);
   } catch (const CHxtjEngineException& e) {
     failure = e.GetText();
   } catch (const CMachineException& e) {

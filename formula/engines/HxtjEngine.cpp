@@ -31,6 +31,7 @@ void CHxtjResult::CalcResult(const tag_ZBHXTJ_LIBRARY_STRUCT& def,
   const CFormulaSnapshot::Formula* kept =
       snapshot != nullptr ? snapshot->Find(def._FormulaId, def._FormulaName) : nullptr;
   if (kept == nullptr) engine_detail::ThrowFormulaDeleted<CHxtjEngineException>(def._FormulaName);
+  JudgeStoredDays(def, *series);
   const std::vector<double> values = CheckFormulaParameterValid(&kept->Record, def);
   const std::shared_ptr<CFormulaResult> result =
       RunFormula(snapshot, *kept, static_cast<KLINE_TYPE>(def._KLineType), *series, &values);
@@ -46,6 +47,32 @@ void CHxtjResult::CalcResult(const tag_ZBHXTJ_LIBRARY_STRUCT& def,
     record._Value = record._IsValid ? GetVariableValue(def._ResultLine, *result, bar) : 0.0;
     m_records.push_back(record);
   }
+}
+
+void CHxtjResult::JudgeStoredDays(const tag_ZBHXTJ_LIBRARY_STRUCT& def, const tag_KLINE_STRUCT& series) {
+  SetDays(Days::kCurrent, CAdvDateTime());
+  if (def._KLineType < KLINE_TYPE_DAY) return;  // intraday periods hold no stored days
+  CKLMemoryDb::SeriesPtr owned;
+  const tag_KLINE_STRUCT* days = &series;
+  if (def._KLineType != KLINE_TYPE_DAY) {
+    owned = engine_detail::SearchSeries(m_stockId, KLINE_TYPE_DAY, def._IsUsePower);
+    days = owned.get();
+  }
+  const tag_REALTIME_STRUCT* quote = days->m_pRealtime;
+  const tag_KLINE_STRUCT::BaseVector& bars = days->m_BaseVector;
+  // Only a quote of a day it traded adds a day to the stored ones.
+  if (quote == nullptr || std::fabs(quote->m_fOpen) <= 1e-6 || bars.empty() ||
+      !bars.back().m_Time.IsSameDay(quote->m_Time)) {
+    return;
+  }
+  if (bars.size() == 1) {
+    SetDays(Days::kNoHistory, CAdvDateTime());
+    return;
+  }
+  // A stock suspended in between closed where it stopped; one that traded has another
+  // previous close (a cent apart at least).
+  const tag_KLINE_STRUCT::KLBaseType& stored = bars[bars.size() - 2];
+  if (std::fabs(stored.m_fClose - quote->m_fLastClose) >= 0.005f) SetDays(Days::kStale, stored.m_Time);
 }
 
 std::vector<double> CHxtjResult::CheckFormulaParameterValid(const tag_STOCK_FORMULALIBRARY_STRUCT* formula,
@@ -92,10 +119,21 @@ void CHxtjEngine::LoadResultVector(const tag_ZBHXTJ_LIBRARY_STRUCT& def) {
 
 void CHxtjEngine::OrganizeResult(const tag_ZBHXTJ_LIBRARY_STRUCT& def) {
   m_values.clear();
+  m_short = ShortDataNote();
   const KLINE_TYPE period = static_cast<KLINE_TYPE>(def._KLineType);
+  // A day the local data lack for some stocks (they traded, but their stored days end
+  // before it) would average fewer stocks than the days before: the statistic ends
+  // before the first such day instead.
   for (const CHxtjResult& result : m_results) {
+    if (result.GetDays() == CHxtjResult::Days::kNoHistory) ++m_short.stocksWithoutDays;
+    if (result.GetDays() != CHxtjResult::Days::kStale) continue;
+    if (m_short.staleStocks++ == 0 || result.StoredDaysEnd() < m_short.end) m_short.end = result.StoredDaysEnd();
+  }
+  for (const CHxtjResult& result : m_results) {
+    if (result.GetDays() == CHxtjResult::Days::kNoHistory) continue;
     for (const tag_ZBHXTJ_RECORD_STRUCT& record : result.GetSingleResultResultVector()) {
       if (!record._IsValid || std::isnan(record._Value)) continue;
+      if (m_short.staleStocks > 0 && !record._Time.IsSameDay(m_short.end) && m_short.end < record._Time) continue;
       m_values[BuildEndTime(period, record._Time)].Append(record._Value);
     }
   }
@@ -145,6 +183,21 @@ void CHxtjEngine::Final(tag_ZBHXTJ_LIBRARY_STRUCT& def) {
 }
 
 CAdvDateTime CHxtjEngine::BuildEndTime(KLINE_TYPE type, CAdvDateTime time) { return ::BuildEndTime(type, time); }
+
+CXStringT CHxtjEngine::ShortDataText() const {
+  CXStringT text;
+  if (m_short.staleStocks > 0) {
+    text.Format(u"有%d只股票的日线数据只到%s，之后的交易日缺少它们的数据，统计只计算到这一天。", m_short.staleStocks,
+                m_short.end.Format(u"%Y-%m-%d").c_str());
+  }
+  if (m_short.stocksWithoutDays > 0) {
+    CXStringT line;
+    line.Format(u"有%d只股票没有历史日线数据，没有参加统计。", m_short.stocksWithoutDays);
+    text += text.empty() ? line : u"\r\n" + line;
+  }
+  if (!text.empty()) text += u"\r\n请先用 系统→历史数据下载 补齐这些股票的日线数据，再重新计算。";
+  return text;
+}
 
 std::pair<bool, double> CHxtjEngine::DoSum(OrderSafeVector& values) {
   if (values.empty()) return {false, 0.0};

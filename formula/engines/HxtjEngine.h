@@ -81,9 +81,25 @@ class RECKONER_EXPORT CHxtjResult {
   std::vector<tag_ZBHXTJ_RECORD_STRUCT>& GetSingleResultResultVector() { return m_records; }
   const std::vector<tag_ZBHXTJ_RECORD_STRUCT>& GetSingleResultResultVector() const { return m_records; }
 
+  // How the stock's stored days meet the day in progress its quote adds to them (day and
+  // longer periods; CalcResult sets it). kStale: the quote's previous close is not the
+  // last stored close, so days the stock traded between the two are missing here and its
+  // stored days end at StoredDaysEnd(); kNoHistory: nothing stored, only the quote's day.
+  enum class Days { kCurrent, kStale, kNoHistory };
+  Days GetDays() const { return m_days; }
+  CAdvDateTime StoredDaysEnd() const { return m_storedEnd; }
+  void SetDays(Days days, CAdvDateTime storedEnd) {
+    m_days = days;
+    m_storedEnd = storedEnd;
+  }
+
  private:
+  void JudgeStoredDays(const tag_ZBHXTJ_LIBRARY_STRUCT& def, const tag_KLINE_STRUCT& series);
+
   int m_stockId = -1;
   std::vector<tag_ZBHXTJ_RECORD_STRUCT> m_records;
+  Days m_days = Days::kCurrent;
+  CAdvDateTime m_storedEnd;
 };
 
 class RECKONER_EXPORT CHxtjEngine {
@@ -102,8 +118,22 @@ class RECKONER_EXPORT CHxtjEngine {
   const std::shared_ptr<const CFormulaSnapshot>& GetSnapshot() const { return m_snapshot; }
 
   // Groups the valid values of all results by the period that holds their time. A value
-  // that is not a number (NaN) has no place in an order and counts as no value.
+  // that is not a number (NaN) has no place in an order and counts as no value. Each
+  // period averages the same stocks as far as the local data can tell: a stock with no
+  // stored days takes no part, and when some stocks' stored days end before the day in
+  // progress (days they traded are missing), the statistic ends with the earliest of those
+  // ends; ShortData() then says so.
   void OrganizeResult(const tag_ZBHXTJ_LIBRARY_STRUCT& def);
+  // After OrganizeResult: the stocks whose stored days end early and the day the
+  // statistic ends with, the stocks left out for having no stored days; and the notice
+  // that tells the user (empty when the data are whole).
+  struct ShortDataNote {
+    int staleStocks = 0;
+    CAdvDateTime end;
+    int stocksWithoutDays = 0;
+  };
+  const ShortDataNote& ShortData() const { return m_short; }
+  CXStringT ShortDataText() const;
   // Empties the definition's 13 series and writes the series of its period: one valid
   // record per period that holds a value, stamped with the period's key; for a day
   // statistic also the week to year series, each period holding its last day's record
@@ -127,4 +157,5 @@ class RECKONER_EXPORT CHxtjEngine {
   std::vector<CHxtjResult> m_results;
   std::shared_ptr<const CFormulaSnapshot> m_snapshot;
   std::map<CAdvDateTime, OrderSafeVector> m_values;
+  ShortDataNote m_short;
 };

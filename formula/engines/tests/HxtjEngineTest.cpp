@@ -243,6 +243,62 @@ TEST_F(HxtjRunTest, SumsOfAFormulaOutputAcrossStocksAndHxtjDataReadsThemBack) {
 // statistic's formula and rebuilds the library (初始化公式库 frees every record): each
 // stock's values are those of the formula the engine took when it loaded its stocks, and
 // under ThreadSanitizer no read of a library record is reported.
+// The day in progress comes from each stock's quote. A stock whose stored days end before
+// days it traded (its quote's previous close is not its last stored close) would leave
+// those days averaging fewer stocks than the days before: the statistic ends with that
+// stock's last stored day and the engine says so. A stock suspended in between (its
+// previous close is where it stopped) is whole; one with no stored days takes no part.
+TEST_F(HxtjRunTest, AStatisticEndsBeforeTheDaysSomeStocksLackAndSaysSo) {
+  const CAdvDateTime today(2026, 1, 14, 10, 30, 0);  // the Wednesday after the stored days
+  std::vector<int> quoted;
+  const auto quote = [&](int id, float lastClose, float price) {
+    tag_REALTIME_STRUCT q;
+    q.m_StockID = id;
+    q.m_Time = today;
+    q.m_fLastClose = lastClose;
+    q.m_fOpen = q.m_fHigh = q.m_fLow = q.m_fNewPrice = price;
+    q.m_fVolume = 100;
+    q.m_fAmount = 100 * price;
+    CRealtimeMemoryDb::AddSingleRecord(q);
+    quoted.push_back(id);
+  };
+  const int unstored = AddStock(u"600002", "SH", 4, {});
+  quote(unstored, 9, 9.5);
+  const auto lastDay = [&] { return m_def._Results[KLINE_TYPE_DAY].back()._Time; };
+
+  // Each quote joins its stock's stored days; 000002, stopped since the eleventh, resumes.
+  quote(m_ids[0], 23, 24);
+  quote(m_ids[1], 78, 77);
+  quote(m_ids[2], 50, 50.5f);
+  quote(m_ids[3], 20, 21);
+  {
+    CHxtjEngine engine;
+    Run(engine);
+    EXPECT_TRUE(lastDay().IsSameDay(today));
+    EXPECT_EQ(engine.ShortData().staleStocks, 0);
+    EXPECT_EQ(engine.ShortData().stocksWithoutDays, 1);
+    EXPECT_NE(engine.ShortDataText().find(u"有1只股票没有历史日线数据"), CXStringT::npos);
+    for (const auto& [key, values] : engine.GetValuesByPeriod()) EXPECT_LE(values.size(), 4u);
+  }
+
+  // 000002 traded on the days after its stored ones (its previous close is another).
+  quote(m_ids[3], 30, 31);
+  {
+    CHxtjEngine engine;
+    Run(engine);
+    EXPECT_TRUE(lastDay().IsSameDay(CAdvDateTime(2026, 1, 1))) << ToUtf8(lastDay().FormatDateTime());
+    EXPECT_EQ(engine.ShortData().staleStocks, 1);
+    EXPECT_TRUE(engine.ShortData().end.IsSameDay(CAdvDateTime(2026, 1, 1)));
+    EXPECT_NE(engine.ShortDataText().find(u"有1只股票的日线数据只到2026-01-01"), CXStringT::npos);
+  }
+
+  for (const int id : quoted) {
+    tag_REALTIME_STRUCT blank;
+    blank.m_StockID = id;
+    CRealtimeMemoryDb::AddSingleRecord(blank);
+  }
+}
+
 TEST_F(HxtjRunTest, StocksRunOnTheirSnapshotWhileTheFormulaIsReplacedAndTheLibraryRebuilt) {
   CHxtjEngine engine;
   engine.LoadResultVector(m_def);

@@ -12,7 +12,9 @@ program=$1
 renders=$2
 . "$(dirname "$0")/program_folder.sh" statistics
 . "$(dirname "$0")/session.sh" statistics
-export VANTORA_SIM_STOCKS=10
+# The market stands still: a day that passed between the download and the calculation
+# would end the statistic at the downloaded days, with a notice saying so.
+export VANTORA_SIM_STOCKS=10 VANTORA_SIM_RATE=0
 statistic=E2EAVG
 
 start_display
