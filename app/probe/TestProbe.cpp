@@ -24,6 +24,7 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
@@ -88,6 +89,7 @@
 #include "store/recent/RecallStockMemoryDb.h"
 #include "store/setting/SystemSetting.h"
 #include "store/template/StockTemplateMemoryDb.h"
+#include "store/timeaxis/KFruZidido.h"
 
 CWnd* AfxGetMainWnd();
 
@@ -174,20 +176,59 @@ QRect PlotArea(const CDataGrapherBase& grapher) {
                static_cast<int>(area.Height));
 }
 
+// The colours the minute chart draws its price line and its average line in.
+constexpr COLORREF kPriceLineColor = RGB(255, 255, 255);
+constexpr COLORREF kAverageLineColor = RGB(255, 255, 0);
+
+uint32_t ScreenColour(COLORREF c) { return static_cast<uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c); }
+
+// The columns of an intraday chart's price area (above its volume area) that its price and
+// average lines pass through: from the first filled minute's column up to the last one's, which
+// ends the line; empty before two minutes are filled.
+QRect IntradayLineSpan(const CDataGrapherBase& grapher) {
+  const auto& cache = grapher.GetCache();
+  const auto* minutes = cache ? cache->GetKLBaseVector(KLINE_MODE_FST) : nullptr;
+  if (minutes == nullptr) return {};
+  int first = -1, last = -1;
+  for (const auto& minute : *minutes) {
+    if (minute.m_bEmpty != 0) continue;
+    const int pos = CKFruZidido::TimeToPos(minute.m_Time);
+    if (first < 0) first = pos;
+    last = pos;
+  }
+  const CAxisGeometry geometry(grapher.GetPriceAxis());
+  const int left = geometry.PixelX(first), right = geometry.PixelX(last);
+  if (first < 0 || right <= left) return {};
+  const RectF& price = grapher.plotRect;
+  return QRect(left, static_cast<int>(price.Y), right - left, static_cast<int>(price.Height));
+}
+
 // The digest of a chart's plot, with the shares of the colours a main chart's bars take: a
 // K-line chart's candles in the rise and the fall colours; an intraday chart's volume bars
-// (mostly the fall colour, which a minute that closes where it opened takes too).
+// (mostly the fall colour, which a minute that closes where it opened takes too), and the
+// shares of the columns of its lines' span (IntradayLineSpan) that show the price line's
+// colour and the average line's (every pixel read: a line one pixel wide falls between the
+// digest's samples, and the volume bars, grid and auction hatching give a plot its share
+// without any line).
 QJsonObject PlotScreenJson(CKLineAndFormulaWndBase& chart, const CDataGrapherBase& grapher) {
-  const auto screen = [](COLORREF c) { return static_cast<uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c); };
   std::vector<tag_SCREEN_MARK_STRUCT> marks;
-  if (chart.IsMainGraphicWnd()) {
-    if (chart.GetChartMode() == KLINE_MODE_FST) {
-      marks = {{"volume", {screen(0x403FFF), screen(0x64FF00)}}};
-    } else {
-      marks = {{"rise", {screen(kRiseColor), screen(0x5454FF)}}, {"fall", {screen(kFallColor)}}};
-    }
+  // The home page's index charts draw the stock's own lines too.
+  const bool intraday = (chart.IsMainGraphicWnd() || grapher.isMain) && chart.GetChartMode() == KLINE_MODE_FST;
+  if (intraday) {
+    if (grapher.HasVolumeArea()) marks = {{"volume", {ScreenColour(0x403FFF), ScreenColour(0x64FF00)}}};
+  } else if (chart.IsMainGraphicWnd()) {
+    marks = {{"rise", {ScreenColour(kRiseColor), ScreenColour(0x5454FF)}}, {"fall", {ScreenColour(kFallColor)}}};
   }
-  return WindowPartScreenJson(g_screen, &chart, PlotArea(grapher), marks);
+  QJsonObject out = WindowPartScreenJson(g_screen, &chart, PlotArea(grapher), marks);
+  if (!intraday || out.isEmpty()) return out;
+  const QRect span = IntradayLineSpan(grapher);
+  QJsonObject shares = out["marks"].toObject();
+  for (const auto& [name, colour] : {std::pair{"price_line", kPriceLineColor}, {"average_line", kAverageLineColor}}) {
+    const double share = span.isEmpty() ? 0 : WindowPartColumnShare(g_screen, &chart, span, {ScreenColour(colour)});
+    shares[name] = std::round(share * 1000) / 1000;
+  }
+  out["marks"] = shares;
+  return out;
 }
 
 // What a chart window shows: its stock, mode, period, formula and the series' bars; for an

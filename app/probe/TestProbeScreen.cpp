@@ -158,6 +158,22 @@ const tag_SCREEN_DIGEST_STRUCT& CPixelDigester::Digest(const QRect& asked) {
   return out;
 }
 
+double CPixelDigester::ColumnsHolding(const QRect& asked, const std::vector<uint32_t>& colours) const {
+  const QRect rect = asked.intersected(Bounds());
+  if (rect.isEmpty()) return 0;
+  int holding = 0;
+  for (int x = rect.left(); x <= rect.right(); ++x) {
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+      const uint32_t pixel = m_pixels[static_cast<size_t>(y) * m_stride + x] & 0xFFFFFFu;
+      if (std::find(colours.begin(), colours.end(), pixel) != colours.end()) {
+        ++holding;
+        break;
+      }
+    }
+  }
+  return static_cast<double>(holding) / rect.width();
+}
+
 std::unique_ptr<CScreenImage> CScreenImage::Grab() {
   auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
@@ -221,6 +237,20 @@ QJsonObject WindowPartScreenJson(CScreenImage* image, const CWnd* wnd, const QRe
   }
   out["marks"] = shares;
   return out;
+}
+
+double WindowPartColumnShare(CScreenImage* image, const CWnd* wnd, const QRect& part,
+                             const std::vector<uint32_t>& colours) {
+  if (image == nullptr || wnd == nullptr || wnd->GetSafeHwnd() == 0) return 0;
+  const QWidget* widget = qtlayer::WidgetOf(wnd->GetSafeHwnd());
+  if (widget == nullptr || !widget->isVisible()) return 0;
+  const QPoint origin = widget->window()->geometry().topLeft() + widget->mapTo(widget->window(), QPoint(0, 0));
+  // Columns the window does not show count as empty: a line hidden under another window is
+  // not seen.
+  const QRect asked = part.translated(origin);
+  const QRect rect = asked.intersected(ShownScreenRect(*widget)).intersected(image->Bounds());
+  if (rect.isEmpty() || asked.width() <= 0) return 0;
+  return image->ColumnsHolding(rect, colours) * rect.width() / asked.width();
 }
 
 std::string WindowKind(const QWidget& widget) {

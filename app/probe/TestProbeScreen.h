@@ -49,6 +49,9 @@ class CPixelDigester {
   QRect Bounds() const { return QRect(0, 0, m_width, m_height); }
   // `rect` cut to the image; an empty one digests to zeros.
   const tag_SCREEN_DIGEST_STRUCT& Digest(const QRect& rect);
+  // The share of the columns of `rect` (cut to the image) that hold a pixel of one of the
+  // colours, every pixel read: a line a pixel wide can fall between the digest's samples.
+  double ColumnsHolding(const QRect& rect, const std::vector<uint32_t>& colours) const;
 
  private:
   void HashBlocks();
@@ -70,6 +73,9 @@ class CScreenImage {
 
   QRect Bounds() const { return m_digester->Bounds(); }
   const tag_SCREEN_DIGEST_STRUCT& Digest(const QRect& rect) { return m_digester->Digest(rect); }
+  double ColumnsHolding(const QRect& rect, const std::vector<uint32_t>& colours) const {
+    return m_digester->ColumnsHolding(rect, colours);
+  }
 
  private:
   struct FreeReply {
@@ -95,6 +101,12 @@ struct tag_SCREEN_MARK_STRUCT {
 // it does not show.
 QJsonObject WindowPartScreenJson(CScreenImage* image, const CWnd* wnd, const QRect& part,
                                  const std::vector<tag_SCREEN_MARK_STRUCT>& marks = {});
+
+// The share of the columns of a part of a window (`part` in its client coordinates, cut to what
+// of the window shows) that hold a pixel of one of the colours (0x00RRGGBB); 0 when it does
+// not show.
+double WindowPartColumnShare(CScreenImage* image, const CWnd* wnd, const QRect& part,
+                             const std::vector<uint32_t>& colours);
 
 // The kind the tests name a window by: the class of its window object, or the toolkit's
 // class for a window that is none of ours.

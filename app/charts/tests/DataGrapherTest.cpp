@@ -20,6 +20,7 @@
 #include "app/drawing/MemDC.h"
 #include "formula/cache/DataCacheEngine.h"
 #include "formula/engines/tests/EngineTestSupport.h"
+#include "formula/runtime/RunnerDrawing.h"
 #include "guicommon/Panecommon.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "platform/qt/testing/RecordingDC.h"
@@ -756,6 +757,47 @@ TEST_F(DataGrapherTest, ARoundRepaintsTheNewestIntradayColumnsToTheFullPaintsPic
       }
     }
     EXPECT_EQ(differing, 0);
+  }
+}
+
+// The minute chart's price line passes through each filled minute's column at its close, in
+// the price area above the volume area, with the average line beside it; no minute after the
+// last filled one has a line. The column of the last minute holds the point that ends the line
+// (a line leaves out its end point), so the line reaches up to it.
+TEST_F(DataGrapherTest, TheIntradayPriceLineCrossesEachFilledMinutesColumnAtItsClose) {
+  constexpr int kWidth = 900, kHeight = 500, kMinutes = 150;
+  constexpr COLORREF kPriceLine = RGB(255, 255, 255), kAverageLine = RGB(255, 255, 0);
+  auto cache = Select(30);
+  FillDay(cache, 10.00f, 10.50f, 9.80f);
+  auto* minutes = cache->GetKLBaseVector(KLINE_MODE_FST);
+  minutes->resize(kMinutes);
+  cache->ReBuildAllGraphResult();
+  CDataGrapher_Fenshi_MainMode painter;
+  CRecordingDC dc(kWidth, kHeight);
+  ShowIntraday(painter, cache, dc, kWidth, kHeight);
+  SavePainterRender(dc, kWidth, kHeight, "charts_intraday_lines");
+  const int top = static_cast<int>(painter.plotRect.Y), bottom = static_cast<int>(painter.plotRect.GetBottom());
+  ASSERT_LT(bottom, static_cast<int>(painter.volumeRect.Y) + 1);
+  const CAxisGeometry geometry(painter.GetPriceAxis());
+  const auto holds = [&](int x, int from, int to, COLORREF colour) {
+    for (int y = std::max(from, top); y < std::min(to, bottom); ++y) {
+      if (dc.GetPixel(x, y) == colour) return true;
+    }
+    return false;
+  };
+  int averageColumns = 0;
+  for (int pos = 0; pos + 1 < kMinutes; ++pos) {
+    const int x = geometry.PixelX(pos);
+    const int y = geometry.PixelY((*minutes)[static_cast<size_t>(pos)].m_fClose);
+    EXPECT_TRUE(holds(x, y - 1, y + 2, kPriceLine)) << "minute " << pos << " at x " << x << ", y " << y;
+    averageColumns += holds(x, top, bottom, kAverageLine);
+  }
+  // The average line runs beside the price line, apart from where the price line covers it.
+  EXPECT_GT(averageColumns, (kMinutes - 1) * 3 / 4);
+  const int last = geometry.PixelX(kMinutes - 1);
+  EXPECT_TRUE(holds(last - 1, top, bottom, kPriceLine));
+  for (int x = last + 2; x < static_cast<int>(painter.plotRect.GetRight()); ++x) {
+    ASSERT_FALSE(holds(x, top, bottom, kPriceLine) || holds(x, top, bottom, kAverageLine)) << "x " << x;
   }
 }
 

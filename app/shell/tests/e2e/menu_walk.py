@@ -24,7 +24,7 @@ import subprocess
 import sys
 import time
 
-from probe import note_checked
+from probe import LINE_SHARES, note_checked
 
 pid = int(sys.argv[1])
 probe_file, shot_file, renders, scenario, table_file = sys.argv[2:7]
@@ -392,10 +392,14 @@ def shown_charts(d):
 
 
 def plot_drawn(chart):
-    """Whether a chart's plot shows something drawn: bars and lines off its background (a period
-    may show a few bars only, so the rise and fall colours are left to the chart scenarios)."""
+    """Whether a chart's plot shows something drawn: bars and lines off its background, and an
+    intraday chart's price and average lines along its filled minutes (as probe.py's plotted()
+    asks)."""
     plot = chart.get("plot")
     ok = bool(plot) and plot["painted"] >= 0.01 and plot["colours"] >= 3
+    marks = plot.get("marks", {}) if plot else {}
+    if ok and "price_line" in marks:
+        ok = all(marks.get(name, 0) >= share for name, share in LINE_SHARES.items())
     if ok:
         note_checked([plot.get("kind"), "plot"])
     return ok

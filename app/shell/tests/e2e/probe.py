@@ -63,19 +63,26 @@ def painted(screen, share=0.01, colours=3):
     return ok
 
 
+# The least share of the columns of an intraday chart's lines' span (from its first filled
+# minute to its last) in which each line must show: the price line passes through every one
+# of them; the average line runs beside it, hidden only where the price line covers it.
+LINE_SHARES = {"price_line": 0.9, "average_line": 0.3}
+
+
 def plotted(chart, share=None):
     """Whether a chart's plot (inside its axes, below its title rows: "plot" in the answer) shows
     bars and lines: a share of it off the background far above what grid lines give, and in a
     main chart the colours of its bars (a K-line chart's candles in both the rise and the fall
-    colour, an intraday chart's volume bars). A title row of figures alone, which changes every
-    round too, passes no chart."""
+    colour, an intraday chart's volume bars) and an intraday chart's price and average lines in
+    their colours along the filled minutes (LINE_SHARES). A title row of figures alone, which
+    changes every round too, passes no chart."""
     plot = chart.get("plot") if chart else None
     if not plot:
         return False
     marks = plot.get("marks", {})
     if plot["painted"] < (share if share is not None else (0.03 if marks else 0.01)) or plot["colours"] < 3:
         return False
-    ok = all(value > 0 for value in marks.values())
+    ok = all(value >= LINE_SHARES[name] if name in LINE_SHARES else value > 0 for name, value in marks.items())
     if ok:
         note_checked([plot.get("kind"), "plot"])
     return ok

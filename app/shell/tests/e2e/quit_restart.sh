@@ -6,8 +6,9 @@
 # indicator windows as before, all of its charts drawn on the screen. At the first start the
 # extended-data client logs in to the simulated server. The simulated market runs fast in
 # the first session, days ahead of its first day; started again it goes on after the quotes
-# saved at the quit, as a real market would: the home page's index charts reach past them
-# and move, the stock's quote moves on, and its 外盘 and 内盘 stay within its 总手.
+# saved at the quit, as a real market would: the home page's index charts reach past them,
+# drawn with their price and average lines, and move, the stock's quote moves on, and its
+# 外盘 and 内盘 stay within its 总手.
 # Usage: quit_restart.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -83,6 +84,7 @@ home="d['home_page']"
 wait_probe "d['view'] == 3 and len($home['charts']) == 3 and all(c.get('last_time', 0) > $saved for c in $home['charts'])" \
   60 "the index charts past the saved quotes"
 wait_all_painted "[c['screen'] for c in $home['charts']]" "the index charts" 30 0.01 3
+wait_plotted "$home['charts']" "the index charts' lines and volume bars"
 wait_screen_moves "$home['charts'][0]['screen']" "the Shanghai index chart" 60
 shoot restarted_home
 choose_stock "$second" "$second_id"
