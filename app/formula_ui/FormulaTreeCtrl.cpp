@@ -108,8 +108,12 @@ CXStringT RefusalText(const CFormulaImportRefusals& refusals) {
 
 std::chrono::milliseconds g_importProgressDelay{400};
 
-// The progress window's face, under its text and bar.
+// The progress window's face, under its text, bar and button. Its 取消 and its close box
+// ask the import to stop; the window goes when the import has stopped.
 class CImportProgressWnd : public CWnd {
+ public:
+  bool CancelAsked() const { return m_cancelAsked; }
+
  protected:
   void OnPaint() override {
     CPaintDC dc(this);
@@ -117,16 +121,27 @@ class CImportProgressWnd : public CWnd {
     GetClientRect(&client);
     dc.FillSolidRect(&client, 0xF0F0F0);
   }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (LOWORD(wParam) != IDCANCEL) return CWnd::OnCommand(wParam, lParam);
+    m_cancelAsked = true;
+    return TRUE;
+  }
+  void OnClose() override { m_cancelAsked = true; }
+
+ private:
+  bool m_cancelAsked = false;
 };
 
 // The progress of an import, shown once the import has taken longer than a moment. Its
 // owner's window takes no input while it lives, as under a modal dialog; the bar and the
-// windows beneath it are painted as the work goes on.
+// windows beneath it are painted as the work goes on. While the file is read and checked
+// it offers 取消, which a reader that hangs makes the only way out short of its deadline.
 class CImportProgress {
  public:
-  explicit CImportProgress(CWnd* owner)
+  CImportProgress(CWnd* owner, bool cancellable)
       : m_owner(owner != nullptr ? owner->GetTopLevelParent() : nullptr),
-        m_start(std::chrono::steady_clock::now()) {}
+        m_start(std::chrono::steady_clock::now()),
+        m_cancellable(cancellable) {}
   ~CImportProgress() { Close(); }
   CImportProgress(const CImportProgress&) = delete;
   CImportProgress& operator=(const CImportProgress&) = delete;
@@ -149,8 +164,11 @@ class CImportProgress {
     }
     m_bar.SetPos(pos);
     m_painted = now;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Input only when there is a button to take it: the owner is disabled meanwhile.
+    QCoreApplication::processEvents(m_cancellable ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
   }
+
+  bool CancelAsked() const { return m_window.GetSafeHwnd() != 0 && m_window.CancelAsked(); }
 
   void Close() {
     if (m_window.GetSafeHwnd() == 0) return;
@@ -162,7 +180,8 @@ class CImportProgress {
 
  private:
   void Open() {
-    if (!m_window.CreateEx(0, nullptr, u"导入公式", WS_POPUP | WS_CAPTION | WS_BORDER, CRect(0, 0, 320, 96),
+    const int height = m_cancellable ? 128 : 96;
+    if (!m_window.CreateEx(0, nullptr, u"导入公式", WS_POPUP | WS_CAPTION | WS_BORDER, CRect(0, 0, 320, height),
                            m_owner, 0)) {
       return;
     }
@@ -171,6 +190,11 @@ class CImportProgress {
     m_text.Create(u"正在导入公式，请稍候……", WS_CHILD | WS_VISIBLE, CRect(16, 14, client.right - 16, 34), &m_window);
     m_bar.Create(WS_CHILD | WS_VISIBLE, CRect(16, 40, client.right - 16, 60), &m_window, 1);
     m_bar.SetRange32(0, 1000);
+    if (m_cancellable) {
+      const int left = (client.right - 80) / 2;
+      m_cancel.Create(u"取消", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(left, 72, left + 80, 96), &m_window,
+                      IDCANCEL);
+    }
     if (m_owner != nullptr) {
       m_owner->EnableWindow(FALSE);
       m_window.CenterWindow(m_owner);
@@ -182,9 +206,11 @@ class CImportProgress {
   CWnd* m_owner;
   std::chrono::steady_clock::time_point m_start;
   std::chrono::steady_clock::time_point m_painted;
+  bool m_cancellable;
   CImportProgressWnd m_window;
   CStatic m_text;
   CProgressCtrl m_bar;
+  CButton m_cancel;
 };
 
 }  // namespace
@@ -576,12 +602,13 @@ void CFormulaTreeCtrl::ImportExp() {
   CXStringT file;
   if (!SplitPath(ChooseExpFile(true), folder, file)) return;
   std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> records;
-  CImportProgress progress(this);
+  CImportProgress progress(this, true);
   CFormulaImportOptions options;
   // The file may hold no more records than the library has room for; the reading stops
   // at the first one past that.
   options.maxRecords = static_cast<uint32_t>(std::max(0, kMaxFormulaRecords - CFormulaLibraryMemoryDb::Size()));
   options.progress = [&progress](size_t done, size_t total) { progress.Step(done, total, false); };
+  options.cancelled = [&progress] { return progress.CancelAsked(); };
   CFormulaImportRefusals refusals;
   options.refusals = &refusals;
   // The dialog chose an existing file: if it is gone now, that is said.
@@ -590,6 +617,7 @@ void CFormulaTreeCtrl::ImportExp() {
     StockDbFile.m_FormulaExpImp.LoadToFile(folder, file, records, options);
   } catch (const CFormulaImportError& error) {
     progress.Close();
+    if (error.GetKind() == CFormulaImportError::kCancelled) return;  // the user's own choice: nothing imported
     GetAppLog().Printf(u"读取公式导出文件失败: %s\r\n", error.GetReason().c_str());
     if (error.GetKind() == CFormulaImportError::kTooMany) {
       Show(kLibraryFull);
@@ -630,7 +658,7 @@ void CFormulaTreeCtrl::ImportExp() {
   }
   // All or nothing: the records join the library, then its table in one transaction; when
   // that fails they leave the library again, and a kill part-way leaves the table as it was.
-  CImportProgress adding(this);
+  CImportProgress adding(this, false);
   std::vector<int> added;
   added.reserve(records.size());
   for (size_t i = 0; i < records.size(); ++i) {

@@ -69,8 +69,9 @@ class CImportAcceptance {
   explicit CImportAcceptance(std::vector<tag_STOCK_FORMULALIBRARY_STRUCT>& records)
       : m_records(records), m_accepted(records.size(), false), m_reasons(records.size()) {}
 
-  // Runs the rounds; `progress` after each record's first try.
-  void Run(const std::function<void(size_t done, size_t total)>& progress) {
+  // Runs the rounds; `progress` after each record's first try. Throws kCancelled when
+  // `cancelled` says so.
+  void Run(const std::function<void(size_t done, size_t total)>& progress, const std::function<bool()>& cancelled) {
     const ImportedFormulaLookup lookup = [this](const CXStringT& name) { return Find(name); };
     std::vector<size_t> round(m_records.size());
     for (size_t i = 0; i < round.size(); ++i) round[i] = i;
@@ -85,6 +86,7 @@ class CImportAcceptance {
           m_waiting[CallKey(m_missing)].push_back(i);
         }
         if (first && progress) progress(i + 1, m_records.size());
+        if (cancelled && cancelled()) throw CFormulaImportError(CFormulaImportError::kCancelled, u"导入已取消");
       }
       first = false;
       std::sort(next.begin(), next.end());
@@ -286,6 +288,7 @@ std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> RunReader(const std::string& path, 
   formula_export::CExportStreamReader stream;
   std::vector<uint8_t> buffer(64 * 1024);
   bool timedOut = false;
+  bool cancelled = false;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
@@ -295,6 +298,10 @@ std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> RunReader(const std::string& path, 
     pollfd wait{ends[0], POLLIN, 0};
     const int ready = poll(&wait, 1, static_cast<int>(std::min<int64_t>(left.count(), kPollMs)));
     if (options.progress) options.progress(stream.Records().size(), 0);
+    if (options.cancelled && options.cancelled()) {
+      cancelled = true;
+      break;
+    }
     if (ready < 0 && errno != EINTR) break;
     if (ready <= 0) continue;
     const ssize_t n = read(ends[0], buffer.data(), buffer.size());
@@ -305,7 +312,9 @@ std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> RunReader(const std::string& path, 
   }
   close(ends[0]);
   bool killed = false;
-  const int status = Reap(pid, timedOut || stream.Failed() ? std::chrono::steady_clock::now() : deadline, killed);
+  const bool endNow = timedOut || cancelled || stream.Failed();
+  const int status = Reap(pid, endNow ? std::chrono::steady_clock::now() : deadline, killed);
+  if (cancelled) throw Error(Error::kCancelled, u"导入已取消");
   if (timedOut) throw Error(Error::kTimedOut, u"读取文件超时");
   if (stream.Failed()) throw Error(Error::kFailed, u"读取程序的输出已损坏");
   if (killed) throw Error(Error::kTimedOut, u"读取文件超时");
@@ -403,7 +412,7 @@ void CStockDbFormulaExpImp::LoadToFile(const CXStringT& folder, const CXStringT&
   std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> read = RunReader(path, options, skipped);
   if (options.refusals != nullptr) options.refusals->damaged = skipped;
   CImportAcceptance acceptance(read);
-  acceptance.Run(options.progress);
+  acceptance.Run(options.progress, options.cancelled);
   std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> accepted;
   accepted.reserve(read.size());
   for (size_t i = 0; i < read.size(); ++i) {

@@ -55,6 +55,7 @@ class DATAVAULT_EXPORT CFormulaImportError : public std::runtime_error {
     kTimedOut,  // the reader took longer than its deadline
     kFailed,    // the reader could not be started, failed, or sent a malformed stream
     kUnreadable,  // not a regular file (a FIFO, a device), not readable, or gone
+    kCancelled,   // the caller asked to stop (options.cancelled)
   };
   CFormulaImportError(Kind kind, const CXStringT& reason);
   Kind GetKind() const { return m_kind; }
@@ -83,6 +84,9 @@ struct CFormulaImportOptions {
   // Called every few tens of milliseconds while the reader works, and after each record
   // checked (done, total; total 0 while reading), so that a caller can show progress.
   std::function<void(size_t done, size_t total)> progress;
+  // Asked as often: true ends the reader at once and the import with kCancelled, having
+  // appended nothing.
+  std::function<bool()> cancelled;
   // The caller chose an existing file: one gone by the time it is read is a failure
   // (kUnreadable), not an import of nothing.
   bool missingFails = false;

@@ -1,6 +1,7 @@
 // The formula manager's library page: the tree, the command bar and its operations on the
 // library and its table, and formula export files written and imported back.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include "platform/core/MessageBox.h"
 #include "platform/qt/dialogs/Boxes.h"
 #include "platform/qt/detail/NativeBridge.h"
+#include "platform/qt/detail/WindowInternals.h"
 #include "platform/qt/testing/QtTestSupport.h"
 #include "store/flatfiletable/StockDbFile.h"
 #include "store/formulaexport/StockDbFormulaExpImp.h"
@@ -616,6 +618,54 @@ TEST_F(FormulaTree, AnImportNamesWhatItLeavesOutAndWhy) {
   }
   EXPECT_NE(Id(u"GOOD"), -1);
   EXPECT_EQ(Id(u"LONELY"), -1);
+}
+
+// A reader that hangs holds the import only until the user takes the wait's 取消: the
+// reader is ended, nothing is imported and nothing more is asked.
+TEST_F(FormulaTree, TheWaitForAHangingReaderEndsWithItsCancel) {
+  CMessageBoxRecorder boxes;
+  CBoxRecorder files;
+  tag_STOCK_FORMULALIBRARY_STRUCT record = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"KDJ"));
+  record._Name = u"WAITED";
+  StockDbFile.m_FormulaExpImp.SaveToFile(FromUtf8(vt::test::HomeDir() + "/"), u"wait.exp", FormulaPtrVector{&record});
+  const std::string pidFile = vt::test::HomeDir() + "/reader.pid";
+  const std::string reader = vt::test::HomeDir() + "/hang.sh";
+  const std::string script = "#!/bin/sh\necho $$ > " + pidFile + ".new && mv " + pidFile + ".new " + pidFile +
+                             "\nexec sleep 600\n";
+  vt::test::WriteBytes(reader, std::vector<uint8_t>(script.begin(), script.end()));
+  std::filesystem::permissions(reader, std::filesystem::perms::owner_all);
+  CStockDbFormulaExpImp::SetReaderProgram(reader);
+  CFormulaTreeCtrl::SetImportProgressDelay(std::chrono::milliseconds(0));
+
+  // Once the reader runs and the wait shows, its 取消 is clicked.
+  bool clicked = false;
+  const auto deadline = std::chrono::steady_clock::now() + vt::test::kWaitDeadline;
+  std::function<void()> look = [&] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (!window->isVisible() || window->windowTitle() != QStringLiteral("导入公式")) continue;
+      CWnd* wait = qtlayer::WndOfWidget(window);
+      CWnd* cancel = wait != nullptr ? wait->GetDlgItem(IDCANCEL) : nullptr;
+      if (cancel == nullptr || !std::filesystem::exists(pidFile)) break;
+      vt::test::RenderToPng(*wait, "formula_import_wait");
+      vt::test::Click(*cancel, CPoint(10, 10));
+      clicked = true;
+      return;
+    }
+    if (std::chrono::steady_clock::now() < deadline) QTimer::singleShot(10, look);
+  };
+  QTimer::singleShot(0, look);
+  const int size = CFormulaLibraryMemoryDb::Size();
+  files.QueueAnswer(FromUtf8(vt::test::HomeDir() + "/wait.exp"));
+  Select(Id(u"趋向指标"));
+  Command(593);
+  EXPECT_TRUE(clicked);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{}) << "no time-out, no question";
+  EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size);
+  EXPECT_EQ(Id(u"WAITED"), -1);
+  EXPECT_TRUE(m_parent.IsWindowEnabled());
+  const std::vector<uint8_t> pid = vt::test::ReadBytes(pidFile);
+  ASSERT_FALSE(pid.empty());
+  EXPECT_NE(kill(std::stoi(std::string(pid.begin(), pid.end())), 0), 0) << "the reader is gone";
 }
 
 // An import enters the library and its table whole or not at all: a table write that
