@@ -11,10 +11,13 @@
 // FillAll/ours: 补充全部 of the two A-share classes (上证A股 and 深证A股, 3,000 stocks of the
 // default 5,000-stock market): the download list's whole run, from 1991 on, of the stocks'
 // ten years of day bars, requests and stored files included; its manual time is the run's
-// whole time ("total_s", which should stay under 120 s).
+// whole time ("total_s", which should stay under 120 s on 8 otherwise idle cores) and the
+// processor time of all its threads ("cpu_s").
 // FillAll/reference: the stand-in's former day bar, built from the day's 241 minute
 // records with a local time each, for a sample of the same stocks; its manual time is the
 // sample's time per stock times the classes' stocks (the whole of it took some 20 minutes).
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
@@ -161,13 +164,23 @@ BENCHMARK(BM_Download_reference)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 
+// The process's processor time, all its threads together, in seconds.
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void BM_FillAll_ours(benchmark::State& state) {
   Setup& s = Shared();
-  double total = 0;
+  double total = 0, cpu = 0;
   for (auto _ : state) {
     const Clock::time_point t0 = Clock::now();
+    const double cpu0 = ProcessCpuSeconds();
     s.list.RunDownload(s.classA, kFromTheStart);
     total = Ms(Clock::now() - t0) / 1e3;
+    cpu = ProcessCpuSeconds() - cpu0;
     if (s.list.GetCell(0).m_nState != TDX_DOWNLOAD_DONE || s.list.GetCell(0).m_nFailures != 0) {
       state.SkipWithError("the run did not end done");
     }
@@ -175,6 +188,9 @@ void BM_FillAll_ours(benchmark::State& state) {
   }
   state.counters["stocks"] = static_cast<double>(s.classA.size());
   state.counters["total_s"] = total;
+  // The work of all threads: on a machine whose cores are busy with other work the run's
+  // time is this shared out among whatever cores it gets.
+  state.counters["cpu_s"] = cpu;
 }
 BENCHMARK(BM_FillAll_ours)->Name("FillAll/ours")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
