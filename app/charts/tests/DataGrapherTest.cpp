@@ -801,6 +801,41 @@ TEST_F(DataGrapherTest, TheIntradayPriceLineCrossesEachFilledMinutesColumnAtItsC
   }
 }
 
+// A day chart's candles: each rising bar's column (its shadow's) shows the rise colour and not
+// the fall colour, each falling bar's the fall colour and not the rise colour.
+TEST_F(DataGrapherTest, EachCandleShowsItsRiseOrFallColourInItsColumn) {
+  constexpr int kWidth = 900, kHeight = 400;
+  auto cache = Select(60);
+  CDataGrapher_KLine_MainMode painter;
+  painter.SetDataCache(cache);
+  painter.SetRect(CRect(0, 0, kWidth, kHeight));
+  CRecordingDC dc(kWidth, kHeight);
+  dc.FillSolidRect(0, 0, kWidth, kHeight, 0);
+  painter.Draw(&dc);
+  SavePainterRender(dc, kWidth, kHeight, "charts_day_candles");
+  const int top = static_cast<int>(painter.plotRect.Y), bottom = static_cast<int>(painter.plotRect.GetBottom());
+  const CAxisGeometry geometry(painter.GetPriceAxis());
+  const auto holds = [&](int x, COLORREF colour) {
+    for (int y = top; y < bottom; ++y) {
+      if (dc.GetPixel(x, y) == colour) return true;
+    }
+    return false;
+  };
+  const int start = cache->GetStartPos(KLINE_MODE_KLINE), end = cache->GetEndPos(KLINE_MODE_KLINE);
+  ASSERT_GE(end - start, 20);
+  int up = 0, down = 0;
+  for (int bar = start; bar < end; ++bar) {
+    const auto& k = cache->GetBaseData(KLINE_MODE_KLINE, bar);
+    const bool rises = k.m_fClose > k.m_fOpen;
+    const int x = geometry.PixelX(bar - start);
+    EXPECT_TRUE(holds(x, rises ? kRiseColor : kFallColor)) << "bar " << bar << (rises ? " rises" : " falls");
+    EXPECT_FALSE(holds(x, rises ? kFallColor : kRiseColor)) << "bar " << bar << (rises ? " rises" : " falls");
+    (rises ? up : down) += 1;
+  }
+  EXPECT_GT(up, 0);
+  EXPECT_GT(down, 0);
+}
+
 TEST_F(DataGrapherTest, RendersAnIntradayChartWithItsAverageLine) {
   auto cache = Select(30);
   FillDay(cache, 10.00f, 10.50f, 9.80f);

@@ -392,14 +392,17 @@ def shown_charts(d):
 
 
 def plot_drawn(chart):
-    """Whether a chart's plot shows something drawn: bars and lines off its background, and an
+    """Whether a chart's plot shows something drawn: bars and lines off its background; an
     intraday chart's price and average lines along its filled minutes (as probe.py's plotted()
-    asks)."""
+    asks); a K-line chart's candles in both the rise and the fall colour once it has 20 bars (a
+    period of fewer may rise or fall throughout; a tick chart draws crosses, not candles)."""
     plot = chart.get("plot")
     ok = bool(plot) and plot["painted"] >= 0.01 and plot["colours"] >= 3
     marks = plot.get("marks", {}) if plot else {}
     if ok and "price_line" in marks:
         ok = all(marks.get(name, 0) >= share for name, share in LINE_SHARES.items())
+    elif ok and "rise" in marks and chart.get("bars", 0) >= 20 and chart.get("period") != 0:
+        ok = marks["rise"] > 0 and marks.get("fall", 0) > 0
     if ok:
         note_checked([plot.get("kind"), "plot"])
     return ok
