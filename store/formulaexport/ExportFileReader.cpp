@@ -109,6 +109,11 @@ bool CExportStreamReader::Feed(const uint8_t* data, size_t size) {
       m_complete = true;
       break;
     }
+    if (m_sent == m_maxRecords) {
+      m_tooMany = true;
+      m_failed = true;
+      return false;
+    }
     if (length > kMaxRecordImage) {
       m_failed = true;
       return false;

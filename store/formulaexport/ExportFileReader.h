@@ -46,24 +46,32 @@ int ReadExportFile(const std::string& path, const std::string& scratch, uint32_t
 // is checked before anything is kept.
 class CExportStreamReader {
  public:
+  // A stream of more than `maxRecords` records fails as soon as the first record past
+  // them begins, before its bytes are read.
+  explicit CExportStreamReader(uint32_t maxRecords = UINT32_MAX) : m_maxRecords(maxRecords) {}
   // False once the stream is malformed (a length over the bounds, a record that does not
-  // decode, bytes after the end, a count that disagrees); it stays false.
+  // decode, bytes after the end, a count that disagrees) or has too many records; it stays
+  // false.
   bool Feed(const uint8_t* data, size_t size);
   // Whether the end and its count have arrived and agreed.
   bool Complete() const { return m_complete; }
   bool Failed() const { return m_failed; }
+  // Whether it failed for a record past the limit.
+  bool TooMany() const { return m_tooMany; }
   // The records the reader left out because they did not decode; known once complete.
   uint32_t Skipped() const { return m_skipped; }
   // The records so far, in stream order; taken by the caller.
   std::vector<tag_STOCK_FORMULALIBRARY_STRUCT>& Records() { return m_records; }
 
  private:
+  uint32_t m_maxRecords;
   std::vector<uint8_t> m_pending;
   uint64_t m_total = 0;
   uint32_t m_sent = 0;
   uint32_t m_skipped = 0;
   bool m_complete = false;
   bool m_failed = false;
+  bool m_tooMany = false;
   std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> m_records;
 };
 

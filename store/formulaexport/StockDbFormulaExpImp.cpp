@@ -285,7 +285,8 @@ std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> RunReader(const std::string& path, 
   }
 
   const auto deadline = std::chrono::steady_clock::now() + allowed;
-  formula_export::CExportStreamReader stream;
+  // The limit holds for the stream as well: a reader that sends more is not read on.
+  formula_export::CExportStreamReader stream(options.maxRecords);
   std::vector<uint8_t> buffer(64 * 1024);
   bool timedOut = false;
   bool cancelled = false;
@@ -316,6 +317,9 @@ std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> RunReader(const std::string& path, 
   const int status = Reap(pid, endNow ? std::chrono::steady_clock::now() : deadline, killed);
   if (cancelled) throw Error(Error::kCancelled, u"导入已取消");
   if (timedOut) throw Error(Error::kTimedOut, u"读取文件超时");
+  if (stream.TooMany()) {
+    throw Error(Error::kTooMany, Text(u"文件中的公式多于%d个", static_cast<int>(options.maxRecords)));
+  }
   if (stream.Failed()) throw Error(Error::kFailed, u"读取程序的输出已损坏");
   if (killed) throw Error(Error::kTimedOut, u"读取文件超时");
   if (WIFSIGNALED(status)) {
@@ -333,9 +337,6 @@ std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> RunReader(const std::string& path, 
       throw Error(Error::kFailed, Text(u"读取程序异常退出（退出码%d）", code));
   }
   if (!stream.Complete()) throw Error(Error::kFailed, u"读取程序的输出不完整");
-  if (stream.Records().size() > options.maxRecords) {
-    throw Error(Error::kTooMany, Text(u"文件中的公式多于%d个", static_cast<int>(options.maxRecords)));
-  }
   skipped = stream.Skipped();
   return std::move(stream.Records());
 }

@@ -294,6 +294,44 @@ TEST_F(FormulaExport, TheRecordLimitIsCheckedWhileReading) {
   EXPECT_FALSE(ImportFailure(u"many.dat", 30).has_value());
 }
 
+// The program holds a reader to the limit too: the stream fails as the first record past
+// it begins, before its bytes come, so a reader that sends without end is not read on.
+TEST_F(FormulaExport, TheStreamRefusesTheRecordPastTheLimitBeforeReadingIt) {
+  CByteArchive image;
+  bdb_detail::EncodeRecord(bdb_test::SampleFormula(3200, u"F"), image);
+  Bytes frame(4);
+  EncodeFixed32(frame.data(), image.Size());
+  frame.insert(frame.end(), image.Data(), image.Data() + image.Size());
+  Bytes two = frame;
+  two.insert(two.end(), frame.begin(), frame.end());
+  Bytes end(12, 0);
+  EncodeFixed32(end.data(), formula_export::kEndOfRecords);
+  EncodeFixed32(end.data() + 4, 2);
+
+  formula_export::CExportStreamReader atLimit(2);
+  Bytes whole = two;
+  whole.insert(whole.end(), end.begin(), end.end());
+  EXPECT_TRUE(atLimit.Feed(whole.data(), whole.size()));
+  EXPECT_TRUE(atLimit.Complete());
+
+  formula_export::CExportStreamReader past(2);
+  Bytes third = two;
+  third.insert(third.end(), frame.begin(), frame.begin() + 4);  // a length, and no record yet
+  EXPECT_FALSE(past.Feed(third.data(), third.size()));
+  EXPECT_TRUE(past.TooMany());
+  EXPECT_EQ(past.Records().size(), 2u);
+
+  // A reader that repeats one record for ever is stopped by the limit, not by its deadline.
+  const std::string framePath = vt::test::HomeDir() + "/frame.bin";
+  vt::test::WriteBytes(framePath, frame);
+  CStockDbFormulaExpImp().SaveToFile(Folder(), u"f.dat", Pointers(Three()));
+  CStockDbFormulaExpImp::SetReaderProgram(FakeReader("endless.sh", "while cat " + framePath + "; do :; done"));
+  const std::optional<Failure> failure = ImportFailure(u"f.dat", 5);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->kind, CFormulaImportError::kTooMany);
+  EXPECT_EQ(failure->reason, u"文件中的公式多于5个");
+}
+
 // A DB_CONFIG lying beside an imported file configures nothing: the file is read as it
 // would be without it.
 TEST_F(FormulaExport, ADbConfigBesideTheFileIsNotRead) {
