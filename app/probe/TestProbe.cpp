@@ -1075,9 +1075,11 @@ QJsonObject AccountJson(CMainFrame* frame) {
 }
 
 // The open formula manager: its current page, the library page's shown items (text, library
-// id, place on the screen, selected) and its command bar's buttons.
+// id, place on the screen, selected) and its command bar's buttons; the library's size, open
+// or not.
 QJsonObject FormulaManagerJson() {
   QJsonObject out;
+  out["library_size"] = CFormulaLibraryMemoryDb::Size();
   CFormulaManagerDialog* dialog = ActiveFormulaManagerDialog;
   out["open"] = dialog != nullptr && ::IsWindow(dialog->GetSafeHwnd());
   if (!out["open"].toBool()) return out;

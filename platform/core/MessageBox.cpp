@@ -1,5 +1,6 @@
 #include "platform/core/MessageBox.h"
 
+#include <atomic>
 #include <ctime>
 
 #include "platform/core/Encoding.h"
@@ -11,9 +12,9 @@ namespace {
 
 std::mutex g_presenterMutex;
 MessageBoxPresenter g_presenter;
+std::atomic<bool> g_sessionEnding{false};
 
-// Without a presenter nobody can answer: the box goes to the log, as the log writer
-// would write it, and takes its default button.
+// A box nobody is shown goes to the log, as the log writer would write it.
 void LogUnpresentedBox(const MessageBoxRequest& request) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -40,6 +41,21 @@ int DefaultMessageBoxAnswer(UINT type) {
   return kButtons[set][def < 3 ? def : 0];
 }
 
+int EscapeMessageBoxAnswer(UINT type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL: return IDCANCEL;
+    case MB_YESNO: return IDNO;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    default: return IDOK;
+  }
+}
+
+void SetSessionEnding(bool ending) { g_sessionEnding = ending; }
+
+bool IsSessionEnding() { return g_sessionEnding; }
+
 MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter) {
   std::lock_guard lock(g_presenterMutex);
   std::swap(g_presenter, presenter);
@@ -49,12 +65,17 @@ MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter) {
 int MessageBox(HWND owner, const char16_t* text, const char16_t* caption, UINT type) {
   MessageBoxRequest request{owner, text != nullptr ? text : u"", caption != nullptr ? caption : u"", type,
                             GetCurrentThreadId()};
+  if (IsSessionEnding()) {
+    LogUnpresentedBox(request);
+    return EscapeMessageBoxAnswer(type);
+  }
   MessageBoxPresenter presenter;
   {
     std::lock_guard lock(g_presenterMutex);
     presenter = g_presenter;
   }
   if (presenter) return presenter(request);
+  // Without a presenter (a program without windows) the box takes its default button.
   LogUnpresentedBox(request);
   return DefaultMessageBoxAnswer(type);
 }

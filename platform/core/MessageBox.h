@@ -2,6 +2,8 @@
 // UI thread, tests set a recorder that answers as told. Without a presenter the text is
 // written to AppLog.txt in the program folder and the default button is the answer.
 // A presenter must never block a data thread on a dialog; that is its own business.
+// A box that nobody answers (closed without a click, asked from a data thread, asked
+// while the session ends) answers its escape choice, never a yes.
 #pragma once
 
 #include <deque>
@@ -55,8 +57,18 @@ struct MessageBoxRequest {
 
 using MessageBoxPresenter = std::function<int(const MessageBoxRequest&)>;
 
-// The answer a box of `type` gives when nobody chooses: its default button.
+// The box's default button: the one Enter answers.
 PLATFORM_CORE_EXPORT int DefaultMessageBoxAnswer(UINT type);
+// What a box of `type` answers when it ends without a click, as a closed Windows box does:
+// IDCANCEL when it has a Cancel button, IDNO for a yes/no box, IDOK for an OK box, IDABORT
+// for an abort/retry/ignore box (the choice that goes no further).
+PLATFORM_CORE_EXPORT int EscapeMessageBoxAnswer(UINT type);
+
+// Once the session ends (a logout, a shutdown, SIGTERM) nobody is there to agree to
+// anything: every box from then on is written to the log and answers its escape choice at
+// once, unshown, and a box still up answers its escape choice whatever was clicked.
+PLATFORM_CORE_EXPORT void SetSessionEnding(bool ending);
+PLATFORM_CORE_EXPORT bool IsSessionEnding();
 
 // Installs the presenter (empty: none) and returns the previous one.
 PLATFORM_CORE_EXPORT MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);

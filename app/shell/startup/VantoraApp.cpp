@@ -205,6 +205,9 @@ int CVantoraApp::ExitInstance() {
 }
 
 void CVantoraApp::EndSession() {
+  // A question still up, or asked from here on, is answered as if closed: nothing it guards
+  // runs on behalf of a user who has gone.
+  SetSessionEnding(true);
   CRelayhub::UnInstallHook();
   // The feeds stop before the saves, as at the frame's close.
   CStockDriverInterFace::QuitStockDriver();

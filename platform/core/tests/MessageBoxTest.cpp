@@ -27,6 +27,43 @@ TEST(MessageBox, DefaultAnswerIsTheDefaultButtonOfTheSet) {
   for (const Case& c : cases) EXPECT_EQ(DefaultMessageBoxAnswer(c.type), c.answer) << std::hex << c.type;
 }
 
+// A box nobody answers takes the choice that goes no further, whichever button is the
+// default: Cancel where there is one, No for a yes/no box, the one button of an OK box.
+TEST(MessageBox, EscapeAnswerIsTheChoiceThatGoesNoFurther) {
+  struct Case {
+    UINT type;
+    int answer;
+  };
+  const Case cases[] = {
+      {MB_OK | MB_ICONERROR, IDOK},
+      {MB_OKCANCEL | MB_ICONEXCLAMATION, IDCANCEL},
+      {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+      {MB_YESNO | MB_ICONQUESTION, IDNO},
+      {MB_YESNOCANCEL, IDCANCEL},
+      {MB_RETRYCANCEL, IDCANCEL},
+      {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, IDABORT},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapeMessageBoxAnswer(c.type), c.answer) << std::hex << c.type;
+}
+
+// Once the session ends, a box is logged and answered with its escape choice: neither the
+// presenter nor a queued yes is asked.
+TEST(MessageBox, WhileTheSessionEndsEveryBoxAnswersItsEscapeChoiceUnshown) {
+  CMessageBoxRecorder recorder;
+  recorder.QueueAnswer(IDOK);
+  SetSessionEnding(true);
+  const int deleteAnswer = MessageBox(0, u"此操作将删除当前公式,您确定吗?", u"Vantora", MB_OKCANCEL);
+  const int saveAnswer = MessageBox(0, u"保存？", u"Vantora", MB_YESNO);
+  SetSessionEnding(false);
+  EXPECT_EQ(deleteAnswer, IDCANCEL);
+  EXPECT_EQ(saveAnswer, IDNO);
+  EXPECT_TRUE(recorder.Texts().empty());
+  const std::u16string log = vt::test::ReadUtf16(vt::test::HomeDir() + "/AppLog.txt");
+  EXPECT_NE(log.find(u"]Vantora 此操作将删除当前公式,您确定吗?\r\n"), std::u16string::npos);
+  // The session goes on (a test's): the presenter answers again.
+  EXPECT_EQ(MessageBox(0, u"x", u"", MB_OKCANCEL), IDOK);
+}
+
 TEST(MessageBox, RecorderAnswersAsToldThenWithTheDefault) {
   CMessageBoxRecorder recorder;
   recorder.QueueAnswer(IDNO);

@@ -103,10 +103,13 @@ Box* MakeBox(const MessageBoxRequest& request, QWidget* parent, std::vector<std:
 
 MessageBoxPresenter MakeQtMessageBoxPresenter(DWORD uiThreadId) {
   return [uiThreadId](const MessageBoxRequest& request) -> int {
+    // Whenever nobody clicks, the box answers its escape choice: no answer is not a yes.
+    const int unanswered = EscapeMessageBoxAnswer(request.type);
     QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr) return DefaultMessageBoxAnswer(request.type);
+    if (app == nullptr) return unanswered;
     if (GetCurrentThreadId() != uiThreadId) {
-      // Never block a data thread on a dialog: show it on the UI thread and answer now.
+      // Never block a data thread on a dialog: show it on the UI thread and answer now, as
+      // the user would by closing it; what the user clicks there changes nothing.
       QMetaObject::invokeMethod(app, [request] {
         std::vector<std::pair<QAbstractButton*, int>> answers;
         Box* box = MakeBox(request, nullptr, answers);
@@ -114,7 +117,7 @@ MessageBoxPresenter MakeQtMessageBoxPresenter(DWORD uiThreadId) {
         box->setModal(false);
         box->show();
       }, Qt::QueuedConnection);
-      return DefaultMessageBoxAnswer(request.type);
+      return unanswered;
     }
     QWidget* owner = GetWindowThreadId(request.owner) == uiThreadId ? qtlayer::WidgetOf(request.owner) : nullptr;
     std::vector<std::pair<QAbstractButton*, int>> answers;
@@ -127,11 +130,13 @@ MessageBoxPresenter MakeQtMessageBoxPresenter(DWORD uiThreadId) {
     qtlayer::ModalOwnerScope disabled(owner != nullptr ? request.owner : 0);
     ::ReleaseCapture();
     box->exec();  // a nested loop: the queue keeps draining meanwhile
-    if (box.isNull()) return DefaultMessageBoxAnswer(request.type);
+    // The session may have ended inside the loop (the loop quits with the program, or the
+    // box went with its owner): what the question guards must not run then.
+    if (box.isNull() || IsSessionEnding()) return unanswered;
     QAbstractButton* clicked = box->clickedButton();
     for (const auto& [button, answer] : answers) {
       if (button == clicked) return answer;
     }
-    return DefaultMessageBoxAnswer(request.type);
+    return unanswered;
   };
 }

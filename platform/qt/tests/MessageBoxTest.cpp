@@ -74,12 +74,50 @@ TEST_F(MessageBoxTest, TheOwnerIsDisabledWhileTheBoxRunsAndTheBoxTakesInput) {
 }
 
 // An owner destroyed while its box is up (the session ended under it) takes the box along:
-// the call comes back with the default answer instead of deleting the box a second time.
-TEST_F(MessageBoxTest, AnOwnerDestroyedWhileItsBoxIsUpEndsTheBoxWithTheDefaultAnswer) {
+// the call comes back with the escape answer, never the default OK, instead of deleting the
+// box a second time.
+TEST_F(MessageBoxTest, AnOwnerDestroyedWhileItsBoxIsUpEndsTheBoxWithItsEscapeAnswer) {
   CTestWnd owner;
   ASSERT_TRUE(owner.Make(nullptr, CRect(0, 0, 300, 200)));
   WhenShown([&](QMessageBox&) { owner.DestroyWindow(); });
-  EXPECT_EQ(MessageBox(owner.m_hWnd, u"退出程序？", u"Vantora", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);
+  EXPECT_EQ(MessageBox(owner.m_hWnd, u"此操作将删除当前公式,您确定吗?", u"Vantora", MB_OKCANCEL | MB_ICONEXCLAMATION),
+            IDCANCEL);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A box ended without a click (its loop left by the program, as at the session's end)
+// answers its escape choice, whichever button is the default.
+TEST_F(MessageBoxTest, ABoxEndedWithoutAClickAnswersItsEscapeChoice) {
+  struct Case {
+    UINT type;
+    int answer;
+  };
+  const Case cases[] = {
+      {MB_OK, IDOK},
+      {MB_OKCANCEL, IDCANCEL},
+      {MB_YESNO | MB_ICONQUESTION, IDNO},
+      {MB_YESNOCANCEL, IDCANCEL},
+      {MB_RETRYCANCEL, IDCANCEL},
+      {MB_ABORTRETRYIGNORE, IDABORT},
+  };
+  for (const Case& c : cases) {
+    WhenShown([](QMessageBox& box) { box.done(0); });
+    EXPECT_EQ(MessageBox(0, u"将导入20个公式?", u"Vantora", c.type), c.answer) << std::hex << c.type;
+  }
+}
+
+// The session ends inside the box's loop: what the question guards does not run, even when
+// a yes is clicked in the same turn of the loop.
+TEST_F(MessageBoxTest, ABoxUpWhenTheSessionEndsAnswersItsEscapeChoice) {
+  WhenShown([](QMessageBox& box) {
+    SetSessionEnding(true);
+    ButtonOf(box, QString::fromUtf8("确定"))->click();
+  });
+  const int answer = MessageBox(0, u"此操作将删除当前公式,您确定吗?", u"Vantora", MB_OKCANCEL);
+  const int later = MessageBox(0, u"将导入20个公式?", u"Vantora", MB_OKCANCEL);
+  SetSessionEnding(false);
+  EXPECT_EQ(answer, IDCANCEL);
+  EXPECT_EQ(later, IDCANCEL) << "a question after the end is answered unshown";
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
@@ -138,15 +176,32 @@ TEST_F(MessageBoxTest, TheQueueKeepsMovingWhileABoxIsUp) {
   EXPECT_TRUE(arrivedWhileShown);
 }
 
-TEST_F(MessageBoxTest, AnotherThreadGetsTheDefaultAnswerAtOnceAndTheBoxShowsWithoutBlocking) {
-  int answer = 0;
+// A worker is answered at once with the escape choice, as if the user had closed the box:
+// nobody has agreed to anything yet.
+TEST_F(MessageBoxTest, AnotherThreadGetsTheEscapeAnswerAtOnceAndTheBoxShowsWithoutBlocking) {
+  int answer = 0, yesNo = 0;
   // The UI thread does not turn its loop while the worker asks: the worker must not wait.
-  std::thread([&] { answer = MessageBox(0, u"链接到服务器失败！", u"Vantora", MB_YESNO | MB_DEFBUTTON2); }).join();
-  EXPECT_EQ(answer, IDNO);
-  QMessageBox* box = nullptr;
-  ASSERT_TRUE(PumpUntil([&] { return (box = ShownModeless()) != nullptr; }));
-  EXPECT_EQ(box->text(), QString::fromUtf8("链接到服务器失败！"));
-  ButtonOf(*box, QString::fromUtf8("否"))->click();  // a yes/no box cannot just be closed
+  std::thread([&] {
+    answer = MessageBox(0, u"链接到服务器失败！", u"Vantora", MB_OKCANCEL);
+    yesNo = MessageBox(0, u"重新连接？", u"Vantora", MB_YESNO);
+  }).join();
+  EXPECT_EQ(answer, IDCANCEL);
+  EXPECT_EQ(yesNo, IDNO);
+  QStringList shown;
+  ASSERT_TRUE(PumpUntil([&] {
+    shown.clear();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      if (box != nullptr && box->isVisible() && !box->isModal()) shown << box->text();
+    }
+    return shown.size() == 2;
+  }));
+  QStringList expected = {QString::fromUtf8("重新连接？"), QString::fromUtf8("链接到服务器失败！")};
+  shown.sort();
+  expected.sort();
+  EXPECT_EQ(shown, expected);
+  // Whatever is clicked there changes nothing; a yes/no box cannot just be closed.
+  while (QMessageBox* box = ShownModeless()) box->buttons().front()->click();
   EXPECT_TRUE(PumpUntil([] { return ShownModeless() == nullptr; }));
 }
 

@@ -2,9 +2,11 @@
 # End to end: Ctrl+F opens the formula manager on the library page with its eight buttons;
 # 新公式组 adds a directory under 技术指标 and 建新公式 a formula in it; 导出 writes the
 # directory's formula to an export file, and 导入 into the same directory adds it back as
-# "<name>(导入)". After quitting, the export file and the formula table FormulaLib.dat hold
-# the formulas. The screen shows the manager, the name box and the editor drawn, and the
-# file dialog of 导入 with the export file's size and date whole in its columns.
+# "<name>(导入)". A session ended (SIGTERM) with the delete question open, and then with the
+# import question open, deletes and imports nothing: after each restart the library is as
+# before. After quitting, the export file and the formula table FormulaLib.dat hold the
+# formulas. The screen shows the manager, the name box and the editor drawn, and the file
+# dialog of 导入 with the export file's size and date whole in its columns.
 # Usage: formula_library.sh <program> <renders folder>
 set -euo pipefail
 program=$1
@@ -111,6 +113,42 @@ confirm "将导入1个公式?" import_question
 wait_probe "any(i['text'].startswith('$formula(导入)') for i in $manager['items'])" 30 "the imported formula"
 wait_painted "$manager['screen']" "the formula manager with the imported formula"
 shoot imported
+
+# The session ends (SIGTERM: a logout, a shutdown) while a question is open: nobody said
+# yes, so nothing it guards happens. After a restart the library holds what it held, with
+# the delete question and then with the import question open.
+size="$manager['library_size']"
+formulas=$(probe_value "$size")
+# Opens the formula manager after a start.
+open_manager() {
+  xdotool windowfocus --sync "$(main_windows | head -1)" 2>/dev/null || true
+  sleep 0.5
+  xdotool key ctrl+f
+  wait_probe "$manager['open'] and $manager['page'] == 0" 30 "the formula manager"
+  wait_painted "$manager['screen']" "the formula manager after a restart"
+}
+# Ends the session with the question starting with $1 open, starts again, and checks the library.
+end_with_question_open() {
+  wait_probe "$message.startswith('$1')" 30 "the question $1"
+  shoot "$2"
+  stop_program
+  start_program
+  wait_probe "$size == $formulas" 30 "the library as before the session ended ($formulas records)"
+}
+click_item "$formula "
+click_button 591
+end_with_question_open "此操作将删除当前公式,您确定吗?" delete_question_at_end
+open_manager
+# The directory opens on the right arrow, as it does for a user: the formula is there still.
+click_item "$group"
+xdotool key Right
+click_item "$formula "
+click_item "$group"
+click_button 593
+choose_file "$export_file"
+end_with_question_open "将导入" import_question_at_end
+open_manager
+shoot after_ended_questions
 
 click_button 595
 wait_probe "not $manager['open'] and not d['modal']" 30 "the manager closed"
