@@ -1308,9 +1308,34 @@ void RegisterTestProbeCounter(const std::string& name, std::function<long long()
 
 std::string TestProbeSnapshot() { return QJsonDocument(Snapshot(true)).toJson(QJsonDocument::Indented).toStdString(); }
 
+// Where a window lies among several of its kind: the kind of the current page's pane that
+// holds it, or the title of the dialog or other window of its own that holds it; empty in the
+// main window outside the page's panes.
+std::string WindowPlace(const QWidget& widget) {
+  CTemplateManagerFrame* pages = CTemplateManagerFrame::GetLiveFrame();
+  CTemplatePageManagerFrame* current =
+      pages != nullptr ? pages->FindPageWindow(CStockSystemSettingMemoryDb::GetCurPageID()) : nullptr;
+  if (current != nullptr) {
+    for (const CXTPDockingPane* pane : current->GetManager().GetPaneList()) {
+      const CWnd* wnd = current->FindPaneWindow(pane->GetID());
+      const QWidget* holder = wnd != nullptr ? qtlayer::WidgetOf(wnd->GetSafeHwnd()) : nullptr;
+      if (holder != nullptr && (holder == &widget || holder->isAncestorOf(&widget))) return PaneKind(*pane).toStdString();
+    }
+  }
+  const QWidget* top = widget.window();
+  const CWnd* main = AfxGetMainWnd();
+  if (top == nullptr || (main != nullptr && qtlayer::WidgetOf(main->GetSafeHwnd()) == top)) return {};
+  const CWnd* own = qtlayer::WndOfWidget(top);
+  if (own == nullptr || qtlayer::WidgetOf(own->GetSafeHwnd()) != top) return top->windowTitle().toStdString();
+  CXStringT title;
+  own->GetWindowText(title);
+  return Text(title.substr(0, 40)).toStdString();
+}
+
 bool InstallTestProbe() {
   const char* path = std::getenv("VANTORA_PROBE");
   if (path == nullptr || *path == '\0' || g_probePipe[0] != -1) return false;
+  SetTestWindowPlaces(WindowPlace);
   if (pipe2(g_probePipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   const QString file = QString::fromLocal8Bit(path);
   auto* notifier = new QSocketNotifier(g_probePipe[0], QSocketNotifier::Read, QCoreApplication::instance());

@@ -88,7 +88,14 @@ const CWnd* OwnWnd(const QWidget& widget) {
 
 QJsonArray RectJson(const QRect& r) { return QJsonArray{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 
+std::function<std::string(const QWidget&)>& PlaceOf() {
+  static std::function<std::string(const QWidget&)> placeOf;
+  return placeOf;
+}
+
 }  // namespace
+
+void SetTestWindowPlaces(std::function<std::string(const QWidget&)> placeOf) { PlaceOf() = std::move(placeOf); }
 
 void CPixelDigester::HashBlocks() {
   const int across = (m_width + kBlock - 1) / kBlock;
@@ -206,7 +213,12 @@ QJsonObject ScreenDigestJson(CScreenImage* image, const QRect& rect, const QWidg
   if (image == nullptr || rect.intersected(image->Bounds()).isEmpty()) return {};
   const tag_SCREEN_DIGEST_STRUCT& digest = image->Digest(rect);
   QJsonObject out;
-  if (of != nullptr) out["kind"] = QString::fromStdString(WindowKind(*of));
+  if (of != nullptr) {
+    out["kind"] = QString::fromStdString(WindowKind(*of));
+    if (const std::string place = PlaceOf() ? PlaceOf()(*of) : std::string(); !place.empty()) {
+      out["place"] = QString::fromStdString(place);
+    }
+  }
   out["rect"] = RectJson(digest.rect);
   out["painted"] = std::round(digest.painted * 100000) / 100000;
   out["colours"] = digest.colours;
@@ -325,7 +337,11 @@ namespace {
 class CPaintSwitch : public QObject {
  public:
   CPaintSwitch(std::set<std::string> kinds, std::function<QRect(const QWidget&)> plotOf)
-      : m_kinds(std::move(kinds)), m_plotOf(std::move(plotOf)) {}
+      : m_kinds(std::move(kinds)), m_plotOf(std::move(plotOf)) {
+    for (const std::string& kind : m_kinds) {
+      if (const size_t at = kind.find('@'); at != std::string::npos) m_placed.insert(kind.substr(0, at));
+    }
+  }
 
   bool eventFilter(QObject* object, QEvent* event) override {
     if (event->type() != QEvent::Paint || !object->isWidgetType()) return false;
@@ -347,12 +363,15 @@ class CPaintSwitch : public QObject {
  private:
   bool Blanked(const QWidget& widget) const {
     for (const QWidget* at = &widget; at != nullptr; at = at->isWindow() ? nullptr : at->parentWidget()) {
-      if (m_kinds.count(WindowKind(*at)) != 0) return true;
+      const std::string kind = WindowKind(*at);
+      if (m_kinds.count(kind) != 0) return true;
+      if (m_placed.count(kind) != 0 && PlaceOf() && m_kinds.count(kind + "@" + PlaceOf()(*at)) != 0) return true;
     }
     return false;
   }
 
   std::set<std::string> m_kinds;
+  std::set<std::string> m_placed;  // the kinds named with a place
   std::function<QRect(const QWidget&)> m_plotOf;
 };
 

@@ -87,7 +87,9 @@ class CScreenImage {
 
 // {"rect", "painted", "colours", "hash", "background"}; empty without an image or for a
 // rectangle off the screen. With `of`, also "kind": the kind of the window it shows (what a
-// scenario names to VANTORA_PAINT_OFF to see its check of it fail).
+// scenario names to VANTORA_PAINT_OFF to see its check of it fail), and "place" where the
+// place function (SetTestWindowPlaces) gives one: where the window lies among several of
+// its kind, which VANTORA_PAINT_OFF names as "<kind>@<place>".
 QJsonObject ScreenDigestJson(CScreenImage* image, const QRect& rect, const QWidget* of = nullptr);
 
 // A named set of colours (0x00RRGGBB) whose share a part of a window's screen reports.
@@ -123,10 +125,15 @@ QJsonArray ScreenWindowsJson(CScreenImage* image);
 // The digest of the screen under a window object (empty when it does not show).
 QJsonObject WindowScreenJson(CScreenImage* image, const CWnd* wnd);
 
+// Where a window lies, for the tests that name one of several windows of a kind (a page pane,
+// a dialog's title); empty where the kind alone names it. Set once, on the UI thread.
+void SetTestWindowPlaces(std::function<std::string(const QWidget&)> placeOf);
+
 // The switch a test uses to see its checks fail: with VANTORA_PROBE set, VANTORA_PAINT_OFF
 // names window kinds (comma-separated); each such window, and everything inside it, shows
 // black wherever it paints, while its painting code still runs as before (its state stays
-// what it would be). The name "plot" blanks only the area that `plotOf` gives of each window
-// (a chart's bars and lines, its title row and axes left as they are). False, and nothing
-// installed, without both variables.
+// what it would be). "<kind>@<place>" blanks only the windows of the kind at that place
+// (SetTestWindowPlaces). The name "plot" blanks only the area that `plotOf` gives of each
+// window (a chart's bars and lines, its title row and axes left as they are). False, and
+// nothing installed, without both variables.
 bool InstallTestPaintSwitch(std::function<QRect(const QWidget&)> plotOf = {});

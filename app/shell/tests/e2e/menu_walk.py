@@ -24,7 +24,7 @@ import subprocess
 import sys
 import time
 
-from probe import LINE_SHARES, note_checked
+from probe import LINE_SHARES, checked_unit, note_checked, note_failed
 
 pid = int(sys.argv[1])
 probe_file, shot_file, renders, scenario, table_file = sys.argv[2:7]
@@ -345,7 +345,7 @@ def painted(screen):
     may leave less than 1% off its background, yet shows its many colours."""
     ok = bool(screen) and screen["colours"] >= 3 and (screen["painted"] >= 0.01 or screen["colours"] >= 20)
     if ok:
-        note_checked([screen.get("kind")])
+        note_checked([checked_unit(screen)])
     return ok
 
 
@@ -379,6 +379,7 @@ def unfilled(before, d):
         if lists and not rows:
             words.append(f"{p['title'].strip()}: {lists} lists without rows")
         if not painted(screen):
+            note_failed([checked_unit(screen)])
             shows = f"{screen['painted']:.1%} off its background, {screen['colours']} colours" if screen else "nothing"
             words.append(f"{p['title'].strip()}: the screen shows {shows}")
     return "; ".join(words)
@@ -404,7 +405,7 @@ def plot_drawn(chart):
     elif ok and "rise" in marks and chart.get("bars", 0) >= 20 and chart.get("period") != 0:
         ok = marks["rise"] > 0 and marks.get("fall", 0) > 0
     if ok:
-        note_checked([plot.get("kind"), "plot"])
+        note_checked([checked_unit(plot), "plot"])
     return ok
 
 
@@ -413,6 +414,7 @@ def charts_drawn(d):
 
 
 def undrawn(d):
+    note_failed([u for c in shown_charts(d) if not plot_drawn(c) for u in (checked_unit(c.get("plot")), "plot")])
     return "; ".join(f"{c.get('formula_name')} p{c.get('period')}: {c.get('plot')}" for c in shown_charts(d)
                      if not plot_drawn(c))
 

@@ -24,9 +24,10 @@ click_page() { click "[p['tab'] for p in d['pages'] if p['name'].strip() == '$1'
 # The window of the pane of kind $1 draws in the screenshot of step $2: its screen rectangle
 # shows more than a few colours, where an empty or black window shows one or two.
 painted() {
-  local rect
+  local rect unit
   rect=$(probe_value "$(pane "$1")['window_rect']")
-  python3 - "$renders/e2e_${scenario}_$2.png" "$rect" <<'EOF' || fail "$1 draws nothing in the $2 screenshot"
+  unit=$(probe_value "checked_unit($(pane "$1")['screen']) or ''")
+  python3 - "$renders/e2e_${scenario}_$2.png" "$rect" <<'EOF' || { note_failed "$unit"; fail "$1 draws nothing in the $2 screenshot"; }
 import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()
 left, top, right, bottom = eval(sys.argv[2])
@@ -60,7 +61,7 @@ if len(seen) < 4:
     print("the window at", [left, top, right, bottom], "shows", len(seen), "colours")
     sys.exit(1)
 EOF
-  note_checked "$(probe_value "$(pane "$1")['screen'].get('kind', '')")"
+  note_checked "$unit"
 }
 
 start_display

@@ -2,15 +2,20 @@
 """Shows that each scenario's screen checks see what they look at: runs every end-to-end
 scenario of a build once as it is, noting the window kinds its checks found painted
 ($VANTORA_E2E_CHECKED, written by probe.py and session.sh), then once per kind with that kind
-blanked (VANTORA_PAINT_OFF=<kind>; "plot" blanks only the charts' plots). A run with a kind
-blanked that still passes is a check that cannot see its window; the table says which.
+blanked (VANTORA_PAINT_OFF=<kind>; "plot" blanks only the charts' plots; "<kind>@<place>"
+only the windows of the kind in one page pane or one dialog, where a scenario checks several
+of a kind). A run with a kind blanked counts as caught only when the check that failed is one
+that looked at that kind ($VANTORA_E2E_FAILED, noted by the failing check): a run that still
+passes, or fails elsewhere, is a check that cannot see its window; the table says which.
 
   paint_off.py <build folder> [-j <jobs>] [-R <regex of test names>] [-E <regex to leave out>]
 
 The measuring scenarios (idle, load) judge CPU time: run them alone (-j 1).
 
-Prints one line per scenario and kind: "caught" (the scenario failed, with its first failure)
-or "MISSED"; exit status 1 when any was missed or a scenario failed as it is."""
+Prints one line per scenario and kind: "caught" (a check of that kind failed, with the
+scenario's first failure), "MISSED" (it passed) or "MISSED, failed elsewhere" (with the failure,
+which no check of the kind gave); exit status 1 when any was missed or a scenario failed as it
+is."""
 import argparse
 import concurrent.futures
 import json
@@ -37,23 +42,31 @@ def scenarios(build, pattern, leave_out):
 
 
 def run(scenario, extra):
-    env = dict(scenario["env"], **extra)
+    """Runs a scenario: whether it passed, its first failure, and the window kinds the checks
+    that failed looked at."""
     # A renders folder of its own: runs of one scenario side by side would take each other's
     # screenshots (the file a step waits for lies there).
     with tempfile.TemporaryDirectory() as renders:
+        failed = os.path.join(renders, "failed_kinds")
+        env = dict(scenario["env"], VANTORA_E2E_FAILED=failed, **extra)
         command = scenario["command"][:2] + [renders] + scenario["command"][3:]
         try:
             done = subprocess.run(command, cwd=scenario["cwd"], env=env, capture_output=True, text=True,
                                   timeout=scenario["timeout"])
         except subprocess.TimeoutExpired:
-            return False, "out of time"
+            return False, "out of time", set()
+        try:
+            with open(failed, encoding="utf-8") as f:
+                looked_at = {line.strip() for line in f if line.strip()}
+        except FileNotFoundError:
+            looked_at = set()
     failures = [line for line in (done.stdout + done.stderr).splitlines() if line.startswith("FAILED")]
-    return done.returncode == 0, failures[0] if failures else f"status {done.returncode}"
+    return done.returncode == 0, failures[0] if failures else f"status {done.returncode}", looked_at
 
 
 def checked_kinds(scenario, folder):
     noted = os.path.join(folder, scenario["name"] + ".kinds")
-    passed, why = run(scenario, {"VANTORA_E2E_CHECKED": noted})
+    passed, why, _ = run(scenario, {"VANTORA_E2E_CHECKED": noted})
     if not passed:
         return None, why
     try:
@@ -86,9 +99,15 @@ def main():
                 print(f"{test['name']}: checks no window's paint", flush=True)
             runs += [(test, kind, pool.submit(run, test, {"VANTORA_PAINT_OFF": kind})) for kind in found]
         for test, kind, future in runs:
-            passed, why = future.result()
-            print(f"{test['name']}\t{kind}\t{'MISSED' if passed else 'caught: ' + why}", flush=True)
+            passed, why, looked_at = future.result()
             if passed:
+                verdict = "MISSED"
+            elif kind in looked_at:
+                verdict = "caught: " + why
+            else:
+                verdict = "MISSED, failed elsewhere: " + why
+            print(f"{test['name']}\t{kind}\t{verdict}", flush=True)
+            if not verdict.startswith("caught"):
                 status = 1
     return status
 

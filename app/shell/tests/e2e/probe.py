@@ -44,6 +44,16 @@ class Ended(Exception):
 _noted = set()
 
 
+def checked_unit(screen):
+    """What paint_off.py blanks to see a check of a screen digest fail: the window's kind, with
+    its place where it has one ("<kind>@<place>": its page pane or its dialog, since a page may
+    hold several windows of one kind and each check of them must be seen failing)."""
+    kind = screen.get("kind") if screen else None
+    if not kind:
+        return None
+    return f"{kind}@{screen['place']}" if screen.get("place") else kind
+
+
 def note_checked(kinds):
     """With $VANTORA_E2E_CHECKED set, appends to that file each window kind a check found
     painted ("plot" for a chart's plot): the kinds paint_off.py blanks one at a time."""
@@ -56,10 +66,21 @@ def note_checked(kinds):
         f.writelines(f"{kind}\n" for kind in sorted(new))
 
 
+def note_failed(kinds):
+    """With $VANTORA_E2E_FAILED set, appends to that file the window kinds a failing check
+    looked at: paint_off.py counts a run with a kind blanked as caught only when a check of
+    that kind failed, not when the scenario failed elsewhere."""
+    path = os.environ.get("VANTORA_E2E_FAILED")
+    kinds = sorted({k for k in kinds if k})
+    if path and kinds:
+        with open(path, "a", encoding="utf-8") as f:
+            f.writelines(f"{kind}\n" for kind in kinds)
+
+
 def painted(screen, share=0.01, colours=3):
     ok = bool(screen) and screen["painted"] >= share and screen["colours"] >= colours
     if ok:
-        note_checked([screen.get("kind")])
+        note_checked([checked_unit(screen)])
     return ok
 
 
@@ -84,7 +105,7 @@ def plotted(chart, share=None):
         return False
     ok = all(value >= LINE_SHARES[name] if name in LINE_SHARES else value > 0 for name, value in marks.items())
     if ok:
-        note_checked([plot.get("kind"), "plot"])
+        note_checked([checked_unit(plot), "plot"])
     return ok
 
 
@@ -107,7 +128,7 @@ def evaluate(d, expression):
     def windows(kind):
         return [w for w in d["windows"] if w["kind"] == kind]
     return eval(expression, {"painted": painted, "plotted": plotted, "described": described, "windows": windows,
-                             "d": d})
+                             "checked_unit": checked_unit, "d": d})
 
 
 def shown(value):
@@ -145,8 +166,9 @@ def elapsed():
     return f"[{int(time.time() - float(start))}s] " if start else ""
 
 
-def wait(pid, probe_file, seconds, holds, what, failure):
-    """Asks until holds(d) is true; fails with failure(d) after the seconds given."""
+def wait(pid, probe_file, seconds, holds, what, failure, looked_at=None):
+    """Asks until holds(d) is true; fails with failure(d) after the seconds given, noting the
+    window kinds looked_at(d) gives (note_failed)."""
     deadline = time.monotonic() + seconds
     while True:
         d = ask(pid, probe_file)
@@ -164,6 +186,11 @@ def wait(pid, probe_file, seconds, holds, what, failure):
             except (KeyError, IndexError, TypeError, ValueError, AttributeError):
                 text = f"waited {seconds}s for {what}"
             print(f"FAILED: {text}", file=sys.stderr)
+            if looked_at:
+                try:
+                    note_failed(looked_at(d))
+                except (KeyError, IndexError, TypeError, ValueError, AttributeError):
+                    pass
             return 1
         time.sleep(LOOK_EVERY)
 
@@ -193,7 +220,8 @@ def main(argv):
                 return len(found) > 0 and all(painted(s, share, colours) for s in found)
             return wait(pid, probe_file, seconds, holds, f"{what} painted",
                         lambda d: f"{what} not painted: " + "; ".join(described(s) for s in evaluate(d, screens))
-                        if evaluate(d, screens) else f"{what} not on the screen")
+                        if evaluate(d, screens) else f"{what} not on the screen",
+                        lambda d: [checked_unit(s) for s in evaluate(d, screens)])
         if op == "plotted":
             charts, what = argv[5], argv[6]
 
@@ -202,7 +230,8 @@ def main(argv):
                 return len(found) > 0 and all(plotted(c) for c in found)
             return wait(pid, probe_file, seconds, drawn, f"{what} drawn",
                         lambda d: f"{what} not drawn: " + "; ".join(described_plot(c) for c in evaluate(d, charts))
-                        if evaluate(d, charts) else f"{what} not on the screen")
+                        if evaluate(d, charts) else f"{what} not on the screen",
+                        lambda d: [u for c in evaluate(d, charts) for u in (checked_unit(c.get("plot")), "plot")])
         if op == "moves":
             screen, what = argv[5], argv[6]
             first = evaluate(ask(pid, probe_file), screen)["hash"]
@@ -211,10 +240,11 @@ def main(argv):
                 now = evaluate(d, screen)
                 if now["hash"] == first:
                     return False
-                note_checked([now.get("kind")])
+                note_checked([checked_unit(now)])
                 return True
             return wait(pid, probe_file, seconds, moved,
-                        f"the pixels of {what} changed", lambda d: f"the pixels of {what} did not change in {argv[4]}s")
+                        f"the pixels of {what} changed", lambda d: f"the pixels of {what} did not change in {argv[4]}s",
+                        lambda d: [checked_unit(evaluate(d, screen))])
     except Ended:
         print("FAILED: the program ended early", file=sys.stderr)
         return 3

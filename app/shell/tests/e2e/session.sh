@@ -106,10 +106,13 @@ probe_value() { python3 "$probe_py" value "$probe_file" "$1"; }
 # there (ctest shows them for a scenario that fails or runs out of time).
 step() { echo "[$(($(date +%s) - E2E_START))s] $*" >&2; }
 
-# A window kind a check of the screenshot found painted, for paint_off.py (as probe.py's
-# checks note theirs).
+# A window kind a check of the screenshot found painted, and one a failing check looked at,
+# for paint_off.py (as probe.py's checks note theirs; probe.py's checked_unit() names it).
 note_checked() {
   if [ -n "${VANTORA_E2E_CHECKED:-}" ] && [ -n "$1" ]; then echo "$1" >>"$VANTORA_E2E_CHECKED"; fi
+}
+note_failed() {
+  if [ -n "${VANTORA_E2E_FAILED:-}" ] && [ -n "$1" ]; then echo "$1" >>"$VANTORA_E2E_FAILED"; fi
 }
 
 # Asks until the Python condition over `d` holds, for at most the seconds given.
