@@ -76,11 +76,23 @@ CSingleInstanceGuard::CSingleInstanceGuard() = default;
 CSingleInstanceGuard::~CSingleInstanceGuard() { Release(); }
 
 bool CSingleInstanceGuard::Acquire(const CXStringT& mutexName) {
+  m_strUnwritableFolder.clear();
   const QString path = RuntimePath(mutexName, ".lock");
-  if (path.isEmpty()) return false;
+  if (path.isEmpty()) {
+    m_strUnwritableFolder = GetModuleDirectory() + u"/.instance";
+    return true;
+  }
   auto mutex = std::make_unique<QLockFile>(path);
   mutex->setStaleLockTime(0);  // only a lock whose process is gone is stale
-  if (!mutex->tryLock(0)) return false;
+  if (!mutex->tryLock(0)) {
+    // Only a lock held by a live process means another copy; a folder that cannot be
+    // written (permissions, a full disk, a read-only file system) says nothing of one.
+    if (mutex->error() == QLockFile::LockFailedError) return false;
+    m_strUnwritableFolder = CXStringT(QFileInfo(path).absolutePath().toStdU16String());
+    GetAppLog().Printf(u"单实例文件无法建立（错误%d）：%s\r\n", static_cast<int>(mutex->error()),
+                       path.toStdU16String().c_str());
+    return true;
+  }
   m_strMutexName = mutexName;
   m_mutex = std::move(mutex);
   return true;

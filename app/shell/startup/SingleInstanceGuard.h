@@ -35,9 +35,14 @@ class CSingleInstanceGuard {
   CSingleInstanceGuard(const CSingleInstanceGuard&) = delete;
   CSingleInstanceGuard& operator=(const CSingleInstanceGuard&) = delete;
 
-  // Takes the name for this copy; false when a running copy holds it.
+  // Takes the name for this copy; false only when a running copy holds it. When the name
+  // cannot be kept for another reason (its folder cannot be made or written: a read-only
+  // program folder, a full disk), the answer is true without the name, and
+  // GetUnwritableFolder() names the folder: no copy is known to run.
   bool Acquire(const CXStringT& mutexName);
   bool OwnsName() const;
+  // The folder the last Acquire could not keep the name in; empty when it could.
+  const CXStringT& GetUnwritableFolder() const { return m_strUnwritableFolder; }
   // Keeps the window and the mark's name, and starts answering later copies.
   void Attach(HWND window, const CXStringT& name);
   // Asks the running copy to bring forward its main window when that carries the mark
@@ -58,6 +63,7 @@ class CSingleInstanceGuard {
   bool ActivateAttached(const CXStringT& name) const;
 
   CXStringT m_strMutexName;
+  CXStringT m_strUnwritableFolder;
   std::unique_ptr<QLockFile> m_mutex;
   std::unique_ptr<QLocalServer> m_server;
 };

@@ -112,6 +112,12 @@ BOOL CVantoraApp::InitInstance() {
     CSingleInstanceGuard::ActivateRunning(CXStringT(kSingleInstanceMutexName), exeName);
     return FALSE;
   }
+  if (!m_SingleInstanceGuard.GetUnwritableFolder().empty()) {
+    // As with a Data folder that cannot be opened: the user is told, and the program goes on.
+    CXStringT text;
+    text.Format(kInstanceFolderNotWritableText, m_SingleInstanceGuard.GetUnwritableFolder().c_str());
+    AfxMessageBox(text.c_str(), MB_OK | MB_ICONERROR);
+  }
 
   { CStockDriverInterFace rescan; }  // the constructor rebuilds the driver table
 

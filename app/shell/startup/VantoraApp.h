@@ -17,6 +17,9 @@ class CMainFrame;
 inline constexpr char16_t kSingleInstanceMutexName[] = u"Vantora_Unique_Singal";
 inline constexpr UINT ID_APP_ABOUT = 57664;
 inline constexpr char16_t kAlreadyRunningText[] = u"程序已经在运行，请不要重复执行!";
+// The single-instance name could not be kept (%s: its folder); the program goes on.
+inline constexpr char16_t kInstanceFolderNotWritableText[] =
+    u"文件夹<%s>无法写入，不能确认本程序是否已经在运行，程序将继续运行。请检查该文件夹是否可以写入、磁盘是否已满。";
 
 // Data folders beside the program, created at start-up in this order.
 void CreateDataFolders();

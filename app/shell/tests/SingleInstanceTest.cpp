@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "app/shell/startup/SingleInstanceGuard.h"
 #include "app/shell/tests/ShellTestSupport.h"
@@ -89,13 +92,52 @@ TEST(SingleInstanceTest, TheNameLivesInAFolderOnlyThisUserMayWriteTo) {
   fs::permissions(open, kOthers, fs::perm_options::remove);
   EXPECT_EQ(SingleInstanceFolder(), open.string());
 
-  // A folder of that name that is not one (or not ours) leaves the name untaken.
+  // A folder of that name that is not one (or not ours) leaves the name untaken, and says
+  // nothing of another copy: the start goes on, told which folder failed.
   unsetenv("XDG_RUNTIME_DIR");
   fs::remove_all(own);
   fs::create_symlink(open, own);
   EXPECT_EQ(SingleInstanceFolder(), "");
-  EXPECT_FALSE(guard.Acquire(kSingleInstanceTestName));
+  EXPECT_TRUE(guard.Acquire(kSingleInstanceTestName));
+  EXPECT_FALSE(guard.OwnsName());
+  EXPECT_EQ(ToUtf8(guard.GetUnwritableFolder()), own.string());
   fs::remove(own);
+}
+
+// Only a name held by a live copy means another copy runs; a folder where the lock cannot
+// be written (no permission, a full or read-only disk) does not, and names itself.
+TEST(SingleInstanceTest, AFolderThatCannotBeWrittenIsNotAnotherCopy) {
+  shelltest::App();
+  RuntimeFolderScope scope;
+  namespace fs = std::filesystem;
+  // Folders private to this user where nothing can be created: a read-only one (not for the
+  // superuser, who writes there all the same) and the process's descriptor folder, which
+  // refuses new files to everyone.
+  std::vector<std::string> unwritable = {"/proc/" + std::to_string(getpid()) + "/fd"};
+  if (geteuid() != 0) {
+    const fs::path readOnly = vt::test::HomeDir() + "/read_only_runtime";
+    fs::create_directories(readOnly);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+    unwritable.push_back(readOnly.string());
+  }
+  for (const std::string& folder : unwritable) {
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    ASSERT_EQ(SingleInstanceFolder(), folder) << "a private folder";
+    CSingleInstanceGuard guard;
+    EXPECT_TRUE(guard.Acquire(kSingleInstanceTestName)) << folder;
+    EXPECT_FALSE(guard.OwnsName()) << folder;
+    EXPECT_EQ(ToUtf8(guard.GetUnwritableFolder()), folder);
+  }
+  if (geteuid() != 0) fs::permissions(vt::test::HomeDir() + "/read_only_runtime", fs::perms::owner_all);
+
+  // In a folder that can be written, a copy holding the name still refuses the next.
+  unsetenv("XDG_RUNTIME_DIR");
+  CSingleInstanceGuard first;
+  CSingleInstanceGuard second;
+  ASSERT_TRUE(first.Acquire(kSingleInstanceTestName));
+  EXPECT_TRUE(first.GetUnwritableFolder().empty());
+  EXPECT_FALSE(second.Acquire(kSingleInstanceTestName));
+  EXPECT_TRUE(second.GetUnwritableFolder().empty());
 }
 
 TEST(SingleInstanceTest, AConnectionThatSaysNothingIsClosed) {
