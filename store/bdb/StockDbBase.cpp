@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -19,6 +20,14 @@ std::mutex& TablesMutex() {
 
 // Cleared by Exit, set again by Startup.
 std::atomic<bool> g_started{true};
+
+// The tables whose writes failed; under its own lock, as a failure is noted after the
+// tables' lock is let go.
+std::mutex g_failedMutex;
+std::set<std::string> g_failedTables;
+
+// The failure of a write made while no environment is open; no errno has this value.
+constexpr int kNoEnvironment = -1;
 
 std::string Narrow(const CXStringA& text) { return std::string(text.data(), text.size()); }
 
@@ -41,7 +50,11 @@ bool HasLoneSurrogate(std::u16string_view text) {
 
 std::unique_lock<std::mutex> CStockDbBase::LockTables() { return std::unique_lock<std::mutex>(TablesMutex()); }
 
-void CStockDbBase::Startup() { g_started = true; }
+void CStockDbBase::Startup() {
+  g_started = true;
+  std::lock_guard failedLock(g_failedMutex);
+  g_failedTables.clear();
+}
 
 void CStockDbBase::Exit() {
   const auto lock = LockTables();
@@ -115,7 +128,17 @@ bool CStockDbBase::RewriteTableMap(const CXStringA& name, const std::function<vo
   // Recovery then starts after every change made to the old table.
   bdb_detail::Checkpoint(pDbEnv);
   bdb_detail::RewriteTable(home != nullptr ? home : "", Narrow(name), fill);
+  // The whole table is what memory holds now: nothing of it is lost any more.
+  std::lock_guard failedLock(g_failedMutex);
+  g_failedTables.erase(Narrow(name));
   return true;
+}
+
+std::vector<CXStringA> CStockDbBase::FailedTables() {
+  std::lock_guard lock(g_failedMutex);
+  std::vector<CXStringA> tables;
+  for (const std::string& name : g_failedTables) tables.emplace_back(name.data(), name.size());
+  return tables;
 }
 
 bool CStockDbBase::EraseIdRecord(const CXStringA& name, int id, CXStringT* why) {
@@ -130,12 +153,16 @@ bool CStockDbBase::EraseIdRecord(const CXStringA& name, int id, CXStringT* why) 
 bool CStockDbBase::AnswerTableWrite(const CXStringA& name, const std::function<bool()>& write, CXStringT* why) {
   int error = 0;
   try {
-    // Without an environment nothing is written: the program said at its start that this
-    // session's changes cannot be kept.
-    write();
-    return true;
+    // Without an environment nothing is written (the program said so at its start): the
+    // caller must not report it as saved.
+    if (write()) return true;
+    error = kNoEnvironment;
   } catch (const DbException& failure) {
     error = failure.get_errno() != 0 ? failure.get_errno() : EIO;
+  }
+  {
+    std::lock_guard failedLock(g_failedMutex);
+    g_failedTables.insert(Narrow(name));
   }
   if (error == DB_RUNRECOVERY) {
     // Every later operation would fail the same way: start the environment again, which
@@ -182,6 +209,9 @@ CXStringT CStockDbBase::TableFailureText(const CXStringA& name, int error) {
       break;
     case ENOENT:
       reason = u"数据文件夹不存在";
+      break;
+    case kNoEnvironment:
+      reason = u"数据文件夹没有能够打开";
       break;
     default:
       reason.Format(u"错误代码 %d", error);

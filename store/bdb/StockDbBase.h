@@ -17,7 +17,9 @@
 // the export file's operations (its reader alone catches it). The library stores' writes
 // answer a failure instead, with its reason for the user (TableFailureText), so that a
 // full disk never ends the program from a window. While no environment is open a table
-// operation finds no table and does nothing (the program told the user at its start).
+// operation finds no table and does nothing (the program told the user at its start), and
+// a library write answers false with its reason, as a failed one does. The tables whose
+// writes failed are kept for the close (FailedTables).
 //
 // Threading: the environment's locks serve its transactions, not the threads, so two
 // threads must never work in one table at once. The table stores therefore run every operation under one lock of
@@ -26,6 +28,7 @@
 
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "common/XString.h"
 #include "datavault_export.h"
@@ -48,6 +51,10 @@ class DATAVAULT_EXPORT CStockDbBase {
   // Checkpoints and closes the environment and forgets it; nothing when none is open. A
   // failed close still forgets it and then throws DbException.
   static void CloseDb();
+  // The tables (file names) a library write failed for since Startup, in name order, so
+  // that the close can name what this session could not keep. A later whole rewrite of a
+  // table that succeeds takes it off.
+  static std::vector<CXStringA> FailedTables();
 
  protected:
   // The open environment, null while none is open. REQUIRES: LockTables() held.
@@ -86,7 +93,7 @@ class DATAVAULT_EXPORT CStockDbBase {
   static bool RewriteTableMap(const CXStringA& name, const std::function<void(Db*)>& fill);
 
   // Runs a write of the table `name`; false when it failed. While no environment is open
-  // nothing is written and the answer is true. A DbException does not pass: it is
+  // nothing is written and the answer is false too, the reason saying so. A DbException does not pass: it is
   // answered false, with the reason in `why` when given. A failure that leaves the
   // environment unusable (Berkeley DB's DB_RUNRECOVERY) also reopens it, recovering the
   // tables as their last completed writes left them, so that the next write can succeed.

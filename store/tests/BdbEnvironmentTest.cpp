@@ -13,6 +13,8 @@
 
 #include "store/f10/StockDbF10.h"
 #include "store/formulalib/StockDbFormula.h"
+#include "store/policy/StockDbPolicy.h"
+#include "store/stat/StockDbHxtj.h"
 #include "store/tests/BdbTestSupport.h"
 #include "testsupport/TestSupport.h"
 
@@ -62,19 +64,51 @@ TEST_F(Environment, WithoutTheDataFolderOpeningFailsAndTablesDoNothing) {
   EXPECT_THROW(CStockDbBase::OpenDb(), DbException);
   EXPECT_EQ(DbAccess::pDbEnv, nullptr);
 
-  // With no environment every table operation finds no table.
+  // With no environment every table operation finds no table, and every library write
+  // answers false with its reason, so that its caller says it was not saved.
   const tag_STOCK_FORMULALIBRARY_STRUCT formula = bdb_test::SampleFormula(3030, u"MA");
-  CStockDbFormula::AddRecord(&formula);
+  tag_POLICY_LIBRARY_STRUCT policy;
+  tag_ZBHXTJ_LIBRARY_STRUCT statistic;
+  const struct {
+    const char* what;
+    std::function<bool(CXStringT*)> write;
+    const char16_t* table;
+  } writes[] = {
+      {"formula add", [&](CXStringT* why) { return CStockDbFormula::AddRecord(&formula, why); }, u"FormulaLib.dat"},
+      {"formula import", [&](CXStringT* why) { return CStockDbFormula::AddRecords({&formula}, why); },
+       u"FormulaLib.dat"},
+      {"formula rewrite", [](CXStringT* why) { return CStockDbFormula::Save(why); }, u"FormulaLib.dat"},
+      {"formula delete", [](CXStringT* why) { return CStockDbFormula::DeleteRecord(3030, why); }, u"FormulaLib.dat"},
+      {"strategy add", [&](CXStringT* why) { return CStockDbPolicy::AddRecord(&policy, why); }, u"PolicyLib.dat"},
+      {"strategy delete", [](CXStringT* why) { return CStockDbPolicy::DeleteRecord(1, why); }, u"PolicyLib.dat"},
+      {"statistic add", [&](CXStringT* why) { return CStockDbHxtj::AddOrReplaceRecord(statistic, why); },
+       u"Hxtj.dat"},
+      {"statistic delete", [](CXStringT* why) { return CStockDbHxtj::DeleteRecord(u"统计", why); }, u"Hxtj.dat"},
+  };
+  for (const auto& write : writes) {
+    CXStringT why;
+    EXPECT_FALSE(write.write(&why)) << write.what;
+    CXStringT expected;
+    expected.Format(u"数据文件<%s>无法写入：数据文件夹没有能够打开。", write.table);
+    EXPECT_EQ(why, expected) << write.what;
+  }
+  // The close names each library that could not be kept, once.
+  EXPECT_EQ(CStockDbBase::FailedTables(), (std::vector<CXStringA>{"FormulaLib.dat", "Hxtj.dat", "PolicyLib.dat"}));
   CStockDbFormula::Load();
   EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), 0);
   TAG_F10_STRUCT f10;
   EXPECT_FALSE(CStockDbF10::AddF10(&f10));
   EXPECT_FALSE(fs::exists(DataDir()));
 
-  // The program creates the folder; then the environment opens.
+  // The program creates the folder; then the environment opens. A whole rewrite of a
+  // library puts its file level with memory again; a new start forgets the rest.
   fs::create_directories(DataDir());
   CStockDbBase::OpenDb();
   EXPECT_NE(DbAccess::pDbEnv, nullptr);
+  EXPECT_TRUE(CStockDbFormula::Save());
+  EXPECT_EQ(CStockDbBase::FailedTables(), (std::vector<CXStringA>{"Hxtj.dat", "PolicyLib.dat"}));
+  CStockDbBase::Startup();
+  EXPECT_TRUE(CStockDbBase::FailedTables().empty());
 }
 
 TEST_F(Environment, IntegerKeysAreVisitedInTheOrderOfTheirBytes) {

@@ -52,13 +52,16 @@ class FormulaDialogs : public testing::Test {
     FormulaRunChosenId = -1;
     FormulaManagerOrigin = 0;
     FormulaRunTargetKind = 2;
+    // The dialogs write every change to the library's table, which needs a database.
     std::filesystem::create_directories(vt::test::HomeDir() + "/Data");
+    ASSERT_TRUE(DatavaultStart());
   }
   void TearDown() override {
     FormulaRunChosenId = -1;
     FormulaManagerOrigin = 0;
     FormulaRunTargetKind = 2;
     vt::test::PumpPending();
+    DatavaultStop();
     CFormulaLibraryMemoryDb::Clear();
   }
   static int Id(const char16_t* name) { return CFormulaLibraryMemoryDb::GetIDByName(name); }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <map>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -34,6 +36,7 @@
 #include "formula/cache/DataCacheEngine.h"
 #include "guicommon/Panecommon.h"
 #include "platform/qt/gdi/Image.h"
+#include "store/bdb/StockDbBase.h"
 #include "store/klfile/StockDbKL.h"
 #include "store/market/MarketMemoryDb.h"
 #include "store/profile/VersionControler.h"
@@ -103,6 +106,23 @@ std::vector<CXStringT> SaveKLineFiles() {
   return lost;
 }
 
+// The libraries are written at each change, not here: those whose writes failed during
+// the session (a full disk, a Data folder that could not be opened) are named all the same.
+std::vector<CXStringT> FailedLibraries() {
+  static const std::map<std::string, const char16_t*> kNames = {
+      {"FormulaLib.dat", u"公式库(FormulaLib.dat)"},
+      {"PolicyLib.dat", u"策略库(PolicyLib.dat)"},
+      {"Hxtj.dat", u"横向统计(Hxtj.dat)"},
+  };
+  std::vector<CXStringT> lost;
+  for (const CXStringA& table : CStockDbBase::FailedTables()) {
+    const std::string file(table.data(), table.size());
+    const auto known = kNames.find(file);
+    lost.emplace_back(known != kNames.end() ? CXStringT(known->second) : FromUtf8(file));
+  }
+  return lost;
+}
+
 }  // namespace
 
 const std::vector<ShutdownSave>& ShutdownSaves() {
@@ -115,6 +135,7 @@ const std::vector<ShutdownSave>& ShutdownSaves() {
       {"CStockSearchResult", [] { return Lost(CStockSearchResult::Save(), u"选股结果(SearchResultLib.Dat)"); }},
       {"CStockDbRecallStock",
        [] { return Lost(CStockDbRecallStock::Save(), u"最近浏览的股票(RecallStock.Dat)"); }},
+      {"CStockDbBase::FailedTables", &FailedLibraries},
   };
   return saves;
 }

@@ -21,6 +21,8 @@
 #include "formula/cache/DataCacheEngine.h"
 #include "platform/core/MessageBox.h"
 #include "platform/qt/testing/RecordingDC.h"
+#include "store/bdb/StockDbBase.h"
+#include "store/formulalib/StockDbFormula.h"
 #include "store/klfile/StockDbKL.h"
 #include "store/klstore/KLMemoryDb.h"
 #include "store/market/MarketMemoryDb.h"
@@ -518,7 +520,25 @@ TEST_F(MainFrameTest, ShutDownSavesTheStoresInItsOrder) {
   for (const ShutdownSave& save : ShutdownSaves()) names.push_back(save.name);
   EXPECT_EQ(names, (std::vector<std::string>{"CStockDbNewPrice", "CStockDbKL::SaveAllPK", "CStockDbSystemSetting",
                                              "CStockDbTemplate", "CStockCustomChoice", "CStockSearchResult",
-                                             "CStockDbRecallStock"}));
+                                             "CStockDbRecallStock", "CStockDbBase::FailedTables"}));
+}
+
+// The libraries are written at each change: one whose write failed during the session (here
+// while no database was open) is named at the close with the stores.
+TEST_F(MainFrameTest, ALibraryWhoseWriteFailedIsNamedAtTheClose) {
+  CreateDataFolders();
+  ASSERT_TRUE(RunShutdownSaves().empty());
+  CStockDbBase::CloseDb();  // these tests open none; should one be left open
+  tag_STOCK_FORMULALIBRARY_STRUCT formula;
+  formula._Id = 9001;
+  CXStringT why;
+  EXPECT_FALSE(CStockDbFormula::AddRecord(&formula, &why));
+  EXPECT_FALSE(why.empty());
+  const std::vector<CXStringT> failed = RunShutdownSaves();
+  CStockDbBase::Startup();  // a new start forgets it
+  EXPECT_EQ(failed, std::vector<CXStringT>{u"公式库(FormulaLib.dat)"});
+  EXPECT_NE(FailedSavesText(failed).find(u"    公式库(FormulaLib.dat)\r\n"), CXStringT::npos);
+  EXPECT_TRUE(RunShutdownSaves().empty());
 }
 
 TEST_F(MainFrameTest, PageMessagesOpenTheListTheHomePageAndTheKLinePageOfAKnownStock) {

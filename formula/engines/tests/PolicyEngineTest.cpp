@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -18,11 +19,13 @@
 #include "formula/engines/tests/EngineTestSupport.h"
 #include "formula/runtime/FormulaRunner.h"
 #include "store/formulalib/FormulaReferences.h"
+#include "store/frame/MemoryDb.h"
 #include "store/klstore/KLMemoryDb.h"
 #include "store/policy/PolicyLibraryMemoryDb.h"
 #include "store/realtime/RealtimeMemoryDb.h"
 #include "store/selection/SearchResultMemoryDb.h"
 #include "store/stat/HXTJMemoryDb.h"
+#include "testsupport/TestSupport.h"
 
 namespace {
 
@@ -641,6 +644,10 @@ TEST_F(PolicyMarketTest, AnIdHandedToAnotherFormulaCountsAsDeleted) {
 TEST_F(PolicyMarketTest, ARenamedFormulaKeepsItsStrategyAndStatisticAndAReusedIdDoesNot) {
   const std::vector<int> expected = Expected();
   ASSERT_FALSE(expected.empty());
+  // The renamed references go to the libraries' tables first: a database must be open.
+  std::filesystem::create_directories(vt::test::HomeDir() + "/Data");
+  ASSERT_TRUE(DatavaultStart());
+  const std::shared_ptr<void> closeTables(nullptr, [](void*) { DatavaultStop(); });
   const int policyId = CPolicyLibraryMemoryDb::AddPolicy(0, m_policy);
   tag_ZBHXTJ_LIBRARY_STRUCT def;
   def._Name = u"收盘统计";
