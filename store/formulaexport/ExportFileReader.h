@@ -53,8 +53,8 @@ class CExportStreamReader {
   // decode, bytes after the end, a count that disagrees) or has too many records; it stays
   // false.
   bool Feed(const uint8_t* data, size_t size);
-  // Whether the end and its count have arrived and agreed.
-  bool Complete() const { return m_complete; }
+  // Whether the end and its count have arrived and agreed, and nothing followed.
+  bool Complete() const { return m_complete && !m_failed; }
   bool Failed() const { return m_failed; }
   // Whether it failed for a record past the limit.
   bool TooMany() const { return m_tooMany; }
