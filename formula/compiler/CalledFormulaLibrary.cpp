@@ -14,24 +14,15 @@ std::map<CXStringT, int>& PutIds() {
   return ids;
 }
 
-CXStringT CallKey(const CXStringT& name) {
-  CXStringT key = name;
-  key.Trim();
-  for (char16_t& c : key) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-  }
-  return key;
-}
-
 }  // namespace
 
 const tag_STOCK_FORMULALIBRARY_STRUCT* CCalledFormulaLibrary::FindRecord(const CXStringT& name) {
   if (const tag_STOCK_FORMULALIBRARY_STRUCT* exact = CFormulaLibraryMemoryDb::GetFormulaByName(name)) return exact;
-  const CXStringT key = CallKey(name);
+  const CXStringT key = FormulaCallKey(name);
   FormulaPtrVector all;
   CFormulaLibraryMemoryDb::GetAll(all);
   for (const tag_STOCK_FORMULALIBRARY_STRUCT* record : all) {
-    if (!record->_IsDirectory && CallKey(record->_Name) == key) return record;
+    if (!record->_IsDirectory && FormulaCallKey(record->_Name) == key) return record;
   }
   return t_alsoCallable != nullptr && *t_alsoCallable ? (*t_alsoCallable)(name) : nullptr;
 }

@@ -27,16 +27,6 @@ struct CallChain {
 };
 thread_local CallChain t_chain;
 
-// A called name as the library matches it: blanks stripped, upper-cased.
-CXStringT CallKey(const CXStringT& name) {
-  CXStringT key = name;
-  key.Trim();
-  for (char16_t& c : key) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-  }
-  return key;
-}
-
 // Keeps `key` (which outlives the guard) on the chain while a formula runs.
 class ChainGuard {
  public:
@@ -108,7 +98,7 @@ bool CalledFormulasCurrent(CBeCallFormulaManager& calls) {
     // The record it was loaded from, by id; a name search only when that record is gone
     // or renamed (the key is upper-cased, so a search by it scans the whole library).
     const tag_STOCK_FORMULALIBRARY_STRUCT* record = CFormulaLibraryMemoryDb::GetRecordByID(slot.RecordId);
-    if (record == nullptr || record->_IsDirectory || CallKey(record->_Name) != slot.Key) {
+    if (record == nullptr || record->_IsDirectory || FormulaCallKey(record->_Name) != slot.Key) {
       record = CCalledFormulaLibrary::FindRecord(slot.Key);
     }
     if (record == nullptr || record->_FormulaType != FORMULA_TYPE_INDICATOR ||
@@ -447,7 +437,7 @@ bool CBeCallFormulaManager::CallFormula(int slotIndex, const CXStringT& name, ta
     if (record->_FormulaType != FORMULA_TYPE_INDICATOR) {
       throw CMachineException::Plain(u"公式<%s>不属于技术指标分析类型，不允许被调用！", name);
     }
-    slot.Key = CallKey(name);
+    slot.Key = FormulaCallKey(name);
     slot.RecordId = record->_Id;
     if (OnChain(slot.Key)) throw CMachineException::Plain(u"运行时错误：公式<%s>被循环调用，拒绝运行！", name);
     slot.Program = kept != nullptr ? SnapshotProgram(*kept) : GetFormulaProgram(*record);
@@ -520,7 +510,7 @@ std::shared_ptr<CFormulaResult> RunRecord(const tag_STOCK_FORMULALIBRARY_STRUCT&
     } else {
       FormulaRunner runner;
       runner.SetRecordsOptional(true);
-      const CXStringT key = CallKey(record._Name);
+      const CXStringT key = FormulaCallKey(record._Name);
       ChainGuard guard(key);
       runner.Run(type, program, record._PeriodEnabled, series, 0, static_cast<int>(series.m_BaseVector.size()), result,
                  0, parameters);
@@ -563,7 +553,7 @@ std::shared_ptr<CFormulaResult> RunFormulaLastBar(KLINE_TYPE type, tag_KLINE_STR
     const std::vector<double>* parameters = result->GetRunParameters();
     const int first = program->NeedsFullRunForLastBar() ? 0 : n - 1;
     FormulaRunner runner;
-    const CXStringT key = CallKey(record->_Name);
+    const CXStringT key = FormulaCallKey(record->_Name);
     ChainGuard guard(key);
     runner.Run(type, program, record->_PeriodEnabled, series, first, n, result, first == 0 ? 0 : 1, parameters);
   } catch (const CMachineException& error) {

@@ -38,17 +38,6 @@ std::chrono::milliseconds g_readerDeadline{60000};  // guarded by g_readerMutex
 
 std::string Narrow(const CXStringA& text) { return std::string(text.data(), text.size()); }
 
-// The key a call finds a formula by: blanks at both ends stripped, ASCII upper-cased, as
-// the compiler writes a called name and the library compares it.
-CXStringT CallKey(const CXStringT& name) {
-  CXStringT key = name;
-  key.Trim();
-  for (char16_t& c : key) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-  }
-  return key;
-}
-
 // The first line of a compiler's message, without its line end.
 CXStringT FirstLine(const CXStringT& text) {
   const size_t end = text.find_first_of(u"\r\n");
@@ -83,7 +72,7 @@ class CImportAcceptance {
         if (Accept(i, lookup)) {
           Accepted(i, next);
         } else if (!m_missing.empty()) {
-          m_waiting[CallKey(m_missing)].push_back(i);
+          m_waiting[FormulaCallKey(m_missing)].push_back(i);
         }
         if (first && progress) progress(i + 1, m_records.size());
         if (cancelled && cancelled()) throw CFormulaImportError(CFormulaImportError::kCancelled, u"导入已取消");
@@ -128,7 +117,7 @@ class CImportAcceptance {
     const tag_STOCK_FORMULALIBRARY_STRUCT& record = m_records[i];
     if (record._IsDirectory) return;
     m_byName.try_emplace(record._Name, i);
-    const CXStringT key = CallKey(record._Name);
+    const CXStringT key = FormulaCallKey(record._Name);
     m_byKey.try_emplace(key, i);
     const auto waiting = m_waiting.find(key);
     if (waiting == m_waiting.end()) return;
@@ -140,7 +129,7 @@ class CImportAcceptance {
   // then the key. The last name it could not answer is what the compile missed.
   const tag_STOCK_FORMULALIBRARY_STRUCT* Find(const CXStringT& name) {
     if (const auto exact = m_byName.find(name); exact != m_byName.end()) return &m_records[exact->second];
-    if (const auto keyed = m_byKey.find(CallKey(name)); keyed != m_byKey.end()) return &m_records[keyed->second];
+    if (const auto keyed = m_byKey.find(FormulaCallKey(name)); keyed != m_byKey.end()) return &m_records[keyed->second];
     m_missing = name;
     return nullptr;
   }

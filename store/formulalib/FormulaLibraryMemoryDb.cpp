@@ -141,6 +141,13 @@ constexpr DefaultDirectory kDefaultTree[] = {
 
 }  // namespace
 
+CXStringT FormulaCallKey(const CXStringT& name) {
+  CXStringT key = name;
+  key.Trim();
+  for (char16_t& c : key) c = AsciiUpper(c);
+  return key;
+}
+
 void CFormulaLibraryMemoryDb::Clear() {
   TheLibrary().records.clear();
   TheLibrary().arrivals.clear();

@@ -29,6 +29,10 @@
 using FormulaRecordPtr = const tag_STOCK_FORMULALIBRARY_STRUCT*;
 using FormulaPtrVector = std::vector<FormulaRecordPtr, SafeAllocator<FormulaRecordPtr>>;
 
+// The key a call finds a formula by: blanks at both ends stripped, ASCII upper-cased, as
+// the compiler writes a called name and the library compares it.
+DATAVAULT_EXPORT CXStringT FormulaCallKey(const CXStringT& name);
+
 class DATAVAULT_EXPORT CFormulaLibraryMemoryDb : public CMemoryDbBase {
  public:
   static void Clear();

@@ -9,7 +9,6 @@ pages and back, and the shortcut panel opened and closed.
 Usage: memory_rounds.py <pid> <probe file> <shot file> <renders> <scenario> <rounds> <figures>
 Prints one line per round ("round <n> rss <kB> anon <kB> file <kB>", round 0 before the first) and
 writes them to <figures> as well."""
-import ctypes
 import os
 import signal
 import subprocess
@@ -17,7 +16,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from probe import ask, painted  # noqa: E402
+from probe import ask, painted, close_window as probe_close_window  # noqa: E402
 
 pid = int(sys.argv[1])
 probe_file, shot_file, renders, scenario = sys.argv[2:6]
@@ -95,45 +94,8 @@ def rss_kb():
     return status("VmRSS")
 
 
-class _ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-
-class _Event(ctypes.Union):
-    _fields_ = [("message", _ClientMessage), ("pad", ctypes.c_long * 24)]
-
-
 def close_window(title):
-    """The window's close, as its caption's close button gives it: WM_DELETE_WINDOW to each of
-    the program's shown windows with that title (the test display has no window manager)."""
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
-                           capture_output=True, text=True).stdout.split()
-    targets = [int(w) for w in found if subprocess.run(["xdotool", "getwindowname", w], capture_output=True,
-                                                       text=True).stdout.strip() == title.strip()]
-    if not targets:
-        return
-    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = x11.XOpenDisplay(None)
-    protocols = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
-    delete = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-    for window in targets:
-        event = _Event()
-        event.message.type = 33  # ClientMessage
-        event.message.window = window
-        event.message.message_type = protocols
-        event.message.format = 32
-        event.message.data[0] = delete
-        x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
-    x11.XFlush(display)
-    x11.XCloseDisplay(display)
+    probe_close_window(pid, title)
 
 
 def shown_of_kind(d, kind):

@@ -16,7 +16,6 @@ Prints one line per menu and one for the toolbar (the table) and writes them to 
 Usage: menu_walk.py <pid> <probe file> <screenshot file> <renders> <scenario> <table> <job>...
 A job is "menu:<caption start>" (one top-level menu) or "toolbar[:<first>-<last>]" (the toolbar's
 buttons in the probe's order, all or the range given)."""
-import ctypes
 import json
 import os
 import signal
@@ -25,6 +24,7 @@ import sys
 import time
 
 from probe import LINE_SHARES, checked_unit, note_checked, note_failed
+from probe import close_window as probe_close_window
 
 pid = int(sys.argv[1])
 probe_file, shot_file, renders, scenario, table_file = sys.argv[2:7]
@@ -145,48 +145,8 @@ def key(name):
     subprocess.run(["xdotool", "key", name], check=True)
 
 
-class _ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-
-class _Event(ctypes.Union):
-    _fields_ = [("message", _ClientMessage), ("pad", ctypes.c_long * 24)]
-
-
 def close_window(title):
-    """The window's close, as a window manager's close button gives it: WM_DELETE_WINDOW to
-    each of the program's shown windows with that title (the test display has no manager)."""
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
-                           capture_output=True, text=True).stdout.split()
-    targets = [int(w) for w in found if subprocess.run(["xdotool", "getwindowname", w], capture_output=True,
-                                                       text=True).stdout.strip() == title.strip()]
-    if not targets:
-        return False
-    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = x11.XOpenDisplay(None)
-    if not display:
-        raise Failed("no display for the window's close")
-    protocols = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
-    delete = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-    for window in targets:
-        event = _Event()
-        event.message.type = 33  # ClientMessage
-        event.message.window = window
-        event.message.message_type = protocols
-        event.message.format = 32
-        event.message.data[0] = delete
-        x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
-    x11.XFlush(display)
-    x11.XCloseDisplay(display)
-    return True
+    return probe_close_window(pid, title)
 
 
 def menus(d):

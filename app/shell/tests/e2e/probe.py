@@ -27,9 +27,11 @@ shows one); windows(kind): the shown windows of a kind (a class name) with their
 rectangles and digests; and described(screen): a digest in words.
 $VANTORA_E2E_WAIT_SCALE multiplies every wait's seconds (the sanitized scenarios set it).
 Exit status: 0 done, 1 the condition never held, 3 the program ended, 4 it did not answer."""
+import ctypes
 import json
 import os
 import signal
+import subprocess
 import sys
 import time
 
@@ -193,6 +195,51 @@ def wait(pid, probe_file, seconds, holds, what, failure, looked_at=None):
                     pass
             return 1
         time.sleep(LOOK_EVERY)
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("message", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def close_window(pid, title):
+    """The window's close, as a window manager's close button gives it: WM_DELETE_WINDOW to
+    each of process `pid`'s shown windows with that title (the test display has no manager).
+    False when it shows none."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                           capture_output=True, text=True).stdout.split()
+    targets = [int(w) for w in found if subprocess.run(["xdotool", "getwindowname", w], capture_output=True,
+                                                       text=True).stdout.strip() == title.strip()]
+    if not targets:
+        return False
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        raise Ended("no display for the window's close")
+    protocols = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    delete = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    for window in targets:
+        event = _Event()
+        event.message.type = 33  # ClientMessage
+        event.message.window = window
+        event.message.message_type = protocols
+        event.message.format = 32
+        event.message.data[0] = delete
+        x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+    return True
 
 
 def main(argv):
