@@ -46,7 +46,7 @@ renders=$2
 # test takes its own at the end.
 export VANTORA_SCREENSHOT_DELAY=1
 # 24 stocks and the 26 indexes, at 100 rounds a second; a fixed first session day.
-export VANTORA_SIM_STOCKS=24 VANTORA_SIM_RATE=100 VANTORA_SIM_DATE=20260302
+export VANTORA_SIM_STOCKS=20 VANTORA_SIM_RATE=100 VANTORA_SIM_DATE=20260302
 export VANTORA_PROBE="$home/probe.json"
 
 status=0
@@ -58,7 +58,10 @@ sys.path.insert(0, sys.argv[4])
 from probe import painted  # noqa: E402
 probe_file = os.environ["VANTORA_PROBE"]
 stocks = int(os.environ["VANTORA_SIM_STOCKS"])
-securities = stocks + 26  # a round quotes every security, the indexes with the stocks
+# A round quotes every security: the indexes, the stocks and each exchange's B shares (one
+# per 100 stocks, 2 to 40), as the simulated market lists them.
+b_shares = 2 * min(max(stocks // 100, 2), 40) if stocks > 0 else 0
+securities = stocks + 26 + b_shares
 quotes_per_second = securities * 100
 load_seconds = 60
 warm_up_seconds = 15
