@@ -120,6 +120,8 @@ bool WasTradeTime(const std::atomic<int64_t>& last) { return CRealtimeMemoryDb::
 // answered all four asks with the lists as they were: until a session opens, asking again
 // only brings the same lists back.
 std::atomic<bool> g_zspmSettled{false};
+// Speed-ranking rounds that ran to their end, cut ones not counted.
+std::atomic<int64_t> g_zspmRounds{0};
 
 
 // Each request asks the server with no lock held, then stores and announces the reply
@@ -358,6 +360,9 @@ bool twinfeed::AskSpeedRankingsWhenDue(CAdvDateTime now) {
             changed = changed || !SameRanking(before, after);
             kept = kept && KeptWholly(after, rows.size());
           })) {
+        // A round cut by the session's end says nothing of the lists: a settled flag
+        // left from an earlier round would keep the next session's timer from asking.
+        g_zspmSettled = false;
         return;
       }
     }
@@ -368,6 +373,7 @@ bool twinfeed::AskSpeedRankingsWhenDue(CAdvDateTime now) {
     // the same short lists twice would otherwise leave the boards short until the next session.
     g_zspmSettled = !trading && answered && kept && !changed;
     if (trading || changed) DeliveryGate().Pass(session, [] { TwinfeedSink().UpdateZSPM(); });
+    ++g_zspmRounds;
   });
   g_lastZspm = now.GetTime();
   return true;
@@ -395,6 +401,8 @@ unsigned twinfeed::SpeedRankingWaitMs(CAdvDateTime now, bool asked) {
 }
 
 bool twinfeed::SpeedRankingsSettled() { return g_zspmSettled; }
+
+int64_t twinfeed::SpeedRankingRoundsEnded() { return g_zspmRounds; }
 
 unsigned twinfeed::SpeedRankingTick() {
   const CAdvDateTime now = CAdvDateTime::Now();

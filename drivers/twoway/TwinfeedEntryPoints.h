@@ -46,6 +46,8 @@ unsigned SpeedRankingWaitMs(CAdvDateTime now, bool asked);
 // Whether the last speed-ranking request was made outside trading time and all four asks
 // were answered with the lists as they were.
 bool SpeedRankingsSettled();
+// How many speed-ranking rounds have run to their end (all four answers stored).
+int64_t SpeedRankingRoundsEnded();
 // The speed-ranking timer's tick: AskZSPM, unless the market is closed and the last answer
 // left the lists as they were; returns the wait before the next tick. An idle terminal
 // then sleeps until the next session rather than asking for the same lists every period.

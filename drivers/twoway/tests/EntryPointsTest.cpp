@@ -344,11 +344,13 @@ TEST_F(EntryPointsTest, WithTheMarketClosedListsShortOfStocksNotYetHeldKeepTheTi
   for (ZHPMPOSTYPE slot : {ZHPM_SH_ZHANGSU, ZHPM_SH_DIESU, ZHPM_SZ_ZHANGSU, ZHPM_SZ_DIESU}) {
     CSortZhangsuMemoryDb::Update_ZSPM(slot, {});
   }
+  // A round is over once its last answer is stored, not when its last ask is out: closing
+  // then would cut it before it says whether the lists settled.
   const auto round = [] {
-    const int64_t asked = CTDXSocket::RequestCount();
+    const int64_t ended = twinfeed::SpeedRankingRoundsEnded();
     AskZSPM();
-    EXPECT_TRUE(vt::test::WaitUntil([&] { return CTDXSocket::RequestCount() == asked + 4; }));
-    CloseReceive();  // joins the workers: the round is over
+    EXPECT_TRUE(vt::test::WaitUntil([&] { return twinfeed::SpeedRankingRoundsEnded() == ended + 1; }));
+    CloseReceive();  // joins the workers
   };
   for (int i = 0; i < 3; ++i) {
     round();
