@@ -172,8 +172,11 @@ class CImportProgress {
 
   void Close() {
     if (m_window.GetSafeHwnd() == 0) return;
-    m_window.DestroyWindow();
+    // The owner takes input again before the progress goes, so the activation the
+    // progress held passes back to it: a disabled owner cannot take it, and the manager
+    // would be left with nothing active, deaf to keys until clicked.
     if (m_owner != nullptr && m_owner->GetSafeHwnd() != 0) m_owner->EnableWindow(TRUE);
+    m_window.DestroyWindow();
   }
 
   CWnd* Window() { return m_window.GetSafeHwnd() != 0 ? &m_window : nullptr; }

@@ -560,6 +560,25 @@ TEST_F(FormulaTree, AFormulaArrivesWithTheFormulaItCallsAndRuns) {
   EXPECT_TRUE(runtime_test::SameValues(runtime_test::NamedValues(*result, u"Y"), {8, 10, 14}));
 }
 
+// The progress window goes with its owner taking input again, so the activation it held
+// returns to the owner: a window left with nothing active takes no keys until clicked.
+TEST_F(FormulaTree, AfterAnImportWithItsProgressShownTheOwnerIsActiveAgain) {
+  CMessageBoxRecorder boxes;
+  CBoxRecorder files;
+  tag_STOCK_FORMULALIBRARY_STRUCT record = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"KDJ"));
+  record._Name = u"SHOWN";
+  StockDbFile.m_FormulaExpImp.SaveToFile(FromUtf8(vt::test::HomeDir() + "/"), u"shown.exp", FormulaPtrVector{&record});
+  CFormulaTreeCtrl::SetImportProgressDelay(std::chrono::milliseconds(0));
+  ::SetActiveWindow(m_parent.m_hWnd);
+  ASSERT_EQ(::GetActiveWindow(), m_parent.m_hWnd);
+  files.QueueAnswer(FromUtf8(vt::test::HomeDir() + "/shown.exp"));
+  Select(Id(u"趋向指标"));
+  Command(593);
+  ASSERT_NE(Id(u"SHOWN"), -1);
+  EXPECT_TRUE(m_parent.IsWindowEnabled());
+  EXPECT_EQ(::GetActiveWindow(), m_parent.m_hWnd);
+}
+
 // What an import leaves out is named with the compiler's first complaint: in the question
 // when something else goes in, in a box of its own when nothing does.
 TEST_F(FormulaTree, AnImportNamesWhatItLeavesOutAndWhy) {
