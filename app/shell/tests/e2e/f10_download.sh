@@ -55,7 +55,7 @@ shoot profile
 if [ "${VANTORA_E2E_SKIP_WEB:-0}" != 1 ]; then
   click_rect "$(probe_value "$web['tab']")"
   wait_probe "'web' in $web and $web['web']['visible'] and $web['web']['title'].endswith('($code) 个股资料') \
-              and $web['web']['location'].startswith('http://127.0.0.1:') and $web['web']['refused'] == []" 60 \
+              and $web['web']['location'].startswith('http://127.0.0.1:') and $web['web']['refused'] == []" "$web_wait" \
     "the web version of $code"
   # The engine paints the page after its title is known.
   wait_painted "$web['web']['screen']" "the web version of $code"

@@ -111,7 +111,7 @@ wait_closed "not d['wizard']" "the wizard to close"
 click_at $(centre "$(probe_value "[t['rect'] for t in d['toolbar'] if t['caption'] == '大盘资金'][0]")")
 web="[p for p in d['popups'] if p['title'] and not p['title'].startswith('关于')]"
 wait_probe "len($web) >= 1" 60 "the web page"
-wait_probe "$web[0].get('web') and not $web[0]['web']['loading']" 60 "the web page loaded"
+wait_probe "$web[0].get('web') and not $web[0]['web']['loading']" "$web_wait" "the web page loaded"
 wait_painted "$web[0]['screen']" "the web page"
 alive
 shoot web
@@ -131,7 +131,7 @@ for opening in 1 2; do
   click_at $(centre "$(probe_value "[m['rect'] for m in d['menu'] if m['caption'].startswith('万拓资讯')][0]")")
   wait_probe "len($menus) >= 1" 30 "the 万拓资讯 menu"
   click_at $(centre "$(probe_value "[e['rect'] for p in $menus for e in p['menu'] if e['text'].startswith('停牌复牌')][0]")")
-  wait_probe "len($web) == 1 and $web[0].get('web') and not $web[0]['web']['loading']" 60 "the 停牌复牌 page loaded"
+  wait_probe "len($web) == 1 and $web[0].get('web') and not $web[0]['web']['loading']" "$web_wait" "the 停牌复牌 page loaded"
   wait_painted "$web[0]['screen']" "the 停牌复牌 page"
   click_at $(centre "$(probe_value "$web[0]['rect']")")
   sleep 0.5

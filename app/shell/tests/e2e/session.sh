@@ -16,6 +16,9 @@ pid=""
 # The sanitized program's scenarios scale every wait (probe.py's too); here in whole numbers.
 wait_scale=${VANTORA_E2E_WAIT_SCALE:-1}
 wait_scale=${wait_scale%%.*}
+# The seconds a page of the browser engine may take: its first page starts the engine's own
+# processes, which beside three crowded test runs took just over a minute.
+web_wait=180
 # Looks of a tenth of a second each for a wait of $1 tenths, scaled.
 looks() { seq 1 $(($1 * ${wait_scale:-1})); }
 
