@@ -630,8 +630,10 @@ void CFormulaTreeCtrl::ImportExp() {
     return;
   } catch (const std::exception& error) {
     progress.Close();
-    GetAppLog().Printf(u"读取公式导出文件失败: %S\r\n", error.what());
-    Show(u"公式导入失败！");
+    // What the library threw says why, in UTF-8.
+    const CXStringT reason = FromUtf8(error.what());
+    GetAppLog().Printf(u"读取公式导出文件失败: %s\r\n", reason.c_str());
+    Show(u"公式导入失败！\n" + reason);
     return;
   }
   progress.Close();

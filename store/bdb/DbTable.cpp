@@ -11,12 +11,16 @@ namespace bdb_detail {
 
 namespace {
 
-constexpr uint32_t kEnvironmentFlags = DB_CREATE | DB_THREAD | DB_INIT_MPOOL | DB_PRIVATE;
+// A plain environment lives for one call on one thread (an export written, an import's
+// file read, a table rewritten), so it is opened without DB_THREAD: a private environment
+// then has no mutexes at all, where DB_THREAD would latch every page it touches.
+constexpr uint32_t kEnvironmentFlags = DB_CREATE | DB_INIT_MPOOL | DB_PRIVATE;
 // The storage core's own: every change is a transaction written ahead to the log, and
 // opening recovers what a killed writer left, so a table is always as its last committed
 // change left it. Locking serves the transactions; the tables' own lock still keeps one
-// thread at a time.
-constexpr uint32_t kTransactionalFlags = kEnvironmentFlags | DB_INIT_TXN | DB_INIT_LOG | DB_INIT_LOCK | DB_RECOVER;
+// thread at a time. It is used from several threads, hence DB_THREAD.
+constexpr uint32_t kTransactionalFlags =
+    kEnvironmentFlags | DB_THREAD | DB_INIT_TXN | DB_INIT_LOG | DB_INIT_LOCK | DB_RECOVER;
 constexpr int kFileMode = 0644;
 constexpr uint32_t kCacheBytes = 4 * 1024 * 1024;
 
@@ -100,11 +104,13 @@ DbEnv* OpenEnvironment(const std::string& home, bool transactional) {
   return env;
 }
 
-bool IsTransactional(DbEnv* env) {
+uint32_t OpenFlags(DbEnv* env) {
   uint32_t flags = 0;
   env->get_open_flags(&flags);
-  return (flags & DB_INIT_TXN) != 0;
+  return flags;
 }
+
+bool IsTransactional(DbEnv* env) { return (OpenFlags(env) & DB_INIT_TXN) != 0; }
 
 void Checkpoint(DbEnv* env) {
   if (env != nullptr && IsTransactional(env)) env->txn_checkpoint(0, 0, DB_FORCE);
@@ -133,7 +139,7 @@ Db* OpenTable(DbEnv* env, const std::string& name, bool recno, bool exclusive, b
     if (recno) table->set_flags(DB_RENUMBER);
     if (duplicates && !recno) table->set_flags(DB_DUP);
     table->open(nullptr, name.c_str(), nullptr, recno ? DB_RECNO : DB_BTREE,
-                DB_CREATE | DB_THREAD | (exclusive ? DB_EXCL : 0), kFileMode);
+                DB_CREATE | (OpenFlags(env) & DB_THREAD) | (exclusive ? DB_EXCL : 0), kFileMode);
   } catch (...) {
     try {
       table->close(0);

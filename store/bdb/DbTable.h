@@ -22,8 +22,8 @@ namespace bdb_detail {
 // process, a 4 MiB cache. A transactional one (the storage core's own) also logs every
 // change ahead in log files in `home`, runs recovery as it opens, and makes each write
 // outside a CTransaction a transaction of its own; a plain one (export files, scratch)
-// writes nothing but table files. Throws DbException and leaves nothing open when it
-// cannot be opened, a missing folder included.
+// writes nothing but table files, and is for one thread only (it has no latches). Throws
+// DbException and leaves nothing open when it cannot be opened, a missing folder included.
 DbEnv* OpenEnvironment(const std::string& home, bool transactional = false);
 // Writes a checkpoint of a transactional environment (nothing for a plain one or null),
 // so that recovery need not look at the log written before it.
@@ -52,9 +52,9 @@ class CTransaction {
   DbTxn* m_outer = nullptr;
 };
 
-// A table file of the environment's home, opened with DB_CREATE | DB_THREAD, mode 0644:
-// DB_RECNO with DB_RENUMBER when `recno`, else a DB_BTREE, with duplicate keys (DB_DUP)
-// when `duplicates`. `exclusive` adds DB_EXCL.
+// A table file of the environment's home, opened with DB_CREATE (DB_THREAD too when the
+// environment has it), mode 0644: DB_RECNO with DB_RENUMBER when `recno`, else a
+// DB_BTREE, with duplicate keys (DB_DUP) when `duplicates`. `exclusive` adds DB_EXCL.
 Db* OpenTable(DbEnv* env, const std::string& name, bool recno, bool exclusive = false, bool duplicates = false);
 // Flushes, closes and deletes; ignores null. Throws DbException when the flush fails.
 void CloseTable(Db* table);

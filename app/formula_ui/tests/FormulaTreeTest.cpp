@@ -81,19 +81,23 @@ class FormulaTree : public testing::Test {
     }
     return enabled;
   }
-  // Whether the library's table holds the id: a library loaded from it has the record.
-  static bool Stored(int id) {
+  // The ids the library's table holds: those of a library loaded from it.
+  static std::set<int> StoredIds() {
     std::vector<tag_STOCK_FORMULALIBRARY_STRUCT> records;
     FormulaPtrVector all;
     CFormulaLibraryMemoryDb::GetAll(all);
     for (FormulaRecordPtr record : all) records.push_back(*record);
     CFormulaLibraryMemoryDb::Clear();
     CStockDbFormula::Load();
-    const bool found = CFormulaLibraryMemoryDb::GetRecordByID(id) != nullptr;
+    FormulaPtrVector loaded;
+    CFormulaLibraryMemoryDb::GetAll(loaded);
+    std::set<int> ids;
+    for (FormulaRecordPtr record : loaded) ids.insert(record->_Id);
     CFormulaLibraryMemoryDb::Clear();
     for (const auto& record : records) CFormulaLibraryMemoryDb::AddRecord(record);
-    return found;
+    return ids;
   }
+  static bool Stored(int id) { return StoredIds().count(id) != 0; }
 
   CWnd m_parent;
   CFormulaTreeManagerFrame m_frame;
@@ -474,8 +478,8 @@ TEST_F(FormulaTree, ManyRecordsOfOneNameGetNumbersAndLongNamesAreCut) {
   EXPECT_NE(Id(CXStringT(std::u16string(CImportNames::kMaxImportedNameLength, u'长')).c_str()), -1);
 }
 
-// A file that cannot be read says so, and the library stays as it was.
-TEST_F(FormulaTree, AnUnreadableFileFailsTheImportWithItsReason) {
+// A failed import says why, and the library stays as it was.
+TEST_F(FormulaTree, AFailedImportSaysWhy) {
   CMessageBoxRecorder boxes;
   CBoxRecorder files;
   const std::string path = vt::test::HomeDir() + "/坏.exp";
@@ -499,6 +503,22 @@ TEST_F(FormulaTree, AnUnreadableFileFailsTheImportWithItsReason) {
     EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"公式导入失败！\n" + std::u16string(reason)});
   }
   EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size);
+
+  // A failure of any other kind gives its reason as well, its UTF-8 read as such.
+  tag_STOCK_FORMULALIBRARY_STRUCT record = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"KDJ"));
+  record._Name = u"THROWN";
+  StockDbFile.m_FormulaExpImp.SaveToFile(FromUtf8(vt::test::HomeDir() + "/"), u"thrown.exp", FormulaPtrVector{&record});
+  CStockDbFormulaExpImp::SetCompileHook([](FORMULA_TYPE, const CXStringT&, const CXStringT&,
+                                           const ImportedFormulaLookup&, MACHINE_TYPE&, CXStringT&) -> bool {
+    throw std::runtime_error("编译器内存不足");
+  });
+  boxes.Clear();
+  files.QueueAnswer(FromUtf8(vt::test::HomeDir() + "/thrown.exp"));
+  Select(Id(u"趋向指标"));
+  Command(593);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"公式导入失败！\n编译器内存不足"});
+  EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size);
+  EXPECT_EQ(Id(u"THROWN"), -1);
 }
 
 // Imported formulas whose source can be read run the code compiled from that source, not
@@ -690,19 +710,26 @@ TEST_F(FormulaTree, TheWaitForAHangingReaderEndsWithItsCancel) {
 // An import enters the library and its table whole or not at all: a table write that
 // fails part-way leaves neither holding any of it. The progress bar shows while it works.
 TEST_F(FormulaTree, AnImportIsKeptWholeOrNotAtAll) {
+  // Under ThreadSanitizer every page latch the library's table takes goes through its
+  // lock-order checks, which makes each record written there slow: fewer records, still
+  // several times what the room left on the disk below can take.
 #if defined(__has_feature)
 #if __has_feature(thread_sanitizer)
-  // Reading the 2,000 records takes over a minute there and ends without a reason given;
-  // the case runs in the other builds.
-  GTEST_SKIP() << "too slow under ThreadSanitizer";
+#define VT_BULK_RECORDS 400
 #endif
 #endif
+#ifndef VT_BULK_RECORDS
+#define VT_BULK_RECORDS 2000
+#endif
+  constexpr int kRecords = VT_BULK_RECORDS;
+#undef VT_BULK_RECORDS
   CMessageBoxRecorder boxes;
   CBoxRecorder files;
   tag_STOCK_FORMULALIBRARY_STRUCT record = *CFormulaLibraryMemoryDb::GetRecordByID(Id(u"KDJ"));
   record._Name = u"BULK";
   record._Description = CXStringT(std::u16string(2000, u'说'));
-  FormulaPtrVector records(2000, &record);
+  FormulaPtrVector records(kRecords, &record);
+  const std::u16string question = u"将导入" + Utf8ToUtf16(std::to_string(kRecords)) + u"个公式?";
   StockDbFile.m_FormulaExpImp.SaveToFile(FromUtf8(vt::test::HomeDir() + "/"), u"bulk.exp", records);
   const int size = CFormulaLibraryMemoryDb::Size();
   const int maxId = CFormulaLibraryMemoryDb::GetMaxID();
@@ -732,12 +759,13 @@ TEST_F(FormulaTree, AnImportIsKeptWholeOrNotAtAll) {
     limit.reset();
     SetMessageBoxPresenter(recorder);
     ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0], u"将导入2000个公式?");
+    EXPECT_EQ(texts[0], question);
     EXPECT_EQ(texts[1].rfind(u"保存失败：数据文件<FormulaLib.dat>无法写入：", 0), 0u) << Utf16ToUtf8(texts[1]);
   }
   EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size);
   EXPECT_EQ(Id(u"BULK"), -1);
-  for (int id = maxId + 1; id <= maxId + 50; ++id) EXPECT_FALSE(Stored(id)) << id;
+  const std::set<int> stored = StoredIds();
+  for (int id = maxId + 1; id <= maxId + 50; ++id) EXPECT_EQ(stored.count(id), 0u) << id;
 
   // With room on the disk it goes in whole, the progress bar showing meanwhile.
   CFormulaTreeCtrl::SetImportProgressDelay(std::chrono::milliseconds(0));
@@ -754,11 +782,12 @@ TEST_F(FormulaTree, AnImportIsKeptWholeOrNotAtAll) {
   files.QueueAnswer(FromUtf8(vt::test::HomeDir() + "/bulk.exp"));
   Select(Id(u"趋向指标"));
   Command(593);
-  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{u"将导入2000个公式?"});
-  EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size + 2000);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{question});
+  EXPECT_EQ(CFormulaLibraryMemoryDb::Size(), size + kRecords);
   EXPECT_TRUE(shown);
-  EXPECT_TRUE(Stored(Id(u"BULK")));
-  EXPECT_TRUE(Stored(Id(u"BULK(导入4)")));
+  const std::set<int> storedNow = StoredIds();
+  EXPECT_EQ(storedNow.count(Id(u"BULK")), 1u);
+  EXPECT_EQ(storedNow.count(Id(u"BULK(导入4)")), 1u);
   EXPECT_TRUE(m_parent.IsWindowEnabled()) << "the window takes input again";
 }
 
