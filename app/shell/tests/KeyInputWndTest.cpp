@@ -347,16 +347,19 @@ TEST_F(KeyInputWndTest, AStockChosenOnAPageThatFollowsNoStockOpensItsIntradayPag
     } else {
       EXPECT_EQ(CStockSystemSettingMemoryDb::GetCurPageID(), c.pageId) << "the page stays";
     }
-    // The data pages show the chosen stock.
+    // The data pages show the chosen stock, once their refresh has come round (a timer's
+    // turn, late on a busy machine).
     CTemplatePageManagerFrame* page = pages->FindPageWindow(c.pageId);
     ASSERT_NE(page, nullptr);
     if (c.pageId == pages->m_nF10PageId) {
       auto* f10 = dynamic_cast<CF10Wnd*>(page->FindPaneWindow(1));
       ASSERT_NE(f10, nullptr);
+      vt::test::PumpUntil([&] { return f10->GetShownRecord().StockID == chosen; });
       EXPECT_EQ(f10->GetShownRecord().StockID, chosen);
     } else if (c.pageId == capitalFlow) {
       auto* flow = dynamic_cast<CZjlxGraphWnd*>(page->FindPaneWindow(1));
       ASSERT_NE(flow, nullptr);
+      vt::test::PumpUntil([&] { return flow->GetControl().GetModel().m_strTitle.find(chosenName) == 0; });
       EXPECT_EQ(flow->GetControl().GetModel().m_strTitle.find(chosenName), 0u)
           << ToUtf8(flow->GetControl().GetModel().m_strTitle);
     }
