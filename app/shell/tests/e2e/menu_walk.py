@@ -444,9 +444,11 @@ def choose(label, do_click, shot_name, allow_menu=False, list_item=None):
             text = f"FAULT: {text}, not {expected}"
     if not text.startswith("FAULT") and ("page " in text or "chart " in text):
         # A page or period shown is shown drawn: each main chart of the page has its bars and
-        # lines in its plot, not only its title row of figures.
+        # lines in its plot, not only its title row of figures. The bound is the scenarios'
+        # wait for a plot (session.sh's wait_plotted): a period's first bars come from the
+        # market's server, which three crowded test runs kept past half a minute.
         try:
-            d = wait(charts_drawn, 30, f"the charts of {label} to draw their plots")
+            d = wait(charts_drawn, 60, f"the charts of {label} to draw their plots")
         except Failed:
             faults.append(label)
             text = f"FAULT: {text}, its charts' plots not drawn: {undrawn(query())}"
