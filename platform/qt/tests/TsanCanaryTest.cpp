@@ -67,8 +67,11 @@ TEST(TsanCanary, AWorkerAndATimerHandlerTouchOneIntWithoutALock) {
   EXPECT_GT(unguardedCount, 0);
 }
 
-// Painted when the window system shows it (an expose event), as every window is.
-class CountingWidget : public QWidget {
+// Painted when the window system shows it (an expose event), as every window is; its paint
+// handler touches the worker's int. Over a widget (called from the widget layer) and over a
+// window of the GUI layer itself (called from that layer).
+template <class Base>
+class CountingPaints : public Base {
  public:
   std::atomic<int> paints{0};
 
@@ -81,7 +84,7 @@ class CountingWidget : public QWidget {
 
 TEST(TsanCanary, AWorkerAndAWidgetsPaintHandlerTouchOneIntWithoutALock) {
   vt::test::QtApp();
-  CountingWidget widget;
+  CountingPaints<QWidget> widget;
   widget.resize(40, 40);
   Worker worker;
   ASSERT_TRUE(vt::test::PumpUntil([&] { return worker.Started(); }, 60s));
@@ -93,22 +96,9 @@ TEST(TsanCanary, AWorkerAndAWidgetsPaintHandlerTouchOneIntWithoutALock) {
   }
 }
 
-// The same for a window of the toolkit's GUI layer itself, whose paint handler that layer
-// calls (a widget's is called from the widget layer).
-class CountingWindow : public QRasterWindow {
- public:
-  std::atomic<int> paints{0};
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    ++unguardedCount;
-    ++paints;
-  }
-};
-
 TEST(TsanCanary, AWorkerAndAWindowsPaintHandlerTouchOneIntWithoutALock) {
   vt::test::QtApp();
-  CountingWindow window;
+  CountingPaints<QRasterWindow> window;
   window.resize(40, 40);
   Worker worker;
   ASSERT_TRUE(vt::test::PumpUntil([&] { return worker.Started(); }, 60s));

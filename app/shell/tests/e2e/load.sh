@@ -55,7 +55,7 @@ import json, os, signal, statistics, subprocess, sys, time
 
 program, shot, renders = sys.argv[1:4]
 sys.path.insert(0, sys.argv[4])
-from probe import painted  # noqa: E402
+from probe import painted, screen_off  # noqa: E402
 probe_file = os.environ["VANTORA_PROBE"]
 stocks = int(os.environ["VANTORA_SIM_STOCKS"])
 # A round quotes every security: the indexes, the stocks and each exchange's B shares (one
@@ -185,15 +185,6 @@ def ui_wakeups():
     return 0
 
 
-def screen_off(off):
-    """The state query's answers without the screen (while the program's time is measured)."""
-    flag = probe_file + ".noscreen"
-    if off:
-        open(flag, "w").close()
-    elif os.path.exists(flag):
-        os.remove(flag)
-
-
 def key(name):
     subprocess.run(["xdotool", "key", "--delay", "0", name], check=True)
 
@@ -291,7 +282,7 @@ wait_for(lambda s: s.get("wizard"), "the wizard again")
 
 # Warm-up: the caches, the stores and the charts reach their working size.
 time.sleep(warm_up_seconds)
-screen_off(True)
+screen_off(probe_file, True)
 first = probe()
 stalls.clear()
 rss_start = rss_kb()
@@ -344,7 +335,7 @@ cpu_start, wall_start = ui_thread_seconds(), time.monotonic()
 time.sleep(20)
 ui_share = (ui_thread_seconds() - cpu_start) / (time.monotonic() - wall_start)
 list_last = probe()
-screen_off(False)
+screen_off(probe_file, False)
 listed = probe()
 list_shown = listed["quote_list"].get("rows_screen")
 if not painted(list_shown, 0.03, 5):

@@ -16,7 +16,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from probe import ask, painted, close_window as probe_close_window  # noqa: E402
+from probe import ask, painted, close_window as probe_close_window, screen_off  # noqa: E402
 
 pid = int(sys.argv[1])
 probe_file, shot_file, renders, scenario = sys.argv[2:6]
@@ -32,15 +32,6 @@ class Failed(Exception):
 
 def log(text):
     print(f"[{time.monotonic() - start:.0f}s] {text}", file=sys.stderr, flush=True)
-
-
-def screen_off(off):
-    """The state query's answers without the screen: they come several times a step."""
-    flag = probe_file + ".noscreen"
-    if off:
-        open(flag, "w").close()
-    elif os.path.exists(flag):
-        os.remove(flag)
 
 
 def query():
@@ -134,28 +125,23 @@ def floating_window(caption, keyname, kind, first):
     d = wait(lambda d: any(filled(w) for w in shown_of_kind(d, kind)), what, 60)
     if first:
         # Once, shown on the screen: the window painted, not black nor empty.
-        screen_off(False)
+        screen_off(probe_file, False)
         d = wait(lambda d: any(painted(w["screen"], 0.01, 3) for w in shown_of_kind(d, kind)), f"{what} painted")
-        screen_off(True)
+        screen_off(probe_file, True)
     title = shown_of_kind(d, kind)[0]["title"]
-    # The window's close; sent again should a crowded program have let it pass unseen.
-    for attempt in range(3):
-        close_window(title)
-        try:
-            wait(lambda d: not shown_of_kind(d, kind), f"{what} to close", 20)
-            return
-        except Failed:
-            if attempt == 2:
-                raise
+    # The window's close, sent once and waited for: a close the program lets pass unseen is
+    # a fault of the program, not a late effect to send again.
+    close_window(title)
+    wait(lambda d: not shown_of_kind(d, kind), f"{what} to close", 60)
 
 
 def show(do, condition, what, first):
     do()
     wait(condition, what, 60)
     if first:
-        screen_off(False)
+        screen_off(probe_file, False)
         wait(lambda d: painted(d["frame_screen"], 0.05, 8), f"{what} painted")
-        screen_off(True)
+        screen_off(probe_file, True)
 
 
 def pages_round(first):
@@ -198,7 +184,7 @@ def pages_round(first):
 
 
 def main():
-    screen_off(True)
+    screen_off(probe_file, True)
     # Before the first round: the program with its first page and the stock chosen.
     lines = [f"round 0 rss {rss_kb()} anon {status('RssAnon')} file {status('RssFile')}"]
     log(lines[-1])
@@ -215,7 +201,7 @@ def main():
         print(f"FAILED: {error}", flush=True)
         return 1
     finally:
-        screen_off(False)
+        screen_off(probe_file, False)
         with open(figures_file, "w") as f:
             f.write("".join(line + "\n" for line in lines))
     return 0

@@ -207,6 +207,16 @@ class _Event(ctypes.Union):
     _fields_ = [("message", _ClientMessage), ("pad", ctypes.c_long * 24)]
 
 
+def screen_off(probe_file, off):
+    """Whether the state query's answers at `probe_file` leave the screen out: a step that
+    asks many times, or a measure of the program's own time, spares it the screenshots."""
+    flag = probe_file + ".noscreen"
+    if off:
+        open(flag, "w").close()
+    elif os.path.exists(flag):
+        os.remove(flag)
+
+
 def close_window(pid, title):
     """The window's close, as a window manager's close button gives it: WM_DELETE_WINDOW to
     each of process `pid`'s shown windows with that title (the test display has no manager).
