@@ -26,6 +26,8 @@ import time
 from probe import LINE_SHARES, checked_unit, note_checked, note_failed
 from probe import close_window as probe_close_window
 
+WEB_WAIT = int(os.environ["E2E_WEB_WAIT"])
+
 pid = int(sys.argv[1])
 probe_file, shot_file, renders, scenario, table_file = sys.argv[2:7]
 jobs = sys.argv[7:]
@@ -338,6 +340,9 @@ def unfilled(before, d):
         screen = p.get("screen")
         if lists and not rows:
             words.append(f"{p['title'].strip()}: {lists} lists without rows")
+        web = p.get("web")
+        if web and (web["loading"] or not web["url"]):
+            words.append(f"{p['title'].strip()}: its web page not loaded")
         if not painted(screen):
             note_failed([checked_unit(screen)])
             shows = f"{screen['painted']:.1%} off its background, {screen['colours']} colours" if screen else "nothing"
@@ -455,8 +460,11 @@ def choose(label, do_click, shot_name, allow_menu=False, list_item=None):
     print(f"  {label}: {text} ({time.monotonic() - started:.1f}s)", flush=True)
     if after["windows"] != before["windows"] or after["message"] or after["file"]:
         if not filled(before)(d):
+            # A web page may wait for the browser engine to start: the scenarios' bound for a page.
+            opened = [p for p in shown_windows(d) if p["title"].strip() not in before["windows"]]
+            bound = WEB_WAIT if any(p.get("web") for p in opened) else 20
             try:
-                d = wait(filled(before), 20, f"the window of {label} to fill")
+                d = wait(filled(before), bound, f"the window of {label} to fill")
             except Failed:
                 d = query()
                 empty = unfilled(before, d)

@@ -16,9 +16,10 @@ pid=""
 # The sanitized program's scenarios scale every wait (probe.py's too); here in whole numbers.
 wait_scale=${VANTORA_E2E_WAIT_SCALE:-1}
 wait_scale=${wait_scale%%.*}
-# The seconds a page of the browser engine may take: its first page starts the engine's own
-# processes, which beside three crowded test runs took just over a minute.
-web_wait=180
+# The seconds a page of the browser engine may take (menu_walk.py's too): its first page starts
+# the engine's own processes, which beside three crowded test runs took just over a minute.
+export E2E_WEB_WAIT=180
+web_wait=$E2E_WEB_WAIT
 # Looks of a tenth of a second each for a wait of $1 tenths, scaled.
 looks() { seq 1 $(($1 * ${wait_scale:-1})); }
 
@@ -307,6 +308,20 @@ type_into() {
   click "$(control "$1" "$2")['rect']"
   xdotool key ctrl+a
   xdotool type --delay 60 "$3"
+}
+
+# Opens the drop-down list of the field $2 of the window $1 with a click on its arrow and,
+# once the list shows, sends it the keys $3...: keys sent before it opened went to the field
+# (on a crowded machine the list took longer than a fixed pause).
+pick_in_list() {
+  local window=$1 field=$2 x y
+  shift 2
+  read -r x y <<<"$(python3 -c "r = $(probe_value "$(control "$window" "$field")['rect']"); print(r[2] - 8, (r[1] + r[3]) // 2)")"
+  xdotool mousemove "$x" "$y"
+  sleep 0.3
+  xdotool click 1
+  wait_probe "d['popup']" 30 "the list of field $field open"
+  xdotool key "$@"
 }
 
 # A click on the frame's title bar, so that keys go to the main window.

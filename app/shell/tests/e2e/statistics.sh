@@ -44,9 +44,7 @@ xdotool key Right Down Right Down Right
 click "$(item_rect $editor 329 'MA<')"
 wait_probe "$(control $editor 332)['text'] == 'MA1'" 30 "MA's first line"
 # 算数平均 is the method list's second entry.
-click "$(control $editor 333)['rect']"
-sleep 0.5
-xdotool key Home Down Return
+pick_in_list $editor 333 Home Down Return
 wait_probe "$(control $editor 333)['text'] == '算数平均'" 30 "the method 算数平均"
 # The stock range unfolds below: the A-share classes are ticked.
 click "$(control $editor 343)['rect']"
@@ -96,12 +94,7 @@ PY
 shoot browser_days
 
 # 6. The period list switched to 周线: fewer rows, each week at its Sunday.
-read -r x y <<<"$(python3 -c "r = $(probe_value "$(control $browser 349)['rect']"); print(r[2] - 8, (r[1] + r[3]) // 2)")"
-xdotool mousemove "$x" "$y"
-sleep 0.3
-xdotool click 1
-sleep 0.5
-xdotool key Down Return
+pick_in_list $browser 349 Down Return
 wait_probe "$(control $browser 349)['text'] == '周线' and 0 < $(control $browser 318)['count'] < $days" 30 "the week values"
 query
 python3 - "$(probe_value "[r['texts'][1] for r in $(control $browser 318)['rows']]")" <<'PY' || fail "the week rows"

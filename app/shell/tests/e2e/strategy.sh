@@ -59,9 +59,7 @@ xdotool key Right Down Right Down Right
 click "$(item_rect $condition 281 'MA<')"
 wait_probe "$(control $condition 289)['text'] == 'MA1'" 30 "MA's lines"
 # 上穿 is the operator list's fourth entry; the second operand is typed.
-click "$(control $condition 290)['rect']"
-sleep 0.5
-xdotool key Home Down Down Down Return
+pick_in_list $condition 290 Home Down Down Down Return
 wait_probe "$(control $condition 290)['text'] == '上穿'" 30 "the operator 上穿"
 type_into $condition 292 MA2
 shoot condition
