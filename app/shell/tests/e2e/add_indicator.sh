@@ -49,9 +49,7 @@ shoot added
 # window, the one with the indicator focus.
 other=RSI
 [ "$(probe_value "$added[1]")" != "$other" ] || other=KDJ
-xdotool type --delay 150 "$other"
-wait_probe "d['wizard']" 30 "the keyboard wizard"
-wizard_lists "$other"
+type_into_wizard "$other"
 wait_painted "windows('CStock_KeyInput_Wnd')[0]['screen']" "the keyboard wizard listing $other"
 shoot wizard
 xdotool key Return

@@ -106,7 +106,7 @@ zhpm="$(window 沪深A股综合排名 zhpm_window)"
 xdotool type --delay 100 8
 wait_probe 'd["wizard"]' 30 "the keyboard wizard"
 xdotool type --delay 100 0
-sleep 1
+wait_probe "d.get('wizard_text') == '80'" 30 "80 in the wizard"
 xdotool key Return
 wait_probe "d['page']['name'].strip() == '综合排名' and $zhpm.get('visible') and len($zhpm['lists']) == 9 \
   and all(len(l['rows']) == 10 and l['rows'][0]['id'] > 0 for l in $zhpm['lists'])" 60 "the nine rankings"

@@ -76,7 +76,9 @@ close_account_popups() {
   local x y _ risen windows='d["account"]["popup_windows"]'
   wait_probe 'd["account"]["popups"]' 30 "the account server's pop-up message"
   for _ in 1 2 3 4 5 6; do
-    wait_probe "not $windows or any('close' in w for w in $windows)" 30 "the pop-up message risen whole or gone"
+    # It rises a few pixels a timer tick, each tick a move of an X window: with the machine
+    # crowded eight times over, the rise took longer than half a minute.
+    wait_probe "not $windows or any('close' in w for w in $windows)" 90 "the pop-up message risen whole or gone"
     [ "$(probe_value "len($windows)")" = 0 ] && return 0
     # One look gives both: one that sinks by itself meanwhile leaves nothing to click.
     read -r risen x y <<<"$(probe_value "' '.join(str(v) for v in ([len([w for w in $windows if 'close' in w])] + \
@@ -228,16 +230,22 @@ answer_close_with_yes() {
   xdotool key Return
 }
 
-# Types a stock code into the running terminal: the first key opens the keyboard wizard,
-# the rest go into its text box, Enter chooses the first row once the wizard lists the
-# stock there. Waits until the wizard has gone, the stock is selected and the main window has
-# the keys again.
+# Types $1 into the running terminal: the first key opens the keyboard wizard, the rest go
+# into its text box once it shows (typed at once, they reached a crowded machine before the
+# wizard did), until it lists an entry of $1 first.
+type_into_wizard() {
+  xdotool type --delay 100 "${1:0:1}"
+  wait_probe 'd["wizard"]' 30 "the keyboard wizard"
+  xdotool type --delay 100 "${1:1}"
+  wizard_lists "$1"
+}
+
+# Types a stock code into the running terminal; Enter chooses the first row once the wizard
+# lists the stock there. Waits until the wizard has gone, the stock is selected and the main
+# window has the keys again.
 choose_stock() {
   local code=$1 id=$2
-  xdotool type --delay 100 "${code:0:1}"
-  wait_probe 'd["wizard"]' 30 "the keyboard wizard"
-  xdotool type --delay 100 "${code:1}"
-  wizard_lists "$code"
+  type_into_wizard "$code"
   xdotool key Return
   wait_closed "not d['wizard'] and d['stock']['id'] == $id" "stock $code chosen"
 }

@@ -90,10 +90,7 @@ query
 click "[p['tab'] for p in d['pages'] if p['name'] == ' 自选列表 '][0]"
 wait_probe "d['page']['name'] == ' 自选列表 ' and d['page'].get('visible') and d['page']['kind'] == 0" 30 "the watch-list page"
 shoot watch_list
-xdotool type --delay 100 "${other:0:1}"
-wait_probe 'd["wizard"]' 30 "the keyboard wizard over the watch-list page"
-xdotool type --delay 100 "${other:1}"
-wizard_lists "$other"
+type_into_wizard "$other"
 xdotool key Return
 id=$other_id
 wait_probe "not d['wizard'] and d['stock']['id'] == $other_id and $(shown 1)" 30 "the intraday page of $other"
