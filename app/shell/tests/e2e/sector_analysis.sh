@@ -65,9 +65,10 @@ day=$(probe_value "$qx['reference_day']")
 shoot future
 
 # 5. "一年来权息变动": the year up to the reference day, ex-rights events and capital changes.
+# The reference day is read again: the simulated market may have begun a new day meanwhile.
 click "$qx['buttons']['97']"
 wait_probe "$qx['period'] == 97 and $qx['list']['count'] > 0 \
-  and all(r['cells'][1] <= '$day' for r in $qx['list']['rows']) \
+  and all(r['cells'][1] <= $qx['reference_day'] for r in $qx['list']['rows']) \
   and any(r['cells'][2] != '除权除息' for r in $qx['list']['rows'])" 30 "the year's events"
 year=$(probe_value "$qx['list']['count']")
 shoot year
