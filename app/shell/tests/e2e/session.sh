@@ -322,12 +322,10 @@ type_into() {
 # once the list shows, sends it the keys $3...: keys sent before it opened went to the field
 # (on a crowded machine the list took longer than a fixed pause).
 pick_in_list() {
-  local window=$1 field=$2 x y
+  local window=$1 field=$2
   shift 2
-  read -r x y <<<"$(python3 -c "r = $(probe_value "$(control "$window" "$field")['rect']"); print(r[2] - 8, (r[1] + r[3]) // 2)")"
-  xdotool mousemove "$x" "$y"
-  sleep 0.3
-  xdotool click 1
+  # The arrow: the field's last sixteen pixels.
+  click "(lambda r: [r[2] - 16, r[1], r[2], r[3]])($(control "$window" "$field")['rect'])"
   wait_probe "d['popup']" 30 "the list of field $field open"
   xdotool key "$@"
 }
