@@ -93,13 +93,17 @@ def shown_of_kind(d, kind):
     return [p for p in d["popups"] if p["kind"] == kind and "menu" not in p]
 
 
-def filled(window):
+def filled(window, rows_needed=True):
     lists, rows = window.get("list_rows", [0, 0])
     web = window.get("web")
-    return (not lists or rows > 0) and (not web or (not web["loading"] and web["url"]))
+    return (not lists or rows > 0 or not rows_needed) and (not web or (not web["loading"] and web["url"]))
 
 
 # The frame's floating windows: the toolbar button (or key) that opens each, and its kind.
+# 权息查询 lists the events after the market's current day, from the table loaded on connecting;
+# the simulated market begins a new day every few minutes, so a later round may find none left.
+# Its list is filled as the window opens: rows are asked of it in the first round only.
+ROWS_FIRST_ROUND_ONLY = {"CStock_QXSearch_Dialog"}
 FLOATING = [
     ("DDX排名", None, "CStock_DDXpm_Dialog"),
     ("博士排名", None, "CStock_THS_NXZG_PM_Dialog"),
@@ -122,7 +126,8 @@ def floating_window(caption, keyname, kind, first):
     else:
         click(button(d, caption))
     what = f"the window of {caption} ({kind})"
-    d = wait(lambda d: any(filled(w) for w in shown_of_kind(d, kind)), what, 60)
+    rows_needed = first or kind not in ROWS_FIRST_ROUND_ONLY
+    d = wait(lambda d: any(filled(w, rows_needed) for w in shown_of_kind(d, kind)), what, 60)
     if first:
         # Once, shown on the screen: the window painted, not black nor empty.
         screen_off(probe_file, False)
