@@ -51,7 +51,7 @@ wait_painted "$editor[0]['screen']" "the formula editor"
 # The source box: a click, then to the end of the last line, a new line and the text.
 read -r x y <<<"$(centre "$(probe_value "[c['rect'] for c in $editor[0]['controls'] if c['id'] == 99][0]")")"
 xdotool mousemove "$x" "$y" click 1
-sleep 0.5
+wait_probe "d['active_window'].get('focus_id') == 99" 30 "the keys in the source box"
 xdotool key ctrl+a Right Return
 xdotool type --delay 60 "$added_line"
 sleep 0.5

@@ -74,7 +74,7 @@ click_item 技术指标
 click_button 588
 wait_probe "len($input) == 1" 30 "the directory name box"
 wait_painted "$input[0]['screen']" "the directory name box"
-sleep 0.5
+wait_keys_in 请输入新的目录名称
 xdotool type --delay 60 "$group"
 xdotool key Return
 wait_closed "len($input) == 0 and any(i['text'] == '$group' and i['selected'] for i in $manager['items'])" \

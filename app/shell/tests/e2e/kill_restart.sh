@@ -183,7 +183,7 @@ wait_probe "len($(popup $manager)) == 1" 30 "the strategy centre"
 wait_painted "$(popup $manager)[0]['screen']" "the strategy centre"
 menu_on_item $manager 275 搜股策略库 创建目录
 wait_probe "len($(popup 请输入新的目录名称)) == 1" 30 "the directory name box"
-sleep 0.5
+wait_keys_in 请输入新的目录名称
 xdotool type --delay 60 E2EKEEP
 xdotool key Return
 wait_closed "len($(popup 请输入新的目录名称)) == 0" "the directory name box closed" 30 $manager

@@ -330,6 +330,13 @@ pick_in_list() {
   xdotool key "$@"
 }
 
+# Waits until the window titled $1 is active with a control of it holding the keyboard: keys
+# typed before that went elsewhere.
+wait_keys_in() {
+  wait_probe "d['active_window'].get('caption') == '$1' and d['active_window'].get('focus_id', 0) != 0" 30 \
+    "the keys in $1"
+}
+
 # A click on the frame's title bar, so that keys go to the main window.
 activate_frame() {
   local x y
