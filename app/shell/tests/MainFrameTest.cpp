@@ -206,10 +206,15 @@ TEST_F(MainFrameTest, TheClockPaneShowsTheLocalTimeOnEachTick) {
   const CXStringT text = first.GetPaneText(first.CommandToIndex(132));
   const QString shown = QString::fromStdU16String(std::u16string(text.begin(), text.end()));
   ASSERT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(shown).hasMatch()) << shown.toStdString();
+  // The pane was written a moment ago: an hour may have turned since.
   const std::time_t now = std::time(nullptr);
   std::tm local{};
+  std::tm minuteAgo{};
   localtime_r(&now, &local);
-  EXPECT_EQ(shown.left(2).toInt(), local.tm_hour);
+  const std::time_t earlier = now - 60;
+  localtime_r(&earlier, &minuteAgo);
+  EXPECT_TRUE(shown.left(2).toInt() == local.tm_hour || shown.left(2).toInt() == minuteAgo.tm_hour)
+      << shown.toStdString();
   // The timer keeps it going while the program idles.
   const CXStringT before = text;
   EXPECT_TRUE(vt::test::PumpUntil([&] { return first.GetPaneText(first.CommandToIndex(132)) != before; }));
@@ -217,6 +222,9 @@ TEST_F(MainFrameTest, TheClockPaneShowsTheLocalTimeOnEachTick) {
 
 // A new time repaints the clock's pane and lays out no other pane's text.
 TEST_F(MainFrameTest, TheClocksNewTimeRepaintsItsPaneAlone) {
+  // Stopped, so that a second turning during a slow pump paints no real time over the
+  // text written here.
+  frame.KillTimer(kClockTimer);
   CStockStatusBar& first = frame.GetFirstStatusBar();
   vt::test::PumpPending();
   CWindowDrawRecorder recorder(first);
