@@ -54,7 +54,7 @@ xdotool mousemove "$x" "$y" click 1
 wait_probe "d['active_window'].get('focus_id') == 99" 30 "the keys in the source box"
 xdotool key ctrl+a Right Return
 xdotool type --delay 60 "$added_line"
-sleep 0.5
+wait_probe "'$added_line' in [c['text'] for c in $editor[0]['controls'] if c['id'] == 99][0]" 30 "the new line in the source box"
 shoot typed
 read -r x y <<<"$(centre "$(probe_value "[c['rect'] for c in $editor[0]['controls'] if c['id'] == 240][0]")")"
 xdotool mousemove "$x" "$y" click 1
